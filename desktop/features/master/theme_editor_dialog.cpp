@@ -209,6 +209,8 @@ ThemeEditorContent::ThemeEditorContent(model::Presentation presentation, QString
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
+    // The preview takes the column's whole width: no margins round it.
+    right->setContentsMargins(0, 0, 0, 0);
     m_rightBox = new QWidget(this);
     m_rightBox->setLayout(right);
     m_columnWidth = rightColumnWidth(TextScale::factor());
