@@ -7,7 +7,6 @@
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
 #include "core/documents/recents_store.h"
-#include "core/icons/slide_icons.h"
 #include "core/tests/session_support.h"
 #include "desktop/app/app_command.h"
 #include "desktop/app/dev/objects/object_dev_commands.h"
@@ -24,6 +23,7 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/editor_controller.h"
+#include "engine/editor/scene/editor_scene.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_edit_session.h"
@@ -47,7 +47,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cmath>
 
 namespace dev_objects_test {
 
@@ -579,24 +579,26 @@ TEST(DevShapeCommands, AnIconOfTheSetGoesOnTheSlideAndAnUnknownNameDoesNothing)
 {
     Bench b;
     b.newDeck();
-    const auto loaded = core::SlideIcons::load();
-    spinUntil([&] { return loaded.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    std::shared_ptr<const core::SlideIcons> icons;
-    try {
-        icons = loaded.get();
-    } catch (const std::exception&) {
-    }
-    if (!icons || !icons->byName("star"))
-        GTEST_SKIP() << "the icon set is not built into this run";
     const DevJson star = b.call("inserirIcone");
     EXPECT_EQ(star["desfazer"], "insertIcon");
     EXPECT_EQ(star["nome"], "star");
-    EXPECT_EQ(star["geometria"]["fechada"].is_boolean(), true);
+    EXPECT_EQ(star["tipo"], "shape");
+    EXPECT_TRUE(star["geometria"].contains("livre")) << star["geometria"].dump();
     const auto shape = b.deck().find<model::ShapeObject>(QString::fromStdString(star["selecao"][0]));
     ASSERT_TRUE(shape);
+    // A square of a fifth of the slide height, an outline of a twelfth of its side.
+    const double side = std::round(b.editor().scene()->slideBox().height / 5);
+    EXPECT_EQ(shape->base().frame->width(), side);
+    EXPECT_EQ(shape->base().frame->height(), side);
     EXPECT_TRUE(shape->base().appearance->fill->is<model::NoFill>());
+    EXPECT_EQ(shape->base().appearance->stroke->width, std::optional<int64_t>(int64_t(std::round(side * 2 / 24))));
+    const auto childCount = [&] {
+        return model::ObjectContainer::of(b.deck()[*b.editor().slideId().value()])->children().size();
+    };
+    const size_t before = childCount();
     const DevJson unknown = b.call("inserirIcone", {{"nome", "nao-existe"}});
     EXPECT_EQ(unknown["selecao"], star["selecao"]);
+    EXPECT_EQ(childCount(), before);
 }
 
 } // namespace dev_objects_test

@@ -103,8 +103,7 @@ TableDevCommands::TableDevCommands(Services services, QObject* parent)
 
 bool TableDevCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (TableDevCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> commands = {
+    return registerMethods(registry, this, {
         {"tabela", &TableDevCommands::table},
         {"tabelaInserir", &TableDevCommands::insert},
         {"tabelaAbrir", &TableDevCommands::open},
@@ -113,12 +112,7 @@ bool TableDevCommands::registerInto(DevRegistry& registry)
         {"tabelaTab", &TableDevCommands::tab},
         {"tabelaTexto", &TableDevCommands::text},
         {"tabelaFormatar", &TableDevCommands::format},
-    };
-    bool all = true;
-    for (const auto& [name, command] : commands)
-        all = registry.add(QString::fromLatin1(name), [this, command](const DevParams& p) { return (this->*command)(p); })
-            && all;
-    return all;
+    });
 }
 
 DevJson TableDevCommands::tableState(ObjectActions& actions)

@@ -90,8 +90,7 @@ ObjectDevCommands::ObjectDevCommands(Services services, QObject* parent)
 
 bool ObjectDevCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (ObjectDevCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> table = {
+    return registerMethods(registry, this, {
         {"objetos", &ObjectDevCommands::objects},
         {"formatar", &ObjectDevCommands::format},
         {"inserirObjeto", &ObjectDevCommands::insertObject},
@@ -100,12 +99,7 @@ bool ObjectDevCommands::registerInto(DevRegistry& registry)
         {"menuContexto", &ObjectDevCommands::contextMenu},
         {"recortar", &ObjectDevCommands::crop},
         {"objetoComando", &ObjectDevCommands::objectCommand},
-    };
-    bool all = true;
-    for (const auto& [name, command] : table)
-        all = registry.add(QString::fromLatin1(name), [this, command](const DevParams& p) { return (this->*command)(p); })
-            && all;
-    return all;
+    });
 }
 
 DevJson ObjectDevCommands::objectState(ObjectActions& actions)

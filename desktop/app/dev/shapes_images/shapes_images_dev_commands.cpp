@@ -56,20 +56,14 @@ ShapesImagesDevCommands::ShapesImagesDevCommands(Services services, QObject* par
 
 bool ShapesImagesDevCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (ShapesImagesDevCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> table = {
+    return registerMethods(registry, this, {
         {"formasAvancadas", &ShapesImagesDevCommands::advancedShapes},
         {"formaLivre", &ShapesImagesDevCommands::freeform},
         {"editarPontos", &ShapesImagesDevCommands::editPoints},
         {"inserirIcone", &ShapesImagesDevCommands::insertIcon},
         {"ajustarImagem", &ShapesImagesDevCommands::adjustImage},
         {"script", &ShapesImagesDevCommands::script},
-    };
-    bool all = true;
-    for (const auto& [name, command] : table)
-        all = registry.add(QString::fromLatin1(name), [this, command](const DevParams& p) { return (this->*command)(p); })
-            && all;
-    return all;
+    });
 }
 
 DevJson ShapesImagesDevCommands::geometry(const ShapeGeometry* geometry)
