@@ -287,6 +287,9 @@ TEST(DevObjectCommands, InsertingDroppingAndPastingPicturesGoThroughTheTabsActio
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->text());
     EXPECT_EQ(text["imagensNaSessao"], 0);
+    // The missing picture is told as the interface tells it.
+    ASSERT_FALSE(b.toasts.toasts().empty());
+    EXPECT_EQ(b.toasts.toasts().back().kind, ux::UxToastKind::error);
 
     // Empty clipboard: nothing pasted.
     EXPECT_EQ(b.call("colarImagem")["resultado"], "nothing");
