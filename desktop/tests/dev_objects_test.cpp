@@ -341,6 +341,15 @@ TEST(DevObjectCommands, CropNeedsOnePictureAndTabCommandsRunWhereTheKeyboardWoul
     const QString second = b.editor().selection().value().ids.front();
     b.editor().selectIds({first, second});
     EXPECT_EQ(b.call("recortar")["recortando"], false);
+    // A fill goes on the shape beside the pictures, never on the pictures.
+    const QString rect = b.addShape("rect");
+    b.editor().selectIds({first, rect});
+    const auto pictureBefore = b.deck().find<model::ImageObject>(first);
+    b.call("formatar", {{"preenchimento", "FF0000"}});
+    EXPECT_EQ(b.deck().find<model::ImageObject>(first), pictureBefore);
+    const auto rectFill = b.deck().find<model::ShapeObject>(rect)->base().appearance->fill;
+    ASSERT_TRUE(rectFill && rectFill->is<model::ColorFill>());
+    EXPECT_EQ(rectFill->as<model::ColorFill>().color->as<model::FixedColor>().rgb, 0xFF0000);
     b.editor().selectIds({first});
     const DevJson cropping = b.call("recortar");
     EXPECT_EQ(cropping["recortando"], true);
