@@ -437,12 +437,19 @@ TEST(DevTableCommands, TabWalksTheCellsAndAddsARowPastTheLast)
     EXPECT_EQ(grown["celula"], DevJson::array({2, 0}));
     EXPECT_EQ(grown["editando"], DevJson::array({2, 0}));
 
+    // Past the last cell of a range over several rows, still one row comes.
+    b.call("tabelaSelecionar", {{"l0", "1"}, {"c0", "0"}, {"l1", "2"}, {"c1", "1"}});
+    const DevJson fromRange = b.call("tabelaTab");
+    EXPECT_EQ(fromRange["linhas"], 4);
+    EXPECT_EQ(fromRange["celula"], DevJson::array({3, 0}));
+    EXPECT_EQ(fromRange["intervalo"], DevJson::array({3, 0, 3, 0}));
+
     b.call("tabelaAbrir");
     const DevJson before = b.call("tabela");
     const DevJson back = b.call("tabelaTab", {{"passo", "-10"}});
     EXPECT_EQ(back["ok"], true);
     EXPECT_EQ(back["celula"], before["celula"]);
-    EXPECT_EQ(back["linhas"], 3);
+    EXPECT_EQ(back["linhas"], 4);
     EXPECT_EQ(b.call("tabelaAbrir", {{"linha", "0"}, {"coluna", "1"}, {"texto", "1"}})["editando"],
               DevJson::array({0, 1}));
 }
