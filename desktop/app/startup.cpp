@@ -18,6 +18,9 @@
 #include "desktop/app/dev/perf/perf_commands.h"
 #include "desktop/app/dev/proof_file_revealer.h"
 #include "desktop/app/dev/perf/startup_clock.h"
+#include "desktop/app/dev/objects/object_dev_commands.h"
+#include "desktop/app/dev/shapes_images/shapes_images_dev_commands.h"
+#include "desktop/app/dev/table_dev_commands.h"
 #include "desktop/app/dev/smoke_route.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
@@ -455,6 +458,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<DevMenuRecorder> menuRecorder;
     std::unique_ptr<DevMode> devMode;
     std::unique_ptr<PerfDevCommands> perfCommands;
+    std::unique_ptr<ObjectDevCommands> objectCommands;
+    std::unique_ptr<ShapesImagesDevCommands> shapeCommands;
+    std::unique_ptr<TableDevCommands> tableCommands;
     if (proof.active()) {
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(home->menuBar());
@@ -483,6 +489,14 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         perfCommands = std::make_unique<PerfDevCommands>(std::move(perf));
         devMode->addGroup(DevGroup::perf, [group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        const DevTabAccess::Services tabs{.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); },
+                                          .waits = {}};
+        objectCommands = std::make_unique<ObjectDevCommands>(tabs);
+        devMode->addGroup(DevGroup::objects, [group = objectCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        shapeCommands = std::make_unique<ShapesImagesDevCommands>(tabs);
+        devMode->addGroup(DevGroup::shapesImages, [group = shapeCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        tableCommands = std::make_unique<TableDevCommands>(tabs);
+        devMode->addGroup(DevGroup::tables, [group = tableCommands.get()](DevRegistry& r) { return group->registerInto(r); });
         devMode->start();
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
@@ -516,6 +530,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     smoke.reset();
     devMode.reset();
     perfCommands.reset();
+    objectCommands.reset();
+    shapeCommands.reset();
+    tableCommands.reset();
     delete root;
     return status;
 }
