@@ -81,6 +81,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -684,6 +685,20 @@ TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
             QCoreApplication::processEvents();
     };
     settle();
+    // Work finishing on other threads after the window opened (saved themes, fonts) may
+    // rebuild the menus once more: count from when the rebuilds have stopped.
+    {
+        int last = w.window->menuBuilds();
+        int still = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (still < 15 && waited.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+            still = w.window->menuBuilds() == last ? still + 1 : 0;
+            last = w.window->menuBuilds();
+        }
+    }
     const int builds = w.window->menuBuilds();
     // Picking nothing, then the shape again, changes no history: only the selection.
     tab.controller().select({}, std::nullopt);
