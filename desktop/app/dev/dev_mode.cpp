@@ -7,6 +7,16 @@
 
 namespace pellavo::desktop {
 
+bool devBuildMeasures()
+{
+    // Optimised builds measure; timings of a debug build mean nothing.
+#ifdef NDEBUG
+    return true;
+#else
+    return false;
+#endif
+}
+
 DevMode::DevMode(const ProofConfig& config, DevCommands::Services services)
     : m_config(config)
     , m_commands(std::make_unique<DevCommands>(std::move(services)))

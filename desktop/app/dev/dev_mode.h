@@ -66,6 +66,9 @@ private:
     std::vector<std::pair<DevGroup, std::function<bool(DevRegistry&)>>> m_groups;
 };
 
+// Whether this build measures: the benches that write reports refuse without it.
+[[nodiscard]] bool devBuildMeasures();
+
 // How a second launch of a bench run ended, appended as one line to the proof
 // folder's "segunda-instancia.txt".
 enum class SmokeSecondInstance { delivered, noAnswer, tookTheLock };
