@@ -102,6 +102,7 @@ void print(const char* what, const Json& reply)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
     const QString proof = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : home.filePath("proof");
     Run run;
@@ -109,8 +110,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "show_figures: the proof run did not come up\n");
         return 1;
     }
-    // The audience reads the saved file, so the typical deck is saved first.
+    // The audience reads the saved file, so the typical deck is saved first; its
+    // first save asks about what the format loses, answered ahead.
     run.call("novoBaralho", {{"nome", "tipico"}});
+    run.call("answer", {{"respostas", "saveAnyway"}});
     const Json saved = run.call("saveAs", {{"caminho", (proof + "/salvar/tipico.pptx").toStdString()}});
     std::printf("saved: %s\n", saved.value("saved", Json()).dump().c_str());
     print("telas", run.call("telas"));
