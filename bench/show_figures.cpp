@@ -10,12 +10,11 @@
 //
 // The proof folder (OUT_DIR, a temporary one when absent) keeps the reports under
 // bench/ and the audience picture under captures/.
+#include "bench/proof_run.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,66 +25,6 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-struct Run {
-    QProcess process;
-    QLocalSocket socket;
-    int id = 0;
-
-    bool start(const QTemporaryDir& home, const QString& proof)
-    {
-        QDir().mkpath(proof);
-        QFile::remove(proof + "/vmservice.txt");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-            env.insert(name, home.filePath(QString::fromLatin1(name)));
-        if (!env.contains("PELLAVO_FAKE_DISPLAYS"))
-            env.insert("PELLAVO_FAKE_DISPLAYS", "1920x1080,1280x720");
-        QDir().mkpath(home.filePath("XDG_RUNTIME_DIR"));
-        QFile::setPermissions(home.filePath("XDG_RUNTIME_DIR"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                    | QFileDevice::ExeOwner);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(PELLAVO_PROGRAM), {"--proof", proof});
-        if (!process.waitForStarted())
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000) {
-            QFile f(proof + "/vmservice.txt");
-            if (f.open(QIODevice::ReadOnly)) {
-                const QString address = QString::fromUtf8(f.readAll());
-                if (address.startsWith("unix:")) {
-                    socket.connectToServer(address.mid(5));
-                    return socket.waitForConnected(5000);
-                }
-            }
-            QThread::msleep(20);
-        }
-        return false;
-    }
-    Json call(const std::string& name, const Json& params = Json::object())
-    {
-        const Json request = {{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "ext.pellavo.dev." + name}, {"params", params}};
-        socket.write(QByteArray::fromStdString(request.dump()) + "\n");
-        socket.flush();
-        while (socket.state() == QLocalSocket::ConnectedState) {
-            if (!socket.canReadLine()) {
-                socket.waitForReadyRead(50);
-                continue;
-            }
-            const Json reply = Json::parse(socket.readLine().toStdString());
-            if (reply.value("id", -1) == id)
-                return reply.value("result", reply);
-        }
-        return Json();
-    }
-    void stop()
-    {
-        process.kill();
-        process.waitForFinished(10000);
-    }
-};
 
 double figure(const Json& summary, const char* key)
 {
@@ -105,8 +44,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
     const QString proof = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : home.filePath("proof");
-    Run run;
-    if (!run.start(home, proof)) {
+    bench_proof::ProofRun run;
+    if (!run.start(home, proof, {{"PELLAVO_FAKE_DISPLAYS", "1920x1080,1280x720"}})) {
         std::fprintf(stderr, "show_figures: the proof run did not come up\n");
         return 1;
     }

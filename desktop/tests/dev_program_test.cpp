@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 namespace dev_program_test {
@@ -424,7 +426,16 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
     ASSERT_GT(listed.size(), 33u);
-    EXPECT_EQ(listed[33], "ext.pellavo.dev.contadores");
+    // The groups follow the core's 33 commands in their fixed order.
+    const auto at = [&listed](const char* name) {
+        const auto it = std::find(listed.begin(), listed.end(), Json(std::string("ext.pellavo.dev.") + name));
+        return it == listed.end() ? -1 : int(it - listed.begin());
+    };
+    EXPECT_GE(at("painel"), 33);
+    EXPECT_LT(at("painel"), at("present"));
+    EXPECT_LT(at("present"), at("animacao"));
+    EXPECT_LT(at("animacao"), at("telas"));
+    EXPECT_LT(at("telas"), at("contadores"));
 
     // Started on the empty start view: both frame instants follow the entry point.
     const Json up = d.call("subida");

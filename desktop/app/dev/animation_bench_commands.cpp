@@ -81,11 +81,7 @@ DevJson animationRoundReport(const std::vector<render::FrameTiming>& frames, int
 AnimationBenchCommands::AnimationBenchCommands(Services services, QObject* parent)
     : QObject(parent), m_s(std::move(services))
 {
-    m_s.waits.fillIn(this, m_s.windowState ? m_s.windowState : std::function<PellavoWindow*()>([] {
-        return static_cast<PellavoWindow*>(nullptr);
-    }));
-    if (!m_s.measures)
-        m_s.measures = devBuildMeasures;
+    devPrepareGroup(m_s.waits, this, m_s.windowState, m_s.measures);
 }
 
 AnimationBenchCommands::~AnimationBenchCommands() = default;

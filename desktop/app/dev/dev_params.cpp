@@ -81,6 +81,16 @@ QString devCleanFileName(const QString& name, const QString& fallback)
 }
 
 
+void devPrepareGroup(DevFrameWaits& waits, QObject* owner, const std::function<PellavoWindow*()>& windowState,
+                     std::function<bool()>& measures)
+{
+    waits.fillIn(owner, windowState ? windowState : std::function<PellavoWindow*()>([] {
+        return static_cast<PellavoWindow*>(nullptr);
+    }));
+    if (!measures)
+        measures = devBuildMeasures;
+}
+
 model::Future<void> devWaitFrames(const DevFrameWaits& waits, QObject* context, int n, int capMs)
 {
     if (n <= 0)

@@ -10,8 +10,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPointingDevice;
 class QWidget;
@@ -43,6 +46,31 @@ namespace pellavo::desktop {
 // than letters, digits, "-", "_" and "." become "_"; empty gives `fallback`.
 [[nodiscard]] QString devCleanFileName(const QString& name, const QString& fallback);
 
+
+class PellavoWindow;
+
+// What a command group fills in at its construction: the frame waits it was not
+// given (the main window's frames, a timer of `owner`'s) and, unless a test set it,
+// whether the build measures.
+void devPrepareGroup(DevFrameWaits& waits, QObject* owner, const std::function<PellavoWindow*()>& windowState,
+                     std::function<bool()>& measures);
+
+// Registers each (name, member) of the table as a command calling that member of
+// `group`; false when any name was taken.
+template <class Group>
+bool devRegisterTable(
+    DevRegistry& registry, Group* group,
+    std::initializer_list<std::pair<const char*, model::Future<DevJson> (Group::*)(const DevParams&)>> table)
+{
+    bool all = true;
+    for (const auto& entry : table) {
+        const auto command = entry.second;
+        all = registry.add(QString::fromLatin1(entry.first),
+                           [group, command](const DevParams& p) { return (group->*command)(p); })
+                && all;
+    }
+    return all;
+}
 
 // n frames, each wait given up after `capMs`; a wait that runs out counts as done.
 [[nodiscard]] model::Future<void> devWaitFrames(const DevFrameWaits& waits, QObject* context, int n,

@@ -220,31 +220,19 @@ void ProofPointer::release()
 PresenterDevCommands::PresenterDevCommands(Services services, std::unique_ptr<ProofPointer> pointer, QObject* parent)
     : QObject(parent), m_s(std::move(services)), m_pointer(std::move(pointer))
 {
-    m_s.waits.fillIn(this, m_s.windowState ? m_s.windowState : std::function<PellavoWindow*()>([] {
-        return static_cast<PellavoWindow*>(nullptr);
-    }));
-    if (!m_s.measures)
-        m_s.measures = devBuildMeasures;
+    devPrepareGroup(m_s.waits, this, m_s.windowState, m_s.measures);
 }
 
 PresenterDevCommands::~PresenterDevCommands() = default;
 
 bool PresenterDevCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (PresenterDevCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> table = {
+    return devRegisterTable<PresenterDevCommands>(registry, this, {
         {"present", &PresenterDevCommands::present},
         {"stage", &PresenterDevCommands::stage},
         {"clock", &PresenterDevCommands::clock},
         {"palco", &PresenterDevCommands::palco},
-    };
-    bool all = true;
-    for (const auto& entry : table) {
-        const Command c = entry.second;
-        all = registry.add(QString::fromLatin1(entry.first), [this, c](const DevParams& p) { return (this->*c)(p); })
-                && all;
-    }
-    return all;
+    });
 }
 
 model::Future<void> PresenterDevCommands::waitFrames(int n)

@@ -147,11 +147,7 @@ struct PresenterWindowsDevCommands::Bench {
 PresenterWindowsDevCommands::PresenterWindowsDevCommands(Services services, QObject* parent)
     : QObject(parent), m_s(std::move(services))
 {
-    m_s.waits.fillIn(this, m_s.windowState ? m_s.windowState : std::function<PellavoWindow*()>([] {
-        return static_cast<PellavoWindow*>(nullptr);
-    }));
-    if (!m_s.measures)
-        m_s.measures = devBuildMeasures;
+    devPrepareGroup(m_s.waits, this, m_s.windowState, m_s.measures);
     if (!m_s.resident)
         m_s.resident = residentAndPeakBytes;
 }

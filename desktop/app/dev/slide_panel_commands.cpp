@@ -94,19 +94,14 @@ SlidePanelCommands::SlidePanelCommands(Services services, QObject* parent)
     : QObject(parent), m_s(std::move(services)),
       m_mouse(std::make_unique<DevMouse>(QStringLiteral("pellavo-prova-painel"), kFirstPointer))
 {
-    m_s.waits.fillIn(this, m_s.windowState ? m_s.windowState : std::function<PellavoWindow*()>([] {
-        return static_cast<PellavoWindow*>(nullptr);
-    }));
-    if (!m_s.measures)
-        m_s.measures = devBuildMeasures;
+    devPrepareGroup(m_s.waits, this, m_s.windowState, m_s.measures);
 }
 
 SlidePanelCommands::~SlidePanelCommands() = default;
 
 bool SlidePanelCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (SlidePanelCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> table = {
+    return devRegisterTable<SlidePanelCommands>(registry, this, {
         {"painel", &SlidePanelCommands::panel},
         {"painelClique", &SlidePanelCommands::click},
         {"painelArrastar", &SlidePanelCommands::drag},
@@ -118,14 +113,7 @@ bool SlidePanelCommands::registerInto(DevRegistry& registry)
         {"notas", &SlidePanelCommands::notes},
         {"novoBaralho", &SlidePanelCommands::newDeck},
         {"medirPainel", &SlidePanelCommands::measure},
-    };
-    bool all = true;
-    for (const auto& entry : table) {
-        const Command c = entry.second;
-        all = registry.add(QString::fromLatin1(entry.first), [this, c](const DevParams& p) { return (this->*c)(p); })
-                && all;
-    }
-    return all;
+    });
 }
 
 TabEditor* SlidePanelCommands::tab() const
