@@ -2,6 +2,7 @@
 // panel's own input, operations through its controller, and every answer is the
 // panel read back afterwards.
 #include "desktop/app/dev/dev_params.h"
+#include "desktop/app/dev/presenter_commands.h"
 #include "desktop/app/dev/slide_panel_commands.h"
 
 #include "core/documents/document_session.h"
@@ -29,7 +30,7 @@ using desktop::apptest::awaitFuture;
 using desktop::apptest::spinUntil;
 
 struct PanelRig {
-    PanelRig()
+    explicit PanelRig(int added = 2)
     {
         apptest::ensureGuiApp();
         session = fixture.env->createNew(model::blankPresentation(), fixture.newId());
@@ -37,9 +38,9 @@ struct PanelRig {
         editor = new TabEditor(session, &window);
         editor->resize(1200, 800);
         window.show();
-        // Three slides: the blank one and two new ones.
-        editor->slides().newSlide();
-        editor->slides().newSlide();
+        // The blank slide and `added` new ones.
+        for (int i = 0; i < added; ++i)
+            editor->slides().newSlide();
         SlidePanelCommands::Services s;
         s.config.folder = proofDir.path();
         s.activeEditor = [this] { return withTab ? editor.data() : nullptr; };
@@ -241,6 +242,27 @@ TEST(DevParamsTest, CaptureNamesStayInsideTheirFolder)
     } cases[] = {{"../../etc/x", ".._.._etc_x"}, {"..", "f"}, {"", "f"}, {"a b/ç", "a_b__"}, {"ok-1.2", "ok-1.2"}};
     for (const auto& c : cases)
         EXPECT_EQ(devCleanFileName(QString::fromUtf8(c.in), QStringLiteral("f")), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(DevPresenterBench, PreparingAddsTheBenchSlidesToTheOpenDocumentWithTheFifthHidden)
+{
+    PanelRig rig(0);
+    PresenterDevCommands::Services s;
+    s.config.folder = rig.proofDir.path();
+    s.activeEditor = [&rig] { return rig.withTab ? rig.editor.data() : nullptr; };
+    s.waits.nextFrame = [] { return model::Future<void>::ready(); };
+    PresenterDevCommands commands(std::move(s), std::make_unique<ProofPointer>([] { return nullptr; }));
+    rig.withTab = false;
+    EXPECT_EQ(rig.call(commands.present({{"preparar", ""}})), DevJson({{"error", "sem aba ativa com documento"}}));
+    rig.withTab = true;
+    const DevJson prepared = rig.call(commands.present({{"preparar", ""}, {"acao", "next"}}));
+    EXPECT_EQ(prepared["slides"], 10) << prepared.dump();
+    ASSERT_EQ(rig.ids().size(), 10);
+    const DevJson panel = rig.call(rig.commands->panel({}));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(panel["slides"][i]["oculto"], i == 4) << i;
+    EXPECT_EQ(panel["slides"][4]["titulo"], "Slide 5");
+    EXPECT_EQ(prepared["atual"], panel["atual"]);
 }
 
 } // namespace dev_slide_panel_test
