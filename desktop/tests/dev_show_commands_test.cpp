@@ -5,6 +5,7 @@
 #include "desktop/app/dev/dev_params.h"
 #include "desktop/app/dev/presenter_commands.h"
 #include "desktop/app/dev/presenter_windows_commands.h"
+#include "desktop/app/dev/synth_keys.h"
 #include "desktop/features/presenter_windows/audience_bench.h"
 #include "desktop/features/presenter_windows/fake_displays.h"
 #include "desktop/shared/keep_awake.h"
@@ -12,11 +13,15 @@
 #include "engine/stage/presentation_session.h"
 #include "engine/stage/stage_clock.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace dev_show_commands_test {
 
@@ -368,9 +373,34 @@ TEST_F(ShowRig, KeysComeFromTheShowsTableThenTheSharedNames)
     const DevJson unknown = present({{"tecla", "shift+nada"}});
     EXPECT_EQ(unknown, DevJson({{"error", "tecla desconhecida: nada"}}));
     EXPECT_THROW((void)present({{"tecla", "left+a"}}), std::exception) << "modifiers come from the shared names only";
+
+    // A focused widget that takes the keys it is given.
+    struct Keys final : QWidget {
+        void keyPressEvent(QKeyEvent* e) override
+        {
+            typed.emplace_back(e->key(), e->text(), e->modifiers());
+            e->accept();
+        }
+        void keyReleaseEvent(QKeyEvent* e) override { e->accept(); }
+        std::vector<std::tuple<int, QString, Qt::KeyboardModifiers>> typed;
+    };
+    auto* keys = new Keys;
+    keys->setParent(&host);
+    keys->setFocusPolicy(Qt::StrongFocus);
+    keys->show();
+    host.activateWindow();
+    keys->setFocus();
+    apptest::spinUntil([keys] { return QApplication::focusWidget() == keys; });
     const DevJson pressed = present({{"tecla", "right"}, {"acao", "next"}});
     EXPECT_EQ(pressed["tecla"], "right");
-    EXPECT_TRUE(pressed.contains("atendida"));
+    EXPECT_EQ(pressed["atendida"], "handled");
+    (void)present({{"tecla", "shift+slash"}});
+    (void)present({{"tecla", "shift+a"}});
+    ASSERT_EQ(keys->typed.size(), 3u) << "only the key-downs; the modifiers are held, not typed";
+    EXPECT_EQ(keys->typed[0], std::make_tuple(int(Qt::Key_Right), QString(), Qt::KeyboardModifiers()));
+    EXPECT_EQ(keys->typed[1], std::make_tuple(int(Qt::Key_Slash), QStringLiteral("?"), Qt::KeyboardModifiers(Qt::ShiftModifier)));
+    EXPECT_EQ(std::get<1>(keys->typed[2]), QStringLiteral("A"));
+    EXPECT_EQ(pellavo::desktop::SynthKeys::modifiers(), Qt::NoModifier) << "the chord's shift was let go";
 }
 
 TEST(StageBench, ChangesAreClampedAndTimedToTheFirstFrameShowingTheirSlide)
