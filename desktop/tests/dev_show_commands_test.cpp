@@ -10,11 +10,13 @@
 #include "desktop/features/presenter_windows/fake_displays.h"
 #include "desktop/shared/keep_awake.h"
 #include "desktop/tests/presenter_fixture.h"
+#include "engine/stage/audience_wire.h"
 #include "engine/stage/presentation_session.h"
 #include "engine/stage/stage_clock.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QWidget>
@@ -164,6 +166,40 @@ TEST_F(ScreensRig, CapturesStayInTheirFolderAndNeedTheAudienceWindow)
     EXPECT_EQ(refused.begin().key(), "error");
     EXPECT_EQ(refused["error"], "sem a janela do público");
     EXPECT_EQ(refused["apresentando"], false);
+}
+
+TEST_F(ScreensRig, TheAudienceCapturesItselfInsideTheCapturesFolderAndItsAnswerComesBackAsSent)
+{
+    (void)telas({{"ligar", "1280x720"}});
+    ShowRequest show;
+    show.stageCopy = [this](const QString& folder, std::function<void(std::optional<QString>)> done) {
+        QFile f(folder + QStringLiteral("/palco-t.pptx"));
+        (void)f.open(QIODevice::WriteOnly);
+        done(f.fileName());
+    };
+    PresenterRun* run = presenter.startShow(renderer, ox::OxTargetPlatform::linuxDesktop, deck(3), std::move(show));
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(port.opened.size(), 1u);
+    port.onEvent(engine::AudienceEvent{engine::AudienceEvent::Kind::ready, Json::object(), 3});
+    ASSERT_TRUE(run->surface().isReady());
+    EXPECT_EQ(telas({})["telas"], "dual");
+
+    const size_t before = port.sent.size();
+    model::Future<DevJson> answer = commands->telas({{"capturar", "../../fora"}});
+    apptest::spinUntil([&] {
+        return std::any_of(port.sent.begin() + before, port.sent.end(), [](const Json& m) { return m["t"] == "capturar"; });
+    });
+    const auto request = std::find_if(port.sent.begin() + before, port.sent.end(),
+                                      [](const Json& m) { return m["t"] == "capturar"; });
+    ASSERT_NE(request, port.sent.end());
+    const QString path = QString::fromStdString((*request)["caminho"].get<std::string>());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir.path()).filePath("captures")) << path.toStdString();
+    // A measurement report first: not the capture's answer.
+    port.onEvent(*engine::AudienceMessages::eventOf(engine::AudienceMessages::report({{"pinturas", Json::array()}})));
+    const Json shot = {{"captura", path.toStdString()}, {"largura", 1280}, {"altura", 720}};
+    port.onEvent(*engine::AudienceMessages::eventOf(engine::AudienceMessages::report(shot)));
+    EXPECT_EQ(awaitFuture(answer), shot);
+    awaitFuture(presenter.stop());
 }
 
 TEST_F(ScreensRig, TheBenchRefusesInABuildThatDoesNotMeasure)
