@@ -530,13 +530,14 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     ASSERT_GT(listed.size(), 33u);
     // The core group's 33 commands come first; the feature groups follow in their order.
     EXPECT_EQ(listed[32], "ext.pellavo.dev.quit");
-    const auto at = [&](const char* name) {
-        return std::find(listed.begin(), listed.end(), Json(std::string("ext.pellavo.dev.") + name)) - listed.begin();
+    const auto at = [&listed](const char* name) {
+        const auto it = std::find(listed.begin(), listed.end(), Json(std::string("ext.pellavo.dev.") + name));
+        return it == listed.end() ? std::ptrdiff_t(-1) : it - listed.begin();
     };
-    EXPECT_LT(at("objetos"), at("formasAvancadas"));
-    EXPECT_LT(at("formasAvancadas"), at("tabela"));
-    EXPECT_LT(at("tabela"), at("contadores"));
-    EXPECT_LT(at("contadores"), std::ptrdiff_t(listed.size()));
+    const char* order[] = {"painel", "objetos", "formasAvancadas", "tabela", "present", "animacao", "telas", "contadores"};
+    EXPECT_GE(at(order[0]), 33);
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i];
 
     // Started on the empty start view: both frame instants follow the entry point.
     const Json up = d.call("subida");

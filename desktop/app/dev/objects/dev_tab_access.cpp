@@ -64,17 +64,6 @@ model::Ref<model::ColorValue> colorParam(const QString& text)
     return hexColorParam(text);
 }
 
-std::optional<QString> devParam(const DevParams& p, const char* key)
-{
-    auto it = p.find(QString::fromLatin1(key));
-    return it == p.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
-bool devFlag(const DevParams& p, const char* key)
-{
-    return devParam(p, key) == QStringLiteral("1");
-}
-
 std::optional<double> devNumber(const DevParams& p, const char* key)
 {
     const auto text = devParam(p, key);

@@ -7,6 +7,7 @@
 // its list fails with "No enum value with that name".
 #pragma once
 
+#include "desktop/app/dev/dev_params.h"
 #include "desktop/app/dev/dev_commands.h"
 #include "desktop/app/dev/dev_registry.h"
 #include "model/base/ref.h"
@@ -58,12 +59,10 @@ inline constexpr const char* kNoEnumValue = "No enum value with that name";
 // else a hexadecimal colour or none.
 [[nodiscard]] model::Ref<model::ColorValue> colorParam(const QString& text);
 
-[[nodiscard]] std::optional<QString> devParam(const DevParams& p, const char* key);
-// On only for exactly "1".
-[[nodiscard]] bool devFlag(const DevParams& p, const char* key);
 // A decimal real number; absent is none, anything else that does not parse throws.
 [[nodiscard]] std::optional<double> devNumber(const DevParams& p, const char* key);
-// A decimal integer; absent or unparsable gives the fallback.
+// A decimal integer; absent or unparsable gives the fallback (devParam, devFlag and
+// the other readers are in dev_params.h).
 [[nodiscard]] int devInteger(const DevParams& p, const char* key, int fallback);
 // The change name of the step undo would revert, or null.
 [[nodiscard]] DevJson undoNameOf(engine::EditorController& controller);
