@@ -521,6 +521,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         showServices.port = &presentationWindow;
         showServices.keepAwake = &keepAwake;
         showServices.runner = runner;
+        showServices.proofWindow = proofShowWindow.get();
         presenterCommands = std::make_unique<PresenterDevCommands>(
             std::move(showServices), std::make_unique<ProofPointer>([&shell]() -> QWidget* { return &shell; }));
         devMode->addGroup(DevGroup::presenter, [g = presenterCommands.get()](DevRegistry& r) { return g->registerInto(r); });
@@ -528,6 +529,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         screens.config = *proof.config;
         screens.presenter = &presenter;
         screens.screens = &dualScreens;
+        screens.proofWindow = proofShowWindow.get();
         screens.port = presentationPort ? presentationPort : &presentationWindows;
         screens.fakeDisplays = fakeDisplays.get();
         screens.channel = &presentationWindows;
