@@ -15,6 +15,7 @@
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/dev/dev_mode.h"
+#include "desktop/app/dev/editor_bench/editor_bench_commands.h"
 #include "desktop/app/dev/perf/perf_commands.h"
 #include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/dev/smoke_route.h"
@@ -430,6 +431,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<DevMenuRecorder> menuRecorder;
     std::unique_ptr<DevMode> devMode;
     std::unique_ptr<PerfDevCommands> perfCommands;
+    std::unique_ptr<EditorBenchCommands> benchCommands;
     if (proof.active()) {
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(home->menuBar());
@@ -458,6 +460,12 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         perfCommands = std::make_unique<PerfDevCommands>(std::move(perf));
         devMode->addGroup(DevGroup::perf, [group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        EditorBenchCommands::Services bench;
+        bench.config = *proof.config;
+        bench.window = [&shell]() -> QWidget* { return &shell; };
+        bench.activeEditing = [view = QPointer<PellavoWindow>(home)] { return benchTabEditing(view.data()); };
+        benchCommands = std::make_unique<EditorBenchCommands>(std::move(bench));
+        devMode->addGroup(DevGroup::editorBench, [group = benchCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
         devMode->start();
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
@@ -491,6 +499,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     smoke.reset();
     devMode.reset();
     perfCommands.reset();
+    benchCommands.reset();
     delete root;
     return status;
 }

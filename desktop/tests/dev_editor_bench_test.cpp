@@ -1,0 +1,404 @@
+// The editor bench driven as a script drives it: its page over a real window, its
+// mouse through Qt's delivery and the editor's gesture routing, its keys, its
+// commands and its figures.
+#include "core/dev/bench_pointer.h"
+#include "core/dev/editor_bench.h"
+#include "core/dev/editor_text_bench.h"
+#include "desktop/app/dev/editor_bench/editor_bench_commands.h"
+#include "desktop/app/dev/synth_keys.h"
+#include "desktop/tests/desktop_support.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/viewport/slide_camera.h"
+#include "model/base/sha256.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/media/media_item.h"
+#include "model/objects/image_object.h"
+#include "model/objects/shape_object.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace dev_editor_bench_test {
+
+using namespace pellavo;
+using desktop::DevJson;
+using desktop::DevParams;
+using desktop::apptest::awaitFuture;
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A window with the bench's commands over it, as a proof run has them.
+struct BenchWindow : desktop::apptest::GuiFirst {
+    BenchWindow()
+    {
+        window.resize(1280, 800);
+        window.show();
+        desktop::EditorBenchCommands::Services s;
+        s.config.folder = folder.path();
+        s.window = [this]() -> QWidget* { return &window; };
+        s.measures = true;
+        commands = std::make_unique<desktop::EditorBenchCommands>(std::move(s));
+        EXPECT_TRUE(commands->registerInto(registry));
+    }
+    ~BenchWindow() { commands.reset(); }
+
+    DevJson call(const char* name, DevParams p = {})
+    {
+        return awaitFuture(registry.call(q(name), p));
+    }
+    std::string failure(const char* name, DevParams p = {})
+    {
+        try {
+            (void)call(name, std::move(p));
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "no failure";
+    }
+    core::EditorBench& bench() { return commands->bench(); }
+    engine::EditorController& controller() { return bench().liveController(); }
+    // A rectangle on the shown slide at (x, y) points, w × h points.
+    QString addRect(double x, double y, double w, double h)
+    {
+        engine::EditorToolSpec spec;
+        spec.kind = engine::EditorToolKind::shape;
+        spec.variant = q("rect");
+        const auto id = controller().createFromTool(spec, model::ObjectFrame{x * 12700, y * 12700, w * 12700, h * 12700});
+        EXPECT_TRUE(id.has_value());
+        return id.value_or(QString());
+    }
+    model::EmuFrame frameOf(const QString& id)
+    {
+        return bench().document()->current().find<model::SlideObject>(id)->base().frameOrZero();
+    }
+
+    QTemporaryDir folder;
+    QWidget window;
+    desktop::DevRegistry registry;
+    std::unique_ptr<desktop::EditorBenchCommands> commands;
+};
+
+TEST(DevEditorBench, RegistersItsThirteenCommandsInOrder)
+{
+    BenchWindow w;
+    EXPECT_EQ(w.registry.names(),
+              (std::vector<QString>{q("bancada"), q("editor"), q("ponteiro"), q("tecla"), q("selecionar"), q("comando"),
+                                    q("ferramenta"), q("desfazer"), q("refazer"), q("soltar"), q("texto"),
+                                    q("medirTexto"), q("medir")}));
+}
+
+TEST(DevEditorBench, OpensTheBlankDeckOnAPageAndClosesIt)
+{
+    BenchWindow w;
+    const DevJson opened = w.call("bancada");
+    EXPECT_EQ(opened["aberta"], true);
+    EXPECT_EQ(opened["baralho"], "j2");
+    EXPECT_EQ(opened["ferramenta"], "select");
+    EXPECT_EQ(opened["objetos"], DevJson::array());
+    EXPECT_EQ(opened["foco"], true);
+    ASSERT_NE(w.commands->benchRoute(), nullptr);
+    EXPECT_TRUE(w.commands->benchRoute()->isVisible());
+    EXPECT_EQ(w.call("medir"), DevJson({{"error", "o slide não tem objeto para o cenário"}}));
+
+    EXPECT_EQ(w.call("bancada", {{q("fechar"), q("1")}}), DevJson({{"aberta", false}}));
+    EXPECT_EQ(w.commands->benchRoute(), nullptr);
+    EXPECT_EQ(w.failure("tecla", {{q("teclas"), q("arrowLeft")}}), core::kBenchClosed);
+    EXPECT_EQ(w.call("editor"), DevJson({{"aberta", false}}));
+}
+
+TEST(DevEditorBench, APointerScriptDragsAShapeThroughHitTestingAsOneStep)
+{
+    BenchWindow w;
+    (void)w.call("bancada");
+    const QString id = w.addRect(0, 0, 40, 60);
+    const model::EmuFrame before = w.frameOf(id);
+    const DevJson after = w.call("ponteiro", {{q("roteiro"), q(" m:10,20 ; d ; g:110,20 ; u ")}});
+    const model::EmuFrame moved = w.frameOf(id);
+    EXPECT_NEAR(double(moved.x() - before.x()), 100 * 12700.0, 12700.0) << "the drag moved it 100 pt right";
+    EXPECT_NEAR(double(moved.y() - before.y()), 0, 12700.0);
+    EXPECT_EQ(after["desfazer"], "moveObjects");
+    EXPECT_EQ(after["selecao"], DevJson::array({id.toStdString()}));
+    EXPECT_EQ(after["gesto"], false);
+    const DevJson undone = w.call("desfazer", {{q("vezes"), q("5")}});
+    EXPECT_EQ(undone["passos"], DevJson::array({"moveObjects", "create"})) << "the drag was one step";
+    EXPECT_EQ(w.bench().pointer().pointerNumber(), 1001);
+}
+
+// Events the pointer made, without delivering them.
+struct Recorded {
+    explicit Recorded(core::BenchPointer& pointer)
+    {
+        pointer.deliver = [this](const core::BenchPointerEvent& e) { events.push_back(e); };
+    }
+    std::vector<core::BenchPointerEvent> of(core::BenchPointerEvent::Kind kind) const
+    {
+        std::vector<core::BenchPointerEvent> out;
+        for (const auto& e : events)
+            if (e.kind == kind)
+                out.push_back(e);
+        return out;
+    }
+    std::vector<core::BenchPointerEvent> events;
+};
+
+TEST(DevEditorBench, PointerScriptsGlideHoldAndFailAtTheirFirstBadStep)
+{
+    BenchWindow w;
+    (void)w.call("bancada");
+    core::BenchPointer& pointer = w.bench().pointer();
+    Recorded rec(pointer);
+    using Kind = core::BenchPointerEvent::Kind;
+
+    EXPECT_TRUE(core::BenchPointer::parse(q(" ; ;  ")).empty());
+    awaitFuture(pointer.play(q("m:0,0 ; d ; g:100,100")));
+    const auto moves = rec.of(Kind::move);
+    ASSERT_EQ(moves.size(), 10u);
+    const QPointF start = w.bench().slideToGlobal(0, 0);
+    const QPointF end = w.bench().slideToGlobal(100, 100);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const QPointF expected = start + (end - start) * (double(i + 1) / 10);
+        EXPECT_NEAR(moves[i].position.x(), expected.x(), 1e-9);
+        EXPECT_NEAR(moves[i].position.y(), expected.y(), 1e-9);
+        EXPECT_EQ(moves[i].pointer, 1001);
+        EXPECT_EQ(moves[i].buttons, 1);
+    }
+    rec.events.clear();
+    awaitFuture(pointer.play(q("g:0,0:1 ; u ; d3 ; v:5,5:2")));
+    EXPECT_EQ(rec.of(Kind::move).size(), 3u) << "one jump, then two steps with button 4 held";
+    EXPECT_EQ(rec.of(Kind::move).back().buttons, 4);
+    EXPECT_EQ(rec.of(Kind::move).back().pointer, 1002);
+    EXPECT_TRUE(pointer.pressed());
+    rec.events.clear();
+    awaitFuture(pointer.play(q("m:1,1")));
+    EXPECT_EQ(rec.of(Kind::hover).size(), 1u) << "m hovers even while a button is held";
+    EXPECT_TRUE(rec.of(Kind::move).empty());
+    awaitFuture(pointer.play(q("u")));
+
+    awaitFuture(pointer.play(q("k:+shift")));
+    const int keys = pointer.keyEventsSent();
+    rec.events.clear();
+    awaitFuture(pointer.play(q("k:+shift")));
+    EXPECT_EQ(pointer.keyEventsSent(), keys) << "Shift already held: no key event";
+    EXPECT_EQ(rec.of(Kind::hover).size(), 1u);
+    EXPECT_EQ(rec.of(Kind::hover).front().delta, QPointF(0, 0));
+    EXPECT_TRUE(desktop::SynthKeys::modifiers() & Qt::ShiftModifier);
+    awaitFuture(pointer.play(q("k:-shift")));
+    EXPECT_FALSE(desktop::SynthKeys::modifiers() & Qt::ShiftModifier);
+
+    const struct {
+        const char* script;
+        const char* error;
+    } bad[] = {
+        {"m:5,5 ; x:1", "passo desconhecido: x:1"},
+        {"a:rotate", "sem a alça rotate"},
+        {"k:+hyper", "tecla desconhecida: hyper"},
+        {"m:1,abc", "número inválido: abc"},
+        {"g:1e3,2", "número inválido: 1e3"},
+    };
+    for (const auto& c : bad) {
+        rec.events.clear();
+        std::string error;
+        try {
+            awaitFuture(pointer.play(q(c.script)));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error) << c.script;
+    }
+    EXPECT_EQ(pointer.position(), w.bench().slideToGlobal(5, 5)) << "the step before the unknown one ran";
+}
+
+TEST(DevEditorBench, KeysCommandsAndToolsReachTheEditor)
+{
+    BenchWindow w;
+    (void)w.call("bancada");
+    const QString id = w.addRect(100, 100, 50, 50);
+    (void)w.call("selecionar", {{q("ids"), id}});
+    const int64_t x0 = w.frameOf(id).x();
+    const DevJson pressed = w.call("tecla", {{q("teclas"), q("arrowRight")}, {q("vezes"), q("3")}});
+    EXPECT_EQ(pressed["usada"], true);
+    const int64_t step = w.frameOf(id).x() - x0;
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(w.call("desfazer")["passos"], DevJson::array({"moveObjects"})) << "down and two repeats: one held step";
+    EXPECT_EQ(w.frameOf(id).x(), x0);
+    (void)w.call("tecla", {{q("teclas"), q("arrowRight")}});
+    EXPECT_EQ((w.frameOf(id).x() - x0) * 3, step) << "the held key nudged three times";
+    (void)w.call("desfazer");
+
+    const int64_t big0 = w.frameOf(id).x();
+    (void)w.call("tecla", {{q("teclas"), q("meta+shift+arrowLeft")}});
+    const int64_t viaMeta = w.frameOf(id).x() - big0;
+    (void)w.call("desfazer");
+    (void)w.call("tecla", {{q("teclas"), q("control+shift+arrowLeft")}});
+    EXPECT_EQ(w.frameOf(id).x() - big0, viaMeta) << "meta and control both stand for the primary modifier";
+    EXPECT_EQ(w.call("tecla", {{q("teclas"), q("shift+f5")}}), DevJson({{"error", "tecla desconhecida: f5"}}));
+
+    w.controller().camera().setPose(w.controller().camera().x(), w.controller().camera().y(), 8);
+    const DevJson zoom = w.call("comando", {{q("nome"), q("zoomIn")}});
+    EXPECT_EQ(zoom["podia"], false);
+    EXPECT_EQ(zoom["fez"], false);
+    const DevJson unknown = w.call("comando", {{q("nome"), q("voar")}});
+    EXPECT_EQ(unknown["error"], "comando desconhecido");
+    EXPECT_EQ(unknown["comandos"].size(), 39u);
+    EXPECT_EQ(unknown["comandos"][2], "delete");
+
+    EXPECT_EQ(w.call("ferramenta", {{q("nome"), q("shape:ellipse")}})["ferramenta"], "shape:ellipse");
+    EXPECT_EQ(w.call("ferramenta", {{q("nome"), q("pencil")}})["ferramenta"], "select");
+}
+
+TEST(DevEditorBench, ADroppedPictureHasRealBytesOfItsSizeAndTheirDigest)
+{
+    BenchWindow w;
+    (void)w.call("bancada");
+    const DevJson dropped = w.call("soltar");
+    ASSERT_TRUE(dropped["imagem"].is_string());
+    const QString id = QString::fromStdString(dropped["imagem"].get<std::string>());
+    const model::Presentation& deck = w.bench().document()->current();
+    const auto image = deck.find<model::ImageObject>(id);
+    ASSERT_NE(image, nullptr);
+    const auto items = image->mediaIds();
+    ASSERT_FALSE(items.isEmpty());
+    const auto item = deck.find<model::MediaItem>(items.first());
+    ASSERT_NE(item, nullptr);
+    const auto bytes = w.controller().document().current().find<model::MediaItem>(items.first());
+    const QByteArray png = core::EditorBench::benchPicture(800, 600);
+    EXPECT_EQ(item->byteSize(), png.size());
+    EXPECT_EQ(item->digest(), model::sha256Hex(png));
+    EXPECT_EQ(QImage::fromData(png).size(), QSize(800, 600));
+    EXPECT_EQ(item->pixelWidth(), 800);
+    const model::EmuFrame f = image->base().frameOrZero();
+    EXPECT_NEAR(double(f.height()), 6858000 / 2.0, 2);
+    EXPECT_NEAR(double(f.width()) / double(f.height()), 4.0 / 3.0, 1e-3);
+}
+
+TEST(DevEditorBench, MeasurementsParseTheirStepsAndAreRefusedWhileOneRuns)
+{
+    const struct {
+        const char* quadros;
+        int n;
+    } frames[] = {{"3", 10}, {"100000", 5000}, {"abc", 240}, {nullptr, 240}, {"600", 600}};
+    for (const auto& c : frames) {
+        core::BenchParams p;
+        if (c.quadros)
+            p[q("quadros")] = q(c.quadros);
+        EXPECT_EQ(core::EditorBench::framesParam(p), c.n) << (c.quadros ? c.quadros : "absent");
+    }
+    const auto zooms = core::EditorBench::zoomSteps(10);
+    ASSERT_EQ(zooms.size(), 11u);
+    EXPECT_EQ(zooms.front(), 0.25);
+    EXPECT_EQ(zooms.back(), 4.0);
+    EXPECT_NEAR(zooms[5], 1.0, 1e-12);
+
+    const struct {
+        const char* teclas;
+        int n;
+    } keys[] = {{"3", 10}, {"99999", 2000}, {"abc", 200}, {nullptr, 200}};
+    for (const auto& c : keys) {
+        core::BenchParams p;
+        if (c.teclas)
+            p[q("teclas")] = q(c.teclas);
+        EXPECT_EQ(core::EditorTextBench::keysParam(p), c.n);
+    }
+    std::vector<int> rhythm;
+    for (int i = 0; i < 8; ++i)
+        rhythm.push_back(core::EditorTextBench::rhythmMs(i));
+    EXPECT_EQ(rhythm, (std::vector<int>{31, 38, 45, 52, 59, 66, 73, 37}));
+
+    BenchWindow w;
+    (void)w.call("bancada");
+    w.bench().setMeasuring(true);
+    EXPECT_EQ(w.call("bancada", {{q("fechar"), q("1")}}), DevJson({{"error", "a bancada está medindo"}}));
+    EXPECT_EQ(w.call("editor")["aberta"], true) << "reading the state is not refused";
+    w.bench().setMeasuring(false);
+}
+
+TEST(DevEditorBench, AZoomRunSetsElevenPosesAndWritesItsReport)
+{
+    BenchWindow w;
+    (void)w.call("bancada");
+    std::vector<double> zooms;
+    engine::SlideCamera& camera = w.controller().camera();
+    const auto listener = camera.addListener([&zooms, &camera] {
+        if (zooms.empty() || zooms.back() != camera.zoom())
+            zooms.push_back(camera.zoom());
+    });
+    const DevJson report = w.call("medir", {{q("cenario"), q("zoom")}, {q("quadros"), q("10")}});
+    camera.removeListener(listener);
+    EXPECT_EQ(report["quadrosPedidos"], 10);
+    EXPECT_EQ(report["cenario"], "zoom");
+    EXPECT_EQ(report["objeto"], nullptr);
+    EXPECT_EQ(report["zoom"], 4.0);
+    EXPECT_EQ(report["mudancas"], 0);
+    ASSERT_GE(zooms.size(), 11u);
+    const std::vector<double> last(zooms.end() - 11, zooms.end());
+    EXPECT_EQ(last, core::EditorBench::zoomSteps(10));
+    ASSERT_TRUE(report["arquivo"].is_string());
+    const QString file = QString::fromStdString(report["arquivo"].get<std::string>());
+    EXPECT_TRUE(file.startsWith(w.folder.path() + q("/bench/zoom_j2_")));
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST(DevEditorBench, TypingFiguresFollowTheirRules)
+{
+    using core::EditorTextBench;
+    EXPECT_EQ(EditorTextBench::timingSummary({}), DevJson({{"n", 0}}));
+    EXPECT_EQ(EditorTextBench::timingSummary({5.0}),
+              DevJson({{"n", 1}, {"p50", 5.0}, {"p90", 5.0}, {"p99", 5.0}, {"max", 5.0}, {"media", 5.0}}));
+    EXPECT_EQ(EditorTextBench::timingSummary({4.0, 2.0, 1.0, 3.0}),
+              DevJson({{"n", 4}, {"p50", 3.0}, {"p90", 4.0}, {"p99", 4.0}, {"max", 4.0}, {"media", 2.5}}));
+    // A tie keeps the sample for both candidates.
+    EXPECT_EQ(EditorTextBench::centroid({5.0}, {1.0}, {4.0, 6.0}, 4.0), 5.0);
+    EXPECT_EQ(EditorTextBench::centroid({5.0}, {1.0}, {4.0, 6.0}, 6.0), 5.0);
+    EXPECT_EQ(EditorTextBench::centroid({4.9}, {1.0}, {4.0, 6.0}, 6.0), std::nullopt);
+    EXPECT_EQ(EditorTextBench::centroid({1.0, 3.0}, {0.2, 0.2}, {2.0}, 2.0), std::nullopt) << "below 0.5";
+    EXPECT_EQ(EditorTextBench::inkWeight(0, 0, 0, 255, false), 1.0);
+    EXPECT_EQ(EditorTextBench::inkWeight(255, 0, 0, 255, false), 0.0) << "not grey";
+    EXPECT_EQ(EditorTextBench::inkWeight(240, 240, 240, 255, false), 0.0) << "near white";
+    EXPECT_EQ(EditorTextBench::inkWeight(0, 0, 0, 200, false), 0.0);
+    EXPECT_NEAR(EditorTextBench::inkWeight(255, 0, 0, 51, true), 0.2, 1e-12);
+}
+
+TEST(DevEditorBench, TypingComposesThroughTheInputEngineOfTheSession)
+{
+    BenchWindow w;
+    (void)w.call("bancada");
+    const QString id = w.addRect(100, 100, 300, 80);
+    EXPECT_EQ(w.call("texto", {{q("digitar"), q("x")}})["error"], "nenhum texto em edição: texto editar=<id>");
+    const DevJson opened = w.call("texto", {{q("editar"), id}});
+    ASSERT_EQ(opened["editando"], id.toStdString()) << opened.dump();
+    EXPECT_EQ(opened["foco"], "texto");
+    const DevJson typed = w.call("texto", {{q("digitar"), q("ab")}});
+    EXPECT_EQ(typed["texto"], "ab");
+    EXPECT_EQ(typed["textoDoSistema"], "ab");
+    EXPECT_EQ(typed["teclado"]["ligado"], true);
+    ASSERT_TRUE(typed["teclado"]["cliente"].is_number());
+    const auto client = typed["teclado"]["cliente"];
+    const DevJson composed = w.call("texto", {{q("compor"), q("k|ka")}, {q("candidato"), q("か")}});
+    EXPECT_EQ(composed["texto"], "abか");
+    EXPECT_EQ(composed["composicao"], nullptr);
+    EXPECT_EQ(composed["teclado"]["cliente"], client) << "the bound engine and its id were reused";
+    const DevJson abandoned = w.call("texto", {{q("compor"), q("s|su")}, {q("desistir"), q("1")}});
+    EXPECT_EQ(abandoned["texto"], "abか");
+    EXPECT_EQ(abandoned["composicao"], nullptr);
+
+    (void)w.call("texto", {{q("selecao"), q("0,2")}});
+    const DevJson coloured = w.call("texto", {{q("formato"), q("cor:#12ABEF")}});
+    EXPECT_EQ(coloured["podia"], true);
+    EXPECT_EQ(coloured["paragrafos"][0]["trechos"][0]["cor"], "12ABEF");
+    EXPECT_EQ(coloured["paragrafos"][0]["trechos"][0]["texto"], "ab");
+    EXPECT_EQ(w.call("texto", {{q("formato"), q("cor:12ABE")}}), DevJson({{"error", "formato desconhecido: cor:12ABE"}}));
+    EXPECT_EQ(w.call("texto", {{q("formato"), q("tamanho")}}), DevJson({{"error", "formato desconhecido: tamanho"}}));
+    const DevJson one = w.call("texto", {{q("selecao"), q("1")}});
+    EXPECT_EQ(one["selecao"], DevJson::array({1, 1}));
+    const DevJson back = w.call("texto", {{q("selecao"), q("2,x")}});
+    EXPECT_EQ(back["selecao"], DevJson::array({2, 0}));
+}
+
+} // namespace dev_editor_bench_test
