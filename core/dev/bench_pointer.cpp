@@ -1,5 +1,7 @@
 #include "core/dev/bench_pointer.h"
 
+#include "core/dev/bench_values.h"
+
 #include "core/dev/editor_bench.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/frame_handle.h"
@@ -14,33 +16,26 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <climits>
 #include <cmath>
 
 namespace pellavo::core {
 
 namespace {
 
-bool isReal(const QString& text)
-{
-    static const QRegularExpression real(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    return real.match(text).hasMatch();
-}
-
 double realOf(const QString& text)
 {
-    if (!isReal(text))
+    if (!bench::isReal(text))
         throw BenchError(QStringLiteral("número inválido: ") + text);
     return text.toDouble();
 }
 
-int integerOf(const QString& text)
+int stepInteger(const QString& text)
 {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
-    bool ok = false;
-    const int value = integer.match(text).hasMatch() ? text.toInt(&ok) : 0;
-    if (!ok)
+    const auto value = bench::integerOf(text);
+    if (!value || *value < INT_MIN || *value > INT_MAX)
         throw BenchError(QStringLiteral("número inválido: ") + text);
-    return value;
+    return int(*value);
 }
 
 const QString& argument(const BenchPointerStep& step, qsizetype index)
@@ -308,7 +303,7 @@ model::Future<void> BenchPointer::runStep(const BenchPointerStep& step)
     }
     if (op == u"g" || op == u"v") {
         const QPointF xy = pairOf(argument(step, 0));
-        const int n = step.args.size() > 1 ? integerOf(step.args[1]) : kGlideSteps;
+        const int n = step.args.size() > 1 ? stepInteger(step.args[1]) : kGlideSteps;
         const QPointF target = op == u"g" ? m_bench.slideToGlobal(xy.x(), xy.y()) : m_position + xy;
         if (n <= 0)
             return ready();
@@ -357,7 +352,7 @@ model::Future<void> BenchPointer::runStep(const BenchPointerStep& step)
         return ready();
     }
     if (op == u"e")
-        return m_bench.waitMs(integerOf(argument(step, 0)));
+        return m_bench.waitMs(stepInteger(argument(step, 0)));
     throw BenchError(QStringLiteral("passo desconhecido: ") + step.text);
 }
 

@@ -4,6 +4,7 @@
 #include "core/app/slide_editor_host.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/dev/bench_pointer.h"
+#include "core/dev/bench_values.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/selection_frame.h"
 #include "engine/editor/view/slide_editor_area.h"
@@ -41,51 +42,24 @@
 namespace pellavo::core {
 
 using engine::EditorController;
+using bench::integerParam;
+using bench::isReal;
+using bench::param;
+using bench::round2;
+using bench::textOrNull;
+using bench::utf8;
 
 namespace {
-
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-BenchJson textOrNull(const std::optional<QString>& text)
-{
-    return text ? BenchJson(utf8(*text)) : BenchJson(nullptr);
-}
-
-double round2(double v)
-{
-    return double(std::llround(v * 100)) / 100;
-}
 
 double points(double emu)
 {
     return emu / 12700.0;
 }
 
-std::optional<QString> param(const BenchParams& p, const char* key)
-{
-    const auto it = p.find(QString::fromLatin1(key));
-    return it == p.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
-std::optional<int64_t> integerParam(const BenchParams& p, const char* key)
-{
-    static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
-    const auto text = param(p, key);
-    if (!text || !integer.match(*text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong v = text->toLongLong(&ok);
-    return ok ? std::optional<int64_t>(v) : std::nullopt;
-}
-
 std::optional<double> realParam(const BenchParams& p, const char* key)
 {
-    static const QRegularExpression real(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
     const auto text = param(p, key);
-    if (!text || !real.match(*text).hasMatch())
+    if (!text || !isReal(*text))
         return std::nullopt;
     return text->toDouble();
 }
@@ -447,14 +421,12 @@ BenchJson EditorBench::snapshot() const
     return out;
 }
 
-model::Future<BenchJson> EditorBench::runKey(const BenchParams& p)
+std::optional<engine::EditorKeyCombo> EditorBench::keyCombo(const QString& teclas)
 {
-    const QStringList parts = param(p, "teclas").value_or(QString()).split(QLatin1Char('+'));
-    const QString name = parts.last();
-    const auto key = keyTable().find(name);
+    const QStringList parts = teclas.split(QLatin1Char('+'));
+    const auto key = keyTable().find(parts.last());
     if (key == keyTable().end())
-        return model::Future<BenchJson>::ready({{"error", utf8(QStringLiteral("tecla desconhecida: ") + name)}});
-    EditorController& c = liveController();
+        return std::nullopt;
     engine::EditorKeyCombo combo;
     combo.key = key->second;
     for (const QString& part : parts) {
@@ -462,11 +434,22 @@ model::Future<BenchJson> EditorBench::runKey(const BenchParams& p)
         combo.shift = combo.shift || part == u"shift";
         combo.alt = combo.alt || part == u"alt";
     }
+    return combo;
+}
+
+model::Future<BenchJson> EditorBench::runKey(const BenchParams& p)
+{
+    const QString teclas = param(p, "teclas").value_or(QString());
+    const auto combo = keyCombo(teclas);
+    if (!combo)
+        return model::Future<BenchJson>::ready(
+            {{"error", utf8(QStringLiteral("tecla desconhecida: ") + teclas.split(QLatin1Char('+')).last())}});
+    EditorController& c = liveController();
     const int64_t count = integerParam(p, "vezes").value_or(1);
-    bool used = c.handleKey(combo, engine::EditorKeyPhase::down);
+    bool used = c.handleKey(*combo, engine::EditorKeyPhase::down);
     for (int64_t i = 1; i < count; ++i)
-        used = c.handleKey(combo, engine::EditorKeyPhase::repeat) || used;
-    (void)c.handleKey(combo, engine::EditorKeyPhase::up);
+        used = c.handleKey(*combo, engine::EditorKeyPhase::repeat) || used;
+    (void)c.handleKey(*combo, engine::EditorKeyPhase::up);
     return waitFrames(2).then(this, [this, used] { return with({{"usada", used}}, snapshot()); });
 }
 

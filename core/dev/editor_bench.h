@@ -9,6 +9,7 @@
 
 #include "engine/editor/editor_command.h"
 #include "engine/editor/notifier.h"
+#include "engine/input/editor_keyboard.h"
 #include "model/base/future.h"
 
 #include <QByteArray>
@@ -103,7 +104,6 @@ struct BenchTabEditing {
 };
 
 class EditorBench : public QObject {
-    Q_OBJECT
 public:
     static constexpr int kFrameWaitMs = 500;
 
@@ -167,6 +167,10 @@ public:
 
     // --- Snapshot and commands --------------------------------------------------------
     [[nodiscard]] BenchJson snapshot() const;
+    // The combination "tecla" presses for "teclas" (modifiers joined by "+" before the
+    // key name; meta and control both stand for the primary modifier); none for an
+    // unknown key name.
+    [[nodiscard]] static std::optional<engine::EditorKeyCombo> keyCombo(const QString& teclas);
     // "tecla": {"usada"}; throws BenchError for an unknown key.
     [[nodiscard]] model::Future<BenchJson> runKey(const BenchParams& p);
     [[nodiscard]] BenchJson selectIds(const BenchParams& p);

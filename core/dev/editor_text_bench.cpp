@@ -1,5 +1,10 @@
 #include "core/dev/editor_text_bench.h"
 
+#include "core/dev/bench_values.h"
+
+#include "core/app/slide_editor_host.h"
+#include "core/shortcuts/text_key_bindings.h"
+
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/qt_text_input.h"
@@ -7,13 +12,25 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_edit_session.h"
+#include "engine/text_edit/text_intents.h"
 #include "engine/text_edit/typing_frames.h"
 #include "engine/viewport/camera_pose.h"
 #include "engine/viewport/slide_camera.h"
 #include "model/document/change.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
+#include "model/document/document_root.h"
+#include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
+#include "model/objects/slide_object.h"
+#include "model/entity/link_action.h"
+#include "model/text/bullet.h"
+#include "model/text/text_enums.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/scene_object.h"
+#include "model/text/autofit.h"
+#include "model/text/paragraph_props.h"
+#include "model/text/run_props.h"
 #include "model/style/color.h"
 #include "model/text/text_body.h"
 #include "render/frames/frame_clock.h"
@@ -38,40 +55,14 @@ using engine::SimTextEngine;
 using engine::SlideTextEditArea;
 using engine::SlideTextEditSession;
 using engine::SlideTextEditing;
+using bench::integerOf;
+using bench::integerParam;
+using bench::param;
+using bench::round2;
+using bench::textOrNull;
+using bench::utf8;
 
 namespace {
-
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-double round2(double v)
-{
-    return double(std::llround(v * 100)) / 100;
-}
-
-std::optional<QString> param(const BenchParams& p, const char* key)
-{
-    const auto it = p.find(QString::fromLatin1(key));
-    return it == p.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
-std::optional<int64_t> integerOf(const QString& text)
-{
-    static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
-    if (!integer.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong v = text.toLongLong(&ok);
-    return ok ? std::optional<int64_t>(v) : std::nullopt;
-}
-
-std::optional<int64_t> integerParam(const BenchParams& p, const char* key)
-{
-    const auto text = param(p, key);
-    return text ? integerOf(*text) : std::nullopt;
-}
 
 QString withBreaks(const QString& text)
 {
@@ -175,15 +166,32 @@ std::optional<engine::TextFormatCommand> parseFormat(const QString& spec)
     return std::nullopt;
 }
 
+// The address of an address link, the text form of any other link.
+std::optional<QString> linkText(const std::optional<model::LinkAction>& link)
+{
+    if (!link)
+        return std::nullopt;
+    if (const auto* url = link->find<model::UrlLink>())
+        return url->url;
+    return link->toString();
+}
+
 BenchJson formatReport(const engine::TextFormat& format)
 {
     const model::RunProps& run = format.run;
     const auto optionalBool = [](const std::optional<bool>& b) { return b ? BenchJson(*b) : BenchJson(nullptr); };
+    static const char* const kinds[] = {"bullets", "numbers", "none"};
     return {{"alvo", format.enabled},
             {"negrito", optionalBool(run.bold)},
             {"italico", optionalBool(run.italic)},
+            {"sublinhado", run.underline ? BenchJson(utf8(model::valueName(*run.underline))) : BenchJson(nullptr)},
+            {"tachado", run.strike ? BenchJson(utf8(model::valueName(*run.strike))) : BenchJson(nullptr)},
             {"tamanho", run.size ? BenchJson(*run.size) : BenchJson(nullptr)},
-            {"cor", run.color ? BenchJson(utf8(colourText(run.color))) : BenchJson(nullptr)}};
+            {"cor", run.color ? BenchJson(utf8(colourText(run.color))) : BenchJson(nullptr)},
+            {"link", textOrNull(linkText(run.link))},
+            {"alinhamento", format.paragraph.alignment ? BenchJson(utf8(model::valueName(*format.paragraph.alignment)))
+                                                       : BenchJson(nullptr)},
+            {"lista", format.listKind ? BenchJson(kinds[int(*format.listKind)]) : BenchJson(nullptr)}};
 }
 
 BenchJson paragraphsOf(const model::TextBody& body)
@@ -201,11 +209,35 @@ BenchJson paragraphsOf(const model::TextBody& body)
                 r["tamanho"] = *run->props->size;
             if (run->props->color)
                 r["cor"] = utf8(colourText(run->props->color));
+            if (run->props->link && run->props->link->is<model::UrlLink>())
+                r["link"] = utf8(run->props->link->as<model::UrlLink>().url);
             runs.push_back(std::move(r));
         }
-        out.push_back({{"nivel", paragraph->props->level}, {"trechos", std::move(runs)}});
+        const auto& bullet = paragraph->props->props->bullet;
+        out.push_back({{"nivel", paragraph->props->level},
+                       {"marcador", bullet ? BenchJson(utf8(bullet->toString())) : BenchJson(nullptr)},
+                       {"trechos", std::move(runs)}});
     }
     return out;
+}
+
+// The names of the text editor's shortcut keys, in their order.
+const std::vector<QString>& shortcutNames()
+{
+    static const std::vector<QString> names = {
+        QStringLiteral("bold"),      QStringLiteral("italic"),     QStringLiteral("underline"),
+        QStringLiteral("growFont"),  QStringLiteral("shrinkFont"), QStringLiteral("alignLeft"),
+        QStringLiteral("alignCenter"), QStringLiteral("alignRight"), QStringLiteral("justify"),
+        QStringLiteral("link"),      QStringLiteral("pasteWithoutFormatting"), QStringLiteral("undo"),
+        QStringLiteral("redo"),      QStringLiteral("cut"),        QStringLiteral("copy"),
+        QStringLiteral("paste"),     QStringLiteral("selectAll")};
+    return names;
+}
+
+// What the shortcut key asks of the open text, as its own keys raise it.
+engine::TextIntent shortcutIntent(size_t index)
+{
+    return SlideEditorHost::textIntentOf(textKeyIntentOf(TextEditKey(index))).value_or(engine::TextIntent{});
 }
 
 } // namespace
@@ -390,6 +422,36 @@ BenchJson EditorTextBench::stateReport()
         out["giroNaTela"] = nullptr;
         out["linhas"] = nullptr;
     }
+    const model::Ref<model::TextBody> body = session->currentBody();
+    out["sentido"] = utf8(model::valueName(body->props->vertical.value_or(model::TextVertical::horizontal)));
+    if (geometry && geometry->layout && !geometry->layout->lines().empty()) {
+        const auto& lines = geometry->layout->lines();
+        std::vector<double> columns;
+        for (const auto& line : lines)
+            if (std::find(columns.begin(), columns.end(), line.columnOffset) == columns.end())
+                columns.push_back(line.columnOffset);
+        std::sort(columns.begin(), columns.end());
+        const int index = geometry->layout->lineIndexOf(session->extent(), session->upstream());
+        out["linhaDoCursor"] = index;
+        int column = -1;
+        if (index >= 0 && size_t(index) < lines.size()) {
+            const auto at = std::find(columns.begin(), columns.end(), lines[size_t(index)].columnOffset);
+            column = at == columns.end() ? -1 : int(at - columns.begin());
+        }
+        out["colunaDoCursor"] = column;
+        out["colunasComTexto"] = columns.size();
+    }
+    out["escala"] = geometry && geometry->layout ? BenchJson(geometry->layout->fontScale()) : BenchJson(nullptr);
+    const auto edited = text.targetId() ? controller->document().current().find<model::SlideObject>(*text.targetId())
+                                        : nullptr;
+    const auto editedShape = model::entityCast<model::ShapeObject>(edited);
+    const auto autofit = editedShape && editedShape->text() ? editedShape->text()->props->autofit : std::nullopt;
+    out["ajuste"] = autofit ? BenchJson(utf8(autofit->toString())) : BenchJson(nullptr);
+    if (edited && edited->base().frame) {
+        const model::EmuFrame& f = *edited->base().frame;
+        out["caixa"] = {round2(f.x() / 12700.0), round2(f.y() / 12700.0), round2(f.width() / 12700.0),
+                        round2(f.height() / 12700.0)};
+    }
     const SlideTextEditSession::Counts& counts = session->counts();
     out["teclado"] = {{"ligado", session->inputAttached()},
                       {"cliente", m_clientId ? BenchJson(*m_clientId) : BenchJson(nullptr)},
@@ -410,7 +472,8 @@ BenchJson EditorTextBench::stateReport()
 model::Future<BenchJson> EditorTextBench::stateAfter(int frames, BenchJson own)
 {
     return m_bench.waitFrames(frames).then(this, [this, own]() mutable {
-        for (const auto& [key, value] : stateReport().items())
+        const BenchJson state = stateReport();
+        for (const auto& [key, value] : state.items())
             own[key] = value;
         return own;
     });
@@ -444,10 +507,18 @@ model::Future<BenchJson> EditorTextBench::run(const BenchParams& p)
                   })
             .then(this, [this](SimTextEngine*) { return stateReport(); });
     }
+    if (param(p, "reservados"))
+        return model::Future<BenchJson>::ready({{"reservados", placeholders()}});
+    if (param(p, "fecharDialogo")) {
+        const bool closed = m_bench.areaContext() && closeDialog && closeDialog();
+        return stateAfter(6, {{"fechou", closed}});
+    }
     if (param(p, "sair")) {
         text.close(true);
         return stateAfter(3);
     }
+    if (const auto fit = param(p, "ajuste"))
+        return adjustFit(*fit);
     // Parameters of the call itself, which the debugging service adds, do not count.
     BenchParams own = p;
     own.erase(QStringLiteral("isolateId"));
@@ -481,6 +552,38 @@ model::Future<BenchJson> EditorTextBench::run(const BenchParams& p)
         }
         return stateAfter(2);
     }
+    if (const auto key = param(p, "atalho")) {
+        const auto& names = shortcutNames();
+        const auto it = std::find(names.begin(), names.end(), *key);
+        SlideTextEditArea* area = textArea();
+        QWidget* focused = QApplication::focusWidget();
+        if (it == names.end() || !focused) {
+            BenchJson all = BenchJson::array();
+            for (const QString& name : names)
+                all.push_back(utf8(name));
+            return model::Future<BenchJson>::ready(
+                {{"error", utf8(QStringLiteral("atalho desconhecido ou sem foco: ") + *key)}, {"atalhos", all}});
+        }
+        // Only the text edit area, holding the focus, handles the text's keys.
+        const bool handled = area && (focused == area || area->isAncestorOf(focused))
+                             && session->handleIntent(shortcutIntent(size_t(it - names.begin())));
+        return stateAfter(2, {{"acao", handled ? BenchJson("true") : BenchJson(nullptr)}});
+    }
+    if (const auto address = param(p, "link")) {
+        const auto link = safeLink ? safeLink(*address) : std::nullopt;
+        if (!link)
+            return stateAfter(0, {{"error", "o endereço não é um link seguro"}, {"recusado", utf8(*address)}});
+        text.runFormat(engine::SetLink{model::LinkAction(*link)});
+        return stateAfter(2);
+    }
+    if (param(p, "semLink")) {
+        text.runFormat(engine::SetLink{});
+        return stateAfter(2);
+    }
+    if (param(p, "pedirLink")) {
+        text.requestLink();
+        return m_bench.waitFrames(4).then(this, [this] { return stateAfter(2); });
+    }
     if (param(p, "copiar")) {
         (void)session->copy();
         return stateAfter(2);
@@ -489,7 +592,92 @@ model::Future<BenchJson> EditorTextBench::run(const BenchParams& p)
         (void)session->cut();
         return stateAfter(2);
     }
+    if (const auto outside = param(p, "colarDeFora")) {
+        engine::ClipboardContent contents;
+        contents.text = withBreaks(*outside);
+        m_bench.clipboard().setContents(contents);
+        // The bench's clipboard stands in for the controller's own port while it pastes.
+        auto own = controller.clipboard;
+        controller.clipboard = m_bench.sharedClipboard();
+        return paste(session, param(p, "semFormato").has_value()).then(this, [this, own](bool pasted) {
+            if (engine::EditorController* c = m_bench.controller())
+                c->clipboard = own;
+            return stateAfter(2, {{"colou", pasted}, {"portaDeProvaEmprestada", true}});
+        });
+    }
+    if (param(p, "colar")) {
+        return paste(session, param(p, "semFormato").has_value()).then(this, [this](bool pasted) {
+            return stateAfter(2, {{"colou", pasted}});
+        });
+    }
     return input(p);
+}
+
+model::Future<bool> EditorTextBench::paste(const std::shared_ptr<SlideTextEditSession>& session, bool plain)
+{
+    model::Promise<bool> pasted;
+    session->paste(plain, [pasted](bool done) mutable { pasted.complete(done); });
+    return pasted.future();
+}
+
+BenchJson EditorTextBench::placeholders() const
+{
+    BenchJson out = BenchJson::array();
+    engine::EditorController& controller = m_bench.liveController();
+    const model::Presentation& deck = controller.document().current();
+    const auto slideId = controller.slideId().value();
+    const model::EntityRef container = slideId ? deck[*slideId] : nullptr;
+    if (!container || !model::isContainerKind(container->kind()))
+        return out;
+    const auto scene = controller.scene();
+    for (const auto& object : deck.objectsUnder(*container)) {
+        if (!object->base().placeholder)
+            continue;
+        const auto entry = scene ? scene->objectFor(object->id()) : nullptr;
+        if (!entry)
+            continue;
+        const auto shape = model::entityCast<model::ShapeObject>(object);
+        const bool empty = !shape || !shape->text() || shape->text()->isBlank();
+        const model::Vec2 centre =
+            entry->boxToSlide().apply({entry->frame().width / 2, entry->frame().height / 2});
+        out.push_back({{"id", utf8(object->id())},
+                       {"papel", utf8(model::placeholderRoleName(object->base().placeholder->role))},
+                       {"vazio", empty},
+                       {"x", round2(centre.x / 12700)},
+                       {"y", round2(centre.y / 12700)}});
+    }
+    return out;
+}
+
+model::Future<BenchJson> EditorTextBench::adjustFit(const QString& mode)
+{
+    engine::EditorController& controller = m_bench.liveController();
+    SlideTextEditing& text = SlideTextEditing::of(controller);
+    std::optional<QString> id = text.targetId();
+    if (!id)
+        id = controller.selection().value().single();
+    const model::Presentation& deck = controller.document().current();
+    const auto shape = id ? deck.find<model::ShapeObject>(*id) : nullptr;
+    if (!shape)
+        return model::Future<BenchJson>::ready({{"error", "sem uma forma em edição ou selecionada"}});
+    const model::Ref<model::TextBody> body = shape->text() ? shape->text() : model::TextBody::defaultFor(*shape);
+    const model::BodyProps& was = *body->props;
+    auto props = std::make_shared<model::BodyProps>();
+    props->anchor = was.anchor;
+    props->insetLeft = was.insetLeft;
+    props->insetTop = was.insetTop;
+    props->insetRight = was.insetRight;
+    props->insetBottom = was.insetBottom;
+    props->wrap = was.wrap.value_or(true);
+    model::Autofit fit;
+    fit.mode = mode == u"encolher" ? model::AutofitMode::shrinkText
+               : mode == u"crescer" ? model::AutofitMode::growShape
+                                    : model::AutofitMode::none;
+    props->autofit = fit;
+    const auto after = shape->withText(body->copyWith({.props = props}));
+    controller.document().apply(model::Change({model::EntityOp{*id, shape, after}},
+                                              model::ChangeName(model::EditName::formatObjects, 1)));
+    return stateAfter(2);
 }
 
 model::Future<BenchJson> EditorTextBench::input(const BenchParams& p)
@@ -742,8 +930,8 @@ model::Future<BenchJson> EditorTextBench::typingReport(std::shared_ptr<TypingRun
         std::sort(offsets.begin(), offsets.end());
         const int64_t offset = offsets.empty() ? 0 : offsets[offsets.size() / 2];
         const QScreen* screen = QGuiApplication::primaryScreen();
-        const double hz = screen ? screen->refreshRate() : 0;
-        const double period = 1000000.0 / (hz > 0 ? hz : 60);
+        const double hz = refreshRate ? refreshRate() : screen ? screen->refreshRate() : 0;
+        const double period = framePeriodUs(hz);
         std::vector<double> build, raster, work, syncToEnd, keyToEnd, waitSync;
         int withFrame = 0;
         int first = 0;
@@ -805,11 +993,338 @@ model::Future<BenchJson> EditorTextBench::typingReport(std::shared_ptr<TypingRun
     });
 }
 
+namespace {
+
+// A measurement that ends early with an error answer.
+class CaretRefusal : public std::runtime_error {
+public:
+    explicit CaretRefusal(const char* text) : std::runtime_error(text) {}
+};
+
+// The pixels of a captured layer inside a band, by their position along the text.
+struct Ink {
+    std::vector<double> positions;
+    std::vector<double> weights;
+};
+
+struct Band {
+    double alongStart = 0;
+    double alongEnd = 0;
+    double acrossStart = 0;
+    double acrossEnd = 0;
+};
+
+double along(model::Vec2 p, model::Vec2 d)
+{
+    return p.x * d.x + p.y * d.y;
+}
+
+double across(model::Vec2 p, model::Vec2 d)
+{
+    return -p.x * d.y + p.y * d.x;
+}
+
+// Renders the layer (alone, without what lies under it) at the given pixel ratio and
+// weighs its pixels read as straight RGBA.
+Ink captureInk(QWidget* layer, model::Vec2 d, const Band& band, bool caretMode, double dpr)
+{
+    Ink ink;
+    if (!layer)
+        return ink;
+    const QSize size(int(std::ceil(layer->width() * dpr)), int(std::ceil(layer->height() * dpr)));
+    QImage image(size, QImage::Format_RGBA8888);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    layer->render(&image, QPoint(), QRegion(), caretMode ? QWidget::DrawChildren : QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
+    for (int row = 0; row < image.height(); ++row) {
+        const uchar* line = image.constScanLine(row);
+        for (int column = 0; column < image.width(); ++column) {
+            const uchar* px = line + 4 * column;
+            const double w = EditorTextBench::inkWeight(px[0], px[1], px[2], px[3], caretMode);
+            if (w <= 0)
+                continue;
+            const model::Vec2 centre{column + 0.5, row + 0.5};
+            const double a = along(centre, d);
+            const double c = across(centre, d);
+            if (a < band.alongStart || a > band.alongEnd || c < band.acrossStart || c > band.acrossEnd)
+                continue;
+            ink.positions.push_back(a);
+            ink.weights.push_back(w);
+        }
+    }
+    return ink;
+}
+
+std::vector<double> numberList(const std::optional<QString>& text, const char* fallback, const char* name)
+{
+    std::vector<double> out;
+    for (const QString& piece : text.value_or(QString::fromLatin1(fallback)).split(QLatin1Char(','))) {
+        bool ok = false;
+        const double v = piece.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            throw BenchError(QStringLiteral("número inválido em ") + QLatin1String(name) + QStringLiteral(": ") + piece);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// The measured text: eight capital I in one centred run, the box anchored in the
+// middle, no wrap, no autofit.
+model::Ref<model::TextBody> caretTestBody(const QString& font, int size)
+{
+    auto props = std::make_shared<model::BodyProps>();
+    props->anchor = model::TextAnchor::middle;
+    props->wrap = false;
+    props->autofit = model::Autofit{model::AutofitMode::none};
+    auto run = std::make_shared<model::RunProps>();
+    run->latinFont = model::FontRef(model::NamedFont{font});
+    run->size = size;
+    run->color = model::FixedColor::make(0x000000);
+    auto paragraph = std::make_shared<model::ParagraphProps>();
+    paragraph->alignment = model::ParagraphAlign::center;
+    model::ParagraphAttrs attrs;
+    attrs.props = paragraph;
+    attrs.key = 1;
+    auto content = model::TextContent::make(
+        {model::Paragraph::make(model::makeRef<model::ParagraphAttrs>(attrs),
+                                {model::TextRun::make(QStringLiteral("IIIIIIII"), run)})});
+    auto body = std::make_shared<model::TextBody>();
+    body->props = props;
+    body->content = content;
+    return body;
+}
+
+} // namespace
+
+struct CaretRun {
+    std::vector<double> zooms;
+    std::vector<double> turns;
+    QString font;
+    int size = 4000;
+    QString box;
+    double dpr = 1;
+    size_t turn = 0;
+    size_t zoom = 0;
+    BenchJson measurements = BenchJson::array();
+    double worst = 0;
+    double worstUnturned = 0;
+    double worstTurned = 0;
+    double worstAgainstLayout = 0;
+    // Of the zoom level being measured.
+    model::Vec2 d{1, 0};
+    std::vector<double> expected;
+    double advance = 0;
+    Band band;
+    Ink text;
+    std::map<int, double> measured;
+};
+
 model::Future<BenchJson> EditorTextBench::measureCaret(const BenchParams& p)
 {
-    (void)p;
-    (void)m_bench.liveController();
-    return model::Future<BenchJson>::ready({{"error", "a medida do cursor ainda não está neste build"}});
+    engine::EditorController& controller = m_bench.liveController();
+    auto run = std::make_shared<CaretRun>();
+    run->zooms = numberList(param(p, "zooms"), "0.25,1,4", "zooms");
+    run->turns = numberList(param(p, "giros"), "0,30,90", "giros");
+    run->font = param(p, "fonte").value_or(QStringLiteral("Liberation Sans"));
+    run->size = int(integerParam(p, "tamanho").value_or(4000));
+    SlideTextEditArea* area = textArea();
+    if (!area)
+        return model::Future<BenchJson>::ready({{"error", "a área de edição não está na tela"}});
+    SlideTextEditing& text = SlideTextEditing::of(controller);
+    text.close();
+    const model::Presentation& deck = controller.document().current();
+    const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
+    const model::SlideSize slide = root ? root->slideSize() : model::SlideSize{12192000, 6858000};
+    engine::EditorToolSpec spec;
+    spec.kind = engine::EditorToolKind::textBox;
+    const auto id = controller.createFromTool(
+        spec, model::ObjectFrame{slide.width / 2.0 - 2540000, slide.height / 2.0 - 508000, 5080000, 1016000});
+    if (!id)
+        return model::Future<BenchJson>::ready({{"error", "a caixa da medida não coube no slide"}});
+    run->box = *id;
+    const auto shape = controller.document().current().find<model::ShapeObject>(*id);
+    if (!shape)
+        return model::Future<BenchJson>::ready({{"error", "a caixa da medida não coube no slide"}});
+    controller.document().apply(model::Change({model::EntityOp{*id, shape, shape->withText(caretTestBody(run->font, run->size))}},
+                                              model::ChangeName(model::EditName::typing, 1)));
+    run->dpr = area->devicePixelRatioF();
+    m_bench.setMeasuring(true);
+    model::Promise<BenchJson> answer;
+    model::Future<void>::ready().then(this, [this, run] { return caretTurn(run); })
+        .whenDone(this, [this, answer](const model::Future<BenchJson>& done) mutable {
+            m_bench.setMeasuring(false);
+            if (SlideTextEditArea* a = textArea())
+                a->setCaretProbe(std::nullopt);
+            const std::exception_ptr error = done.error();
+            if (!error) {
+                answer.complete(*done.value());
+                return;
+            }
+            try {
+                std::rethrow_exception(error);
+            } catch (const CaretRefusal& refusal) {
+                answer.complete({{"error", refusal.what()}});
+            } catch (...) {
+                answer.fail(std::current_exception());
+            }
+        });
+    return answer.future();
+}
+
+model::Future<BenchJson> EditorTextBench::caretTurn(std::shared_ptr<CaretRun> run)
+{
+    engine::EditorController& controller = m_bench.liveController();
+    SlideTextEditing& text = SlideTextEditing::of(controller);
+    if (run->turn >= run->turns.size()) {
+        text.close();
+        const BenchJson out = {{"cenario", "cursor"},
+                               {"fonte", utf8(run->font)},
+                               {"tamanhoPt", run->size / 100.0},
+                               {"pixelRatio", run->dpr},
+                               {"modo", "release"},
+                               {"piorPx", round2(run->worst)},
+                               {"piorSemGiroPx", round2(run->worstUnturned)},
+                               {"piorGiradoPx", round2(run->worstTurned)},
+                               {"piorCursorContraOCalculadoPx", round2(run->worstAgainstLayout)},
+                               {"medidas", run->measurements},
+                               {"objeto", utf8(run->box)}};
+        return model::Future<BenchJson>::ready(out);
+    }
+    if (run->zoom == 0) {
+        text.close();
+        const auto shape = controller.document().current().find<model::ShapeObject>(run->box);
+        if (!shape)
+            throw BenchError(QStringLiteral("a caixa da medida sumiu do slide"));
+        const model::EmuFrame f = shape->base().frameOrZero();
+        const model::EmuFrame turned(f.x(), f.y(), f.width(), f.height(), run->turns[run->turn], f.flipH(), f.flipV());
+        controller.document().apply(model::Change({model::EntityOp{run->box, shape, shape->withFrame(turned)}},
+                                                  model::ChangeName(model::EditName::rotateObjects, 1)));
+    }
+    if (run->zoom >= run->zooms.size()) {
+        run->zoom = 0;
+        ++run->turn;
+        return caretTurn(run);
+    }
+    return caretZoom(run).then(this, [this, run] {
+        ++run->zoom;
+        return caretTurn(run);
+    });
+}
+
+model::Future<void> EditorTextBench::caretZoom(std::shared_ptr<CaretRun> run)
+{
+    engine::EditorController& controller = m_bench.liveController();
+    SlideTextEditing& text = SlideTextEditing::of(controller);
+    text.close();
+    const double z = run->zooms[run->zoom];
+    controller.cameraControl().zoomTo(z);
+    const auto shape = controller.document().current().find<model::ShapeObject>(run->box);
+    const model::EmuFrame f = shape ? shape->base().frameOrZero() : model::EmuFrame();
+    controller.camera().setPose((f.x() + f.width() / 2.0) / 12700, (f.y() + f.height() / 2.0) / 12700, z);
+    return m_bench.waitFrames(20)
+        .then(this, [this] { return settleCamera(30); })
+        .then(this, [this, run] {
+            engine::EditorController& c = m_bench.liveController();
+            if (!SlideTextEditing::of(c).editObject(run->box))
+                throw CaretRefusal("a edição da caixa da medida não abriu");
+            return m_bench.waitFrames(6);
+        })
+        .then(this, [this, run] {
+            SlideTextEditing& t = SlideTextEditing::of(m_bench.liveController());
+            const auto transform = t.textTransform();
+            const auto geometry = t.boxGeometry();
+            SlideTextEditArea* area = textArea();
+            if (!transform || !geometry || !geometry->layout || !area)
+                throw CaretRefusal("a edição da caixa da medida não abriu");
+            const model::Affine& T = *transform;
+            const double scale = std::hypot(T.a, T.b);
+            run->d = model::Vec2{T.a / scale, T.b / scale};
+            run->expected.clear();
+            for (int j = 0; j <= 8; ++j) {
+                const model::Box caret = geometry->layout->downstreamCaretBox(j);
+                run->expected.push_back(along(T.apply({caret.x, caret.y + caret.height / 2}), run->d) * run->dpr);
+            }
+            run->advance = std::abs(run->expected[1] - run->expected[0]);
+            const model::Box first = geometry->layout->downstreamCaretBox(0);
+            const double c = across(T.apply({first.x, first.y + first.height / 2}), run->d) * run->dpr;
+            const double s = first.height / 2 * scale * run->dpr;
+            run->band = Band{std::min(run->expected.front(), run->expected.back()) - run->advance / 2,
+                             std::max(run->expected.front(), run->expected.back()) + run->advance / 2, c - s, c + s};
+            run->measured.clear();
+            area->setCaretProbe(std::vector<int>{});
+            return m_bench.waitFrames(3);
+        })
+        .then(this, [this, run] {
+            run->text = captureInk(textArea(), run->d, run->band, false, run->dpr);
+            return caretPass(run, {0, 2, 4, 6, 8});
+        })
+        .then(this, [this, run] { return caretPass(run, {1, 3, 5, 7}); })
+        .then(this, [this, run] {
+            if (SlideTextEditArea* area = textArea())
+                area->setCaretProbe(std::nullopt);
+            std::vector<double> mids;
+            for (int l = 0; l < 8; ++l)
+                mids.push_back((run->expected[l] + run->expected[l + 1]) / 2);
+            int letters = 0;
+            double b = 0;
+            for (int l = 0; l < 8; ++l) {
+                const auto letter = centroid(run->text.positions, run->text.weights, mids, mids[size_t(l)]);
+                const auto left = run->measured.find(l);
+                const auto right = run->measured.find(l + 1);
+                if (!letter || left == run->measured.end() || right == run->measured.end())
+                    continue;
+                ++letters;
+                b = std::max(b, std::abs(*letter - (left->second + right->second) / 2));
+            }
+            double a = 0;
+            for (const auto& [offset, position] : run->measured)
+                a = std::max(a, std::abs(position - run->expected[size_t(offset)]));
+            const double z = run->zooms[run->zoom];
+            const double g = run->turns[run->turn];
+            run->measurements.push_back({{"zoom", z},
+                                         {"zoomDaCamera", round2(m_bench.liveController().camera().zoom())},
+                                         {"avancoPx", round2(run->advance)},
+                                         {"giro", g},
+                                         {"letrasMedidas", letters},
+                                         {"cursorContraALetraPx", round2(b)},
+                                         {"cursorContraOCalculadoPx", round2(a)}});
+            if (letters > 0) {
+                run->worst = std::max(run->worst, b);
+                run->worstAgainstLayout = std::max(run->worstAgainstLayout, a);
+                if (g != 0)
+                    run->worstTurned = std::max(run->worstTurned, b);
+                else
+                    run->worstUnturned = std::max(run->worstUnturned, b);
+            }
+        });
+}
+
+model::Future<void> EditorTextBench::caretPass(std::shared_ptr<CaretRun> run, std::vector<int> offsets)
+{
+    SlideTextEditArea* area = textArea();
+    if (!area)
+        throw CaretRefusal("a área de edição não está na tela");
+    area->setCaretProbe(offsets);
+    return m_bench.waitFrames(3).then(this, [this, run, offsets] {
+        SlideTextEditArea* a = textArea();
+        if (!a)
+            throw CaretRefusal("a área de edição não está na tela");
+        const Ink ink = captureInk(a->overlay(), run->d, run->band, true, run->dpr);
+        std::vector<double> candidates;
+        for (const int o : offsets)
+            candidates.push_back(run->expected[size_t(o)]);
+        for (const int o : offsets)
+            if (const auto at = centroid(ink.positions, ink.weights, candidates, run->expected[size_t(o)]))
+                run->measured[o] = *at;
+    });
+}
+
+model::Future<void> EditorTextBench::settleCamera(int left)
+{
+    engine::EditorController* controller = m_bench.controller();
+    if (left <= 0 || !controller || !controller->camera().settling())
+        return model::Future<void>::ready();
+    return m_bench.waitFrames(1).then(this, [this, left] { return settleCamera(left - 1); });
 }
 
 } // namespace pellavo::core

@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+namespace pellavo::model {
+struct UrlLink;
+}
+
 namespace pellavo::engine {
 class SimTextEngine;
 class SlideTextEditArea;
@@ -24,9 +28,9 @@ class SlideTextEditSession;
 namespace pellavo::core {
 
 struct TypingRun;
+struct CaretRun;
 
 class EditorTextBench : public QObject {
-    Q_OBJECT
 public:
     using Delay = std::function<model::Future<void>(int ms)>;
 
@@ -46,6 +50,16 @@ public:
     [[nodiscard]] engine::SimTextEngine* engine() const { return m_engine.get(); }
     [[nodiscard]] std::optional<int> clientId() const { return m_clientId; }
     [[nodiscard]] int lastClientId() const { return m_lastClientId; }
+
+    // Closes the top dialog of the window when it allows it; true when it closed.
+    std::function<bool()> closeDialog;
+    // The address as a safe link (a web address the program may open), or none.
+    std::function<std::optional<model::UrlLink>(const QString& address)> safeLink;
+    // The refresh rate the display of the editor reports, Hz (0 when it reports none);
+    // the primary screen's when unset.
+    std::function<double()> refreshRate;
+    // The frame period of a display of that rate, microseconds; 60 Hz for a rate not above 0.
+    [[nodiscard]] static double framePeriodUs(double hz) { return 1000000.0 / (hz > 0 ? hz : 60); }
 
     // The interval before key i of a typing run without a fixed rhythm, ms.
     [[nodiscard]] static int rhythmMs(int i) { return (7 * i) % 43 + 31; }
@@ -73,9 +87,17 @@ private:
     [[nodiscard]] bool probeClient(int id) const;
     [[nodiscard]] model::Future<void> waitForConnection(int left);
     [[nodiscard]] model::Future<BenchJson> input(const BenchParams& p);
+    [[nodiscard]] model::Future<bool> paste(const std::shared_ptr<engine::SlideTextEditSession>& session, bool plain);
+    [[nodiscard]] BenchJson placeholders() const;
+    [[nodiscard]] model::Future<BenchJson> adjustFit(const QString& mode);
     [[nodiscard]] model::Future<BenchJson> stateAfter(int frames, BenchJson own = BenchJson::object());
     [[nodiscard]] model::Future<void> typeKeys(std::shared_ptr<TypingRun> run, int i);
     [[nodiscard]] model::Future<BenchJson> typingReport(std::shared_ptr<TypingRun> run);
+    [[nodiscard]] model::Future<BenchJson> caretTurn(std::shared_ptr<CaretRun> run);
+    [[nodiscard]] model::Future<void> caretZoom(std::shared_ptr<CaretRun> run);
+    [[nodiscard]] model::Future<void> caretPass(std::shared_ptr<CaretRun> run, std::vector<int> offsets);
+    // Frames until the camera has settled (its full-quality picture drawn), at most left.
+    [[nodiscard]] model::Future<void> settleCamera(int left);
 
     EditorBench& m_bench;
     Delay m_delay;

@@ -8,13 +8,19 @@
 #include "desktop/app/dev/synth_keys.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/editor_controller.h"
+#include "engine/text_edit/typing_frames.h"
 #include "engine/viewport/slide_camera.h"
 #include "model/base/sha256.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/media/media_item.h"
 #include "model/objects/image_object.h"
+#include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
+#include "model/text/text_body.h"
+#include "ox_kit/base/overlay_host.h"
+#include "model/text/autofit.h"
+#include "model/text/body_props.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -76,7 +82,12 @@ struct BenchWindow : desktop::apptest::GuiFirst {
     }
     model::EmuFrame frameOf(const QString& id)
     {
-        return bench().document()->current().find<model::SlideObject>(id)->base().frameOrZero();
+        const auto object = bench().document()->current().find<model::SlideObject>(id);
+        if (!object) {
+            ADD_FAILURE() << id.toStdString() << " is not on the slide";
+            return model::EmuFrame();
+        }
+        return object->base().frameOrZero();
     }
 
     QTemporaryDir folder;
@@ -232,12 +243,15 @@ TEST(DevEditorBench, KeysCommandsAndToolsReachTheEditor)
     EXPECT_EQ((w.frameOf(id).x() - x0) * 3, step) << "the held key nudged three times";
     (void)w.call("desfazer");
 
+    const auto viaMeta = core::EditorBench::keyCombo(q("meta+shift+arrowLeft"));
+    ASSERT_TRUE(viaMeta.has_value());
+    EXPECT_EQ(*viaMeta, (engine::EditorKeyCombo{Qt::Key_Left, true, true, false}));
+    EXPECT_EQ(core::EditorBench::keyCombo(q("control+arrowLeft")), (engine::EditorKeyCombo{Qt::Key_Left, true, false, false}))
+        << "meta and control both stand for the primary modifier";
+    EXPECT_EQ(core::EditorBench::keyCombo(q("alt+hyper+tab")), (engine::EditorKeyCombo{Qt::Key_Tab, false, false, true}));
     const int64_t big0 = w.frameOf(id).x();
-    (void)w.call("tecla", {{q("teclas"), q("meta+shift+arrowLeft")}});
-    const int64_t viaMeta = w.frameOf(id).x() - big0;
-    (void)w.call("desfazer");
-    (void)w.call("tecla", {{q("teclas"), q("control+shift+arrowLeft")}});
-    EXPECT_EQ(w.frameOf(id).x() - big0, viaMeta) << "meta and control both stand for the primary modifier";
+    EXPECT_EQ(w.call("tecla", {{q("teclas"), q("shift+arrowLeft")}})["usada"], true);
+    EXPECT_LT(w.frameOf(id).x() - big0, -step / 3) << "shift nudges further than a plain arrow";
     EXPECT_EQ(w.call("tecla", {{q("teclas"), q("shift+f5")}}), DevJson({{"error", "tecla desconhecida: f5"}}));
 
     w.controller().camera().setPose(w.controller().camera().x(), w.controller().camera().y(), 8);
@@ -399,6 +413,148 @@ TEST(DevEditorBench, TypingComposesThroughTheInputEngineOfTheSession)
     EXPECT_EQ(one["selecao"], DevJson::array({1, 1}));
     const DevJson back = w.call("texto", {{q("selecao"), q("2,x")}});
     EXPECT_EQ(back["selecao"], DevJson::array({2, 0}));
+}
+
+TEST(DevEditorBench, TypingIsMeasuredKeyByKeyThroughTheInputEngine)
+{
+    EXPECT_EQ(core::EditorTextBench::framePeriodUs(0), core::EditorTextBench::framePeriodUs(60));
+    EXPECT_EQ(core::EditorTextBench::framePeriodUs(120), 1000000.0 / 120);
+    BenchWindow w;
+    (void)w.call("bancada", {{q("abrir"), q("texto")}});
+    w.commands->textBench().refreshRate = [] { return 0.0; };
+    const bool warmBefore = engine::TypingFrames::enabled;
+    const DevJson report =
+        w.call("medirTexto", {{q("teclas"), q("3")}, {q("ritmo"), q("0")}, {q("aquecido"), q("0")}});
+    ASSERT_FALSE(report.contains("error")) << report.dump();
+    EXPECT_EQ(engine::TypingFrames::enabled, warmBefore) << "the switch is put back";
+    EXPECT_EQ(report["cenario"], "digitar");
+    EXPECT_EQ(report["quadrosQuentes"], false);
+    EXPECT_EQ(report["ritmoMs"], 0);
+    EXPECT_EQ(report["baralho"], "texto");
+    EXPECT_EQ(report["teclas"], 10);
+    EXPECT_EQ(report["letrasNoDocumento"], 10);
+    EXPECT_EQ(report["deltas"], 10) << "one delta per typed key";
+    EXPECT_EQ(report["divergencias"], 0);
+    EXPECT_EQ(report["hz"], 0.0);
+    const int withFrame = report["teclasComQuadro"].get<int>();
+    EXPECT_LE(withFrame, 10);
+    EXPECT_EQ(report["daTeclaAoFimDoQuadroMs"]["n"], withFrame);
+    EXPECT_EQ(report["noPrimeiroQuadroPorCento"].is_null(), withFrame == 0);
+    const DevJson state = w.call("texto");
+    ASSERT_TRUE(state["texto"].is_string()) << state.dump();
+    EXPECT_TRUE(QString::fromStdString(state["texto"].get<std::string>()).endsWith(q("abcdefghij")));
+    EXPECT_EQ(state["editando"], report["objeto"]);
+    const QString file = QString::fromStdString(report["arquivo"].get<std::string>());
+    EXPECT_TRUE(file.startsWith(w.folder.path() + q("/bench/texto_digitar_"))) << file.toStdString();
+}
+
+TEST(DevEditorBench, TheDrawnCaretStandsWhereTheLettersAre)
+{
+    BenchWindow w;
+    (void)w.call("bancada");
+    const DevJson report = w.call("medirTexto", {{q("cenario"), q("cursor")}});
+    ASSERT_FALSE(report.contains("error")) << report.dump();
+    EXPECT_EQ(report["tamanhoPt"], 40.0);
+    EXPECT_EQ(report["fonte"], "Liberation Sans");
+    const double order[9][2] = {{0, 0.25}, {0, 1}, {0, 4}, {30, 0.25}, {30, 1}, {30, 4}, {90, 0.25}, {90, 1}, {90, 4}};
+    ASSERT_EQ(report["medidas"].size(), 9u) << report.dump(2);
+    for (size_t i = 0; i < 9; ++i) {
+        const DevJson& m = report["medidas"][i];
+        EXPECT_EQ(m["giro"], order[i][0]) << i;
+        EXPECT_EQ(m["zoom"], order[i][1]) << i;
+        EXPECT_EQ(m["zoomDaCamera"], order[i][1]) << i;
+        EXPECT_EQ(m["letrasMedidas"], 8) << m.dump();
+        EXPECT_GT(m["avancoPx"].get<double>(), 0) << m.dump();
+        EXPECT_LE(m["cursorContraOCalculadoPx"].get<double>(), 1.0) << m.dump();
+        EXPECT_LE(m["cursorContraALetraPx"].get<double>(), 1.0) << m.dump();
+    }
+    EXPECT_NEAR(report["medidas"][2]["avancoPx"].get<double>(), 16 * report["medidas"][0]["avancoPx"].get<double>(), 1)
+        << "the advance grows with the zoom";
+    const DevJson state = w.call("editor");
+    EXPECT_EQ(state["objetos"].back()["id"], report["objeto"]) << "the measured box stays on the slide";
+    EXPECT_EQ(state["objetos"].back()["giro"], 90);
+    EXPECT_EQ(state["desfazer"], "rotateObjects");
+
+    const DevJson clamped = w.call("medirTexto", {{q("cenario"), q("cursor")},
+                                                  {q("zooms"), q("20,0.05")},
+                                                  {q("giros"), q("0")},
+                                                  {q("tamanho"), q("1800")}});
+    ASSERT_EQ(clamped["medidas"].size(), 2u) << clamped.dump();
+    EXPECT_EQ(clamped["medidas"][0]["zoomDaCamera"], 8.0);
+    EXPECT_EQ(clamped["medidas"][1]["zoomDaCamera"], 0.1);
+    EXPECT_EQ(clamped["tamanhoPt"], 18.0);
+    EXPECT_EQ(w.failure("medirTexto", {{q("cenario"), q("cursor")}, {q("giros"), q("0,x")}}),
+              "número inválido em giros: x");
+}
+
+TEST(DevEditorBench, TextShortcutsLinksPastesAndFitsReachTheOpenText)
+{
+    BenchWindow w;
+    (void)w.call("bancada");
+    const QString id = w.addRect(100, 100, 300, 80);
+    (void)w.call("texto", {{q("editar"), id}});
+    (void)w.call("texto", {{q("digitar"), q("abcd")}});
+    (void)w.call("texto", {{q("selecao"), q("0,2")}});
+
+    const DevJson bold = w.call("texto", {{q("atalho"), q("bold")}});
+    EXPECT_EQ(bold["acao"], "true");
+    EXPECT_EQ(bold["paragrafos"][0]["trechos"][0], DevJson({{"texto", "ab"}, {"negrito", true}}));
+    const DevJson unknown = w.call("texto", {{q("atalho"), q("voar")}});
+    EXPECT_EQ(unknown["error"], "atalho desconhecido ou sem foco: voar");
+    ASSERT_EQ(unknown["atalhos"].size(), 17u);
+    EXPECT_EQ(unknown["atalhos"][9], "link");
+    EXPECT_EQ(unknown["atalhos"][16], "selectAll");
+
+    const DevJson refused = w.call("texto", {{q("link"), q("javascript:alert(1)")}});
+    EXPECT_EQ(refused["error"], "o endereço não é um link seguro");
+    EXPECT_EQ(refused["recusado"], "javascript:alert(1)");
+    EXPECT_FALSE(refused["paragrafos"][0]["trechos"][0].contains("link"));
+    const DevJson linked = w.call("texto", {{q("link"), q("https://example.org/a")}});
+    EXPECT_EQ(linked["paragrafos"][0]["trechos"][0]["link"], "https://example.org/a");
+    EXPECT_EQ(linked["formato"]["link"], "https://example.org/a");
+    EXPECT_FALSE(w.call("texto", {{q("semLink"), q("1")}})["paragrafos"][0]["trechos"][0].contains("link"));
+
+    (void)w.call("texto", {{q("selecao"), q("4")}});
+    const auto ownPort = w.controller().clipboard;
+    w.controller().clipboard = nullptr;
+    const DevJson pasted = w.call("texto", {{q("colarDeFora"), q("x\\ny")}, {q("semFormato"), q("1")}});
+    EXPECT_EQ(pasted["colou"], true);
+    EXPECT_EQ(pasted["portaDeProvaEmprestada"], true);
+    EXPECT_EQ(pasted["texto"], "abcdx\ny");
+    EXPECT_EQ(pasted["paragrafos"].size(), 2u);
+    EXPECT_EQ(w.controller().clipboard, nullptr) << "the controller got its own port back";
+    w.controller().clipboard = ownPort;
+
+    const DevJson shrunk = w.call("texto", {{q("ajuste"), q("encolher")}});
+    EXPECT_EQ(shrunk["desfazer"], "formatObjects");
+    EXPECT_EQ(w.bench().document()->current().find<model::ShapeObject>(id)->text()->props->autofit->mode,
+              model::AutofitMode::shrinkText);
+    EXPECT_EQ(w.call("texto", {{q("fecharDialogo"), q("1")}})["fechou"], false) << "the bench page stays";
+
+    (void)w.call("texto", {{q("sair"), q("1")}});
+    (void)w.call("selecionar", {{q("ids"), q("")}});
+    EXPECT_EQ(w.call("texto", {{q("ajuste"), q("crescer")}}), DevJson({{"error", "sem uma forma em edição ou selecionada"}}));
+}
+
+TEST(DevEditorBench, PlaceholdersOfTheSlideAreListedWithTheirCentres)
+{
+    BenchWindow w;
+    (void)w.call("bancada", {{q("abrir"), q("tipico")}});
+    const DevJson listed = w.call("texto", {{q("reservados"), q("1")}});
+    ASSERT_EQ(listed.size(), 1u) << "nothing but the list";
+    const DevJson& list = listed["reservados"];
+    ASSERT_GE(list.size(), 2u) << listed.dump();
+    const model::Presentation& deck = w.bench().document()->current();
+    for (const DevJson& entry : list) {
+        const auto object = deck.find<model::SlideObject>(QString::fromStdString(entry["id"].get<std::string>()));
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(object->base().placeholder.has_value());
+        EXPECT_EQ(entry["papel"], model::placeholderRoleName(object->base().placeholder->role).toStdString());
+        const auto bounds = w.controller().boundsOf({object->id()});
+        ASSERT_TRUE(bounds.has_value());
+        EXPECT_NEAR(entry["x"].get<double>(), (bounds->x + bounds->width / 2) / 12700, 0.01);
+        EXPECT_NEAR(entry["y"].get<double>(), (bounds->y + bounds->height / 2) / 12700, 0.01);
+    }
 }
 
 } // namespace dev_editor_bench_test

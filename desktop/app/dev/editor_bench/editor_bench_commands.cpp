@@ -2,6 +2,7 @@
 
 #include "core/app/workspace_tab_parts.h"
 #include "core/dev/bench_pointer.h"
+#include "core/dev/bench_values.h"
 #include "core/documents/document_session.h"
 #include "core/dev/editor_text_bench.h"
 #include "desktop/app/dev/perf/frame_meters.h"
@@ -9,6 +10,7 @@
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_view.h"
+#include "desktop/shared/safe_links.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "ox_kit/base/overlay_host.h"
 
@@ -109,12 +111,6 @@ private:
     QLabel* m_label = nullptr;
 };
 
-std::optional<QString> param(const DevParams& p, const char* key)
-{
-    const auto it = p.find(QString::fromLatin1(key));
-    return it == p.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
 DevJson errorOf(const char* text)
 {
     return {{"error", text}};
@@ -172,12 +168,23 @@ EditorBenchCommands::EditorBenchCommands(Services services, QObject* parent) : Q
         return std::nullopt;
     };
     m_text = std::make_unique<core::EditorTextBench>(*m_bench, m_s.waits.delay);
+    m_text->closeDialog = [window = m_s.window] {
+        QWidget* w = window ? window() : nullptr;
+        ox::OverlayRoute* top = w ? ox::OverlayHost::of(w)->current() : nullptr;
+        return top && top->maybePop();
+    };
+    m_text->safeLink = [](const QString& address) { return SafeLinks::parseWebLink(address); };
 }
 
 EditorBenchCommands::~EditorBenchCommands()
 {
-    if (m_route)
-        m_route->remove();
+    // Every page still alive goes before the bench it shows.
+    for (const QPointer<ox::OverlayRoute>& route : m_pushed) {
+        if (!route)
+            continue;
+        route->remove();
+        delete route.data();
+    }
     m_text.reset();
     m_bench.reset();
 }
@@ -226,7 +233,7 @@ bool EditorBenchCommands::registerInto(DevRegistry& registry)
 
 model::Future<DevJson> EditorBenchCommands::bancada(const DevParams& p)
 {
-    const bool toTab = param(p, "aba").has_value();
+    const bool toTab = core::bench::param(p, "aba").has_value();
     const auto removeShownPage = [this]() -> model::Future<void> {
         if (!m_route)
             return model::Future<void>::ready();
@@ -248,8 +255,8 @@ model::Future<DevJson> EditorBenchCommands::bancada(const DevParams& p)
     QWidget* window = m_s.window ? m_s.window() : nullptr;
     if (!window)
         return model::Future<DevJson>::ready(errorOf("sem a janela"));
-    const bool close = param(p, "fechar").has_value();
-    const QString deck = param(p, "abrir").value_or(QStringLiteral("j2"));
+    const bool close = core::bench::param(p, "fechar").has_value();
+    const QString deck = core::bench::param(p, "abrir").value_or(QStringLiteral("j2"));
     return removeShownPage().then(this, [this, close, deck, window = QPointer<QWidget>(window)]() -> model::Future<DevJson> {
         if (close)
             return model::Future<DevJson>::ready({{"aberta", false}});
@@ -265,6 +272,9 @@ model::Future<DevJson> EditorBenchCommands::bancada(const DevParams& p)
         props.place = [](const QRect& area, const QWidget&) { return area; };
         auto* route = new ox::OverlayRoute(new BenchPage(*m_bench), props);
         m_route = route;
+        m_pushed.erase(std::remove_if(m_pushed.begin(), m_pushed.end(), [](const auto& r) { return !r; }),
+                       m_pushed.end());
+        m_pushed.emplace_back(route);
         (void)ox::OverlayHost::of(window)->push(route);
         return m_bench->settleAndFocus();
     });
@@ -307,7 +317,7 @@ model::Future<DevJson> EditorBenchCommands::medirTexto(const DevParams& p)
 {
     if (!*m_s.measures)
         return model::Future<DevJson>::ready(errorOf("este build não mede: falta PELLAVO_BENCH=true (um build otimizado)"));
-    const bool caret = param(p, "cenario") == QStringLiteral("cursor");
+    const bool caret = core::bench::param(p, "cenario") == QStringLiteral("cursor");
     auto measured = caret ? m_text->measureCaret(p) : m_text->measureTyping(p);
     return measured.then(this, [this](const DevJson& result) {
         if (result.contains("error"))

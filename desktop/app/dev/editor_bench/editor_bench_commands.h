@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::ox {
 class OverlayRoute;
@@ -74,6 +75,8 @@ private:
     std::unique_ptr<core::EditorBench> m_bench;
     std::unique_ptr<core::EditorTextBench> m_text;
     QPointer<ox::OverlayRoute> m_route;
+    // The pages pushed, shown or on their way out.
+    std::vector<QPointer<ox::OverlayRoute>> m_pushed;
 };
 
 } // namespace pellavo::desktop
