@@ -1222,7 +1222,13 @@ model::Future<void> EditorTextBench::caretZoom(std::shared_ptr<CaretRun> run)
     const model::EmuFrame f = shape ? shape->base().frameOrZero() : model::EmuFrame();
     controller.camera().setPose((f.x() + f.width() / 2.0) / 12700, (f.y() + f.height() / 2.0) / 12700, z);
     return m_bench.waitFrames(20)
-        .then(this, [this] { return settleCamera(30); })
+        .then(this, [this] {
+            // Frames may come faster than the camera settles; until it has, the editor
+            // shows its picture of the last zoom scaled, not the text drawn anew.
+            auto since = std::make_shared<QElapsedTimer>();
+            since->start();
+            return settleCamera(since, 1000);
+        })
         .then(this, [this, run] {
             engine::EditorController& c = m_bench.liveController();
             if (!SlideTextEditing::of(c).editObject(run->box))
@@ -1319,12 +1325,12 @@ model::Future<void> EditorTextBench::caretPass(std::shared_ptr<CaretRun> run, st
     });
 }
 
-model::Future<void> EditorTextBench::settleCamera(int left)
+model::Future<void> EditorTextBench::settleCamera(std::shared_ptr<QElapsedTimer> since, int limitMs)
 {
     engine::EditorController* controller = m_bench.controller();
-    if (left <= 0 || !controller || !controller->camera().settling())
+    if (since->elapsed() >= limitMs || !controller || !controller->camera().settling())
         return model::Future<void>::ready();
-    return m_bench.waitFrames(1).then(this, [this, left] { return settleCamera(left - 1); });
+    return m_bench.waitFrames(1).then(this, [this, since, limitMs] { return settleCamera(since, limitMs); });
 }
 
 } // namespace pellavo::core

@@ -8,6 +8,7 @@
 #include "core/dev/editor_bench.h"
 #include "model/base/future.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 
@@ -96,8 +97,9 @@ private:
     [[nodiscard]] model::Future<BenchJson> caretTurn(std::shared_ptr<CaretRun> run);
     [[nodiscard]] model::Future<void> caretZoom(std::shared_ptr<CaretRun> run);
     [[nodiscard]] model::Future<void> caretPass(std::shared_ptr<CaretRun> run, std::vector<int> offsets);
-    // Frames until the camera has settled (its full-quality picture drawn), at most left.
-    [[nodiscard]] model::Future<void> settleCamera(int left);
+    // Frames until the camera has settled (its full-quality picture drawn), for at
+    // most limitMs since the timer started.
+    [[nodiscard]] model::Future<void> settleCamera(std::shared_ptr<QElapsedTimer> since, int limitMs);
 
     EditorBench& m_bench;
     Delay m_delay;
