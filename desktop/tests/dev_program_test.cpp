@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace dev_program_test {
@@ -423,8 +424,14 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
 
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
-    ASSERT_GT(listed.size(), 33u);
-    EXPECT_EQ(listed[33], "ext.pellavo.dev.contadores");
+    ASSERT_GT(listed.size(), 46u);
+    // The editor bench's thirteen commands follow the core group; the measuring
+    // commands come after them.
+    EXPECT_EQ(listed[33], "ext.pellavo.dev.bancada");
+    EXPECT_EQ(listed[45], "ext.pellavo.dev.medir");
+    const auto counters = std::find(listed.begin(), listed.end(), "ext.pellavo.dev.contadores");
+    ASSERT_NE(counters, listed.end());
+    EXPECT_GT(counters - listed.begin(), 45);
 
     // Started on the empty start view: both frame instants follow the entry point.
     const Json up = d.call("subida");
