@@ -10,7 +10,9 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/text_edit/typing_frames.h"
 #include "engine/viewport/slide_camera.h"
+#include "core/app/workspace_tab_parts.h"
 #include "model/base/sha256.h"
+#include "model/decks/reference_decks.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/media/media_item.h"
@@ -555,6 +557,90 @@ TEST(DevEditorBench, PlaceholdersOfTheSlideAreListedWithTheirCentres)
         EXPECT_NEAR(entry["x"].get<double>(), (bounds->x + bounds->width / 2) / 12700, 0.01);
         EXPECT_NEAR(entry["y"].get<double>(), (bounds->y + bounds->height / 2) / 12700, 0.01);
     }
+}
+
+// A tab's editor as the bench takes it over: its own document, controller, focus and
+// slide-panel notifier; media it is handed are kept as a session keeps them.
+struct FakeTab : desktop::apptest::GuiFirst {
+    FakeTab() : document(model::benchDeck(q("j2")).first)
+    {
+        controller = std::make_shared<engine::EditorController>(document);
+        const QString first = model::benchDeck(q("j2")).second;
+        controller->setSlide(first);
+        slide.set(first);
+        focusWidget.setFocusPolicy(Qt::StrongFocus);
+        focus->attach(&focusWidget);
+    }
+    core::BenchTabEditing editing()
+    {
+        core::BenchTabEditing e;
+        e.canvas = [] { return static_cast<QWidget*>(nullptr); };
+        e.controller = controller;
+        e.document = &document;
+        e.focus = focus;
+        e.slide = &slide;
+        e.addMedia = [this](const QString& id, const QByteArray& bytes) { media[id] = bytes; };
+        return e;
+    }
+    model::DocumentState document;
+    std::shared_ptr<engine::EditorController> controller;
+    engine::Notifier<std::optional<QString>> slide;
+    QWidget focusWidget;
+    std::shared_ptr<core::TabFocusNode> focus = std::make_shared<core::TabFocusNode>(q("aba"));
+    std::map<QString, QByteArray> media;
+};
+
+TEST(DevEditorBench, TheActiveTabIsTakenOverAndGivenBackWorking)
+{
+    FakeTab tab;
+    desktop::EditorBenchCommands::Services s;
+    QTemporaryDir folder;
+    QWidget window;
+    window.resize(800, 600);
+    tab.focusWidget.setParent(&window);
+    window.show();
+    s.config.folder = folder.path();
+    s.window = [&window]() -> QWidget* { return &window; };
+    s.measures = true;
+    bool tabReady = false;
+    s.activeEditing = [&tab, &tabReady]() -> std::optional<core::BenchTabEditing> {
+        return tabReady ? std::optional<core::BenchTabEditing>(tab.editing()) : std::nullopt;
+    };
+    desktop::DevRegistry registry;
+    auto commands = std::make_unique<desktop::EditorBenchCommands>(std::move(s));
+    ASSERT_TRUE(commands->registerInto(registry));
+    const auto call = [&registry](const char* name, DevParams p = {}) { return awaitFuture(registry.call(q(name), p)); };
+
+    EXPECT_EQ(call("bancada", {{q("aba"), q("1")}}), DevJson({{"error", "sem aba ativa com documento"}}));
+    tabReady = true;
+    (void)call("bancada");
+    ASSERT_NE(commands->benchRoute(), nullptr);
+    const DevJson adopted = call("bancada", {{q("aba"), q("1")}});
+    EXPECT_EQ(commands->benchRoute(), nullptr) << "the bench page goes before the tab is taken over";
+    EXPECT_EQ(adopted["baralho"], "aba");
+    EXPECT_EQ(adopted["slideDaAba"], adopted["slide"]);
+    EXPECT_EQ(adopted["foco"], true);
+
+    const DevJson dropped = call("soltar", {{q("largura"), q("40")}, {q("altura"), q("30")}});
+    ASSERT_TRUE(dropped["imagem"].is_string()) << dropped.dump();
+    const auto image = tab.document.current().find<model::ImageObject>(QString::fromStdString(dropped["imagem"]));
+    ASSERT_NE(image, nullptr) << "the picture went into the tab's document";
+    const auto item = tab.document.current().find<model::MediaItem>(image->mediaIds().first());
+    ASSERT_EQ(tab.media.count(item->id()), 1u) << "its bytes went to the tab's session";
+    const QByteArray& bytes = tab.media[item->id()];
+    EXPECT_EQ(item->digest(), model::sha256Hex(bytes));
+    EXPECT_EQ(item->byteSize(), bytes.size());
+    EXPECT_EQ(QImage::fromData(bytes).size(), QSize(40, 30));
+
+    // Without a bench page there is nothing to close: the tab stays taken over.
+    EXPECT_EQ(call("bancada", {{q("fechar"), q("1")}}), DevJson({{"aberta", false}}));
+    EXPECT_EQ(call("editor")["baralho"], "aba");
+    EXPECT_EQ(call("bancada")["baralho"], "j2");
+    EXPECT_FALSE(tab.controller->disposed()) << "the tab's controller is only borrowed";
+    EXPECT_EQ(tab.controller->slideId().value(), tab.slide.value());
+    commands.reset();
+    EXPECT_FALSE(tab.controller->disposed());
+    tab.focusWidget.setParent(nullptr);
 }
 
 } // namespace dev_editor_bench_test
