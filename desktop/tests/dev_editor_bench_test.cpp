@@ -438,6 +438,8 @@ TEST(DevEditorBench, TypingIsMeasuredKeyByKeyThroughTheInputEngine)
     EXPECT_EQ(report["deltas"], 10) << "one delta per typed key";
     EXPECT_EQ(report["divergencias"], 0);
     EXPECT_EQ(report["hz"], 0.0);
+    EXPECT_EQ(report["fundoRegravado"], 0) << "typing re-records the typed box, not the slide behind it";
+    EXPECT_GE(report["ativaRegravou"].get<int>(), 1);
     const int withFrame = report["teclasComQuadro"].get<int>();
     EXPECT_LE(withFrame, 10);
     EXPECT_EQ(report["daTeclaAoFimDoQuadroMs"]["n"], withFrame);
