@@ -231,8 +231,8 @@ void BenchPointer::setModifier(const QString& name, bool down)
 std::vector<BenchPointerStep> BenchPointer::parse(const QString& script)
 {
     std::vector<BenchPointerStep> steps;
-    for (const QString& piece : script.split(QLatin1Char(';'))) {
-        const QString text = piece.trimmed();
+    for (const QString& chunk : script.split(QLatin1Char(';'))) {
+        const QString text = chunk.trimmed();
         if (text.isEmpty())
             continue;
         QStringList parts = text.split(QLatin1Char(':'));

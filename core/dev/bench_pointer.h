@@ -42,7 +42,7 @@ struct BenchPointerEvent {
 struct BenchPointerStep {
     QString text; // the whole step, trimmed
     QString op;
-    QStringList args; // the pieces after the operation
+    QStringList args; // the arguments after the operation
 };
 
 class BenchPointer {

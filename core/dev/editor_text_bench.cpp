@@ -90,12 +90,12 @@ QString colourText(const model::Ref<model::ColorValue>& colour)
     return colour->toString();
 }
 
-// The spec of "formato" as a text format command; none when not recognised.
-std::optional<engine::TextFormatCommand> parseFormat(const QString& spec)
+// The format text of "formato" as a text format command; none when not recognised.
+std::optional<engine::TextFormatCommand> parseFormat(const QString& formatText)
 {
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QString name = colon < 0 ? spec : spec.left(colon);
-    const QString value = colon < 0 ? QString() : spec.mid(colon + 1);
+    const qsizetype colon = formatText.indexOf(QLatin1Char(':'));
+    const QString name = colon < 0 ? formatText : formatText.left(colon);
+    const QString value = colon < 0 ? QString() : formatText.mid(colon + 1);
     using namespace engine;
     if (name == u"negrito")
         return ToggleRun{RunToggle::bold};
@@ -528,16 +528,16 @@ model::Future<BenchJson> EditorTextBench::run(const BenchParams& p)
     if (!session)
         return stateAfter(0, {{"error", "nenhum texto em edição: texto editar=<id>"}});
     if (const auto selection = param(p, "selecao")) {
-        const QStringList pieces = selection->split(QLatin1Char(','));
-        const int base = int(integerOf(pieces.value(0)).value_or(0));
-        const int extent = pieces.size() > 1 ? int(integerOf(pieces[1]).value_or(0)) : base;
+        const QStringList chunks = selection->split(QLatin1Char(','));
+        const int base = int(integerOf(chunks.value(0)).value_or(0));
+        const int extent = chunks.size() > 1 ? int(integerOf(chunks[1]).value_or(0)) : base;
         session->select(base, extent);
         return stateAfter(2);
     }
-    if (const auto spec = param(p, "formato")) {
-        const auto command = parseFormat(*spec);
+    if (const auto formatText = param(p, "formato")) {
+        const auto command = parseFormat(*formatText);
         if (!command)
-            return model::Future<BenchJson>::ready({{"error", utf8(QStringLiteral("formato desconhecido: ") + *spec)}});
+            return model::Future<BenchJson>::ready({{"error", utf8(QStringLiteral("formato desconhecido: ") + *formatText)}});
         const bool could = text.isActive(*command);
         text.runFormat(*command);
         return stateAfter(2, {{"podia", could}});
@@ -691,35 +691,35 @@ model::Future<BenchJson> EditorTextBench::input(const BenchParams& p)
             const QString text = withBreaks(*typed);
             for (qsizetype i = 0; i < text.size(); ++i) {
                 const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-                const QString piece = text.mid(i, width);
+                const QString chunk = text.mid(i, width);
                 i += width - 1;
-                chain = chain.then(this, [this, piece, slowly] {
+                chain = chain.then(this, [this, chunk, slowly] {
                     if (!m_engine)
                         return model::Future<void>::ready();
-                    if (piece == u"\n")
+                    if (chunk == u"\n")
                         m_engine->doCommandBySelector(QStringLiteral("insertNewline:"));
                     else
-                        m_engine->insertText(piece);
+                        m_engine->insertText(chunk);
                     return slowly ? m_bench.waitFrames(1) : model::Future<void>::ready();
                 });
             }
             return chain.then(this, [this] { return stateAfter(2); });
         }
         if (const auto dead = param(p, "morta")) {
-            const QStringList pieces = dead->split(QLatin1Char(','));
-            engine->setMarkedText(pieces[0], int(pieces[0].size()));
-            return m_bench.waitFrames(1).then(this, [this, pieces] {
-                if (pieces.size() > 1 && m_engine)
-                    m_engine->insertText(pieces[1]);
+            const QStringList chunks = dead->split(QLatin1Char(','));
+            engine->setMarkedText(chunks[0], int(chunks[0].size()));
+            return m_bench.waitFrames(1).then(this, [this, chunks] {
+                if (chunks.size() > 1 && m_engine)
+                    m_engine->insertText(chunks[1]);
                 return stateAfter(2);
             });
         }
         if (const auto composed = param(p, "compor")) {
             model::Future<void> chain = model::Future<void>::ready();
-            for (const QString& piece : composed->split(QLatin1Char('|'))) {
-                chain = chain.then(this, [this, piece] {
+            for (const QString& chunk : composed->split(QLatin1Char('|'))) {
+                chain = chain.then(this, [this, chunk] {
                     if (m_engine)
-                        m_engine->setMarkedText(piece, int(piece.size()));
+                        m_engine->setMarkedText(chunk, int(chunk.size()));
                     return m_bench.waitFrames(1);
                 });
             }
@@ -1058,11 +1058,11 @@ Ink captureInk(QWidget* layer, model::Vec2 d, const Band& band, bool caretMode, 
 std::vector<double> numberList(const std::optional<QString>& text, const char* fallback, const char* name)
 {
     std::vector<double> out;
-    for (const QString& piece : text.value_or(QString::fromLatin1(fallback)).split(QLatin1Char(','))) {
+    for (const QString& chunk : text.value_or(QString::fromLatin1(fallback)).split(QLatin1Char(','))) {
         bool ok = false;
-        const double v = piece.trimmed().toDouble(&ok);
+        const double v = chunk.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(v))
-            throw BenchError(QStringLiteral("número inválido em ") + QLatin1String(name) + QStringLiteral(": ") + piece);
+            throw BenchError(QStringLiteral("número inválido em ") + QLatin1String(name) + QStringLiteral(": ") + chunk);
         out.push_back(v);
     }
     return out;
