@@ -73,50 +73,6 @@ engine::TextIntent formatIntent(engine::TextFormatCommand command)
     return intent;
 }
 
-std::optional<engine::TextIntent> textIntentOf(const TextKeyIntent& intent)
-{
-    using C = TextKeyCommand;
-    using K = engine::TextIntentKind;
-    switch (intent.command) {
-    case C::lineBreak:
-        return engine::TextIntent{K::lineBreak};
-    case C::changeLevel:
-        return engine::TextIntent{K::level, intent.step > 0, true, intent.step};
-    case C::exitText:
-        return engine::TextIntent{K::exit};
-    case C::link:
-        return engine::TextIntent{K::link};
-    case C::pastePlain:
-        return engine::TextIntent{K::pastePlain};
-    case C::undo:
-        return engine::TextIntent{K::undo};
-    case C::redo:
-        return engine::TextIntent{K::redo};
-    case C::cut:
-        return engine::TextIntent{K::copySelection, true, true};
-    case C::copy:
-        return engine::TextIntent{K::copySelection, true, false};
-    case C::paste:
-        return engine::TextIntent{K::paste};
-    case C::selectAll:
-        return engine::TextIntent{K::selectAll};
-    case C::toggleBold:
-        return formatIntent(engine::ToggleRun{engine::RunToggle::bold});
-    case C::toggleItalic:
-        return formatIntent(engine::ToggleRun{engine::RunToggle::italic});
-    case C::toggleUnderline:
-        return formatIntent(engine::ToggleRun{engine::RunToggle::underline});
-    case C::stepFontSize:
-        return formatIntent(engine::StepFontSize{intent.step});
-    case C::alignParagraphs: {
-        engine::FormatParagraphs align;
-        align.props.alignment = intent.alignment;
-        return formatIntent(align);
-    }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 CoreEditorLabels::CoreEditorLabels(std::shared_ptr<const PellavoCoreLocalizations> messages)
@@ -221,6 +177,50 @@ const engine::EditorKeyboard::Bindings& SlideEditorHost::bindingsFor(const engin
                                                                      OxTargetPlatform platform)
 {
     return requested.empty() ? bindingsFor(platform) : requested;
+}
+
+std::optional<engine::TextIntent> SlideEditorHost::textIntentOf(const TextKeyIntent& intent)
+{
+    using C = TextKeyCommand;
+    using K = engine::TextIntentKind;
+    switch (intent.command) {
+    case C::lineBreak:
+        return engine::TextIntent{K::lineBreak};
+    case C::changeLevel:
+        return engine::TextIntent{K::level, intent.step > 0, true, intent.step};
+    case C::exitText:
+        return engine::TextIntent{K::exit};
+    case C::link:
+        return engine::TextIntent{K::link};
+    case C::pastePlain:
+        return engine::TextIntent{K::pastePlain};
+    case C::undo:
+        return engine::TextIntent{K::undo};
+    case C::redo:
+        return engine::TextIntent{K::redo};
+    case C::cut:
+        return engine::TextIntent{K::copySelection, true, true};
+    case C::copy:
+        return engine::TextIntent{K::copySelection, true, false};
+    case C::paste:
+        return engine::TextIntent{K::paste};
+    case C::selectAll:
+        return engine::TextIntent{K::selectAll};
+    case C::toggleBold:
+        return formatIntent(engine::ToggleRun{engine::RunToggle::bold});
+    case C::toggleItalic:
+        return formatIntent(engine::ToggleRun{engine::RunToggle::italic});
+    case C::toggleUnderline:
+        return formatIntent(engine::ToggleRun{engine::RunToggle::underline});
+    case C::stepFontSize:
+        return formatIntent(engine::StepFontSize{intent.step});
+    case C::alignParagraphs: {
+        engine::FormatParagraphs align;
+        align.props.alignment = intent.alignment;
+        return formatIntent(align);
+    }
+    }
+    return std::nullopt;
 }
 
 engine::QtTextInput::TextKeyLookup SlideEditorHost::textKeysFor(OxTargetPlatform platform)

@@ -24,11 +24,13 @@ namespace pellavo::engine {
 struct EditorAreaConfig;
 struct EditorAreaRequest;
 class SlideTextEditArea;
+struct TextIntent;
 } // namespace pellavo::engine
 
 namespace pellavo::core {
 
 class PellavoCoreLocalizations;
+struct TextKeyIntent;
 
 // The editor's words in the user's language: the prompts of empty placeholders from
 // the core catalogue; the spoken descriptions as the neutral set says them.
@@ -82,6 +84,8 @@ public:
     // text session's intents. The formatting entries ask for nothing yet: the session
     // has no format intents to give them.
     [[nodiscard]] static engine::QtTextInput::TextKeyLookup textKeysFor(ox::OxTargetPlatform platform);
+    // What a text key asks of the open text, as the text edit area raises it.
+    [[nodiscard]] static std::optional<engine::TextIntent> textIntentOf(const TextKeyIntent& intent);
 
     // Inches for English without a country or in the US (deprecated codes read in
     // their current form); centimetres for every other locale and for none.

@@ -22,9 +22,43 @@ constexpr ShortcutAction kActions[kTextEditKeyCount] = {
     ShortcutAction::paste,     ShortcutAction::selectAll,
 };
 
-TextKeyIntent intentOf(TextEditKey key)
+TextKeyMap build(ox::OxTargetPlatform platform)
+{
+    const bool apple = ox::isApplePlatform(platform);
+    TextKeyMap map;
+    const auto put = [&map](const TextKeyTrigger& trigger, TextKeyIntent intent) { map[trigger] = intent; };
+    put(TextKeyTrigger::of({Qt::Key_Return, false, true}), {C::lineBreak});
+    put(TextKeyTrigger::of({Qt::Key_Enter, false, true}), {C::lineBreak});
+    if (!apple) {
+        // Apple platforms send these through the system's text input commands.
+        const auto fixed = [&](ShortcutAction action, TextKeyIntent intent) {
+            for (const ShortcutCombo& combo : ShortcutTable::forAction(action).keysFor(platform))
+                put(TextKeyTrigger::of(combo), intent);
+        };
+        fixed(ShortcutAction::listDemote, {C::changeLevel, 1});
+        fixed(ShortcutAction::listPromote, {C::changeLevel, -1});
+        fixed(ShortcutAction::exitText, {C::exitText});
+    }
+    for (int i = 0; i < kTextEditKeyCount; ++i) {
+        const auto key = TextEditKey(i);
+        const ShortcutBinding& binding = ShortcutTable::forAction(shortcutActionOf(key));
+        const std::vector<ShortcutCombo>& keys = binding.keysFor(platform);
+        if (binding.character && !keys.empty()) {
+            put(TextKeyTrigger::typed(*binding.character, apple), textKeyIntentOf(key));
+            continue;
+        }
+        for (const ShortcutCombo& combo : keys)
+            put(TextKeyTrigger::of(combo), textKeyIntentOf(key));
+    }
+    return map;
+}
+
+} // namespace
+
+TextKeyIntent textKeyIntentOf(TextEditKey key)
 {
     using K = TextEditKey;
+    using C = TextKeyCommand;
     using model::ParagraphAlign;
     switch (key) {
     case K::bold:
@@ -64,39 +98,6 @@ TextKeyIntent intentOf(TextEditKey key)
     }
     return {C::toggleBold};
 }
-
-TextKeyMap build(ox::OxTargetPlatform platform)
-{
-    const bool apple = ox::isApplePlatform(platform);
-    TextKeyMap map;
-    const auto put = [&map](const TextKeyTrigger& trigger, TextKeyIntent intent) { map[trigger] = intent; };
-    put(TextKeyTrigger::of({Qt::Key_Return, false, true}), {C::lineBreak});
-    put(TextKeyTrigger::of({Qt::Key_Enter, false, true}), {C::lineBreak});
-    if (!apple) {
-        // Apple platforms send these through the system's text input commands.
-        const auto fixed = [&](ShortcutAction action, TextKeyIntent intent) {
-            for (const ShortcutCombo& combo : ShortcutTable::forAction(action).keysFor(platform))
-                put(TextKeyTrigger::of(combo), intent);
-        };
-        fixed(ShortcutAction::listDemote, {C::changeLevel, 1});
-        fixed(ShortcutAction::listPromote, {C::changeLevel, -1});
-        fixed(ShortcutAction::exitText, {C::exitText});
-    }
-    for (int i = 0; i < kTextEditKeyCount; ++i) {
-        const auto key = TextEditKey(i);
-        const ShortcutBinding& binding = ShortcutTable::forAction(shortcutActionOf(key));
-        const std::vector<ShortcutCombo>& keys = binding.keysFor(platform);
-        if (binding.character && !keys.empty()) {
-            put(TextKeyTrigger::typed(*binding.character, apple), intentOf(key));
-            continue;
-        }
-        for (const ShortcutCombo& combo : keys)
-            put(TextKeyTrigger::of(combo), intentOf(key));
-    }
-    return map;
-}
-
-} // namespace
 
 ShortcutAction shortcutActionOf(TextEditKey key)
 {

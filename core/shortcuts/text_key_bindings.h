@@ -72,6 +72,9 @@ struct TextKeyIntent {
     bool operator==(const TextKeyIntent&) const = default;
 };
 
+// What the key of a text command asks (the intent its keys raise).
+[[nodiscard]] TextKeyIntent textKeyIntentOf(TextEditKey key);
+
 using TextKeyMap = std::unordered_map<TextKeyTrigger, TextKeyIntent, TextKeyTriggerHash>;
 
 class TextKeyBindings {

@@ -15,6 +15,7 @@
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/dev/dev_mode.h"
+#include "desktop/app/dev/editor_bench/editor_bench_commands.h"
 #include "desktop/app/dev/perf/perf_commands.h"
 #include "desktop/app/dev/proof_file_revealer.h"
 #include "desktop/app/dev/animation_bench_commands.h"
@@ -469,6 +470,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<PresenterDevCommands> presenterCommands;
     std::unique_ptr<PresenterWindowsDevCommands> windowsCommands;
     std::unique_ptr<AnimationBenchCommands> animationBench;
+    std::unique_ptr<EditorBenchCommands> benchCommands;
     if (proof.active()) {
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(home->menuBar());
@@ -544,6 +546,12 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         animated.window = &window;
         animationBench = std::make_unique<AnimationBenchCommands>(std::move(animated));
         devMode->addGroup(DevGroup::animationBench, [g = animationBench.get()](DevRegistry& r) { return g->registerInto(r); });
+        EditorBenchCommands::Services bench;
+        bench.config = *proof.config;
+        bench.window = [&shell]() -> QWidget* { return &shell; };
+        bench.activeEditing = [view = QPointer<PellavoWindow>(home)] { return benchTabEditing(view.data()); };
+        benchCommands = std::make_unique<EditorBenchCommands>(std::move(bench));
+        devMode->addGroup(DevGroup::editorBench, [group = benchCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
         devMode->start();
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
@@ -584,6 +592,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     presenterCommands.reset();
     windowsCommands.reset();
     animationBench.reset();
+    benchCommands.reset();
     delete root;
     return status;
 }

@@ -527,15 +527,18 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
 
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
-    ASSERT_GT(listed.size(), 33u);
-    // The core group's 33 commands come first; the feature groups follow in their order.
+    ASSERT_GT(listed.size(), 46u);
+    // The core group's 33 commands come first, then the editor bench's thirteen; the
+    // other groups follow in their order.
     EXPECT_EQ(listed[32], "ext.pellavo.dev.quit");
+    EXPECT_EQ(listed[33], "ext.pellavo.dev.bancada");
+    EXPECT_EQ(listed[45], "ext.pellavo.dev.medir");
     const auto at = [&listed](const char* name) {
         const auto it = std::find(listed.begin(), listed.end(), Json(std::string("ext.pellavo.dev.") + name));
         return it == listed.end() ? std::ptrdiff_t(-1) : it - listed.begin();
     };
     const char* order[] = {"painel", "objetos", "formasAvancadas", "tabela", "present", "animacao", "telas", "contadores"};
-    EXPECT_GE(at(order[0]), 33);
+    EXPECT_EQ(at(order[0]), 46);
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i];
 

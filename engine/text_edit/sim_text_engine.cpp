@@ -173,21 +173,26 @@ void SimTextEngine::sendDelta(const QString& oldText, int start, int end, const 
            QJsonObject{{QStringLiteral("client"), clientId}, {QStringLiteral("deltas"), QJsonArray{delta}}});
 }
 
+TextEditingDelta deltaFromJson(const QJsonObject& d)
+{
+    TextEditingDelta delta;
+    delta.oldText = d.value(QStringLiteral("oldText")).toString();
+    delta.deltaText = d.value(QStringLiteral("deltaText")).toString();
+    delta.deltaStart = d.value(QStringLiteral("deltaStart")).toInt(-1);
+    delta.deltaEnd = d.value(QStringLiteral("deltaEnd")).toInt(-1);
+    delta.selectionBase = d.value(QStringLiteral("selectionBase")).toInt(-1);
+    delta.selectionExtent = d.value(QStringLiteral("selectionExtent")).toInt(-1);
+    delta.upstream = d.value(QStringLiteral("selectionAffinity")).toString() == u"TextAffinity.upstream";
+    delta.composingBase = d.value(QStringLiteral("composingBase")).toInt(-1);
+    delta.composingExtent = d.value(QStringLiteral("composingExtent")).toInt(-1);
+    return delta;
+}
+
 void deliverToSession(SlideTextEditSession& session, const QString& method, const QJsonObject& arguments)
 {
     if (method == QLatin1String(SimTextEngine::kUpdateWithDeltas)) {
         for (const QJsonValue& value : arguments.value(QStringLiteral("deltas")).toArray()) {
-            const QJsonObject d = value.toObject();
-            TextEditingDelta delta;
-            delta.oldText = d.value(QStringLiteral("oldText")).toString();
-            delta.deltaText = d.value(QStringLiteral("deltaText")).toString();
-            delta.deltaStart = d.value(QStringLiteral("deltaStart")).toInt(-1);
-            delta.deltaEnd = d.value(QStringLiteral("deltaEnd")).toInt(-1);
-            delta.selectionBase = d.value(QStringLiteral("selectionBase")).toInt(-1);
-            delta.selectionExtent = d.value(QStringLiteral("selectionExtent")).toInt(-1);
-            delta.upstream = d.value(QStringLiteral("selectionAffinity")).toString() == u"TextAffinity.upstream";
-            delta.composingBase = d.value(QStringLiteral("composingBase")).toInt(-1);
-            delta.composingExtent = d.value(QStringLiteral("composingExtent")).toInt(-1);
+            const TextEditingDelta delta = deltaFromJson(value.toObject());
             // Through the input-method event an input method would send, and back;
             // a delta against a text the session no longer has goes as it is.
             const TextEditingState state = session.editingState();

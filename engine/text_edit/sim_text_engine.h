@@ -73,6 +73,9 @@ private:
     int m_messages = 0;
 };
 
+// One delta of an updateEditingStateWithDeltas message.
+[[nodiscard]] TextEditingDelta deltaFromJson(const QJsonObject& delta);
+
 // Feeds a session the calls of a SimTextEngine: deltas through the input-method
 // adapter (as QInputMethodEvent, the way a real input method arrives), selectors
 // and the newline action as platform commands.

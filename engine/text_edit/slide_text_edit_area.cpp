@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <map>
+
 namespace pellavo::engine {
 
 using namespace model;
@@ -154,6 +156,7 @@ protected:
         painter.session = session.get();
         painter.caretVisible = m_area.m_caretVisible;
         painter.focused = m_area.hasFocus();
+        painter.debugCarets = m_area.m_caretProbe;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         painter.paint(p, size());
@@ -167,7 +170,21 @@ private:
 // and the session is the one it serves; the input method asks the area.
 class SlideTextEditArea::Connection final : public TextInputConnection {
 public:
-    Connection(SlideTextEditArea& area, SlideTextEditSession& session) : m_area(&area), m_session(&session) {}
+    Connection(SlideTextEditArea& area, SlideTextEditSession& session)
+        : m_area(&area), m_session(&session), m_clientId(++nextClientId)
+    {
+        clients()[m_clientId] = this;
+    }
+    ~Connection() override { clients().erase(m_clientId); }
+    [[nodiscard]] int clientId() const { return m_clientId; }
+    // Live connections by client id.
+    static std::map<int, Connection*>& clients()
+    {
+        static std::map<int, Connection*> open;
+        return open;
+    }
+    static inline int nextClientId = 0;
+    [[nodiscard]] SlideTextEditSession* session() const { return m_session; }
     [[nodiscard]] bool current() const override
     {
         return !m_closed && m_area && m_area->hasFocus() && m_area->m_text.session().value().get() == m_session;
@@ -202,6 +219,7 @@ private:
     }
     QPointer<SlideTextEditArea> m_area;
     SlideTextEditSession* m_session;
+    int m_clientId;
     bool m_closed = false;
 };
 
@@ -312,6 +330,32 @@ std::shared_ptr<TextInputConnection> SlideTextEditArea::open(SlideTextEditSessio
 {
     m_connection = std::make_shared<Connection>(*this, client);
     return m_connection;
+}
+
+std::optional<int> SlideTextEditArea::clientId() const
+{
+    return m_connection ? std::optional<int>(m_connection->clientId()) : std::nullopt;
+}
+
+bool SlideTextEditArea::requestToolbar(int clientId)
+{
+    const auto& open = Connection::clients();
+    const auto it = open.find(clientId);
+    if (it == open.end() || !it->second->current())
+        return false;
+    it->second->session()->onToolbarRequest();
+    return true;
+}
+
+void SlideTextEditArea::setCaretProbe(std::optional<std::vector<int>> offsets)
+{
+    m_caretProbe = std::move(offsets);
+    m_overlay->update();
+}
+
+QWidget* SlideTextEditArea::overlay() const
+{
+    return m_overlay;
 }
 
 void SlideTextEditArea::connectInput()

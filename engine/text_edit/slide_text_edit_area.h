@@ -49,6 +49,19 @@ public:
     // TextInputPort
     [[nodiscard]] std::shared_ptr<TextInputConnection> open(SlideTextEditSession& client, int viewId) override;
 
+    // The client id of the open connection (every connection gets the next id of the
+    // process), or none.
+    [[nodiscard]] std::optional<int> clientId() const;
+    // A show-toolbar request of the platform's text input addressed to a client id:
+    // only the session of that current connection counts it. True when one did.
+    static bool requestToolbar(int clientId);
+    // The caret probe: none draws the normal caret; a list draws a caret at each of
+    // its offsets and nothing else (an empty list: no caret at all).
+    void setCaretProbe(std::optional<std::vector<int>> offsets);
+    [[nodiscard]] const std::optional<std::vector<int>>& caretProbe() const { return m_caretProbe; }
+    // The layer the caret and the selection marks are painted on, above the canvas.
+    [[nodiscard]] QWidget* overlay() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -95,6 +108,7 @@ private:
     bool m_areaMoved = false;
     bool m_openedByPress = false; // a double click opened the text: the canvas's focus goes back to it
     int m_seenInput = -1;
+    std::optional<std::vector<int>> m_caretProbe;
 };
 
 } // namespace pellavo::engine

@@ -158,6 +158,9 @@ bool SlideTextEditing::openSession(const QString& objectId, TextEditTarget targe
     m_openedAt = m_controller.document().revision();
     m_geometryRevision = -1;
     m_session.set(session);
+    // The edited object is drawn apart from the rest of the slide while it is typed
+    // into, so a key re-records that object alone, not the whole slide behind it.
+    m_controller.activeIds().set({objectId});
     m_formatListener = session->format().addListener([this] { refreshCurrent(); });
     const auto geometry = boxGeometry();
     const auto inverse = geometry ? geometry->transform.invert() : std::nullopt;
@@ -180,6 +183,8 @@ void SlideTextEditing::close(bool toCanvas)
         return;
     const std::optional<QString> objectId = targetObjectId(session->target());
     m_session.set(nullptr);
+    if (objectId && !m_controller.disposed() && m_controller.activeIds().value() == QSet<QString>{*objectId})
+        m_controller.activeIds().set({});
     // A session may close from inside its own key handling (Tab to the next cell):
     // it stays alive until the next one closes.
     m_retired = session;

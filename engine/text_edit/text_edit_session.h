@@ -138,6 +138,8 @@ public:
 
     // --- Lifecycle and platform ---------------------------------------------------------
     void attach(TextInputPort& port, int viewId);
+    // Whether the session holds the platform's current text-input connection.
+    [[nodiscard]] bool inputAttached() const { return m_connection && m_connection->current(); }
     void close();
     // Takes the connection off the session; a composition stays as typed.
     void releaseInput();
