@@ -26,21 +26,32 @@ public:
     [[nodiscard]] bool hasChanges() const { return !m_changed.empty(); }
 
     // Whether `start` or anything reached from it is changed; relationships
-    // of the types in `stopAt` are not followed.
-    [[nodiscard]] bool reachesChange(const QString& start, const std::set<QStringView>& stopAt = {})
+    // of the types in `stopAt` are not followed. A part reached through a
+    // relationship of a type in `readAlone` counts with its relationships
+    // part, but what those name is not walked: the reader takes such a part
+    // by itself, so nothing beyond it shapes what a slide reads.
+    [[nodiscard]] bool reachesChange(const QString& start, const std::set<QStringView>& stopAt = {},
+                                     const std::set<QStringView>& readAlone = {})
     {
         std::set<QString> seen;
-        std::vector<QString> pending{start};
+        // Each part with whether its relationships are walked.
+        std::vector<std::pair<QString, bool>> pending{{start, true}};
         while (!pending.empty()) {
-            const QString part = std::move(pending.back());
+            const auto [part, walked] = std::move(pending.back());
             pending.pop_back();
-            if (m_clean.count(part) || !seen.insert(part).second)
+            if (m_clean.count(part))
+                continue;
+            if (walked ? !seen.insert(part).second : seen.count(part) || m_alone.count(part))
                 continue;
             if (isChanged(part) || isChanged(relsPartName(part)))
                 return true;
+            if (!walked) {
+                m_alone.insert(part);
+                continue;
+            }
             for (const OpcRelationship& relationship : m_opc.relationships(part))
                 if (relationship.targetEntry && !stopAt.count(relationship.type))
-                    pending.push_back(*relationship.targetEntry);
+                    pending.emplace_back(*relationship.targetEntry, !readAlone.count(relationship.type));
         }
         m_clean.insert(seen.begin(), seen.end());
         return false;
@@ -52,7 +63,15 @@ private:
     const OpcPackageInfo& m_opc;
     std::set<QString> m_changed; // lower case, as OPC names compare
     std::set<QString> m_clean;
+    // Parts found unchanged, with their relationships part, without a walk
+    // beyond them: clean for a walk that stops there, not for one that goes on.
+    std::set<QString> m_alone;
 };
+
+// The relationships whose targets the reader takes alone: a chart is read
+// from its own part, never through the parts it names (its workbook, style
+// and colours).
+const std::set<QStringView> kReadAlone{PptxRelationshipTypes::chart};
 
 // Whether the slide and every object on it are the very values they were.
 bool keptAsItWas(const model::Presentation& base, const model::Ref<model::Slide>& was,
@@ -147,7 +166,7 @@ std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecD
         // table styles. A change there may reach any slide.
         if (reach.isChanged(opc::contentTypesPart.toString())
             || reach.isChanged(opc::packageRelationshipsPart.toString())
-            || reach.reachesChange(anchors->presentationPart, {PptxRelationshipTypes::slide}))
+            || reach.reachesChange(anchors->presentationPart, {PptxRelationshipTypes::slide}, kReadAlone))
             return {};
     }
     const auto before = base.slides();
@@ -159,7 +178,7 @@ std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecD
         if (!keptAsItWas(base, before[i], expected, after[i]))
             continue;
         const QString* part = anchors->partOf.find(before[i]->id());
-        if (part && (!reach.hasChanges() || !reach.reachesChange(*part)))
+        if (part && (!reach.hasChanges() || !reach.reachesChange(*part, {}, kReadAlone)))
             unchanged.insert(*part);
     }
     return unchanged;

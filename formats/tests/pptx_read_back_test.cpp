@@ -27,6 +27,9 @@ const QString kSlide1 = QStringLiteral("ppt/slides/slide1.xml");
 const QString kSlide2 = QStringLiteral("ppt/slides/slide2.xml");
 const QString kSlide3 = QStringLiteral("ppt/slides/slide3.xml");
 const QString kPicture = QStringLiteral("ppt/media/image1.png");
+const QString kChart = QStringLiteral("ppt/charts/chart1.xml");
+const QString kChartRels = QStringLiteral("ppt/charts/_rels/chart1.xml.rels");
+const QString kWorkbook = QStringLiteral("ppt/embeddings/Workbook1.xlsx");
 
 QByteArray slideWithText(int n, const QByteArray& text)
 {
@@ -40,7 +43,9 @@ QByteArray slideWithText(int n, const QByteArray& text)
 }
 
 // Three slides of one shape each; the first also holds a picture relationship,
-// a part only it reads.
+// a part only it reads. The second shows a chart with its workbook; the third
+// names that chart through a relationship of another type, so a walk from it
+// goes on to the workbook.
 QByteArray threeSlides()
 {
     PptxPackageFixture fixture(0);
@@ -48,6 +53,15 @@ QByteArray threeSlides()
         fixture.addSlide(slideWithText(n, "texto " + QByteArray::number(n)));
     fixture.put(kPicture, QByteArray("\x89PNG\r\n\x1a\n", 8));
     fixture.relate(kSlide1, PptxFixtureTypes::image, kPicture);
+    fixture.put(kChart, "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"/>",
+                QStringLiteral("application/vnd.openxmlformats-officedocument.drawingml.chart+xml"));
+    fixture.put(kWorkbook, "PK", QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+    fixture.relate(kSlide2, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart"),
+                   kChart);
+    fixture.relate(kChart, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/package"),
+                   kWorkbook);
+    fixture.relate(kSlide3, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject"),
+                   kChart);
     return fixture.bytes();
 }
 
@@ -79,6 +93,11 @@ TEST(PptxReadBack, OnlySlidesTheSaveLeftAsTheyWereAreTrusted)
         {"the slide's relationships rewritten", {}, {QStringLiteral("ppt/slides/_rels/slide2.xml.rels")}, {},
          {kSlide1, kSlide3}},
         {"a part only the first slide reads", {}, {kPicture}, {}, {kSlide2, kSlide3}},
+        // A chart is read from its own part: what it names does not reach the
+        // slide showing it, but does reach one that names the chart otherwise.
+        {"the workbook under a chart", {}, {kWorkbook}, {}, {kSlide1, kSlide2}},
+        {"the chart's relationships", {}, {kChartRels}, {}, {kSlide1}},
+        {"the chart", {}, {kChart}, {}, {kSlide1}},
         {"the layout every slide reads", {}, {PptxPackageFixture::kLayout}, {}, {}},
         {"the theme, through the master", {}, {PptxPackageFixture::kTheme}, {}, {}},
         {"the presentation", {}, {PptxPackageFixture::kPresentation}, {}, {}},

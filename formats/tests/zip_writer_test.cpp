@@ -325,6 +325,86 @@ TEST(ZipWriter, CopyingFromAFileStreamsLargeEntriesInPieces)
     EXPECT_FALSE(FileIdentity::matchesFile(dir.filePath(QStringLiteral("missing.zip")), identity));
 }
 
+// Copied entries that lie together in a file are read together; whatever the
+// order of the plan and the shape of the source's records, the archive is the
+// one written from the same source in memory, entry by entry.
+TEST(ZipWriter, EntriesCopiedFromAFileTogetherWriteWhatOneByOneWrites)
+{
+    ZipFixture fixture;
+    fixture.entries.push_back(FixtureEntry::stored("a.txt", "alpha"));
+    fixture.entries.push_back(FixtureEntry::deflated("b.xml", QByteArray("<b/>").repeated(300)));
+    fixture.entries.push_back(FixtureEntry::stored("c.txt", ""));
+    FixtureEntry extra = FixtureEntry::deflated("d.xml", QByteArray("<d/>").repeated(200));
+    extra.zip64 = true; // an extra field in its local header
+    fixture.entries.push_back(extra);
+    FixtureEntry described = FixtureEntry::deflated("e.xml", QByteArray("<e/>").repeated(100));
+    described.dataDescriptor = true; // a descriptor after its data
+    fixture.entries.push_back(described);
+    fixture.entries.push_back(FixtureEntry::stored("f.txt", "foxtrot"));
+    fixture.entries.push_back(FixtureEntry::stored("g.txt", "golf"));
+    const QByteArray archive = fixture.build();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("source.zip"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    const auto file = FileByteSource::open(path);
+    const ZipIndex fromFile = ZipIndex::scan(file);
+    const ZipIndex inMemory = indexOf(archive);
+    constexpr int kNew = -1;
+    const std::vector<std::vector<int>> plans{
+        {0, 1, 2, 3, 4, 5, 6},
+        {6, 5, 4, 3, 2, 1, 0},
+        {0, 1, kNew, 2, 5, 6},
+        {1, 2, 3, 4, 5},
+        {0, 2, 4, 6},
+        {5, 6, 0, 1, 2},
+    };
+    const auto plan = [](const ZipIndex& index, const std::vector<int>& order) {
+        std::vector<PlannedEntry> entries;
+        for (const int i : order) {
+            if (i == kNew)
+                entries.emplace_back(newEntry(QStringLiteral("new.xml"), "<new/>"));
+            else
+                entries.emplace_back(CopiedEntry{index, index.entries()[size_t(i)]});
+        }
+        return entries;
+    };
+    for (const auto& order : plans) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        std::vector<WrittenEntry> writtenFromFile;
+        std::vector<WrittenEntry> writtenInMemory;
+        const QByteArray copy = writeToMemory(plan(fromFile, order), &writtenFromFile);
+        EXPECT_EQ(copy, writeToMemory(plan(inMemory, order), &writtenInMemory));
+        EXPECT_EQ(writtenFromFile, writtenInMemory);
+        const ZipIndex index = indexOf(copy);
+        ASSERT_EQ(index.entries().size(), order.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            if (order[k] != kNew)
+                EXPECT_EQ(index.readEntry(index.entries()[k]), fixture.entries[size_t(order[k])].content);
+    }
+
+    // The file changed under the index: a record read together with others is
+    // still checked against its central record.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qsizetype at = archive.indexOf("b.xml");
+        ASSERT_GT(at, 0);
+        f.seek(at);
+        f.write("B.xml");
+    }
+    try {
+        (void)writeToMemory(plan(fromFile, {0, 1, 2}));
+        ADD_FAILURE() << "a changed name was copied";
+    } catch (const PackageRejected& rejected) {
+        EXPECT_EQ(rejected.problem(), PackageProblem::nameMismatch);
+    }
+    file->close();
+}
+
 TEST(ZipWriter, DuplicateNamesFailAtTheSecond)
 {
     MemoryByteSink sink;

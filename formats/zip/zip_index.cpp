@@ -669,6 +669,45 @@ int64_t checkLocalFields(const ZipEntry& e, QByteArrayView header, int64_t dataS
 
 } // namespace
 
+bool ZipIndex::streamRawAdjacent(const std::vector<const ZipEntry*>& entries,
+                                 const std::function<void(size_t, QByteArrayView)>& chunk) const
+{
+    const ByteSource& src = *m_data->source;
+    if (entries.empty() || src.isInMemory())
+        return false;
+    const int64_t start = entries.front()->localHeaderOffset;
+    int64_t end = start;
+    for (const ZipEntry* e : entries) {
+        const int64_t dataOffset = kLocalHeaderSize + e->rawName.size();
+        if (e->localHeaderOffset != end || sumExceeds(e->localHeaderOffset, dataOffset, e->compressedSize, e->dataLimit))
+            return false;
+        end = e->localHeaderOffset + dataOffset + e->compressedSize;
+        if (end - start > kAdjacentBytes)
+            return false;
+    }
+    thread_local std::vector<char> buffer;
+    buffer.resize(size_t(end - start));
+    const QByteArrayView block = src.readInto(start, end - start, buffer);
+    for (const ZipEntry* e : entries) {
+        const int64_t at = e->localHeaderOffset - start;
+        const int64_t nameLength = e->rawName.size();
+        const QByteArrayView header = block.sliced(at, kLocalHeaderSize + nameLength);
+        if (u32(header, 0) != kLocalSignature || u16(header, 26) != nameLength || u16(header, 28) != 0)
+            return false;
+    }
+    for (const ZipEntry* e : entries) {
+        const QByteArrayView header = block.sliced(e->localHeaderOffset - start, kLocalHeaderSize + e->rawName.size());
+        if (header.sliced(kLocalHeaderSize) != e->rawName)
+            reject(PackageProblem::nameMismatch, e->name);
+        checkLocalFields(*e, header, e->localHeaderOffset + header.size());
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& e = *entries[i];
+        chunk(i, block.sliced(e.localHeaderOffset - start + kLocalHeaderSize + e.rawName.size(), e.compressedSize));
+    }
+    return true;
+}
+
 int64_t ZipIndex::checkLocalHeader(const ZipEntry& e) const
 {
     const ByteSource& src = *m_data->source;

@@ -126,6 +126,18 @@ public:
     // when there are none. A view passed to `chunk` is valid during the call only.
     void streamRaw(const ZipEntry& entry, const std::function<void(QByteArrayView)>& chunk) const;
 
+    // streamRaw for entries of a file that lie one after another (each local
+    // header right after the data of the one before, none with an extra
+    // field), from one read of at most kAdjacentBytes: every header is checked
+    // first, then `chunk` gets each entry's position in `entries` with its
+    // stored bytes (a view valid during the call only; empty for an entry
+    // without any), once per entry in order. Answers false, having
+    // passed nothing on, when the entries do not lie so, for the caller to
+    // stream them one by one.
+    static constexpr int64_t kAdjacentBytes = int64_t(1) << 20;
+    bool streamRawAdjacent(const std::vector<const ZipEntry*>& entries,
+                           const std::function<void(size_t, QByteArrayView)>& chunk) const;
+
     // Checks the entry's local header against its central record and returns
     // the offset of its data. Throws PackageRejected naming the entry.
     [[nodiscard]] int64_t checkLocalHeader(const ZipEntry& entry) const;

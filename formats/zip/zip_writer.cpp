@@ -163,7 +163,11 @@ WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h)
                         stored ? h.crc32 : crcUpdate(0, data), model::sha256Hex(e.bytes)};
 }
 
-WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h)
+// The stored bytes of a copied entry, as the writer takes them: streamed
+// from the source, or already read with the entries beside it.
+using StoredBytes = std::function<void(const std::function<void(QByteArrayView)>&)>;
+
+WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h, const StoredBytes& stored)
 {
     const ZipEntry& s = c.entry;
     h.name = s.rawName;
@@ -184,7 +188,7 @@ WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h)
     sink.add(localHeader(h));
     int64_t copied = 0;
     uint32_t crc = 0;
-    c.source.streamRaw(s, [&](QByteArrayView chunk) {
+    stored([&](QByteArrayView chunk) {
         sink.addView(chunk);
         copied += chunk.size();
         crc = crcUpdate(crc, chunk);
@@ -192,6 +196,31 @@ WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h)
     if (copied != s.compressedSize)
         throw PackageRejected(PackageProblem::sizeMismatch, s.name);
     return WrittenEntry{s.name, s.method, s.crc32, s.compressedSize, s.uncompressedSize, crc, std::nullopt};
+}
+
+// The copied entries from `first` on that lie one after another in the same
+// file, as many as one read of at most ZipIndex::kAdjacentBytes takes; fewer
+// than two are not worth gathering and give none.
+std::vector<const ZipEntry*> adjacentFrom(const std::vector<PlannedEntry>& entries, size_t first)
+{
+    std::vector<const ZipEntry*> run;
+    const CopiedEntry* start = entries[first].asCopied();
+    if (!start || start->source.source()->isInMemory())
+        return run;
+    int64_t end = start->entry.localHeaderOffset;
+    for (size_t i = first; i < entries.size(); ++i) {
+        const CopiedEntry* c = entries[i].asCopied();
+        if (!c || c->source.source() != start->source.source() || c->entry.localHeaderOffset != end)
+            break;
+        const int64_t next = end + kLocalHeaderSize + c->entry.rawName.size() + c->entry.compressedSize;
+        if (next - start->entry.localHeaderOffset > ZipIndex::kAdjacentBytes)
+            break;
+        run.push_back(&c->entry);
+        end = next;
+    }
+    if (run.size() < 2)
+        run.clear();
+    return run;
 }
 
 } // namespace
@@ -214,17 +243,38 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     QByteArray central;
     std::vector<WrittenEntry> written;
     written.reserve(entries.size());
-    for (const PlannedEntry& planned : entries) {
+    const auto writeOne = [&](const PlannedEntry& planned, const StoredBytes& stored) {
         if (names.contains(planned.name()))
             throw PackageRejected(PackageProblem::duplicateName, planned.name());
         names.insert(planned.name());
         const int64_t offset = sink.position();
         Header h;
         written.push_back(planned.asNew() ? writeNew(*planned.asNew(), sink, h)
-                                          : writeCopied(*planned.asCopied(), sink, h));
+                                          : writeCopied(*planned.asCopied(), sink, h, stored));
         appendCentralHeader(central, h, offset);
         if (afterEntry)
             afterEntry(int(written.size()));
+    };
+    // Copied entries that lie together in their file are read together: a
+    // package copied whole holds thousands of small ones.
+    for (size_t i = 0; i < entries.size();) {
+        const std::vector<const ZipEntry*> run = adjacentFrom(entries, i);
+        if (!run.empty()
+            && entries[i].asCopied()->source.streamRawAdjacent(run, [&](size_t k, QByteArrayView bytes) {
+                   writeOne(entries[i + k], [bytes](const std::function<void(QByteArrayView)>& chunk) {
+                       if (!bytes.isEmpty())
+                           chunk(bytes);
+                   });
+               })) {
+            i += run.size();
+            continue;
+        }
+        const CopiedEntry* copied = entries[i].asCopied();
+        writeOne(entries[i], [copied](const std::function<void(QByteArrayView)>& chunk) {
+            if (copied)
+                copied->source.streamRaw(copied->entry, chunk);
+        });
+        ++i;
     }
 
     const int64_t centralOffset = sink.position();
