@@ -15,6 +15,7 @@
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/dev/dev_mode.h"
+#include "desktop/app/dev/feature_dev_groups.h"
 #include "desktop/app/dev/perf/perf_commands.h"
 #include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/dev/smoke_route.h"
@@ -430,6 +431,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<DevMenuRecorder> menuRecorder;
     std::unique_ptr<DevMode> devMode;
     std::unique_ptr<PerfDevCommands> perfCommands;
+    std::unique_ptr<FeatureDevGroups> featureGroups;
     if (proof.active()) {
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(home->menuBar());
@@ -458,6 +460,14 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         perfCommands = std::make_unique<PerfDevCommands>(std::move(perf));
         devMode->addGroup(DevGroup::perf, [group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        FeatureDevGroups::Services feature;
+        feature.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        feature.systemFonts = &systemFonts;
+        feature.storeSubstitutes = [&preferences](const QString& text) {
+            (void)preferences.setString(render::FontSubstitutesStore::kKey, text);
+        };
+        featureGroups = std::make_unique<FeatureDevGroups>(std::move(feature));
+        featureGroups->addTo(*devMode);
         devMode->start();
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
@@ -491,6 +501,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     smoke.reset();
     devMode.reset();
     perfCommands.reset();
+    featureGroups.reset();
     delete root;
     return status;
 }
