@@ -15,21 +15,19 @@
 
 namespace pellavo::desktop {
 
-using devgroup::param;
-using devgroup::utf8;
 
 namespace {
 
 DevJson mediaEntry(const model::Presentation& deck, const model::MediaObject& media)
 {
-    DevJson out = {{"id", utf8(media.id())}};
+    DevJson out = {{"id", devgroup::utf8(media.id())}};
     const auto item = deck.find<model::MediaItem>(media.mediaId());
     const bool playable = item && (item->mediaKind() == model::MediaKind::audio || item->mediaKind() == model::MediaKind::video);
-    out["tipo"] = playable ? DevJson(utf8(model::mediaKindName(item->mediaKind()))) : DevJson(nullptr);
-    out["mime"] = playable ? DevJson(utf8(item->mimeType())) : DevJson(nullptr);
+    out["tipo"] = playable ? DevJson(devgroup::utf8(model::mediaKindName(item->mediaKind()))) : DevJson(nullptr);
+    out["mime"] = playable ? DevJson(devgroup::utf8(item->mimeType())) : DevJson(nullptr);
     out["bytes"] = playable ? DevJson(item->byteSize()) : DevJson(nullptr);
     out["capa"] = devgroup::textOrNull(media.posterId());
-    out["inicio"] = utf8(model::mediaStartName(media.start()));
+    out["inicio"] = devgroup::utf8(model::mediaStartName(media.start()));
     out["repetir"] = media.loop();
     out["volume"] = media.volume();
     if (const auto& frame = media.base().frame)
@@ -67,9 +65,9 @@ DevJson MediaDevCommands::mediaReport() const
         engine::EditorController& editor = tab->controller();
         selection = DevJson::array();
         for (const QString& id : editor.selection().value().ids)
-            selection.push_back(utf8(id));
+            selection.push_back(devgroup::utf8(id));
         if (const auto& last = editor.history().value().undo)
-            undo = utf8(model::editNameText(last->name));
+            undo = devgroup::utf8(model::editNameText(last->name));
         const model::Presentation& deck = editor.document().current();
         for (const model::EntityRef& entity : deck.entities())
             if (const auto object = model::entityCast<model::MediaObject>(entity))
@@ -77,9 +75,9 @@ DevJson MediaDevCommands::mediaReport() const
     }
     out["selecao"] = std::move(selection);
     out["inseridas"] = inserts.inserted;
-    out["aviso"] = utf8(inserts.lastNotice);
+    out["aviso"] = devgroup::utf8(inserts.lastNotice);
     out["capaDoQuadro"] = inserts.posterFromFrame;
-    out["capaNota"] = utf8(inserts.lastProbeStatus.isEmpty() ? QStringLiteral("sem-tocador") : inserts.lastProbeStatus);
+    out["capaNota"] = devgroup::utf8(inserts.lastProbeStatus.isEmpty() ? QStringLiteral("sem-tocador") : inserts.lastProbeStatus);
     out["desfazer"] = std::move(undo);
     out["midias"] = std::move(media);
     DevJson stage = DevJson::array();
@@ -93,7 +91,7 @@ DevJson MediaDevCommands::mediaReport() const
 model::Future<DevJson> MediaDevCommands::insert(const DevParams& p)
 {
     TabEditor* tab = m_reach.activeTab();
-    const auto path = param(p, "caminho");
+    const auto path = devgroup::param(p, "caminho");
     if (!tab || !tab->objectActions() || !path)
         return model::Future<DevJson>::ready({{"error", "sem aba ou sem caminho"}});
     return MediaCommands(*tab->objectActions()).insertFile(*path).then(this, [this](const std::optional<QString>& id) {
@@ -117,7 +115,7 @@ model::Future<bool> MediaDevCommands::dialogOpen(int left)
 model::Future<DevJson> MediaDevCommands::options(const DevParams& p)
 {
     TabEditor* tab = m_reach.activeTab();
-    std::optional<QString> id = param(p, "id");
+    std::optional<QString> id = devgroup::param(p, "id");
     if (tab && !id) {
         const QStringList& selected = tab->controller().selection().value().ids;
         if (selected.size() == 1)
@@ -129,12 +127,12 @@ model::Future<DevJson> MediaDevCommands::options(const DevParams& p)
     editor.selectIds({*id});
     (void)editor.activate(*id);
     std::optional<model::MediaStart> start;
-    if (param(p, "inicio") == QStringLiteral("entrar"))
+    if (devgroup::param(p, "inicio") == QStringLiteral("entrar"))
         start = model::MediaStart::onEnter;
-    else if (param(p, "inicio") == QStringLiteral("clicar"))
+    else if (devgroup::param(p, "inicio") == QStringLiteral("clicar"))
         start = model::MediaStart::onClick;
     std::optional<bool> loop;
-    if (const auto repeat = param(p, "repetir"))
+    if (const auto repeat = devgroup::param(p, "repetir"))
         loop = *repeat == u"sim";
     std::optional<int> volume;
     if (const auto v = devgroup::integer(p, "volume"))
@@ -160,7 +158,7 @@ model::Future<DevJson> MediaDevCommands::report(const DevParams&)
 model::Future<DevJson> MediaDevCommands::toggle(const DevParams& p)
 {
     engine::MediaStage* stage = engine::MediaStage::keyed(QString::fromLatin1(PresentationMedia::stageKey));
-    const auto id = param(p, "id");
+    const auto id = devgroup::param(p, "id");
     if (!stage || !id)
         return model::Future<DevJson>::ready({{"error", "sem apresentação com mídia, ou sem id"}});
     const bool ok = stage->toggle(*id);

@@ -14,8 +14,6 @@
 
 namespace pellavo::desktop {
 
-using devgroup::param;
-using devgroup::utf8;
 
 namespace {
 
@@ -23,7 +21,7 @@ DevJson transitionEntry(const std::optional<model::DeckTransition>& t)
 {
     if (!t)
         return nullptr;
-    return {{"tipo", utf8(t->type)},
+    return {{"tipo", devgroup::utf8(t->type)},
             {"direcao", devgroup::textOrNull(t->direction)},
             {"duracao", t->durationMs},
             {"clique", t->advanceOnClick},
@@ -37,7 +35,7 @@ int clampedInt(int64_t v)
 
 DevJson refusal(const QString& text)
 {
-    return {{"error", utf8(text)}};
+    return {{"error", devgroup::utf8(text)}};
 }
 
 } // namespace
@@ -96,21 +94,21 @@ model::Future<DevJson> TransitionDevCommands::transition(const DevParams& p)
         if (!now || now->tabId() != tabId)
             return model::Future<DevJson>::ready(refusal(QStringLiteral("sem apresentação ativa")));
         TransitionActions actions(now->slides());
-        if (const auto type = param(p, "tipo"))
+        if (const auto type = devgroup::param(p, "tipo"))
             (void)actions.setType(*type);
-        if (const auto direction = param(p, "direcao")) {
+        if (const auto direction = devgroup::param(p, "direcao")) {
             const bool none = direction->isEmpty() || *direction == u"suave";
             (void)actions.setDirection(none ? std::nullopt : std::optional<QString>(*direction));
         }
         if (const auto duration = devgroup::integer(p, "duracao"))
             (void)actions.setDurationMs(clampedInt(*duration));
-        if (const auto click = param(p, "clique"))
+        if (const auto click = devgroup::param(p, "clique"))
             (void)actions.setAdvanceOnClick(*click != u"0");
-        if (param(p, "depois")) {
+        if (devgroup::param(p, "depois")) {
             const auto after = devgroup::integer(p, "depois");
             (void)actions.setAdvanceAfterMs(after ? std::optional<int>(clampedInt(*after)) : std::nullopt);
         }
-        const bool all = param(p, "todos") == QStringLiteral("1");
+        const bool all = devgroup::param(p, "todos") == QStringLiteral("1");
         const int changed = all ? actions.applyToAll() : 0;
         return m_reach.after(4, [this, tabId, all, changed] {
             TabEditor* shown = m_reach.activeTab();

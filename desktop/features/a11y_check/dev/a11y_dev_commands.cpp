@@ -19,7 +19,6 @@
 
 namespace pellavo::desktop {
 
-using devgroup::utf8;
 
 namespace {
 
@@ -35,12 +34,12 @@ DevJson a11yIssuesReply(const std::vector<core::A11yIssue>& issues)
     DevJson out = {{"total", issues.size()}};
     for (const auto kind : {core::A11yIssueKind::missingAltText, core::A11yIssueKind::missingSlideTitle,
                             core::A11yIssueKind::lowContrast}) {
-        out[utf8(core::valueName(kind))] =
+        out[devgroup::utf8(core::valueName(kind))] =
             std::count_if(issues.begin(), issues.end(), [kind](const core::A11yIssue& i) { return i.kind == kind; });
     }
     DevJson first = DevJson::array();
     for (size_t i = 0; i < issues.size() && i < size_t(A11yDevCommands::kFirstIssues); ++i)
-        first.push_back(utf8(issues[i].toString()));
+        first.push_back(devgroup::utf8(issues[i].toString()));
     out["primeiros"] = std::move(first);
     return out;
 }
@@ -102,10 +101,10 @@ model::Future<DevJson> A11yDevCommands::textMore(const DevParams& p)
         const core::ObjectFormatState state = now->objectActions()->formatter().state();
         return {{"aberta", TextMoreSection::open().value()},
                 {"espacamento", format.run.letterSpacing ? DevJson(*format.run.letterSpacing) : DevJson(nullptr)},
-                {"maiusculas", format.run.caps ? DevJson(utf8(model::valueName(*format.run.caps))) : DevJson(nullptr)},
+                {"maiusculas", format.run.caps ? DevJson(devgroup::utf8(model::valueName(*format.run.caps))) : DevJson(nullptr)},
                 {"colunas", state.columns ? DevJson(*state.columns) : DevJson(nullptr)},
                 {"espacoColunas", state.columnSpacing ? DevJson(double(*state.columnSpacing) / 12700.0) : DevJson(nullptr)},
-                {"sentido", state.vertical ? DevJson(utf8(model::valueName(*state.vertical))) : DevJson(nullptr)}};
+                {"sentido", state.vertical ? DevJson(devgroup::utf8(model::valueName(*state.vertical))) : DevJson(nullptr)}};
     });
 }
 

@@ -21,14 +21,12 @@
 
 namespace pellavo::desktop {
 
-using devgroup::param;
-using devgroup::utf8;
 
 namespace {
 
 DevJson refusal(const QString& text)
 {
-    return {{"error", utf8(text)}};
+    return {{"error", devgroup::utf8(text)}};
 }
 
 int clampedInt(int64_t v)
@@ -47,7 +45,7 @@ const model::Effect& effectAt(const std::vector<model::Effect>& effects, int64_t
 
 model::EffectClass classParam(const DevParams& p)
 {
-    const QString name = param(p, "classe").value_or(QStringLiteral("entrance"));
+    const QString name = devgroup::param(p, "classe").value_or(QStringLiteral("entrance"));
     const auto found = model::effectClassFromName(name);
     if (!found)
         throw DevError(QStringLiteral("classe desconhecida: ") + name);
@@ -100,28 +98,28 @@ DevJson AnimationDevCommands::animationState(TabEditor& tab) const
     DevJson list = DevJson::array();
     for (size_t i = 0; i < effects.size(); ++i) {
         const model::Effect& e = effects[i];
-        DevJson one = {{"id", utf8(e.id)},
-                       {"classe", utf8(model::effectClassName(e.effectClass))},
-                       {"tipo", utf8(e.preset)},
-                       {"alvo", utf8(e.target.objectId)}};
+        DevJson one = {{"id", devgroup::utf8(e.id)},
+                       {"classe", devgroup::utf8(model::effectClassName(e.effectClass))},
+                       {"tipo", devgroup::utf8(e.preset)},
+                       {"alvo", devgroup::utf8(e.target.objectId)}};
         if (e.target.firstParagraphKey)
             one["paragrafo"] = *e.target.firstParagraphKey;
-        one["gatilho"] = utf8(model::effectTriggerName(e.trigger));
+        one["gatilho"] = devgroup::utf8(model::effectTriggerName(e.trigger));
         one["atrasoMs"] = e.delayMs;
         one["duracaoMs"] = e.durationMs;
         DevJson params = DevJson::object();
         for (const auto& [key, value] : e.params)
-            params[utf8(key)] = utf8(value);
+            params[devgroup::utf8(key)] = devgroup::utf8(value);
         one["parametros"] = std::move(params);
         one["passo"] = i < slots_.size() ? slots_[i].group : 0;
         list.push_back(std::move(one));
     }
     DevJson selected = DevJson::array();
     for (const QString& id : controller->selection.value())
-        selected.push_back(utf8(id));
+        selected.push_back(devgroup::utf8(id));
     DevJson objects = DevJson::array();
     for (const QString& id : editor.selection().value().ids)
-        objects.push_back(utf8(id));
+        objects.push_back(devgroup::utf8(id));
     PellavoWindow* window = m_reach.window();
     DevJson preview = nullptr;
     if (const auto& request = controller->preview.value()) {
@@ -141,7 +139,7 @@ DevJson AnimationDevCommands::animationState(TabEditor& tab) const
             {"previa", std::move(preview)},
             {"abaAnimar", findKind<AnimationsTab>(window) != nullptr},
             {"galeriaAberta", findKind<EffectGalleryPanel>(window) != nullptr},
-            {"desfazer", undo ? DevJson(utf8(model::editNameText(undo->name))) : DevJson(nullptr)}};
+            {"desfazer", undo ? DevJson(devgroup::utf8(model::editNameText(undo->name))) : DevJson(nullptr)}};
 }
 
 model::Future<DevJson> AnimationDevCommands::animate(const DevParams& p)
@@ -149,7 +147,7 @@ model::Future<DevJson> AnimationDevCommands::animate(const DevParams& p)
     TabEditor* tab = m_reach.activeTab();
     if (!tab)
         return model::Future<DevJson>::ready(refusal(QStringLiteral("sem aba ativa")));
-    const QString action = param(p, "acao").value_or(QStringLiteral("estado"));
+    const QString action = devgroup::param(p, "acao").value_or(QStringLiteral("estado"));
     const auto controller = AnimationsController::forEditor(tab->controller());
     if (auto answer = act(action, *tab, *controller, p))
         return model::Future<DevJson>::ready(std::move(*answer));
@@ -196,24 +194,24 @@ std::optional<DevJson> AnimationDevCommands::act(const QString& action, TabEdito
         auto* gallery = findKind<EffectGalleryPanel>(window);
         if (!gallery)
             return refusal(QStringLiteral("a galeria não está aberta"));
-        const auto recipe = controller.catalog().byKind(classParam(p), param(p, "tipo").value_or(QString()));
+        const auto recipe = controller.catalog().byKind(classParam(p), devgroup::param(p, "tipo").value_or(QString()));
         if (!recipe)
             return refusal(QStringLiteral("efeito desconhecido"));
-        gallery->pick(gallery->offersByParagraph() && param(p, "paragrafos") != QStringLiteral("0"), recipe);
+        gallery->pick(gallery->offersByParagraph() && devgroup::param(p, "paragrafos") != QStringLiteral("0"), recipe);
         return std::nullopt;
     }
     if (action == u"adicionar") {
-        const auto recipe = controller.catalog().byKind(classParam(p), param(p, "tipo").value_or(QString()));
+        const auto recipe = controller.catalog().byKind(classParam(p), devgroup::param(p, "tipo").value_or(QString()));
         if (!recipe)
             return refusal(QStringLiteral("efeito desconhecido"));
-        if (!controller.addEffects(*recipe, param(p, "paragrafos") == QStringLiteral("1")))
+        if (!controller.addEffects(*recipe, devgroup::param(p, "paragrafos") == QStringLiteral("1")))
             return withState(QStringLiteral("não acrescentou"));
         return std::nullopt;
     }
     const std::vector<model::Effect> effects = controller.effects();
     if (action == u"selecionar") {
         QStringList ids;
-        for (const QString& piece : param(p, "indices").value_or(QString()).split(u',', Qt::SkipEmptyParts)) {
+        for (const QString& piece : devgroup::param(p, "indices").value_or(QString()).split(u',', Qt::SkipEmptyParts)) {
             const auto index = devgroup::integerOf(piece);
             if (!index)
                 throw DevError(QStringLiteral("não é um inteiro: indices=") + piece);
@@ -226,7 +224,7 @@ std::optional<DevJson> AnimationDevCommands::act(const QString& action, TabEdito
         const QString id = effectAt(effects, devgroup::strictInteger(p, "indice").value_or(0), "indice").id;
         controller.select({id});
         model::EffectChanges changes;
-        if (const auto trigger = param(p, "gatilho")) {
+        if (const auto trigger = devgroup::param(p, "gatilho")) {
             const auto found = model::effectTriggerFromName(*trigger);
             if (!found)
                 throw DevError(QStringLiteral("gatilho desconhecido: ") + *trigger);
@@ -236,7 +234,7 @@ std::optional<DevJson> AnimationDevCommands::act(const QString& action, TabEdito
             changes.durationMs = clampedInt(*duration);
         if (const auto delay = devgroup::strictInteger(p, "atraso"))
             changes.delayMs = clampedInt(*delay);
-        const auto parameter = param(p, "parametro");
+        const auto parameter = devgroup::param(p, "parametro");
         (void)controller.editSelected([changes, parameter](const model::Effect& effect) {
             model::EffectChanges edit = changes;
             if (parameter) {

@@ -25,8 +25,6 @@
 
 namespace pellavo::desktop {
 
-using devgroup::param;
-using devgroup::utf8;
 
 namespace {
 
@@ -111,7 +109,7 @@ DevJson FontDevCommands::fontState() const
     const render::SystemFontScan* scan = system && system->scan() ? &*system->scan() : nullptr;
     const auto count = [scan](auto of) { return scan ? DevJson(of(*scan)) : DevJson(nullptr); };
     DevJson out = DevJson::object();
-    out["estado"] = system ? DevJson(utf8(systemFontsStateName(system->state()))) : DevJson(nullptr);
+    out["estado"] = system ? DevJson(devgroup::utf8(systemFontsStateName(system->state()))) : DevJson(nullptr);
     out["familias"] = system && system->catalog() ? DevJson(system->catalog()->families.size()) : DevJson(nullptr);
     out["faces"] = count([](const render::SystemFontScan& s) { return s.faces.size(); });
     out["arquivos"] = count([](const render::SystemFontScan& s) { return s.files; });
@@ -126,21 +124,21 @@ DevJson FontDevCommands::fontState() const
     std::sort(loaded.begin(), loaded.end());
     DevJson names = DevJson::array();
     for (const QString& name : loaded)
-        names.push_back(utf8(name));
+        names.push_back(devgroup::utf8(name));
     out["carregadas"] = std::move(names);
     out["geracao"] = fonts.revision();
     DevJson missing = nullptr;
     if (TabEditor* tab = m_reach.activeTab()) {
         missing = DevJson::array();
         for (const render::MissingFont& font : missingFontsOf(tab->controller().document().current()))
-            missing.push_back({{"pedida", utf8(font.family)},
-                               {"desenha", utf8(font.substitute)},
-                               {"tipo", utf8(render::fontMatchKindName(font.kind))}});
+            missing.push_back({{"pedida", devgroup::utf8(font.family)},
+                               {"desenha", devgroup::utf8(font.substitute)},
+                               {"tipo", devgroup::utf8(render::fontMatchKindName(font.kind))}});
     }
     out["ausentes"] = std::move(missing);
     DevJson substitutes = DevJson::object();
     for (const auto& [key, family] : fonts.substitutes())
-        substitutes[utf8(key)] = utf8(family);
+        substitutes[devgroup::utf8(key)] = devgroup::utf8(family);
     out["substitutas"] = std::move(substitutes);
     return out;
 }
@@ -159,7 +157,7 @@ model::Future<DevJson> FontDevCommands::font(const DevParams& p)
 {
     TabEditor* tab = m_reach.activeTab();
     PellavoWindow* w = m_reach.window();
-    const auto name = param(p, "nome");
+    const auto name = devgroup::param(p, "nome");
     if (!tab || !tab->objectActions() || !w || !name)
         return model::Future<DevJson>::ready({{"error", "sem aba ativa ou sem nome"}});
     tab->controller().selectAll();
@@ -178,9 +176,9 @@ model::Future<DevJson> FontDevCommands::font(const DevParams& p)
                     const render::FontMatch match = registry().match(family, false, false);
                     DevJson out = {{"aplicada", applied},
                                    {"ms", ms},
-                                   {"desenha", utf8(match.family->name)},
-                                   {"tipo", utf8(render::fontMatchKindName(match.kind))},
-                                   {"papel", utf8(familyRoleName(match.family->role))}};
+                                   {"desenha", devgroup::utf8(match.family->name)},
+                                   {"tipo", devgroup::utf8(render::fontMatchKindName(match.kind))},
+                                   {"papel", devgroup::utf8(familyRoleName(match.family->role))}};
                     out.update(fontState());
                     return out;
                 });
@@ -190,10 +188,10 @@ model::Future<DevJson> FontDevCommands::font(const DevParams& p)
 
 model::Future<DevJson> FontDevCommands::substitute(const DevParams& p)
 {
-    const auto from = param(p, "de");
+    const auto from = devgroup::param(p, "de");
     if (!from || !m_s.storeSubstitutes)
         return model::Future<DevJson>::ready({{"error", "sem a pedida ou sem a tabela"}});
-    const QString to = param(p, "para").value_or(QString());
+    const QString to = devgroup::param(p, "para").value_or(QString());
     auto table = std::make_shared<std::map<QString, QString>>(registry().substitutes());
     table->erase(render::FontRegistry::familyKey(*from));
     const QString key = render::FontRegistry::familyKey(*from);
@@ -224,15 +222,15 @@ DevJson FontDevCommands::pickerRows(QWidget* root)
             const bool inside = inPicker || qobject_cast<FontPickerPanel*>(widget);
             if (inside) {
                 if (auto* row = qobject_cast<FontRow*>(widget)) {
-                    rows.push_back({{"nome", utf8(row->accessibleName())}, {"letra", devgroup::textOrNull(row->previewFamily())}});
+                    rows.push_back({{"nome", devgroup::utf8(row->accessibleName())}, {"letra", devgroup::textOrNull(row->previewFamily())}});
                 } else if (widget->objectName() == u"font-heading" || widget->objectName() == u"font-status") {
-                    rows.push_back({{"nome", utf8(widget->accessibleName())}, {"letra", nullptr}});
+                    rows.push_back({{"nome", devgroup::utf8(widget->accessibleName())}, {"letra", nullptr}});
                 } else if (auto* text = qobject_cast<ox::KitText*>(widget)) {
                     const QString letter = text->props().font.family();
-                    rows.push_back({{"nome", utf8(text->props().text)},
-                                    {"letra", letter.isEmpty() ? DevJson(nullptr) : DevJson(utf8(letter))}});
+                    rows.push_back({{"nome", devgroup::utf8(text->props().text)},
+                                    {"letra", letter.isEmpty() ? DevJson(nullptr) : DevJson(devgroup::utf8(letter))}});
                 } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
-                    rows.push_back({{"nome", utf8(label->text())}, {"letra", nullptr}});
+                    rows.push_back({{"nome", devgroup::utf8(label->text())}, {"letra", nullptr}});
                 }
             }
             visit(widget, inside);
@@ -248,7 +246,7 @@ model::Future<DevJson> FontDevCommands::picker(const DevParams& p)
     PellavoWindow* w = m_reach.window();
     if (!w)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const auto current = param(p, "atual");
+    const auto current = devgroup::param(p, "atual");
     const auto wait = devgroup::integer(p, "esperaMs");
     const int waitMs = wait ? int(std::clamp<int64_t>(*wait, 0, INT_MAX)) : kPickerWaitMs;
     (void)showFontPicker(w, current);

@@ -11,7 +11,6 @@
 
 namespace pellavo::desktop {
 
-using devgroup::param;
 
 DevJson pdfOutcomeMap(const core::PdfImportOutcome& outcome)
 {
@@ -34,14 +33,14 @@ model::Future<DevJson> PdfImportDevCommands::pdf(const DevParams& p)
     PellavoWindow* w = m_reach.window();
     if (!w || !w->commands())
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const auto action = param(p, "acao");
+    const auto action = devgroup::param(p, "acao");
     const bool open = action == QStringLiteral("abrir");
     const bool insert = action == QStringLiteral("inserir");
     if (!open && !insert) {
         const auto last = PdfImportCommands::lastOutcome();
         return model::Future<DevJson>::ready(last ? pdfOutcomeMap(*last) : DevJson{{"ultimo", nullptr}});
     }
-    const auto path = param(p, "caminho");
+    const auto path = devgroup::param(p, "caminho");
     if (!path)
         return model::Future<DevJson>::ready({{"error", "falta caminho="}});
     if (open) {

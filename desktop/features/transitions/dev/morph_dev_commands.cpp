@@ -12,7 +12,6 @@
 
 namespace pellavo::desktop {
 
-using devgroup::utf8;
 
 namespace {
 
@@ -20,7 +19,7 @@ namespace {
 DevJson objectLabel(const model::Presentation& deck, const QString& id)
 {
     const auto object = deck.find<model::SlideObject>(id);
-    return utf8(object && !object->base().name.isEmpty() ? object->base().name : id);
+    return devgroup::utf8(object && !object->base().name.isEmpty() ? object->base().name : id);
 }
 
 DevJson labels(const model::Presentation& deck, const QStringList& ids)
@@ -53,13 +52,13 @@ DevJson MorphDevCommands::report(const model::Presentation& deck, int to)
     for (const model::MorphPair& pair : match.pairs)
         pairs.push_back({{"de", objectLabel(deck, pair.fromId)},
                          {"para", objectLabel(deck, pair.toId)},
-                         {"por", utf8(model::morphMatchByName(pair.by))}});
+                         {"por", devgroup::utf8(model::morphMatchByName(pair.by))}});
     // The matcher keeps its doubtful keys as a set: sorted, a run reads the same twice.
     QStringList doubtful(match.ambiguous.begin(), match.ambiguous.end());
     std::sort(doubtful.begin(), doubtful.end());
     DevJson duvida = DevJson::array();
     for (const QString& key : doubtful)
-        duvida.push_back(utf8(key));
+        duvida.push_back(devgroup::utf8(key));
     const auto incoming = deck.find<model::Slide>(toId);
     const auto transition = incoming ? incoming->transition() : std::nullopt;
     return {{"de", to - 1},
@@ -68,7 +67,7 @@ DevJson MorphDevCommands::report(const model::Presentation& deck, int to)
             {"saem", labels(deck, match.leaving)},
             {"chegam", labels(deck, match.entering)},
             {"duvida", std::move(duvida)},
-            {"transicao", transition ? DevJson(utf8(transition->type)) : DevJson(nullptr)}};
+            {"transicao", transition ? DevJson(devgroup::utf8(transition->type)) : DevJson(nullptr)}};
 }
 
 model::Future<DevJson> MorphDevCommands::morph(const DevParams& p)
@@ -85,7 +84,7 @@ model::Future<DevJson> MorphDevCommands::morph(const DevParams& p)
         index = order.indexOf(*slides.currentSlideId());
     if (index < 1 || index >= order.size())
         return model::Future<DevJson>::ready(
-            {{"error", utf8(QStringLiteral("o slide ") + QString::number(index) + QStringLiteral(" não tem um anterior"))}});
+            {{"error", devgroup::utf8(QStringLiteral("o slide ") + QString::number(index) + QStringLiteral(" não tem um anterior"))}});
     return model::Future<DevJson>::ready(report(slides.document().current(), int(index)));
 }
 
