@@ -74,7 +74,9 @@ T* controlOf(PellavoWindow* window, engine::EditorController& editor, const QStr
     AnimationsTab* tab = tabOf(window, editor);
     if (!tab)
         return nullptr;
-    return qobject_cast<T*>(devgroup::findBelow(tab, [&name](QWidget* w) { return w->objectName() == name; }));
+    // The effect's inspector section shares the button's name: the kind tells them apart.
+    return static_cast<T*>(devgroup::findBelow(
+        tab, [&name](QWidget* w) { return w->objectName() == name && qobject_cast<T*>(w) != nullptr; }));
 }
 
 } // namespace
