@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace dev_program_test {
@@ -424,7 +425,10 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
     ASSERT_GT(listed.size(), 33u);
-    EXPECT_EQ(listed[33], "ext.pellavo.dev.contadores");
+    // The measuring group comes after the 33 core commands and the feature groups.
+    const auto counters = std::find(listed.begin(), listed.end(), "ext.pellavo.dev.contadores");
+    ASSERT_NE(counters, listed.end());
+    EXPECT_GE(counters - listed.begin(), 33);
 
     // Started on the empty start view: both frame instants follow the entry point.
     const Json up = d.call("subida");

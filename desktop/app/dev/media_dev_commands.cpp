@@ -103,13 +103,14 @@ model::Future<DevJson> MediaDevCommands::insert(const DevParams& p)
     });
 }
 
-model::Future<bool> MediaDevCommands::dialogOpen(int left)
+model::Future<bool> MediaDevCommands::dialogOpen(int left, QPointer<MediaOptionsDialogState> before)
 {
-    if (MediaOptionsDialogState::current())
+    MediaOptionsDialogState* shown = MediaOptionsDialogState::current();
+    if (shown && shown != before.data())
         return model::Future<bool>::ready(true);
     if (left <= 0)
         return model::Future<bool>::ready(false);
-    return m_reach.frames(1).then(this, [this, left] { return dialogOpen(left - 1); });
+    return m_reach.frames(1).then(this, [this, left, before] { return dialogOpen(left - 1, before); });
 }
 
 model::Future<DevJson> MediaDevCommands::options(const DevParams& p)
@@ -123,6 +124,8 @@ model::Future<DevJson> MediaDevCommands::options(const DevParams& p)
     }
     if (!tab || !id)
         return model::Future<DevJson>::ready({{"error", "nenhuma mídia"}});
+    // A dialog still closing from an earlier call is not the one this call opens.
+    const QPointer<MediaOptionsDialogState> before = MediaOptionsDialogState::current();
     engine::EditorController& editor = tab->controller();
     editor.selectIds({*id});
     (void)editor.activate(*id);
@@ -137,7 +140,7 @@ model::Future<DevJson> MediaDevCommands::options(const DevParams& p)
     std::optional<int> volume;
     if (const auto v = devgroup::integer(p, "volume"))
         volume = int(std::clamp<int64_t>(*v, INT_MIN, INT_MAX));
-    return dialogOpen(kDialogFrames).then(this, [this, start, loop, volume](bool open) -> model::Future<DevJson> {
+    return dialogOpen(kDialogFrames, before).then(this, [this, start, loop, volume](bool open) -> model::Future<DevJson> {
         MediaOptionsDialogState* dialog = MediaOptionsDialogState::current();
         if (!open || !dialog)
             return model::Future<DevJson>::ready({{"error", "o diálogo não abriu"}});

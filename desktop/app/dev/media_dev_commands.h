@@ -6,8 +6,11 @@
 #include "desktop/app/dev/dev_group_support.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace pellavo::desktop {
+
+class MediaOptionsDialogState;
 
 class MediaDevCommands : public QObject {
     Q_OBJECT
@@ -33,8 +36,9 @@ public:
     model::Future<DevJson> toggle(const DevParams& p);
 
 private:
-    // Waits a frame at a time until the options dialog is open, `left` times at most.
-    model::Future<bool> dialogOpen(int left);
+    // Waits a frame at a time, `left` times at most, until an options dialog other
+    // than `before` (one still closing) is open.
+    model::Future<bool> dialogOpen(int left, QPointer<MediaOptionsDialogState> before);
 
     devgroup::Reach m_reach;
 };
