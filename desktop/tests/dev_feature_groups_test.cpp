@@ -28,6 +28,7 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/export_support.h"
+#include "desktop/tests/tone_wav.h"
 #include "engine/editor/editor_controller.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -37,7 +38,6 @@
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/toasts/ux_toast.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,25 +51,7 @@ using namespace pellavo;
 using namespace pellavo::desktop;
 using apptest::awaitFuture;
 using apptest::spinUntil;
-
-// A mono 16-bit WAV of a quarter second, written here rather than kept as a file.
-QByteArray toneWav()
-{
-    const int rate = 8000;
-    const int samples = rate / 4;
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s.writeRawData("RIFF", 4);
-    s << quint32(36 + samples * 2);
-    s.writeRawData("WAVEfmt ", 8);
-    s << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    s.writeRawData("data", 4);
-    s << quint32(samples * 2);
-    for (int i = 0; i < samples; ++i)
-        s << qint16((i % 40) < 20 ? 6000 : -6000);
-    return out;
-}
+using apptest::toneWav;
 
 struct FeatureWindow : apptest::GuiFirst, core::testing::SessionFixture {
     FeatureWindow()

@@ -2,10 +2,10 @@
 // it: the core commands act through the window's own services, and a run
 // without a proof folder has none of it.
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/tone_wav.h"
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -136,6 +136,16 @@ QString waitForFile(const QString& path, int ms)
         QThread::msleep(100);
     }
     return QString();
+}
+
+// A proof run started on an empty folder, with `d` connected to it.
+void startProof(ProofProcess& run, Driver& d)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    run.start({"--proof", run.proof()});
+    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
+    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(d.connect(address));
 }
 
 TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
@@ -415,13 +425,9 @@ TEST(DevProgram, AnOrdinaryRunHasNoDeveloperMode)
 
 TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
 {
-    pellavo::desktop::apptest::ensureGuiApp();
     ProofProcess run;
-    run.start({"--proof", run.proof()});
-    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
-    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
     Driver d;
-    ASSERT_TRUE(d.connect(address));
+    ASSERT_NO_FATAL_FAILURE(startProof(run, d));
 
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
@@ -509,24 +515,6 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     d.call("quit");
 }
 
-// A mono 16-bit WAV of a quarter second.
-QByteArray toneWav()
-{
-    const int samples = 2000;
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s.writeRawData("RIFF", 4);
-    s << quint32(36 + samples * 2);
-    s.writeRawData("WAVEfmt ", 8);
-    s << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
-    s.writeRawData("data", 4);
-    s << quint32(samples * 2);
-    for (int i = 0; i < samples; ++i)
-        s << qint16((i % 40) < 20 ? 6000 : -6000);
-    return out;
-}
-
 // What the feature groups read of the active tab, without the ids a reader draws anew.
 Json featureState(Driver& d)
 {
@@ -543,13 +531,9 @@ Json featureState(Driver& d)
 
 TEST(DevProgram, AFeatureDeckBuiltThroughTheSocketReadsTheSameAfterPptxAndOdp)
 {
-    pellavo::desktop::apptest::ensureGuiApp();
     ProofProcess run;
-    run.start({"--proof", run.proof()});
-    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
-    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
     Driver d;
-    ASSERT_TRUE(d.connect(address));
+    ASSERT_NO_FATAL_FAILURE(startProof(run, d));
 
     // Before any import there is no outcome to tell.
     EXPECT_EQ(d.call("pdf"), Json({{"ultimo", nullptr}}));
@@ -563,7 +547,7 @@ TEST(DevProgram, AFeatureDeckBuiltThroughTheSocketReadsTheSameAfterPptxAndOdp)
     const QString wav = run.dir.filePath("tom.wav");
     QFile f(wav);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(toneWav());
+    f.write(pellavo::desktop::apptest::toneWav());
     f.close();
     const Json audio = d.call("midiaInserir", {{"caminho", wav.toStdString()}});
     ASSERT_TRUE(audio["id"].is_string()) << audio.dump();
