@@ -451,9 +451,12 @@ TEST(DevAnimations, TheSelectionGatesTheAddButtonAndTheGalleryPicksThroughItsOwn
 {
     FeatureWindow w;
     EXPECT_EQ(w.call("animar"), error("sem aba ativa"));
+    // The deck behind keeps its panes built: only the shown tab's count.
+    w.newDeck();
     TabEditor& tab = w.newDeck();
     tab.controller().deselect();
     EXPECT_EQ(w.call("animar", {{"acao", "pausar"}}), error(AnimationDevCommands::kUsage.toUtf8().constData()));
+    EXPECT_EQ(w.call("animar")["abaAnimar"], false);
     const DevJson tabShown = w.call("animar", {{"acao", "aba"}});
     EXPECT_EQ(tabShown["abaAnimar"], true);
     EXPECT_EQ(w.call("animar", {{"acao", "galeria"}}), error("o \"+ Efeito\" está desligado (nada selecionado?)"));

@@ -52,19 +52,23 @@ model::EffectClass classParam(const DevParams& p)
     return *found;
 }
 
-// The animations tab that works on this editor, wherever the window mounts it.
+// Every document tab keeps its panes built while another tab is shown: only what
+// is on screen counts as mounted, as a person sees it.
+//
+// The animations tab that works on this editor, wherever the window shows it.
 AnimationsTab* tabOf(PellavoWindow* window, engine::EditorController& editor)
 {
     return static_cast<AnimationsTab*>(devgroup::findInWindow(window, [&editor](QWidget* w) {
         auto* tab = dynamic_cast<AnimationsTab*>(w);
-        return tab && &tab->controller().editor() == &editor;
+        return tab && tab->isVisible() && &tab->controller().editor() == &editor;
     }));
 }
 
 template <class T>
 T* findKind(PellavoWindow* window)
 {
-    return static_cast<T*>(devgroup::findInWindow(window, [](QWidget* w) { return dynamic_cast<T*>(w) != nullptr; }));
+    return static_cast<T*>(
+        devgroup::findInWindow(window, [](QWidget* w) { return w->isVisible() && dynamic_cast<T*>(w) != nullptr; }));
 }
 
 // A control of this editor's animations tab, by its object name.
