@@ -320,6 +320,26 @@ TEST(DevFonts, SubstitutesAreSetRemovedAndPersistedAndTheUserFolderIsReported)
     EXPECT_TRUE(w.call("fontes")["ausentes"].is_array());
 }
 
+TEST(DevFonts, AFamilyGoesOnTheSlideAsThePickerPutsItAndTheMatchIsReported)
+{
+    FeatureWindow w;
+    EXPECT_EQ(w.call("fonte", {{"nome", "Carlito"}}), error("sem aba ativa ou sem nome"));
+    TabEditor& tab = w.newDeck();
+    EXPECT_EQ(w.call("fonte"), error("sem aba ativa ou sem nome"));
+    const QString shape = w.addShape(tab);
+    tab.controller().deselect();
+    const DevJson out = w.call("fonte", {{"nome", "Carlito"}});
+    EXPECT_EQ(out["aplicada"], true);
+    // The command's own time, not the scan's (null here: no installed-font service).
+    EXPECT_TRUE(out["ms"].is_number_integer()) << out.dump();
+    EXPECT_EQ(out["desenha"], "Carlito");
+    EXPECT_EQ(out["tipo"], "exact");
+    EXPECT_EQ(out.begin().key(), "aplicada");
+    EXPECT_TRUE(out.contains("substitutas"));
+    // Everything unlocked and shown on the slide was selected first.
+    EXPECT_TRUE(tab.controller().selection().value().ids.contains(shape));
+}
+
 TEST(DevFonts, ThePickerIsReadAfterTheAskedPauseAndClosedFromTheTop)
 {
     FeatureWindow w;

@@ -179,7 +179,11 @@ model::Future<DevJson> FontDevCommands::font(const DevParams& p)
                                    {"desenha", devgroup::utf8(match.family->name)},
                                    {"tipo", devgroup::utf8(render::fontMatchKindName(match.kind))},
                                    {"papel", devgroup::utf8(familyRoleName(match.family->role))}};
-                    out.update(fontState());
+                    // The state's "ms" is the scan's; the command's own time stays.
+                    const DevJson state = fontState();
+                    for (auto it = state.begin(); it != state.end(); ++it)
+                        if (!out.contains(it.key()))
+                            out[it.key()] = it.value();
                     return out;
                 });
             });
