@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dev_feature_groups_test {
 
 using namespace pellavo;
@@ -335,6 +337,11 @@ TEST(DevFonts, AFamilyGoesOnTheSlideAsThePickerPutsItAndTheMatchIsReported)
     EXPECT_EQ(out["desenha"], "Carlito");
     EXPECT_EQ(out["tipo"], "exact");
     EXPECT_EQ(out.begin().key(), "aplicada");
+    // Every built-in family is registered, in code-unit order.
+    const DevJson& loaded = out["carregadas"];
+    EXPECT_EQ(loaded.size(), 14u) << loaded.dump();
+    EXPECT_TRUE(std::is_sorted(loaded.begin(), loaded.end()));
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), "Carlito"), loaded.end());
     EXPECT_TRUE(out.contains("substitutas"));
     // Everything unlocked and shown on the slide was selected first.
     EXPECT_TRUE(tab.controller().selection().value().ids.contains(shape));

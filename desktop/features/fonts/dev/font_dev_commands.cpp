@@ -11,6 +11,7 @@
 #include "model/document/document_state.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
+#include "render/fonts/bundled_fonts.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/font_substitutes.h"
 #include "render/fonts/missing_fonts.h"
@@ -118,10 +119,14 @@ DevJson FontDevCommands::fontState() const
     out["pastas"] = count([](const render::SystemFontScan& s) { return s.roots.size(); });
     const auto home = realHomeOf(m_s.home());
     out["pastaDaPessoaAbriu"] = home ? DevJson(folderLists(userFontFolderOf(*home))) : DevJson(nullptr);
+    // The built-in families count as registered: the registry matches them exactly.
     QStringList loaded;
+    for (const render::FontFamilyHandle& family : render::BundledFonts::all())
+        loaded << family->name;
     for (const render::FontFamilyHandle& family : fonts.families())
         loaded << family->name;
     std::sort(loaded.begin(), loaded.end());
+    loaded.erase(std::unique(loaded.begin(), loaded.end()), loaded.end());
     DevJson names = DevJson::array();
     for (const QString& name : loaded)
         names.push_back(devgroup::utf8(name));
