@@ -19,6 +19,9 @@
 #include "desktop/features/a11y_check/dev/a11y_dev_commands.h"
 #include "desktop/features/export/pdf_export_job.h"
 #include "desktop/features/media/media_options_dialog.h"
+#include "desktop/features/notes/notes_area.h"
+#include "desktop/features/slide_panel/slide_collection_view.h"
+#include "engine/text_edit/slide_text_edit_area.h"
 #include "desktop/features/animations_panel/dev/animation_dev_commands.h"
 #include "desktop/features/fonts/dev/font_dev_commands.h"
 #include "desktop/features/pdf_import/dev/pdf_import_dev_commands.h"
@@ -395,6 +398,29 @@ TEST(DevAccessibility, CountsEveryIssueAndListsTheFirstFive)
     EXPECT_EQ(w.call("textoMais", {{"acao", "abrir"}})["aberta"], true);
     EXPECT_EQ(w.call("textoMais")["aberta"], true);
     EXPECT_EQ(w.call("textoMais", {{"acao", "fechar"}})["aberta"], false);
+}
+
+TEST(DevAccessibility, FocusNamesTheAreaThatHoldsTheKeyboard)
+{
+    FeatureWindow w;
+    TabEditor& tab = w.newDeck();
+    w.window->activateWindow();
+    const auto areaWith = [&w](QWidget* part) {
+        // The focus goes to the part itself or the first child that takes it.
+        QWidget* target = part;
+        if (target->focusPolicy() == Qt::NoFocus)
+            for (auto* child : part->findChildren<QWidget*>())
+                if (child->focusPolicy() != Qt::NoFocus && child->isVisible()) {
+                    target = child;
+                    break;
+                }
+        target->setFocus(Qt::OtherFocusReason);
+        spinUntil([target] { return target->hasFocus(); }, 2000);
+        return w.call("foco");
+    };
+    EXPECT_EQ(areaWith(tab.notes()), DevJson({{"area", "notes"}, {"no", nullptr}}));
+    EXPECT_EQ(areaWith(tab.slidePanel())["area"], "slides");
+    EXPECT_EQ(areaWith(static_cast<QWidget*>(tab.area()))["area"], "editor");
 }
 
 TEST(DevMedia, OptionsGoThroughTheDialogAndAShapeOpensNone)
