@@ -22,6 +22,8 @@
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "engine/text_edit/slide_text_edit_area.h"
+#include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_edit_session.h"
 #include "desktop/features/animations_panel/dev/animation_dev_commands.h"
 #include "desktop/features/fonts/dev/font_dev_commands.h"
 #include "desktop/features/pdf_import/dev/pdf_import_dev_commands.h"
@@ -529,6 +531,33 @@ TEST(DevAnimations, TheSelectionGatesTheAddButtonAndTheGalleryPicksThroughItsOwn
     EXPECT_EQ(picked["efeitos"][0]["alvo"], shape.toStdString());
     EXPECT_EQ(picked["desfazer"], "editAnimation");
     EXPECT_THROW((void)w.call("animar", {{"acao", "adicionar"}, {"classe", "voo"}}), DevError);
+}
+
+TEST(DevAnimations, TheGalleryAnimatesByParagraphWhereItOffersToAndAddingTakesWholeObjects)
+{
+    FeatureWindow w;
+    TabEditor& tab = w.newDeck();
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::textBox}));
+    const QString box = tab.controller().selection().value().ids.front();
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    ASSERT_TRUE(text.editObject(box));
+    ASSERT_TRUE(text.session().value()->insertText(QStringLiteral("eins\nzwei")));
+    text.close(true);
+    tab.controller().selectIds({box});
+    (void)w.call("animar", {{"acao", "aba"}});
+
+    const DevJson whole = w.call("animar", {{"acao", "adicionar"}, {"tipo", "fade"}});
+    ASSERT_EQ(whole["efeitos"].size(), 1u) << whole.dump();
+    EXPECT_FALSE(whole["efeitos"][0].contains("paragrafo"));
+    ASSERT_EQ(w.call("animar", {{"acao", "galeria"}})["galeriaAberta"], true);
+    const DevJson byParagraph = w.call("animar", {{"acao", "escolher"}, {"tipo", "fly"}});
+    ASSERT_EQ(byParagraph["efeitos"].size(), 3u) << byParagraph.dump();
+    EXPECT_TRUE(byParagraph["efeitos"][1].contains("paragrafo"));
+    EXPECT_TRUE(byParagraph["efeitos"][2].contains("paragrafo"));
+    ASSERT_EQ(w.call("animar", {{"acao", "galeria"}})["galeriaAberta"], true);
+    const DevJson once = w.call("animar", {{"acao", "escolher"}, {"tipo", "zoom"}, {"paragrafos", "0"}});
+    ASSERT_EQ(once["efeitos"].size(), 4u) << once.dump();
+    EXPECT_FALSE(once["efeitos"][3].contains("paragrafo"));
 }
 
 TEST(DevAnimations, PositionsSelectEditMoveDeleteAndHoldThePreview)
