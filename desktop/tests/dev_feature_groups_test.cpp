@@ -37,6 +37,9 @@
 #include "engine/editor/editor_controller.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
+#include "model/objects/shape_object.h"
+#include "model/text/font_ref.h"
+#include "model/text/text_body.h"
 #include "ox_kit/base/overlay_host.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/font_substitutes.h"
@@ -333,9 +336,20 @@ TEST(DevFonts, AFamilyGoesOnTheSlideAsThePickerPutsItAndTheMatchIsReported)
     EXPECT_EQ(w.call("fonte", {{"nome", "Carlito"}}), error("sem aba ativa ou sem nome"));
     TabEditor& tab = w.newDeck();
     EXPECT_EQ(w.call("fonte"), error("sem aba ativa ou sem nome"));
-    const QString shape = w.addShape(tab);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::textBox}));
+    const QString shape = tab.controller().selection().value().ids.front();
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    ASSERT_TRUE(text.editObject(shape));
+    ASSERT_TRUE(text.session().value()->insertText(QStringLiteral("abc")));
+    text.close(true);
     tab.controller().deselect();
     const DevJson out = w.call("fonte", {{"nome", "Carlito"}});
+    // The text's runs took the family, as the toolbar's picker gives it.
+    const auto box = tab.controller().document().current().find<model::ShapeObject>(shape);
+    ASSERT_TRUE(box && box->text());
+    const auto& run = box->text()->paragraphs().front()->runs.front();
+    EXPECT_EQ(run->text, QStringLiteral("abc"));
+    EXPECT_EQ(run->props->latinFont, std::optional<model::FontRef>(model::FontRef(model::NamedFont{QStringLiteral("Carlito")})));
     EXPECT_EQ(out["aplicada"], true);
     // The command's own time, not the scan's (null here: no installed-font service).
     EXPECT_TRUE(out["ms"].is_number_integer()) << out.dump();
