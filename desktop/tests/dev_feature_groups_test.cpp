@@ -472,6 +472,13 @@ TEST(DevMedia, OptionsGoThroughTheDialogAndAShapeOpensNone)
     EXPECT_EQ(same["midias"][0]["repetir"], false);
     EXPECT_EQ(same["midias"][0]["inicio"], "onEnter");
 
+    // A file that is no medium is no command error: the toast tells why.
+    const DevJson refused = w.call("midiaInserir", {{"caminho", w.writeFile("falso.wav", "no sound here")}});
+    EXPECT_EQ(refused["id"], nullptr);
+    EXPECT_FALSE(refused["aviso"].get<std::string>().empty()) << refused.dump();
+    EXPECT_EQ(refused["inseridas"], before + 1);
+    EXPECT_EQ(refused["midias"].size(), 1u);
+
     // The last dialog may still be closing: it does not count as opened for the shape.
     const QString shape = w.addShape(tab);
     EXPECT_EQ(w.call("midiaOpcoes"), error("o diálogo não abriu"));
