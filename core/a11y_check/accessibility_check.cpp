@@ -167,6 +167,11 @@ QString A11yIssue::toString() const
     return out + u')';
 }
 
+std::vector<A11yIssue> A11yReport::issuesOf(const Presentation& presentation)
+{
+    return AccessibilityCheck::check(presentation).issues;
+}
+
 A11yReport AccessibilityCheck::check(const Presentation& presentation)
 {
     Resolver resolver(presentation);

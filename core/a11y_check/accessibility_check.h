@@ -45,6 +45,9 @@ struct A11yIssue {
 struct A11yReport {
     std::vector<A11yIssue> issues;
     int unmeasured = 0; // texts over colours that are not fixed (a picture)
+
+    // The issues of the whole deck, in the check's order.
+    [[nodiscard]] static std::vector<A11yIssue> issuesOf(const model::Presentation& presentation);
 };
 
 // The WCAG 2 contrast ratio of two colours, from their relative luminances (alpha

@@ -425,26 +425,12 @@ void PellavoWindow::run(AppCommand command)
         if (isVisible())
             (void)showAccessibilityCheck(this, tab);
         return;
-    case C::importPdf: {
-        PdfImportCommands::Services pdf;
-        pdf.workspace = m_services.bloc;
-        pdf.dialogs = m_services.fileDialogs;
-        pdf.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
-        pdf.toasts = m_services.toasts;
-        pdf.themes = m_services.themes;
-        (void)PdfImportCommands(std::move(pdf)).importPdf();
+    case C::importPdf:
+        (void)pdfImportCommands().importPdf();
         return;
-    }
     case C::insertPdfPage:
-        if (tab && tab->objectActions()) {
-            PdfImportCommands::Services pdf;
-            pdf.workspace = m_services.bloc;
-            pdf.dialogs = m_services.fileDialogs;
-            pdf.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
-            pdf.toasts = m_services.toasts;
-            pdf.owner = tab;
-            (void)PdfImportCommands(std::move(pdf)).insertPdfPage(*tab->objectActions());
-        }
+        if (tab && tab->objectActions())
+            (void)pdfImportCommands(tab).insertPdfPage(*tab->objectActions());
         return;
     case C::exportPdf: m_exports->exportPdf(); return;
     case C::exportImages: m_exports->exportImages(); return;
@@ -472,6 +458,20 @@ void PellavoWindow::runUndo(bool redo)
     if (tab)
         target = UndoTarget{&tab->controller(), &engine::SlideTextEditing::of(tab->controller())};
     (void)(redo ? routeRedo(target) : routeUndo(target));
+}
+
+PdfImportCommands PellavoWindow::pdfImportCommands(QWidget* owner)
+{
+    PdfImportCommands::Services pdf;
+    pdf.workspace = m_services.bloc;
+    pdf.dialogs = m_services.fileDialogs;
+    pdf.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
+    pdf.toasts = m_services.toasts;
+    // New decks take the library's default theme; a page goes into the tab that asked.
+    if (!owner)
+        pdf.themes = m_services.themes;
+    pdf.owner = owner;
+    return PdfImportCommands(std::move(pdf));
 }
 
 void PellavoWindow::runSlideDialog(AppCommand command)

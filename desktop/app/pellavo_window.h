@@ -54,6 +54,7 @@ class MasterActions;
 class TabEditor;
 class ThemeActions;
 class ObjectServices;
+class PdfImportCommands;
 class StartView;
 struct MenuRecords;
 class WorkspaceCommands;
@@ -143,6 +144,9 @@ public:
     [[nodiscard]] MasterActions* masterCommands() const { return m_masters; }
     [[nodiscard]] ThemeActions* themeActions() const { return m_themeActions; }
     [[nodiscard]] ExportCommands* exportCommands() const { return m_exports.get(); }
+    // The PDF import commands over the window's workspace, dialogs and toasts; with
+    // an owner, a page goes into that tab and nowhere once it has closed.
+    [[nodiscard]] PdfImportCommands pdfImportCommands(QWidget* owner = nullptr);
     // The records the menus are built from, as they stand now.
     [[nodiscard]] MenuRecords menuRecords() const;
     // The audience displays after the toolbar's presenting entries, behind a divider;

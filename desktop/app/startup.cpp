@@ -16,6 +16,7 @@
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/dev/dev_mode.h"
 #include "desktop/app/dev/editor_bench/editor_bench_commands.h"
+#include "desktop/app/dev/feature_dev_groups.h"
 #include "desktop/app/dev/perf/perf_commands.h"
 #include "desktop/app/dev/proof_file_revealer.h"
 #include "desktop/app/dev/animation_bench_commands.h"
@@ -471,6 +472,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<PresenterWindowsDevCommands> windowsCommands;
     std::unique_ptr<AnimationBenchCommands> animationBench;
     std::unique_ptr<EditorBenchCommands> benchCommands;
+    std::unique_ptr<FeatureDevGroups> featureGroups;
     if (proof.active()) {
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(home->menuBar());
@@ -552,6 +554,14 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         bench.activeEditing = [view = QPointer<PellavoWindow>(home)] { return benchTabEditing(view.data()); };
         benchCommands = std::make_unique<EditorBenchCommands>(std::move(bench));
         devMode->addGroup(DevGroup::editorBench, [group = benchCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        FeatureDevGroups::Services feature;
+        feature.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        feature.systemFonts = &systemFonts;
+        feature.storeSubstitutes = [&preferences](const QString& text) {
+            (void)preferences.setString(render::FontSubstitutesStore::kKey, text);
+        };
+        featureGroups = std::make_unique<FeatureDevGroups>(std::move(feature));
+        featureGroups->addTo(*devMode);
         devMode->start();
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
@@ -593,6 +603,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     windowsCommands.reset();
     animationBench.reset();
     benchCommands.reset();
+    featureGroups.reset();
     delete root;
     return status;
 }

@@ -166,6 +166,12 @@ void TabEditor::build(TabShared& shared)
     request->config.rulerUnit = engine::RulerUnit::centimeters;
     SlidePanelController* slides = m_slides.get();
     request->config.slideStep = [slides](int step) { slides->step(step); };
+    // Charts and diagrams open their editors; the object actions below put a
+    // medium's playback options in front of that.
+    engine::EditorController* editing = m_controller.get();
+    request->config.activation = [context = shared.context, editing, renderer](const engine::EditorActivation& a) {
+        (void)openObjectEditor(context(), *editing, *renderer, a);
+    };
     if (m_objectActions) {
         ObjectActions* actions = m_objectActions.get();
         request->config.clipboard = shared.objectServices->clipboard;
@@ -189,11 +195,6 @@ void TabEditor::build(TabShared& shared)
                     + QLatin1Char(')');
         };
     }
-
-    engine::EditorController* editing = m_controller.get();
-    request->config.activation = [context = shared.context, editing, renderer](const engine::EditorActivation& a) {
-        (void)openObjectEditor(context(), *editing, *renderer, a);
-    };
 
     m_parts = std::make_unique<core::WorkspaceTabParts>(std::move(editorFocus), core::TabViewKey{QStringLiteral("canvas")},
                                                         m_controller, m_images, renderer, request);

@@ -2,6 +2,7 @@
 // it: the core commands act through the window's own services, and a run
 // without a proof folder has none of it.
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/tone_wav.h"
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"
 
@@ -137,6 +138,16 @@ QString waitForFile(const QString& path, int ms)
         QThread::msleep(100);
     }
     return QString();
+}
+
+// A proof run started on an empty folder, with `d` connected to it.
+void startProof(ProofProcess& run, Driver& d)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    run.start({"--proof", run.proof()});
+    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
+    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(d.connect(address));
 }
 
 TEST(DevProgram, AProofRunAnswersTheCoreCommandsThroughTheWindowsServices)
@@ -517,13 +528,9 @@ TEST(DevProgram, AnOrdinaryRunHasNoDeveloperMode)
 
 TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
 {
-    pellavo::desktop::apptest::ensureGuiApp();
     ProofProcess run;
-    run.start({"--proof", run.proof()});
-    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
-    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
     Driver d;
-    ASSERT_TRUE(d.connect(address));
+    ASSERT_NO_FATAL_FAILURE(startProof(run, d));
 
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
@@ -617,6 +624,79 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     EXPECT_EQ(zoom["passos"], Json::array()) << "the text deck has no picture";
     EXPECT_TRUE(zoom["depositoNoFim"].is_object());
 
+    d.call("quit");
+}
+
+// What the feature groups read of the active tab, without the ids a reader draws anew.
+Json featureState(Driver& d)
+{
+    const Json report = d.call("midia");
+    const Json state = d.call("animar");
+    Json media = Json::array();
+    for (const Json& m : report["midias"])
+        media.push_back({m["tipo"], m["mime"], m["volume"], m["repetir"], m["inicio"], m["caixa"]});
+    Json effects = Json::array();
+    for (const Json& e : state["efeitos"])
+        effects.push_back({e["classe"], e["tipo"], e["gatilho"], e["duracaoMs"], e["passo"]});
+    return {{"transicoes", d.call("transicoes")["transicoes"]}, {"midias", media}, {"efeitos", effects}};
+}
+
+TEST(DevProgram, AFeatureDeckBuiltThroughTheSocketReadsTheSameAfterPptxAndOdp)
+{
+    ProofProcess run;
+    Driver d;
+    ASSERT_NO_FATAL_FAILURE(startProof(run, d));
+
+    // Before any import there is no outcome to tell.
+    EXPECT_EQ(d.call("pdf"), Json({{"ultimo", nullptr}}));
+    (void)d.call("new");
+    const Json page = d.call("export", {{"nome", "pagina"}});
+    ASSERT_EQ(page["ok"], true) << page.dump();
+    const Json inserted = d.call("pdf", {{"acao", "inserir"}, {"caminho", page["paths"][0]}, {"pagina", "1"}});
+    EXPECT_EQ(inserted["motivo"], nullptr) << inserted.dump();
+    EXPECT_TRUE(inserted["objeto"].is_string());
+
+    const QString wav = run.dir.filePath("tom.wav");
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pellavo::desktop::apptest::toneWav());
+    f.close();
+    const Json audio = d.call("midiaInserir", {{"caminho", wav.toStdString()}});
+    ASSERT_TRUE(audio["id"].is_string()) << audio.dump();
+    const Json options = d.call("midiaOpcoes", {{"volume", "30"}, {"repetir", "sim"}, {"inicio", "entrar"}});
+    ASSERT_FALSE(options.contains("error")) << options.dump();
+    EXPECT_EQ(options["midias"][0]["volume"], 0.3);
+    EXPECT_EQ(options["desfazer"], "editMedia");
+    EXPECT_EQ(d.call("transicao", {{"tipo", "push"}, {"direcao", "up"}, {"duracao", "1200"}})["desfazer"],
+              "editTransition");
+    const Json effect = d.call("animar", {{"acao", "adicionar"}, {"tipo", "fade"}});
+    ASSERT_EQ(effect["efeitos"].size(), 1u) << effect.dump();
+    EXPECT_EQ(effect["efeitos"][0]["alvo"], audio["id"]);
+
+    const Json built = featureState(d);
+    ASSERT_EQ(built["midias"].size(), 1u);
+    ASSERT_EQ(built["transicoes"][0]["tipo"], "push");
+
+    const QString pptx = run.dir.filePath("tudo.pptx");
+    const QString odp = run.dir.filePath("tudo.odp");
+    ASSERT_EQ(d.call("saveAs", {{"caminho", pptx.toStdString()}})["saved"], true);
+    // Another format asks first; a copy keeps the tab on its file.
+    (void)d.call("answer", {{"respostas", "saveCopy"}});
+    ASSERT_EQ(d.call("saveAs", {{"caminho", odp.toStdString()}})["saved"], true);
+    const auto closeAll = [&d] {
+        for (int i = 0; i < 5 && !d.call("docs")["tabs"].empty(); ++i) {
+            const Json closed = d.call("closeTab");
+            EXPECT_EQ(closed["closed"], true) << closed.dump();
+        }
+        return d.call("docs")["tabs"];
+    };
+    ASSERT_EQ(closeAll(), Json::array());
+    for (const QString& file : {pptx, odp}) {
+        const Json opened = d.call("open", {{"caminho", file.toStdString()}});
+        ASSERT_EQ(opened["tabs"].size(), 1u) << opened.dump();
+        EXPECT_EQ(featureState(d), built) << file.toStdString();
+        ASSERT_EQ(closeAll(), Json::array());
+    }
     d.call("quit");
 }
 

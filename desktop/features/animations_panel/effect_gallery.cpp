@@ -133,14 +133,17 @@ void EffectGalleryPanel::rebuildRows()
         ux::UxListRow::Props props;
         props.title = effectDisplayName(this, m_class, recipe->kind());
         props.selected = m_props.current && m_props.current == recipe;
-        props.onTap = [this, recipe] {
-            if (m_props.onPick)
-                m_props.onPick(EffectGalleryChoice{m_props.offerByParagraph && m_byParagraph, recipe});
-        };
+        props.onTap = [this, recipe] { pick(m_byParagraph, recipe); };
         auto* row = new ux::UxListRow(std::move(props), new ox::OxIcon(effectClassIcon(m_class), 16), nullptr, m_rows);
         row->setObjectName(QStringLiteral("efeito-") + model::effectClassName(m_class) + u'-' + recipe->kind());
         m_rowsLayout->addWidget(row);
     }
+}
+
+void EffectGalleryPanel::pick(bool byParagraph, model::Ref<model::EffectRecipe> recipe)
+{
+    if (m_props.onPick)
+        m_props.onPick(EffectGalleryChoice{m_props.offerByParagraph && byParagraph, std::move(recipe)});
 }
 
 model::Future<std::optional<EffectGalleryChoice>> showEffectGallery(QWidget* context,

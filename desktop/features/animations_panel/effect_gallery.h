@@ -57,6 +57,10 @@ public:
 
     [[nodiscard]] model::EffectClass shownClass() const { return m_class; }
     [[nodiscard]] bool byParagraph() const { return m_byParagraph; }
+    [[nodiscard]] bool offersByParagraph() const { return m_props.offerByParagraph; }
+    // What a row's add button does for its recipe, with the by-paragraph choice
+    // given (taken only where the gallery offers it).
+    void pick(bool byParagraph, model::Ref<model::EffectRecipe> recipe);
     // The segment of a class ("efeito-classe-entrance") and the row of a recipe
     // ("efeito-entrance-fly") are found by object name.
     void showClass(model::EffectClass effectClass);

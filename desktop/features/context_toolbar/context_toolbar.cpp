@@ -654,6 +654,26 @@ std::vector<UxToolbarEntry> ContextToolbar::tableFormatting()
     return out;
 }
 
+model::Future<bool> ContextToolbar::applyFontFamily(QWidget* context, ObjectActions& actions, const QString& family)
+{
+    engine::SlideTextEditing* text = &engine::SlideTextEditing::of(actions.controller());
+    model::Promise<bool> applied;
+    ensureFontAvailable(context, family, actions.services().toasts)
+        .whenDone(context, [text, family, applied](const model::Future<bool>& done) mutable {
+            if (!done.value() || !*done.value()) {
+                applied.complete(false);
+                return;
+            }
+            if (text->isActive(engine::FormatRuns{})) {
+                model::RunProps props;
+                props.latinFont = model::FontRef(model::NamedFont{family});
+                text->runFormat(engine::FormatRuns{props});
+            }
+            applied.complete(true);
+        });
+    return applied.future();
+}
+
 std::vector<UxToolbarEntry> ContextToolbar::textGroup()
 {
     ObjectActions* actions = m_props.actions;
@@ -680,17 +700,9 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
     out.push_back(entry([=] {
         std::function<void(const QString&)> onChanged;
         if (canFormat)
-            onChanged = [self, text](const QString& picked) {
-                if (!self)
-                    return;
-                ensureFontAvailable(self, picked, self->m_props.actions->services().toasts)
-                    .whenDone(self, [text, picked](const auto& done) {
-                        if (!done.value() || !*done.value() || !text->isActive(engine::FormatRuns{}))
-                            return;
-                        model::RunProps props;
-                        props.latinFont = model::FontRef(model::NamedFont{picked});
-                        text->runFormat(engine::FormatRuns{props});
-                    });
+            onChanged = [self](const QString& picked) {
+                if (self)
+                    (void)applyFontFamily(self, *self->m_props.actions, picked);
             };
         return named(new FontPickerButton({.value = family,
                                            .tooltip = t->textToolbarFont(),

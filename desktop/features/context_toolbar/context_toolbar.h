@@ -6,6 +6,7 @@
 #pragma once
 
 #include "desktop/features/context_toolbar/context_toolbar_model.h"
+#include "model/base/future.h"
 #include "ux_kit/toolbar/ux_toolbar.h"
 
 #include <QWidget>
@@ -35,6 +36,10 @@ public:
     [[nodiscard]] ContextToolbarMemory& memory() { return m_memory; }
     // Rebuilds now instead of on the next turn.
     void rebuild();
+    // The font picker's choice applied to the text of the actions' selection: false,
+    // with an error toast, when the family cannot be drawn; otherwise the runs take it
+    // when the selection's text can be formatted. Completes on the context's thread.
+    static model::Future<bool> applyFontFamily(QWidget* context, ObjectActions& actions, const QString& family);
 
 private:
     void scheduleRebuild();
