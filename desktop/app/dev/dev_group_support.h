@@ -4,6 +4,7 @@
 #pragma once
 
 #include "desktop/app/dev/dev_commands.h"
+#include "desktop/app/dev/dev_params.h"
 #include "desktop/app/dev/dev_registry.h"
 
 #include <QObject>
@@ -67,21 +68,6 @@ void walkWidgets(QWidget* root, const std::function<bool(QWidget*)>& visit);
 // dialogs over the window first, then the window itself. None without the window.
 [[nodiscard]] QWidget* findInWindow(PellavoWindow* window, const std::function<bool(QWidget*)>& test);
 [[nodiscard]] QWidget* findBelow(QWidget* root, const std::function<bool(QWidget*)>& test);
-
-// Registers a table of member commands in its order; false when a name was taken.
-template <class G>
-bool registerTable(DevRegistry& registry, G* group,
-                   std::initializer_list<std::pair<const char*, model::Future<DevJson> (G::*)(const DevParams&)>> table)
-{
-    bool all = true;
-    for (const auto& row : table) {
-        const auto method = row.second;
-        all = registry.add(QString::fromLatin1(row.first),
-                           [group, method](const DevParams& p) { return (group->*method)(p); })
-                && all;
-    }
-    return all;
-}
 
 } // namespace devgroup
 } // namespace pellavo::desktop

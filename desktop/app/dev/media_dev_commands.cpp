@@ -46,7 +46,7 @@ MediaDevCommands::MediaDevCommands(Services services, QObject* parent)
 
 bool MediaDevCommands::registerInto(DevRegistry& registry)
 {
-    return devgroup::registerTable<MediaDevCommands>(registry, this,
+    return devRegisterTable<MediaDevCommands>(registry, this,
                                                      {{"midiaInserir", &MediaDevCommands::insert},
                                                       {"midiaOpcoes", &MediaDevCommands::options},
                                                       {"midia", &MediaDevCommands::report},

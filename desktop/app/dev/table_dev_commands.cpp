@@ -103,7 +103,7 @@ TableDevCommands::TableDevCommands(Services services, QObject* parent)
 
 bool TableDevCommands::registerInto(DevRegistry& registry)
 {
-    return registerMethods(registry, this, {
+    return devRegisterTable(registry, this, {
         {"tabela", &TableDevCommands::table},
         {"tabelaInserir", &TableDevCommands::insert},
         {"tabelaAbrir", &TableDevCommands::open},

@@ -47,7 +47,7 @@ TransitionDevCommands::TransitionDevCommands(Services services, QObject* parent)
 
 bool TransitionDevCommands::registerInto(DevRegistry& registry)
 {
-    return devgroup::registerTable<TransitionDevCommands>(registry, this,
+    return devRegisterTable<TransitionDevCommands>(registry, this,
                                                           {{"transicao", &TransitionDevCommands::transition},
                                                            {"transicoes", &TransitionDevCommands::transitions},
                                                            {"galeriaTransicao", &TransitionDevCommands::gallery}});

@@ -68,17 +68,6 @@ inline constexpr const char* kNoEnumValue = "No enum value with that name";
 [[nodiscard]] DevJson undoNameOf(engine::EditorController& controller);
 [[nodiscard]] DevJson redoNameOf(engine::EditorController& controller);
 
-// Adds a group's commands in the order given; false when a name was taken.
-template <class Group>
-bool registerMethods(DevRegistry& registry, Group* group,
-                     std::initializer_list<std::pair<const char*, model::Future<DevJson> (Group::*)(const DevParams&)>> table)
-{
-    bool all = true;
-    for (const auto& [name, method] : table)
-        all = registry.add(QString::fromLatin1(name), [group, method](const DevParams& p) { return (group->*method)(p); })
-            && all;
-    return all;
-}
 
 // The active tab and its object commands, looked up when asked.
 class DevTabAccess {

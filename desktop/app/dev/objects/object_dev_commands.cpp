@@ -90,7 +90,7 @@ ObjectDevCommands::ObjectDevCommands(Services services, QObject* parent)
 
 bool ObjectDevCommands::registerInto(DevRegistry& registry)
 {
-    return registerMethods(registry, this, {
+    return devRegisterTable(registry, this, {
         {"objetos", &ObjectDevCommands::objects},
         {"formatar", &ObjectDevCommands::format},
         {"inserirObjeto", &ObjectDevCommands::insertObject},

@@ -56,7 +56,7 @@ ShapesImagesDevCommands::ShapesImagesDevCommands(Services services, QObject* par
 
 bool ShapesImagesDevCommands::registerInto(DevRegistry& registry)
 {
-    return registerMethods(registry, this, {
+    return devRegisterTable(registry, this, {
         {"formasAvancadas", &ShapesImagesDevCommands::advancedShapes},
         {"formaLivre", &ShapesImagesDevCommands::freeform},
         {"editarPontos", &ShapesImagesDevCommands::editPoints},

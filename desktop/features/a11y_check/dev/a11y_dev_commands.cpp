@@ -67,7 +67,7 @@ A11yDevCommands::A11yDevCommands(Services services, QObject* parent)
 
 bool A11yDevCommands::registerInto(DevRegistry& registry)
 {
-    return devgroup::registerTable<A11yDevCommands>(registry, this,
+    return devRegisterTable<A11yDevCommands>(registry, this,
                                                     {{"acessibilidade", &A11yDevCommands::check},
                                                      {"textoMais", &A11yDevCommands::textMore},
                                                      {"foco", &A11yDevCommands::focus}});

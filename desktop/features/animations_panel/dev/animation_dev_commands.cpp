@@ -92,7 +92,7 @@ AnimationDevCommands::AnimationDevCommands(Services services, QObject* parent)
 
 bool AnimationDevCommands::registerInto(DevRegistry& registry)
 {
-    return devgroup::registerTable<AnimationDevCommands>(registry, this, {{"animar", &AnimationDevCommands::animate}});
+    return devRegisterTable<AnimationDevCommands>(registry, this, {{"animar", &AnimationDevCommands::animate}});
 }
 
 DevJson AnimationDevCommands::animationState(TabEditor& tab) const

@@ -85,7 +85,7 @@ FontDevCommands::FontDevCommands(Services services, QObject* parent)
 
 bool FontDevCommands::registerInto(DevRegistry& registry)
 {
-    return devgroup::registerTable<FontDevCommands>(registry, this,
+    return devRegisterTable<FontDevCommands>(registry, this,
                                                     {{"fontes", &FontDevCommands::fonts},
                                                      {"fonte", &FontDevCommands::font},
                                                      {"substituta", &FontDevCommands::substitute},

@@ -25,7 +25,7 @@ PdfImportDevCommands::PdfImportDevCommands(Services services, QObject* parent)
 
 bool PdfImportDevCommands::registerInto(DevRegistry& registry)
 {
-    return devgroup::registerTable<PdfImportDevCommands>(registry, this, {{"pdf", &PdfImportDevCommands::pdf}});
+    return devRegisterTable<PdfImportDevCommands>(registry, this, {{"pdf", &PdfImportDevCommands::pdf}});
 }
 
 model::Future<DevJson> PdfImportDevCommands::pdf(const DevParams& p)

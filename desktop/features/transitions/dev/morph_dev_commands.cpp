@@ -39,7 +39,7 @@ MorphDevCommands::MorphDevCommands(Services services, QObject* parent)
 
 bool MorphDevCommands::registerInto(DevRegistry& registry)
 {
-    return devgroup::registerTable<MorphDevCommands>(registry, this, {{"morph", &MorphDevCommands::morph}});
+    return devRegisterTable<MorphDevCommands>(registry, this, {{"morph", &MorphDevCommands::morph}});
 }
 
 DevJson MorphDevCommands::report(const model::Presentation& deck, int to)
