@@ -15,7 +15,11 @@
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/dev/dev_mode.h"
+#include "desktop/app/dev/chart_dev_commands.h"
+#include "desktop/app/dev/diagram_dev_commands.h"
+#include "desktop/app/dev/master_dev_commands.h"
 #include "desktop/app/dev/perf/perf_commands.h"
+#include "desktop/app/dev/theme_dev_commands.h"
 #include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/dev/smoke_route.h"
 #include "desktop/app/document_settings.h"
@@ -430,6 +434,10 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<DevMenuRecorder> menuRecorder;
     std::unique_ptr<DevMode> devMode;
     std::unique_ptr<PerfDevCommands> perfCommands;
+    std::unique_ptr<ChartDevCommands> chartCommands;
+    std::unique_ptr<DiagramDevCommands> diagramCommands;
+    std::unique_ptr<ThemeDevCommands> themeCommands;
+    std::unique_ptr<MasterDevCommands> masterCommands;
     if (proof.active()) {
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(home->menuBar());
@@ -458,6 +466,15 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         perfCommands = std::make_unique<PerfDevCommands>(std::move(perf));
         devMode->addGroup(DevGroup::perf, [group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        const auto homeView = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        chartCommands = std::make_unique<ChartDevCommands>(ChartDevCommands::Services{homeView, {}});
+        devMode->addGroup(DevGroup::charts, [group = chartCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        diagramCommands = std::make_unique<DiagramDevCommands>(DiagramDevCommands::Services{homeView, {}});
+        devMode->addGroup(DevGroup::diagrams, [group = diagramCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        themeCommands = std::make_unique<ThemeDevCommands>(ThemeDevCommands::Services{homeView, themes, {}});
+        devMode->addGroup(DevGroup::themes, [group = themeCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        masterCommands = std::make_unique<MasterDevCommands>(MasterDevCommands::Services{homeView, &fileDialogs, {}});
+        devMode->addGroup(DevGroup::masters, [group = masterCommands.get()](DevRegistry& r) { return group->registerInto(r); });
         devMode->start();
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
@@ -491,6 +508,10 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     smoke.reset();
     devMode.reset();
     perfCommands.reset();
+    chartCommands.reset();
+    diagramCommands.reset();
+    themeCommands.reset();
+    masterCommands.reset();
     delete root;
     return status;
 }
