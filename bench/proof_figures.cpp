@@ -3,78 +3,18 @@
 // goal under 1 s warm), a pumped one-second recording of the interface thread,
 // and undo-redo timed to the end of its frame. Run it under an X server
 // (scripts/private_x -screen 0 3200x1080x24 -- build/bench/proof_figures).
+#include "bench/proof_run.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 
-using Json = nlohmann::ordered_json;
+using pellavo::bench::Json;
+using Run = pellavo::bench::ProofRun;
 
 namespace {
-
-struct Run {
-    QProcess process;
-    QLocalSocket socket;
-    int id = 0;
-
-    bool start(const QTemporaryDir& home, const QString& proof)
-    {
-        QFile::remove(proof + "/vmservice.txt");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-            env.insert(name, home.filePath(QString::fromLatin1(name)));
-        QDir().mkpath(home.filePath("XDG_RUNTIME_DIR"));
-        QFile::setPermissions(home.filePath("XDG_RUNTIME_DIR"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                    | QFileDevice::ExeOwner);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(PELLAVO_PROGRAM), {"--proof", proof});
-        if (!process.waitForStarted())
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000) {
-            QFile f(proof + "/vmservice.txt");
-            if (f.open(QIODevice::ReadOnly)) {
-                const QString address = QString::fromUtf8(f.readAll());
-                if (address.startsWith("unix:")) {
-                    socket.connectToServer(address.mid(5));
-                    return socket.waitForConnected(5000);
-                }
-            }
-            QThread::msleep(20);
-        }
-        return false;
-    }
-    Json call(const std::string& name, const Json& params = Json::object())
-    {
-        const Json request = {{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "ext.pellavo.dev." + name}, {"params", params}};
-        socket.write(QByteArray::fromStdString(request.dump()) + "\n");
-        socket.flush();
-        while (socket.state() == QLocalSocket::ConnectedState) {
-            if (!socket.canReadLine()) {
-                socket.waitForReadyRead(50);
-                continue;
-            }
-            const Json reply = Json::parse(socket.readLine().toStdString());
-            if (reply.value("id", -1) == id)
-                return reply.value("result", reply);
-        }
-        return Json();
-    }
-    void stop()
-    {
-        process.kill();
-        process.waitForFinished(10000);
-    }
-};
 
 double msBetween(const Json& from, const Json& to)
 {

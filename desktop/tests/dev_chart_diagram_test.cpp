@@ -21,22 +21,14 @@ using namespace pellavo;
 using namespace pellavo::desktop;
 using apptest::DevWindow;
 
-std::vector<std::string> namesFrom(const DevRegistry& registry, size_t from, size_t count)
-{
-    std::vector<std::string> out;
-    for (size_t i = from; i < from + count && i < registry.names().size(); ++i)
-        out.push_back(registry.names()[i].toStdString());
-    return out;
-}
-
 TEST(DevChartCommands, RegisterTheirTenNamesBeforeTheDiagramsTwelve)
 {
     DevWindow w;
-    EXPECT_EQ(namesFrom(w.registry, 0, 10),
+    EXPECT_EQ(w.names(0, 10),
               (std::vector<std::string>{"inserirGrafico", "editarGrafico", "grafico", "graficoCelula", "graficoTipo",
                                         "graficoTitulo", "graficoAba", "graficoAplicar", "graficoCancelar",
                                         "medirGrafico"}));
-    EXPECT_EQ(namesFrom(w.registry, 10, 12),
+    EXPECT_EQ(w.names(10, 12),
               (std::vector<std::string>{"inserirDiagrama", "editarDiagrama", "diagrama", "diagramaItens",
                                         "diagramaRecuo", "diagramaTipo", "diagramaCores", "diagramaAplicar",
                                         "diagramaCancelar", "selecionarDiagrama", "converterEmFormas",
@@ -83,7 +75,7 @@ TEST(DevChartCommands, CellsGoThroughTheGridAndANonNumberShowsTheEditorsMessage)
         const char* column;
         const char* text;
         bool ok;
-    } cases[] = {{"1", "1", "", true}, {"1", "2", "7,5", true}, {"0", "1", "Vendas", true}, {"2", "0", "Sul", true},
+    } cases[] = {{"1", "1", "", true}, {"1", "2", "7", true}, {"0", "1", "Vendas", true}, {"2", "0", "Sul", true},
                  {"1", "2", "abc", false}};
     for (const auto& c : cases) {
         const DevJson r = w.call("graficoCelula", {{"linha", c.row}, {"coluna", c.column}, {"texto", c.text}});

@@ -30,6 +30,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pellavo::desktop::apptest {
 
@@ -96,6 +98,14 @@ struct DevWindow : GuiFirst, core::testing::SessionFixture {
         return awaitFuture(registry.call(QString::fromLatin1(name), params));
     }
     [[nodiscard]] model::DocumentState& document(TabEditor& tab) const { return tab.session().state(); }
+    // The registered names from position `from` on, at most `count` of them.
+    [[nodiscard]] std::vector<std::string> names(size_t from, size_t count) const
+    {
+        std::vector<std::string> out;
+        for (size_t i = from; i < from + count && i < registry.names().size(); ++i)
+            out.push_back(registry.names()[i].toStdString());
+        return out;
+    }
 
     QWidget host;
     ProofFileDialogs dialogs{std::nullopt, std::nullopt};

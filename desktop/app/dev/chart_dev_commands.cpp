@@ -25,8 +25,6 @@
 
 namespace pellavo::desktop {
 
-using featuredev::integer;
-using featuredev::param;
 
 namespace chartdev {
 namespace {
@@ -49,7 +47,7 @@ model::ChartType typeNamed(const std::optional<QString>& name)
 
 int requiredInteger(const DevParams& p, const char* key)
 {
-    const auto value = integer(param(p, key));
+    const auto value = featuredev::integer(featuredev::param(p, key));
     if (!value)
         throw DevError(QStringLiteral("\"") + QString::fromLatin1(key) + QStringLiteral("\" não é um inteiro"));
     return *value;
@@ -200,7 +198,7 @@ DevJson ChartDevCommands::chartState() const
 
 model::Future<DevJson> ChartDevCommands::insert(const DevParams& p)
 {
-    const model::ChartType type = chartdev::typeNamed(param(p, "tipo").value_or(QStringLiteral("column")));
+    const model::ChartType type = chartdev::typeNamed(featuredev::param(p, "tipo").value_or(QStringLiteral("column")));
     PellavoWindow* window = m_s.windowState ? m_s.windowState() : nullptr;
     // As the Insert menu does; the editor it opens stays open after the reply.
     if (TabEditor* tab = featuredev::activeTab(window))
@@ -230,7 +228,7 @@ model::Future<DevJson> ChartDevCommands::cell(const DevParams& p)
         return model::Future<DevJson>::ready({{"error", "o diálogo não está aberto"}});
     const int row = chartdev::requiredInteger(p, "linha");
     const int column = chartdev::requiredInteger(p, "coluna");
-    const bool ok = chartdev::typeIntoCell(*editor, row, column, param(p, "texto").value_or(QString()));
+    const bool ok = chartdev::typeIntoCell(*editor, row, column, featuredev::param(p, "texto").value_or(QString()));
     return after(3, [this, ok] {
         DevJson out = {{"ok", ok}};
         for (auto& [key, value] : chartState().items())
@@ -244,7 +242,7 @@ model::Future<DevJson> ChartDevCommands::type(const DevParams& p)
     ChartEditorState* editor = chartdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready({{"error", "o diálogo não está aberto"}});
-    const model::ChartType type = chartdev::typeNamed(param(p, "tipo"));
+    const model::ChartType type = chartdev::typeNamed(featuredev::param(p, "tipo"));
     // As the options tab's type drop-down does.
     editor->tryApply([editor, type] { return chartWithType(editor->model(), type); });
     return after(3, [this] { return chartState(); });
@@ -255,7 +253,7 @@ model::Future<DevJson> ChartDevCommands::title(const DevParams& p)
     ChartEditorState* editor = chartdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready({{"error", "o diálogo não está aberto"}});
-    const QString text = param(p, "texto").value_or(QString());
+    const QString text = featuredev::param(p, "texto").value_or(QString());
     editor->titleField().setText(text);
     // As typing into the title field does: a blank title is no title.
     const std::optional<QString> next = text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -265,7 +263,7 @@ model::Future<DevJson> ChartDevCommands::title(const DevParams& p)
 
 model::Future<DevJson> ChartDevCommands::tab(const DevParams& p)
 {
-    const auto index = integer(param(p, "aba").value_or(QStringLiteral("0")));
+    const auto index = featuredev::integer(featuredev::param(p, "aba").value_or(QStringLiteral("0")));
     if (!index)
         throw DevError(QStringLiteral("\"aba\" não é um inteiro"));
     if (ChartEditorState* editor = chartdev::openState())
@@ -306,7 +304,7 @@ model::Future<DevJson> ChartDevCommands::measure(const DevParams& p)
     const auto selected = parts ? parts->editor().selection().value().single() : std::nullopt;
     if (!selected || !parts->editor().document().current().find<model::ChartObject>(*selected))
         return model::Future<DevJson>::ready({{"error", "nenhum gráfico selecionado"}});
-    const int passes = integer(param(p, "vezes")).value_or(20);
+    const int passes = featuredev::integer(featuredev::param(p, "vezes")).value_or(20);
     if (passes < 1)
         return model::Future<DevJson>::ready({{"error", "vezes precisa ser pelo menos 1"}});
     auto micros = std::make_shared<std::vector<double>>();

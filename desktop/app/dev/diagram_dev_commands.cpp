@@ -22,7 +22,6 @@
 
 namespace pellavo::desktop {
 
-using featuredev::param;
 
 namespace diagramdev {
 namespace {
@@ -134,7 +133,7 @@ DevJson DiagramDevCommands::diagramState() const
 
 model::Future<DevJson> DiagramDevCommands::insert(const DevParams& p)
 {
-    const QString kind = param(p, "tipo").value_or(QStringLiteral("process"));
+    const QString kind = featuredev::param(p, "tipo").value_or(QStringLiteral("process"));
     PellavoWindow* window = m_s.windowState ? m_s.windowState() : nullptr;
     // As the Insert menu does; the editor it opens stays open after the reply.
     if (TabEditor* tab = featuredev::activeTab(window))
@@ -162,7 +161,7 @@ model::Future<DevJson> DiagramDevCommands::items(const DevParams& p)
     DiagramEditorState* editor = diagramdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready(diagramdev::notOpen());
-    const QString text = featuredev::unescaped(param(p, "texto").value_or(QString()), true);
+    const QString text = featuredev::unescaped(featuredev::param(p, "texto").value_or(QString()), true);
     // The whole outline replaced with the caret at its end, as pasting over it would.
     editor->text().setValue({text, int(text.size()), int(text.size())});
     const bool ok = editor->parse(text);
@@ -180,7 +179,7 @@ model::Future<DevJson> DiagramDevCommands::indent(const DevParams& p)
     if (!editor)
         return model::Future<DevJson>::ready(diagramdev::notOpen());
     // The field's indent and outdent buttons.
-    editor->shiftLines(param(p, "mais") != QStringLiteral("0"));
+    editor->shiftLines(featuredev::param(p, "mais") != QStringLiteral("0"));
     return after(3, [this] { return diagramState(); });
 }
 
@@ -189,7 +188,7 @@ model::Future<DevJson> DiagramDevCommands::kind(const DevParams& p)
     DiagramEditorState* editor = diagramdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready(diagramdev::notOpen());
-    editor->setKind(param(p, "tipo").value_or(QStringLiteral("list")));
+    editor->setKind(featuredev::param(p, "tipo").value_or(QStringLiteral("list")));
     return after(3, [this] { return diagramState(); });
 }
 
@@ -198,7 +197,7 @@ model::Future<DevJson> DiagramDevCommands::colors(const DevParams& p)
     DiagramEditorState* editor = diagramdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready(diagramdev::notOpen());
-    editor->setColors(param(p, "cores").value_or(QStringLiteral("accent1")));
+    editor->setColors(featuredev::param(p, "cores").value_or(QStringLiteral("accent1")));
     return after(3, [this] { return diagramState(); });
 }
 
@@ -234,7 +233,7 @@ model::Future<DevJson> DiagramDevCommands::select(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(m_s.windowState ? m_s.windowState() : nullptr);
     if (!tab)
         return model::Future<DevJson>::ready({{"error", "sem aba"}});
-    const std::optional<QString> kind = param(p, "tipo");
+    const std::optional<QString> kind = featuredev::param(p, "tipo");
     const model::Presentation& deck = tab->controller().document().current();
     int number = 0;
     QString found;
@@ -281,7 +280,7 @@ model::Future<DevJson> DiagramDevCommands::measure(const DevParams& p)
     const auto selected = parts ? parts->editor().selection().value().single() : std::nullopt;
     if (!selected || !parts->editor().document().current().find<model::DiagramObject>(*selected))
         return model::Future<DevJson>::ready({{"error", "nenhum diagrama selecionado"}});
-    const int passes = featuredev::integer(param(p, "vezes")).value_or(20);
+    const int passes = featuredev::integer(featuredev::param(p, "vezes")).value_or(20);
     if (passes < 1)
         return model::Future<DevJson>::ready({{"error", "vezes precisa ser pelo menos 1"}});
     auto micros = std::make_shared<std::vector<double>>();

@@ -26,7 +26,6 @@
 
 namespace pellavo::desktop {
 
-using featuredev::param;
 
 namespace masterdev {
 namespace {
@@ -259,10 +258,10 @@ model::Future<DevJson> MasterDevCommands::master(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(m_s.windowState ? m_s.windowState() : nullptr);
     if (!masters || !view || !tab)
         return model::Future<DevJson>::ready({{"error", "sem aba"}});
-    const std::optional<QString> action = param(p, "acao");
+    const std::optional<QString> action = featuredev::param(p, "acao");
     if ((action == QStringLiteral("abrir") && !view->active()) || (action == QStringLiteral("fechar") && view->active()))
         (void)masters->toggleMasterView();
-    if (const std::optional<QString> page = param(p, "pagina")) {
+    if (const std::optional<QString> page = featuredev::param(p, "pagina")) {
         const model::Presentation& deck = tab->session().state().current();
         const auto masterList = deck.masters();
         if (masterList.empty())
@@ -287,8 +286,8 @@ model::Future<DevJson> MasterDevCommands::layout(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const QString action = param(p, "acao").value_or(QString());
-    const std::optional<QString> name = param(p, "nome");
+    const QString action = featuredev::param(p, "acao").value_or(QString());
+    const std::optional<QString> name = featuredev::param(p, "nome");
     if (action == QStringLiteral("novo")) {
         if (masters->newLayout() && name)
             (void)masters->renameLayout(std::nullopt, *name);
@@ -311,7 +310,7 @@ model::Future<DevJson> MasterDevCommands::placeholder(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const auto role = masterdev::roleNamed(param(p, "papel"));
+    const auto role = masterdev::roleNamed(featuredev::param(p, "papel"));
     if (!role)
         return model::Future<DevJson>::ready({{"error", "papel desconhecido"}});
     const std::optional<QString> made = masters->insertPlaceholder(*role);
@@ -329,17 +328,17 @@ model::Future<DevJson> MasterDevCommands::editTheme(const DevParams& p)
     if (masterList.empty())
         return withState(6, {{"mudou", false}});
     core::ThemeEdit edit = core::ThemeEdit::forMaster(deck, masterList.front()->id());
-    const std::optional<QString> slot = param(p, "cor");
-    const std::optional<int32_t> value = masterdev::colourParam(param(p, "valor"));
+    const std::optional<QString> slot = featuredev::param(p, "cor");
+    const std::optional<int32_t> value = masterdev::colourParam(featuredev::param(p, "valor"));
     for (const auto& [key, themeSlot] : masterdev::slotKeys()) {
         if (slot == QString::fromLatin1(key) && value)
             edit = edit.copyWith({.colors = edit.colors.withSlot(themeSlot, *value)});
     }
-    if (const auto heading = param(p, "titulos"))
+    if (const auto heading = featuredev::param(p, "titulos"))
         edit = edit.copyWith({.headingFont = *heading});
-    if (const auto body = param(p, "corpo"))
+    if (const auto body = featuredev::param(p, "corpo"))
         edit = edit.copyWith({.bodyFont = *body});
-    const std::optional<QString> background = param(p, "fundo");
+    const std::optional<QString> background = featuredev::param(p, "fundo");
     if (background == QStringLiteral("nenhum")) {
         edit = edit.copyWith({.masterBackground = [] { return model::Ref<model::Fill>(); }});
     } else if (const std::optional<int32_t> solid = masterdev::colourParam(background)) {
@@ -357,7 +356,7 @@ model::Future<DevJson> MasterDevCommands::saveTheme(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return withState(0, {{"salvo", nullptr}, {"arquivo", nullptr}});
-    const QString name = param(p, "nome").value_or(QStringLiteral("Tema"));
+    const QString name = featuredev::param(p, "nome").value_or(QStringLiteral("Tema"));
     return masters->saveAsTheme(name).then(this, [this](const std::optional<core::UserTheme>& saved) {
         return withState(0, {{"salvo", saved ? DevJson(saved->name.toStdString()) : DevJson(nullptr)},
                              {"arquivo", saved ? DevJson(saved->path.toStdString()) : DevJson(nullptr)}});
@@ -367,7 +366,7 @@ model::Future<DevJson> MasterDevCommands::saveTheme(const DevParams& p)
 model::Future<DevJson> MasterDevCommands::applyTheme(const DevParams& p)
 {
     MasterActions* masters = actions();
-    const auto theme = masterdev::themeNamed(masters, param(p, "nome"));
+    const auto theme = masterdev::themeNamed(masters, featuredev::param(p, "nome"));
     if (!theme)
         return model::Future<DevJson>::ready({{"error", "tema desconhecido"}});
     return masters->applyUserTheme(*theme).then(this, [this](bool applied) {
@@ -380,7 +379,7 @@ model::Future<DevJson> MasterDevCommands::importTheme(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return withState(0, {{"importado", nullptr}});
-    return masters->importTheme(param(p, "caminho")).then(this, [this](const std::optional<core::UserTheme>& made) {
+    return masters->importTheme(featuredev::param(p, "caminho")).then(this, [this](const std::optional<core::UserTheme>& made) {
         return withState(0, {{"importado", made ? DevJson(made->name.toStdString()) : DevJson(nullptr)}});
     });
 }
@@ -388,10 +387,10 @@ model::Future<DevJson> MasterDevCommands::importTheme(const DevParams& p)
 model::Future<DevJson> MasterDevCommands::exportTheme(const DevParams& p)
 {
     MasterActions* masters = actions();
-    const auto theme = masterdev::themeNamed(masters, param(p, "nome"));
+    const auto theme = masterdev::themeNamed(masters, featuredev::param(p, "nome"));
     if (!theme)
         return model::Future<DevJson>::ready({{"error", "tema desconhecido"}});
-    if (const auto path = param(p, "caminho")) {
+    if (const auto path = featuredev::param(p, "caminho")) {
         if (auto* proof = dynamic_cast<ProofFileDialogs*>(m_s.fileDialogs))
             proof->nextSavePath = *path;
     }
@@ -403,7 +402,7 @@ model::Future<DevJson> MasterDevCommands::exportTheme(const DevParams& p)
 model::Future<DevJson> MasterDevCommands::deleteTheme(const DevParams& p)
 {
     MasterActions* masters = actions();
-    const auto theme = masterdev::themeNamed(masters, param(p, "nome"));
+    const auto theme = masterdev::themeNamed(masters, featuredev::param(p, "nome"));
     if (!theme)
         return model::Future<DevJson>::ready({{"error", "tema desconhecido"}});
     return masters->deleteUserTheme(*theme, true).then(this, [this](bool deleted) {
@@ -418,10 +417,10 @@ model::Future<DevJson> MasterDevCommands::footer(const DevParams& p)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
     core::FooterSettings settings;
     settings.date = featuredev::flag(p, "data");
-    settings.dateText = param(p, "fixa");
+    settings.dateText = featuredev::param(p, "fixa");
     settings.number = featuredev::flag(p, "numero");
     settings.footer = featuredev::flag(p, "rodape");
-    settings.footerText = param(p, "texto").value_or(QString());
+    settings.footerText = featuredev::param(p, "texto").value_or(QString());
     settings.skipTitle = featuredev::flag(p, "semTitulo");
     const bool changed = masters->applyFooter(settings, featuredev::flag(p, "todos"));
     return withState(6, {{"mudou", changed}});
@@ -432,7 +431,7 @@ model::Future<DevJson> MasterDevCommands::saveTemplate(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return model::Future<DevJson>::ready({{"modelo", nullptr}});
-    return masters->saveAsTemplate(param(p, "caminho")).then(this, [](const std::optional<QString>& written) {
+    return masters->saveAsTemplate(featuredev::param(p, "caminho")).then(this, [](const std::optional<QString>& written) {
         return DevJson{{"modelo", featuredev::text(written)}};
     });
 }
@@ -442,7 +441,7 @@ model::Future<DevJson> MasterDevCommands::dialog(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const QString name = param(p, "nome").value_or(QString());
+    const QString name = featuredev::param(p, "nome").value_or(QString());
     // Opened and left open: the reply comes while the dialog is still up.
     if (name == QStringLiteral("tema"))
         (void)masters->openThemeEditor();

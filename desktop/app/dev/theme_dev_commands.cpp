@@ -30,7 +30,6 @@
 
 namespace pellavo::desktop {
 
-using featuredev::param;
 
 namespace themedev {
 namespace {
@@ -199,23 +198,34 @@ std::vector<std::shared_ptr<const model::Layout>> ThemeDevCommands::layoutsOfCur
     return deck.layoutsOf(*master);
 }
 
+std::shared_ptr<const model::Layout> ThemeDevCommands::layoutWithRole(const std::optional<QString>& role) const
+{
+    if (!role)
+        return nullptr;
+    for (const auto& layout : layoutsOfCurrentMaster()) {
+        if (model::layoutRoleName(layout->role()) == *role)
+            return layout;
+    }
+    return nullptr;
+}
+
 model::Future<DevJson> ThemeDevCommands::gallery(const DevParams& p)
 {
     ThemeActions* themes = actions();
     if (!themes)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
     NewPresentationChoice choice;
-    if (const auto templateId = param(p, "modelo")) {
+    if (const auto templateId = featuredev::param(p, "modelo")) {
         const core::TemplateSpec* spec = m_s.themes ? m_s.themes->library().templateById(*templateId) : nullptr;
         if (!spec)
             throw DevError(QStringLiteral("modelo desconhecido: ") + *templateId);
         choice.templateId = *templateId;
         choice.themeId = spec->themeId;
     } else {
-        choice.themeId = param(p, "tema").value_or(QStringLiteral("papel"));
+        choice.themeId = featuredev::param(p, "tema").value_or(QStringLiteral("papel"));
     }
-    choice.variant = themedev::variantNamed(param(p, "versao"));
-    choice.size = themedev::sizeNamed(param(p, "proporcao"));
+    choice.variant = themedev::variantNamed(featuredev::param(p, "versao"));
+    choice.size = themedev::sizeNamed(featuredev::param(p, "proporcao"));
     themes->createPresentation(choice);
     return after(12, [this] { return galleryState(); });
 }
@@ -225,7 +235,7 @@ model::Future<DevJson> ThemeDevCommands::dialog(const DevParams& p)
     ThemeActions* themes = actions();
     if (!themes)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const QString name = param(p, "nome").value_or(QString());
+    const QString name = featuredev::param(p, "nome").value_or(QString());
     // Opened and left open: the reply comes while the dialog is still up.
     if (name == QStringLiteral("galeria"))
         (void)themes->newPresentation();
@@ -253,7 +263,7 @@ model::Future<DevJson> ThemeDevCommands::slide(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const int index = featuredev::integer(param(p, "indice")).value_or(0);
+    const int index = featuredev::integer(featuredev::param(p, "indice")).value_or(0);
     const QStringList ids = tab->slides().slideIds();
     if (index < 0 || index >= ids.size())
         return model::Future<DevJson>::ready(
@@ -267,21 +277,15 @@ model::Future<DevJson> ThemeDevCommands::layout(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!actions() || !tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    if (const auto given = param(p, "slide")) {
+    if (const auto given = featuredev::param(p, "slide")) {
         const auto index = featuredev::integer(given);
         const QStringList ids = tab->slides().slideIds();
         if (!index || *index < 0 || *index >= ids.size())
             throw DevError(QStringLiteral("slide inválido: ") + *given);
         tab->slides().goTo(ids[*index]);
     }
-    const std::optional<QString> role = param(p, "papel");
-    std::shared_ptr<const model::Layout> chosen;
-    for (const auto& layout : layoutsOfCurrentMaster()) {
-        if (role && model::layoutRoleName(layout->role()) == *role) {
-            chosen = layout;
-            break;
-        }
-    }
+    const std::optional<QString> role = featuredev::param(p, "papel");
+    const auto chosen = layoutWithRole(role);
     if (!chosen)
         return model::Future<DevJson>::ready(
             {{"error", (QStringLiteral("leiaute ") + themedev::shown(role) + QStringLiteral(" não existe")).toStdString()}});
@@ -302,8 +306,8 @@ model::Future<DevJson> ThemeDevCommands::theme(const DevParams& p)
     ThemeActions* themes = actions();
     if (!themes)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const core::LibraryThemeRef ref{param(p, "id").value_or(QStringLiteral("papel")),
-                                    themedev::variantNamed(param(p, "versao")), themes->textLocale()};
+    const core::LibraryThemeRef ref{featuredev::param(p, "id").value_or(QStringLiteral("papel")),
+                                    themedev::variantNamed(featuredev::param(p, "versao")), themes->textLocale()};
     const bool changed = themes->applyTheme(ref);
     return withState(8, {{"mudou", changed}});
 }
@@ -314,7 +318,7 @@ model::Future<DevJson> ThemeDevCommands::background(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!themes || !tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const QString colour = param(p, "cor").value_or(QStringLiteral("nenhum"));
+    const QString colour = featuredev::param(p, "cor").value_or(QStringLiteral("nenhum"));
     model::Ref<model::Fill> fill;
     if (colour != QStringLiteral("nenhum"))
         fill = model::ColorFill::make(model::ThemeColor::make(themedev::roleNamed(colour)));
@@ -330,14 +334,8 @@ model::Future<DevJson> ThemeDevCommands::newSlide(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!actions() || !tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const std::optional<QString> role = param(p, "papel");
-    std::shared_ptr<const model::Layout> chosen;
-    for (const auto& layout : layoutsOfCurrentMaster()) {
-        if (role && model::layoutRoleName(layout->role()) == *role) {
-            chosen = layout;
-            break;
-        }
-    }
+    const std::optional<QString> role = featuredev::param(p, "papel");
+    const auto chosen = layoutWithRole(role);
     if (!chosen)
         return model::Future<DevJson>::ready(
             {{"error", (QStringLiteral("leiaute ") + themedev::shown(role) + QStringLiteral(" não existe")).toStdString()}});
@@ -352,8 +350,8 @@ model::Future<DevJson> ThemeDevCommands::placeholderText(const DevParams& p)
     const std::optional<QString> current = tab ? tab->slides().currentSlideId() : std::nullopt;
     if (!tab || !current)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const int index = featuredev::integer(param(p, "indice")).value_or(0);
-    const QString text = featuredev::unescaped(param(p, "valor").value_or(QString()), false);
+    const int index = featuredev::integer(featuredev::param(p, "indice")).value_or(0);
+    const QString text = featuredev::unescaped(featuredev::param(p, "valor").value_or(QString()), false);
     model::DocumentState& state = tab->session().state();
     const auto change = SmokeRoute::placeholderTextChange(state.current(), *current, index, text);
     if (!change)

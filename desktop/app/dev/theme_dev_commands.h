@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellavo::core {
@@ -68,6 +69,8 @@ public:
 private:
     [[nodiscard]] PellavoWindow* window() const;
     [[nodiscard]] ThemeActions* actions() const;
+    // The first layout of the current master with that role name; none without a role.
+    [[nodiscard]] std::shared_ptr<const model::Layout> layoutWithRole(const std::optional<QString>& role) const;
     [[nodiscard]] model::Future<DevJson> after(int frames, std::function<DevJson()> answer);
     [[nodiscard]] model::Future<DevJson> withState(int frames, DevJson own);
 
