@@ -141,10 +141,10 @@ TEST(DevMasterCommands, UserThemesAreSavedByNameAndUnknownNamesQueueNothing)
     EXPECT_EQ(w.call("temaSalvar")["temasDaPessoa"], DevJson::array({"Tema"})) << "the same name is replaced";
 
     const QString target = w.path(QStringLiteral("exportado.otp"));
-    EXPECT_EQ(w.call("temaExportar", {{"nome", "Outro"}, {"caminho", target.toStdString()}}),
+    EXPECT_EQ(w.call("temaExportar", {{"nome", "Outro"}, {"caminho", target}}),
               DevJson({{"error", "tema desconhecido"}}));
     EXPECT_FALSE(w.dialogs.nextSavePath) << "a refusal queues no path";
-    const DevJson exported = w.call("temaExportar", {{"nome", "Tema"}, {"caminho", target.toStdString()}});
+    const DevJson exported = w.call("temaExportar", {{"nome", "Tema"}, {"caminho", target}});
     EXPECT_EQ(exported, DevJson({{"exportado", target.toStdString()}}));
     EXPECT_TRUE(QFileInfo(target).size() > 0);
 
@@ -154,7 +154,7 @@ TEST(DevMasterCommands, UserThemesAreSavedByNameAndUnknownNamesQueueNothing)
     const DevJson deleted = w.call("temaExcluir", {{"nome", "Tema"}});
     EXPECT_EQ(deleted["excluido"], true);
     EXPECT_EQ(deleted["temasDaPessoa"], DevJson::array());
-    const DevJson imported = w.call("temaImportar", {{"caminho", target.toStdString()}});
+    const DevJson imported = w.call("temaImportar", {{"caminho", target}});
     EXPECT_EQ(imported["importado"], "Tema");
 }
 
@@ -211,7 +211,7 @@ TEST(DevThemeCommands, BackgroundsGoInOneChangeAndLayoutsAndSlidesComeFromTheCur
     DevWindow w;
     TabEditor& tab = w.newDeck(3);
     for (int i = 0; i < 3; ++i) {
-        w.call("slide", {{"indice", std::to_string(i).c_str()}});
+        w.call("slide", {{"indice", QString::number(i)}});
         EXPECT_EQ(w.call("fundo", {{"cor", "destaque2"}})["mudou"], true);
     }
     EXPECT_THROW(w.call("fundo", {{"cor", "roxo"}}), DevError);
@@ -227,7 +227,7 @@ TEST(DevThemeCommands, BackgroundsGoInOneChangeAndLayoutsAndSlidesComeFromTheCur
     EXPECT_EQ(w.call("novoSlide"), DevJson({{"error", "leiaute null não existe"}}));
     EXPECT_EQ(w.call("novoSlide", {{"papel", "nenhum"}}), DevJson({{"error", "leiaute nenhum não existe"}}));
     const QString role = QString::fromStdString(cleared["slides"][0]["leiaute"].get<std::string>());
-    const DevJson added = w.call("novoSlide", {{"papel", role.toStdString()}});
+    const DevJson added = w.call("novoSlide", {{"papel", role}});
     EXPECT_EQ(added["slides"].size(), 4u);
     EXPECT_EQ(added["slideAtual"], 3) << "after the current slide, the last";
 
@@ -237,10 +237,10 @@ TEST(DevThemeCommands, BackgroundsGoInOneChangeAndLayoutsAndSlidesComeFromTheCur
         if (model::layoutRoleName(layout->role()) != role && other.isEmpty())
             other = model::layoutRoleName(layout->role());
     ASSERT_FALSE(other.isEmpty());
-    const DevJson relaid = w.call("leiaute", {{"slide", "0"}, {"papel", other.toStdString()}});
+    const DevJson relaid = w.call("leiaute", {{"slide", "0"}, {"papel", other}});
     EXPECT_EQ(relaid["mudou"], true);
     EXPECT_EQ(relaid["slides"][0]["leiaute"], other.toStdString());
-    EXPECT_EQ(relaid["slides"][1]["leiaute"], role.toStdString()) << "only the current slide";
+    EXPECT_EQ(relaid["slides"][1]["leiaute"], cleared["slides"][1]["leiaute"]) << "only the current slide";
     EXPECT_THROW(w.call("leiaute", {{"slide", "x"}, {"papel", "title"}}), DevError);
 }
 

@@ -178,8 +178,7 @@ DevJson ChartDevCommands::chartState() const
     out["documento"] = chosen ? chartSummary(*chosen->model()) : DevJson::object();
     if (const ChartEditorState* editor = chartdev::openState()) {
         DevJson dialog = {{"aba", editor->selectedTab()}, {"erro", featuredev::text(editor->error())}};
-        for (auto& [key, value] : chartSummary(editor->model()).items())
-            dialog[key] = value;
+        dialog = featuredev::joined(std::move(dialog), chartSummary(editor->model()));
         out["dialogo"] = std::move(dialog);
     } else {
         out["dialogo"] = nullptr;
@@ -231,8 +230,7 @@ model::Future<DevJson> ChartDevCommands::cell(const DevParams& p)
     const bool ok = chartdev::typeIntoCell(*editor, row, column, featuredev::param(p, "texto").value_or(QString()));
     return after(3, [this, ok] {
         DevJson out = {{"ok", ok}};
-        for (auto& [key, value] : chartState().items())
-            out[key] = value;
+        out = featuredev::joined(std::move(out), chartState());
         return out;
     });
 }
@@ -283,8 +281,7 @@ model::Future<DevJson> ChartDevCommands::apply(const DevParams&)
     }
     return after(4, [this, applied] {
         DevJson out = {{"aplicou", applied}};
-        for (auto& [key, value] : chartState().items())
-            out[key] = value;
+        out = featuredev::joined(std::move(out), chartState());
         return out;
     });
 }

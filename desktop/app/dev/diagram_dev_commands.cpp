@@ -167,8 +167,7 @@ model::Future<DevJson> DiagramDevCommands::items(const DevParams& p)
     const bool ok = editor->parse(text);
     return after(3, [this, ok] {
         DevJson out = {{"ok", ok}};
-        for (auto& [key, value] : diagramState().items())
-            out[key] = value;
+        out = featuredev::joined(std::move(out), diagramState());
         return out;
     });
 }
@@ -213,8 +212,7 @@ model::Future<DevJson> DiagramDevCommands::apply(const DevParams&)
     }
     return after(4, [this, applied] {
         DevJson out = {{"aplicou", applied}};
-        for (auto& [key, value] : diagramState().items())
-            out[key] = value;
+        out = featuredev::joined(std::move(out), diagramState());
         return out;
     });
 }
@@ -268,8 +266,7 @@ model::Future<DevJson> DiagramDevCommands::convert(const DevParams&)
     const std::optional<QString> made = DiagramCommands::convertToShapes(parts->editor(), *selected);
     return after(4, [this, made] {
         DevJson out = {{"novo", featuredev::text(made)}};
-        for (auto& [key, value] : diagramState().items())
-            out[key] = value;
+        out = featuredev::joined(std::move(out), diagramState());
         return out;
     });
 }

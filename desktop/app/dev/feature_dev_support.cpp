@@ -56,6 +56,15 @@ DevJson text(const std::optional<QString>& value)
     return value ? DevJson(value->toStdString()) : DevJson(nullptr);
 }
 
+DevJson joined(DevJson first, const DevJson& then)
+{
+    for (const auto& [key, value] : then.items()) {
+        if (!first.contains(key))
+            first[key] = value;
+    }
+    return first;
+}
+
 DevJson undoName(const model::DocumentState& state)
 {
     const auto record = state.lastUndoRecord();

@@ -41,6 +41,8 @@ namespace featuredev {
 [[nodiscard]] QString unescaped(QString text, bool tabs);
 [[nodiscard]] DevJson text(const QString& value);
 [[nodiscard]] DevJson text(const std::optional<QString>& value);
+// The keys of `first`, then those of `then` that it lacks, in their order.
+[[nodiscard]] DevJson joined(DevJson first, const DevJson& then);
 // The name of the step undo would revert, or null.
 [[nodiscard]] DevJson undoName(const model::DocumentState& state);
 

@@ -163,8 +163,7 @@ model::Future<DevJson> MasterDevCommands::after(int frames, std::function<DevJso
 model::Future<DevJson> MasterDevCommands::withState(int frames, DevJson own)
 {
     return after(frames, [this, own = std::move(own)]() mutable {
-        for (auto& [key, value] : masterState().items())
-            own[key] = value;
+        own = featuredev::joined(std::move(own), masterState());
         return own;
     });
 }

@@ -124,8 +124,7 @@ model::Future<DevJson> ThemeDevCommands::after(int frames, std::function<DevJson
 model::Future<DevJson> ThemeDevCommands::withState(int frames, DevJson own)
 {
     return after(frames, [this, own = std::move(own)]() mutable {
-        for (auto& [key, value] : galleryState().items())
-            own[key] = value;
+        own = featuredev::joined(std::move(own), galleryState());
         return own;
     });
 }
@@ -178,8 +177,7 @@ DevJson ThemeDevCommands::galleryState() const
         out["slideAtual"] = nullptr;
     }
     out["desfazer"] = featuredev::undoName(tab->session().state());
-    for (auto& [key, value] : deckSummary(deck).items())
-        out[key] = value;
+    out = featuredev::joined(std::move(out), deckSummary(deck));
     return out;
 }
 
