@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace dev_program_test {
@@ -424,7 +425,11 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
     ASSERT_GT(listed.size(), 33u);
-    EXPECT_EQ(listed[33], "ext.pellavo.dev.contadores");
+    EXPECT_EQ(listed[32], "ext.pellavo.dev.quit") << "the core group comes first";
+    // The performance group comes after every feature group.
+    const auto at = [&](const char* name) { return std::find(listed.begin(), listed.end(), name) - listed.begin(); };
+    EXPECT_LT(at("ext.pellavo.dev.mestreEstado"), at("ext.pellavo.dev.contadores"));
+    EXPECT_LT(at("ext.pellavo.dev.contadores"), std::ptrdiff_t(listed.size()));
 
     // Started on the empty start view: both frame instants follow the entry point.
     const Json up = d.call("subida");
