@@ -184,7 +184,16 @@ TEST(DevThemeCommands, SlidesArePickedByIndexAndAnIndexPastTheDeckIsRefused)
     EXPECT_EQ(third["slides"].size(), 3u);
     EXPECT_EQ(third["mestres"], 1);
     EXPECT_TRUE(third["tema"].is_string()) << "a library deck names its theme";
-    EXPECT_TRUE(w.call("temas")["densidade"].is_array());
+    EXPECT_EQ(w.call("slide", {{"indice", "+07"}}), DevJson({{"error", "slide +07 não existe"}})) << "as given";
+    EXPECT_EQ(w.call("temas")["densidade"], DevJson::array()) << "the new deck's texts fit";
+    QString crowded;
+    for (int i = 0; i < 60; ++i)
+        crowded += QStringLiteral("Uma linha bem comprida de texto no corpo do slide número %1\\n").arg(i);
+    w.call("textoReservado", {{"indice", "1"}, {"valor", crowded}});
+    const DevJson dense = w.call("temas");
+    ASSERT_EQ(dense["densidade"].size(), 1u) << dense.dump();
+    EXPECT_LT(dense["densidade"][0]["escala"].get<double>(), 0.7);
+    EXPECT_TRUE(dense["densidade"][0]["objeto"].is_string());
 }
 
 TEST(DevThemeCommands, PlaceholderTextsTakeEscapedLineBreaksAsParagraphs)

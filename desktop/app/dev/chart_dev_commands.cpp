@@ -153,11 +153,7 @@ bool ChartDevCommands::registerInto(DevRegistry& registry)
         {"graficoAba", &ChartDevCommands::tab},          {"graficoAplicar", &ChartDevCommands::apply},
         {"graficoCancelar", &ChartDevCommands::cancel},  {"medirGrafico", &ChartDevCommands::measure},
     };
-    bool all = true;
-    for (const auto& [name, method] : table)
-        all = registry.add(QString::fromLatin1(name), [this, method](const DevParams& p) { return (this->*method)(p); })
-                && all;
-    return all;
+    return featuredev::addAll(registry, this, table);
 }
 
 model::Future<DevJson> ChartDevCommands::after(int frames, std::function<DevJson()> answer)

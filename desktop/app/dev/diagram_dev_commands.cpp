@@ -86,11 +86,7 @@ bool DiagramDevCommands::registerInto(DevRegistry& registry)
         {"converterEmFormas", &DiagramDevCommands::convert},
         {"medirDiagrama", &DiagramDevCommands::measure},
     };
-    bool all = true;
-    for (const auto& [name, method] : table)
-        all = registry.add(QString::fromLatin1(name), [this, method](const DevParams& p) { return (this->*method)(p); })
-                && all;
-    return all;
+    return featuredev::addAll(registry, this, table);
 }
 
 model::Future<DevJson> DiagramDevCommands::after(int frames, std::function<DevJson()> answer)

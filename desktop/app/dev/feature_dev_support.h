@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QObject;
 class QWidget;
@@ -56,6 +58,18 @@ namespace featuredev {
 [[nodiscard]] bool closing(QWidget* content);
 // Presses the dialog's primary action as its button would; false without one.
 bool pressPrimary(ux::UxDialog* dialog);
+
+// A group's commands added in the order of its table; false when a name was taken.
+template <class Group>
+bool addAll(DevRegistry& registry, Group* group,
+            const std::vector<std::pair<const char*, model::Future<DevJson> (Group::*)(const DevParams&)>>& table)
+{
+    bool all = true;
+    for (const auto& [name, method] : table)
+        all = registry.add(QString::fromLatin1(name), [group, method](const DevParams& p) { return (group->*method)(p); })
+                && all;
+    return all;
+}
 
 // n frames, each given up after 500 ms, as the core group waits.
 [[nodiscard]] model::Future<void> waitFrames(QObject* owner, const DevFrameWaits& waits, int n);

@@ -142,11 +142,7 @@ bool MasterDevCommands::registerInto(DevRegistry& registry)
         {"dialogoMestre", &MasterDevCommands::dialog},
         {"mestreEstado", &MasterDevCommands::state},
     };
-    bool all = true;
-    for (const auto& [name, method] : table)
-        all = registry.add(QString::fromLatin1(name), [this, method](const DevParams& p) { return (this->*method)(p); })
-                && all;
-    return all;
+    return featuredev::addAll(registry, this, table);
 }
 
 MasterActions* MasterDevCommands::actions() const

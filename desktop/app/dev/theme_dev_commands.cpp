@@ -98,11 +98,7 @@ bool ThemeDevCommands::registerInto(DevRegistry& registry)
         {"textoReservado", &ThemeDevCommands::placeholderText},
         {"temas", &ThemeDevCommands::themes},
     };
-    bool all = true;
-    for (const auto& [name, method] : table)
-        all = registry.add(QString::fromLatin1(name), [this, method](const DevParams& p) { return (this->*method)(p); })
-                && all;
-    return all;
+    return featuredev::addAll(registry, this, table);
 }
 
 PellavoWindow* ThemeDevCommands::window() const
@@ -261,11 +257,15 @@ model::Future<DevJson> ThemeDevCommands::slide(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const int index = featuredev::integer(featuredev::param(p, "indice")).value_or(0);
+    const std::optional<QString> given = featuredev::param(p, "indice");
+    const std::optional<int> parsed = featuredev::integer(given);
+    const int index = parsed.value_or(0);
     const QStringList ids = tab->slides().slideIds();
+    // The refusal names the index as it was given.
     if (index < 0 || index >= ids.size())
-        return model::Future<DevJson>::ready(
-            {{"error", (QStringLiteral("slide ") + QString::number(index) + QStringLiteral(" não existe")).toStdString()}});
+        return model::Future<DevJson>::ready({{"error", (QStringLiteral("slide ") + (parsed ? *given : QStringLiteral("0"))
+                                                         + QStringLiteral(" não existe"))
+                                                            .toStdString()}});
     tab->slides().goTo(ids[index]);
     return after(6, [this] { return galleryState(); });
 }
