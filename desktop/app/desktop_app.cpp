@@ -167,8 +167,10 @@ void DesktopApp::build()
     const auto& dark = ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, seeds.darkThemeVariant);
     ox::OxThemePalette::setActive(light, dark);
     const QLocale qlocale(tag);
+    // The host's platform, or the one the window was given (a proof run's).
+    const ox::OxTargetPlatform platform = ox::targetPlatformOf(m_root, false);
     auto theme = [&](ox::OxBrightness b, const ox::OxThemePalette& p) {
-        return ux::UxThemeFactory::build(b, seeds.fontFamily, qlocale, p, ox::OxTargetPlatform::linuxDesktop);
+        return ux::UxThemeFactory::build(b, seeds.fontFamily, qlocale, p, platform);
     };
     ox::OxThemeMode mode = seeds.themeMode;
     if (mode == ox::OxThemeMode::scheduled)
@@ -178,7 +180,7 @@ void DesktopApp::build()
         // One light theme on the kit's black-on-white palette serves both brightnesses.
         const auto& contrast = ox::OxThemePalette::highContrastPalette();
         const auto high = ux::UxThemeFactory::build(ox::OxBrightness::light, seeds.fontFamily, QLocale(),
-                                                    contrast, ox::OxTargetPlatform::linuxDesktop);
+                                                    contrast, platform);
         m_host->setThemes(high, high, ox::OxThemeMode::light, true);
         return;
     }

@@ -100,8 +100,12 @@ void StartView::rebuild()
     m_rebuilding = true;
     auto* layout = static_cast<QVBoxLayout*>(m_column->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        // Hidden at once: until it is deleted (later, and not from inside a
+        // nested wait) the old content would still paint under the new one.
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     (void)ox::localizationsScopeOf(this);

@@ -14,14 +14,15 @@
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
-#include "desktop/app/dev/dev_mode.h"
 #include "desktop/app/dev/chart_dev_commands.h"
+#include "desktop/app/dev/dev_mode.h"
 #include "desktop/app/dev/diagram_dev_commands.h"
 #include "desktop/app/dev/master_dev_commands.h"
 #include "desktop/app/dev/perf/perf_commands.h"
-#include "desktop/app/dev/theme_dev_commands.h"
 #include "desktop/app/dev/perf/startup_clock.h"
+#include "desktop/app/dev/proof_file_revealer.h"
 #include "desktop/app/dev/smoke_route.h"
+#include "desktop/app/dev/theme_dev_commands.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
@@ -53,6 +54,7 @@
 #include "ox_kit/base/kit_localizations.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/fonts/ox_fonts.h"
+#include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/font_substitutes.h"
@@ -242,6 +244,10 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         return exitCodeOf(SmokeSecondInstance::tookTheLock);
     }
 
+    // A proof run asks the runner to keep it going while it is driven.
+    if (proof.active())
+        (void)beginProofActivity(runner, &app);
+
     DesktopServices services(DesktopPreferences::defaultFile());
     DesktopPreferences& preferences = services.preferences();
 
@@ -346,9 +352,21 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<ProofPrintPort> proofPrintPort;
     if (proof.active())
         proofPrintPort = std::make_unique<ProofPrintPort>(proof.config->printFolder(), exportChannel);
-    SystemFileRevealer fileRevealer(exportChannel);
+    SystemFileRevealer systemRevealer(exportChannel);
+    std::unique_ptr<ProofFileRevealer> proofRevealer;
+    if (proofLinks)
+        proofRevealer = std::make_unique<ProofFileRevealer>(*proofLinks);
+    FileRevealer& fileRevealer = proofRevealer ? static_cast<FileRevealer&>(*proofRevealer) : systemRevealer;
     PresentationWindowsChannel presentationWindows(runner);
-    DesktopPresentationWindow presentationWindow(&services.shell());
+    // A proof run in the background ("PELLAVO_PROVA_FUNDO" = "1") never covers the
+    // screen: its shows ask the runner and are counted.
+    const bool inBackground = proof.active() && qEnvironmentVariable("PELLAVO_PROVA_FUNDO") == u"1";
+    DesktopPresentationWindow desktopShowWindow(&services.shell());
+    std::unique_ptr<ProofPresentationWindow> proofShowWindow;
+    if (inBackground)
+        proofShowWindow = std::make_unique<ProofPresentationWindow>(runner);
+    engine::PresentationWindowPort& presentationWindow =
+        proofShowWindow ? static_cast<engine::PresentationWindowPort&>(*proofShowWindow) : desktopShowWindow;
     SystemKeepAwake keepAwake(QStringLiteral("linux"), runner);
     // The media service: shows play audio and video, insertion probes them.
     core::DesktopMedia::install(std::make_shared<core::DesktopMedia>(std::make_shared<VideoBackend>(), dirs.cacheDir));
@@ -404,8 +422,14 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     // A proof run prints into its own folder.
     windowServices.printPort = proofPrintPort ? static_cast<core::PrintPort*>(proofPrintPort.get()) : &printPort;
     windowServices.revealer = &fileRevealer;
-    auto* home = new PellavoWindow(windowServices);
     MainWindowShell& shell = services.shell();
+    // A proof run may show the views of another platform ("PELLAVO_PLATFORM"); the
+    // window reads it while it is built, so it is built inside the shell.
+    if (proof.active()) {
+        if (auto platform = proofTargetPlatform(qEnvironmentVariable("PELLAVO_PLATFORM")))
+            ox::setContextValue(&shell, *platform);
+    }
+    auto* home = new PellavoWindow(windowServices, &shell);
     QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });
     auto* root = new DesktopApp(&shell, &appearance, &layoutController, &guard, home);
     // Under a bare X server no window manager activates it.
@@ -416,9 +440,10 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         StartupClock::watch(bloc);
     documents.requestOpen(files);
     core::InstanceInbox inbox(dirs);
-    inbox.start([&documents, &window](const QStringList& paths) {
+    inbox.start([&documents, &window, inBackground](const QStringList& paths) {
         documents.requestOpen(paths);
-        window.bringToFront();
+        if (!inBackground)
+            window.bringToFront();
     });
     // The files the system asked the runner to open before now, then later ones.
     // Linux sends no open-document events, so both stay empty there.

@@ -8,6 +8,7 @@
 #include "desktop/features/charts/chart_editor.h"
 #include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/features/diagrams/diagram_editor.h"
+#include "desktop/features/properties/text_scale.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/view/preview_frame.h"
 #include "engine/tests/editor_deck.h"
@@ -240,6 +241,129 @@ TEST(ChartDialog, AChartWithoutHeightIsPreviewedAtSixteenByNine)
     EXPECT_DOUBLE_EQ(editor->preview()->aspect(), 16.0 / 9.0);
     w.press(1); // Apply without an edit records nothing
     EXPECT_FALSE(apptest::awaitFuture(opened));
+}
+
+
+// The dialog from the keyboard alone: Escape in a cell ends only that cell's edit,
+// Escape on the grid lets go of the cell, Escape with nothing held cancels the
+// dialog; Enter on a cell edits it and Enter anywhere else applies.
+TEST(ChartDialog, EscapeAndEnterFromTheKeyboardEndTheCellTheSelectionOrTheDialog)
+{
+    Window w;
+    auto inserted = ChartCommands::insertChart(&w.window, w.controller, w.renderer, ChartType::column);
+    ChartEditor* editor = w.editor();
+    ASSERT_NE(editor, nullptr);
+    const std::optional<double> before = editor->state().model().series[0].values[0];
+    const size_t steps = w.document.history().undoList().size();
+    // The grid is rebuilt as the selection changes: look it up anew each time.
+    const auto table = [&] { return editor->dataTable(); };
+    const auto editing = [&] { return editor->state().table().editing().has_value(); };
+    // Enter on the selected cell, the text typed; the cell's line edit is answered.
+    const auto startTyping = [&](const QString& text) -> QLineEdit* {
+        // A finished cell editor lingers until deleted later; it must not be the one found.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        table()->setFocus();
+        QTest::keyClick(table(), Qt::Key_Return);
+        QLineEdit* line = nullptr;
+        spinUntil([&] {
+            auto* cell = table()->findChild<ux::UxDataCellTextEditor*>();
+            return editing() && cell && (line = cell->lineEdit()) != nullptr;
+        }, 5000);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        return line;
+    };
+    editor->state().table().select(ux::UxCellPosition{1, 1});
+
+    QTest::keyClick(startTyping(QStringLiteral("99")), Qt::Key_Escape);
+    spinUntil([&] { return !editing(); }, 2000);
+    EXPECT_FALSE(inserted.isDone()) << "Escape in a cell leaves the dialog open";
+    EXPECT_EQ(editor->state().model().series[0].values[0], before) << "and keeps the cell's value";
+
+    QTest::keyClick(startTyping(QStringLiteral("7")), Qt::Key_Return);
+    spinUntil([&] { return !editing(); }, 2000);
+    EXPECT_EQ(editor->state().model().series[0].values[0], 7.0);
+    EXPECT_EQ(w.document.history().undoList().size(), steps) << "nothing reaches the slide before Apply";
+
+    // Escape on the grid lets go of the cell; the dialog stays.
+    ASSERT_TRUE(editor->state().table().selected().has_value());
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->state().table().selected().has_value());
+    EXPECT_FALSE(inserted.isDone());
+
+    // Enter with the focus on the dialog itself applies.
+    auto* dialog = w.window.findChild<ux::UxDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setFocus();
+    QTest::keyClick(dialog, Qt::Key_Return);
+    const auto id = apptest::awaitFuture(inserted);
+    ASSERT_TRUE(id);
+    ASSERT_EQ(w.document.history().undoList().size(), steps + 1);
+    EXPECT_EQ(w.document.history().undoList().back().change.name().toString(),
+              QStringLiteral("ChangeName(editChart, 1)"));
+    EXPECT_EQ(w.document.current().find<ChartObject>(*id)->model()->series[0].values[0], 7.0);
+
+    // Opened again and a value typed, Escape on the grid with nothing held cancels.
+    spinUntil([&] { return w.window.findChild<ox::OverlayRoute*>() == nullptr; }, 5000); // the first has faded out
+    auto opened = ChartCommands::openEditor(&w.window, *w.controller, w.renderer, *id);
+    editor = w.editor();
+    ASSERT_NE(editor, nullptr);
+    editor->state().table().select(ux::UxCellPosition{1, 1});
+    QTest::keyClick(startTyping(QStringLiteral("3")), Qt::Key_Return);
+    spinUntil([&] { return !editing(); }, 2000);
+    EXPECT_EQ(editor->state().model().series[0].values[0], 3.0);
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Escape); // lets go of the cell
+    QTest::keyClick(table(), Qt::Key_Escape); // nothing held: the dialog goes
+    EXPECT_FALSE(apptest::awaitFuture(opened)) << "Cancel answers no change";
+    EXPECT_EQ(w.document.history().undoList().size(), steps + 1);
+    EXPECT_EQ(w.document.current().find<ChartObject>(*id)->model()->series[0].values[0], 7.0);
+}
+
+// Larger desktop text widens the grid's columns and, from 145 %, lets the
+// diagram's outline field start at two lines so the dialog still fits.
+TEST(ChartDialog, LargerTextWidensTheGridColumnsAndShortensTheOutlineField)
+{
+    struct Case {
+        double scale;
+        double categoryWidth;
+        double seriesWidth;
+        int outlineLines;
+    };
+    const Case cases[] = {
+        {1.0, 150, 104, 8},
+        {1.44, 216, 149.76, 8},
+        {1.45, 217.5, 150.8, 2},
+        {1.5, 225, 156, 2},
+    };
+    struct ScaleReset {
+        ~ScaleReset() { TextScale::setSource({}); }
+    } reset;
+    for (const Case& c : cases) {
+        TextScale::setSource([scale = c.scale] { return scale; });
+        {
+            Window w;
+            (void)ChartCommands::insertChart(&w.window, w.controller, w.renderer, ChartType::column);
+            ChartEditor* editor = w.editor();
+            ASSERT_NE(editor, nullptr) << c.scale;
+            const auto& columns = editor->dataTable()->props().columns;
+            ASSERT_GE(columns.size(), 2u);
+            EXPECT_DOUBLE_EQ(columns[0].width, c.categoryWidth) << c.scale;
+            EXPECT_DOUBLE_EQ(columns[1].width, c.seriesWidth) << c.scale;
+            w.press(0);
+            QCoreApplication::processEvents();
+
+            (void)DiagramCommands::insertDiagram(&w.window, w.controller, w.renderer, QStringLiteral("list"));
+            DiagramEditor* diagram = nullptr;
+            spinUntil([&] { return (diagram = w.window.findChild<DiagramEditor*>()) != nullptr; }, 5000);
+            ASSERT_NE(diagram, nullptr) << c.scale;
+            auto* outline = diagram->findChild<ux::UxTextField*>(QStringLiteral("diagram-items"));
+            ASSERT_NE(outline, nullptr);
+            EXPECT_EQ(outline->props().minLines, c.outlineLines) << c.scale;
+        }
+    }
 }
 
 } // namespace chart_dialog_test

@@ -96,9 +96,12 @@ TEST(FileDialogs, SavePathsKeepAnAllowedExtensionAndProofFoldersNumberClashes)
     ASSERT_EQ(first, saves + "/Deck.pptx");
     QFile(*first).open(QIODevice::WriteOnly);
     EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {})), saves + "/Deck 2.pptx");
+    QFile(saves + "/Deck 2.pptx").open(QIODevice::WriteOnly);
+    EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck", {})), saves + "/Deck 3.pptx");
     dialogs.nextSavePath = QStringLiteral("/x/queued.odp");
     EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {})), QStringLiteral("/x/queued.odp"));
-    EXPECT_EQ(dialogs.log, (QStringList{"abrir: 3", "abrir: 2", "salvar: pasta", "salvar: pasta", "salvar: fila"}));
+    EXPECT_EQ(dialogs.log,
+              (QStringList{"abrir: 3", "abrir: 2", "salvar: pasta", "salvar: pasta", "salvar: pasta", "salvar: fila"}));
 }
 
 TEST(DesktopPreferences, ValuesSurviveANewInstanceAndNumbersReadAsText)

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <map>
 
+#include <sys/file.h>
+
 namespace dev_program_test {
 
 using Json = nlohmann::ordered_json;
@@ -386,6 +388,74 @@ TEST(DevProgram, ABenchLaunchWithAFileReportsHowItsHandOverWent)
     EXPECT_EQ(QFileInfo(QString::fromStdString(tabs[0]["path"].get<std::string>())).fileName(), "segunda.pptx");
     d.call("quit");
     EXPECT_TRUE(first.process.waitForFinished(20000));
+
+    // An instance that holds the lock but reads no inbox leaves the launch unanswered.
+    QFile lock(first.dir.filePath("data/pellavo/instance.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    ProofProcess unanswered;
+    unanswered.env = first.env;
+    QElapsedTimer waited;
+    waited.start();
+    unanswered.start({"--proof", first.proof(), "--bench", deck});
+    ASSERT_TRUE(unanswered.process.waitForFinished(60000));
+    EXPECT_EQ(unanswered.process.exitCode(), 3);
+    EXPECT_GE(waited.elapsed(), 3000) << "it waited for the answer";
+    ASSERT_EQ(reportLines(first.proof()).size(), 3);
+    EXPECT_EQ(reportLines(first.proof())[2].toStdString(), "a principal não respondeu em 3 s");
+    EXPECT_FALSE(QFileInfo::exists(first.proof() + "/smoke.json"));
+}
+
+// Everything the program printed on its error output until `text` shows, or `ms` ran out.
+QString errorOutputUntil(QProcess& process, QString& seen, const QString& text, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen.contains(text) && clock.elapsed() < ms) {
+        process.waitForReadyRead(100);
+        seen += QString::fromUtf8(process.readAllStandardError());
+    }
+    return seen;
+}
+
+TEST(DevProgram, AProofRunTakesItsPlatformShowWindowAndSaveFaultFromTheEnvironment)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    ProofProcess run;
+    run.env.insert("PELLAVO_PLATFORM", "MacOS");
+    run.env.insert("PELLAVO_PROVA_FUNDO", "1");
+    run.env.insert("PELLAVO_SAVE_FAULT", "6:throw");
+    run.start({"--proof", run.proof()});
+    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
+    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
+    Driver d;
+    ASSERT_TRUE(d.connect(address));
+
+    // The other platform's shortcuts: Command where Linux has Control.
+    EXPECT_EQ(d.call("key", {{"teclas", "control+comma"}})["handled"], false);
+    const Json pressed = d.call("key", {{"teclas", "meta+comma"}});
+    EXPECT_EQ(pressed["handled"], true) << pressed.dump();
+    EXPECT_EQ(pressed["settingsOpen"], true);
+    EXPECT_EQ(d.call("exportDialogClose")["closed"], true);
+
+    // The injected fault stops the save at the swap; the failure question is answered.
+    ASSERT_EQ(d.call("new")["tabs"].size(), 1u);
+    EXPECT_EQ(d.call("answer", {{"respostas", "dismiss"}})["queued"], 1);
+    const QString target = run.dir.filePath("falha.odp");
+    const Json saved = d.call("saveAs", {{"caminho", target.toStdString()}});
+    EXPECT_EQ(saved["saved"], false) << saved.dump();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(saved["asked"], Json::array({"saveFailed"}));
+    EXPECT_EQ(saved["tabs"][0]["status"], "failed");
+
+    // A background run's show asks the runner to cover the screen, which on Linux it
+    // refuses, instead of taking the window full screen.
+    EXPECT_EQ(d.call("key", {{"teclas", "f5"}})["handled"], false);
+    EXPECT_EQ(d.call("key", {{"teclas", "meta+shift+enter"}})["handled"], true);
+    QString seen;
+    EXPECT_TRUE(errorOutputUntil(run.process, seen, "janela de prova: o runner recusou (not-proof)", 20000)
+                    .contains("janela de prova: o runner recusou (not-proof)"))
+        << seen.toStdString();
 }
 
 TEST(DevProgram, AnOrdinaryRunHasNoDeveloperMode)

@@ -34,6 +34,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,21 @@ TEST(StartView, WithoutRecentsInvitesAndTheChosenSizeMakesTheNewPresentation)
     // A new presentation never shows the loading text.
     EXPECT_FALSE(v.window.findChild<QWidget*>("tab-loading-" + v.bloc->state()->tabs[0].id));
     EXPECT_FALSE(v.start->isVisible());
+}
+
+TEST(StartView, ARebuildShowsItsContentOnceWhileTheOldWaitsForDeletion)
+{
+    View v;
+    const QPointer<QWidget> old = v.named<QWidget>("start-empty");
+    ASSERT_TRUE(old && old->isVisible());
+    v.start->refresh();
+    QCoreApplication::processEvents(); // shows the new content; deletions wait for the loop
+    ASSERT_TRUE(old) << "the replaced content is deleted later";
+    EXPECT_FALSE(old->isVisible()) << "it would paint under the new content";
+    int shown = 0;
+    for (QWidget* empty : v.window.findChildren<QWidget*>("start-empty"))
+        shown += empty->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 1);
 }
 
 TEST(StartView, RecentsShowMissingFilesAndPinReordersTheList)

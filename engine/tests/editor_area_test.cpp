@@ -26,6 +26,8 @@
 #include "render/backends/preview_painters.h"
 #include "render/backends/slide_pictures.h"
 #include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_list_diff.h"
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
@@ -729,6 +731,89 @@ TEST(PreviewFrameTest, RepaintsOnlyForANewListOrAnotherBoxAndPaintsNothingWithou
     EXPECT_EQ(red, 0);
     frame.setPreview(list, {0, 0, 100, 0}, std::nullopt);
     EXPECT_DOUBLE_EQ(frame.aspect(), 16.0 / 9.0);
+}
+
+// A chart-like list: one group of thin bars, one of them shadowed, built afresh each time
+// as a renderer does after an edit; bar `tall` of height `h`.
+std::shared_ptr<const render::DrawList> barList(int tall, double h, double groupOpacity = 1)
+{
+    std::vector<render::DrawOpRef> bars;
+    for (int i = 0; i < 120; ++i) {
+        const double height = i == tall ? h : 10 + (i * 7) % 40;
+        bars.push_back(render::DrawPath::make(QStringLiteral("c"), PathData::rect(2 + i * 0.8, 60 - height, 0.5, height),
+                                              render::SolidFill::make(0xFF000000u | uint32_t(i * 2111) % 0xFFFFFF),
+                                              render::DrawStroke{0.3, 0x80203040}));
+    }
+    std::vector<render::DrawOpRef> shadowed{render::DrawPath::make(
+        QStringLiteral("s"), PathData::rect(70, 5, 10, 10), render::SolidFill::make(0xFF3366CC))};
+    std::vector<render::DrawOpRef> ops{
+        render::DrawPath::make(QStringLiteral("c"), PathData::rect(0, 0, 100, 62), render::SolidFill::make(0xFFF0F0E0)),
+        render::DrawGroup::make(QStringLiteral("c"), std::move(bars), model::Affine::translation(0.3, 0.2), groupOpacity,
+                                PathData::rect(0, 0, 100, 62)),
+        render::DrawGroup::make(QStringLiteral("s"), std::move(shadowed), std::nullopt, 1.0, std::nullopt,
+                                render::DrawShadow{0x80000000, 3, 2, 2})};
+    return std::make_shared<const render::DrawList>(model::Box{0, 0, 100, 62}, std::move(ops), 0u, QStringLiteral("c"));
+}
+
+QImage renderedFrame(PreviewFrame& frame)
+{
+    QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    frame.render(&image);
+    return image;
+}
+
+TEST(PreviewFrameTest, ANewListThatChangesAFewOpsRepaintsOnlyThereWithTheVeryPixelsOfAWholePaint)
+{
+    ensureApp();
+    const model::Box box{0, 0, 100, 62};
+    // Equal lists built apart draw the same; one bar changed is a small area; a group's
+    // opacity or the number of ops changes the whole.
+    const render::OpsChange same = render::changeBetween(barList(5, 30)->ops, barList(5, 30)->ops);
+    EXPECT_FALSE(same.whole);
+    EXPECT_FALSE(same.area.has_value());
+    const render::OpsChange oneBar = render::changeBetween(barList(5, 30)->ops, barList(5, 50)->ops);
+    ASSERT_TRUE(oneBar.area.has_value());
+    EXPECT_FALSE(oneBar.whole);
+    EXPECT_LT(oneBar.area->width, 3);
+    EXPECT_NEAR(oneBar.area->y + oneBar.area->height, 60.2, 1.5);
+    EXPECT_TRUE(render::changeBetween(barList(5, 30)->ops, barList(5, 30, 0.5)->ops).whole);
+    auto fewer = barList(5, 30)->ops;
+    fewer.pop_back();
+    EXPECT_TRUE(render::changeBetween(barList(5, 30)->ops, fewer).whole);
+
+    PreviewFrame frame;
+    frame.resize(420, 270);
+    frame.setPreview(barList(5, 30), box, 0xFFFFFFFF);
+    (void)renderedFrame(frame);
+    EXPECT_EQ(frame.wholePaints(), 1);
+    struct Step {
+        int tall;
+        double height;
+        bool part;
+    };
+    // Bars changed one after another (the second change painted with the first still
+    // pending), a bar beside the shadowed square, then back to the start.
+    const Step steps[] = {{5, 50, true}, {6, 12, true}, {90, 58, true}, {5, 30, true}};
+    for (const Step& step : steps) {
+        const int parts = frame.partPaints();
+        const int wholes = frame.wholePaints();
+        frame.setPreview(barList(step.tall, step.height), box, 0xFFFFFFFF);
+        const QImage kept = renderedFrame(frame);
+        EXPECT_EQ(frame.partPaints(), parts + (step.part ? 1 : 0)) << step.tall;
+        EXPECT_EQ(frame.wholePaints(), wholes + (step.part ? 0 : 1)) << step.tall;
+        PreviewFrame fresh;
+        fresh.resize(frame.size());
+        fresh.setPreview(barList(step.tall, step.height), box, 0xFFFFFFFF);
+        EXPECT_TRUE(kept == renderedFrame(fresh)) << "bar " << step.tall << " at " << step.height;
+    }
+    // Another background or a changed group paints it all again.
+    const int wholes = frame.wholePaints();
+    frame.setPreview(barList(5, 30), box, 0xFF102030);
+    (void)renderedFrame(frame);
+    frame.setPreview(barList(5, 30, 0.5), box, 0xFF102030);
+    (void)renderedFrame(frame);
+    EXPECT_EQ(frame.wholePaints(), wholes + 2);
 }
 
 } // namespace editor_area_test

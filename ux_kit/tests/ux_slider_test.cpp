@@ -4,6 +4,7 @@
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/frames/frame_clock.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/values/ux_segmented_control.h"
 #include "ux_kit/values/ux_slider.h"
@@ -293,6 +294,55 @@ TEST_F(Segments, AChosenFillEasesInUnlessMotionIsReduced)
     control->setProps(props({Align::left}));
     EXPECT_EQ(fillOf(0), chosen);
     EXPECT_EQ(fillOf(2), resting);
+}
+
+// A row of labelled segments with icons keeps every label whole as long as it can:
+// short of room the icons go first, then some padding, and each segment takes what its
+// label needs; only then are the longest labels cut, and a cut one is in its tooltip.
+TEST_F(Segments, ShortOfRoomIconsAndPaddingGoBeforeLabelsAndACutLabelIsInItsTooltip)
+{
+    auto withIcons = props({Align::left});
+    const char* labels[] = {"Entrance", "Emphasis", "Exit", "Motion path"};
+    for (int i = 0; i < 4; ++i) {
+        withIcons.segments[i].label = QString::fromLatin1(labels[i]);
+        withIcons.segments[i].icon = OxIcons::animationEntrance;
+        withIcons.segments[i].showLabel = true;
+    }
+    control->setProps(withIcons);
+    const int natural = control->sizeHint().width();
+    struct Case {
+        int width;
+        bool icons;
+        std::vector<bool> whole;
+    };
+    // Each icon with its gap is 20 px and each segment has 8 px on either side: 40 px less
+    // than the natural width is room for the labels alone, 100 px less for the labels
+    // with 4 px on either side, 200 px less only for the short "Exit".
+    const Case cases[] = {{natural + 200, true, {true, true, true, true}},
+                          {natural, true, {true, true, true, true}},
+                          {natural - 40, false, {true, true, true, true}},
+                          {natural - 100, false, {true, true, true, true}},
+                          {natural - 200, false, {false, false, true, false}}};
+    for (const Case& c : cases) {
+        control->resize(c.width, UxSegmentedControlBase::kHeight);
+        int widest = 0;
+        int narrowest = c.width;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(control->showsIcon(i), c.icons) << c.width << " " << i;
+            EXPECT_EQ(control->labelFits(i), c.whole[i]) << c.width << " " << i;
+            widest = std::max(widest, control->segmentAt(i)->width());
+            narrowest = std::min(narrowest, control->segmentAt(i)->width());
+            const auto* tip = UxTooltip::of(control->segmentAt(i));
+            const bool tipShowsLabel = tip && tip->richText().contains(QString::fromLatin1(labels[i]));
+            EXPECT_EQ(tipShowsLabel, !c.whole[i]) << c.width << " " << i;
+        }
+        // With room to spare the segments are equal; short of it "Exit" takes less than "Motion path".
+        if (c.width > natural + 100) {
+            EXPECT_LE(widest - narrowest, 1) << c.width;
+        } else {
+            EXPECT_LT(control->segmentAt(2)->width(), control->segmentAt(3)->width()) << c.width;
+        }
+    }
 }
 
 } // namespace ux_slider_test

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo::ux {
@@ -28,6 +29,7 @@ constexpr int kInsetSeg = 3;  // the 1 px border and 2 px of padding
 constexpr int kGapSeg = 2;
 constexpr int kSegmentHeightSeg = 22;
 constexpr int kPaddingSeg = 8;
+constexpr int kTightPaddingSeg = 4;
 constexpr int kIconPaddingSeg = 4;
 constexpr int kIconMinWidthSeg = 24;
 constexpr int kGlyphSeg = 16;
@@ -42,7 +44,7 @@ bool iconOnly(const UxSegmentedControlBase::Props& props, int i)
 
 } // namespace
 
-UxSegmentedControlBase::UxSegmentedControlBase(QWidget* parent) : QWidget(parent)
+UxSegmentedControlBase::UxSegmentedControlBase(QWidget* parent) : QWidget(parent), m_padding(kPaddingSeg)
 {
     setObjectName(QStringLiteral("UxSegmentedControl"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -214,6 +216,11 @@ void UxSegmentedControlBase::keyPressEvent(QKeyEvent* event)
 
 int UxSegmentedControlBase::naturalWidth(int index) const
 {
+    return naturalWidth(index, true, kPaddingSeg);
+}
+
+int UxSegmentedControlBase::naturalWidth(int index, bool withIcon, int padding) const
+{
     const auto& s = m_props.segments.at(index);
     if (iconOnly(m_props, index)) {
         return std::max(kIconMinWidthSeg, kGlyphSeg + 2 * kIconPaddingSeg);
@@ -233,7 +240,101 @@ int UxSegmentedControlBase::naturalWidth(int index) const
         it = widths.insert(key, static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(s.label))));
     }
     const int text = *it;
-    return 2 * kPaddingSeg + text + (s.icon ? kGlyphSeg + kIconGapSeg : 0);
+    return 2 * padding + text + (s.icon && withIcon ? kGlyphSeg + kIconGapSeg : 0);
+}
+
+std::vector<double> UxSegmentedControlBase::expandedWidths(double room)
+{
+    const int n = segmentCount();
+    // Equal segments when each label fits in an equal share; else each segment its
+    // own width and an equal share of what is left.
+    auto fit = [&](const std::vector<double>& wanted) -> std::optional<std::vector<double>> {
+        double sum = 0;
+        double widest = 0;
+        for (double w : wanted) {
+            sum += w;
+            widest = std::max(widest, w);
+        }
+        if (widest * n <= room) {
+            return std::vector<double>(n, room / n);
+        }
+        if (sum <= room) {
+            std::vector<double> out = wanted;
+            for (double& w : out) {
+                w += (room - sum) / n;
+            }
+            return out;
+        }
+        return std::nullopt;
+    };
+    auto wanted = [&](bool icons, int padding) {
+        std::vector<double> out(n);
+        for (int i = 0; i < n; ++i) {
+            out[i] = iconOnly(m_props, i) ? naturalWidth(i) : naturalWidth(i, icons, padding);
+        }
+        return out;
+    };
+    // Short of room, labelled segments first give up their icons, then some padding,
+    // before any label is cut.
+    const std::pair<bool, int> steps[] = {{true, kPaddingSeg}, {false, kPaddingSeg}, {false, kTightPaddingSeg}};
+    for (const auto& [icons, padding] : steps) {
+        m_iconHidden.assign(n, false);
+        for (int i = 0; i < n; ++i) {
+            m_iconHidden[i] = !icons && !iconOnly(m_props, i) && m_props.segments[i].icon.has_value();
+        }
+        m_padding = padding;
+        if (auto widths = fit(wanted(icons, padding))) {
+            return *widths;
+        }
+    }
+    // Still too narrow: the segments that fit in a fair share keep their whole label and
+    // the longest share what is left, cut.
+    const std::vector<double> tight = wanted(false, kTightPaddingSeg);
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return tight[a] < tight[b]; });
+    std::vector<double> out(n);
+    double left = std::max(0.0, room);
+    int rest = n;
+    for (int i : order) {
+        const double share = left / rest;
+        out[i] = std::min(tight[i], share);
+        left -= out[i];
+        --rest;
+    }
+    return out;
+}
+
+bool UxSegmentedControlBase::showsIcon(int index) const
+{
+    return m_props.segments.at(index).icon &&
+           !(index < static_cast<int>(m_iconHidden.size()) && m_iconHidden[index]);
+}
+
+bool UxSegmentedControlBase::labelFits(int index) const
+{
+    if (iconOnly(m_props, index)) {
+        return true;
+    }
+    const int want = naturalWidth(index, showsIcon(index), m_padding);
+    return m_segments.at(index)->width() >= want - 1;
+}
+
+void UxSegmentedControlBase::updateLabelTooltip(int index)
+{
+    if (iconOnly(m_props, index)) {
+        return;  // rebuild gives these their label as a tooltip
+    }
+    // A cut label can be read in full from its tooltip.
+    auto* s = m_segments.at(index);
+    const QString message = labelFits(index) ? QString() : m_props.segments.at(index).label;
+    if (auto* tip = UxTooltip::of(s)) {
+        tip->setMessage(message, std::nullopt);
+    } else if (!message.isEmpty()) {
+        new UxTooltip(s, message, std::nullopt, true);
+    }
 }
 
 QSize UxSegmentedControlBase::sizeHint() const
@@ -273,12 +374,23 @@ void UxSegmentedControlBase::layoutSegments()
         return;
     }
     const int room = width() - 2 * kInsetSeg - (n - 1) * kGapSeg;
+    std::vector<double> widths;
+    if (m_props.expanded) {
+        widths = expandedWidths(room);
+    } else {
+        m_iconHidden.assign(n, false);
+        m_padding = kPaddingSeg;
+        for (int i = 0; i < n; ++i) {
+            widths.push_back(naturalWidth(i));
+        }
+    }
     double x = kInsetSeg;
     for (int i = 0; i < n; ++i) {
-        const double w = m_props.expanded ? room / double(n) : naturalWidth(i);
+        const double w = widths[i];
         const int left = static_cast<int>(std::round(x));
         const int right = static_cast<int>(std::round(x + w));
         m_segments[i]->setGeometry(left, kInsetSeg, std::max(0, right - left), kSegmentHeightSeg);
+        updateLabelTooltip(i);
         x += w + kGapSeg;
     }
 }
@@ -351,12 +463,13 @@ void UxSegmentedControlBase::paintSegment(QPainter& p, int index, const UxIntera
             font.setWeight(QFont::DemiBold);
         }
         const QFontMetricsF fm(font);
-        const double iconPart = segment.icon ? kGlyphSeg + kIconGapSeg : 0;
-        const double room = std::max(0.0, r.width() - 2 * kPaddingSeg - iconPart);
+        const bool withIcon = showsIcon(index);
+        const double iconPart = withIcon ? kGlyphSeg + kIconGapSeg : 0;
+        const double room = std::max(0.0, r.width() - 2 * m_padding - iconPart);
         const QString text = fm.elidedText(segment.label, Qt::ElideRight, room);
         const double contentWidth = iconPart + fm.horizontalAdvance(text);
         double x = r.center().x() - contentWidth / 2;
-        if (segment.icon) {
+        if (withIcon) {
             paintOxIcon(p, QRectF(x, r.center().y() - kGlyphSeg / 2.0, kGlyphSeg, kGlyphSeg), *segment.icon, content, scope, dpr);
             x += iconPart;
         }

@@ -51,6 +51,10 @@ public:
     [[nodiscard]] UxInteractive* segmentAt(int index) const { return m_segments.at(index); }
     [[nodiscard]] std::optional<int> focusedIndex() const { return m_focusedIndex; }
     [[nodiscard]] int tabStop() const;
+    // Whether a segment draws its icon now (labelled segments give it up when short of
+    // room) and whether its label is drawn whole (a cut one is in its tooltip).
+    [[nodiscard]] bool showsIcon(int index) const;
+    [[nodiscard]] bool labelFits(int index) const;
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -65,7 +69,14 @@ private:
     void choose(int index);
     void rebuild();
     void layoutSegments();
+    // What a segment asks for; withIcon false leaves out the icon of a labelled segment,
+    // padding is the room on each side of its content.
+    [[nodiscard]] int naturalWidth(int index, bool withIcon, int padding) const;
     [[nodiscard]] int naturalWidth(int index) const;
+    // The widths of an expanded row in the room it has, noting in m_iconHidden which
+    // labelled segments give up their icons to keep their labels.
+    [[nodiscard]] std::vector<double> expandedWidths(double room);
+    void updateLabelTooltip(int index);
     void paintSegment(QPainter& p, int index, const UxInteractive& surface, bool pressed, bool hovered, bool focused);
     // The background a segment eases to in its present states (transparent for none).
     [[nodiscard]] ox::OxColor backgroundOf(int index, bool pressed, bool hovered) const;
@@ -75,6 +86,8 @@ private:
     std::vector<UxInteractive*> m_segments;
     std::vector<std::unique_ptr<UxEasedFill>> m_fills;  // one per segment
     std::optional<int> m_focusedIndex;
+    std::vector<bool> m_iconHidden;  // per segment, set by the layout
+    int m_padding;                   // each side of a labelled segment's content, set by the layout
 };
 
 template <class T>

@@ -15,6 +15,7 @@
 #include "desktop/features/export/export_commands.h"
 #include "desktop/shared/export_channel.h"
 #include "desktop/app/dev/synth_keys.h"
+#include "desktop/app/dev/window_capture.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "core/app/workspace_tab_parts.h"
@@ -137,17 +138,6 @@ DevJson itemMap(const ux::UxNativeMenuEntry& entry)
     if (item.shortcut)
         out["shortcut"] = shortcutMap(*item.shortcut);
     return out;
-}
-
-QWidget* captureBoundary()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == u"desktop-app-capture" && top->isVisible())
-            return top;
-        if (auto* found = top->findChild<QWidget*>(QStringLiteral("desktop-app-capture")); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
 }
 
 int64_t procStatusKb(const QByteArray& status, const char* field)
@@ -923,10 +913,7 @@ model::Future<DevJson> DevCommands::capture(const DevParams& p)
             return {{"error", "sem a janela"}};
         const qreal dpr = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio()
                                                             : 1.0;
-        QImage picture((QSizeF(boundary->size()) * dpr).toSize(), QImage::Format_RGBA8888);
-        picture.setDevicePixelRatio(dpr);
-        picture.fill(Qt::transparent);
-        boundary->render(&picture);
+        const QImage picture = captureWindowPicture(boundary, dpr);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || !picture.save(&out, "PNG") || !out.commit())
@@ -1019,7 +1006,8 @@ bool DevCommands::runShortcut(const QKeyEvent& event)
     PellavoWindow* w = windowState();
     if (!w)
         return false;
-    const ox::OxTargetPlatform platform = ox::OxTargetPlatform::linuxDesktop;
+    // The window's own platform: a proof run may have given it another one.
+    const ox::OxTargetPlatform platform = ox::targetPlatformOf(w, false);
     for (const auto& binding : AppShortcuts::bindings(platform)) {
         if (binding.second.accepts(event, platform)) {
             w->run(binding.first);

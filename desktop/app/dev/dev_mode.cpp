@@ -1,11 +1,44 @@
 #include "desktop/app/dev/dev_mode.h"
 
+#include "ox_kit/channel/method_channel.h"
+
 #include <QDebug>
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <string_view>
 
 namespace pellavo::desktop {
+
+namespace {
+
+#ifdef PELLAVO_BENCH
+constexpr bool kBuildMeasures = std::string_view(PELLAVO_BENCH) == "true";
+#else
+constexpr bool kBuildMeasures = false;
+#endif
+
+// -1: the build's own; 0 or 1: what a test asked for.
+std::atomic<int> g_measures{-1};
+
+} // namespace
+
+bool devBuildMeasures()
+{
+    const int forced = g_measures.load();
+    return forced < 0 ? kBuildMeasures : forced == 1;
+}
+
+void overrideDevBuildMeasures(std::optional<bool> measures)
+{
+    g_measures.store(measures ? int(*measures) : -1);
+}
+
+QString devMeasureRefusal()
+{
+    return QStringLiteral("este build não mede: falta -DPELLAVO_BENCH=true");
+}
 
 DevMode::DevMode(const ProofConfig& config, DevCommands::Services services)
     : m_config(config)
@@ -31,6 +64,31 @@ void DevMode::start()
 void DevMode::addGroup(DevGroup group, std::function<bool(DevRegistry&)> registerInto)
 {
     m_groups.emplace_back(group, std::move(registerInto));
+}
+
+model::Future<bool> beginProofActivity(ox::BinaryMessenger* runner, QObject* context)
+{
+    if (!runner)
+        return model::Future<bool>::ready(false);
+    model::Promise<bool> agreed;
+    const ox::MethodChannel channel(QStringLiteral("pellavo/activity"), runner);
+    channel.invokeMethod(context, QStringLiteral("begin"), QStringLiteral("Pellavo: build de prova"))
+        .whenDone(context, [agreed](const model::Future<QVariant>& reply) mutable {
+            if (const std::exception_ptr error = reply.error()) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const ox::ChannelError& refusal) {
+                    qWarning().noquote() << QStringLiteral("atividade: o runner recusou (") + refusal.code + u')';
+                } catch (...) {
+                    // no activity channel: nothing to ask
+                }
+                agreed.complete(false);
+                return;
+            }
+            const QVariant flag = *reply.value();
+            agreed.complete(flag.typeId() == QMetaType::Bool && flag.toBool());
+        });
+    return agreed.future();
 }
 
 QString nameOf(SmokeSecondInstance outcome)

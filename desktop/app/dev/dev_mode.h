@@ -6,14 +6,22 @@
 #include "desktop/app/dev/dev_commands.h"
 #include "desktop/app/dev/dev_registry.h"
 #include "desktop/app/dev/proof_config.h"
+#include "model/base/future.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
+
+class QObject;
+
+namespace pellavo::ox {
+class BinaryMessenger;
+}
 
 namespace pellavo::desktop {
 
@@ -65,6 +73,21 @@ private:
     std::unique_ptr<DevServer> m_server;
     std::vector<std::pair<DevGroup, std::function<bool(DevRegistry&)>>> m_groups;
 };
+
+// Whether this build measures: it was compiled with PELLAVO_BENCH set to "true",
+// as optimised builds are. The measuring commands refuse in any other build, with
+// devMeasureRefusal().
+[[nodiscard]] bool devBuildMeasures();
+// Tests turn measuring off (or on) to see both sides; none gives the build's own.
+void overrideDevBuildMeasures(std::optional<bool> measures);
+// "este build não mede: falta -DPELLAVO_BENCH=true"
+[[nodiscard]] QString devMeasureRefusal();
+
+// Asks the runner to keep this proof process going as an activity ("begin" on
+// "pellavo/activity" with "Pellavo: build de prova"), without waiting for it.
+// Answers the runner's flag: false without a runner or its channel, and false
+// after a refusal, which is printed as "atividade: o runner recusou (CODE)".
+model::Future<bool> beginProofActivity(ox::BinaryMessenger* runner, QObject* context);
 
 // How a second launch of a bench run ended, appended as one line to the proof
 // folder's "segunda-instancia.txt".

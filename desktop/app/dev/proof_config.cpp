@@ -1,5 +1,7 @@
 #include "desktop/app/dev/proof_config.h"
 
+#include "ox_kit/theme/ox_theme.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -25,6 +27,18 @@ std::optional<QString> ProofConfig::walkFolder() const
 {
     const QString walk = folder + QStringLiteral("/passeio");
     return QFileInfo(walk).isDir() ? std::optional<QString>(walk) : std::nullopt;
+}
+
+std::optional<ox::OxTargetPlatform> proofTargetPlatform(const QString& setting)
+{
+    const QString name = setting.toLower();
+    if (name == u"macos")
+        return ox::OxTargetPlatform::macOS;
+    if (name == u"windows")
+        return ox::OxTargetPlatform::windows;
+    if (name == u"linux")
+        return ox::OxTargetPlatform::linuxDesktop;
+    return std::nullopt;
 }
 
 ProofRun ProofRun::fromArguments(const QStringList& arguments)

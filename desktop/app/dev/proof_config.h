@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace pellavo::ox {
+enum class OxTargetPlatform;
+}
+
 namespace pellavo::desktop {
 
 struct ProofConfig {
@@ -31,6 +35,10 @@ struct ProofRun {
     // its fixed sub-folders. A "--proof" without a folder is no proof run.
     [[nodiscard]] static ProofRun fromArguments(const QStringList& arguments);
 };
+
+// The platform a proof run's views take instead of the host's ("PELLAVO_PLATFORM"):
+// "macos", "windows" or "linux" in any case; anything else is none.
+[[nodiscard]] std::optional<ox::OxTargetPlatform> proofTargetPlatform(const QString& setting);
 
 // Whether this process is a proof run; set once at start-up.
 [[nodiscard]] bool proofRunActive();

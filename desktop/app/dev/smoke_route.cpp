@@ -1,5 +1,7 @@
 #include "desktop/app/dev/smoke_route.h"
 
+#include "desktop/app/dev/window_capture.h"
+
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
@@ -86,17 +88,6 @@ QString smokeNorm(const QString& path)
             return resolved;
     }
     return info.absoluteFilePath();
-}
-
-QWidget* smokeCaptureBoundary()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == u"desktop-app-capture" && top->isVisible())
-            return top;
-        if (auto* found = top->findChild<QWidget*>(QStringLiteral("desktop-app-capture")); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
 }
 
 std::shared_ptr<core::DocumentSession> smokeSessionOf(core::WorkspaceBloc* bloc, const std::optional<QString>& id)
@@ -300,13 +291,10 @@ bool SmokeRoute::samePath(const std::optional<QString>& a, const QString& b)
 
 std::optional<QString> SmokeRoute::capture(const QString& name)
 {
-    QWidget* boundary = smokeCaptureBoundary();
+    QWidget* boundary = captureBoundary();
     if (!boundary)
         return std::nullopt;
-    QImage picture(boundary->size(), QImage::Format_RGBA8888);
-    picture.setDevicePixelRatio(1.0);
-    picture.fill(Qt::transparent);
-    boundary->render(&picture);
+    const QImage picture = captureWindowPicture(boundary, 1.0);
     const QString path = m_s.config.folder + QStringLiteral("/captures/smoke-") + name + QStringLiteral(".png");
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);

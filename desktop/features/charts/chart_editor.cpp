@@ -5,6 +5,7 @@
 #include "desktop/features/charts/chart_edits.h"
 #include "desktop/features/charts/chart_options_form.h"
 #include "desktop/features/charts/editor_notice.h"
+#include "desktop/features/properties/text_scale.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
@@ -429,11 +430,11 @@ void ChartEditor::refreshDataTab()
     props.pinnedColumnCount = 1;
     props.columns.push_back({.id = QStringLiteral("cat"),
                              .title = scatter ? texts->chartXColumn() : texts->chartCategoriesColumn(),
-                             .width = 150});
+                             .width = scaledWidth(150)});
     for (size_t j = 0; j < grid.seriesNames.size(); ++j)
         props.columns.push_back({.id = QStringLiteral("s%1").arg(j),
                                  .title = model::ChartGrid::columnName(int(j) + 2),
-                                 .width = 104});
+                                 .width = scaledWidth(104)});
     const auto cellTexts = std::make_shared<const model::ChartGrid>(grid);
     props.cellBuilder = [state, texts, cellTexts](const QWidget&, ux::UxCellPosition at,
                                                   ux::UxDataCellState cell) -> ux::UxDataCellContent {

@@ -3,6 +3,7 @@
 #include "desktop/features/charts/chart_editor.h"
 #include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/features/properties/property_row.h"
+#include "desktop/features/properties/text_scale.h"
 #include "desktop/features/charts/editor_notice.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -297,7 +298,7 @@ DiagramEditor::DiagramEditor(engine::EditorController& editor, render::SlideRend
                                    .onChanged = [state](const QString& text) { state->parse(text); },
                                    .autofocus = true,
                                    .maxLines = std::nullopt,
-                                   .minLines = 8},
+                                   .minLines = isLargeText() ? 2 : 8},
                                   this);
     m_field->setObjectName(QStringLiteral("diagram-items"));
     if (QWidget* editorWidget = m_field->editor())

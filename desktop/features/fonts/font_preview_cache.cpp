@@ -53,13 +53,17 @@ std::optional<QImage> FontPreviewCache::budgeted(const Text& text)
         m_spentNs = 0;
         m_drewThisWindow = false;
     }
-    // One new picture per frame always, so every row gets its face eventually.
-    if (m_drewThisWindow && m_spentNs >= int64_t(m_budgetMs) * 1000000)
+    // One new picture per frame always, so every row gets its face eventually; beyond
+    // it, only what is likely to end within the allowance (a new face costs about what
+    // the last ones did: loading it dominates).
+    if (m_drewThisWindow && m_spentNs + m_typicalNs > int64_t(m_budgetMs) * 1000000)
         return std::nullopt;
     QElapsedTimer spent;
     spent.start();
     QImage drawn = draw(text, key);
-    m_spentNs += spent.nsecsElapsed();
+    const int64_t took = spent.nsecsElapsed();
+    m_spentNs += took;
+    m_typicalNs = m_typicalNs == 0 ? took : (3 * m_typicalNs + took) / 4;
     m_drewThisWindow = true;
     return drawn;
 }

@@ -62,6 +62,7 @@ private:
     QCache<QString, QImage> m_pictures{kMaxBytes};
     qint64 m_windowStart = -1;
     int64_t m_spentNs = 0;
+    int64_t m_typicalNs = 0;  // a running mean of what a new picture took
     bool m_drewThisWindow = false;
     int m_draws = 0;
 };

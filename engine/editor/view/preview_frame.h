@@ -3,10 +3,14 @@
 // for an object without height), 8 pixels inside a rounded frame with the kit's
 // border, on the background of the slide that holds the object (white off a slide).
 // A preview with no object is an empty area of no size.
+//
+// The frame keeps what it painted: a new list that differs from the last one in a few
+// ops (one value typed into a chart's grid) repaints only where those ops draw.
 #pragma once
 
 #include "model/geometry/box.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -39,6 +43,9 @@ public:
     // Where the object is painted, inside the padding.
     [[nodiscard]] QRectF contentRect() const;
     [[nodiscard]] int repaintRequests() const { return m_repaintRequests; }
+    // Paints of the kept picture: all of it, or only where a new list changed it.
+    [[nodiscard]] int wholePaints() const { return m_wholePaints; }
+    [[nodiscard]] int partPaints() const { return m_partPaints; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -47,12 +54,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Paints the frame and, under a clip to the given area of the list's space, the
+    // content into the kept picture; the whole picture without an area.
+    void paintKept(const std::optional<model::Box>& area);
+    // Lets go of the list shown until now, dropped after the next frame.
+    void retire(std::shared_ptr<const render::DrawList> list);
+
     std::unique_ptr<render::EditorPreviewPainter> m_painter;
     model::Box m_box{};
     uint32_t m_background = 0xFFFFFFFF;
     int m_repaintRequests = 0;
+    int m_wholePaints = 0;
+    int m_partPaints = 0;
+    QImage m_kept;                         // the frame as last painted; null: paint it whole
+    std::optional<model::Box> m_changed;   // where the kept picture is out of date
+    std::shared_ptr<const render::DrawList> m_keptList;  // the list the kept picture shows, with m_changed
 };
 
 } // namespace pellavo::engine

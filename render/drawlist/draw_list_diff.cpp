@@ -1,0 +1,148 @@
+#include "render/drawlist/draw_list_diff.h"
+
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
+
+namespace pellavo::render {
+
+namespace {
+
+bool boxesMeet(const model::Box& a, const model::Box& b)
+{
+    // Touching edges meet: anti-aliasing reaches the pixel beside an edge.
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+bool sameFill(const model::Ref<DrawFill>& a, const model::Ref<DrawFill>& b)
+{
+    if (a == b)
+        return true;
+    return a && b && *a == *b;
+}
+
+bool sameLeaf(const DrawOp& a, const DrawOp& b)
+{
+    if (a.kind() != b.kind() || a.sourceId != b.sourceId)
+        return false;
+    switch (a.kind()) {
+    case DrawOp::Kind::path: {
+        const auto& p = a.as<DrawPath>();
+        const auto& q = b.as<DrawPath>();
+        return p.stroke == q.stroke && sameFill(p.fill, q.fill) && p.path == q.path;
+    }
+    case DrawOp::Kind::text: {
+        const auto& p = a.as<DrawText>();
+        const auto& q = b.as<DrawText>();
+        return p.transform == q.transform && p.runs == q.runs;
+    }
+    case DrawOp::Kind::image: {
+        const auto& p = a.as<DrawImage>();
+        const auto& q = b.as<DrawImage>();
+        return p.assetId == q.assetId && p.fallback == q.fallback && p.crop == q.crop && p.width == q.width
+            && p.height == q.height && p.transform == q.transform && p.opacity == q.opacity && p.mask == q.mask
+            && p.colorMatrix == q.colorMatrix;
+    }
+    case DrawOp::Kind::group: return false;
+    }
+    return false;
+}
+
+bool sameGroupFrame(const DrawGroup& a, const DrawGroup& b)
+{
+    return a.sourceId == b.sourceId && a.ops.size() == b.ops.size() && a.transform == b.transform
+        && a.opacity == b.opacity && a.clip == b.clip && a.shadow == b.shadow;
+}
+
+void grow(std::optional<model::Box>& area, const model::Box& box)
+{
+    area = area ? area->unionWith(box) : box;
+}
+
+// Adds to area (in the parent's space) where the two lists differ; false when only a
+// whole repaint is right.
+bool collect(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>& after,
+             std::optional<model::Box>& area)
+{
+    if (before.size() != after.size())
+        return false;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const DrawOpRef& a = before[i];
+        const DrawOpRef& b = after[i];
+        if (a == b)
+            continue;
+        if (!a || !b)
+            return false;
+        if (a->is<DrawGroup>() || b->is<DrawGroup>()) {
+            if (!a->is<DrawGroup>() || !b->is<DrawGroup>())
+                return false;
+            const auto& g = a->as<DrawGroup>();
+            const auto& h = b->as<DrawGroup>();
+            if (!sameGroupFrame(g, h))
+                return false;
+            std::optional<model::Box> inner;
+            if (!collect(g.ops, h.ops, inner))
+                return false;
+            if (inner && h.shadow) {
+                // A change to a shadowed group's children moves its blurred silhouette.
+                grow(area, a->bounds());
+                grow(area, b->bounds());
+            } else if (inner) {
+                grow(area, h.transform ? h.transform->mapBox(*inner) : *inner);
+            }
+            continue;
+        }
+        if (!sameLeaf(*a, *b)) {
+            grow(area, a->bounds());
+            grow(area, b->bounds());
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+OpsChange changeBetween(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>& after)
+{
+    OpsChange change;
+    if (!collect(before, after, change.area)) {
+        change.whole = true;
+        change.area.reset();
+    }
+    return change;
+}
+
+std::vector<DrawOpRef> opsMeeting(const std::vector<DrawOpRef>& ops, const model::Box& area)
+{
+    std::vector<DrawOpRef> out;
+    for (const DrawOpRef& op : ops) {
+        if (!op || !boxesMeet(op->bounds(), area))
+            continue;
+        if (!op->is<DrawGroup>() || op->as<DrawGroup>().shadow) {
+            out.push_back(op);
+            continue;
+        }
+        const auto& group = op->as<DrawGroup>();
+        model::Box inner = area;
+        if (group.transform) {
+            const std::optional<model::Affine> back = group.transform->invert();
+            if (!back) {
+                out.push_back(op);
+                continue;
+            }
+            inner = back->mapBox(area);
+        }
+        std::vector<DrawOpRef> children = opsMeeting(group.ops, inner);
+        if (children.size() == group.ops.size()) {
+            out.push_back(op);
+        } else if (!children.empty()) {
+            out.push_back(DrawGroup::make(group.sourceId, std::move(children), group.transform, group.opacity,
+                                          group.clip, group.shadow));
+        }
+    }
+    return out;
+}
+
+} // namespace pellavo::render
