@@ -1,6 +1,7 @@
 #include "desktop/app/dev/master_dev_commands.h"
 
 #include "core/app/workspace_tab_parts.h"
+#include "core/documents/document_session.h"
 #include "core/master_edit/footer_ops.h"
 #include "core/master_edit/theme_edit.h"
 #include "core/master_edit/user_themes.h"
