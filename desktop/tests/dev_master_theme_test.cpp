@@ -6,6 +6,7 @@
 #include "core/app/workspace_tab_parts.h"
 #include "core/master_edit/theme_edit.h"
 #include "desktop/features/master/master_actions.h"
+#include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -71,6 +72,18 @@ TEST(DevMasterCommands, PagesAreClampedIntoTheLayoutsAndAnythingElseSelectsTheMa
     EXPECT_TRUE(closed["paginaTipo"].is_null());
     EXPECT_EQ(closed["leiautes"].size(), size_t(layouts.size()));
     EXPECT_EQ(closed["cores"].size(), 12u);
+
+    // A first master that lists no layouts has no position to clamp a layout index to.
+    model::DocumentState& state = tab.session().state();
+    const auto root = state.current().find<model::DocumentRoot>(model::Presentation::rootId());
+    const auto lone = std::make_shared<const model::Master>(QStringLiteral("m_bare"), QStringLiteral("Bare"),
+                                                           state.current().masters().front()->themeId());
+    state.apply(model::Change({model::EntityOp{lone->id(), nullptr, lone},
+                               model::EntityOp{root->id(), root,
+                                               root->copyWith({.masterIds = QStringList{lone->id(), master}})}},
+                              model::ChangeName{model::EditName::editLayout}));
+    EXPECT_THROW(w.call("mestre", {{"pagina", "0"}}), DevError);
+    EXPECT_EQ(w.call("mestre", {{"pagina", "mestre"}})["pagina"], "m_bare") << "the master itself still is";
 }
 
 TEST(DevMasterCommands, ThemeEditsTakeOnlyHashColoursAndKeepTheOtherParameters)
