@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <string>
 
-using pellavo::bench::Json;
-using pellavo::bench::ProofRun;
+using bench_proof::Json;
+using bench_proof::ProofRun;
 
 namespace {
 

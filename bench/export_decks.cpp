@@ -1,4 +1,5 @@
-// export_decks --png|--jpeg|--pdf|--pdf-exporter [--width PX] [--threads N] [--cancel-runs N] OUTDIR FILE...
+// export_decks --png|--jpeg|--pdf|--pdf-exporter [--width PX] [--threads N] [--cancel-runs N]
+//              [--layout slides|notes|handout] [--per-page N] [--paper slide|a4|letter] OUTDIR FILE...
 //
 // Opens each file through the document worker, as the program does, draws every
 // slide and exports it: PNG and JPEG give one file per slide, "<name>-<n>.png" (or
@@ -8,7 +9,13 @@
 // run with its cancel poll, then the file staged beside its destination and put in
 // its place (ExportFiles::writeNow), so an existing file keeps its permissions.
 // --pdf-exporter writes through the exporter alone instead, each page's bytes to
-// the file as the worker answers them, for comparison. With --cancel-runs N each
+// the file as the worker answers them, for comparison. With --layout the PDF's
+// pages are those of the program's export of that layout: the page plan of the
+// options (--per-page slides a handout page, 6 unless said otherwise; --paper, A4
+// unless said otherwise), each slide framed on notes and handout pages, the rule
+// lines and the speaker notes drawn as the export draws them; the file is then
+// "<name>-<layout>.pdf" ("<name>-handout-<N>.pdf" for handouts), so that the
+// pages of each layout can be put side by side. With --cancel-runs N each
 // PDF deck is also exported N times more and cancelled from another thread at a
 // time spread over the export's length, and a line "cancel<TAB>path<TAB>runs<TAB>
 // worst ms<TAB>median ms" gives the time from the cancel to the run's failure. Prints one
@@ -34,6 +41,8 @@
 #include "core/export/export_options.h"
 #include "core/export/pdf_export_run.h"
 #include "core/network_guard/network_guard.h"
+#include "desktop/features/export/export_plan.h"
+#include "desktop/features/export/pdf_export_job.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -70,6 +79,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -246,7 +256,21 @@ std::vector<double> cancelLatencies(int runs, double fullMs, const std::function
 struct PdfMode {
     bool throughExporter = false;
     int cancelRuns = 0;
+    // The export's options when a layout was asked for; one page a slide at the
+    // slide's size otherwise.
+    std::optional<core::PdfExportOptions> layout;
 };
+
+// "-notes", "-handout-6" and so on: what a layout adds to the file name.
+QString layoutSuffix(const core::PdfExportOptions& options)
+{
+    switch (options.layout) {
+    case core::ExportLayout::slides: return QStringLiteral("-slides");
+    case core::ExportLayout::notes: return QStringLiteral("-notes");
+    case core::ExportLayout::handout: return QStringLiteral("-handout-%1").arg(options.perPage);
+    }
+    return {};
+}
 
 // One PDF, drawn and written here as the program writes it. Drawing waits for
 // fontsLoaded; reading the deck needs no font.
@@ -281,8 +305,20 @@ Exported exportPdf(const QString& outDir, const QString& path, render::FontRegis
         pages.push_back(std::move(page));
         ++number;
     }
+    QString destination = base + QStringLiteral(".pdf");
+    if (mode.layout && !slides.empty()) {
+        // The program's own pages of the layout, from the same plan and drawing.
+        std::vector<QString> ids;
+        std::vector<QString> titles;
+        for (const auto& slide : slides) {
+            ids.push_back(slide.id);
+            titles.push_back(slide.title);
+        }
+        const auto plans = desktop::pagePlan(int(slides.size()), *mode.layout, slides.front().drawList->box);
+        pages = desktop::pdfPagesOf(plans, *mode.layout, renderer, presentation, ids, titles).pages;
+        destination = base + layoutSuffix(*mode.layout) + QStringLiteral(".pdf");
+    }
     const render::PdfWriteSettings settings{QFileInfo(path).completeBaseName(), {}, false, 88};
-    const QString destination = base + QStringLiteral(".pdf");
     double runMs = 0;
     if (mode.throughExporter) {
         writeThroughExporter(freshPrepass(), slides, pages, settings, destination);
@@ -301,7 +337,7 @@ Exported exportPdf(const QString& outDir, const QString& path, render::FontRegis
     if (mode.cancelRuns > 0 && latencies)
         *latencies = cancelLatencies(mode.cancelRuns, runMs, freshPrepass, slides, pages, settings);
     Exported out;
-    out.pages = number;
+    out.pages = int(pages.size());
     out.bytes = QFileInfo(destination).size();
     return out;
 }
@@ -508,7 +544,8 @@ private:
 int usage()
 {
     std::fprintf(stderr, "usage: export_decks --png|--jpeg|--pdf|--pdf-exporter [--width PX] [--threads N] "
-                         "[--cancel-runs N] OUTDIR FILE...\n");
+                         "[--cancel-runs N] [--layout slides|notes|handout] [--per-page N] "
+                         "[--paper slide|a4|letter] OUTDIR FILE...\n");
     return 2;
 }
 
@@ -532,6 +569,9 @@ int main(int argc, char** argv)
     int width = 1920;
     int threads = render::SlideImagePool::defaultThreads();
     PdfMode pdfMode;
+    std::optional<core::PdfExportOptions> layout;
+    int perPage = 6;
+    std::optional<core::ExportPageSize> paper;
     for (; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--png")
@@ -546,6 +586,34 @@ int main(int argc, char** argv)
             bool ok = false;
             pdfMode.cancelRuns = QByteArray(argv[++i]).toInt(&ok);
             if (!ok || pdfMode.cancelRuns < 0)
+                return usage();
+        }
+        else if (arg == "--layout" && i + 1 < argc) {
+            const QByteArray name(argv[++i]);
+            if (!layout)
+                layout = desktop::printDefaults();
+            if (name == "slides")
+                layout->layout = core::ExportLayout::slides;
+            else if (name == "notes")
+                layout->layout = core::ExportLayout::notes;
+            else if (name == "handout")
+                layout->layout = core::ExportLayout::handout;
+            else
+                return usage();
+        } else if (arg == "--per-page" && i + 1 < argc) {
+            bool ok = false;
+            perPage = QByteArray(argv[++i]).toInt(&ok);
+            if (!ok || !std::set<int>{2, 3, 4, 6, 9}.count(perPage))
+                return usage();
+        } else if (arg == "--paper" && i + 1 < argc) {
+            const QByteArray name(argv[++i]);
+            if (name == "slide")
+                paper = core::ExportPageSize::slide;
+            else if (name == "a4")
+                paper = core::ExportPageSize::a4;
+            else if (name == "letter")
+                paper = core::ExportPageSize::letter;
+            else
                 return usage();
         }
         else if (arg == "--width" && i + 1 < argc) {
@@ -563,6 +631,16 @@ int main(int argc, char** argv)
     }
     if (!target || argc - i < 2)
         return usage();
+    if ((paper || perPage != 6) && !layout)
+        return usage(); // a page size or a handout without a layout says nothing
+    if (layout) {
+        if (*target != Target::pdf && *target != Target::pdfExporter)
+            return usage();
+        layout->perPage = perPage;
+        if (paper)
+            layout->pageSize = *paper;
+        pdfMode.layout = layout;
+    }
     const QString outDir = QString::fromLocal8Bit(argv[i++]);
     if (!QDir().mkpath(outDir)) {
         std::fprintf(stderr, "export_decks: cannot make %s\n", argv[i - 1]);

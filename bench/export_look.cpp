@@ -5,8 +5,10 @@
 // handout of three), the print dialog, the image dialog, and the progress dialog
 // of an export of 200 slides, each grabbed into OUT; the export is then
 // cancelled through the dialog's Cancel button; then the PDF page dialog, Check
-// Accessibility and the preserved items of DECK. Prints ok or FAILED per check.
+// Accessibility, the title dialog it opens for a slide without one, and the
+// preserved items of DECK. Prints ok or FAILED per check.
 #include "bench/await_future.h"
+#include "bench/text_slides.h"
 #include "core/app/editor_parts.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
@@ -71,31 +73,6 @@ void closeTop(QWidget& window)
     QTest::qWait(100);
 }
 
-// Slides with twenty text boxes each, so that the export lasts a few seconds.
-model::Presentation manySlides(int count)
-{
-    namespace real = model::testing::real;
-    QStringList ids;
-    std::vector<model::EntityRef> entities;
-    for (int i = 1; i <= count; ++i) {
-        ids << QStringLiteral("s%1").arg(i);
-        QStringList children;
-        for (int k = 0; k < 20; ++k) {
-            const QString id = QStringLiteral("o%1-%2").arg(i).arg(k);
-            model::ObjectBase base = real::baseIn(ids.back(), model::EmuFrame((k % 5) * 1800000, (k / 5) * 1500000,
-                                                                               1700000, 1400000));
-            entities.push_back(real::shapeWith(id, base, real::textOfParagraphs({QStringLiteral("Texto %1").arg(k)})));
-            children << id;
-        }
-        entities.push_back(real::slide(ids.back(), "l1", children));
-    }
-    entities.push_back(real::root(ids, {"m1"}));
-    entities.push_back(real::theme("t1"));
-    entities.push_back(real::master("m1", "t1", {"l1"}));
-    entities.push_back(real::layout("l1", "m1"));
-    return real::unchecked(entities);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,26 +125,39 @@ int main(int argc, char** argv)
     closeTop(window);
 
     // A 200-slide export under its progress dialog, cancelled from it.
-    std::shared_ptr<core::DocumentSession> big = env->createNew(manySlides(200), env->newSessionId());
+    std::shared_ptr<core::DocumentSession> big = env->createNew(bench::textSlides(200), env->newSessionId());
     ux::UxToastService toasts;
     desktop::ExportCommands::Services services;
     services.activeSession = [&big] { return big; };
     services.context = [&window]() -> QWidget* { return &window; };
     services.toasts = &toasts;
     desktop::ExportCommands commands(std::move(services));
-    auto running = commands.runPdfExport(desktop::pdfExportDefaults(), data.filePath(QStringLiteral("big.pdf")));
+    const QString bigPdf = data.filePath(QStringLiteral("big.pdf"));
     ux::UxProgressDialog* progress = nullptr;
-    const QDeadlineTimer soon(5000);
-    while (!(progress = window.findChild<ux::UxProgressDialog*>()) && !soon.hasExpired() && !running.isDone())
-        QTest::qWait(5);
-    QTest::qWait(300); // its opening animation, while the slides are drawn
+    const auto start = [&] {
+        auto run = commands.runPdfExport(desktop::pdfExportDefaults(), bigPdf);
+        progress = nullptr;
+        const QDeadlineTimer soon(5000);
+        while (!(progress = window.findChild<ux::UxProgressDialog*>()) && !soon.hasExpired() && !run.isDone())
+            QTest::qWait(5);
+        return run;
+    };
+    auto running = start();
+    QTest::qWait(160); // its 150 ms fade in, while the slides are drawn
     if (!running.isDone())
         shoot(window, out, QStringLiteral("progress-dialog"), 0);
+    if (running.isDone()) {
+        // The shot outlasted the export: the cancel is tried on another one, at once.
+        (void)bench::await(running);
+        QFile::remove(bigPdf);
+        QTest::qWait(200);
+        running = start();
+    }
     check(progress != nullptr, "the export runs under the progress dialog");
     if (progress)
         progress->cancelButton()->buttonProps().onPressed();
     const auto summary = bench::await(running);
-    check(!summary && !QFile::exists(data.filePath(QStringLiteral("big.pdf"))), "its cancel stops it and saves nothing");
+    check(!summary && !QFile::exists(bigPdf), "its cancel stops it and saves nothing");
     check(!toasts.toasts().empty() && toasts.toasts().back().message == QStringLiteral("Export canceled. Nothing was saved."),
           "the cancel is told");
     shoot(window, out, QStringLiteral("cancelled"));
@@ -194,6 +184,12 @@ int main(int argc, char** argv)
     tab->resize(1280, 820);
     auto a11y = desktop::showAccessibilityCheck(&window, tab);
     shoot(window, out, QStringLiteral("a11y-dialog"));
+    closeTop(window);
+    // The title only screen readers read, as the check's Add title opens it.
+    const QString firstSlide = session->state().current().slides().front()->id();
+    auto titled = desktop::showHiddenTitleDialog(&window, session->state(), firstSlide);
+    shoot(window, out, QStringLiteral("hidden-title-dialog"));
+    check(window.findChild<QWidget*>(QStringLiteral("a11y-hidden-title")) != nullptr, "the title dialog has its field");
     closeTop(window);
     if (session->openReport() && !session->openReport()->empty()) {
         // The banner stands over the tab as the workspace places it.

@@ -6,13 +6,16 @@
 #include "bench/proof_run.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 
-using pellavo::bench::Json;
-using Run = pellavo::bench::ProofRun;
+using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -29,7 +32,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     bool warmMet = false;
     for (const char* pass : {"cold", "warm"}) {
-        Run run;
+        bench_proof::ProofRun run;
         if (!run.start(home, home.filePath("proof"))) {
             std::fprintf(stderr, "proof_figures: the proof run did not come up\n");
             return 1;

@@ -1,5 +1,5 @@
-// A proof run of the program started as a child process, with its own data
-// folders, and called over its local socket one command at a time.
+// A proof run of the program for the drivers under bench/: started on data folders
+// of its own, its commands called through the local socket it names.
 #pragma once
 
 #include <QDir>
@@ -12,7 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-namespace pellavo::bench {
+#include <map>
+#include <string>
+
+namespace bench_proof {
 
 using Json = nlohmann::ordered_json;
 
@@ -21,18 +24,25 @@ struct ProofRun {
     QLocalSocket socket;
     int id = 0;
 
-    // Starts the program on the proof folder and connects once it has written its
-    // address; false when it does not come up within a minute.
-    bool start(const QTemporaryDir& home, const QString& proof)
+    // The program with "--proof proof", its XDG folders inside `home`, and the
+    // settings of `extra` unless the environment has them; waits up to 60 s for
+    // its socket.
+    bool start(const QTemporaryDir& home, const QString& proof, const std::map<QString, QString>& extra = {})
     {
+        QDir().mkpath(proof);
         QFile::remove(proof + "/vmservice.txt");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
             env.insert(name, home.filePath(QString::fromLatin1(name)));
+        for (const auto& [name, value] : extra) {
+            if (!env.contains(name))
+                env.insert(name, value);
+        }
         QDir().mkpath(home.filePath("XDG_RUNTIME_DIR"));
         QFile::setPermissions(home.filePath("XDG_RUNTIME_DIR"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                     | QFileDevice::ExeOwner);
         process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(PELLAVO_PROGRAM), {"--proof", proof});
         if (!process.waitForStarted())
             return false;
@@ -51,8 +61,7 @@ struct ProofRun {
         }
         return false;
     }
-    // The command's result, or the whole reply when it failed; null when the
-    // connection closed first.
+    // The command's result, the error reply as it came, or null once the run is gone.
     Json call(const std::string& name, const Json& params = Json::object())
     {
         const Json request = {{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "ext.pellavo.dev." + name}, {"params", params}};
@@ -76,4 +85,4 @@ struct ProofRun {
     }
 };
 
-} // namespace pellavo::bench
+} // namespace bench_proof

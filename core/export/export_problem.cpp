@@ -10,6 +10,7 @@ QString valueName(ExportProblem v)
     case ExportProblem::internal: return QStringLiteral("internal");
     case ExportProblem::notWritable: return QStringLiteral("notWritable");
     case ExportProblem::nothingToExport: return QStringLiteral("nothingToExport");
+    case ExportProblem::printFailed: return QStringLiteral("printFailed");
     case ExportProblem::wouldReplace: return QStringLiteral("wouldReplace");
     case ExportProblem::writeFailed: return QStringLiteral("writeFailed");
     }

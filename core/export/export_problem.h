@@ -14,6 +14,7 @@ enum class ExportProblem {
     internal,        // the PDF writer failed or ended unexpectedly
     notWritable,     // the destination folder is missing or may not be written
     nothingToExport, // the selection holds no slide
+    printFailed,     // the print port could not take the job
     wouldReplace,    // files exist that the caller did not agree to replace
     writeFailed,     // any other write failure
 };

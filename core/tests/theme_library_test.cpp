@@ -399,6 +399,13 @@ TEST(SlidePreview, PaintsTheSlideAtItsAspect)
     preview.resize(320, 180);
     const QImage image = preview.grab().toImage();
     EXPECT_EQ(QColor(image.pixel(4, 176)).rgb() & 0xFFFFFF, 0x121417u); // the dark variant's background
+    EXPECT_EQ(QColor(image.pixel(160, 0)).rgb() & 0xFFFFFF, 0x121417u) << "no outline unless asked";
+    // An outline runs round the page's edge, so a page of the dialog's colour still shows.
+    preview.setOutline(QColor(0x80, 0x40, 0x20));
+    const QImage outlined = preview.grab().toImage();
+    EXPECT_EQ(QColor(outlined.pixel(160, 0)).rgb() & 0xFFFFFF, 0x804020u);
+    EXPECT_EQ(QColor(outlined.pixel(0, 90)).rgb() & 0xFFFFFF, 0x804020u);
+    EXPECT_EQ(QColor(outlined.pixel(4, 176)).rgb() & 0xFFFFFF, 0x121417u) << "inside, the page as before";
 
     const auto root = rootOf(dark);
     const Presentation flat = dark.apply(Change(

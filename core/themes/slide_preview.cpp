@@ -102,6 +102,18 @@ void SlidePreview::paintEvent(QPaintEvent*)
         m_marks = pageMarks(m_presentation, m_slideId, m_renderer, *m_labels);
     if (m_marks)
         paintPageMarks(canvas, *m_marks, QSizeF(w, h), devicePixelRatioF());
+    if (m_outline) {
+        painter.setClipping(false);
+        painter.setPen(QPen(*m_outline, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), m_radius, m_radius);
+    }
+}
+
+void SlidePreview::setOutline(std::optional<QColor> colour)
+{
+    m_outline = colour;
+    update();
 }
 
 void SlidePreview::setCornerRadius(double radius)

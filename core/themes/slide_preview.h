@@ -5,9 +5,11 @@
 #include "model/document/presentation.h"
 
 #include <QString>
+#include <QColor>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace pellavo::render {
 class Canvas;
@@ -50,6 +52,8 @@ public:
     void showPrompts(std::shared_ptr<const engine::EditorLabels> labels);
     // Rounds the picture's corners (0: square).
     void setCornerRadius(double radius);
+    // A hairline round the page, so that a white page shows on a white dialog; none by default.
+    void setOutline(std::optional<QColor> colour);
     [[nodiscard]] double cornerRadius() const { return m_radius; }
     // The marks painted, once painted with prompts on; null before.
     [[nodiscard]] const std::shared_ptr<const render::DrawList>& marks() const { return m_marks; }
@@ -63,6 +67,7 @@ private:
     render::SlidePainter& m_renderer;
     double m_aspect;
     double m_radius = 0;
+    std::optional<QColor> m_outline;
     std::shared_ptr<const engine::EditorLabels> m_labels;
     std::shared_ptr<const render::DrawList> m_marks;
 };

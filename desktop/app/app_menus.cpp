@@ -222,16 +222,7 @@ public:
             const auto category = static_cast<core::ShapeCategory>(c);
             UxSubmenu group{core::shapeCategoryLabel(core, static_cast<model::ShapeCategory>(c)), {}};
             for (const core::GalleryShape& shape : core::ShapeGallery::shapesOf(category)) {
-                engine::EditorToolSpec tool{.kind = engine::EditorToolKind::shape, .variant = shape.preset};
-                if (shape.preset == QLatin1String("line")) {
-                    tool = {.kind = engine::EditorToolKind::line};
-                } else if (shape.preset == QLatin1String("straightConnector1")) {
-                    tool = {.kind = engine::EditorToolKind::connector, .connectorKind = model::ConnectorKind::straight};
-                } else if (shape.preset == QLatin1String("bentConnector3")) {
-                    tool = {.kind = engine::EditorToolKind::connector, .connectorKind = model::ConnectorKind::elbow};
-                } else if (shape.preset == QLatin1String("curvedConnector3")) {
-                    tool = {.kind = engine::EditorToolKind::connector, .connectorKind = model::ConnectorKind::curved};
-                }
+                const engine::EditorToolSpec tool = engine::EditorToolSpec::forGalleryShape(shape.preset);
                 const auto start = o.startTool;
                 group.entries.push_back(action(core::presetShapeName(core, shape.preset),
                                                [start, tool] { if (start) start(tool); }));

@@ -25,6 +25,7 @@
 #include "formats/actor/pptx_codec.h"
 #include "render/backends/slide_pictures.h"
 #include "render/fonts/font_registry.h"
+#include "render/frames/frame_clock.h"
 #include "render/fonts/font_substitutes.h"
 #include "render/fonts/system_font_scanner.h"
 #include "render/fonts/system_fonts.h"
@@ -52,6 +53,35 @@ QVariantMap failed(const QString& reason)
 {
     return {{QStringLiteral("t"), QStringLiteral("falhou")}, {QStringLiteral("motivo"), reason}};
 }
+// Stamps each painted frame of the audience window on the frame clock as the main
+// window does: Qt paints into the backing store and flushes it in the one update
+// request, so build spans it and raster is zero; the frame's post-frame phase
+// runs after it.
+class AudienceFrameStamps final : public QObject {
+public:
+    explicit AudienceFrameStamps(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_inside || watched != m_window || event->type() != QEvent::UpdateRequest)
+            return false;
+        m_inside = true;
+        render::FrameClock& clock = render::FrameClock::shared();
+        const int64_t start = render::FrameClock::monotonicUs();
+        QCoreApplication::sendEvent(watched, event);
+        const int64_t end = render::FrameClock::monotonicUs();
+        clock.recordPaint(start, end, end, end);
+        clock.runFrame();
+        m_inside = false;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_inside = false;
+};
+
 } // namespace
 
 std::optional<AudienceConfig> AudienceConfig::read(const QStringList& arguments)
@@ -119,6 +149,7 @@ struct AudienceEntry::Show {
     FontPreloader preload = preloadInterfaceFont;
 
     std::unique_ptr<AudienceBench> bench; // only when the launch asked to measure
+    std::unique_ptr<AudienceFrameStamps> stamps; // likewise
 
     struct FirstPaint final : engine::StagePaintObserver {
         std::function<void()> done;
@@ -247,6 +278,7 @@ struct AudienceEntry::Show {
         if (config->measure) {
             bench = std::make_unique<AudienceBench>();
             firstPaint.bench = bench.get();
+            stamps = std::make_unique<AudienceFrameStamps>(window);
         }
         stage->setObserver(&firstPaint);
         copy->images().store().onChanged = [this](bool) {

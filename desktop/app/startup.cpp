@@ -14,14 +14,21 @@
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/desktop_seeds.h"
+#include "desktop/app/dev/animation_bench_commands.h"
 #include "desktop/app/dev/chart_dev_commands.h"
 #include "desktop/app/dev/dev_mode.h"
 #include "desktop/app/dev/diagram_dev_commands.h"
 #include "desktop/app/dev/master_dev_commands.h"
+#include "desktop/app/dev/objects/object_dev_commands.h"
 #include "desktop/app/dev/perf/perf_commands.h"
 #include "desktop/app/dev/perf/startup_clock.h"
+#include "desktop/app/dev/presenter_commands.h"
+#include "desktop/app/dev/presenter_windows_commands.h"
 #include "desktop/app/dev/proof_file_revealer.h"
+#include "desktop/app/dev/shapes_images/shapes_images_dev_commands.h"
+#include "desktop/app/dev/slide_panel_commands.h"
 #include "desktop/app/dev/smoke_route.h"
+#include "desktop/app/dev/table_dev_commands.h"
 #include "desktop/app/dev/theme_dev_commands.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
@@ -388,7 +395,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         const ox::OxThemeVariant variant =
             seeds.themeMode == ox::OxThemeMode::dark ? seeds.darkThemeVariant : seeds.lightThemeVariant;
         return AudienceLook{nameOf(seeds.language), ox::nameOf(variant), ox::nameOf(seeds.fontFamily)};
-    });
+    }, proof.active() && devBuildMeasures()); // the audience of a measuring proof run logs its paints and frames
     presentationSettings.setDisplays(&dualScreens.displays());
     // A proof run may drive its shows on a clock it advances itself.
     const bool manualClock = proof.active() && qEnvironmentVariable("PELLAVO_CLOCK") == u"manual";
@@ -459,6 +466,13 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<DevMenuRecorder> menuRecorder;
     std::unique_ptr<DevMode> devMode;
     std::unique_ptr<PerfDevCommands> perfCommands;
+    std::unique_ptr<ObjectDevCommands> objectCommands;
+    std::unique_ptr<ShapesImagesDevCommands> shapeCommands;
+    std::unique_ptr<TableDevCommands> tableCommands;
+    std::unique_ptr<SlidePanelCommands> slidePanelCommands;
+    std::unique_ptr<PresenterDevCommands> presenterCommands;
+    std::unique_ptr<PresenterWindowsDevCommands> windowsCommands;
+    std::unique_ptr<AnimationBenchCommands> animationBench;
     std::unique_ptr<ChartDevCommands> chartCommands;
     std::unique_ptr<DiagramDevCommands> diagramCommands;
     std::unique_ptr<ThemeDevCommands> themeCommands;
@@ -489,8 +503,53 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
             return view && view->workspace() ? view->workspace()->activeEditor() : nullptr;
         };
         perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
-        perfCommands = std::make_unique<PerfDevCommands>(std::move(perf));
+        perfCommands = std::make_unique<PerfDevCommands>(perf);
         devMode->addGroup(DevGroup::perf, [group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        const DevTabAccess::Services tabs{.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); },
+                                          .waits = {}};
+        objectCommands = std::make_unique<ObjectDevCommands>(tabs);
+        devMode->addGroup(DevGroup::objects, [group = objectCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        shapeCommands = std::make_unique<ShapesImagesDevCommands>(tabs);
+        devMode->addGroup(DevGroup::shapesImages, [group = shapeCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        tableCommands = std::make_unique<TableDevCommands>(tabs);
+        devMode->addGroup(DevGroup::tables, [group = tableCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        SlidePanelCommands::Services panelServices;
+        panelServices.config = *proof.config;
+        panelServices.bloc = &bloc;
+        panelServices.activeEditor = perf.activeEditor;
+        panelServices.windowState = perf.windowState;
+        slidePanelCommands = std::make_unique<SlidePanelCommands>(std::move(panelServices));
+        devMode->addGroup(DevGroup::slidePanel, [g = slidePanelCommands.get()](DevRegistry& r) { return g->registerInto(r); });
+        PresenterDevCommands::Services showServices;
+        showServices.config = *proof.config;
+        showServices.presenter = &presenter;
+        showServices.windowState = perf.windowState;
+        showServices.activeEditor = perf.activeEditor;
+        showServices.window = &window;
+        showServices.port = &presentationWindow;
+        showServices.keepAwake = &keepAwake;
+        showServices.runner = runner;
+        presenterCommands = std::make_unique<PresenterDevCommands>(
+            std::move(showServices), std::make_unique<ProofPointer>([&shell]() -> QWidget* { return &shell; }));
+        devMode->addGroup(DevGroup::presenter, [g = presenterCommands.get()](DevRegistry& r) { return g->registerInto(r); });
+        PresenterWindowsDevCommands::Services screens;
+        screens.config = *proof.config;
+        screens.presenter = &presenter;
+        screens.screens = &dualScreens;
+        screens.port = presentationPort ? presentationPort : &presentationWindows;
+        screens.fakeDisplays = fakeDisplays.get();
+        screens.channel = &presentationWindows;
+        screens.settings = &presentationSettings;
+        screens.windowState = perf.windowState;
+        windowsCommands = std::make_unique<PresenterWindowsDevCommands>(std::move(screens));
+        devMode->addGroup(DevGroup::presenterWindows, [g = windowsCommands.get()](DevRegistry& r) { return g->registerInto(r); });
+        AnimationBenchCommands::Services animated;
+        animated.config = *proof.config;
+        animated.presenter = &presenter;
+        animated.windowState = perf.windowState;
+        animated.window = &window;
+        animationBench = std::make_unique<AnimationBenchCommands>(std::move(animated));
+        devMode->addGroup(DevGroup::animationBench, [g = animationBench.get()](DevRegistry& r) { return g->registerInto(r); });
         const auto homeView = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         chartCommands = std::make_unique<ChartDevCommands>(ChartDevCommands::Services{homeView, {}});
         devMode->addGroup(DevGroup::charts, [group = chartCommands.get()](DevRegistry& r) { return group->registerInto(r); });
@@ -533,6 +592,13 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     smoke.reset();
     devMode.reset();
     perfCommands.reset();
+    objectCommands.reset();
+    shapeCommands.reset();
+    tableCommands.reset();
+    slidePanelCommands.reset();
+    presenterCommands.reset();
+    windowsCommands.reset();
+    animationBench.reset();
     chartCommands.reset();
     diagramCommands.reset();
     themeCommands.reset();

@@ -59,6 +59,8 @@ class MemoryClipboard final : public engine::EditorClipboardPort {
 public:
     void write(const engine::ClipboardPayload& payload) override;
     void read(std::function<void(engine::ClipboardContent)> reply) override;
+    // Replaces what a read answers, as another program's copy would.
+    void setContents(engine::ClipboardContent contents) { m_contents = std::move(contents); }
 
 private:
     engine::ClipboardContent m_contents;

@@ -458,6 +458,39 @@ TEST(DevProgram, AProofRunTakesItsPlatformShowWindowAndSaveFaultFromTheEnvironme
         << seen.toStdString();
 }
 
+TEST(DevProgram, AProofRunDrivesTablesShapesAndIconsOfTheActiveTab)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    ProofProcess run;
+    run.start({"--proof", run.proof()});
+    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
+    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
+    Driver d;
+    ASSERT_TRUE(d.connect(address));
+    EXPECT_EQ(d.call("tabelaInserir"), Json({{"error", "sem aba ativa"}}));
+    ASSERT_EQ(d.call("new")["tabs"].size(), 1u);
+
+    const Json table = d.call("tabelaInserir");
+    EXPECT_EQ(table["ok"], true) << table.dump();
+    EXPECT_EQ(table["faixas"], "TableBands(firstRow, bandRows)");
+    const Json written = d.call("tabelaTexto", {{"linha", "3"}, {"coluna", "2"}, {"texto", "fim"}});
+    EXPECT_EQ(written["textos"][3][2], "fim");
+    EXPECT_EQ(written["desfazer"], "typing");
+
+    // The settle waits for frames the real window paints.
+    const Json shape = d.call("inserirObjeto", {{"forma", "rect"}});
+    ASSERT_EQ(shape["tipos"], Json::array({"shape"})) << shape.dump();
+    EXPECT_EQ(d.call("formatar", {{"espessura", "2.5"}})["espessuraPt"], 2.5);
+    EXPECT_EQ(d.call("formasAvancadas")["geometria"], Json({{"catalogo", "rect"}, {"ajustes", Json::object()}}));
+    const Json icon = d.call("inserirIcone");
+    EXPECT_EQ(icon["nome"], "star") << icon.dump();
+    EXPECT_EQ(icon["desfazer"], "insertIcon");
+    // The edited deck is left unsaved when the program quits.
+    d.call("answer", {{"respostas", "dontSave"}});
+    EXPECT_EQ(d.call("quit")["quitting"], true);
+    EXPECT_TRUE(run.process.waitForFinished(20000));
+}
+
 TEST(DevProgram, AnOrdinaryRunHasNoDeveloperMode)
 {
     pellavo::desktop::apptest::ensureGuiApp();
@@ -495,11 +528,17 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
     ASSERT_GT(listed.size(), 33u);
-    EXPECT_EQ(listed[32], "ext.pellavo.dev.quit") << "the core group comes first";
-    // The performance group comes after every feature group.
-    const auto at = [&](const char* name) { return std::find(listed.begin(), listed.end(), name) - listed.begin(); };
-    EXPECT_LT(at("ext.pellavo.dev.mestreEstado"), at("ext.pellavo.dev.contadores"));
-    EXPECT_LT(at("ext.pellavo.dev.contadores"), std::ptrdiff_t(listed.size()));
+    // The core group's 33 commands come first; the feature groups follow in their order.
+    EXPECT_EQ(listed[32], "ext.pellavo.dev.quit");
+    const auto at = [&listed](const char* name) {
+        const auto it = std::find(listed.begin(), listed.end(), Json(std::string("ext.pellavo.dev.") + name));
+        return it == listed.end() ? std::ptrdiff_t(-1) : it - listed.begin();
+    };
+    const char* order[] = {"painel",  "objetos", "inserirGrafico", "inserirDiagrama", "formasAvancadas", "galeria",
+                           "tabela", "mestre",  "present",        "animacao",        "telas",           "contadores"};
+    EXPECT_GE(at(order[0]), 33);
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i];
 
     // Started on the empty start view: both frame instants follow the entry point.
     const Json up = d.call("subida");

@@ -2,6 +2,7 @@
 #include "core/export/export_files.h"
 #include "core/tests/session_support.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/shared/export_channel.h"
 #include "desktop/tests/desktop_support.h"
@@ -45,6 +46,7 @@ struct FakePrintPort final : core::PrintPort {
     core::PrintRoute routeTaken = core::PrintRoute::systemDialog;
     core::PrintResult result = core::PrintResult::sent;
     int prints = 0;
+    bool broken = false; // fails instead of answering
     double width = 0;
     double height = 0;
     QByteArray pdf;
@@ -55,6 +57,8 @@ struct FakePrintPort final : core::PrintPort {
         pdf = bytes;
         width = w;
         height = h;
+        if (broken)
+            return model::Future<core::PrintResult>::failed(std::make_exception_ptr(std::runtime_error("channel")));
         return model::Future<core::PrintResult>::ready(result);
     }
 };
@@ -160,6 +164,35 @@ TEST(ExportNames, BaseNamesDropPresentationExtensions)
         EXPECT_EQ(ExportCommands::exportBaseName(c.path, c.title), c.expected) << c.expected.toStdString();
 }
 
+TEST(ExportNames, EachProblemHasItsNameAndItsSentence)
+{
+    using P = core::ExportProblem;
+    struct Case {
+        P problem;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {P::cancelled, "cancelled", "Export canceled. Nothing was saved."},
+        {P::nothingToExport, "nothingToExport", "No slide matches these options."},
+        {P::notWritable, "notWritable", "This folder can’t be written to. Choose another one."},
+        {P::diskFull, "diskFull", "The disk is full. Free up some space and try again."},
+        {P::writeFailed, "writeFailed", "The file could not be saved."},
+        {P::printFailed, "printFailed", "Printing did not go through. Try again or export a PDF."},
+        {P::wouldReplace, "wouldReplace",
+         "Files with the names of this export already exist in this folder. Nothing was saved."},
+        {P::internal, "internal", "Something went wrong. Try again."},
+    };
+    const auto texts = englishAppTexts();
+    for (const Case& c : cases) {
+        EXPECT_EQ(core::valueName(c.problem), QString::fromLatin1(c.name));
+        EXPECT_EQ(core::enumText(c.problem), QStringLiteral("ExportProblem.") + QString::fromLatin1(c.name));
+        EXPECT_EQ(core::ExportException(c.problem).toString(),
+                  QStringLiteral("ExportException(%1)").arg(QString::fromLatin1(c.name)));
+        EXPECT_EQ(exportProblemText(*texts, c.problem), QString::fromUtf8(c.text)) << c.name;
+    }
+}
+
 TEST(ExportNames, ProgressFractionsOfEachStage)
 {
     using S = core::ExportStage;
@@ -228,6 +261,28 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
     EXPECT_EQ(lastKind(), ux::UxToastKind::info);
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
+}
+
+TEST_F(ExportCommandsTest, APrintPortThatFailsIsAPrintThatDidNotGoThrough)
+{
+    make(2);
+    port.broken = true;
+    const auto answer = awaitFuture(commands->runPrint(printDefaults()));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, core::PrintResult::failed);
+    EXPECT_EQ(port.prints, 1);
+    EXPECT_FALSE(commands->busy());
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("Printing did not go through. Try again or export a PDF."));
+    EXPECT_EQ(lastKind(), ux::UxToastKind::error);
+    EXPECT_TRUE(commands->lastReport()->startsWith(R"({"print":"failed","problem":"printFailed","route":)"))
+        << commands->lastReport()->toStdString();
+
+    // The port answering `failed` itself tells the same, without a problem.
+    port.broken = false;
+    port.result = core::PrintResult::failed;
+    EXPECT_EQ(awaitFuture(commands->runPrint(printDefaults())), core::PrintResult::failed);
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("Printing did not go through. Try again or export a PDF."));
+    EXPECT_TRUE(commands->lastReport()->startsWith(R"({"print":"failed","route":)"));
 }
 
 TEST_F(ExportCommandsTest, AFullDiskEndsWithItsOwnText)

@@ -14,12 +14,17 @@
 #include "render/text/slide_text_layouter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace pellavo::desktop::export_jobs_test {
 
@@ -142,22 +147,73 @@ TEST_F(ExportJobs, PdfJobWritesEveryPageAndLeavesOutEmptyInformation)
               core::ExportProblem::nothingToExport);
 }
 
+// Holds the PDF writer, on its own thread, as it begins page `holdAt`, until
+// released.
+struct WriterLatch {
+    explicit WriterLatch(int holdAt) : holdAt(holdAt) {}
+    void begin(int page)
+    {
+        begun = page;
+        if (page != holdAt)
+            return;
+        std::unique_lock lock(mutex);
+        held = true;
+        wake.wait(lock, [this] { return released; });
+        held = false;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    }
+
+    const int holdAt;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    std::atomic<int> begun{0};
+    std::atomic<bool> held{false};
+};
+
 TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
 {
     const model::Presentation d = deck(60);
     auto cancel = std::make_shared<formats::CancelToken>();
-    int afterCancel = 0;
+    auto latch = std::make_shared<WriterLatch>(2);
+    // Whatever happens below, the writer is not left waiting.
+    const std::unique_ptr<WriterLatch, void (*)(WriterLatch*)> letGo(latch.get(), [](WriterLatch* l) { l->release(); });
     PdfExportRequest request{pdfExportDefaults(), d, r.renderer, idsOf(60), QString(), QString(), {}};
+    request.beforeWriterPage = [latch](int page) { latch->begin(page); };
+    int written = 0;
+    int afterCancel = 0;
     auto run = runPdfJob(&context, request, cancel, [&](const core::ExportProgress& p) {
         if (cancel->isCancelled())
             ++afterCancel;
-        else if (p.stage == core::ExportStage::writing && p.done == 1)
-            cancel->cancel();
+        else if (p.stage == core::ExportStage::writing)
+            written = p.done;
     });
+    // Held as it begins the second page, the first told.
+    spinUntil([&] { return latch->held.load() && written == 1; });
+    cancel->cancel();
+    QElapsedTimer clock;
+    clock.start();
+    spinUntil([&] { return run.isDone(); });
+    const qint64 answered = clock.elapsed();
     EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
-    const int told = afterCancel;
+    EXPECT_LE(answered, 45) << "the cancel is polled every 40 ms";
+    EXPECT_TRUE(latch->held) << "answered while the writer is still on its page";
+
+    // Let go, the writer finishes that page and stops: no page after it is begun
+    // and its late answers are dropped.
+    latch->release();
+    spinUntil([&] { return !latch->held.load(); });
     QTest::qWait(200);
-    EXPECT_EQ(afterCancel, told) << "the late answers of the worker are dropped";
+    EXPECT_EQ(latch->begun, 2);
+    EXPECT_EQ(afterCancel, 0);
+    EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
 
     // Cancelled while slides are still drawn: it stops before the writer starts.
     auto early = std::make_shared<formats::CancelToken>();

@@ -32,6 +32,8 @@
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/features/a11y_check/accessibility_check_dialog.h"
+#include "desktop/features/pdf_import/pdf_page_dialog.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
@@ -79,6 +81,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -193,7 +196,8 @@ struct Window : apptest::GuiFirst, SessionFixture {
     }
 
     QWidget host;
-    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
+    // Opens what is in "pdfs" when that folder is made.
+    ProofFileDialogs dialogs{path(QStringLiteral("pdfs")), std::nullopt};
     QueuedPrompts prompts;
     ux::UxToastService toasts;
     TakingPrintPort printer;
@@ -303,6 +307,94 @@ TEST(Dispatcher, ExportAndPrintEntriesOpenTheirDialogsAndRunWhatWasChosen)
     EXPECT_NEAR(w.printer.page.first + w.printer.page.second, 595.28 + 841.89, 0.1) << "A4";
     EXPECT_EQ(report()[QStringLiteral("print")].toString(), QStringLiteral("sent"));
     EXPECT_FALSE(w.window->exportCommands()->busy());
+}
+
+// The dialog a control stands in.
+ux::UxDialog* dialogAround(QWidget* widget)
+{
+    for (QWidget* up = widget; up; up = up->parentWidget())
+        if (auto* dialog = qobject_cast<ux::UxDialog*>(up))
+            return dialog;
+    return nullptr;
+}
+
+TEST(Dispatcher, PdfEntriesImportAndInsertPagesAndTheCheckFixesAMissingTitle)
+{
+    Window w;
+    // A PDF of three pages from our own writer where the open dialog looks.
+    {
+        TabEditor& source = w.newDeck(3);
+        ExportCommands* exports = w.window->exportCommands();
+        ASSERT_TRUE(QDir().mkpath(w.path(QStringLiteral("pdfs"))));
+        const auto written =
+            awaitFuture(exports->runPdfExport(exports->pdfOptions(), w.path(QStringLiteral("pdfs/plan.pdf"))));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->pages, 3);
+        (void)source;
+    }
+    const size_t before = w.bloc->state()->tabs.size();
+
+    // Open as a presentation: a new untitled tab of one slide a page.
+    w.window->run(C::importPdf);
+    spinUntil([&] { return w.bloc->state()->tabs.size() == before + 1 && w.active(); }, 20000);
+    TabEditor& tab = *w.active();
+    spinUntil([&] { return tab.slides().slideIds().size() == 3; }, 10000);
+    EXPECT_FALSE(tab.session().path());
+
+    // Insert a page: three pages, so the dialog asks which; the second is taken.
+    const QString slide = *tab.slides().currentSlideId();
+    const auto onSlide = [&] {
+        return model::childIdsOf(*tab.controller().document().current()[slide]);
+    };
+    const auto children = onSlide();
+    w.window->run(C::insertPdfPage);
+    PdfPageChooser* chooser = nullptr;
+    spinUntil([&] { return (chooser = w.host.findChild<PdfPageChooser*>()) != nullptr && !chooser->loading(); },
+              10000);
+    chooser->set(2);
+    spinUntil([&] { return chooser->pageIndex() == 1 && !chooser->loading(); }, 10000);
+    EXPECT_FALSE(chooser->failed());
+    // The dialog that holds the chooser: the import's progress dialog may still
+    // be on its way out.
+    ux::UxDialog* dialog = dialogAround(chooser);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->actionButtons().back()->buttonProps().label, QStringLiteral("Insert"));
+    dialog->actionButtons().back()->buttonProps().onPressed();
+    spinUntil([&] { return onSlide().size() == children.size() + 1; }, 10000);
+    const QString added = onSlide().back();
+    const auto picture = tab.session().state().current().find<model::ImageObject>(added);
+    ASSERT_TRUE(picture) << "the page is a picture";
+    EXPECT_EQ(picture->base().altText, QStringLiteral("Page 2 of plan.pdf"));
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+
+    // Check Accessibility: the imported slides have no title; naming the first
+    // from the list leaves the other two.
+    w.window->run(C::accessibilityCheck);
+    AccessibilityCheckList* list = nullptr;
+    spinUntil([&] { return (list = w.host.findChild<AccessibilityCheckList*>()) != nullptr; }, 5000);
+    const auto untitled = [&] {
+        std::vector<int> out;
+        for (const auto& issue : list->report().issues)
+            if (issue.kind == core::A11yIssueKind::missingSlideTitle)
+                out.push_back(issue.slideNumber);
+        return out;
+    };
+    ASSERT_EQ(untitled(), (std::vector<int>{1, 2, 3}));
+    const QString first = tab.slides().slideIds().front();
+    auto* fix = list->findChild<ux::UxButton*>(QStringLiteral("a11y-fix-missingSlideTitle-") + first + u'-');
+    ASSERT_TRUE(fix);
+    fix->buttonProps().onPressed();
+    ux::UxTextField* title = nullptr;
+    spinUntil([&] { return (title = w.host.findChild<ux::UxTextField*>(QStringLiteral("a11y-hidden-title"))) != nullptr; },
+              5000);
+    title->props().controller->setText(QStringLiteral("  Plano de vendas "));
+    ux::UxDialog* named = dialogAround(title);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->actionButtons().back()->buttonProps().label, QStringLiteral("Apply"));
+    named->actionButtons().back()->buttonProps().onPressed();
+    spinUntil([&] { return untitled().size() == 2; }, 5000);
+    EXPECT_EQ(untitled(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(tab.session().state().current().find<model::Slide>(first)->name(), QStringLiteral("Plano de vendas"));
 }
 
 TEST(Dispatcher, PreviewAnimationsPlaysTheCurrentSlidesEffectsAndStopsThem)
@@ -593,6 +685,20 @@ TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
             QCoreApplication::processEvents();
     };
     settle();
+    // Work finishing on other threads after the window opened (saved themes, fonts) may
+    // rebuild the menus once more: count from when the rebuilds have stopped.
+    {
+        int last = w.window->menuBuilds();
+        int still = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (still < 15 && waited.elapsed() < 3000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+            still = w.window->menuBuilds() == last ? still + 1 : 0;
+            last = w.window->menuBuilds();
+        }
+    }
     const int builds = w.window->menuBuilds();
     // Picking nothing, then the shape again, changes no history: only the selection.
     tab.controller().select({}, std::nullopt);

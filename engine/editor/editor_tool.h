@@ -30,6 +30,11 @@ struct EditorToolSpec {
     // The picture being cropped or the shape whose points are edited.
     std::optional<QString> targetId{};
 
+    // The creation tool of a gallery shape: "line" the line tool, the three
+    // connector presets the connector tool of their route with an arrow head, any
+    // other name the shape tool of that preset.
+    [[nodiscard]] static EditorToolSpec forGalleryShape(const QString& preset);
+
     bool operator==(const EditorToolSpec&) const = default;
 };
 

@@ -269,7 +269,9 @@ void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRa
     stagePainter.observer = m_observer;
     stagePainter.renderer = m_renderer;
     stagePainter.pictures = m_pictures;
-    stagePainter.frameNumber = m_frames.framesRun();
+    // The frame being produced: its timing is recorded under the number its
+    // post-frame phase will have.
+    stagePainter.frameNumber = m_frames.framesRun() + 1;
     {
         render::Canvas canvas(painter);
         stagePainter.paint(canvas, size);

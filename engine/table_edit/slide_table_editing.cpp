@@ -439,6 +439,8 @@ bool SlideTableEditing::moveByTab(int step)
         selectCell(order[size_t(target)].row, order[size_t(target)].column, true);
         return true;
     }
+    // One new row, however many rows the range spans.
+    selectCell(owner.row, owner.column, false);
     if (run(TableCommand::insertRowBelow))
         if (const auto grown = editedTable())
             selectCell(grown->model()->rowCount() - 1, 0, true);

@@ -1,6 +1,7 @@
 #include "engine/stage/slide_stage.h"
 
 #include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
 #include "model/playback/stage_object_state.h"
 #include "render/frames/frame_clock.h"
@@ -69,6 +70,34 @@ TEST_F(SlideStageTest, PushLeftHalfwayShowsTheOutgoingLeftAndTheIncomingRight)
     clock.advance(500ms); // the transition is over: the stage lets the clock rest
     EXPECT_FALSE(clock.isActive(&stage));
     EXPECT_EQ(pixel(paint(stage, QSize(640, 360)), 0.02, 0.5), 0xFF0000FFu);
+}
+
+TEST_F(SlideStageTest, PaintsAreNumberedAsTheFrameWhoseTimingTheyEndUpIn)
+{
+    const Presentation deck = colourDeck({0xff0000}, {std::nullopt});
+    StageFrame frame;
+    frame.slideId = "s1";
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    struct Log final : StagePaintObserver {
+        void painted(const StageFrame&, int64_t number, bool) override { numbers.push_back(number); }
+        std::vector<int64_t> numbers;
+    } log;
+    stage.setObserver(&log);
+    std::vector<int64_t> timed;
+    frames.addTimingsListener([&timed](const std::vector<pellavo::render::FrameTiming>& batch) {
+        for (const auto& t : batch)
+            timed.push_back(t.frame);
+    });
+    // As a window paints: the stage draws, the paint is recorded, the frame runs.
+    for (int i = 0; i < 2; ++i) {
+        (void)paint(stage, QSize(320, 180));
+        frames.recordPaint(1, 2, 2, 3);
+        frames.runFrame();
+    }
+    frames.deliverTimings();
+    ASSERT_EQ(log.numbers.size(), 2u);
+    EXPECT_EQ(log.numbers, timed);
+    EXPECT_EQ(log.numbers[1], log.numbers[0] + 1);
 }
 
 TEST_F(SlideStageTest, TicksOnlyWhileSomethingMoves)

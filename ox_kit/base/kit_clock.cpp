@@ -225,9 +225,9 @@ void KitAnimation::setBezier(double x1, double y1, double x2, double y2)
 
 void KitAnimation::start()
 {
-    stop();
     m_startedAt = m_clock->now();
     if (m_curve->duration() == 0) {
+        stop();
         m_value = 1;
         emit valueChanged(1);
         emit finished();
@@ -235,7 +235,11 @@ void KitAnimation::start()
     }
     m_value = 0;
     emit valueChanged(0);
-    m_ticker = m_clock->addTicker(this, [this](int64_t now) { step(now); });
+    // A restart keeps its ticker: taking it away and adding it again restarts the
+    // clock's frame timer, so an animation restarted more often than once a frame
+    // (a progress bar told of every page) would never tick.
+    if (!m_ticker)
+        m_ticker = m_clock->addTicker(this, [this](int64_t now) { step(now); });
 }
 
 void KitAnimation::stop()

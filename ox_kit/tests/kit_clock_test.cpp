@@ -4,8 +4,11 @@
 
 #include "render/frames/frame_clock.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace kit_clock_test {
@@ -67,6 +70,32 @@ TEST(KitAnimation, RunsOnTheKitClockAlongItsCurve)
     animation.start();
     EXPECT_EQ(values, std::vector<double>{1.0});
     EXPECT_EQ(finished, 2);
+}
+
+TEST(KitAnimation, RestartedMoreOftenThanAFrameItStillTicks)
+{
+    // A progress bar is told a new value every few milliseconds and restarts its
+    // animation each time: the clock's frames must go on meanwhile.
+    pellavo::ox::testing::kitTestApp();
+    KitClock clock; // real time
+    KitAnimation animation(nullptr, &clock);
+    animation.setDuration(200);
+    double most = 0;
+    QObject::connect(&animation, &KitAnimation::valueChanged, [&](double v) { most = std::max(most, v); });
+    QTimer restarts;
+    restarts.setInterval(5);
+    restarts.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&restarts, &QTimer::timeout, &animation, [&] { animation.start(); });
+    animation.start();
+    restarts.start();
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_GT(most, 0.0) << "no frame ticked between the restarts";
+    EXPECT_LT(most, 0.5) << "each restart begins again at 0";
+    EXPECT_TRUE(animation.isRunning());
+    animation.stop();
+    EXPECT_EQ(clock.pending(), 0);
 }
 
 TEST(AfterFrame, RunsAtTheEndOfTheNextFrameForShownOwnersOnly)

@@ -528,6 +528,7 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
     });
     auto* poll = new QTimer(context);
     poll->setInterval(40);
+    poll->setTimerType(Qt::PreciseTimer);
     QObject::connect(poll, &QTimer::timeout, poll, [weak] {
         if (const auto run = weak.lock(); run && run->cancelled())
             run->fail(PdfRunProblem::cancelled);

@@ -213,6 +213,9 @@ public:
 
     void writePage(const PdfPageSpec& spec)
     {
+        ++m_pagesBegun;
+        if (m_settings.beforePage)
+            m_settings.beforePage(m_pagesBegun);
         PdfPage& page = m_document.addPage(spec.width, spec.height);
         // Top-left origin, y down, for the whole page: never restored.
         page.graphics().transform(1, 0, 0, -1, 0, spec.height);
@@ -835,6 +838,7 @@ private:
 
     PdfDocument m_document;
     PdfWriteSettings m_settings;
+    int m_pagesBegun = 0;
     PdfWriteReport& m_report;
     std::vector<QString> m_slideIds;
     std::vector<WriterSlide> m_slides;

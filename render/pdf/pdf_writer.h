@@ -86,6 +86,9 @@ struct PdfWriteSettings {
     QString author{};
     bool grayscale = false;
     int jpegQuality = 88; // 1 to 100
+    // Called by the writer, on its own thread, as it begins each page (the first
+    // is 1): what lets a test hold the writer at a page of its choosing.
+    std::function<void(int page)> beforePage{};
 };
 
 // Writes a PDF page by page. A page goes out as soon as it is written; a slide's form

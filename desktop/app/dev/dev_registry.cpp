@@ -19,7 +19,7 @@ namespace pellavo::desktop {
 
 namespace {
 
-std::string utf8(const QString& text)
+std::string registryUtf8(const QString& text)
 {
     return text.toStdString();
 }
@@ -48,9 +48,9 @@ QByteArray encode(const DevJson& reply)
 
 DevJson errorReply(const DevJson& id, int code, const QString& message, const std::optional<QString>& details = {})
 {
-    DevJson error = {{"code", code}, {"message", utf8(message)}};
+    DevJson error = {{"code", code}, {"message", registryUtf8(message)}};
     if (details)
-        error["data"] = {{"details", utf8(*details)}};
+        error["data"] = {{"details", registryUtf8(*details)}};
     return DevJson{{"jsonrpc", "2.0"}, {"id", id}, {"error", std::move(error)}};
 }
 
@@ -98,12 +98,12 @@ QString paramText(const DevJson& value)
 
 DevJson jsonOf(const QString& text)
 {
-    return utf8(text);
+    return registryUtf8(text);
 }
 
 DevJson jsonOf(const std::optional<QString>& text)
 {
-    return text ? DevJson(utf8(*text)) : DevJson(nullptr);
+    return text ? DevJson(registryUtf8(*text)) : DevJson(nullptr);
 }
 
 bool DevRegistry::add(const QString& name, DevCommand command)
@@ -238,7 +238,7 @@ model::Future<QByteArray> DevServer::answer(const QByteArray& line)
     if (method == u"listExtensions") {
         DevJson names = DevJson::array();
         for (const QString& name : m_registry.names())
-            names.push_back(utf8(QLatin1String(kDevPrefix) + name));
+            names.push_back(registryUtf8(QLatin1String(kDevPrefix) + name));
         return model::Future<QByteArray>::ready(
             encode(DevJson{{"jsonrpc", "2.0"}, {"id", id}, {"result", {{"extensions", std::move(names)}}}}));
     }

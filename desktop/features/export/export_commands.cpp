@@ -186,21 +186,25 @@ std::optional<ExportSource> ExportCommands::sourceOf(const std::shared_ptr<core:
     return source;
 }
 
+QString exportProblemText(const AppLocalizations& t, core::ExportProblem problem)
+{
+    switch (problem) {
+    case core::ExportProblem::cancelled: return t.exportCanceled();
+    case core::ExportProblem::nothingToExport: return t.exportErrorNoSlides();
+    case core::ExportProblem::notWritable: return t.exportErrorNotWritable();
+    case core::ExportProblem::diskFull: return t.exportErrorDiskFull();
+    case core::ExportProblem::writeFailed: return t.exportErrorWriteFailed();
+    case core::ExportProblem::printFailed: return t.printingFailed();
+    case core::ExportProblem::wouldReplace: return t.exportErrorWouldReplace();
+    case core::ExportProblem::internal: return t.somethingWentWrong();
+    }
+    return t.somethingWentWrong();
+}
+
 QString ExportCommands::problemText(core::ExportProblem problem) const
 {
     const auto t = texts();
-    if (!t)
-        return {};
-    switch (problem) {
-    case core::ExportProblem::cancelled: return t->exportCanceled();
-    case core::ExportProblem::nothingToExport: return t->exportErrorNoSlides();
-    case core::ExportProblem::notWritable: return t->exportErrorNotWritable();
-    case core::ExportProblem::diskFull: return t->exportErrorDiskFull();
-    case core::ExportProblem::writeFailed: return t->exportErrorWriteFailed();
-    case core::ExportProblem::wouldReplace: return t->exportErrorWouldReplace();
-    case core::ExportProblem::internal: return t->somethingWentWrong();
-    }
-    return t->somethingWentWrong();
+    return t ? exportProblemText(*t, problem) : QString();
 }
 
 void ExportCommands::toast(const QString& message, bool error, std::function<void()> action,
@@ -509,10 +513,17 @@ model::Future<std::optional<core::PrintResult>> ExportCommands::runPrint(const P
                 return model::Future<Answer>::ready(std::nullopt);
             core::PrintPort* port = m_services.printPort;
             const ExportSummary summary = printable->pdf.summary;
-            return port->print(printable->pdf.bytes, jobName, printable->width, printable->height)
-                .then(m_context.get(), [this, port, summary](core::PrintResult result) -> Answer {
+            // A port that fails instead of answering counts as a print that did
+            // not go through.
+            model::Promise<Answer> out;
+            port->print(printable->pdf.bytes, jobName, printable->width, printable->height)
+                .whenDone(m_context.get(), [this, port, summary, out](const model::Future<core::PrintResult>& done) mutable {
+                    const bool broken = done.isFailed();
+                    const core::PrintResult result = broken ? core::PrintResult::failed : *done.value();
                     Json report;
                     report["print"] = shortName(core::enumText(result)).toStdString();
+                    if (broken)
+                        report["problem"] = core::valueName(core::ExportProblem::printFailed).toStdString();
                     report["route"] = shortName(core::enumText(port->route())).toStdString();
                     report["summary"] = Json::parse(summary.toJson().toStdString());
                     if (const auto* proof = dynamic_cast<const ProofPrintPort*>(port); proof && proof->last()) {
@@ -526,11 +537,14 @@ model::Future<std::optional<core::PrintResult>> ExportCommands::runPrint(const P
                         case core::PrintResult::sent: toast(t->printSent()); break;
                         case core::PrintResult::cancelled: toast(t->printCanceled()); break;
                         case core::PrintResult::opened: toast(t->printOpenedInPdfReader()); break;
-                        case core::PrintResult::failed: toast(t->printingFailed(), true); break;
+                        case core::PrintResult::failed:
+                            toast(exportProblemText(*t, core::ExportProblem::printFailed), true);
+                            break;
                         }
                     }
-                    return result;
+                    out.complete(Answer(result));
                 });
+            return out.future();
         });
 }
 

@@ -58,6 +58,9 @@ struct ExportSource {
     std::set<QString> selected;
 };
 
+// The sentence that tells a problem, after "The export did not finish.".
+[[nodiscard]] QString exportProblemText(const AppLocalizations& texts, core::ExportProblem problem);
+
 // The share of the whole an export has done: preparing to 0.6, writing to 0.95,
 // saving to 1.
 [[nodiscard]] double exportFraction(const core::ExportProgress& progress);

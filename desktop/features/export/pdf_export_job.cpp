@@ -169,7 +169,8 @@ void write(const PdfRunRef& run)
         qualityOf(options.quality), fonts);
     const int pageCount = int(pages.size());
     run->report(core::ExportStage::writing, 0, pageCount);
-    const render::PdfWriteSettings settings{run->request.title, run->request.author, options.grayscale, 88};
+    const render::PdfWriteSettings settings{run->request.title, run->request.author, options.grayscale, 88,
+                                            run->request.beforeWriterPage};
     core::runPdfExport(run->context.data(), *run->prepass, run->slides, std::move(pages), settings, run->cancel,
                        run->progress)
         .whenDone(run->context.data(), [run, pageCount](const model::Future<render::PdfRunResult>& done) {

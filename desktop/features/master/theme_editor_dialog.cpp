@@ -209,6 +209,8 @@ ThemeEditorContent::ThemeEditorContent(model::Presentation presentation, QString
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
+    // The preview takes the column's whole width: no margins round it.
+    right->setContentsMargins(0, 0, 0, 0);
     m_rightBox = new QWidget(this);
     m_rightBox->setLayout(right);
     m_columnWidth = rightColumnWidth(TextScale::factor());
@@ -352,6 +354,7 @@ void ThemeEditorContent::rebuild()
         auto* shown = new core::SlidePreview(m_previewDeck, layoutId, *m_renderer, t->previewLabel(), m_previewHolder);
         shown->setFixedSize(m_columnWidth, shown->heightForWidth(m_columnWidth));
         shown->showPrompts(editorLabelsOf(this));
+        shown->setOutline(ox::OxThemePalette::of(this).border.toQColor());
         m_preview = shown;
         m_previewHolder->layout()->addWidget(m_preview);
     }

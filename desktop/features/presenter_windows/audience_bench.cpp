@@ -14,6 +14,18 @@
 
 namespace pellavo::desktop {
 
+AudienceBench::AudienceBench(render::FrameClock& clock) : m_clock(clock)
+{
+    m_listener = m_clock.addTimingsListener([this](const std::vector<render::FrameTiming>& batch) {
+        m_frames.insert(m_frames.end(), batch.begin(), batch.end());
+    });
+}
+
+AudienceBench::~AudienceBench()
+{
+    m_clock.removeTimingsListener(m_listener);
+}
+
 void AudienceBench::painted(const engine::StageFrame&, int64_t frameNumber, bool transition)
 {
     m_paints.push_back({m_seq, engine::StageClockSync::monotonicMicros(), frameNumber, transition ? 1 : 0});
@@ -25,7 +37,11 @@ nlohmann::ordered_json AudienceBench::collect()
     for (const auto& record : m_paints)
         paints.push_back(record);
     m_paints.clear();
-    return nlohmann::ordered_json{{"pinturas", std::move(paints)}};
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    for (const render::FrameTiming& t : m_frames)
+        frames.push_back({t.frame, t.vsyncStartUs, t.buildStartUs, t.buildFinishUs, t.rasterStartUs, t.rasterFinishUs});
+    m_frames.clear();
+    return nlohmann::ordered_json{{"pinturas", std::move(paints)}, {"quadros", std::move(frames)}};
 }
 
 std::optional<nlohmann::ordered_json> captureAudienceView(QWidget* view, const QString& path)

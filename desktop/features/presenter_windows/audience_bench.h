@@ -1,12 +1,15 @@
 // The audience window's paint log for measuring a two-screen show: each paint of
 // the stage as [message seq, monotonic microseconds, frame number, transition 0/1],
-// the seq being that of the last state the window applied. The presenter's clock is
-// the same monotonic clock, so a key's time and the audience's paint of the state
-// it caused subtract directly. Made only when the launch asked to measure.
-// Interface thread only.
+// the seq being that of the last state the window applied, and each frame the
+// process painted as [frame number, vsyncStart, buildStart, buildFinish,
+// rasterStart, rasterFinish] (microseconds). The presenter's clock is the same
+// monotonic clock, so a key's time and the audience's paint of the state it caused
+// subtract directly. Made only when the launch asked to measure. Interface thread
+// only.
 #pragma once
 
 #include "engine/stage/stage_painter.h"
+#include "render/frames/frame_clock.h"
 
 #include <QString>
 
@@ -22,16 +25,25 @@ namespace pellavo::desktop {
 
 class AudienceBench final : public engine::StagePaintObserver {
 public:
+    // Records the frame timings `clock` reports from now on.
+    explicit AudienceBench(render::FrameClock& clock = render::FrameClock::shared());
+    ~AudienceBench() override;
+    AudienceBench(const AudienceBench&) = delete;
+    AudienceBench& operator=(const AudienceBench&) = delete;
+
     // The seq of the state now shown.
     void setSeq(int64_t seq) { m_seq = seq; }
     void painted(const engine::StageFrame& frame, int64_t frameNumber, bool transition) override;
-    // {"pinturas": the records since the last collect}; empties them.
+    // {"pinturas", "quadros": the records since the last collect}; empties them.
     [[nodiscard]] nlohmann::ordered_json collect();
     [[nodiscard]] size_t pending() const { return m_paints.size(); }
 
 private:
+    render::FrameClock& m_clock;
+    int m_listener = 0;
     int64_t m_seq = 0;
     std::vector<std::vector<int64_t>> m_paints;
+    std::vector<render::FrameTiming> m_frames;
 };
 
 // Writes a picture of `view` at pixel ratio 1 as PNG to `path` (its folders made

@@ -201,7 +201,7 @@ DualScreens::surfaceFor(engine::StageClock& clock, StageCopyWriter stageCopy, bo
 void DualScreens::attach(engine::DualWindowSurface& surface, engine::PresentationSession& session,
                          std::function<void(const nlohmann::ordered_json&)> onReport)
 {
-    surface.setEventsListener([&session, onReport](const engine::AudienceEvent& event) {
+    surface.setEventsListener([this, &session, onReport](const engine::AudienceEvent& event) {
         using Kind = engine::AudienceEvent::Kind;
         switch (event.kind) {
         case Kind::click:
@@ -221,14 +221,40 @@ void DualScreens::attach(engine::DualWindowSurface& surface, engine::Presentatio
             (void)session.key(audienceKeyEvent(d), flag("alt"), flag("primary"), flag("shift"));
             break;
         }
-        case Kind::report:
-            if (onReport && event.data.contains("dados"))
+        case Kind::report: {
+            if (!event.data.contains("dados"))
+                break;
+            if (onReport)
                 onReport(event.data["dados"]);
+            // A listener may remove itself, or another, while it hears the report.
+            std::vector<int> ids;
+            for (const auto& entry : m_reportListeners)
+                ids.push_back(entry.first);
+            for (int id : ids) {
+                const auto it = m_reportListeners.find(id);
+                if (it != m_reportListeners.end()) {
+                    const auto listener = it->second;
+                    listener(event.data["dados"]);
+                }
+            }
             break;
+        }
         default:
             break;
         }
     });
+}
+
+int DualScreens::addReportListener(std::function<void(const nlohmann::ordered_json&)> listener)
+{
+    const int id = m_nextReportListener++;
+    m_reportListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void DualScreens::removeReportListener(int id)
+{
+    m_reportListeners.erase(id);
 }
 
 } // namespace pellavo::desktop

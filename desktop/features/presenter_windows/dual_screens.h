@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,9 +70,14 @@ public:
                engine::PresentationWindowPort& window, engine::ShowTimers* timers = nullptr);
 
     // Routes the surface's audience events into the session while both live; the
-    // data of the audience's measurement reports go to onReport when given.
+    // data of the audience's reports go to onReport when given, and to every
+    // report listener.
     void attach(engine::DualWindowSurface& surface, engine::PresentationSession& session,
                 std::function<void(const nlohmann::ordered_json&)> onReport = {});
+    // Hears the data of every report an attached surface's audience sends; answers
+    // an id for removeReportListener.
+    int addReportListener(std::function<void(const nlohmann::ordered_json&)> listener);
+    void removeReportListener(int id);
 
     [[nodiscard]] engine::Notifier<engine::DisplaySetup>& displays() { return m_displays; }
     [[nodiscard]] const QString& stageFolder() const { return m_stageFolder; }
@@ -90,6 +96,8 @@ private:
     bool m_measure;
     engine::Notifier<engine::DisplaySetup> m_displays{engine::DisplaySetup{}};
     std::unique_ptr<Relay> m_relay;
+    std::map<int, std::function<void(const nlohmann::ordered_json&)>> m_reportListeners;
+    int m_nextReportListener = 1;
 };
 
 class AppLocalizations;

@@ -213,6 +213,7 @@ void BackgroundContent::rebuild()
                                            m_previewHolder);
         m_preview->setFixedSize(280, m_preview->heightForWidth(280));
         m_preview->showPrompts(editorLabelsOf(this));
+        m_preview->setOutline(ox::OxThemePalette::of(this).border.toQColor());
         static_cast<QHBoxLayout*>(m_previewHolder->layout())->addWidget(m_preview, 0, Qt::AlignHCenter);
     }
     for (const auto& [id, tile] : m_swatches) {

@@ -27,6 +27,11 @@ EditorToolSpec galleryToolSpec(const QString& name)
     return spec;
 }
 
+EditorToolSpec EditorToolSpec::forGalleryShape(const QString& preset)
+{
+    return galleryToolSpec(preset);
+}
+
 EditorToolSpec freeformToolSpec(bool smooth)
 {
     EditorToolSpec spec;

@@ -1,5 +1,7 @@
 #include "desktop/app/dev/perf/perf_commands.h"
 
+#include "desktop/app/dev/dev_params.h"
+
 #include "core/app/document_images.h"
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_state.h"
@@ -18,22 +20,6 @@
 namespace pellavo::desktop {
 
 namespace {
-
-std::optional<QString> param(const DevParams& p, const char* key)
-{
-    auto it = p.find(QString::fromLatin1(key));
-    return it == p.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
-std::optional<int64_t> integerParam(const DevParams& p, const char* key)
-{
-    const auto text = param(p, key);
-    if (!text)
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong v = text->trimmed().toLongLong(&ok, 10);
-    return ok ? std::optional<int64_t>(v) : std::nullopt;
-}
 
 QByteArray readProc(const char* path)
 {
@@ -178,7 +164,7 @@ model::Future<DevJson> PerfDevCommands::counters(const DevParams&)
 model::Future<DevJson> PerfDevCommands::images(const DevParams& p)
 {
     core::WorkspaceTabParts* parts = m_s.activeParts ? m_s.activeParts() : nullptr;
-    const std::optional<int64_t> ceiling = integerParam(p, "teto");
+    const std::optional<int64_t> ceiling = devInteger(p, "teto");
     model::Future<void> waited = model::Future<void>::ready();
     if (parts && ceiling) {
         // SlideImages trims to its new budget as it takes it, unless disposed.
@@ -210,7 +196,7 @@ model::Future<DevJson> PerfDevCommands::waitStartup(int attemptsLeft)
 
 model::Future<DevJson> PerfDevCommands::line(const DevParams& p)
 {
-    if (param(p, "acao") == QStringLiteral("parar")) {
+    if (devParam(p, "acao") == QStringLiteral("parar")) {
         const bool pumped = m_line.pumping();
         DevJson out = m_line.stop();
         out.update(m_timings.report(m_line.startWallUs(), pumped));
@@ -218,7 +204,7 @@ model::Future<DevJson> PerfDevCommands::line(const DevParams& p)
         return model::Future<DevJson>::ready(out);
     }
     m_timings.reset();
-    m_line.start(param(p, "bombear") == QStringLiteral("1"));
+    m_line.start(devParam(p, "bombear") == QStringLiteral("1"));
     return model::Future<DevJson>::ready(DevJson{{"comecou", true}});
 }
 
