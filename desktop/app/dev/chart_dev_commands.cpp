@@ -1,5 +1,6 @@
 #include "desktop/app/dev/chart_dev_commands.h"
 
+#include "desktop/app/dev/dev_params.h"
 #include "desktop/app/dev/feature_dev_support.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
@@ -47,7 +48,7 @@ model::ChartType typeNamed(const std::optional<QString>& name)
 
 int requiredInteger(const DevParams& p, const char* key)
 {
-    const auto value = featuredev::integer(featuredev::param(p, key));
+    const auto value = featuredev::integer(devParam(p, key));
     if (!value)
         throw DevError(QStringLiteral("\"") + QString::fromLatin1(key) + QStringLiteral("\" não é um inteiro"));
     return *value;
@@ -145,20 +146,18 @@ ChartDevCommands::ChartDevCommands(Services services, QObject* parent) : QObject
 
 bool ChartDevCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (ChartDevCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> table = {
+    return devRegisterTable(registry, this, {
         {"inserirGrafico", &ChartDevCommands::insert},   {"editarGrafico", &ChartDevCommands::edit},
         {"grafico", &ChartDevCommands::state},           {"graficoCelula", &ChartDevCommands::cell},
         {"graficoTipo", &ChartDevCommands::type},        {"graficoTitulo", &ChartDevCommands::title},
         {"graficoAba", &ChartDevCommands::tab},          {"graficoAplicar", &ChartDevCommands::apply},
         {"graficoCancelar", &ChartDevCommands::cancel},  {"medirGrafico", &ChartDevCommands::measure},
-    };
-    return featuredev::addAll(registry, this, table);
+    });
 }
 
 model::Future<DevJson> ChartDevCommands::after(int frames, std::function<DevJson()> answer)
 {
-    return featuredev::waitFrames(this, m_s.waits, frames).then(this, [answer = std::move(answer)] { return answer(); });
+    return devWaitFrames(m_s.waits, this, frames).then(this, [answer = std::move(answer)] { return answer(); });
 }
 
 DevJson ChartDevCommands::chartState() const
@@ -193,7 +192,7 @@ DevJson ChartDevCommands::chartState() const
 
 model::Future<DevJson> ChartDevCommands::insert(const DevParams& p)
 {
-    const model::ChartType type = chartdev::typeNamed(featuredev::param(p, "tipo").value_or(QStringLiteral("column")));
+    const model::ChartType type = chartdev::typeNamed(devParam(p, "tipo").value_or(QStringLiteral("column")));
     PellavoWindow* window = m_s.windowState ? m_s.windowState() : nullptr;
     // As the Insert menu does; the editor it opens stays open after the reply.
     if (TabEditor* tab = featuredev::activeTab(window))
@@ -223,7 +222,7 @@ model::Future<DevJson> ChartDevCommands::cell(const DevParams& p)
         return model::Future<DevJson>::ready({{"error", "o diálogo não está aberto"}});
     const int row = chartdev::requiredInteger(p, "linha");
     const int column = chartdev::requiredInteger(p, "coluna");
-    const bool ok = chartdev::typeIntoCell(*editor, row, column, featuredev::param(p, "texto").value_or(QString()));
+    const bool ok = chartdev::typeIntoCell(*editor, row, column, devParam(p, "texto").value_or(QString()));
     return after(3, [this, ok] {
         DevJson out = {{"ok", ok}};
         out = featuredev::joined(std::move(out), chartState());
@@ -236,7 +235,7 @@ model::Future<DevJson> ChartDevCommands::type(const DevParams& p)
     ChartEditorState* editor = chartdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready({{"error", "o diálogo não está aberto"}});
-    const model::ChartType type = chartdev::typeNamed(featuredev::param(p, "tipo"));
+    const model::ChartType type = chartdev::typeNamed(devParam(p, "tipo"));
     // As the options tab's type drop-down does.
     editor->tryApply([editor, type] { return chartWithType(editor->model(), type); });
     return after(3, [this] { return chartState(); });
@@ -247,7 +246,7 @@ model::Future<DevJson> ChartDevCommands::title(const DevParams& p)
     ChartEditorState* editor = chartdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready({{"error", "o diálogo não está aberto"}});
-    const QString text = featuredev::param(p, "texto").value_or(QString());
+    const QString text = devParam(p, "texto").value_or(QString());
     editor->titleField().setText(text);
     // As typing into the title field does: a blank title is no title.
     const std::optional<QString> next = text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -257,7 +256,7 @@ model::Future<DevJson> ChartDevCommands::title(const DevParams& p)
 
 model::Future<DevJson> ChartDevCommands::tab(const DevParams& p)
 {
-    const auto index = featuredev::integer(featuredev::param(p, "aba").value_or(QStringLiteral("0")));
+    const auto index = featuredev::integer(devParam(p, "aba").value_or(QStringLiteral("0")));
     if (!index)
         throw DevError(QStringLiteral("\"aba\" não é um inteiro"));
     if (ChartEditorState* editor = chartdev::openState())
@@ -297,7 +296,7 @@ model::Future<DevJson> ChartDevCommands::measure(const DevParams& p)
     const auto selected = parts ? parts->editor().selection().value().single() : std::nullopt;
     if (!selected || !parts->editor().document().current().find<model::ChartObject>(*selected))
         return model::Future<DevJson>::ready({{"error", "nenhum gráfico selecionado"}});
-    const int passes = featuredev::integer(featuredev::param(p, "vezes")).value_or(20);
+    const int passes = featuredev::integer(devParam(p, "vezes")).value_or(20);
     if (passes < 1)
         return model::Future<DevJson>::ready({{"error", "vezes precisa ser pelo menos 1"}});
     auto micros = std::make_shared<std::vector<double>>();
@@ -328,7 +327,7 @@ model::Future<void> ChartDevCommands::measureRounds(QString chartId, int pass, i
     return featuredev::nextFrame(this, m_s.waits)
         .then(this, [this, clock, micros] {
             micros->push_back(double(clock->nsecsElapsed()) / 1000.0);
-            return featuredev::waitFrames(this, m_s.waits, 2);
+            return devWaitFrames(m_s.waits, this, 2);
         })
         .then(this, [this, chartId, pass, passes, micros] { return measureRounds(chartId, pass + 1, passes, micros); });
 }

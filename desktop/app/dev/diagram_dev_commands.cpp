@@ -1,6 +1,7 @@
 #include "desktop/app/dev/diagram_dev_commands.h"
 
 #include "core/app/workspace_tab_parts.h"
+#include "desktop/app/dev/dev_params.h"
 #include "desktop/app/dev/feature_dev_support.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
@@ -71,8 +72,7 @@ DiagramDevCommands::DiagramDevCommands(Services services, QObject* parent)
 
 bool DiagramDevCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (DiagramDevCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> table = {
+    return devRegisterTable(registry, this, {
         {"inserirDiagrama", &DiagramDevCommands::insert},
         {"editarDiagrama", &DiagramDevCommands::edit},
         {"diagrama", &DiagramDevCommands::state},
@@ -85,13 +85,12 @@ bool DiagramDevCommands::registerInto(DevRegistry& registry)
         {"selecionarDiagrama", &DiagramDevCommands::select},
         {"converterEmFormas", &DiagramDevCommands::convert},
         {"medirDiagrama", &DiagramDevCommands::measure},
-    };
-    return featuredev::addAll(registry, this, table);
+    });
 }
 
 model::Future<DevJson> DiagramDevCommands::after(int frames, std::function<DevJson()> answer)
 {
-    return featuredev::waitFrames(this, m_s.waits, frames).then(this, [answer = std::move(answer)] { return answer(); });
+    return devWaitFrames(m_s.waits, this, frames).then(this, [answer = std::move(answer)] { return answer(); });
 }
 
 DevJson DiagramDevCommands::diagramState() const
@@ -129,7 +128,7 @@ DevJson DiagramDevCommands::diagramState() const
 
 model::Future<DevJson> DiagramDevCommands::insert(const DevParams& p)
 {
-    const QString kind = featuredev::param(p, "tipo").value_or(QStringLiteral("process"));
+    const QString kind = devParam(p, "tipo").value_or(QStringLiteral("process"));
     PellavoWindow* window = m_s.windowState ? m_s.windowState() : nullptr;
     // As the Insert menu does; the editor it opens stays open after the reply.
     if (TabEditor* tab = featuredev::activeTab(window))
@@ -157,7 +156,7 @@ model::Future<DevJson> DiagramDevCommands::items(const DevParams& p)
     DiagramEditorState* editor = diagramdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready(diagramdev::notOpen());
-    const QString text = featuredev::unescaped(featuredev::param(p, "texto").value_or(QString()), true);
+    const QString text = featuredev::unescaped(devParam(p, "texto").value_or(QString()), true);
     // The whole outline replaced with the caret at its end, as pasting over it would.
     editor->text().setValue({text, int(text.size()), int(text.size())});
     const bool ok = editor->parse(text);
@@ -174,7 +173,7 @@ model::Future<DevJson> DiagramDevCommands::indent(const DevParams& p)
     if (!editor)
         return model::Future<DevJson>::ready(diagramdev::notOpen());
     // The field's indent and outdent buttons.
-    editor->shiftLines(featuredev::param(p, "mais") != QStringLiteral("0"));
+    editor->shiftLines(devParam(p, "mais") != QStringLiteral("0"));
     return after(3, [this] { return diagramState(); });
 }
 
@@ -183,7 +182,7 @@ model::Future<DevJson> DiagramDevCommands::kind(const DevParams& p)
     DiagramEditorState* editor = diagramdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready(diagramdev::notOpen());
-    editor->setKind(featuredev::param(p, "tipo").value_or(QStringLiteral("list")));
+    editor->setKind(devParam(p, "tipo").value_or(QStringLiteral("list")));
     return after(3, [this] { return diagramState(); });
 }
 
@@ -192,7 +191,7 @@ model::Future<DevJson> DiagramDevCommands::colors(const DevParams& p)
     DiagramEditorState* editor = diagramdev::openState();
     if (!editor)
         return model::Future<DevJson>::ready(diagramdev::notOpen());
-    editor->setColors(featuredev::param(p, "cores").value_or(QStringLiteral("accent1")));
+    editor->setColors(devParam(p, "cores").value_or(QStringLiteral("accent1")));
     return after(3, [this] { return diagramState(); });
 }
 
@@ -227,7 +226,7 @@ model::Future<DevJson> DiagramDevCommands::select(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(m_s.windowState ? m_s.windowState() : nullptr);
     if (!tab)
         return model::Future<DevJson>::ready({{"error", "sem aba"}});
-    const std::optional<QString> kind = featuredev::param(p, "tipo");
+    const std::optional<QString> kind = devParam(p, "tipo");
     const model::Presentation& deck = tab->controller().document().current();
     int number = 0;
     QString found;
@@ -246,7 +245,7 @@ model::Future<DevJson> DiagramDevCommands::select(const DevParams& p)
         return model::Future<DevJson>::ready({{"error", "nenhum diagrama"}});
     tab->slides().goToNumber(number);
     QPointer<TabEditor> held = tab;
-    return featuredev::waitFrames(this, m_s.waits, 4).then(this, [this, held, found] {
+    return devWaitFrames(m_s.waits, this, 4).then(this, [this, held, found] {
         if (held)
             held->controller().selectIds({found});
         return after(2, [this] { return diagramState(); });
@@ -273,7 +272,7 @@ model::Future<DevJson> DiagramDevCommands::measure(const DevParams& p)
     const auto selected = parts ? parts->editor().selection().value().single() : std::nullopt;
     if (!selected || !parts->editor().document().current().find<model::DiagramObject>(*selected))
         return model::Future<DevJson>::ready({{"error", "nenhum diagrama selecionado"}});
-    const int passes = featuredev::integer(featuredev::param(p, "vezes")).value_or(20);
+    const int passes = featuredev::integer(devParam(p, "vezes")).value_or(20);
     if (passes < 1)
         return model::Future<DevJson>::ready({{"error", "vezes precisa ser pelo menos 1"}});
     auto micros = std::make_shared<std::vector<double>>();
@@ -304,7 +303,7 @@ model::Future<void> DiagramDevCommands::measureRounds(QString diagramId, int pas
     return featuredev::nextFrame(this, m_s.waits)
         .then(this, [this, clock, micros] {
             micros->push_back(double(clock->nsecsElapsed()) / 1000.0);
-            return featuredev::waitFrames(this, m_s.waits, 1);
+            return devWaitFrames(m_s.waits, this, 1);
         })
         .then(this, [this, diagramId, pass, passes, micros] {
             return measureRounds(diagramId, pass + 1, passes, micros);

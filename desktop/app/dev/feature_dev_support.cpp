@@ -17,17 +17,6 @@
 
 namespace pellavo::desktop::featuredev {
 
-std::optional<QString> param(const DevParams& p, const char* key)
-{
-    const auto it = p.find(QString::fromLatin1(key));
-    return it == p.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
-bool flag(const DevParams& p, const char* key)
-{
-    return param(p, key) == QStringLiteral("1");
-}
-
 std::optional<int> integer(const std::optional<QString>& text)
 {
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
@@ -116,16 +105,6 @@ bool pressPrimary(ux::UxDialog* dialog)
         }
     }
     return false;
-}
-
-model::Future<void> waitFrames(QObject* owner, const DevFrameWaits& waits, int n)
-{
-    if (n <= 0)
-        return model::Future<void>::ready();
-    model::Promise<void> one;
-    waits.nextFrame().whenDone(owner, [one](const model::Future<void>&) mutable { one.complete(); });
-    waits.delay(DevCommands::kFrameWaitMs).whenDone(owner, [one](const model::Future<void>&) mutable { one.complete(); });
-    return one.future().then(owner, [owner, waits, n] { return waitFrames(owner, waits, n - 1); });
 }
 
 model::Future<void> nextFrame(QObject* owner, const DevFrameWaits& waits)

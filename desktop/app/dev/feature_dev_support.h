@@ -1,5 +1,6 @@
-// What the feature command groups of a proof run share: reading their text
-// parameters, finding the active tab anew on every call, and their frame waits.
+// What the chart, diagram, master and theme command groups of a proof run share:
+// integers and escapes of their parameters, the active tab found anew on every
+// call, the dialogs they press, the next frame and the figures of a timed series.
 #pragma once
 
 #include "desktop/app/dev/dev_commands.h"
@@ -34,9 +35,6 @@ class TabEditor;
 
 namespace featuredev {
 
-[[nodiscard]] std::optional<QString> param(const DevParams& p, const char* key);
-// On only for exactly "1".
-[[nodiscard]] bool flag(const DevParams& p, const char* key);
 // A decimal integer with an optional sign and nothing around it; none otherwise.
 [[nodiscard]] std::optional<int> integer(const std::optional<QString>& text);
 // Backslash-n becomes a line break (first), backslash-t a tab when `tabs`.
@@ -59,20 +57,6 @@ namespace featuredev {
 // Presses the dialog's primary action as its button would; false without one.
 bool pressPrimary(ux::UxDialog* dialog);
 
-// A group's commands added in the order of its table; false when a name was taken.
-template <class Group>
-bool addAll(DevRegistry& registry, Group* group,
-            const std::vector<std::pair<const char*, model::Future<DevJson> (Group::*)(const DevParams&)>>& table)
-{
-    bool all = true;
-    for (const auto& [name, method] : table)
-        all = registry.add(QString::fromLatin1(name), [group, method](const DevParams& p) { return (group->*method)(p); })
-                && all;
-    return all;
-}
-
-// n frames, each given up after 500 ms, as the core group waits.
-[[nodiscard]] model::Future<void> waitFrames(QObject* owner, const DevFrameWaits& waits, int n);
 // The end of the next frame, however long it takes.
 [[nodiscard]] model::Future<void> nextFrame(QObject* owner, const DevFrameWaits& waits);
 

@@ -5,6 +5,7 @@
 #include "core/master_edit/footer_ops.h"
 #include "core/master_edit/theme_edit.h"
 #include "core/master_edit/user_themes.h"
+#include "desktop/app/dev/dev_params.h"
 #include "desktop/app/dev/feature_dev_support.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
@@ -127,8 +128,7 @@ MasterDevCommands::MasterDevCommands(Services services, QObject* parent) : QObje
 
 bool MasterDevCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (MasterDevCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> table = {
+    return devRegisterTable(registry, this, {
         {"mestre", &MasterDevCommands::master},
         {"mestreLeiaute", &MasterDevCommands::layout},
         {"mestreEspaco", &MasterDevCommands::placeholder},
@@ -142,8 +142,7 @@ bool MasterDevCommands::registerInto(DevRegistry& registry)
         {"salvarModelo", &MasterDevCommands::saveTemplate},
         {"dialogoMestre", &MasterDevCommands::dialog},
         {"mestreEstado", &MasterDevCommands::state},
-    };
-    return featuredev::addAll(registry, this, table);
+    });
 }
 
 MasterActions* MasterDevCommands::actions() const
@@ -154,7 +153,7 @@ MasterActions* MasterDevCommands::actions() const
 
 model::Future<DevJson> MasterDevCommands::after(int frames, std::function<DevJson()> answer)
 {
-    return featuredev::waitFrames(this, m_s.waits, frames).then(this, [answer = std::move(answer)] { return answer(); });
+    return devWaitFrames(m_s.waits, this, frames).then(this, [answer = std::move(answer)] { return answer(); });
 }
 
 model::Future<DevJson> MasterDevCommands::withState(int frames, DevJson own)
@@ -254,10 +253,10 @@ model::Future<DevJson> MasterDevCommands::master(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(m_s.windowState ? m_s.windowState() : nullptr);
     if (!masters || !view || !tab)
         return model::Future<DevJson>::ready({{"error", "sem aba"}});
-    const std::optional<QString> action = featuredev::param(p, "acao");
+    const std::optional<QString> action = devParam(p, "acao");
     if ((action == QStringLiteral("abrir") && !view->active()) || (action == QStringLiteral("fechar") && view->active()))
         (void)masters->toggleMasterView();
-    if (const std::optional<QString> page = featuredev::param(p, "pagina")) {
+    if (const std::optional<QString> page = devParam(p, "pagina")) {
         const model::Presentation& deck = tab->session().state().current();
         const auto masterList = deck.masters();
         if (masterList.empty())
@@ -282,8 +281,8 @@ model::Future<DevJson> MasterDevCommands::layout(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const QString action = featuredev::param(p, "acao").value_or(QString());
-    const std::optional<QString> name = featuredev::param(p, "nome");
+    const QString action = devParam(p, "acao").value_or(QString());
+    const std::optional<QString> name = devParam(p, "nome");
     if (action == QStringLiteral("novo")) {
         if (masters->newLayout() && name)
             (void)masters->renameLayout(std::nullopt, *name);
@@ -306,7 +305,7 @@ model::Future<DevJson> MasterDevCommands::placeholder(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const auto role = masterdev::roleNamed(featuredev::param(p, "papel"));
+    const auto role = masterdev::roleNamed(devParam(p, "papel"));
     if (!role)
         return model::Future<DevJson>::ready({{"error", "papel desconhecido"}});
     const std::optional<QString> made = masters->insertPlaceholder(*role);
@@ -324,17 +323,17 @@ model::Future<DevJson> MasterDevCommands::editTheme(const DevParams& p)
     if (masterList.empty())
         return withState(6, {{"mudou", false}});
     core::ThemeEdit edit = core::ThemeEdit::forMaster(deck, masterList.front()->id());
-    const std::optional<QString> slot = featuredev::param(p, "cor");
-    const std::optional<int32_t> value = masterdev::colourParam(featuredev::param(p, "valor"));
+    const std::optional<QString> slot = devParam(p, "cor");
+    const std::optional<int32_t> value = masterdev::colourParam(devParam(p, "valor"));
     for (const auto& [key, themeSlot] : masterdev::slotKeys()) {
         if (slot == QString::fromLatin1(key) && value)
             edit = edit.copyWith({.colors = edit.colors.withSlot(themeSlot, *value)});
     }
-    if (const auto heading = featuredev::param(p, "titulos"))
+    if (const auto heading = devParam(p, "titulos"))
         edit = edit.copyWith({.headingFont = *heading});
-    if (const auto body = featuredev::param(p, "corpo"))
+    if (const auto body = devParam(p, "corpo"))
         edit = edit.copyWith({.bodyFont = *body});
-    const std::optional<QString> background = featuredev::param(p, "fundo");
+    const std::optional<QString> background = devParam(p, "fundo");
     if (background == QStringLiteral("nenhum")) {
         edit = edit.copyWith({.masterBackground = [] { return model::Ref<model::Fill>(); }});
     } else if (const std::optional<int32_t> solid = masterdev::colourParam(background)) {
@@ -352,7 +351,7 @@ model::Future<DevJson> MasterDevCommands::saveTheme(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return withState(0, {{"salvo", nullptr}, {"arquivo", nullptr}});
-    const QString name = featuredev::param(p, "nome").value_or(QStringLiteral("Tema"));
+    const QString name = devParam(p, "nome").value_or(QStringLiteral("Tema"));
     return masters->saveAsTheme(name).then(this, [this](const std::optional<core::UserTheme>& saved) {
         return withState(0, {{"salvo", saved ? DevJson(saved->name.toStdString()) : DevJson(nullptr)},
                              {"arquivo", saved ? DevJson(saved->path.toStdString()) : DevJson(nullptr)}});
@@ -362,7 +361,7 @@ model::Future<DevJson> MasterDevCommands::saveTheme(const DevParams& p)
 model::Future<DevJson> MasterDevCommands::applyTheme(const DevParams& p)
 {
     MasterActions* masters = actions();
-    const auto theme = masterdev::themeNamed(masters, featuredev::param(p, "nome"));
+    const auto theme = masterdev::themeNamed(masters, devParam(p, "nome"));
     if (!theme)
         return model::Future<DevJson>::ready({{"error", "tema desconhecido"}});
     return masters->applyUserTheme(*theme).then(this, [this](bool applied) {
@@ -375,7 +374,7 @@ model::Future<DevJson> MasterDevCommands::importTheme(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return withState(0, {{"importado", nullptr}});
-    return masters->importTheme(featuredev::param(p, "caminho")).then(this, [this](const std::optional<core::UserTheme>& made) {
+    return masters->importTheme(devParam(p, "caminho")).then(this, [this](const std::optional<core::UserTheme>& made) {
         return withState(0, {{"importado", made ? DevJson(made->name.toStdString()) : DevJson(nullptr)}});
     });
 }
@@ -383,10 +382,10 @@ model::Future<DevJson> MasterDevCommands::importTheme(const DevParams& p)
 model::Future<DevJson> MasterDevCommands::exportTheme(const DevParams& p)
 {
     MasterActions* masters = actions();
-    const auto theme = masterdev::themeNamed(masters, featuredev::param(p, "nome"));
+    const auto theme = masterdev::themeNamed(masters, devParam(p, "nome"));
     if (!theme)
         return model::Future<DevJson>::ready({{"error", "tema desconhecido"}});
-    if (const auto path = featuredev::param(p, "caminho")) {
+    if (const auto path = devParam(p, "caminho")) {
         if (auto* proof = dynamic_cast<ProofFileDialogs*>(m_s.fileDialogs))
             proof->nextSavePath = *path;
     }
@@ -398,7 +397,7 @@ model::Future<DevJson> MasterDevCommands::exportTheme(const DevParams& p)
 model::Future<DevJson> MasterDevCommands::deleteTheme(const DevParams& p)
 {
     MasterActions* masters = actions();
-    const auto theme = masterdev::themeNamed(masters, featuredev::param(p, "nome"));
+    const auto theme = masterdev::themeNamed(masters, devParam(p, "nome"));
     if (!theme)
         return model::Future<DevJson>::ready({{"error", "tema desconhecido"}});
     return masters->deleteUserTheme(*theme, true).then(this, [this](bool deleted) {
@@ -412,13 +411,13 @@ model::Future<DevJson> MasterDevCommands::footer(const DevParams& p)
     if (!masters)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
     core::FooterSettings settings;
-    settings.date = featuredev::flag(p, "data");
-    settings.dateText = featuredev::param(p, "fixa");
-    settings.number = featuredev::flag(p, "numero");
-    settings.footer = featuredev::flag(p, "rodape");
-    settings.footerText = featuredev::param(p, "texto").value_or(QString());
-    settings.skipTitle = featuredev::flag(p, "semTitulo");
-    const bool changed = masters->applyFooter(settings, featuredev::flag(p, "todos"));
+    settings.date = devFlag(p, "data");
+    settings.dateText = devParam(p, "fixa");
+    settings.number = devFlag(p, "numero");
+    settings.footer = devFlag(p, "rodape");
+    settings.footerText = devParam(p, "texto").value_or(QString());
+    settings.skipTitle = devFlag(p, "semTitulo");
+    const bool changed = masters->applyFooter(settings, devFlag(p, "todos"));
     return withState(6, {{"mudou", changed}});
 }
 
@@ -427,7 +426,7 @@ model::Future<DevJson> MasterDevCommands::saveTemplate(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return model::Future<DevJson>::ready({{"modelo", nullptr}});
-    return masters->saveAsTemplate(featuredev::param(p, "caminho")).then(this, [](const std::optional<QString>& written) {
+    return masters->saveAsTemplate(devParam(p, "caminho")).then(this, [](const std::optional<QString>& written) {
         return DevJson{{"modelo", featuredev::text(written)}};
     });
 }
@@ -437,7 +436,7 @@ model::Future<DevJson> MasterDevCommands::dialog(const DevParams& p)
     MasterActions* masters = actions();
     if (!masters)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const QString name = featuredev::param(p, "nome").value_or(QString());
+    const QString name = devParam(p, "nome").value_or(QString());
     // Opened and left open: the reply comes while the dialog is still up.
     if (name == QStringLiteral("tema"))
         (void)masters->openThemeEditor();

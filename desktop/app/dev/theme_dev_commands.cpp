@@ -8,6 +8,7 @@
 #include "core/themes/theme_builder.h"
 #include "core/themes/theme_library.h"
 #include "core/themes/theme_spec.h"
+#include "desktop/app/dev/dev_params.h"
 #include "desktop/app/dev/feature_dev_support.h"
 #include "desktop/app/dev/smoke_route.h"
 #include "desktop/app/pellavo_window.h"
@@ -86,8 +87,7 @@ ThemeDevCommands::ThemeDevCommands(Services services, QObject* parent) : QObject
 
 bool ThemeDevCommands::registerInto(DevRegistry& registry)
 {
-    using Command = model::Future<DevJson> (ThemeDevCommands::*)(const DevParams&);
-    static const std::vector<std::pair<const char*, Command>> table = {
+    return devRegisterTable(registry, this, {
         {"galeria", &ThemeDevCommands::gallery},
         {"dialogo", &ThemeDevCommands::dialog},
         {"fecharDialogo", &ThemeDevCommands::closeDialog},
@@ -98,8 +98,7 @@ bool ThemeDevCommands::registerInto(DevRegistry& registry)
         {"novoSlide", &ThemeDevCommands::newSlide},
         {"textoReservado", &ThemeDevCommands::placeholderText},
         {"temas", &ThemeDevCommands::themes},
-    };
-    return featuredev::addAll(registry, this, table);
+    });
 }
 
 PellavoWindow* ThemeDevCommands::window() const
@@ -115,7 +114,7 @@ ThemeActions* ThemeDevCommands::actions() const
 
 model::Future<DevJson> ThemeDevCommands::after(int frames, std::function<DevJson()> answer)
 {
-    return featuredev::waitFrames(this, m_s.waits, frames).then(this, [answer = std::move(answer)] { return answer(); });
+    return devWaitFrames(m_s.waits, this, frames).then(this, [answer = std::move(answer)] { return answer(); });
 }
 
 model::Future<DevJson> ThemeDevCommands::withState(int frames, DevJson own)
@@ -210,17 +209,17 @@ model::Future<DevJson> ThemeDevCommands::gallery(const DevParams& p)
     if (!themes)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
     NewPresentationChoice choice;
-    if (const auto templateId = featuredev::param(p, "modelo")) {
+    if (const auto templateId = devParam(p, "modelo")) {
         const core::TemplateSpec* spec = m_s.themes ? m_s.themes->library().templateById(*templateId) : nullptr;
         if (!spec)
             throw DevError(QStringLiteral("modelo desconhecido: ") + *templateId);
         choice.templateId = *templateId;
         choice.themeId = spec->themeId;
     } else {
-        choice.themeId = featuredev::param(p, "tema").value_or(QStringLiteral("papel"));
+        choice.themeId = devParam(p, "tema").value_or(QStringLiteral("papel"));
     }
-    choice.variant = themedev::variantNamed(featuredev::param(p, "versao"));
-    choice.size = themedev::sizeNamed(featuredev::param(p, "proporcao"));
+    choice.variant = themedev::variantNamed(devParam(p, "versao"));
+    choice.size = themedev::sizeNamed(devParam(p, "proporcao"));
     themes->createPresentation(choice);
     return after(12, [this] { return galleryState(); });
 }
@@ -230,7 +229,7 @@ model::Future<DevJson> ThemeDevCommands::dialog(const DevParams& p)
     ThemeActions* themes = actions();
     if (!themes)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const QString name = featuredev::param(p, "nome").value_or(QString());
+    const QString name = devParam(p, "nome").value_or(QString());
     // Opened and left open: the reply comes while the dialog is still up.
     if (name == QStringLiteral("galeria"))
         (void)themes->newPresentation();
@@ -258,7 +257,7 @@ model::Future<DevJson> ThemeDevCommands::slide(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const std::optional<QString> given = featuredev::param(p, "indice");
+    const std::optional<QString> given = devParam(p, "indice");
     const std::optional<int> parsed = featuredev::integer(given);
     const int index = parsed.value_or(0);
     const QStringList ids = tab->slides().slideIds();
@@ -276,14 +275,14 @@ model::Future<DevJson> ThemeDevCommands::layout(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!actions() || !tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    if (const auto given = featuredev::param(p, "slide")) {
+    if (const auto given = devParam(p, "slide")) {
         const auto index = featuredev::integer(given);
         const QStringList ids = tab->slides().slideIds();
         if (!index || *index < 0 || *index >= ids.size())
             throw DevError(QStringLiteral("slide inválido: ") + *given);
         tab->slides().goTo(ids[*index]);
     }
-    const std::optional<QString> role = featuredev::param(p, "papel");
+    const std::optional<QString> role = devParam(p, "papel");
     const auto chosen = layoutWithRole(role);
     if (!chosen)
         return model::Future<DevJson>::ready(
@@ -305,8 +304,8 @@ model::Future<DevJson> ThemeDevCommands::theme(const DevParams& p)
     ThemeActions* themes = actions();
     if (!themes)
         return model::Future<DevJson>::ready({{"error", "sem janela"}});
-    const core::LibraryThemeRef ref{featuredev::param(p, "id").value_or(QStringLiteral("papel")),
-                                    themedev::variantNamed(featuredev::param(p, "versao")), themes->textLocale()};
+    const core::LibraryThemeRef ref{devParam(p, "id").value_or(QStringLiteral("papel")),
+                                    themedev::variantNamed(devParam(p, "versao")), themes->textLocale()};
     const bool changed = themes->applyTheme(ref);
     return withState(8, {{"mudou", changed}});
 }
@@ -317,12 +316,12 @@ model::Future<DevJson> ThemeDevCommands::background(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!themes || !tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const QString colour = featuredev::param(p, "cor").value_or(QStringLiteral("nenhum"));
+    const QString colour = devParam(p, "cor").value_or(QStringLiteral("nenhum"));
     model::Ref<model::Fill> fill;
     if (colour != QStringLiteral("nenhum"))
         fill = model::ColorFill::make(model::ThemeColor::make(themedev::roleNamed(colour)));
     std::optional<QStringList> targets;
-    if (featuredev::flag(p, "todos"))
+    if (devFlag(p, "todos"))
         targets = tab->slides().slideIds();
     const bool changed = themes->applyBackground(fill, targets);
     return withState(6, {{"mudou", changed}});
@@ -333,7 +332,7 @@ model::Future<DevJson> ThemeDevCommands::newSlide(const DevParams& p)
     TabEditor* tab = featuredev::activeTab(window());
     if (!actions() || !tab)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const std::optional<QString> role = featuredev::param(p, "papel");
+    const std::optional<QString> role = devParam(p, "papel");
     const auto chosen = layoutWithRole(role);
     if (!chosen)
         return model::Future<DevJson>::ready(
@@ -349,8 +348,8 @@ model::Future<DevJson> ThemeDevCommands::placeholderText(const DevParams& p)
     const std::optional<QString> current = tab ? tab->slides().currentSlideId() : std::nullopt;
     if (!tab || !current)
         return model::Future<DevJson>::ready(themedev::noDocument());
-    const int index = featuredev::integer(featuredev::param(p, "indice")).value_or(0);
-    const QString text = featuredev::unescaped(featuredev::param(p, "valor").value_or(QString()), false);
+    const int index = featuredev::integer(devParam(p, "indice")).value_or(0);
+    const QString text = featuredev::unescaped(devParam(p, "valor").value_or(QString()), false);
     model::DocumentState& state = tab->session().state();
     const auto change = SmokeRoute::placeholderTextChange(state.current(), *current, index, text);
     if (!change)
