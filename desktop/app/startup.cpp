@@ -20,14 +20,18 @@
 #include "desktop/app/dev/perf/perf_commands.h"
 #include "desktop/app/dev/proof_file_revealer.h"
 #include "desktop/app/dev/animation_bench_commands.h"
+#include "desktop/app/dev/chart_dev_commands.h"
+#include "desktop/app/dev/diagram_dev_commands.h"
+#include "desktop/app/dev/master_dev_commands.h"
+#include "desktop/app/dev/objects/object_dev_commands.h"
+#include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/dev/presenter_commands.h"
 #include "desktop/app/dev/presenter_windows_commands.h"
-#include "desktop/app/dev/slide_panel_commands.h"
-#include "desktop/app/dev/perf/startup_clock.h"
-#include "desktop/app/dev/objects/object_dev_commands.h"
 #include "desktop/app/dev/shapes_images/shapes_images_dev_commands.h"
-#include "desktop/app/dev/table_dev_commands.h"
+#include "desktop/app/dev/slide_panel_commands.h"
 #include "desktop/app/dev/smoke_route.h"
+#include "desktop/app/dev/table_dev_commands.h"
+#include "desktop/app/dev/theme_dev_commands.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
@@ -473,6 +477,10 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     std::unique_ptr<AnimationBenchCommands> animationBench;
     std::unique_ptr<EditorBenchCommands> benchCommands;
     std::unique_ptr<FeatureDevGroups> featureGroups;
+    std::unique_ptr<ChartDevCommands> chartCommands;
+    std::unique_ptr<DiagramDevCommands> diagramCommands;
+    std::unique_ptr<ThemeDevCommands> themeCommands;
+    std::unique_ptr<MasterDevCommands> masterCommands;
     if (proof.active()) {
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(home->menuBar());
@@ -562,6 +570,15 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         };
         featureGroups = std::make_unique<FeatureDevGroups>(std::move(feature));
         featureGroups->addTo(*devMode);
+        const auto homeView = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        chartCommands = std::make_unique<ChartDevCommands>(ChartDevCommands::Services{homeView, {}});
+        devMode->addGroup(DevGroup::charts, [group = chartCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        diagramCommands = std::make_unique<DiagramDevCommands>(DiagramDevCommands::Services{homeView, {}});
+        devMode->addGroup(DevGroup::diagrams, [group = diagramCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        themeCommands = std::make_unique<ThemeDevCommands>(ThemeDevCommands::Services{homeView, themes, {}});
+        devMode->addGroup(DevGroup::themes, [group = themeCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        masterCommands = std::make_unique<MasterDevCommands>(MasterDevCommands::Services{homeView, &fileDialogs, {}});
+        devMode->addGroup(DevGroup::masters, [group = masterCommands.get()](DevRegistry& r) { return group->registerInto(r); });
         devMode->start();
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
@@ -604,6 +621,10 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     animationBench.reset();
     benchCommands.reset();
     featureGroups.reset();
+    chartCommands.reset();
+    diagramCommands.reset();
+    themeCommands.reset();
+    masterCommands.reset();
     delete root;
     return status;
 }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include <sys/file.h>
 
@@ -534,20 +535,35 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
 
     d.socket.write(R"({"jsonrpc":"2.0","id":0,"method":"listExtensions"})" "\n");
     const Json listed = d.reply(0)["result"]["extensions"];
-    ASSERT_GT(listed.size(), 46u);
-    // The core group's 33 commands come first, then the editor bench's thirteen; the
-    // other groups follow in their order.
-    EXPECT_EQ(listed[32], "ext.pellavo.dev.quit");
-    EXPECT_EQ(listed[33], "ext.pellavo.dev.bancada");
-    EXPECT_EQ(listed[45], "ext.pellavo.dev.medir");
-    const auto at = [&listed](const char* name) {
-        const auto it = std::find(listed.begin(), listed.end(), Json(std::string("ext.pellavo.dev.") + name));
-        return it == listed.end() ? std::ptrdiff_t(-1) : it - listed.begin();
+    // The whole command table: 157 commands in 21 groups, each group in its place
+    // with its first and last command, and no name twice.
+    struct Group {
+        const char* first;
+        const char* last;
+        int count;
     };
-    const char* order[] = {"painel", "objetos", "formasAvancadas", "tabela", "present", "animacao", "telas", "contadores"};
-    EXPECT_EQ(at(order[0]), 46);
-    for (size_t i = 1; i < std::size(order); ++i)
-        EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i];
+    const Group groups[] = {
+        {"ping", "quit", 33},                   {"bancada", "medir", 13},
+        {"painel", "medirPainel", 11},          {"objetos", "objetoComando", 8},
+        {"inserirGrafico", "medirGrafico", 10}, {"inserirDiagrama", "medirDiagrama", 12},
+        {"formasAvancadas", "script", 6},       {"galeria", "temas", 10},
+        {"fontes", "fecharSeletor", 5},         {"tabela", "tabelaFormatar", 8},
+        {"transicao", "galeriaTransicao", 3},   {"morph", "morph", 1},
+        {"acessibilidade", "foco", 3},          {"mestre", "mestreEstado", 13},
+        {"midiaInserir", "midiaAlternar", 4},   {"pdf", "pdf", 1},
+        {"present", "palco", 4},                {"animar", "animar", 1},
+        {"animacao", "animacao", 1},            {"telas", "telas", 1},
+        {"contadores", "zoomImagens", 9}};
+    ASSERT_EQ(listed.size(), 157u) << listed.dump();
+    size_t at = 0;
+    for (const Group& g : groups) {
+        EXPECT_EQ(listed[at], std::string("ext.pellavo.dev.") + g.first) << "group of " << g.first;
+        EXPECT_EQ(listed[at + g.count - 1], std::string("ext.pellavo.dev.") + g.last) << "group of " << g.first;
+        at += g.count;
+    }
+    std::set<std::string> names;
+    for (const auto& name : listed)
+        EXPECT_TRUE(names.insert(name.get<std::string>()).second) << name;
 
     // Started on the empty start view: both frame instants follow the entry point.
     const Json up = d.call("subida");

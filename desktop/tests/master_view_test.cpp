@@ -33,6 +33,7 @@
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/themed_window.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -81,50 +82,11 @@ using C = AppCommand;
 
 std::shared_ptr<const core::AppThemes> library()
 {
-    static const auto themes = core::AppThemes::create();
-    return themes;
+    return apptest::themeLibrary();
 }
 
-// A window over a workspace whose new decks come from the theme library, with a
-// folder of saved themes of its own.
-struct ThemedWindow : apptest::GuiFirst, core::testing::SessionFixture {
-    ThemedWindow()
-    {
-        recents = std::make_shared<core::RecentsStore>(env->dirs);
-        bloc = std::make_unique<core::WorkspaceBloc>(
-            false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
-            core::OpenTabsStore(env->dirs), recents);
-        PellavoWindow::Services services;
-        services.bloc = bloc.get();
-        services.recents = recents.get();
-        services.fileDialogs = &dialogs;
-        services.prompts = &prompts;
-        services.toasts = &toasts;
-        services.themes = library();
-        services.themesFolder = core::UserThemes::folderIn(env->dirs.dataDir);
-        services.clipboard = std::make_shared<MemoryClipboard>();
-        window = new PellavoWindow(services, &host);
-        host.resize(1200, 800);
-        window->resize(1200, 800);
-        host.show();
-        bloc->add(std::make_shared<core::WorkspaceStarted>(false));
-        spinUntil([this] { return bloc->state()->ready; });
-    }
-    ~ThemedWindow()
-    {
-        delete window;
-        awaitFuture(bloc->shutdown());
-    }
-    TabEditor& newDeck(int slides = 1)
-    {
-        const size_t before = bloc->state()->tabs.size();
-        window->run(C::newPresentation);
-        spinUntil([&] { return bloc->state()->tabs.size() == before + 1 && window->workspace()->activeEditor(); });
-        TabEditor& tab = *window->workspace()->activeEditor();
-        while (int(tab.slides().slideIds().size()) < slides)
-            tab.slides().newSlide();
-        return tab;
-    }
+// The themed window with the dialogs it has shown.
+struct ThemedWindow : apptest::ThemedWindow {
     [[nodiscard]] MasterActions& masters() const { return *window->masterCommands(); }
     [[nodiscard]] const model::Presentation& deck(TabEditor& tab) const { return tab.session().state().current(); }
     [[nodiscard]] QStringList toastTexts() const
@@ -150,15 +112,8 @@ struct ThemedWindow : apptest::GuiFirst, core::testing::SessionFixture {
     }
     void press(ux::UxDialog* shown, int index) { shown->actionButtons().at(size_t(index))->buttonProps().onPressed(); }
 
-    QWidget host;
     // Held weakly: a later dialog may take a deleted one's address.
     std::vector<QPointer<ux::UxDialog>> shownBefore;
-    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
-    QueuedPrompts prompts;
-    ux::UxToastService toasts;
-    std::shared_ptr<core::RecentsStore> recents;
-    std::unique_ptr<core::WorkspaceBloc> bloc;
-    PellavoWindow* window = nullptr;
 };
 
 QString masterOf(const model::Presentation& deck)
