@@ -123,7 +123,9 @@ void FrameClock::requestFrame()
     if (m_timerPending)
         return;
     m_timerPending = true;
-    armTimer(kFrameIntervalMs);
+    // An idle clock answers at once; a busy one a frame's interval after its last frame.
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameIntervalMs;
+    armTimer(since >= kFrameIntervalMs ? 0 : int(kFrameIntervalMs - since));
 }
 
 void FrameClock::armTimer(int ms)

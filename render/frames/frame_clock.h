@@ -4,7 +4,8 @@
 // then the persistent callbacks, then the post-frame callbacks queued for it. Whoever
 // paints (the editor canvas, the slide panel, the stage) calls runFrame around its
 // paint; work that needs a frame asks for one with requestFrame, which by default
-// runs one on the event loop 16 ms later unless one runs sooner. Tests replace the
+// runs one on the event loop at once when the clock is idle, else 16 ms after the
+// last frame, unless one runs sooner. Tests replace the
 // requester and call runFrame themselves. Interface thread only.
 #pragma once
 

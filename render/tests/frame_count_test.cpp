@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,29 @@ TEST(FrameClock, WithoutARequesterTheEventLoopRunsTheFrame)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(clock.framesRun(), 1);
     EXPECT_EQ(posts, 1);
+}
+
+// A request to an idle clock runs its frame at once (before a timer of 5 ms); one
+// right after a frame waits for the frame's interval (after that timer).
+TEST(FrameClock, AnIdleClockAnswersAtOnceAndABusyOneAfterTheInterval)
+{
+    gui_app::ensureGuiApp();
+    for (const bool busy : {false, true}) {
+        FrameClock clock;
+        if (busy)
+            clock.runFrame();
+        const int before = clock.framesRun();
+        clock.requestFrame();
+        std::optional<int> atFive;
+        QTimer::singleShot(5, [&] { atFive = clock.framesRun() - before; });
+        QElapsedTimer timer;
+        timer.start();
+        while ((!atFive || clock.framesRun() == before) && timer.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ASSERT_TRUE(atFive.has_value());
+        EXPECT_EQ(*atFive, busy ? 0 : 1) << (busy ? "busy" : "idle");
+        EXPECT_EQ(clock.framesRun(), before + 1) << (busy ? "busy" : "idle");
+    }
 }
 
 TEST(FrameClock, FramesThatAPaintRunsDoNotLetTheTimerRunTwoInARow)
