@@ -6,6 +6,7 @@
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"
 
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -654,7 +655,19 @@ Json featureState(Driver& d)
     Json effects = Json::array();
     for (const Json& e : state["efeitos"])
         effects.push_back({e["classe"], e["tipo"], e["gatilho"], e["duracaoMs"], e["passo"]});
-    return {{"transicoes", d.call("transicoes")["transicoes"]}, {"midias", media}, {"efeitos", effects}};
+    const Json theme = d.call("mestreEstado");
+    Json out = {{"transicoes", d.call("transicoes")["transicoes"]},
+                {"midias", media},
+                {"efeitos", effects},
+                {"graficos", d.call("grafico")["graficos"]},
+                {"diagramas", d.call("diagrama")["diagramas"]},
+                {"cores", theme["cores"]},
+                {"fontes", theme["fontes"]}};
+    // Every kind of object on the slide, read from the selection of them all.
+    Json kinds = d.call("objetoComando", {{"nome", "selectAll"}})["tipos"];
+    std::sort(kinds.begin(), kinds.end());
+    out["tipos"] = kinds;
+    return out;
 }
 
 TEST(DevProgram, AFeatureDeckBuiltThroughTheSocketReadsTheSameAfterPptxAndOdp)
@@ -666,6 +679,23 @@ TEST(DevProgram, AFeatureDeckBuiltThroughTheSocketReadsTheSameAfterPptxAndOdp)
     // Before any import there is no outcome to tell.
     EXPECT_EQ(d.call("pdf"), Json({{"ultimo", nullptr}}));
     (void)d.call("new");
+    // A chart typed into through its editor's grid, a nested diagram, a table with
+    // text, a picture and a theme of the user's own colour.
+    ASSERT_TRUE(d.call("inserirGrafico")["selecao"].is_string());
+    EXPECT_EQ(d.call("graficoCelula", {{"linha", "1"}, {"coluna", "1"}, {"texto", "42"}})["ok"], true);
+    (void)d.call("graficoTitulo", {{"texto", "Receita"}});
+    EXPECT_EQ(d.call("graficoAplicar")["desfazer"], "editChart");
+    ASSERT_TRUE(d.call("inserirDiagrama", {{"tipo", "cycle"}})["selecao"].is_string());
+    EXPECT_EQ(d.call("diagramaItens", {{"texto", "A\\n\\tB"}})["ok"], true);
+    EXPECT_EQ(d.call("diagramaAplicar")["desfazer"], "editDiagram");
+    EXPECT_EQ(d.call("tabelaInserir")["ok"], true);
+    EXPECT_EQ(d.call("tabelaTexto", {{"linha", "1"}, {"coluna", "1"}, {"texto", "oi"}})["textos"][1][1], "oi");
+    const QString photo = run.dir.filePath("foto.png");
+    QImage orange(40, 30, QImage::Format_RGB32);
+    orange.fill(QColor(255, 140, 0));
+    ASSERT_TRUE(orange.save(photo));
+    EXPECT_EQ(d.call("inserirObjeto", {{"imagem", photo.toStdString()}})["tipos"], Json::array({"image"}));
+    EXPECT_EQ(d.call("temaEditar", {{"cor", "destaque1"}, {"valor", "#12abEF"}})["cores"]["destaque1"], "#12ABEF");
     const Json page = d.call("export", {{"nome", "pagina"}});
     ASSERT_EQ(page["ok"], true) << page.dump();
     const Json inserted = d.call("pdf", {{"acao", "inserir"}, {"caminho", page["paths"][0]}, {"pagina", "1"}});
@@ -692,6 +722,12 @@ TEST(DevProgram, AFeatureDeckBuiltThroughTheSocketReadsTheSameAfterPptxAndOdp)
     const Json built = featureState(d);
     ASSERT_EQ(built["midias"].size(), 1u);
     ASSERT_EQ(built["transicoes"][0]["tipo"], "push");
+    ASSERT_EQ(built["graficos"].size(), 1u);
+    EXPECT_EQ(built["graficos"][0]["titulo"], "Receita");
+    EXPECT_EQ(built["graficos"][0]["valores"][0][0], 42.0);
+    EXPECT_EQ(built["diagramas"][0]["itens"], "A\n\tB");
+    EXPECT_EQ(built["cores"]["destaque1"], "#12ABEF");
+    EXPECT_EQ(built["tipos"], Json::array({"chart", "diagram", "image", "media", "shape", "table"})) << built.dump();
 
     const QString pptx = run.dir.filePath("tudo.pptx");
     const QString odp = run.dir.filePath("tudo.odp");
