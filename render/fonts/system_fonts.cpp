@@ -270,7 +270,7 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
         m_registrations.push_back(std::move(registration));
         drainRegistrations();
     };
-    previewReaders().start([path = face.path, index = face.index, name, engineFamily, alive, context, queue, finish]() {
+    model::startPooled(previewReaders(), [path = face.path, index = face.index, name, engineFamily, alive, context, queue, finish]() {
         auto renamed = std::make_shared<std::optional<QByteArray>>();
         try {
             const FaceRead read = readFace(path, index, kMaxPreviewBytes);
@@ -280,7 +280,9 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
         } catch (...) {
             renamed->reset();
         }
-        (void)model::postQueued(context, [alive, queue, finish, renamed, engineFamily] {
+        // The bytes go with the posted call: the interface thread reads them and lets
+        // them go, and this thread keeps no share to drop afterwards.
+        (void)model::postQueued(context, [alive, queue, finish, renamed = std::move(renamed), engineFamily] {
             if (alive.expired())
                 return;
             if (!*renamed) {
