@@ -3,8 +3,11 @@
 #include "l10n/date_formats.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTime>
+
+#include <mutex>
 
 namespace pellavo::core {
 
@@ -41,6 +44,27 @@ QString CoreFieldValues::operator()(model::FieldKind kind, const model::FieldCon
 }
 
 QString CoreFieldValues::shortDate(const QString& localeName, const QDate& date)
+{
+    // Every slide asks for the date when it is laid out, shown or not, and formatting
+    // it from the locale's symbols is slow: a date is formatted once per locale.
+    // Renderers on several threads ask at once.
+    static std::mutex mutex;
+    static QHash<QString, QString> formatted;
+    const QString key = localeName + QChar(0) + QString::number(date.isValid() ? date.toJulianDay() : -1);
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto it = formatted.constFind(key); it != formatted.constEnd())
+            return *it;
+    }
+    const QString text = formatShortDate(localeName, date);
+    const std::lock_guard lock(mutex);
+    if (formatted.size() >= 64)
+        formatted.clear();
+    formatted.insert(key, text);
+    return text;
+}
+
+QString CoreFieldValues::formatShortDate(const QString& localeName, const QDate& date)
 {
     QString symbolsOf;
     if (l10n::hasDateSymbols(localeName))

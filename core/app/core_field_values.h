@@ -30,6 +30,8 @@ public:
     [[nodiscard]] static QString shortDate(const QString& localeName, const QDate& date);
 
 private:
+    [[nodiscard]] static QString formatShortDate(const QString& localeName, const QDate& date);
+
     LocaleName m_localeName;
     Today m_today;
 };
