@@ -34,6 +34,7 @@
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/export_support.h"
 #include "desktop/tests/tone_wav.h"
+#include "desktop/tests/themed_window.h"
 #include "engine/editor/editor_controller.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -63,27 +64,9 @@ using apptest::awaitFuture;
 using apptest::spinUntil;
 using apptest::toneWav;
 
-struct FeatureWindow : apptest::GuiFirst, core::testing::SessionFixture {
-    FeatureWindow()
+struct FeatureWindow : apptest::WorkspaceWindow {
+    FeatureWindow() : WorkspaceWindow(false, QSize(1400, 900))
     {
-        recents = std::make_shared<core::RecentsStore>(env->dirs);
-        bloc = std::make_unique<core::WorkspaceBloc>(
-            false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
-            core::OpenTabsStore(env->dirs), recents);
-        PellavoWindow::Services services;
-        services.bloc = bloc.get();
-        services.recents = recents.get();
-        services.fileDialogs = &dialogs;
-        services.prompts = &prompts;
-        services.toasts = &toasts;
-        services.clipboard = std::make_shared<MemoryClipboard>();
-        window = new PellavoWindow(services, &host);
-        host.resize(1400, 900);
-        window->resize(1400, 900);
-        host.show();
-        bloc->add(std::make_shared<core::WorkspaceStarted>(false));
-        spinUntil([this] { return bloc->state()->ready; });
-
         // A frame is one turn of the event loop; delays are written down and pass at once.
         waits.nextFrame = [this] {
             model::Promise<void> done;
@@ -113,21 +96,6 @@ struct FeatureWindow : apptest::GuiFirst, core::testing::SessionFixture {
                            pdf->registerInto(registry), animations->registerInto(registry)})
             EXPECT_TRUE(added);
     }
-    ~FeatureWindow()
-    {
-        delete window;
-        awaitFuture(bloc->shutdown());
-    }
-    TabEditor& newDeck(int slides = 1)
-    {
-        const size_t before = bloc->state()->tabs.size();
-        window->run(AppCommand::newPresentation);
-        spinUntil([&] { return bloc->state()->tabs.size() == before + 1 && window->workspace()->activeEditor(); });
-        TabEditor& tab = *window->workspace()->activeEditor();
-        while (int(tab.slides().slideIds().size()) < slides)
-            tab.slides().newSlide();
-        return tab;
-    }
     // A rectangle on the current slide, selected; its id.
     QString addShape(TabEditor& tab, const QString& name = {})
     {
@@ -150,13 +118,6 @@ struct FeatureWindow : apptest::GuiFirst, core::testing::SessionFixture {
         return path;
     }
 
-    QWidget host;
-    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
-    QueuedPrompts prompts;
-    ux::UxToastService toasts;
-    std::shared_ptr<core::RecentsStore> recents;
-    std::unique_ptr<core::WorkspaceBloc> bloc;
-    PellavoWindow* window = nullptr;
     DevFrameWaits waits;
     std::vector<int> delays;
     render::FontRegistry fontRegistry;

@@ -22,6 +22,7 @@
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/themed_window.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/text_edit/slide_text_edit_area.h"
@@ -63,27 +64,9 @@ DevFrameWaits instantWaits()
     return {[] { return model::Future<void>::ready(); }, [](int) { return model::Future<void>::ready(); }};
 }
 
-struct Bench : apptest::GuiFirst, SessionFixture {
+struct Bench : apptest::WorkspaceWindow {
     Bench()
     {
-        recents = std::make_shared<core::RecentsStore>(env->dirs);
-        bloc = std::make_unique<core::WorkspaceBloc>(
-            false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
-            core::OpenTabsStore(env->dirs), recents);
-        PellavoWindow::Services services;
-        services.bloc = bloc.get();
-        services.recents = recents.get();
-        services.fileDialogs = &dialogs;
-        services.prompts = &prompts;
-        services.toasts = &toasts;
-        services.clipboard = std::make_shared<MemoryClipboard>();
-        window = new PellavoWindow(services, &host);
-        host.resize(1200, 800);
-        window->resize(1200, 800);
-        host.show();
-        bloc->add(std::make_shared<core::WorkspaceStarted>(false));
-        spinUntil([this] { return bloc->state()->ready; });
-
         const DevTabAccess::Services tabs{.windowState = [this] { return window; }, .waits = instantWaits()};
         objects = std::make_unique<ObjectDevCommands>(tabs);
         shapes = std::make_unique<ShapesImagesDevCommands>(tabs);
@@ -97,8 +80,6 @@ struct Bench : apptest::GuiFirst, SessionFixture {
         objects.reset();
         shapes.reset();
         tables.reset();
-        delete window;
-        awaitFuture(bloc->shutdown());
     }
 
     TabEditor& newDeck()
@@ -139,13 +120,6 @@ struct Bench : apptest::GuiFirst, SessionFixture {
         return path;
     }
 
-    QWidget host;
-    ProofFileDialogs dialogs{std::nullopt, std::nullopt};
-    QueuedPrompts prompts;
-    ux::UxToastService toasts;
-    std::shared_ptr<core::RecentsStore> recents;
-    std::unique_ptr<core::WorkspaceBloc> bloc;
-    PellavoWindow* window = nullptr;
     DevRegistry registry;
     std::unique_ptr<ObjectDevCommands> objects;
     std::unique_ptr<ShapesImagesDevCommands> shapes;

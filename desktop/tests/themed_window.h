@@ -1,5 +1,5 @@
-// A main window over a workspace whose new decks come from the theme library,
-// with proof file dialogs, queued prompts and a folder of saved themes of its own.
+// Main windows over workspaces of their own, with proof file dialogs and queued
+// prompts, for tests that drive the whole window.
 #pragma once
 
 #include "core/app/workspace/files_channel.h"
@@ -22,6 +22,7 @@
 #include "desktop/tests/desktop_support.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -34,8 +35,11 @@ inline std::shared_ptr<const core::AppThemes> themeLibrary()
     return themes;
 }
 
-struct ThemedWindow : GuiFirst, core::testing::SessionFixture {
-    ThemedWindow()
+// A main window over a workspace of its own, at `size`. Themed, its new decks come from
+// the theme library and it has a folder of saved themes; else a new deck is the
+// built-in one.
+struct WorkspaceWindow : GuiFirst, core::testing::SessionFixture {
+    explicit WorkspaceWindow(bool themed = false, QSize size = QSize(1200, 800))
     {
         recents = std::make_shared<core::RecentsStore>(env->dirs);
         bloc = std::make_unique<core::WorkspaceBloc>(
@@ -47,25 +51,27 @@ struct ThemedWindow : GuiFirst, core::testing::SessionFixture {
         services.fileDialogs = &dialogs;
         services.prompts = &prompts;
         services.toasts = &toasts;
-        services.themes = themeLibrary();
-        services.themesFolder = core::UserThemes::folderIn(env->dirs.dataDir);
+        if (themed) {
+            services.themes = themeLibrary();
+            services.themesFolder = core::UserThemes::folderIn(env->dirs.dataDir);
+        }
         services.clipboard = std::make_shared<MemoryClipboard>();
         window = new PellavoWindow(services, &host);
-        host.resize(1200, 800);
-        window->resize(1200, 800);
+        host.resize(size);
+        window->resize(size);
         host.show();
         bloc->add(std::make_shared<core::WorkspaceStarted>(false));
         spinUntil([this] { return bloc->state()->ready; });
     }
-    ~ThemedWindow()
+    ~WorkspaceWindow()
     {
         delete window;
         awaitFuture(bloc->shutdown());
     }
-    ThemedWindow(const ThemedWindow&) = delete;
-    ThemedWindow& operator=(const ThemedWindow&) = delete;
+    WorkspaceWindow(const WorkspaceWindow&) = delete;
+    WorkspaceWindow& operator=(const WorkspaceWindow&) = delete;
 
-    // A new deck from the library in a new tab, grown to `slides` slides.
+    // A new deck in a new tab, grown to `slides` slides.
     TabEditor& newDeck(int slides = 1)
     {
         const size_t before = bloc->state()->tabs.size();
@@ -84,6 +90,10 @@ struct ThemedWindow : GuiFirst, core::testing::SessionFixture {
     std::shared_ptr<core::RecentsStore> recents;
     std::unique_ptr<core::WorkspaceBloc> bloc;
     PellavoWindow* window = nullptr;
+};
+
+struct ThemedWindow : WorkspaceWindow {
+    ThemedWindow() : WorkspaceWindow(true) {}
 };
 
 } // namespace pellavo::desktop::apptest
