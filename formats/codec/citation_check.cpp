@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pellavo::formats {
 
 namespace {
@@ -134,7 +136,7 @@ struct States {
     CitationCheck::Names before;
 
     States(const Package& p, const PackageEdit& e, bool ignoreCase)
-        : package(p), edit(e), after(ignoreCase), before(ignoreCase)
+        : package(p), edit(e), after(p, &e, ignoreCase), before(p, nullptr, ignoreCase)
     {
         for (const QString& name : edit.replacedNames()) {
             newBytes.insert(name, *edit.replacement(name));
@@ -144,11 +146,6 @@ struct States {
             if (!newBytes.contains(a.name))
                 newOrder.append(a.name);
             newBytes.insert(a.name, a.bytes);
-        }
-        for (const ZipEntry& entry : package.index().entries()) {
-            before.insert(entry.name);
-            if (!edit.removes(entry.name))
-                after.insert(entry.name);
         }
         for (const auto& a : edit.added())
             after.insert(a.name);
@@ -184,9 +181,20 @@ void CitationCheck::Names::insert(const QString& name)
         m_lower.insert(asciiLower(name), name);
 }
 
+const QString* CitationCheck::Names::packageName(const QString& name) const
+{
+    if (!m_package)
+        return nullptr;
+    // The package matches OPC names apart from case itself, and only those.
+    const ZipEntry* e = m_package->entry(name);
+    if (!e || (m_removing && m_removing->removes(e->name)))
+        return nullptr;
+    return &e->name;
+}
+
 bool CitationCheck::Names::contains(const QString& name) const
 {
-    return m_names.contains(name) || (m_ignoreCase && m_lower.contains(asciiLower(name)));
+    return m_names.contains(name) || (m_ignoreCase && m_lower.contains(asciiLower(name))) || packageName(name);
 }
 
 std::optional<QString> CitationCheck::Names::actual(const QString& name) const
@@ -196,6 +204,8 @@ std::optional<QString> CitationCheck::Names::actual(const QString& name) const
     if (m_ignoreCase)
         if (const auto it = m_lower.constFind(asciiLower(name)); it != m_lower.constEnd())
             return *it;
+    if (const QString* stored = packageName(name))
+        return *stored;
     return std::nullopt;
 }
 
@@ -204,6 +214,10 @@ bool CitationCheck::Names::anyStartsWith(const QString& prefix) const
     for (const QString& n : m_names)
         if (n.startsWith(prefix))
             return true;
+    if (m_package)
+        for (const ZipEntry& e : m_package->index().entries())
+            if (e.name.startsWith(prefix) && !(m_removing && m_removing->removes(e.name)))
+                return true;
     return false;
 }
 
@@ -404,9 +418,32 @@ QStringList CitationCheck::check(const Package& package, const PackageEdit& edit
             return;
         reportNew(targetCitations(rels, after, s.after), targetCitations(rels, s.bytesBefore(rels), s.before), out);
     };
-    for (const ZipEntry& entry : package.index().entries())
-        if (!edit.removes(entry.name))
-            checkRels(entry.name);
+    if (removesAny) {
+        for (const ZipEntry& entry : package.index().entries())
+            if (!edit.removes(entry.name))
+                checkRels(entry.name);
+    } else {
+        // Nothing removed: only relationships parts rewritten or added, or of
+        // a rewritten or added part, can cite anything new. Those of the
+        // package are taken in the package's order, as a walk of it would.
+        std::vector<const ZipEntry*> touched;
+        QSet<QString> seen;
+        const auto consider = [&](const QString& rels) {
+            const ZipEntry* e = package.index().find(rels);
+            if (e && !seen.contains(e->name)) {
+                seen.insert(e->name);
+                touched.push_back(e);
+            }
+        };
+        for (const QString& part : s.newOrder) {
+            consider(part);
+            if (const auto rels = s.after.actual(relsPartOf(part)))
+                consider(*rels);
+        }
+        std::sort(touched.begin(), touched.end(), [](const ZipEntry* a, const ZipEntry* b) { return a->index < b->index; });
+        for (const ZipEntry* e : touched)
+            checkRels(e->name);
+    }
     for (const auto& a : edit.added())
         checkRels(a.name);
 

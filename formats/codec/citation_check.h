@@ -38,17 +38,30 @@ public:
     [[nodiscard]] static QStringList check(const Package& package, const PackageEdit& edit);
 
     // Entry names of one state of a package; OPC names match ignoring case.
+    // Those inserted, and those of a package the set stands on (without the
+    // ones an edit removes), looked up there rather than copied: a large deck
+    // has thousands of entries and an edit touches a few.
     class Names {
     public:
         Names(bool ignoreCase) : m_ignoreCase(ignoreCase) {}
+        // The entries of `package`, less those `removing` removes (when given).
+        Names(const Package& package, const PackageEdit* removing, bool ignoreCase)
+            : m_package(&package), m_removing(removing), m_ignoreCase(ignoreCase)
+        {
+        }
         void insert(const QString& name);
         [[nodiscard]] bool contains(const QString& name) const;
-        // The stored name equal to name (apart from case where that applies).
+        // The stored name equal to name (apart from case where that applies);
+        // an inserted one before one of the package.
         [[nodiscard]] std::optional<QString> actual(const QString& name) const;
         [[nodiscard]] bool anyStartsWith(const QString& prefix) const;
-        [[nodiscard]] const QSet<QString>& all() const { return m_names; }
 
     private:
+        // The package's entry of that name, unless removed.
+        [[nodiscard]] const QString* packageName(const QString& name) const;
+
+        const Package* m_package = nullptr;
+        const PackageEdit* m_removing = nullptr;
         QSet<QString> m_names;
         bool m_ignoreCase;
         QHash<QString, QString> m_lower; // later equal names win

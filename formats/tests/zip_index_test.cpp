@@ -139,6 +139,29 @@ TEST(ZipIndex, ReadsStoredAndDeflatedEntriesInDirectoryOrder)
     EXPECT_EQ(index.entries()[2].dataLimit, bytes.size() - 22 - 3 * 46 - 8 - 13 - 7);
 }
 
+// A package of many small parts has its local headers checked through a
+// few reads, while the data of a large part between them is not read at all.
+TEST(ZipIndex, ScanReadsSmallPartsHeadersTogetherAndSkipsLargeData)
+{
+    ZipFixture zip;
+    for (int i = 0; i < 30; ++i)
+        zip.entries.push_back(FixtureEntry::stored("a/part" + QByteArray::number(i) + ".xml", QByteArray(200, 'x')));
+    zip.entries.push_back(FixtureEntry::stored("media/big.bin", QByteArray(48 * 1024, 'b')));
+    // enough after it that the search for the end record does not reach it
+    for (int i = 0; i < 400; ++i)
+        zip.entries.push_back(FixtureEntry::stored("b/part" + QByteArray::number(i) + ".xml", QByteArray(200, 'y')));
+    const auto source = std::make_shared<WatchedByteSource>(zip.build());
+    const ZipIndex index = ZipIndex::scan(source);
+
+    ASSERT_EQ(index.entries().size(), 431u);
+    const ZipEntry& big = index.entries()[30];
+    const int64_t bigData = big.localHeaderOffset + 30 + big.rawName.size();
+    EXPECT_LT(source->bytesReadWithin(bigData, big.compressedSize), 1024); // a little room after its header
+    // the end record, the directory and its digest, and windows of 64 KiB
+    EXPECT_LE(source->reads().size(), 8u);
+    EXPECT_EQ(index.readEntry(index.entries()[430]), QByteArray(200, 'y'));
+}
+
 TEST(ZipIndex, StoredBytesFromMemoryAreTheCallersOwnCopy)
 {
     ZipFixture zip;

@@ -36,6 +36,9 @@ constexpr int64_t kZip64RecordSize = 56;
 constexpr int64_t kCentralHeaderSize = 46;
 constexpr int64_t kChunk = 1048576;
 constexpr int64_t kHeaderWindow = 64 * 1024;
+// Data between two local headers read through rather than skipped with a read
+// of its own, at most.
+constexpr int64_t kHeaderGap = 8 * 1024;
 // Room read after a local header's name for its extra field.
 constexpr int64_t kHeaderExtraRoom = 64;
 
@@ -588,17 +591,21 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     const ZipIndex index(std::move(data));
     // A package of many small parts has its local headers close together:
     // they are read through a window, not with one read each. The window
-    // ends after the last header that starts within its reach, so the data of
-    // large parts between headers is not read for nothing.
+    // takes the headers that follow while the data between them is small and
+    // the window within its reach, so the data of large parts is not read for
+    // nothing.
     QByteArray window;
     int64_t windowStart = 0;
     const auto readNear = [&](int64_t at, int64_t size) {
         if (at < windowStart || at + size > windowStart + window.size()) {
-            const auto last = std::lower_bound(headers.begin(), headers.end(),
-                                               std::pair<int64_t, int64_t>{at + kHeaderWindow, 0});
             int64_t end = at + size;
-            if (last != headers.begin())
-                end = std::max(end, std::prev(last)->second + kHeaderExtraRoom);
+            auto next = std::lower_bound(headers.begin(), headers.end(), std::pair<int64_t, int64_t>{at, 0});
+            if (next != headers.end() && next->first == at)
+                end = std::max(end, (next++)->second + kHeaderExtraRoom);
+            for (; next != headers.end() && next->first - end <= kHeaderGap
+                   && next->second + kHeaderExtraRoom - at <= kHeaderWindow;
+                 ++next)
+                end = std::max(end, next->second + kHeaderExtraRoom);
             windowStart = at;
             window = src.read(at, std::max(size, std::min(end, length) - at));
         }
