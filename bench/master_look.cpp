@@ -11,7 +11,7 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/network_guard/network_guard.h"
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/pellavo_window.h"

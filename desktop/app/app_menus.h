@@ -6,7 +6,7 @@
 
 #include "core/app/workspace/workspace_state.h"
 #include "core/documents/recents_store.h"
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/features/presenter_windows/audience_menu_entry.h"
 #include "engine/editor/editor_command.h"
 #include "engine/editor/editor_tool.h"

@@ -3,7 +3,7 @@
 // from the same catalogue.
 #pragma once
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "ux_kit/shortcuts/ux_activator.h"
 #include "ux_kit/shortcuts/ux_shortcuts.h"
 

@@ -3,7 +3,7 @@
 // object actions. The first area that takes the command handles it.
 #pragma once
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 
 namespace pellavo::desktop {
 

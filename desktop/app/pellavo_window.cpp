@@ -123,7 +123,9 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     }
     m_workspace->shared().toasts = services.toasts;
     m_workspace->shared().links = services.links;
-    m_masters = new MasterActions(m_workspace, services.fileDialogs, services.toasts,
+    m_masters = new MasterActions([workspace = QPointer<WorkspaceView>(m_workspace)]() -> DocumentTab* {
+        return workspace ? workspace->activeEditor() : nullptr;
+    }, services.fileDialogs, services.toasts,
                                   [this]() -> QWidget* { return isVisible() ? this : nullptr; }, services.themesFolder,
                                   this);
     m_workspace->shared().masterActions = m_masters;

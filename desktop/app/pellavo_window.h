@@ -7,7 +7,7 @@
 // holds it.
 #pragma once
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "ux_kit/menu/ux_menu_model.h"
 
 #include <QWidget>

@@ -8,7 +8,7 @@
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/document_session.h"
 #include "core/slides/slide_thumbnail_feed.h"
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/tab_layout.h"
 #include "desktop/app/tab_toolbar.h"
 #include "desktop/app/workspace_status_bar.h"
@@ -75,7 +75,7 @@ TabShared::TabShared() : fragments(std::make_shared<engine::EditorFragmentStore>
 TabShared::~TabShared() = default;
 
 TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* parent, ObjectServices* objects)
-    : QWidget(parent)
+    : DocumentTab(parent)
     , m_session(std::move(session))
 {
     setObjectName(QStringLiteral("tab-editor"));
@@ -88,7 +88,7 @@ TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QWidget* pa
 
 TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QString tabId, TabShared* shared,
                      QWidget* parent)
-    : QWidget(parent)
+    : DocumentTab(parent)
     , m_session(std::move(session))
     , m_tabId(std::move(tabId))
 {

@@ -9,6 +9,7 @@
 // it, and the window's menus rebuild only when it changes.
 #pragma once
 
+#include "desktop/features/tab/document_tab.h"
 #include "core/app/workspace/workspace_state.h"
 #include "core/slides/slide_clipboard.h"
 #include "engine/editor/editor_values.h"
@@ -109,7 +110,7 @@ struct TabSignature {
     bool operator==(const TabSignature&) const = default;
 };
 
-class TabEditor : public QWidget {
+class TabEditor : public DocumentTab {
     Q_OBJECT
 public:
     // Without `shared` the tab keeps its own clipboard and store and has no object actions.
@@ -121,20 +122,20 @@ public:
                        ObjectServices* objects = nullptr);
     ~TabEditor() override;
 
-    [[nodiscard]] const QString& tabId() const { return m_tabId; }
-    [[nodiscard]] core::DocumentSession& session() const { return *m_session; }
-    [[nodiscard]] const std::shared_ptr<core::DocumentSession>& sharedSession() const { return m_session; }
+    [[nodiscard]] const QString& tabId() const override { return m_tabId; }
+    [[nodiscard]] core::DocumentSession& session() const override { return *m_session; }
+    [[nodiscard]] const std::shared_ptr<core::DocumentSession>& sharedSession() const override { return m_session; }
     // Master view turned on or off: the panels follow, the menus rebuild, and
     // after a frame the focus goes to the side panel.
     void refreshChrome();
-    [[nodiscard]] core::WorkspaceTabParts& parts() const { return *m_parts; }
-    [[nodiscard]] engine::EditorController& controller() const { return *m_controller; }
+    [[nodiscard]] core::WorkspaceTabParts& parts() const override { return *m_parts; }
+    [[nodiscard]] engine::EditorController& controller() const override { return *m_controller; }
     // The controller outlives the body by a frame; this keeps it for as long as asked.
     [[nodiscard]] std::shared_ptr<engine::EditorController> sharedController() const { return m_controller; }
-    [[nodiscard]] SlidePanelController& slides() const { return *m_slides; }
+    [[nodiscard]] SlidePanelController& slides() const override { return *m_slides; }
     [[nodiscard]] TextEditingBinding& textBinding() const { return *m_textBinding; }
     // None without object services.
-    [[nodiscard]] ObjectActions* objectActions() const { return m_objectActions.get(); }
+    [[nodiscard]] ObjectActions* objectActions() const override { return m_objectActions.get(); }
     [[nodiscard]] SlideMenus& menus() const { return *m_menus; }
     [[nodiscard]] engine::SlideTextEditArea* area() const { return m_area; }
     // The layer over the canvas area that plays the slide's animations.

@@ -1,6 +1,6 @@
 #include "desktop/app/tab_toolbar.h"
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_toolbar_button.h"
 #include "desktop/features/transitions/transition_panel.h"

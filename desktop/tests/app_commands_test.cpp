@@ -1,6 +1,6 @@
 // The command catalogue, the window's key bindings and the shortcuts help.
 #include "core/shortcuts/shortcut_table.h"
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/app_shortcuts.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"

@@ -8,7 +8,7 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/documents/recents_store.h"
 #include "core/tests/session_support.h"
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/dev/objects/object_dev_commands.h"
 #include "desktop/app/dev/shapes_images/shapes_images_dev_commands.h"
 #include "desktop/app/dev/table_dev_commands.h"

@@ -625,7 +625,7 @@ TEST(MasterActions, AnImportedThemeOfATakenNameIsAskedAboutAndASavedOneExportsAs
     QDir().mkpath(picks);
     ASSERT_TRUE(QFile::copy(blue->path, picks + QStringLiteral("/other.otp")));
     ProofFileDialogs files(picks, exports);
-    MasterActions actions(w.window->workspace(), &files, &w.toasts, [&]() -> QWidget* { return w.window; },
+    MasterActions actions([&]() -> DocumentTab* { return w.window->workspace()->activeEditor(); }, &files, &w.toasts, [&]() -> QWidget* { return w.window; },
                           w.masters().themesFolder());
     QStringList asked;
     actions.askSameName = [&](const QString& name, const QString& alternative) {

@@ -2,7 +2,7 @@
 // refused pictures, crop, text baseline toggles, media options and refusal toasts.
 #include "desktop/features/properties/object_actions.h"
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 
 #include "core/format/media_intake.h"
 #include "desktop/l10n/generated/app_localizations.h"

@@ -3,7 +3,7 @@
 // toolbar's slide-level buttons.
 #include "desktop/app/tab_editor.h"
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/features/context_toolbar/context_toolbar.h"
 #include "desktop/features/transitions/transition_actions.h"
 #include "desktop/features/transitions/transition_panel.h"

@@ -12,7 +12,7 @@
 #include "core/master_edit/user_themes.h"
 #include "core/tests/session_support.h"
 #include "core/themes/app_themes.h"
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_prompts.h"

@@ -1253,7 +1253,7 @@ TEST(MasterView, SaveAsTemplateOfAnUntitledDeckOffersCustomLayoutAsOtp)
     EXPECT_EQ(templateNameFor(*englishAppTexts(), std::nullopt), QStringLiteral("Custom layout"));
     EXPECT_EQ(templateNameFor(*englishAppTexts(), QStringLiteral("/decks/Quarterly.PPTX")), QStringLiteral("Quarterly"));
     OfferedSave files(w.path("layout.otp"));
-    MasterActions commands(&w.view(), &files, &w.toasts, [&]() -> QWidget* { return w.window; });
+    MasterActions commands([&]() -> DocumentTab* { return w.view().activeEditor(); }, &files, &w.toasts, [&]() -> QWidget* { return w.window; });
     const auto written = awaitFuture(commands.saveAsTemplate());
     EXPECT_EQ(files.offered, (std::pair<QString, QString>{"otp", "Custom layout"}));
     ASSERT_TRUE(written);

@@ -3,11 +3,11 @@
 #include "desktop/app/dev/dev_mode.h"
 #include "desktop/app/dev/media_dev_commands.h"
 #include "desktop/app/dev/transition_dev_commands.h"
-#include "desktop/features/a11y_check/dev/a11y_dev_commands.h"
-#include "desktop/features/animations_panel/dev/animation_dev_commands.h"
-#include "desktop/features/fonts/dev/font_dev_commands.h"
-#include "desktop/features/pdf_import/dev/pdf_import_dev_commands.h"
-#include "desktop/features/transitions/dev/morph_dev_commands.h"
+#include "desktop/app/dev/a11y_dev_commands.h"
+#include "desktop/app/dev/animation_dev_commands.h"
+#include "desktop/app/dev/font_dev_commands.h"
+#include "desktop/app/dev/pdf_import_dev_commands.h"
+#include "desktop/app/dev/morph_dev_commands.h"
 
 namespace pellavo::desktop {
 

@@ -11,7 +11,7 @@
 #include "core/media/desktop_media.h"
 #include "core/pdf_import/pdf_import.h"
 #include "core/themes/theme_builder.h"
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/workspace_commands.h"

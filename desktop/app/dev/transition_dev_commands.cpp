@@ -1,6 +1,6 @@
 #include "desktop/app/dev/transition_dev_commands.h"
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"

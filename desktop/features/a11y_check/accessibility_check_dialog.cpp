@@ -2,7 +2,7 @@
 
 #include "core/documents/document_session.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
-#include "desktop/app/tab_editor.h"
+#include "desktop/features/tab/document_tab.h"
 #include "desktop/features/properties/alt_text_dialog.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/properties/property_units.h"
@@ -140,7 +140,7 @@ model::Future<bool> showHiddenTitleDialog(QWidget* context, model::DocumentState
         .then(context, [answer](const ox::RouteResult&) { return *answer; });
 }
 
-AccessibilityCheckList::AccessibilityCheckList(TabEditor& tab, QWidget* parent) : QWidget(parent), m_tab(&tab)
+AccessibilityCheckList::AccessibilityCheckList(DocumentTab& tab, QWidget* parent) : QWidget(parent), m_tab(&tab)
 {
     setObjectName(QStringLiteral("a11y-check-list"));
     auto* column = new QVBoxLayout(this);
@@ -303,7 +303,7 @@ void AccessibilityCheckList::fixIssue(const core::A11yIssue& issue)
     }
 }
 
-model::Future<void> showAccessibilityCheck(QWidget* context, TabEditor* tab)
+model::Future<void> showAccessibilityCheck(QWidget* context, DocumentTab* tab)
 {
     if (!tab || !tab->objectActions())
         return model::Future<void>::ready();

@@ -21,7 +21,7 @@ class DocumentState;
 
 namespace pellavo::desktop {
 
-class TabEditor;
+class DocumentTab;
 
 // "Shape", "Line", "Preserved object" and so on.
 [[nodiscard]] QString objectKindLabel(const core::PellavoCoreLocalizations& texts, model::ObjectType type);
@@ -41,7 +41,7 @@ bool applyHiddenTitle(model::DocumentState& state, const QString& slideId, const
 class AccessibilityCheckList : public QWidget {
     Q_OBJECT
 public:
-    explicit AccessibilityCheckList(TabEditor& tab, QWidget* parent = nullptr);
+    explicit AccessibilityCheckList(DocumentTab& tab, QWidget* parent = nullptr);
     ~AccessibilityCheckList() override;
 
     [[nodiscard]] const core::A11yReport& report() const { return m_report; }
@@ -53,13 +53,13 @@ public:
 private:
     void rebuild();
 
-    QPointer<TabEditor> m_tab;
+    QPointer<DocumentTab> m_tab;
     core::A11yReport m_report;
     QWidget* m_body = nullptr;
     engine::NotifierListenerId m_revisionListener = 0;
 };
 
 // Nothing without an active tab with object actions; completes when it closes.
-model::Future<void> showAccessibilityCheck(QWidget* context, TabEditor* tab);
+model::Future<void> showAccessibilityCheck(QWidget* context, DocumentTab* tab);
 
 } // namespace pellavo::desktop

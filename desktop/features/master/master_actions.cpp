@@ -5,8 +5,7 @@
 #include "core/master_edit/master_ops.h"
 #include "core/master_edit/template_files.h"
 #include "core/themes/layout_ops.h"
-#include "desktop/app/tab_editor.h"
-#include "desktop/app/workspace_view.h"
+#include "desktop/features/tab/document_tab.h"
 #include "desktop/features/master/master_dialogs.h"
 #include "desktop/features/master/theme_editor_dialog.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
@@ -87,9 +86,9 @@ bool isLimit(const std::exception_ptr& error)
 
 } // namespace
 
-MasterActions::MasterActions(WorkspaceView* view, FileDialogs* files, ux::UxToastService* toasts, Context context,
+MasterActions::MasterActions(ActiveTab activeTab, FileDialogs* files, ux::UxToastService* toasts, Context context,
                              QString themesFolder, QObject* parent)
-    : QObject(parent), m_view(view), m_files(files), m_toasts(toasts), m_context(std::move(context)),
+    : QObject(parent), m_activeTab(std::move(activeTab)), m_files(files), m_toasts(toasts), m_context(std::move(context)),
       m_themesFolder(std::move(themesFolder)), m_ids(model::RandomIdSource::unseeded())
 {
     askSameName = [this](const QString& name, const QString& alternative) {
@@ -102,14 +101,14 @@ MasterActions::~MasterActions()
     m_userThemes.dispose();
 }
 
-TabEditor* MasterActions::activeTab() const
+DocumentTab* MasterActions::activeTab() const
 {
-    return m_view ? m_view->activeEditor() : nullptr;
+    return m_activeTab ? m_activeTab() : nullptr;
 }
 
 std::shared_ptr<core::DocumentSession> MasterActions::activeSession() const
 {
-    TabEditor* tab = activeTab();
+    DocumentTab* tab = activeTab();
     return tab ? tab->sharedSession() : nullptr;
 }
 
@@ -121,7 +120,7 @@ QWidget* MasterActions::mountedContext() const
 
 core::MasterViewController* MasterActions::masterView() const
 {
-    TabEditor* tab = activeTab();
+    DocumentTab* tab = activeTab();
     return tab ? tab->parts().master() : nullptr;
 }
 
@@ -287,7 +286,7 @@ std::optional<QString> MasterActions::insertPlaceholder(model::PlaceholderRole r
     }
     if (!made || !apply(session, made->first))
         return std::nullopt;
-    if (TabEditor* tab = activeTab())
+    if (DocumentTab* tab = activeTab())
         tab->controller().selectIds({made->second});
     return made->second;
 }

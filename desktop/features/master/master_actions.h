@@ -42,8 +42,7 @@ namespace pellavo::desktop {
 
 class AppLocalizations;
 class FileDialogs;
-class TabEditor;
-class WorkspaceView;
+class DocumentTab;
 
 // The file name without a presentation extension; "Custom layout" for a
 // document without a path.
@@ -62,10 +61,12 @@ class MasterActions : public QObject {
     Q_OBJECT
 public:
     using Context = std::function<QWidget*()>;
+    // The tab the actions work on: the workspace's active one, or none.
+    using ActiveTab = std::function<DocumentTab*()>;
     // Asks what to do with a taken name; none when dismissed.
     using AskSameName = std::function<model::Future<std::optional<SameName>>(const QString& name, const QString& alternative)>;
 
-    MasterActions(WorkspaceView* view, FileDialogs* files, ux::UxToastService* toasts, Context context,
+    MasterActions(ActiveTab activeTab, FileDialogs* files, ux::UxToastService* toasts, Context context,
                   QString themesFolder = {}, QObject* parent = nullptr);
     ~MasterActions() override;
 
@@ -107,7 +108,7 @@ public:
     AskSameName askSameName;
 
 private:
-    [[nodiscard]] TabEditor* activeTab() const;
+    [[nodiscard]] DocumentTab* activeTab() const;
     [[nodiscard]] std::shared_ptr<core::DocumentSession> activeSession() const;
     [[nodiscard]] QWidget* mountedContext() const;
     [[nodiscard]] std::optional<QString> currentPage() const;
@@ -125,7 +126,7 @@ private:
                                                                   std::function<QString(const AppLocalizations&)> failed,
                                                                   ThemeText succeeded);
 
-    WorkspaceView* m_view;
+    ActiveTab m_activeTab;
     FileDialogs* m_files;
     ux::UxToastService* m_toasts;
     Context m_context;

@@ -2,7 +2,7 @@
 
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/document_session.h"
-#include "desktop/app/tab_editor.h"
+#include "desktop/features/tab/document_tab.h"
 #include "desktop/features/master/master_actions.h"
 #include "desktop/features/master/master_menus.h"
 #include "desktop/features/master/master_panel.h"
@@ -13,7 +13,7 @@
 
 namespace pellavo::desktop {
 
-MasterViewChrome::MasterViewChrome(TabEditor& tab, std::function<MasterActions*()> actions, QBoxLayout* sidebar,
+MasterViewChrome::MasterViewChrome(DocumentTab& tab, std::function<MasterActions*()> actions, QBoxLayout* sidebar,
                                    QBoxLayout* editorStack)
     : QObject(&tab), m_tab(tab), m_actions(std::move(actions)), m_sidebar(sidebar), m_editorStack(editorStack)
 {
@@ -27,7 +27,7 @@ void MasterViewChrome::sync()
     const bool open = master && master->active();
     if (open && !m_panel) {
         const auto actionsOf = m_actions;
-        TabEditor* tab = &m_tab;
+        DocumentTab* tab = &m_tab;
         MasterPanel::Props props{.controller = master,
                                  .renderer = &m_tab.parts().renderer(),
                                  .images = &m_tab.parts().images(),

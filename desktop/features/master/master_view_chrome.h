@@ -14,14 +14,14 @@ namespace pellavo::desktop {
 class MasterActions;
 class MasterBanner;
 class MasterPanel;
-class TabEditor;
+class DocumentTab;
 
 class MasterViewChrome : public QObject {
     Q_OBJECT
 public:
     // The panel goes first into `sidebar`, the banner first into `editorStack`.
     // Without actions the panel's context menu is empty and F2 and Delete do nothing.
-    MasterViewChrome(TabEditor& tab, std::function<MasterActions*()> actions, QBoxLayout* sidebar,
+    MasterViewChrome(DocumentTab& tab, std::function<MasterActions*()> actions, QBoxLayout* sidebar,
                      QBoxLayout* editorStack);
     ~MasterViewChrome() override;
 
@@ -31,7 +31,7 @@ public:
     [[nodiscard]] MasterBanner* banner() const { return m_banner; }
 
 private:
-    TabEditor& m_tab;
+    DocumentTab& m_tab;
     std::function<MasterActions*()> m_actions;
     QBoxLayout* m_sidebar;
     QBoxLayout* m_editorStack;

@@ -1,6 +1,6 @@
 #include "desktop/features/properties/object_actions.h"
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 
 #include "core/format/media_intake.h"
 #include "desktop/features/properties/alt_text_dialog.h"

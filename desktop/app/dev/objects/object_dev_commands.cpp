@@ -1,6 +1,6 @@
 #include "desktop/app/dev/objects/object_dev_commands.h"
 
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"

@@ -1,4 +1,4 @@
-#include "desktop/features/animations_panel/dev/animation_dev_commands.h"
+#include "desktop/app/dev/animation_dev_commands.h"
 
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"

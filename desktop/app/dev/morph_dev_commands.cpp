@@ -1,4 +1,4 @@
-#include "desktop/features/transitions/dev/morph_dev_commands.h"
+#include "desktop/app/dev/morph_dev_commands.h"
 
 #include "desktop/app/tab_editor.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"

@@ -1,4 +1,4 @@
-#include "desktop/features/fonts/dev/font_dev_commands.h"
+#include "desktop/app/dev/font_dev_commands.h"
 
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"

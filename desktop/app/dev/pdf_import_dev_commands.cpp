@@ -1,4 +1,4 @@
-#include "desktop/features/pdf_import/dev/pdf_import_dev_commands.h"
+#include "desktop/app/dev/pdf_import_dev_commands.h"
 
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_state.h"

@@ -1,4 +1,4 @@
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 
 #include "core/shortcuts/shortcut_table.h"
 #include "ux_kit/shortcuts/ux_activator.h"

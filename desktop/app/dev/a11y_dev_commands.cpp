@@ -1,4 +1,4 @@
-#include "desktop/features/a11y_check/dev/a11y_dev_commands.h"
+#include "desktop/app/dev/a11y_dev_commands.h"
 
 #include "core/a11y_check/accessibility_check.h"
 #include "core/format/object_formatter.h"

@@ -1,0 +1,4 @@
+#pragma once
+// The master view reaching into the shell: above its layer.
+
+#include "desktop/app/tab_editor.h"
