@@ -155,11 +155,14 @@ struct WorkspaceFixture : SessionFixture {
         bloc->add(event);
         return await(event->answer());
     }
-    void started(bool reopen = true)
+    // Saved tabs reopen one after another, with a turn of the event loop between
+    // one tab opened and the next one asked for: a test that reopens several
+    // waits for as many tabs as it expects.
+    void started(bool reopen = true, size_t tabs = 0)
     {
         bloc->add(std::make_shared<WorkspaceStarted>(reopen));
-        waitUntil([this] {
-            return state().ready
+        waitUntil([this, tabs] {
+            return state().ready && state().tabs.size() >= tabs
                 && std::none_of(state().tabs.begin(), state().tabs.end(), [](const auto& t) { return t.opening; });
         });
         flush();
@@ -431,7 +434,7 @@ TEST(WorkspaceBloc, AtStartSavedTabsReopenExceptMissingFilesAndPendingRecoveries
     f.openTabs.save({a, f.path(QStringLiteral("gone.odp")), crashed, f.path(QStringLiteral("old/moved.odp")), b},
                     99);
 
-    f.started();
+    f.started(true, 3);
     ASSERT_EQ(f.state().offers.size(), 1u);
     EXPECT_EQ(f.state().offers[0]->record.session, copyId);
     ASSERT_EQ(f.state().tabs.size(), 3u);
