@@ -13,8 +13,8 @@
 //
 // One tab-separated line per file: the path, "ok" or "error: " and the reason, the
 // slides played, the frames painted, the median and 95th-percentile milliseconds
-// per frame, the median milliseconds per slide preparation, the morph plans built
-// and the morph fallbacks. Then the peak resident memory. Frames during which a
+// per frame, the median milliseconds per slide preparation, the morph plans built,
+// the morph fallbacks and the slowest frame's milliseconds. Then the peak resident memory. Frames during which a
 // slide was prepared count as preparations, not as frames. The frame figures split
 // into frames with and without a running transition go to standard error.
 //
@@ -252,10 +252,11 @@ int main(int argc, char** argv)
             ++failed;
         }
         const QString status = error ? QStringLiteral("error: ") + oneLine(*error) : QStringLiteral("ok");
-        std::printf("%s\t%s\t%d\t%zu\t%.2f\t%.2f\t%.1f\t%lld\t%lld\n", path.toLocal8Bit().constData(),
+        const double slowest = run.frameMs.empty() ? 0.0 : *std::max_element(run.frameMs.begin(), run.frameMs.end());
+        std::printf("%s\t%s\t%d\t%zu\t%.2f\t%.2f\t%.1f\t%lld\t%lld\t%.2f\n", path.toLocal8Bit().constData(),
                     status.toUtf8().constData(), run.slides, run.frameMs.size(), percentile(run.frameMs, 0.5),
                     percentile(run.frameMs, 0.95), percentile(run.preparationMs, 0.5),
-                    static_cast<long long>(run.morphPlans), static_cast<long long>(run.morphFallbacks));
+                    static_cast<long long>(run.morphPlans), static_cast<long long>(run.morphFallbacks), slowest);
         std::fflush(stdout);
         allStill.insert(allStill.end(), run.stillMs.begin(), run.stillMs.end());
         allTransition.insert(allTransition.end(), run.transitionMs.begin(), run.transitionMs.end());
