@@ -84,6 +84,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QThread>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -919,6 +920,48 @@ TEST(WindowMenus, AnOpenedFileShowsTheSlideMenuOnceItsTabIsShown)
                                      "Window", "Help"}));
 }
 
+TEST(CanvasDrags, ADragRightAfterAnUndoMovesAsFarAsAnyOther)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape, .variant = "rect"}));
+    const QString id = tab.controller().selection().value().ids.front();
+    QWidget& canvas = tab.area()->canvas();
+    model::DocumentState& document = tab.controller().document();
+    int applied = 0;
+    const auto listener = document.addListener([&](const model::DocumentEvent& event) {
+        applied += event.kind == model::DocumentEventKind::applied ? 1 : 0;
+    });
+    const auto x = [&] { return document.presentation().object(id)->base().frame->x(); };
+    // 60 moves of 2 pixels from the object's centre, with no pause anywhere; answers
+    // the distance moved and the changes the drag applied.
+    const auto drag = [&] {
+        const model::Vec2 centre = tab.controller().viewport().toView(tab.controller().selectionFrame()->center());
+        const QPoint at(int(centre.x), int(centre.y));
+        const int64_t from = x();
+        applied = 0;
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, at);
+        for (int i = 1; i <= 60; ++i)
+            QTest::mouseMove(&canvas, at + QPoint(2 * i, 0));
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, at + QPoint(120, 0));
+        return std::pair{x() - from, applied};
+    };
+    const auto [distance, changes] = drag();
+    ASSERT_GT(distance, 0);
+    ASSERT_GE(changes, 50);
+    const std::vector<std::pair<const char*, std::function<void()>>> undos = {
+        {"Ctrl+Z", [&] { w.press(Qt::Key_Z, Qt::ControlModifier); }},
+        {"Edit > Undo", [&] { w.window->run(C::undo); }},
+    };
+    for (const auto& [route, undo] : undos) {
+        const int64_t before = x();
+        undo();
+        ASSERT_EQ(x(), before - distance) << route;
+        EXPECT_EQ(drag(), std::pair(distance, changes)) << route;
+    }
+    document.removeListener(listener);
+}
+
 // A presenter over a port that reports a second display.
 struct TwoDisplays {
     TwoDisplays()
@@ -1431,3 +1474,4 @@ TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
 }
 
 } // namespace window_commands_test
+
