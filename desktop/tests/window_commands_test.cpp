@@ -925,7 +925,17 @@ TEST(CanvasDrags, ADragRightAfterAnUndoMovesAsFarAsAnyOther)
     Window w;
     TabEditor& tab = w.newDeck();
     ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape, .variant = "rect"}));
-    const QString id = tab.controller().selection().value().ids.front();
+    // Saved, so that an undo makes the deck clean again.
+    ASSERT_EQ(awaitFuture(tab.session().save(w.path(QStringLiteral("dragged.odp")))), core::SaveAttempt::saved);
+    const auto& shown = tab.controller().document().presentation();
+    const QStringList onSlide = model::childIdsOf(*shown.slides().front());
+    const auto shape = std::find_if(onSlide.begin(), onSlide.end(), [&](const QString& each) {
+        const auto found = shown.find<model::ShapeObject>(each);
+        return found && !found->base().placeholder;
+    });
+    ASSERT_NE(shape, onSlide.end());
+    const QString id = *shape;
+    tab.controller().selectIds({id});
     QWidget& canvas = tab.area()->canvas();
     model::DocumentState& document = tab.controller().document();
     int applied = 0;
@@ -933,16 +943,18 @@ TEST(CanvasDrags, ADragRightAfterAnUndoMovesAsFarAsAnyOther)
         applied += event.kind == model::DocumentEventKind::applied ? 1 : 0;
     });
     const auto x = [&] { return document.presentation().object(id)->base().frame->x(); };
-    // 60 moves of 2 pixels from the object's centre, with no pause anywhere; answers
-    // the distance moved and the changes the drag applied.
+    // 60 moves of 2 pixels from the object's centre, the event loop turning between
+    // them as under a hand; answers the distance moved and the changes applied.
     const auto drag = [&] {
         const model::Vec2 centre = tab.controller().viewport().toView(tab.controller().selectionFrame()->center());
         const QPoint at(int(centre.x), int(centre.y));
         const int64_t from = x();
         applied = 0;
         QTest::mousePress(&canvas, Qt::LeftButton, {}, at);
-        for (int i = 1; i <= 60; ++i)
+        for (int i = 1; i <= 60; ++i) {
             QTest::mouseMove(&canvas, at + QPoint(2 * i, 0));
+            QTest::qWait(10);
+        }
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, at + QPoint(120, 0));
         return std::pair{x() - from, applied};
     };
@@ -955,7 +967,7 @@ TEST(CanvasDrags, ADragRightAfterAnUndoMovesAsFarAsAnyOther)
     };
     for (const auto& [route, undo] : undos) {
         const int64_t before = x();
-        undo();
+        undo(); // and at once the next drag
         ASSERT_EQ(x(), before - distance) << route;
         EXPECT_EQ(drag(), std::pair(distance, changes)) << route;
     }
