@@ -1,6 +1,7 @@
 #include "core/presentation/stage_copy.h"
 
 #include "core/base/worker.h"
+#include "core/documents/document_session.h"
 #include "formats/actor/document_actor.h"
 #include "formats/codec/actor_failure.h"
 #include "model/document/document_root.h"
@@ -114,6 +115,41 @@ QString stageCopyPath(const QString& folder, const QString& format, const QDateT
 {
     const QString stamp = QString::number(now.toMSecsSinceEpoch() * 1000, 36);
     return folder + QStringLiteral("/palco-") + stamp + (format == u"pptx" ? QStringLiteral(".pptx") : QStringLiteral(".odp"));
+}
+
+model::Future<std::optional<QString>> stageCopy(const std::shared_ptr<DocumentSession>& session, const QString& folder,
+                                                QObject* context)
+{
+    using Answer = std::optional<QString>;
+    const QString path = stageCopyPath(folder, session->format());
+    if (!QDir().mkpath(folder))
+        return model::Future<Answer>::ready(std::nullopt);
+    const auto written = [path](const std::optional<SessionProblem>& problem) {
+        return !problem && QFileInfo(path).isFile();
+    };
+    const auto give = [path](bool ok) -> Answer {
+        if (ok)
+            return path;
+        const QFileInfo left(path);
+        if (left.isDir() && !left.isSymLink())
+            (void)QDir(path).removeRecursively();
+        else if (left.exists() || left.isSymLink())
+            (void)QFile::remove(path);
+        return std::nullopt;
+    };
+    model::Promise<Answer> answer;
+    session->duplicate(path).whenDone(context, [=](const model::Future<std::optional<SessionProblem>>& duplicated) mutable {
+        const auto problem = duplicated.value();
+        if (problem && written(*problem)) {
+            answer.complete(give(true));
+            return;
+        }
+        session->saveCopy(path).whenDone(context, [=](const model::Future<DocumentSession::CopyAnswer>& copied) mutable {
+            const auto copy = copied.value();
+            answer.complete(give(copy && written(copy->first)));
+        });
+    });
+    return answer.future();
 }
 
 void cleanStageCopies(const QString& folder, const QDateTime& now)

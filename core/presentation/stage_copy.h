@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pellavo::formats {
@@ -28,6 +29,8 @@ class SlideImagesResolver;
 } // namespace pellavo::render
 
 namespace pellavo::core {
+
+class DocumentSession;
 
 enum class StageCopyProblem { unreadable, notAPresentation, mismatch };
 
@@ -101,6 +104,14 @@ private:
 // in base 36 + ".pptx" for a "pptx" document, ".odp" for any other.
 [[nodiscard]] QString stageCopyPath(const QString& folder, const QString& format,
                                     const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// Writes the copy a show's audience plays from: the session's open document as
+// it stands, saved or not, written by the session's worker at stageCopyPath in
+// `folder` (made when missing) as the package a save would write, else as a
+// plain copy. Answers the copy's path; none when neither was written, with
+// nothing left at that path. Continuations run on `context`'s thread.
+[[nodiscard]] model::Future<std::optional<QString>> stageCopy(const std::shared_ptr<DocumentSession>& session,
+                                                              const QString& folder, QObject* context);
 
 // Deletes the regular files "palco-..." of the folder last modified more than an
 // hour before `now`; anything else, and a file that cannot be deleted, stays.

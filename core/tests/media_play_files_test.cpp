@@ -4,6 +4,8 @@
 #include "core/presentation/stage_copy.h"
 #include "formats/actor/document_actor.h"
 #include "model/media/media_item.h"
+#include "model/objects/shape_object.h"
+#include "model/text/text_body.h"
 #include "model/media/media_sniffing.h"
 #include "render/pictures/slide_images.h"
 
@@ -103,6 +105,49 @@ TEST(MediaStandIn, BytesByKind)
     EXPECT_EQ(&video, &MediaStandIn::of(*item("v2", model::MediaKind::video))); // made once
     EXPECT_EQ(model::detectMediaFormat(video)->kind, model::MediaKind::video);
     EXPECT_TRUE(audio.startsWith("RIFF") && audio.endsWith("fmt "));
+}
+
+// Every text of the deck's shapes, one line each.
+QString textsOf(const model::Presentation& deck)
+{
+    QStringList out;
+    for (const auto& slide : deck.slides())
+        for (const auto& object : deck.objectsUnder(*slide))
+            if (const auto shape = model::entityCast<model::ShapeObject>(object); shape && shape->text())
+                out << shape->text()->plainText();
+    return out.join(u'\n');
+}
+
+TEST(StageCopy, IsWrittenFromTheOpenDocumentAsItStandsOrNotAtAll)
+{
+    SessionFixture f;
+    QObject context;
+    const QString folder = f.path(QStringLiteral("stage/copies"));
+    // Saved as PPTX, then typed into; and a new deck never saved.
+    const auto saved = f.open(f.writeDeck(QStringLiteral("shown.pptx")));
+    SessionFixture::type(*saved, QStringLiteral("typed after the save"));
+    const auto fresh = f.env->createNew(model::blankPresentation(), f.newId());
+    SessionFixture::type(*fresh, QStringLiteral("never saved"));
+    for (const auto& session : {saved, fresh}) {
+        const std::optional<QString> copy = await(stageCopy(session, folder, &context));
+        ASSERT_TRUE(copy) << session->format().toStdString();
+        EXPECT_EQ(QFileInfo(*copy).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(*copy).fileName().startsWith(QStringLiteral("palco-")));
+        EXPECT_EQ(QFileInfo(*copy).suffix(), session->format() == u"pptx" ? QStringLiteral("pptx") : QStringLiteral("odp"));
+        const auto opened = await(StageCopyDocument::open(*copy, int(session->state().current().slides().size()), &context));
+        EXPECT_EQ(textsOf(opened->presentation()), textsOf(session->state().current()));
+        EXPECT_TRUE(textsOf(opened->presentation()).contains(session == saved ? "typed after the save" : "never saved"));
+        opened->close();
+        EXPECT_TRUE(session->hasUnsavedChanges()) << "the copy is no save";
+    }
+    EXPECT_EQ(saved->path(), f.path(QStringLiteral("shown.pptx")));
+
+    // A folder that cannot be made: no copy, nothing left behind.
+    writeFile(f.path(QStringLiteral("plain")), "a file, not a folder");
+    EXPECT_FALSE(await(stageCopy(saved, f.path(QStringLiteral("plain/copies")), &context)));
+    EXPECT_TRUE(QFileInfo(f.path(QStringLiteral("plain"))).isFile());
+    await(saved->close());
+    await(fresh->close());
 }
 
 TEST(StageCopy, OpensWithTheAnnouncedSlidesOnly)

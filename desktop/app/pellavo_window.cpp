@@ -68,10 +68,7 @@
 #include "ux_kit/window/ux_window.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -311,15 +308,19 @@ bool PellavoWindow::presentActiveTab(bool fromCurrent, bool presenterView)
     show.mediaBytes = [session = editor->sharedSession()](const model::MediaItem& item) {
         return session->mediaBytes(item);
     };
-    // The audience reads the saved file; a deck with unsaved changes shows on one screen.
-    if (tab->path && !tab->dirty) {
-        const QString source = *tab->path;
-        show.stageCopy = [source](const QString& folder, std::function<void(std::optional<QString>)> done) {
-            (void)QDir().mkpath(folder);
-            const QString copy = core::stageCopyPath(folder, QFileInfo(source).suffix().toLower());
-            done(QFile::copy(source, copy) ? std::optional<QString>(copy) : std::nullopt);
-        };
-    }
+    // The audience plays the open document as it stands, saved or not.
+    const std::weak_ptr<core::DocumentSession> session = editor->sharedSession();
+    QPointer<PellavoWindow> self = this;
+    show.stageCopy = [session, self](const QString& folder, std::function<void(std::optional<QString>)> done) {
+        const std::shared_ptr<core::DocumentSession> open = session.lock();
+        if (!open || !self) {
+            done(std::nullopt);
+            return;
+        }
+        core::stageCopy(open, folder, self).whenDone(self, [done](const model::Future<std::optional<QString>>& copy) {
+            done(copy.value().value_or(std::nullopt));
+        });
+    };
     return m_services.presenter->startShow(parts.renderer(), ox::targetPlatformOf(this, false),
                                            parts.editor().document().current(), std::move(show)) != nullptr;
 }

@@ -50,6 +50,8 @@
 #include "ux_kit/values/ux_segmented_control.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/presenter_fixture.h"
+#include "core/presentation/stage_copy.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
 #include "engine/text_edit/slide_text_edit_area.h"
@@ -82,6 +84,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QThread>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +112,7 @@ struct TakingPrintPort final : core::PrintPort {
 
 struct Window : apptest::GuiFirst, SessionFixture {
     // `before` runs before the workspace starts (to leave recovery copies behind).
-    explicit Window(const std::function<void(Window&)>& before = {})
+    explicit Window(const std::function<void(Window&)>& before = {}, DesktopPresenter* presenter = nullptr)
     {
         if (before)
             before(*this);
@@ -125,6 +128,7 @@ struct Window : apptest::GuiFirst, SessionFixture {
         services.toasts = &toasts;
         services.clipboard = std::make_shared<MemoryClipboard>();
         services.printPort = &printer;
+        services.presenter = presenter;
         window = new PellavoWindow(services, &host);
         host.resize(1200, 800);
         window->resize(1200, 800);
@@ -916,6 +920,162 @@ TEST(WindowMenus, AnOpenedFileShowsTheSlideMenuOnceItsTabIsShown)
                                      "Window", "Help"}));
 }
 
+TEST(CanvasDrags, ADragRightAfterAnUndoMovesAsFarAsAnyOther)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape, .variant = "rect"}));
+    // Saved, so that an undo makes the deck clean again.
+    ASSERT_EQ(awaitFuture(tab.session().save(w.path(QStringLiteral("dragged.odp")))), core::SaveAttempt::saved);
+    const auto& shown = tab.controller().document().presentation();
+    const QStringList onSlide = model::childIdsOf(*shown.slides().front());
+    const auto shape = std::find_if(onSlide.begin(), onSlide.end(), [&](const QString& each) {
+        const auto found = shown.find<model::ShapeObject>(each);
+        return found && !found->base().placeholder;
+    });
+    ASSERT_NE(shape, onSlide.end());
+    const QString id = *shape;
+    tab.controller().selectIds({id});
+    QWidget& canvas = tab.area()->canvas();
+    model::DocumentState& document = tab.controller().document();
+    int applied = 0;
+    const auto listener = document.addListener([&](const model::DocumentEvent& event) {
+        applied += event.kind == model::DocumentEventKind::applied ? 1 : 0;
+    });
+    const auto x = [&] { return document.presentation().object(id)->base().frame->x(); };
+    // 60 moves of 2 pixels from the object's centre, the event loop turning between
+    // them as under a hand; answers the distance moved and the changes applied.
+    const auto drag = [&] {
+        const model::Vec2 centre = tab.controller().viewport().toView(tab.controller().selectionFrame()->center());
+        const QPoint at(int(centre.x), int(centre.y));
+        const int64_t from = x();
+        applied = 0;
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, at);
+        for (int i = 1; i <= 60; ++i) {
+            QTest::mouseMove(&canvas, at + QPoint(2 * i, 0));
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, at + QPoint(120, 0));
+        return std::pair{x() - from, applied};
+    };
+    const auto [distance, changes] = drag();
+    ASSERT_GT(distance, 0);
+    ASSERT_GE(changes, 50);
+    const std::vector<std::pair<const char*, std::function<void()>>> undos = {
+        {"Ctrl+Z", [&] { w.press(Qt::Key_Z, Qt::ControlModifier); }},
+        {"Edit > Undo", [&] { w.window->run(C::undo); }},
+    };
+    for (const auto& [route, undo] : undos) {
+        const int64_t before = x();
+        undo(); // and at once the next drag
+        ASSERT_EQ(x(), before - distance) << route;
+        EXPECT_EQ(drag(), std::pair(distance, changes)) << route;
+    }
+    document.removeListener(listener);
+}
+
+// A presenter over a port that reports a second display.
+struct TwoDisplays {
+    TwoDisplays()
+    {
+        port.setup.displays = {presenter_fixture::display("a", "Sala", 0, 1920, 1080, 1, true),
+                               presenter_fixture::display("b", "Projetor", 1920, 1280, 720)};
+        port.setup.app = QStringLiteral("a");
+    }
+    apptest::GuiFirst gui;
+    QTemporaryDir stage;
+    presenter_fixture::FakePort port;
+    presenter_fixture::FakeWindow screen;
+    presenter_fixture::CountingKeepAwake keepAwake;
+    presenter_fixture::NoTimers timers;
+    ux::UxMemoryPrefsStorage store;
+    PresentationSettings settings{store};
+    DualScreens screens{port, stage.path(), {}};
+    DesktopPresenter presenter{screen, keepAwake, settings, screens, true, &timers};
+};
+
+struct ShowWindow : TwoDisplays, Window {
+    ShowWindow() : Window({}, &presenter) {}
+    // Presents the active tab from the start and answers the deck in the copy the
+    // audience window was handed; the show then ends.
+    std::optional<model::Presentation> audienceCopy()
+    {
+        const size_t before = port.opened.size();
+        window->run(C::presentFromStart);
+        const auto fellBack = [this] {
+            PresenterRun* run = presenter.run().value();
+            return !run || run->surface().status().value() == engine::DualStatus::fellBack;
+        };
+        spinUntil([&] { return port.opened.size() > before || fellBack(); });
+        if (port.opened.size() <= before) {
+            if (PresenterRun* run = presenter.run().value(); run && run->surface().loss())
+                ADD_FAILURE() << engine::toString(*run->surface().loss()).toStdString();
+            awaitFuture(presenter.stop());
+            return std::nullopt;
+        }
+        const presenter_fixture::Json& arguments = port.opened.back().second;
+        EXPECT_EQ(port.opened.back().first, QStringLiteral("b"));
+        const QString copy = QString::fromStdString(arguments["copia"].get<std::string>());
+        EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(stage.path()).absoluteFilePath());
+        QObject context;
+        const auto document = awaitFuture(core::StageCopyDocument::open(copy, arguments["slides"].get<int>(), &context));
+        const model::Presentation deck = document->presentation();
+        document->close();
+        awaitFuture(presenter.stop());
+        EXPECT_FALSE(QFile::exists(copy)) << "the copy goes with the show";
+        return deck;
+    }
+    static std::vector<model::Ref<model::ShapeObject>> shapesIn(const model::Presentation& deck)
+    {
+        std::vector<model::Ref<model::ShapeObject>> out;
+        for (const auto& slide : deck.slides())
+            for (const QString& id : model::childIdsOf(*slide))
+                if (const auto shape = deck.find<model::ShapeObject>(id); shape && shape->base().frame)
+                    out.push_back(shape);
+        return out;
+    }
+    // The frames of the shapes on the slides, sorted (a save may give objects other ids).
+    static QStringList shapesOf(const model::Presentation& deck)
+    {
+        QStringList out;
+        for (const auto& shape : shapesIn(deck))
+            out << shape->base().frame->toString();
+        out.sort();
+        return out;
+    }
+};
+
+TEST(WindowShows, TheAudienceOfANewOrAnEditedDeckGetsItsOpenContentOnTheSecondDisplay)
+{
+    ShowWindow w;
+    TabEditor& tab = w.newDeck(2);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape, .variant = "rect"}));
+    ASSERT_FALSE(tab.session().path()) << "never saved";
+    const auto open = [&] { return ShowWindow::shapesOf(tab.controller().document().presentation()); };
+    ASSERT_EQ(open().size(), 1);
+
+    const auto unsaved = w.audienceCopy();
+    ASSERT_TRUE(unsaved) << "a new deck shows on the second display";
+    EXPECT_EQ(unsaved->slides().size(), 2u);
+    EXPECT_EQ(ShowWindow::shapesOf(*unsaved), open());
+
+    // Saved, then given a second shape and the first moved, without saving again.
+    const QString file = w.path(QStringLiteral("shown.odp"));
+    ASSERT_EQ(awaitFuture(tab.session().save(file)), core::SaveAttempt::saved);
+    const QStringList saved = open();
+    const QString first = ShowWindow::shapesIn(tab.controller().document().presentation()).front()->id();
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape, .variant = "ellipse"}));
+    tab.controller().selectIds({first});
+    ASSERT_TRUE(tab.controller().nudge(50 * 12700, 0));
+    ASSERT_TRUE(tab.session().hasUnsavedChanges());
+    ASSERT_EQ(open().size(), 2);
+
+    const auto edited = w.audienceCopy();
+    ASSERT_TRUE(edited) << "an edited deck shows on the second display";
+    EXPECT_EQ(ShowWindow::shapesOf(*edited), open());
+    EXPECT_NE(ShowWindow::shapesOf(*edited), saved);
+}
+
 TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
 {
     Window w;
@@ -1326,3 +1486,4 @@ TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
 }
 
 } // namespace window_commands_test
+

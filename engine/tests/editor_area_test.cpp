@@ -442,6 +442,43 @@ TEST(EditorAreaLayers, QtEventsDragAnObjectAndLosingFocusPutsItBack)
     EXPECT_GE(a.area->counters().activeReused, 9);
 }
 
+TEST(EditorAreaLayers, QtEventsDragThatComesBackToItsStartLeavesNoStepAndKeepsTheRedo)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(2)));
+    const QString b0 = QStringLiteral("b0");
+    const EmuFrame before = a.editor.frameOf(b0);
+    // Presses b0, moves through the given offsets in points and lets go at the last.
+    const auto drag = [&](const std::vector<double>& offsets, ulong t0) {
+        const QPointF start(view(50), view(70));
+        send(*a.area, QEvent::MouseButtonPress, start, Qt::LeftButton, t0);
+        ulong t = t0;
+        for (const double dx : offsets) {
+            t += 16;
+            a.editor.clock.advanceMs(16);
+            send(*a.area, QEvent::MouseMove, start + QPointF(dx, 0), Qt::LeftButton, t);
+            a.area->refreshLayers();
+        }
+        send(*a.area, QEvent::MouseButtonRelease, start + QPointF(offsets.back(), 0), Qt::NoButton, t + 16);
+        a.area->refreshLayers();
+    };
+    drag({20, 60, 100}, 1000);
+    ASSERT_EQ(a.editor.undoSteps(), 1u);
+    ASSERT_TRUE(a.controller().undo());
+    ASSERT_EQ(a.editor.frameOf(b0), before);
+    ASSERT_TRUE(a.editor.document.history().canRedo());
+
+    // Out and straight back, and out and back by steps.
+    const std::vector<std::pair<std::vector<double>, ulong>> drags = {{{30, 100, 0}, 3000},
+                                                                      {{25, 50, 75, 100, 60, 20, 0}, 5000}};
+    for (const auto& [offsets, t0] : drags) {
+        drag(offsets, t0);
+        EXPECT_EQ(a.editor.frameOf(b0), before);
+        EXPECT_EQ(a.editor.undoSteps(), 0u);
+        ASSERT_TRUE(a.editor.document.history().canRedo());
+        EXPECT_EQ(a.editor.document.history().redoList().front().change.name(), ChangeName(EditName::moveObjects));
+    }
+}
+
 TEST(EditorAreaLayers, AControlWheelZoomDropsTheRasterAtOnceAndRastersAgainAfterTheLastNotch)
 {
     Area a(editor_deck::oneSlideDeck(boxes(3)));

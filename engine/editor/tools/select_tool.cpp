@@ -348,7 +348,10 @@ void SelectTool::updateMove(EditorController& controller, const GestureIntents& 
             if (!object)
                 continue;
             if (scopeDelta.x == 0 && scopeDelta.y == 0) {
-                edits.emplace_back(id, object);
+                // Back at the start the object is as it began, so the step folds away;
+                // storing its start frame would pin down a frame it may only inherit.
+                const auto start = slideObjectIn(*m_startDocument, id);
+                edits.emplace_back(id, start ? start : object);
                 continue;
             }
             ObjectFrame frame = m_startFrames.value(id);
