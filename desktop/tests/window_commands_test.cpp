@@ -421,17 +421,22 @@ TEST(Dispatcher, ImageExportAndItsPreviewDrawTheMastersPictureBackgroundAsTheDri
     expectQuarters(shotOnceDrawn(canvas, 50), 50, "the editor");
 
     // File › Export › Images…, all slides as PNG: the preview shows the picture.
+    // The dialog a menu command opened, once its preview shows the picture.
+    const auto openWithPreview = [&](C command, const char* what) {
+        w.window->run(command);
+        ux::UxDialog* dialog = nullptr;
+        spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+        QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("export-preview-page"));
+        EXPECT_TRUE(page) << what;
+        if (page)
+            expectQuarters(shotOnceDrawn(*page, 20), 20, what);
+        return dialog;
+    };
     w.dialogs.nextSavePath = w.path(QStringLiteral("backdrop.png"));
-    w.window->run(C::exportImages);
-    ux::UxDialog* dialog = nullptr;
-    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
-    ASSERT_TRUE(dialog);
+    ux::UxDialog* dialog = openWithPreview(C::exportImages, "the export preview");
     auto* scope = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-image-scope"));
     ASSERT_TRUE(scope);
     scope->dropdownProps().onChanged(QVariant(int(ImageExportScope::all)));
-    QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("export-preview-page"));
-    ASSERT_TRUE(page);
-    expectQuarters(shotOnceDrawn(*page, 20), 20, "the export preview");
     ux::UxButton* primary = dialog->actionButtons().back();
     ASSERT_EQ(primary->buttonProps().label, QStringLiteral("Export 2 images"));
     primary->buttonProps().onPressed();
@@ -466,13 +471,7 @@ TEST(Dispatcher, ImageExportAndItsPreviewDrawTheMastersPictureBackgroundAsTheDri
     spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
     for (const C command : {C::exportPdf, C::printPresentation}) {
         SCOPED_TRACE(int(command));
-        w.window->run(command);
-        ux::UxDialog* pdfDialog = nullptr;
-        spinUntil([&] { return (pdfDialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
-        ASSERT_TRUE(pdfDialog);
-        QWidget* pdfPage = pdfDialog->findChild<QWidget*>(QStringLiteral("export-preview-page"));
-        ASSERT_TRUE(pdfPage);
-        expectQuarters(shotOnceDrawn(*pdfPage, 20), 20, "the PDF and print preview");
+        ux::UxDialog* pdfDialog = openWithPreview(command, "the PDF and print preview");
         ux::UxButton* cancel = pdfDialog->actionButtons().front();
         ASSERT_EQ(cancel->buttonProps().label, QStringLiteral("Cancel"));
         cancel->buttonProps().onPressed();
