@@ -33,6 +33,25 @@ namespace {
 // pixel limit decodes at four bytes a pixel.
 constexpr int kDecodeAllocationMiB = int((PictureDecoder::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
 
+// A reader of the bytes in that format, never guessing another, with the raised cap.
+class RasterReader {
+public:
+    RasterReader(const QByteArray& bytes, const char* format)
+    {
+        m_buffer.setData(bytes);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setDevice(&m_buffer);
+        m_reader.setFormat(format);
+        m_reader.setDecideFormatFromContent(false);
+        m_reader.setAllocationLimit(kDecodeAllocationMiB);
+    }
+    QImageReader* operator->() { return &m_reader; }
+
+private:
+    QBuffer m_buffer;
+    QImageReader m_reader;
+};
+
 // Above this the part of a damaged picture is not looked for: it takes two more
 // decodes at full size.
 constexpr int64_t kMaxPartialPixels = 25000000;
@@ -46,21 +65,16 @@ QImage decodedPart(const QByteArray& bytes, const char* format, QSize natural)
         return {};
     std::array<QImage, 2> over;
     for (size_t i = 0; i < over.size(); ++i) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        reader.setDecideFormatFromContent(false);
-        reader.setAllocationLimit(kDecodeAllocationMiB);
+        RasterReader reader(bytes, format);
         // The reader draws into an image of its own size and format as it is.
-        const QImage::Format own = reader.imageFormat();
+        const QImage::Format own = reader->imageFormat();
         if (own == QImage::Format_Invalid)
             return {};
         over[i] = QImage(natural, own);
         if (over[i].isNull())
             return {};
         over[i].fill(i == 0 ? 0u : ~0u);
-        (void)reader.read(&over[i]);
+        (void)reader->read(&over[i]);
         if (over[i].size() != natural || over[i].format() != own)
             return {};
     }
@@ -165,25 +179,20 @@ QImage PictureDecoder::decodeRaster(const QByteArray& bytes, int side)
     case model::ImageFormat::webp: format = "webp"; break;
     default: throw PictureFormatUnsupported(model::imageFormatName(detected));
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    reader.setAllocationLimit(kDecodeAllocationMiB);
-    const QSize natural = reader.size();
+    RasterReader reader(bytes, format);
+    const QSize natural = reader->size();
     if (!natural.isValid() || natural.isEmpty())
-        throw PictureCodecError(QStringLiteral("sem dimensões: ") + reader.errorString());
+        throw PictureCodecError(QStringLiteral("sem dimensões: ") + reader->errorString());
     if (int64_t(natural.width()) * natural.height() > kMaxPixels)
         throw ImageOverPixelLimit(natural.width(), natural.height());
     const QSize target = rasterTargetSize(natural.width(), natural.height(), std::max(1, side));
     if (target != natural)
-        reader.setScaledSize(target);
-    QImage image = reader.read();
+        reader->setScaledSize(target);
+    QImage image = reader->read();
     if (!image.isNull())
         return image;
     // A picture cut short (a file copied in part) still shows what it holds.
-    const QString reason = reader.errorString();
+    const QString reason = reader->errorString();
     const QImage part = decodedPart(bytes, format, natural);
     if (part.isNull())
         throw PictureCodecError(reason);
