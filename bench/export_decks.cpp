@@ -37,6 +37,7 @@
 // at the size they are drawn, as the program does; a picture that cannot be read
 // or decoded is drawn as the missing-picture box.
 #include "bench/await_future.h"
+#include "core/export/decoded_pictures.h"
 #include "core/export/export_files.h"
 #include "core/export/export_options.h"
 #include "core/export/pdf_export_run.h"
@@ -96,85 +97,6 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
 }
-
-// Picture bytes of one open deck, read from its package once each, and pictures
-// decoded once per size. Drawing threads ask at once: the first to ask for an entry
-// reads or decodes it outside the lock while later askers wait for its answer.
-class DeckPictures {
-public:
-    DeckPictures(std::shared_ptr<formats::DocumentActor> actor, model::Presentation presentation)
-        : m_actor(std::move(actor)), m_presentation(std::move(presentation))
-    {
-    }
-
-    std::optional<QByteArray> bytes(const QString& mediaId)
-    {
-        return once(m_bytes, mediaId, [&] {
-            std::optional<QByteArray> read;
-            try {
-                if (const auto item = m_presentation.mediaItem(mediaId);
-                    item && item->source().kind == model::MediaSourceKind::package)
-                    read = m_actor->readEntry(item->source().path).result.get();
-            } catch (const std::exception&) {
-                read.reset();
-            }
-            return read;
-        });
-    }
-
-    QImage image(const QString& mediaId, double width, double height)
-    {
-        const int side = std::clamp(int(std::ceil(std::max(width, height))), 1, render::PictureDecoder::kCappedSide);
-        return once(m_images, mediaId + QLatin1Char('@') + QString::number(side), [&] {
-            QImage decoded;
-            if (const auto data = bytes(mediaId)) {
-                try {
-                    decoded = render::PictureDecoder::decode(*data, side, m_fonts);
-                } catch (const std::exception&) {
-                    decoded = QImage();
-                }
-            }
-            return decoded;
-        });
-    }
-
-private:
-    template <class T>
-    using Answers = std::map<QString, std::shared_future<T>>;
-
-    template <class T, class Make>
-    T once(Answers<T>& answers, const QString& key, Make make)
-    {
-        std::promise<T> promise;
-        std::shared_future<T> answer;
-        bool mine = false;
-        {
-            std::lock_guard lock(m_mutex);
-            auto [it, inserted] = answers.try_emplace(key);
-            if (inserted) {
-                it->second = promise.get_future().share();
-                mine = true;
-            }
-            answer = it->second;
-        }
-        if (mine) {
-            try {
-                promise.set_value(make());
-            } catch (...) {
-                promise.set_exception(std::current_exception());
-            }
-        }
-        return answer.get();
-    }
-
-    std::shared_ptr<formats::DocumentActor> m_actor;
-    const model::Presentation m_presentation;
-    // Metafile fonts are matched with the registry, which does not change while slides draw.
-    const render::PictureDecoder::FontMapping m_fonts = render::PictureDecoder::registryFonts();
-    std::mutex m_mutex;
-    Answers<std::optional<QByteArray>> m_bytes;
-    Answers<QImage> m_images;
-};
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -282,14 +204,14 @@ Exported exportPdf(const QString& outDir, const QString& path, render::FontRegis
     formats::OpenResult opened = actor->open(path).result.get();
     fontsLoaded.wait();
     const model::Presentation& presentation = opened.presentation;
-    DeckPictures pictures(actor, presentation);
+    const auto pictures = core::DecodedPictures::ofPackage(actor, presentation);
     render::SlideTextLayouter layouter(registry);
     render::SlideRenderer renderer({}, layouter);
     const QString base = QDir(outDir).filePath(QFileInfo(path).completeBaseName());
 
     std::optional<render::PdfPrepass> prepass;
     const auto freshPrepass = [&]() -> render::PdfPrepass& {
-        prepass.emplace(false, [&](const QString& id) { return pictures.bytes(id); }, render::PdfImageQuality::dpi150,
+        prepass.emplace(false, [&](const QString& id) { return pictures->bytes(id); }, render::PdfImageQuality::dpi150,
                         registry);
         return *prepass;
     };
@@ -494,7 +416,7 @@ private:
             return 0;
         try {
             const model::Presentation presentation = run.opening.get().presentation;
-            auto pictures = std::make_shared<DeckPictures>(run.actor, presentation);
+            auto pictures = core::DecodedPictures::ofPackage(run.actor, presentation);
             auto deck = std::make_shared<const render::SlideImageDeck>(render::SlideImageDeck{
                 presentation,
                 [pictures](const QString& id, double w, double h) { return pictures->image(id, w, h); },

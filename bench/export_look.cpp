@@ -12,6 +12,8 @@
 #include "core/app/editor_parts.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
+#include "core/export/decoded_pictures.h"
+#include "core/export/export_files.h"
 #include "core/network_guard/network_guard.h"
 #include "desktop/features/export/export_commands.h"
 #include "desktop/app/tab_editor.h"
@@ -101,7 +103,8 @@ int main(int argc, char** argv)
     QTest::qWaitForWindowExposed(&window);
 
     desktop::ExportSource source{session->state().current(), core::EditorParts::renderer(),
-                                 session->state().current().slides().front()->id(), {}};
+                                 session->state().current().slides().front()->id(), {},
+                                 std::make_shared<core::DecodedPictures>(core::SessionImageBytes(session))};
     auto pdf = desktop::showPdfExportDialog(&window, desktop::pdfExportDefaults(), source);
     shoot(window, out, QStringLiteral("pdf-dialog"));
     auto* form = window.findChild<desktop::PdfExportForm*>();

@@ -1,9 +1,11 @@
 #include "core/export/decoded_pictures.h"
 
 #include "core/export/export_files.h"
+#include "formats/actor/document_actor.h"
+#include "model/document/presentation.h"
+#include "model/media/media_item.h"
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_list.h"
-#include "render/pictures/picture_decoder.h"
 
 #include <QPointer>
 
@@ -14,14 +16,46 @@
 namespace pellavo::core {
 
 namespace {
-constexpr int kLargestSide = 4096;
+
+template <class T>
+std::shared_future<T> readyFuture(T value)
+{
+    std::promise<T> promise;
+    promise.set_value(std::move(value));
+    return promise.get_future().share();
 }
 
-// The pictures of one prepare still to decode, taken in order.
+// The ids a list may ask pictures for: its images, their fallbacks and its
+// picture fills, in the order first met.
+std::vector<QString> picturesAskedBy(const render::DrawList& list)
+{
+    std::vector<QString> ids;
+    std::set<QString> seen;
+    const auto add = [&](const QString& id) {
+        if (seen.insert(id).second)
+            ids.push_back(id);
+    };
+    render::walkOps(list.ops, [&](const render::DrawOp& op) {
+        if (op.is<render::DrawImage>()) {
+            const auto& image = op.as<render::DrawImage>();
+            add(image.assetId);
+            if (image.fallback)
+                add(*image.fallback);
+        }
+        return true;
+    });
+    for (const QString& id : *list.assetIds())
+        add(id);
+    return ids;
+}
+
+} // namespace
+
+// The pictures of one prepare still to read, taken in order.
 struct DecodedPictures::Step {
     QPointer<QObject> context;
     DecodedPictures* owner = nullptr;
-    std::vector<std::pair<QString, double>> wanted;
+    std::vector<QString> wanted;
     size_t next = 0;
     model::Promise<void> done;
 
@@ -32,98 +66,218 @@ struct DecodedPictures::Step {
             self->done.complete();
             return;
         }
-        // Plain names rather than a structured binding: lambdas capture them below.
-        const auto& wanted = self->wanted[self->next++];
-        const QString assetId = wanted.first;
-        const double needed = wanted.second;
+        const QString assetId = self->wanted[self->next++];
         model::Future<std::optional<QByteArray>> bytes;
-        ++owner->m_reads;
+        {
+            std::lock_guard lock(owner->m_mutex);
+            ++owner->m_reads;
+        }
         try {
             bytes = owner->m_bytesOf(assetId);
         } catch (...) {
             bytes = model::Future<std::optional<QByteArray>>::ready(std::nullopt);
         }
-        const int side = std::min(kLargestSide, std::max(1, int(std::ceil(needed))));
-        bytes.whenDone(self->context.data(), [self, assetId, side](const model::Future<std::optional<QByteArray>>& got) {
-            const std::optional<QByteArray> read = got.isFailed() ? std::nullopt : got.value().value_or(std::nullopt);
+        bytes.whenDone(self->context.data(), [self, assetId](const model::Future<std::optional<QByteArray>>& got) {
             if (!self->context) {
                 self->done.complete();
                 return;
             }
-            if (!read) {
-                self->owner->m_failed.insert(assetId);
-                run(self);
-                return;
+            std::optional<QByteArray> read = got.isFailed() ? std::nullopt : got.value().value_or(std::nullopt);
+            if (!read)
+                self->owner->failed(assetId);
+            {
+                std::lock_guard lock(self->owner->m_mutex);
+                self->owner->m_bytes[assetId] = readyFuture(std::move(read));
             }
-            render::decodePictureCapped(*read, side, self->context.data(),
-                                        [self, assetId](std::optional<QImage> image) {
-                                            if (self->context) {
-                                                if (image && !image->isNull())
-                                                    self->owner->m_decoded[assetId] = *image;
-                                                else
-                                                    self->owner->m_failed.insert(assetId);
-                                            }
-                                            run(self);
-                                        });
+            run(self);
         });
     }
 };
 
 DecodedPictures::DecodedPictures(BytesOf bytesOf)
-    : m_bytesOf(std::move(bytesOf)), m_context(std::make_unique<QObject>())
+    : m_bytesOf(std::move(bytesOf)), m_fonts(render::PictureDecoder::registryFonts()),
+      m_context(std::make_unique<QObject>())
 {
 }
 
 DecodedPictures::DecodedPictures(const SessionImageBytes& session)
-    : DecodedPictures([session](const QString& id) { return session.bytesOf(id); })
+    : DecodedPictures(BytesOf([session](const QString& id) { return session.bytesOf(id); }))
 {
+}
+
+DecodedPictures::DecodedPictures(ReadNow readNow)
+    : m_readNow(std::move(readNow)), m_fonts(render::PictureDecoder::registryFonts()),
+      m_context(std::make_unique<QObject>())
+{
+}
+
+std::shared_ptr<DecodedPictures> DecodedPictures::ofPackage(std::shared_ptr<formats::DocumentActor> actor,
+                                                            const model::Presentation& presentation)
+{
+    return std::make_shared<DecodedPictures>(
+        ReadNow([actor = std::move(actor), presentation](const QString& mediaId) {
+            std::optional<QByteArray> read;
+            try {
+                if (const auto item = presentation.mediaItem(mediaId);
+                    item && item->source().kind == model::MediaSourceKind::package)
+                    read = actor->readEntry(item->source().path).result.get();
+            } catch (const std::exception&) {
+                read.reset();
+            }
+            return read;
+        }));
 }
 
 DecodedPictures::~DecodedPictures() = default;
 
-model::Future<void> DecodedPictures::prepare(const render::DrawList& list, double scale)
+int DecodedPictures::sideFor(double width, double height)
 {
-    // The largest size each picture is drawn at, in the order first met.
-    std::vector<std::pair<QString, double>> needed;
-    render::walkOps(list.ops, [&](const render::DrawOp& op) {
-        if (!op.is<render::DrawImage>())
-            return true;
-        const auto& image = static_cast<const render::DrawImage&>(op);
-        const double size = std::max(image.width, image.height) * scale;
-        if (std::isnan(size))
-            return true;
-        const auto at = std::find_if(needed.begin(), needed.end(), [&](const auto& e) { return e.first == image.assetId; });
-        if (at == needed.end())
-            needed.emplace_back(image.assetId, size);
-        else if (size > at->second)
-            at->second = size;
-        return true;
-    });
+    const double side = std::ceil(std::max(width, height));
+    return std::isnan(side) ? 1 : int(std::clamp(side, 1.0, double(render::PictureDecoder::kCappedSide)));
+}
+
+model::Future<void> DecodedPictures::prepare(const render::DrawList& list)
+{
+    if (!m_bytesOf)
+        return model::Future<void>::ready();
     auto step = std::make_shared<Step>();
     step->context = m_context.get();
     step->owner = this;
-    for (const auto& [assetId, size] : needed) {
-        if (m_failed.count(assetId))
-            continue;
-        if (const auto found = m_decoded.find(assetId); found != m_decoded.end()
-            && std::max(found->second.width(), found->second.height()) >= std::min(double(kLargestSide), size))
-            continue;
-        step->wanted.emplace_back(assetId, size);
+    {
+        std::lock_guard lock(m_mutex);
+        for (const QString& id : picturesAskedBy(list))
+            if (!m_bytes.count(id) && std::find(step->wanted.begin(), step->wanted.end(), id) == step->wanted.end())
+                step->wanted.push_back(id);
     }
     auto done = step->done.future();
     Step::run(step);
     return done;
 }
 
-std::optional<QImage> DecodedPictures::resolve(const QString& assetId) const
+void DecodedPictures::failed(const QString& assetId)
 {
-    const auto found = m_decoded.find(assetId);
-    return found == m_decoded.end() ? std::nullopt : std::optional<QImage>(found->second);
+    std::lock_guard lock(m_mutex);
+    m_failed.insert(assetId);
+}
+
+std::optional<QByteArray> DecodedPictures::bytes(const QString& assetId)
+{
+    std::promise<std::optional<QByteArray>> promise;
+    std::shared_future<std::optional<QByteArray>> answer;
+    bool mine = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_bytes.find(assetId); found != m_bytes.end()) {
+            answer = found->second;
+        } else if (m_readNow) {
+            answer = m_bytes[assetId] = promise.get_future().share();
+            mine = true;
+            ++m_reads;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (mine) {
+        std::optional<QByteArray> read;
+        try {
+            read = m_readNow(assetId);
+        } catch (...) {
+            read.reset();
+        }
+        if (!read)
+            failed(assetId);
+        promise.set_value(std::move(read));
+    }
+    return answer.get();
+}
+
+QImage DecodedPictures::image(const QString& assetId, double width, double height)
+{
+    const std::pair<QString, int> key{assetId, sideFor(width, height)};
+    std::promise<QImage> promise;
+    std::shared_future<QImage> answer;
+    bool mine = false;
+    {
+        std::lock_guard lock(m_mutex);
+        auto [it, inserted] = m_decoded.try_emplace(key);
+        if (inserted) {
+            it->second = promise.get_future().share();
+            mine = true;
+        }
+        answer = it->second;
+    }
+    if (mine) {
+        QImage decoded;
+        if (const auto data = bytes(assetId)) {
+            try {
+                decoded = render::PictureDecoder::decode(*data, key.second, m_fonts);
+            } catch (const std::exception&) {
+                decoded = QImage();
+            }
+            if (decoded.isNull())
+                failed(assetId);
+        }
+        promise.set_value(std::move(decoded));
+    }
+    return answer.get();
+}
+
+QImage DecodedPictures::imageOrLater(const QString& assetId, double width, double height,
+                                     std::function<void()> decoded)
+{
+    const std::pair<QString, int> key{assetId, sideFor(width, height)};
+    std::optional<QByteArray> data;
+    QImage largest;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_decoded.find(key); found != m_decoded.end()) {
+            return found->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? found->second.get()
+                                                                                                 : QImage();
+        }
+        for (auto it = m_decoded.lower_bound({assetId, 0}); it != m_decoded.end() && it->first.first == assetId; ++it)
+            if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                largest = it->second.get();
+        const auto bytes = m_bytes.find(assetId);
+        if (m_decoding.count(key) || bytes == m_bytes.end()
+            || bytes->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready || !bytes->second.get())
+            return largest;
+        m_decoding.insert(key);
+        data = bytes->second.get();
+    }
+    QPointer<QObject> context = m_context.get();
+    render::decodePictureCapped(*data, key.second, m_context.get(),
+                                [this, context, key, decoded = std::move(decoded)](std::optional<QImage> image) {
+                                    if (!context)
+                                        return;
+                                    {
+                                        std::lock_guard lock(m_mutex);
+                                        m_decoding.erase(key);
+                                        m_decoded[key] = readyFuture(image.value_or(QImage()));
+                                        if (!image || image->isNull())
+                                            m_failed.insert(key.first);
+                                    }
+                                    if (decoded)
+                                        decoded();
+                                });
+    return largest;
 }
 
 void DecodedPictures::dispose()
 {
+    std::lock_guard lock(m_mutex);
     m_decoded.clear();
+}
+
+int DecodedPictures::reads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_reads;
+}
+
+int DecodedPictures::failedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_failed.size());
 }
 
 } // namespace pellavo::core

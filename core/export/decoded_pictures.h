@@ -1,11 +1,16 @@
-// The decoded pictures of one image export. Slides are drawn one after the
-// other; each is prepared first, so its pictures are decoded at the size it
-// draws them, and a picture is decoded again only when a later slide needs it
-// larger. One export owns one set and disposes of it at its end, whatever the
-// outcome.
+// The pictures of one image export or export preview, and of the export driver:
+// every road that draws a slide into a file or a preview page takes its pictures
+// from here, so they all draw the same pictures at the same sizes.
+//
+// Which pictures a slide needs is what its draw list asks for: images, their
+// fallbacks and picture fills alike (a master's or layout's picture background is
+// a fill). Bytes are read once per picture; a picture is decoded once per pixel
+// side the painter asks for and kept until dispose. One export owns one set and
+// disposes of it at its end, whatever the outcome.
 #pragma once
 
 #include "model/base/future.h"
+#include "render/pictures/picture_decoder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -13,10 +18,20 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+
+namespace pellavo::formats {
+class DocumentActor;
+}
+
+namespace pellavo::model {
+class Presentation;
+}
 
 namespace pellavo::render {
 class DrawList;
@@ -28,34 +43,65 @@ class SessionImageBytes;
 
 class DecodedPictures {
 public:
+    // Asked on the thread that made the set; continuations run there.
     using BytesOf = std::function<model::Future<std::optional<QByteArray>>(const QString& assetId)>;
+    // Asked on the drawing thread that first needs the picture.
+    using ReadNow = std::function<std::optional<QByteArray>(const QString& assetId)>;
 
-    // Continuations run on the calling thread.
+    // Bytes come through prepare. Make it on the interface thread (metafile
+    // fonts are matched with the registry).
     explicit DecodedPictures(BytesOf bytesOf);
     explicit DecodedPictures(const SessionImageBytes& session);
+    // Bytes are read when a picture is first drawn; prepare has nothing to do.
+    explicit DecodedPictures(ReadNow readNow);
+    // The pictures of a deck the actor holds open, read from its package when first drawn.
+    [[nodiscard]] static std::shared_ptr<DecodedPictures> ofPackage(std::shared_ptr<formats::DocumentActor> actor,
+                                                                     const model::Presentation& presentation);
     ~DecodedPictures();
     DecodedPictures(const DecodedPictures&) = delete;
     DecodedPictures& operator=(const DecodedPictures&) = delete;
 
-    // Decodes, one after the other, every picture the list draws that is not
-    // decoded yet at max(w, h) x scale pixels on its long side (at most 4096); a
-    // picture without bytes, or that does not decode, is not asked for again.
-    // Completes once they are done; never fails.
-    [[nodiscard]] model::Future<void> prepare(const render::DrawList& list, double scale);
-    [[nodiscard]] std::optional<QImage> resolve(const QString& assetId) const;
+    // Reads, one after the other, the bytes of every picture the list may draw
+    // that were not asked for yet. Completes once they are in; never fails.
+    [[nodiscard]] model::Future<void> prepare(const render::DrawList& list);
+
+    // The picture at min(ceil(max(width, height)), 4096) pixels on its long
+    // side, decoded now on the calling thread unless held; a null image when it
+    // has no bytes or does not decode. Safe from several threads at once.
+    [[nodiscard]] QImage image(const QString& assetId, double width, double height);
+    // For painting that must not wait: the picture at that side when held, else
+    // the largest held of it (none when none is), and the decode of that side
+    // started on the picture workers; `decoded` is called on the set's thread
+    // when it arrives. Bytes must have come through prepare.
+    [[nodiscard]] QImage imageOrLater(const QString& assetId, double width, double height,
+                                      std::function<void()> decoded);
+
+    // The picture's bytes: read now when reading on demand (once; later askers
+    // wait for that read), else those prepare read; none when absent or unread.
+    [[nodiscard]] std::optional<QByteArray> bytes(const QString& assetId);
+
     // Lets every decoded picture go.
     void dispose();
 
     // How many times bytes were asked for (for tests and benches).
-    [[nodiscard]] int reads() const { return m_reads; }
+    [[nodiscard]] int reads() const;
     // Pictures that had no bytes or did not decode.
-    [[nodiscard]] int failedCount() const { return int(m_failed.size()); }
+    [[nodiscard]] int failedCount() const;
+
+    [[nodiscard]] static int sideFor(double width, double height);
 
 private:
     struct Step;
 
+    void failed(const QString& assetId);
+
     BytesOf m_bytesOf;
-    std::map<QString, QImage> m_decoded;
+    ReadNow m_readNow;
+    const render::PictureDecoder::FontMapping m_fonts;
+    mutable std::mutex m_mutex;
+    std::map<QString, std::shared_future<std::optional<QByteArray>>> m_bytes;
+    std::map<std::pair<QString, int>, std::shared_future<QImage>> m_decoded;
+    std::set<std::pair<QString, int>> m_decoding;
     std::set<QString> m_failed;
     int m_reads = 0;
     std::unique_ptr<QObject> m_context;

@@ -5,7 +5,9 @@
 #include "formats/codec/document_codec.h"
 #include "formats/package/durable_io.h"
 #include "model/media/media_item.h"
+#include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_image.h"
+#include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_list.h"
 
 #include <QBuffer>
@@ -16,9 +18,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace export_files_test {
 
@@ -265,7 +269,11 @@ QByteArray png(int w, int h)
     return out;
 }
 
-render::DrawList slideOf(const std::vector<std::tuple<QString, double, double>>& pictures)
+// Images of (id, width, height); the last one, when `fallback` is given, falls
+// back on it; `fill` names a picture filling a rectangle.
+render::DrawList slideOf(const std::vector<std::tuple<QString, double, double>>& pictures,
+                         const std::optional<QString>& fallback = std::nullopt,
+                         const std::optional<QString>& fill = std::nullopt)
 {
     std::vector<render::DrawOpRef> ops;
     for (const auto& [id, w, h] : pictures) {
@@ -273,39 +281,82 @@ render::DrawList slideOf(const std::vector<std::tuple<QString, double, double>>&
         spec.assetId = id;
         spec.width = w;
         spec.height = h;
+        if (&id == &std::get<0>(pictures.back()))
+            spec.fallback = fallback;
         ops.push_back(render::DrawImage::make(std::nullopt, spec));
     }
+    if (fill)
+        ops.push_back(render::DrawPath::make(QStringLiteral("bg"), model::PathData::rect(0, 0, 960, 540),
+                                             render::ImageFill::make(*fill, model::ImageCrop{}, false, 0.75, 1)));
     return render::DrawList(model::Box{0, 0, 960, 540}, ops, 0xFFFFFFFF, QStringLiteral("s"));
 }
 
-TEST(DecodedPictures, DecodesEachPictureAgainOnlyWhenNeededLarger)
+TEST(DecodedPictures, ReadsEveryPictureASlideAsksForOnceAndDecodesItAtTheSizeDrawn)
 {
     ensureApp();
     std::map<QString, int> asked;
-    DecodedPictures pictures([&](const QString& id) {
+    DecodedPictures pictures(DecodedPictures::BytesOf([&](const QString& id) {
         ++asked[id];
         return model::Future<std::optional<QByteArray>>::ready(
-            id == QStringLiteral("gone") ? std::nullopt
+            id == QStringLiteral("gone")   ? std::nullopt
             : id == QStringLiteral("junk") ? std::optional<QByteArray>("not a picture")
-                                            : std::optional<QByteArray>(png(2000, 1000)));
-    });
-    // The larger of two uses counts: 100 points at twice the size.
-    await(pictures.prepare(slideOf({{"a", 50, 25}, {"a", 100, 50}, {"gone", 10, 10}, {"junk", 10, 10}}), 2));
-    ASSERT_TRUE(pictures.resolve(QStringLiteral("a")));
-    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 200);
-    EXPECT_FALSE(pictures.resolve(QStringLiteral("gone")));
-    EXPECT_FALSE(pictures.resolve(QStringLiteral("junk")));
-    // Smaller again, and the failures: nothing is read.
-    await(pictures.prepare(slideOf({{"a", 100, 50}, {"gone", 10, 10}, {"junk", 10, 10}}), 1));
-    EXPECT_EQ(asked, (std::map<QString, int>{{"a", 1}, {"gone", 1}, {"junk", 1}}));
-    // Larger: decoded anew, never beyond 4096.
-    await(pictures.prepare(slideOf({{"a", 300, 150}}), 1));
-    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 300);
-    await(pictures.prepare(slideOf({{"a", 9000, 10}}), 1));
-    EXPECT_EQ(pictures.resolve(QStringLiteral("a"))->width(), 2000); // its own size: no larger
-    EXPECT_EQ(asked["a"], 3);
+            : id == QStringLiteral("wide") ? std::optional<QByteArray>(png(6000, 100))
+                                           : std::optional<QByteArray>(png(2000, 1000)));
+    }));
+    // Images, the fallback of one and a picture fill (a background) are all read.
+    const render::DrawList slide = slideOf({{"a", 50, 25}, {"a", 100, 50}, {"gone", 10, 10}, {"junk", 10, 10}},
+                                           QStringLiteral("spare"), QStringLiteral("backdrop"));
+    await(pictures.prepare(slide));
+    const std::map<QString, int> once{{"a", 1}, {"gone", 1}, {"junk", 1}, {"spare", 1}, {"backdrop", 1}};
+    EXPECT_EQ(asked, once);
+    // Each at the side asked, never beyond its own size nor 4096.
+    EXPECT_EQ(pictures.image(QStringLiteral("backdrop"), 1920, 1080).size(), QSize(1920, 960));
+    EXPECT_EQ(pictures.image(QStringLiteral("a"), 200, 100).width(), 200);
+    EXPECT_EQ(pictures.image(QStringLiteral("a"), 299.2, 150).width(), 300);
+    EXPECT_EQ(pictures.image(QStringLiteral("a"), 9000, 10).width(), 2000);
+    EXPECT_TRUE(pictures.image(QStringLiteral("gone"), 10, 10).isNull());
+    EXPECT_TRUE(pictures.image(QStringLiteral("junk"), 10, 10).isNull());
+    EXPECT_TRUE(pictures.image(QStringLiteral("never read"), 10, 10).isNull());
+    EXPECT_EQ(pictures.failedCount(), 2);
+    // The same slide again reads nothing; a new picture is read alone.
+    await(pictures.prepare(slide));
+    await(pictures.prepare(slideOf({{"a", 10, 10}, {"wide", 10, 10}})));
+    EXPECT_EQ(asked["wide"], 1);
+    EXPECT_EQ(pictures.reads(), 6);
+    EXPECT_EQ(pictures.image(QStringLiteral("wide"), 9000, 10).width(), 4096);
+    // Let go, a picture is decoded again from the bytes held.
     pictures.dispose();
-    EXPECT_FALSE(pictures.resolve(QStringLiteral("a")));
+    EXPECT_EQ(pictures.image(QStringLiteral("a"), 200, 100).width(), 200);
+    EXPECT_EQ(pictures.reads(), 6);
+}
+
+TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
+{
+    ensureApp();
+    std::atomic<int> reads{0};
+    const QByteArray bytes = png(400, 200);
+    DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString& id) -> std::optional<QByteArray> {
+        ++reads;
+        QThread::msleep(20);
+        return id == QStringLiteral("gone") ? std::nullopt : std::optional<QByteArray>(bytes);
+    }));
+    EXPECT_TRUE(pictures.prepare(slideOf({{"a", 10, 10}})).isDone()) << "nothing to read ahead";
+    std::vector<QImage> seen(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            seen[i] = pictures.image(QStringLiteral("a"), 100, 50);
+            (void)pictures.image(QStringLiteral("gone"), 100, 50);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(reads.load(), 2);
+    for (const QImage& image : seen) {
+        EXPECT_EQ(image.size(), QSize(100, 50));
+        EXPECT_EQ(image.cacheKey(), seen.front().cacheKey()) << "one decode, shared";
+    }
+    EXPECT_EQ(pictures.failedCount(), 1);
+    EXPECT_EQ(pictures.bytes(QStringLiteral("a")), bytes);
 }
 
 } // namespace decoded_pictures_test

@@ -44,6 +44,7 @@
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/drop/ux_drop_zone.h"
+#include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/values/ux_number_field.h"
@@ -66,6 +67,11 @@
 #include "model/tests/real_deck.h"
 #include "model/objects/shape_object.h"
 #include "render/fonts/missing_fonts.h"
+#include "core/export/decoded_pictures.h"
+#include "formats/actor/document_actor.h"
+#include "formats/tests/pptx_package_fixture.h"
+#include "render/fonts/font_registry.h"
+#include "render/raster/slide_image_pool.h"
 #include "model/text/text_body.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
@@ -73,6 +79,7 @@
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -311,6 +318,170 @@ TEST(Dispatcher, ExportAndPrintEntriesOpenTheirDialogsAndRunWhatWasChosen)
     EXPECT_NEAR(w.printer.page.first + w.printer.page.second, 595.28 + 841.89, 0.1) << "A4";
     EXPECT_EQ(report()[QStringLiteral("print")].toString(), QStringLiteral("sent"));
     EXPECT_FALSE(w.window->exportCommands()->busy());
+}
+
+// A picture of four coloured quarters: red, blue above; green, yellow below.
+QImage quarters(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, y < height / 2 ? (x < width / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255))
+                                                : (x < width / 2 ? qRgb(0, 255, 0) : qRgb(255, 255, 0)));
+    return image;
+}
+
+// Two slides on a master whose background is the quarters picture; the second
+// slide has white words on it.
+QByteArray masterPictureDeck()
+{
+    namespace ft = formats::testing;
+    ft::PptxPackageFixture deck(0);
+    const QByteArray background = "<p:cSld><p:bg><p:bgPr><a:blipFill><a:blip r:embed=\"rIdBg\"/><a:stretch><a:fillRect/>"
+                                  "</a:stretch></a:blipFill><a:effectLst/></p:bgPr></p:bg><p:spTree/></p:cSld>";
+    deck.put(ft::PptxPackageFixture::kMaster, ft::pptxMasterXml(background));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        quarters(64, 36).save(&buffer, "PNG");
+    }
+    deck.put(QStringLiteral("ppt/media/image1.png"), png);
+    deck.relate(ft::PptxPackageFixture::kMaster, ft::PptxFixtureTypes::image, QStringLiteral("ppt/media/image1.png"),
+                QStringLiteral("rIdBg"));
+    deck.addSlide();
+    deck.addSlide(ft::pptxSlideXml(
+        "<p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Words\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/>"
+        "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"6096000\" cy=\"1371600\"/></a:xfrm>"
+        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r>"
+        "<a:rPr lang=\"en-US\" sz=\"4800\"><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></a:rPr>"
+        "<a:t>White words</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld>"));
+    return deck.bytes();
+}
+
+// Where each quarter colour lies in a drawing, as the centre of its pixels;
+// none for a colour with fewer than `least` pixels.
+std::map<QRgb, QPointF> quarterCentres(const QImage& shot, int least)
+{
+    std::map<QRgb, std::pair<QPointF, int>> sums;
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+            for (const QRgb want : {0xFF0000u, 0x0000FFu, 0x00FF00u, 0xFFFF00u})
+                if (c == want) {
+                    sums[want].first += QPointF(x, y);
+                    ++sums[want].second;
+                }
+        }
+    std::map<QRgb, QPointF> out;
+    for (const auto& [colour, sum] : sums)
+        if (sum.second >= least)
+            out[colour] = sum.first / sum.second;
+    return out;
+}
+
+// Red left of blue and above green; yellow right of green and below blue.
+void expectQuarters(const QImage& shot, int least, const char* what)
+{
+    const auto at = quarterCentres(shot, least);
+    ASSERT_EQ(at.size(), 4u) << what << ": the master's picture is missing";
+    EXPECT_LT(at.at(0xFF0000).x(), at.at(0x0000FF).x()) << what;
+    EXPECT_LT(at.at(0xFF0000).y(), at.at(0x00FF00).y()) << what;
+    EXPECT_LT(at.at(0x00FF00).x(), at.at(0xFFFF00).x()) << what;
+    EXPECT_LT(at.at(0x0000FF).y(), at.at(0xFFFF00).y()) << what;
+}
+
+// The widget as drawn once all four quarters show, or after ten seconds.
+QImage shotOnceDrawn(QWidget& widget, int least)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage shot = widget.grab().toImage();
+    while (quarterCentres(shot, least).size() < 4 && clock.elapsed() < 10000) {
+        QTest::qWait(20);
+        shot = widget.grab().toImage();
+    }
+    return shot;
+}
+
+TEST(Dispatcher, ImageExportAndItsPreviewDrawTheMastersPictureBackgroundAsTheDriverDoes)
+{
+    Window w;
+    (void)render::FontRegistry::shared().loadBundled();
+    const QString file = w.path(QStringLiteral("backdrop.pptx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(masterPictureDeck());
+    }
+    (void)w.window->commands()->openFiles({file});
+    spinUntil([&] { return w.active() && w.active()->session().path() == file && w.active()->isVisible(); }, 10000);
+    TabEditor& tab = *w.active();
+    ASSERT_EQ(tab.slides().slideIds().size(), 2u);
+
+    // The editor draws the picture once it is decoded.
+    QWidget& canvas = tab.area()->canvas();
+    expectQuarters(shotOnceDrawn(canvas, 50), 50, "the editor");
+
+    // File › Export › Images…, all slides as PNG: the preview shows the picture.
+    // The dialog a menu command opened, once its preview shows the picture.
+    const auto openWithPreview = [&](C command, const char* what) {
+        w.window->run(command);
+        ux::UxDialog* dialog = nullptr;
+        spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+        QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("export-preview-page"));
+        EXPECT_TRUE(page) << what;
+        if (page)
+            expectQuarters(shotOnceDrawn(*page, 20), 20, what);
+        return dialog;
+    };
+    w.dialogs.nextSavePath = w.path(QStringLiteral("backdrop.png"));
+    ux::UxDialog* dialog = openWithPreview(C::exportImages, "the export preview");
+    auto* scope = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-image-scope"));
+    ASSERT_TRUE(scope);
+    scope->dropdownProps().onChanged(QVariant(int(ImageExportScope::all)));
+    ux::UxButton* primary = dialog->actionButtons().back();
+    ASSERT_EQ(primary->buttonProps().label, QStringLiteral("Export 2 images"));
+    primary->buttonProps().onPressed();
+    const QStringList names{w.path(QStringLiteral("backdrop 01.png")), w.path(QStringLiteral("backdrop 02.png"))};
+    spinUntil([&] { return QFileInfo::exists(names[1]) && !w.window->exportCommands()->busy(); }, 20000);
+
+    // The driver's drawing of the same file: its picture source and its pool.
+    const std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
+    const model::Presentation deck = actor->open(file).result.get().presentation;
+    const auto pictures = core::DecodedPictures::ofPackage(actor, deck);
+    const auto driverDeck = std::make_shared<const render::SlideImageDeck>(render::SlideImageDeck{
+        deck, [pictures](const QString& id, double width, double height) { return pictures->image(id, width, height); },
+        {}});
+    render::SlideImagePool pool(render::FontRegistry::shared(), 1);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        const QImage exported(names[i]);
+        ASSERT_EQ(exported.size(), QSize(1920, 1080));
+        expectQuarters(exported, 1000, "the exported file");
+        const render::SlideImageFile drawn =
+            pool.draw(driverDeck, deck.slides()[size_t(i)]->id(), render::SlideImageRequest{}).get();
+        const QImage driver = QImage::fromData(drawn.bytes, "PNG");
+        EXPECT_TRUE(exported.convertToFormat(QImage::Format_ARGB32) == driver.convertToFormat(QImage::Format_ARGB32))
+            << "not pixel for pixel as the driver draws it";
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(*w.window->exportCommands()->lastReport())
+                  .object()[QStringLiteral("missingImages")]
+                  .toInt(),
+              0);
+
+    // The previews of Export PDF and Print show it too; both are closed unused.
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    for (const C command : {C::exportPdf, C::printPresentation}) {
+        SCOPED_TRACE(int(command));
+        ux::UxDialog* pdfDialog = openWithPreview(command, "the PDF and print preview");
+        ux::UxButton* cancel = pdfDialog->actionButtons().front();
+        ASSERT_EQ(cancel->buttonProps().label, QStringLiteral("Cancel"));
+        cancel->buttonProps().onPressed();
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    }
+    EXPECT_TRUE(w.printer.pdf.isEmpty()) << "nothing was printed";
 }
 
 // The dialog a control stands in.

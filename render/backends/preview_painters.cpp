@@ -102,7 +102,9 @@ void ExportPagePainter::paint(Canvas& canvas, QSizeF size) const
     const QSizeF pageSize(m_page.width * h, m_page.height * h);
     const QRectF page(QPointF((size.width() - pageSize.width()) / 2, (size.height() - pageSize.height()) / 2),
                       pageSize);
-    const DrawListPainter& painter = DrawListPainter::previews();
+    const std::optional<DrawListPainter> withPictures =
+        m_pictures ? std::optional<DrawListPainter>(DrawListPainter(m_pictures)) : std::nullopt;
+    const DrawListPainter& painter = withPictures ? *withPictures : DrawListPainter::previews();
 
     canvas.saveLayer(LayerPaint{255, std::nullopt, 4});
     canvas.fillRect(page.translated(0, 2).adjusted(-1, -1, 1, 1), m_shadowArgb);

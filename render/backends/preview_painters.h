@@ -82,10 +82,11 @@ public:
     // The draw list of a slide index, built once and kept by the caller's model.
     using SlideLists = std::function<std::shared_ptr<const DrawList>(int slideIndex)>;
 
+    // Slides' pictures come from `pictures`; without one they are placeholders.
     ExportPagePainter(SlideLists slides, Page page, bool greyscale, bool frames, uint32_t shadowArgb,
-                      double devicePixelRatio)
+                      double devicePixelRatio, PictureResolver pictures = {})
         : m_slides(std::move(slides)), m_page(std::move(page)), m_greyscale(greyscale), m_frames(frames),
-          m_shadowArgb(shadowArgb), m_devicePixelRatio(devicePixelRatio)
+          m_shadowArgb(shadowArgb), m_devicePixelRatio(devicePixelRatio), m_pictures(std::move(pictures))
     {
     }
     void paint(Canvas& canvas, QSizeF size) const;
@@ -101,6 +102,7 @@ private:
     bool m_frames;
     uint32_t m_shadowArgb;
     double m_devicePixelRatio;
+    PictureResolver m_pictures;
 };
 
 // An icon of the picker: its path on a 24-unit grid stroked 2 units wide, round.

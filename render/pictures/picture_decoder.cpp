@@ -18,7 +18,9 @@
 
 #include <cxxabi.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -30,6 +32,71 @@ namespace {
 // Qt's own cap on one image allocation, raised so that every picture within the
 // pixel limit decodes at four bytes a pixel.
 constexpr int kDecodeAllocationMiB = int((PictureDecoder::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
+
+// A reader of the bytes in that format, never guessing another, with the raised cap.
+class RasterReader {
+public:
+    RasterReader(const QByteArray& bytes, const char* format)
+    {
+        m_buffer.setData(bytes);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_reader.setDevice(&m_buffer);
+        m_reader.setFormat(format);
+        m_reader.setDecideFormatFromContent(false);
+        m_reader.setAllocationLimit(kDecodeAllocationMiB);
+    }
+    QImageReader* operator->() { return &m_reader; }
+
+private:
+    QBuffer m_buffer;
+    QImageReader m_reader;
+};
+
+// Above this the part of a damaged picture is not looked for: it takes two more
+// decodes at full size.
+constexpr int64_t kMaxPartialPixels = 25000000;
+
+// What a damaged or cut-short raster picture holds before its damage, at its
+// natural size: decoded twice over opposite fills, the pixels both decodes agree
+// on are the picture's and the others transparent. Null when nothing decoded.
+QImage decodedPart(const QByteArray& bytes, const char* format, QSize natural)
+{
+    if (int64_t(natural.width()) * natural.height() > kMaxPartialPixels)
+        return {};
+    std::array<QImage, 2> over;
+    for (size_t i = 0; i < over.size(); ++i) {
+        RasterReader reader(bytes, format);
+        // The reader draws into an image of its own size and format as it is.
+        const QImage::Format own = reader->imageFormat();
+        if (own == QImage::Format_Invalid)
+            return {};
+        over[i] = QImage(natural, own);
+        if (over[i].isNull())
+            return {};
+        over[i].fill(i == 0 ? 0u : ~0u);
+        (void)reader->read(&over[i]);
+        if (over[i].size() != natural || over[i].format() != own)
+            return {};
+    }
+    const int depth = over[0].depth();
+    QImage out = over[0].convertToFormat(QImage::Format_ARGB32);
+    bool any = false;
+    for (int y = 0; y < natural.height(); ++y) {
+        const uchar* a = over[0].constScanLine(y);
+        const uchar* b = over[1].constScanLine(y);
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < natural.width(); ++x) {
+            const bool same = depth % 8 == 0
+                                  ? std::memcmp(a + x * (depth / 8), b + x * (depth / 8), size_t(depth / 8)) == 0
+                                  : over[0].pixelIndex(x, y) == over[1].pixelIndex(x, y);
+            if (same)
+                any = true;
+            else
+                row[x] = 0;
+        }
+    }
+    return any ? out : QImage();
+}
 
 QThreadPool& pictureWorkers()
 {
@@ -112,24 +179,24 @@ QImage PictureDecoder::decodeRaster(const QByteArray& bytes, int side)
     case model::ImageFormat::webp: format = "webp"; break;
     default: throw PictureFormatUnsupported(model::imageFormatName(detected));
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    reader.setAllocationLimit(kDecodeAllocationMiB);
-    const QSize natural = reader.size();
+    RasterReader reader(bytes, format);
+    const QSize natural = reader->size();
     if (!natural.isValid() || natural.isEmpty())
-        throw PictureCodecError(QStringLiteral("sem dimensões: ") + reader.errorString());
+        throw PictureCodecError(QStringLiteral("sem dimensões: ") + reader->errorString());
     if (int64_t(natural.width()) * natural.height() > kMaxPixels)
         throw ImageOverPixelLimit(natural.width(), natural.height());
     const QSize target = rasterTargetSize(natural.width(), natural.height(), std::max(1, side));
     if (target != natural)
-        reader.setScaledSize(target);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw PictureCodecError(reader.errorString());
-    return image;
+        reader->setScaledSize(target);
+    QImage image = reader->read();
+    if (!image.isNull())
+        return image;
+    // A picture cut short (a file copied in part) still shows what it holds.
+    const QString reason = reader->errorString();
+    const QImage part = decodedPart(bytes, format, natural);
+    if (part.isNull())
+        throw PictureCodecError(reason);
+    return target == natural ? part : part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QByteArray PictureDecoder::metafileToSvgBytes(const QByteArray& bytes, const FontMapping& fonts)

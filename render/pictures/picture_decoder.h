@@ -72,8 +72,10 @@ public:
     [[nodiscard]] static QSize rasterTargetSize(int width, int height, int side);
 
     // Decodes a JPEG, PNG, GIF, BMP or WebP picture (the first frame of an animated
-    // one) at rasterTargetSize. Throws ImageOverPixelLimit, PictureFormatUnsupported
-    // or PictureCodecError.
+    // one) at rasterTargetSize. A picture that breaks off (cut short, or damaged
+    // part way) gives the pixels decoded before the break, the rest transparent.
+    // Throws ImageOverPixelLimit, PictureFormatUnsupported or PictureCodecError
+    // (nothing decodes).
     [[nodiscard]] static QImage decodeRaster(const QByteArray& bytes, int side);
     // Sanitises and draws an SVG picture at min(side, 4096) on its longer side,
     // enlarging a smaller one. Throws SvgRefused or PictureCodecError.

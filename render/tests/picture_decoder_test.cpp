@@ -216,6 +216,48 @@ TEST(PictureDecoder, RefusesFormatsItDoesNotRead)
     EXPECT_EQ(errorOf(broken, 100), QStringLiteral("codec"));
 }
 
+TEST(PictureDecoder, APictureCutShortShowsTheRowsItHoldsAndTheRestTransparent)
+{
+    gui_app::ensureGuiApp();
+    // Red above, blue below; stored without compression so that bytes follow rows.
+    QImage source(120, 80, QImage::Format_RGB32);
+    source.fill(Qt::blue);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            source.setPixel(x, y, qRgb(255, 0, 0));
+    const QByteArray png = encoded(source, "png", 100);
+    const qsizetype end = png.lastIndexOf("IEND") - 4;
+    ASSERT_GT(end, 0);
+
+    // Without its end chunk every row is there.
+    const QImage whole = decoded(png.left(end), 1000);
+    ASSERT_EQ(whole.size(), QSize(120, 80));
+    EXPECT_EQ(whole.convertToFormat(QImage::Format_RGB32), source);
+
+    // Cut through its pixels: the first rows as they are, nothing below them.
+    const QImage part = decoded(png.left(end * 6 / 10), 1000);
+    ASSERT_EQ(part.size(), QSize(120, 80));
+    int kept = 0;
+    for (int y = 0; y < 80; ++y) {
+        const bool fromSource = part.pixel(60, y) == source.pixel(60, y);
+        if (fromSource && kept == y)
+            ++kept;
+        else
+            EXPECT_EQ(qAlpha(part.pixel(60, y)), 0) << "row " << y << " after the last decoded row " << kept;
+    }
+    EXPECT_GE(kept, 40) << "the red half and some blue";
+    EXPECT_LT(kept, 80);
+
+    // At a smaller side the part is scaled like a whole picture.
+    const QImage small = decoded(png.left(end * 6 / 10), 60);
+    ASSERT_EQ(small.size(), QSize(60, 40));
+    EXPECT_EQ(small.pixelColor(30, 5), QColor(255, 0, 0));
+    EXPECT_EQ(small.pixelColor(30, 38).alpha(), 0);
+
+    // Only a header and no pixel: still the codec's failure.
+    EXPECT_EQ(errorOf(png.left(png.indexOf("IDAT") + 8), 100), QStringLiteral("codec"));
+}
+
 TEST(PictureDecoder, DrawsSvgToFillTheSideAtItsNaturalProportion)
 {
     gui_app::ensureGuiApp();

@@ -2,6 +2,7 @@
 
 #include "core/app/editor_parts.h"
 #include "core/documents/document_session.h"
+#include "core/export/decoded_pictures.h"
 #include "core/export/export_files.h"
 #include "core/export/export_problem.h"
 #include "desktop/features/export/export_dialogs.h"
@@ -178,6 +179,7 @@ std::optional<ExportSource> ExportCommands::sourceOf(const std::shared_ptr<core:
         const QString locale = window ? window->locale().name() : QStringLiteral("pt_BR");
         source.renderer = core::EditorParts::renderer([locale] { return locale; });
     }
+    source.pictures = std::make_shared<core::DecodedPictures>(core::SessionImageBytes(session));
     source.current = m_services.currentSlide ? m_services.currentSlide() : std::nullopt;
     if (m_selectionOverride)
         source.selected = *m_selectionOverride;
@@ -439,7 +441,7 @@ model::Future<std::optional<ExportSummary>> ExportCommands::runImageExport(const
                                        imageSlides(options, source->presentation, source->current, source->selected),
                                        path,
                                        replaceExisting,
-                                       picturesOf(active),
+                                       source->pictures,
                                        m_files};
             return runImageJob(ctx, std::move(request), cancel, progress);
         });

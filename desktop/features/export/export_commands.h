@@ -26,6 +26,7 @@ class QObject;
 class QWidget;
 
 namespace pellavo::core {
+class DecodedPictures;
 class DocumentSession;
 class ExportFiles;
 } // namespace pellavo::core
@@ -56,6 +57,9 @@ struct ExportSource {
     std::shared_ptr<render::SlidePainter> renderer;
     std::optional<QString> current;
     std::set<QString> selected;
+    // The document's pictures for the dialog's preview, read and decoded as the
+    // image export does; none draws placeholders.
+    std::shared_ptr<core::DecodedPictures> pictures = {};
 };
 
 // The sentence that tells a problem, after "The export did not finish.".

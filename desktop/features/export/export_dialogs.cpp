@@ -300,7 +300,8 @@ void PdfExportForm::sync()
         std::vector<QString> ids;
         if (isValid)
             ids = selectSlides(m_source.presentation, m_o, m_source.current, m_source.selected);
-        m_model = std::make_shared<ExportPreviewModel>(m_source.presentation, m_source.renderer, std::move(ids), m_o);
+        m_model = std::make_shared<ExportPreviewModel>(m_source.presentation, m_source.renderer, std::move(ids), m_o,
+                                               m_source.pictures);
         m_preview->setModel(m_model);
     }
     chooseIn(m_range, int(m_o.range));
@@ -456,7 +457,7 @@ void ImageExportForm::sync()
         if (first)
             ids.push_back(*first);
         m_model = std::make_shared<ExportPreviewModel>(m_source.presentation, m_source.renderer, std::move(ids),
-                                                       pdfExportDefaults());
+                                                       pdfExportDefaults(), m_source.pictures);
         m_preview->setModel(m_model);
     }
     const double a = aspect();

@@ -1,5 +1,6 @@
 #include "desktop/features/export/export_preview.h"
 
+#include "core/export/decoded_pictures.h"
 #include "desktop/features/export/pdf_export_job.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -13,18 +14,31 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace pellavo::desktop {
 
 ExportPreviewModel::ExportPreviewModel(model::Presentation presentation,
                                        std::shared_ptr<render::SlidePainter> renderer, std::vector<QString> slideIds,
-                                       PdfExportOptions options)
+                                       PdfExportOptions options,
+                                       std::shared_ptr<core::DecodedPictures> pictures)
     : m_presentation(std::move(presentation)), m_renderer(std::move(renderer)), m_slideIds(std::move(slideIds)),
-      m_options(options)
+      m_options(options), m_pictures(std::move(pictures)), m_context(std::make_unique<QObject>())
 {
     if (!m_slideIds.empty() && m_renderer)
         m_pages = pagePlan(int(m_slideIds.size()), m_options, drawListOf(0)->box);
+}
+
+ExportPreviewModel::~ExportPreviewModel() = default;
+
+render::PictureResolver ExportPreviewModel::pictures(std::function<void()> arrived) const
+{
+    if (!m_pictures)
+        return {};
+    return [pictures = m_pictures, arrived = std::move(arrived)](const QString& id, double w, double h) {
+        return pictures->imageOrLater(id, w, h, arrived);
+    };
 }
 
 render::DrawListRef ExportPreviewModel::drawListOf(int position)
@@ -33,6 +47,11 @@ render::DrawListRef ExportPreviewModel::drawListOf(int position)
         return at->second;
     render::DrawListRef list = m_renderer->renderSlide(m_presentation, m_slideIds.at(size_t(position)));
     m_lists.emplace(position, list);
+    if (m_pictures)
+        m_pictures->prepare(*list).whenDone(m_context.get(), [this](const model::Future<void>&) {
+            if (onPicturesRead)
+                onPicturesRead();
+        });
     return list;
 }
 
@@ -52,6 +71,11 @@ void ExportPagePreview::show(std::shared_ptr<ExportPreviewModel> model, int page
 {
     m_model = std::move(model);
     m_page = page;
+    if (m_model)
+        m_model->onPicturesRead = [self = QPointer<ExportPagePreview>(this)] {
+            if (self)
+                self->update();
+        };
     m_empty = appTextsOf(this)->exportPreviewNoSlide();
     setAccessibleName(label);
     update();
@@ -78,9 +102,15 @@ void ExportPagePreview::paintEvent(QPaintEvent*)
     const PdfExportOptions& o = m_model->options();
     std::shared_ptr<ExportPreviewModel> model = m_model;
     const uint32_t shadow = palette.foreground.withAlpha(0.18).toArgb();
+    const QPointer<ExportPagePreview> self(this);
+    const auto repaint = [self] {
+        if (self)
+            self->update();
+    };
     const render::ExportPagePainter painter([model](int position) { return model->drawListOf(position); },
                                             std::move(page), o.grayscale,
-                                            o.layout != ExportLayout::slides && o.frames, shadow, devicePixelRatioF());
+                                            o.layout != ExportLayout::slides && o.frames, shadow, devicePixelRatioF(),
+                                            model->pictures(repaint));
     render::Canvas canvas(qp);
     painter.paint(canvas, QSizeF(size()));
 }

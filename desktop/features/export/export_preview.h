@@ -5,6 +5,7 @@
 
 #include "desktop/features/export/export_plan.h"
 #include "model/document/presentation.h"
+#include "render/backends/draw_list_painter.h"
 #include "render/drawlist/draw_list.h"
 
 #include <QWidget>
@@ -14,6 +15,11 @@
 #include <vector>
 
 class QLabel;
+class QObject;
+
+namespace pellavo::core {
+class DecodedPictures;
+}
 
 namespace pellavo::render {
 class SlidePainter;
@@ -27,8 +33,11 @@ namespace pellavo::desktop {
 
 class ExportPreviewModel {
 public:
+    // Pictures come from `pictures`, read as each slide is first drawn.
     ExportPreviewModel(model::Presentation presentation, std::shared_ptr<render::SlidePainter> renderer,
-                       std::vector<QString> slideIds, PdfExportOptions options);
+                       std::vector<QString> slideIds, PdfExportOptions options,
+                       std::shared_ptr<core::DecodedPictures> pictures = {});
+    ~ExportPreviewModel();
 
     [[nodiscard]] const std::vector<ExportPagePlan>& pages() const { return m_pages; }
     [[nodiscard]] const PdfExportOptions& options() const { return m_options; }
@@ -37,6 +46,11 @@ public:
     [[nodiscard]] std::shared_ptr<const render::DrawList> drawListOf(int position);
     // The rule lines and notes of a page, as the job builds them.
     [[nodiscard]] std::vector<render::DrawOpRef> pageOpsOf(int page);
+    // The pictures as far as they are read and decoded; `arrived` is called
+    // whenever more can be drawn. None without pictures.
+    [[nodiscard]] render::PictureResolver pictures(std::function<void()> arrived) const;
+    // Called when a slide's picture bytes are in.
+    std::function<void()> onPicturesRead;
 
 private:
     model::Presentation m_presentation;
@@ -45,6 +59,8 @@ private:
     PdfExportOptions m_options;
     std::vector<ExportPagePlan> m_pages;
     std::map<int, std::shared_ptr<const render::DrawList>> m_lists;
+    std::shared_ptr<core::DecodedPictures> m_pictures;
+    std::unique_ptr<QObject> m_context;
 };
 
 // One page of the model, fitted with its shadow.

@@ -32,7 +32,7 @@ struct ImageRun {
     QStringList targets;
     std::shared_ptr<const core::ExportFiles> files;
     core::ExportStagedList staged;
-    std::unique_ptr<core::DecodedPictures> decoded;
+    std::shared_ptr<core::DecodedPictures> decoded;
     std::future<render::SlideImageFile> encoding;
     int64_t bytes = 0;
 
@@ -144,20 +144,20 @@ void slide(const ImageRunRef& run)
         const render::DrawListRef list =
             run->request.renderer->renderSlide(run->request.presentation, run->request.slideIds[i]);
         const auto size = pixelSize(list->box, requestedWidth(run->request.options));
-        const double scale = size.first / std::max(list->box.width, 1e-9);
-        run->decoded->prepare(*list, scale).whenDone(run->context.data(), [run, list, size](const model::Future<void>&) {
+        run->decoded->prepare(*list).whenDone(run->context.data(), [run, list, size](const model::Future<void>&) {
             if (run->cancelled()) {
                 fail(run, core::ExportProblem::cancelled);
                 return;
             }
             try {
-                const core::DecodedPictures* decoded = run->decoded.get();
+                // Held by the drawing worker too: it may outlive the run.
+                std::shared_ptr<core::DecodedPictures> decoded = run->decoded;
                 const auto format = run->request.options.format == SlideImageFormat::jpeg
                                         ? render::SlideImageFormat::jpeg
                                         : render::SlideImageFormat::png;
                 run->encoding = render::SlideImageExport::renderFile(
                     *list, format, size.first, size.second, run->request.options.jpegQuality,
-                    [decoded](const QString& id, double, double) { return decoded->resolve(id).value_or(QImage()); });
+                    [decoded](const QString& id, double w, double h) { return decoded->image(id, w, h); });
             } catch (...) {
                 finish(run, std::current_exception());
                 return;
@@ -194,11 +194,10 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
     }
     run->targets = imageTargets(run->request.path, run->count(), format);
     run->files = run->request.files ? run->request.files : std::make_shared<const core::ExportFiles>();
-    PictureBytes pictures = run->request.pictures;
-    run->decoded = std::make_unique<core::DecodedPictures>(
-        [pictures](const QString& id) {
-            return pictures ? pictures(id) : model::Future<std::optional<QByteArray>>::ready(std::nullopt);
-        });
+    run->decoded = run->request.pictures;
+    if (!run->decoded)
+        run->decoded = std::make_shared<core::DecodedPictures>(core::DecodedPictures::BytesOf(
+            [](const QString&) { return model::Future<std::optional<QByteArray>>::ready(std::nullopt); }));
     slide(run);
     return answer;
 }

@@ -16,8 +16,9 @@
 class QObject;
 
 namespace pellavo::core {
+class DecodedPictures;
 class ExportFiles;
-}
+} // namespace pellavo::core
 
 namespace pellavo::formats {
 class CancelToken;
@@ -37,7 +38,9 @@ struct ImageExportRequest {
     QString path;
     // The user agreed to replace the other files the names take.
     bool replaceExisting = false;
-    PictureBytes pictures;
+    // Where the slides' pictures come from; none draws placeholders. Disposed of
+    // at the end.
+    std::shared_ptr<core::DecodedPictures> pictures;
     // Where files are staged and committed; a default ExportFiles when none.
     std::shared_ptr<const core::ExportFiles> files;
 };
