@@ -73,16 +73,8 @@ public:
             || !said.contains('\n'))
             return false;
         const QString display = ":" + QString::fromLatin1(said).trimmed();
-        m_env = QProcessEnvironment::systemEnvironment();
+        m_env = pellavo::desktop::apptest::programEnvironment(m_dir.path(), "xcb");
         m_env.insert("DISPLAY", display);
-        m_env.insert("QT_QPA_PLATFORM", "xcb");
-        m_env.insert("XDG_DATA_HOME", m_dir.filePath("data"));
-        m_env.insert("XDG_CACHE_HOME", m_dir.filePath("cache"));
-        m_env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
-        m_env.insert("XDG_RUNTIME_DIR", m_dir.filePath("run"));
-        QDir().mkpath(m_dir.filePath("run"));
-        QFile::setPermissions(m_dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                         | QFileDevice::ExeOwner);
         m_wm.setProcessEnvironment(m_env);
         m_wm.start("openbox", {});
         if (!m_wm.waitForStarted(5000))
