@@ -6,7 +6,7 @@
 //
 // The scope also keeps the window able to take keys: whenever the window is active
 // and its focus is nowhere keys reach (cleared, on a hidden widget, or on the window
-// around the scope), the open modal route takes it, else the focus home.
+// around the scope), the topmost open route takes it, else the focus home.
 #pragma once
 
 #include "ux_kit/shortcuts/ux_activator.h"
