@@ -172,6 +172,12 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     const ox::OxTargetPlatform platform = ox::targetPlatformOf(this, false);
     m_shortcuts->setBindings(AppShortcuts::scopeBindings(platform),
                              AppShortcuts::actions([this](AppCommand command) { run(command); }));
+    // Focus that a closed dialog or menu, or a tab that went, leaves nowhere comes
+    // back to the active tab's editor.
+    m_shortcuts->setFocusHome([this]() -> QWidget* {
+        TabEditor* tab = m_workspace ? m_workspace->activeEditor() : nullptr;
+        return tab ? tab->focusTarget() : nullptr;
+    });
     m_menuBar = new ux::UxMenuBar({}, m_shortcuts, this);
     m_menuBar->setObjectName(QStringLiteral("menu-bar"));
     auto* layout = new QVBoxLayout(this);

@@ -44,6 +44,7 @@
 #include "render/drawlist/draw_list.h"
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
+#include "ox_kit/base/overlay_host.h"
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QDebug>
@@ -536,9 +537,40 @@ double TabEditor::notesLimit() const
     return kNotesShare * (m_editorColumn ? m_editorColumn->height() : 0);
 }
 
+QWidget* TabEditor::focusTarget() const
+{
+    if (sorterVisible() && m_sorter)
+        return m_sorter;
+    // The canvas taking the focus would end the text being typed.
+    if (m_area && m_area->text().session().value())
+        return m_area;
+    return m_parts ? m_parts->editorFocus->widget() : nullptr;
+}
+
+void TabEditor::takeFocus()
+{
+    QWidget* target = focusTarget();
+    if (!target || !isVisible() || !target->isVisible()) {
+        m_focusWhenShown = true;
+        return;
+    }
+    m_focusWhenShown = false;
+    if (ox::OverlayHost::of(this)->current())
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void TabEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (m_focusWhenShown) {
+        // Once the children shown with it are visible too.
+        QPointer<TabEditor> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->m_focusWhenShown && self->isVisible())
+                self->takeFocus();
+        });
+    }
     // A tab prepared while it loaded was made out of sight, where it could not
     // tell the menus; its first showing does.
     if (m_shownOnce)

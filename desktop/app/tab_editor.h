@@ -169,6 +169,12 @@ public:
     void applyOptions(const WorkspaceViewOptions& options);
     void setSorterVisible(bool visible);
     [[nodiscard]] bool sorterVisible() const;
+    // Where the tab's keys go when it is given the focus: the sorter while it shows,
+    // else the open text or the slide canvas.
+    [[nodiscard]] QWidget* focusTarget() const;
+    // Gives the tab the keyboard focus, at once when it shows, else when it is shown;
+    // a dialog above keeps it.
+    void takeFocus();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,6 +215,7 @@ private:
     int m_refreshes = 0;
     bool m_touchPending = false;
     bool m_shownOnce = false;
+    bool m_focusWhenShown = false;
     uint64_t m_picturesListener = 0;
     uint64_t m_thumbnailsListener = 0;
     uint64_t m_historyListener = 0;

@@ -152,10 +152,19 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
             ++it;
         }
     }
+    // A tab that becomes active, opened by a command, handed over or recovered,
+    // takes the keyboard focus, so its keys work without a click.
+    const core::WorkspaceTab* activeTab = state->activeTab();
+    const std::optional<QString> activeId = activeTab ? std::optional<QString>(activeTab->id) : std::nullopt;
+    if (activeId != m_activeSeen) {
+        m_activeSeen = activeId;
+        m_focusFor = activeId;
+    }
     for (const core::WorkspaceTab& tab : state->tabs) {
         TabBody* body = bodyOf(tab.id);
         if (!body) {
             body = new TabBody(m_bloc, m_commands, tab.id, m_shared.get());
+            body->onEditorShown = [this, id = tab.id] { focusOnceMade(id); };
             m_bodies->addWidget(body);
             m_bodyOf[tab.id] = body;
             ++m_bodiesBuilt;
@@ -170,7 +179,19 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
         if (TabBody* body = bodyOf(active ? active->id : state->tabs.front().id))
             m_bodies->setCurrentWidget(body);
     }
+    if (m_focusFor)
+        focusOnceMade(*m_focusFor);
     refreshStrip();
+}
+
+void WorkspaceView::focusOnceMade(const QString& tabId)
+{
+    if (m_focusFor != tabId)
+        return;
+    if (TabEditor* editor = editorOf(tabId)) {
+        m_focusFor.reset();
+        editor->takeFocus();
+    }
 }
 
 void WorkspaceView::onDrop(const std::vector<ux::UxDroppedFile>& files, std::optional<QPointF> at)
@@ -464,6 +485,8 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
         break;
     }
     layout()->addWidget(m_content);
+    if (what == Shows::document && onEditorShown)
+        onEditorShown();
 }
 
 } // namespace pellavo::desktop

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -80,6 +81,7 @@ protected:
 
 private:
     void apply(const std::shared_ptr<const core::WorkspaceState>& state);
+    void focusOnceMade(const QString& tabId);
     void refreshStrip();
     void optionsChanged();
 
@@ -94,6 +96,10 @@ private:
     QStackedWidget* m_bodies;
     std::map<QString, QPointer<TabBody>> m_bodyOf;
     std::set<QString> m_seenLoading;
+    // The tab that became active last, and the one whose editor takes the focus
+    // once it is made.
+    std::optional<QString> m_activeSeen;
+    std::optional<QString> m_focusFor;
     std::shared_ptr<const core::WorkspaceState> m_state;
     int m_listener = 0;
     int m_bodiesBuilt = 0;
@@ -124,6 +130,8 @@ public:
     [[nodiscard]] bool prepared() const { return m_prepared; }
     // The document's body while it shows.
     [[nodiscard]] TabEditor* editor() const;
+    // Told each time the body puts up its document's editor.
+    std::function<void()> onEditorShown;
 
 protected:
     bool event(QEvent* event) override;

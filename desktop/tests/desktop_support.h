@@ -1,6 +1,6 @@
 // What the application tests share: one QApplication (made before any test
-// builds a widget or a session), and waiting on futures and conditions while
-// the event loop runs.
+// builds a widget or a session), waiting on futures and conditions while the
+// event loop runs, and the surroundings of the program started on its own.
 #pragma once
 
 #include "formats/actor/pptx_codec.h"
@@ -8,7 +8,11 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QString>
 
 #include <stdexcept>
 
@@ -24,6 +28,22 @@ inline QApplication* ensureGuiApp()
         return qobject_cast<QApplication*>(QCoreApplication::instance()) ? nullptr : new QApplication(argc, argv);
     }();
     return app ? app : qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// The environment of the program started by a test: this one's, on the platform
+// plugin given, with its data, cache, settings and runtime folders inside `folder`.
+inline QProcessEnvironment programEnvironment(const QString& folder, const QString& platform)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.insert("XDG_DATA_HOME", folder + "/data");
+    env.insert("XDG_CACHE_HOME", folder + "/cache");
+    env.insert("XDG_CONFIG_HOME", folder + "/config");
+    const QString runtime = folder + "/runtime";
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return env;
 }
 
 // A base listed before fixtures that would make a plain QCoreApplication.

@@ -957,6 +957,37 @@ TEST(WindowFocus, F6VisitsPanelEditorAndPropertiesAndFocusModeLeavesEditorAndPro
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
 }
 
+TEST(WindowFocus, ATabThatOpensOrIsLeftTakesTheKeysWithoutAClick)
+{
+    Window w;
+    // What the window manager does for a window that comes up.
+    QApplication::setActiveWindow(&w.host);
+    // Keys go where the platform sends them: the focused widget, else the window.
+    const auto key = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &w.host, key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    const auto canvasHasFocus = [&] {
+        TabEditor* tab = w.active();
+        return tab && QApplication::focusWidget() == tab->parts().editorFocus->widget();
+    };
+    key(Qt::Key_N, Qt::ControlModifier);
+    spinUntil([&] { return w.bloc->state()->tabs.size() == 1 && w.active(); });
+    spinUntil(canvasHasFocus, 5000);
+    TabEditor* first = w.active();
+    key(Qt::Key_N, Qt::ControlModifier);
+    spinUntil([&] { return w.bloc->state()->tabs.size() == 2 && w.active() != first; });
+    spinUntil(canvasHasFocus, 5000);
+    // The focused tab goes with its widgets; the one left holds the keys at once.
+    key(Qt::Key_W, Qt::ControlModifier);
+    w.settleClose(1);
+    spinUntil([&] { return w.active() == first && canvasHasFocus(); }, 5000);
+    const auto before = first->slides().slideIds().size();
+    key(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(first->slides().slideIds().size(), before + 1);
+}
+
 TEST(WindowLayout, TheToolbarStandsAboveTheEditorAndThePropertiesPaneBesideIt)
 {
     Window w;

@@ -260,6 +260,67 @@ TEST(TextArea, AClickOnASelectedEmptyPlaceholderStartsTypingUnlessItMoved)
     }
 }
 
+// Keys go where Qt sends them: to the widget with the focus, then up its parents.
+bool typeAtFocus(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    bool taken = true;
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        // Qt's codes of the Latin keys are their upper-case characters.
+        QKeyEvent key(QEvent::KeyPress, c.toUpper().unicode(), modifiers, QString(c));
+        QCoreApplication::sendEvent(focus, &key);
+        taken = taken && key.isAccepted();
+    }
+    return taken;
+}
+
+TEST(TextArea, ACharacterTypedOnOneSelectedShapeOpensItsTextAtTheEnd)
+{
+    namespace real = pellavo::model::testing::real;
+    ObjectBase title = real::baseIn("s1", pts(100, 100, 400, 80));
+    title.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    ObjectBase locked = real::baseIn("s1", pts(100, 300, 300, 60));
+    locked.locked = true;
+    struct Case {
+        const char* what;
+        QString clicked;   // selected by a click where the shape lies, else by the selection
+        QStringList selected;
+        QString typed;
+        Qt::KeyboardModifiers modifiers;
+        QString id;
+        QString text;      // the shape's text afterwards
+        bool opens;
+    };
+    const Case cases[] = {
+        {"an empty title a click selected", "t", {}, "Hi", Qt::NoModifier, "t", "Hi", true},
+        {"a text box with text", "", {"a"}, "!", Qt::ShiftModifier, "a", "hello!", true},
+        {"a locked shape", "", {"l"}, "x", Qt::NoModifier, "l", "kept", false},
+        {"two shapes", "", {"a", "t"}, "x", Qt::NoModifier, "a", "hello", false},
+        {"a shortcut", "", {"a"}, "x", Qt::ControlModifier, "a", "hello", false},
+    };
+    for (const Case& c : cases) {
+        AreaDeck a({real::shapeWith("t", title, TextBody::plain("")),
+                    textShape("a", pts(500, 100, 300, 100), TextBody::plain("hello")),
+                    real::shapeWith("l", locked, TextBody::plain("kept"))});
+        // What the window manager does for a window that comes up.
+        QApplication::setActiveWindow(a.area.get());
+        if (!c.clicked.isEmpty()) {
+            a.click(QPointF(view(300), view(140)), 1000);
+            ASSERT_EQ(a.deck.ed.controller.selection().value().ids, QStringList{c.clicked}) << c.what;
+        } else {
+            a.deck.ed.controller.selectIds(c.selected);
+            a.area->canvas().setFocus(Qt::MouseFocusReason);
+        }
+        ASSERT_FALSE(a.deck.text.session().value()) << c.what << ": one click only selects";
+        ASSERT_EQ(QApplication::focusWidget(), &a.area->canvas()) << c.what;
+        EXPECT_EQ(typeAtFocus(c.typed, c.modifiers), c.opens) << c.what;
+        EXPECT_EQ(a.deck.text.session().value() != nullptr, c.opens) << c.what;
+        EXPECT_EQ(a.deck.textOf(c.id), c.text) << c.what;
+    }
+}
+
 TEST(TextNotes, ScaleToTheHostSizeAndEditAsNotes)
 {
     namespace real = pellavo::model::testing::real;

@@ -30,6 +30,19 @@ namespace {
 
 constexpr int kBlinkMs = 530;
 
+// A key that types a character: not a control character, nor one of the private
+// characters some platforms give function keys; no shortcut modifier held.
+bool typesCharacter(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event.text();
+    if (text.isEmpty())
+        return false;
+    const char32_t first = text.toUcs4().value(0);
+    return first > 31 && !(first >= 127 && first <= 159) && !(first >= 0xF700 && first <= 0xF7FF);
+}
+
 // The edited text for assistive technology: its plain text, selection and caret,
 // set-selection, and text set by selecting all and typing it.
 class TextAccessible final : public QAccessibleWidget,
@@ -398,7 +411,30 @@ void SlideTextEditArea::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (!session && typeIntoSelection(*event)) {
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool SlideTextEditArea::typeIntoSelection(const QKeyEvent& event)
+{
+    if (!typesCharacter(event))
+        return false;
+    EditorController& controller = m_text.controller();
+    const QStringList& ids = controller.selection().value().ids;
+    if (ids.size() != 1 || !(controller.toolSpec().value() == EditorToolSpec{}))
+        return false;
+    // Only shapes hold text of their own; a locked or hidden one does not open.
+    if (!m_text.editObject(ids.front()))
+        return false;
+    const auto session = m_text.session().value();
+    if (!session)
+        return false;
+    const int end = int(session->plainText().size());
+    session->select(end, end);
+    return QtTextInput::handleKey(*session, event, m_textKeys);
 }
 
 bool SlideTextEditArea::focusNextPrevChild(bool next)

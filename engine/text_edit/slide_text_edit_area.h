@@ -6,7 +6,8 @@
 // session, the text losing focus only releases the platform input (a composition
 // stays as typed). Presses inside the edited box place the caret and drag
 // selections (clicks counted 1, 2, 3); a click on a selected empty placeholder
-// starts typing in it. Interface thread only.
+// starts typing in it, and so does a character typed while one shape is selected.
+// Interface thread only.
 #pragma once
 
 #include "engine/editor/view/slide_editor_area.h"
@@ -81,6 +82,9 @@ private:
     void connectInput();
     void restartBlink();
     bool onCanvasPress(const QMouseEvent& event);
+    // A character typed while one object that takes text is selected and none is
+    // open opens its text at the end and types it there.
+    bool typeIntoSelection(const QKeyEvent& event);
     [[nodiscard]] bool takesText(QPointF at);
     [[nodiscard]] bool insideEdited(QPointF view, QPointF text, const TextBoxGeometry& geometry);
     [[nodiscard]] std::optional<QPointF> textPoint(QPointF view);

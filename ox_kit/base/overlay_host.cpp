@@ -117,7 +117,9 @@ void OverlayRoute::finish(RouteResult result, bool animate)
     QWidget* focus = QApplication::focusWidget();
     const bool hadFocus = !focus || focus == this || isAncestorOf(focus);
     if (hadFocus) {
-        if (m_returnFocus) {
+        // A widget hidden meanwhile (its tab no longer shows) cannot take keys: the
+        // focus is let go for the window to place.
+        if (m_returnFocus && m_returnFocus->isVisible()) {
             m_returnFocus->setFocus(Qt::OtherFocusReason);
         } else if (focus) {
             focus->clearFocus();

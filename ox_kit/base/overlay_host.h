@@ -79,6 +79,8 @@ public:
     bool maybePop(RouteResult result = std::nullopt);
     // Closes at once with no result, wherever the route lies in the stack.
     void remove();
+    // Gives the focus to the first control inside, else to the route itself.
+    void takeFocus();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,7 +94,6 @@ private:
     void opened(model::Promise<RouteResult> promise, QWidget* returnFocus);
     void finish(RouteResult result, bool animate);
     void layoutContent();
-    void takeFocus();
 
     QWidget* m_content;
     Props m_props;

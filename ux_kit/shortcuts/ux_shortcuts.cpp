@@ -1,11 +1,14 @@
 #include "ux_kit/shortcuts/ux_shortcuts.h"
 
 #include "ox_kit/base/context_values.h"
+#include "ox_kit/base/overlay_host.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ux_kit/shortcuts/ux_key_dispatcher.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
+#include <QWindow>
 
 namespace pellavo::ux {
 
@@ -24,6 +27,8 @@ UxShortcuts::UxShortcuts(QWidget* child, QWidget* parent) : QWidget(parent), m_c
         m_child->setParent(this);
     }
     m_dispatcherId = UxKeyDispatcher::instance().addMatcher(this, [this](const QKeyEvent& e) { return handle(e); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { watchFocus(); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { watchFocus(); });
 }
 
 UxShortcuts::~UxShortcuts()
@@ -101,12 +106,43 @@ void UxShortcuts::resizeEvent(QResizeEvent*)
 
 void UxShortcuts::showEvent(QShowEvent*)
 {
-    if (!m_autofocused) {
-        m_autofocused = true;
-        if (!window()->focusWidget()) {
-            setFocus(Qt::OtherFocusReason);
-        }
+    if (!window()->focusWidget()) {
+        setFocus(Qt::OtherFocusReason);
     }
+    watchFocus();
+}
+
+void UxShortcuts::watchFocus()
+{
+    if (m_settling) {
+        return;
+    }
+    m_settling = true;
+    QTimer::singleShot(0, this, [this] { settleFocus(); });
+}
+
+void UxShortcuts::settleFocus()
+{
+    m_settling = false;
+    QWidget* top = window();
+    if (!isVisible() || !top->isActiveWindow()) {
+        return;
+    }
+    // Keys go to the focused widget and up its parents: on a hidden widget or on one
+    // around the scope they reach neither a control nor the scope's bindings.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->isVisible() && !focus->isAncestorOf(this)) {
+        return;
+    }
+    if (auto* route = ox::OverlayHost::of(top)->current()) {
+        route->takeFocus();
+        return;
+    }
+    QWidget* home = m_home ? m_home() : nullptr;
+    if (!home || !home->isVisible() || !home->isEnabled() || !isAncestorOf(home)) {
+        home = this;
+    }
+    home->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace pellavo::ux

@@ -1,4 +1,5 @@
 #include "ox_kit/base/context_values.h"
+#include "ox_kit/base/overlay_host.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -100,6 +101,53 @@ TEST_F(Shortcuts, NewBindingsReplaceTheOldOnesAndAScopeWithoutFocusTakesIt)
     EXPECT_EQ(other.focusWidget(), second);
     QTest::keyClick(second, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(ran.back(), QStringLiteral("second"));
+}
+
+TEST_F(Shortcuts, FocusLeftNowhereComesBackToTheHomeAndKeysArriveAgain)
+{
+    // Keys go where the platform sends them: the focused widget, else the window.
+    const auto press = [this](int key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key(key), Qt::ControlModifier);
+    };
+    const auto settled = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* what;
+        bool home;
+        std::function<void()> loseFocus;
+    };
+    const Case cases[] = {
+        {"the focused field goes", true, [this] { delete field; field = nullptr; }},
+        {"a dialog gives the focus back to a field hidden meanwhile", true,
+         [this] {
+             auto* route = new OverlayRoute(new UxButton({.label = QStringLiteral("OK"), .onPressed = [] {}}), {});
+             (void)OverlayHost::of(&window)->push(route);
+             field->hide();
+             route->pop();
+         }},
+        {"the focus sits on the window", false, [this] { window.setFocus(); }},
+    };
+    for (const Case& c : cases) {
+        if (&c != cases) {
+            delete scope;
+            SetUp();
+            scope->show(); // made in a window already shown
+        }
+        scope->setFocusHome(c.home ? UxShortcuts::FocusHome([this] { return static_cast<QWidget*>(plain); })
+                                   : UxShortcuts::FocusHome());
+        field->setFocus();
+        settled();
+        ASSERT_EQ(QApplication::focusWidget(), field) << c.what;
+        c.loseFocus();
+        settled();
+        EXPECT_EQ(QApplication::focusWidget(), c.home ? static_cast<QWidget*>(plain) : scope) << c.what;
+        ran.clear();
+        press(Qt::Key_K);
+        EXPECT_EQ(ran, QStringList{QStringLiteral("link")}) << c.what;
+    }
 }
 
 } // namespace ux_shortcuts_test

@@ -1,0 +1,221 @@
+// The program itself under a private X server with a window manager, driven by
+// real key events: the window's shortcuts keep working after a copy opens in a new
+// tab and after a dialog that wrote a file closes, without a click in between.
+#include "desktop/tests/desktop_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace window_keys_test {
+
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// Xvfb, openbox and the program on fresh folders; xdotool types as a person would.
+class Desktop {
+public:
+    ~Desktop()
+    {
+        for (QProcess* p : {&m_app, &m_wm, &m_x}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000)) {
+                    p->kill();
+                    p->waitForFinished(3000);
+                }
+            }
+        }
+    }
+
+    static bool available()
+    {
+        for (const char* tool : {"Xvfb", "openbox", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                return false;
+        return true;
+    }
+
+    // The server names its own free display, so runs beside each other never race.
+    bool start()
+    {
+        m_x.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        if (!m_x.waitForStarted(5000))
+            return false;
+        QByteArray said;
+        if (!waitUntil(
+                [&] {
+                    m_x.waitForReadyRead(100);
+                    said += m_x.readAllStandardOutput();
+                    return said.contains('\n') || m_x.state() == QProcess::NotRunning;
+                },
+                10000)
+            || !said.contains('\n'))
+            return false;
+        const QString display = ":" + QString::fromLatin1(said).trimmed();
+        m_env = pellavo::desktop::apptest::programEnvironment(m_dir.path(), "xcb");
+        m_env.insert("DISPLAY", display);
+        m_wm.setProcessEnvironment(m_env);
+        m_wm.start("openbox", {});
+        if (!m_wm.waitForStarted(5000))
+            return false;
+        QThread::msleep(500); // it takes the screen before the program maps its window
+        return true;
+    }
+
+    QString folder() const { return m_dir.path(); }
+
+    // Starts the program on a deck and waits for its window to draw.
+    bool launch(const QString& deck)
+    {
+        m_app.setProcessEnvironment(m_env);
+        m_app.setProcessChannelMode(QProcess::MergedChannels);
+        m_app.setWorkingDirectory(m_dir.path());
+        m_app.start(PELLAVO_PROGRAM, {deck});
+        if (!m_app.waitForStarted(5000))
+            return false;
+        if (!waitUntil([this] { return windows().contains("Pellavo"); }, 30000))
+            return false;
+        QThread::msleep(2000); // its first frames
+        return true;
+    }
+
+    // Output of xdotool, or a null string when it failed.
+    QString xdotool(const QStringList& arguments) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start("xdotool", arguments);
+        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    void key(const QString& keys) const
+    {
+        (void)xdotool({"key", "--delay", "60", keys});
+        QThread::msleep(300);
+    }
+    void type(const QString& text) const
+    {
+        (void)xdotool({"type", "--delay", "40", text});
+        QThread::msleep(300);
+    }
+    // The names of the visible top-level windows.
+    QStringList windows() const
+    {
+        const QString out = xdotool({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"});
+        return out.split('\n', Qt::SkipEmptyParts);
+    }
+    // A window of the program's other than the main one: a file dialog.
+    bool dialogShows() const { return windows().size() > 1; }
+    // A dialog that shows has also been given the focus by the window manager.
+    bool waitForDialog(bool shown, int ms = 8000) const
+    {
+        const bool done = waitUntil([&] { return dialogShows() == shown; }, ms);
+        if (done && shown)
+            QThread::msleep(700);
+        return done;
+    }
+    int openTabs() const
+    {
+        QFile f(m_dir.filePath("data/pellavo/session.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return int(QJsonDocument::fromJson(f.readAll()).object().value("abas").toArray().size());
+    }
+    QString log() { return QString::fromUtf8(m_app.readAll()); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_env;
+    QProcess m_x;
+    QProcess m_wm;
+    QProcess m_app;
+};
+
+class WindowKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString corpus = QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/tests__test_files__test.pptx");
+        if (!QFile::exists(corpus))
+            GTEST_SKIP() << "the shared corpus is absent";
+        if (!Desktop::available())
+            GTEST_SKIP() << "Xvfb, openbox or xdotool is missing";
+        if (!desktop.start())
+            GTEST_SKIP() << "no X server could start";
+        deck = desktop.folder() + "/deck.pptx";
+        ASSERT_TRUE(QFile::copy(corpus, deck));
+        ASSERT_TRUE(desktop.launch(deck)) << desktop.log().toStdString();
+    }
+
+    // Ctrl+O at once shows the open dialog, which Escape closes again.
+    void expectOpenWorks(const char* after)
+    {
+        ASSERT_FALSE(desktop.dialogShows());
+        desktop.key("ctrl+o");
+        EXPECT_TRUE(desktop.waitForDialog(true, 5000)) << "Ctrl+O did nothing " << after;
+        desktop.key("Escape");
+        EXPECT_TRUE(desktop.waitForDialog(false));
+    }
+
+    Desktop desktop;
+    QString deck;
+};
+
+TEST_F(WindowKeys, ShortcutsWorkAtOnceInACopyOpenedInANewTab)
+{
+    desktop.key("ctrl+shift+s");
+    ASSERT_TRUE(desktop.waitForDialog(true)) << "no save dialog";
+    desktop.type(desktop.folder() + "/copy.odp");
+    desktop.key("Return");
+    ASSERT_TRUE(desktop.waitForDialog(false)) << desktop.windows().join(", ").toStdString();
+    // The question in the window: its default answer saves a copy that opens beside.
+    QThread::msleep(800);
+    desktop.key("Return");
+    ASSERT_TRUE(waitUntil([&] { return desktop.openTabs() == 2; }, 20000)) << desktop.log().toStdString();
+    EXPECT_TRUE(QFile::exists(desktop.folder() + "/copy.odp"));
+    QThread::msleep(1500);
+    expectOpenWorks("in the copy's new tab");
+}
+
+TEST_F(WindowKeys, ShortcutsWorkAtOnceAfterTheExportDialogsClose)
+{
+    // File › Export › PDF… through the menu bar's keys.
+    desktop.key("F10");
+    for (int i = 0; i < 10; ++i)
+        desktop.key("Down");
+    desktop.key("Right");
+    desktop.key("Return");
+    QThread::msleep(800);
+    desktop.key("Return");
+    ASSERT_TRUE(desktop.waitForDialog(true)) << "the export asked for no file";
+    desktop.type(desktop.folder() + "/out.pdf");
+    desktop.key("Return");
+    ASSERT_TRUE(desktop.waitForDialog(false)) << desktop.windows().join(", ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(desktop.folder() + "/out.pdf"); }, 20000));
+    QThread::msleep(1000);
+    expectOpenWorks("after the export");
+}
+
+} // namespace window_keys_test
