@@ -52,6 +52,8 @@
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "model/document/document_root.h"
@@ -61,6 +63,7 @@
 #include "model/document/presentation.h"
 #include "model/entity/model_limits.h"
 #include "model/objects/image_object.h"
+#include "model/objects/table_object.h"
 #include "model/tests/real_deck.h"
 #include "model/objects/shape_object.h"
 #include "render/fonts/missing_fonts.h"
@@ -1323,6 +1326,80 @@ TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
         << "the kit writes the minus key as a minus sign";
     EXPECT_EQ(statusTooltip(QStringLiteral("Quit"), core::ShortcutAction::quit, ox::OxTargetPlatform::windows),
               QStringLiteral("Quit"));
+}
+
+// The Insert menu's entry as the menu bar holds it now.
+std::optional<ux::UxMenuItem> insertItem(const Window& w, const QString& label)
+{
+    for (const auto& menu : w.window->menuBar()->menus()) {
+        if (menu.label != QStringLiteral("Insert"))
+            continue;
+        for (const auto& entry : menu.entries)
+            if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->label == label)
+                return *item;
+    }
+    return std::nullopt;
+}
+
+TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    engine::EditorController& controller = tab.controller();
+    const QString slide = *tab.slides().currentSlideId();
+    // The body placeholder of the title-and-content slide.
+    std::optional<QString> body;
+    for (const QString& id : model::childIdsOf(*controller.document().current()[slide]))
+        if (const auto shape = controller.document().current().find<model::ShapeObject>(id);
+            shape && shape->base().placeholder && shape->base().placeholder->role == model::PlaceholderRole::body)
+            body = id;
+    ASSERT_TRUE(body);
+    auto& canvas = tab.area()->canvas();
+    spinUntil([&] { return canvas.isVisible() && canvas.width() > 100; });
+    // The band along the placeholder's top left where its prompt's first line
+    // stands, inside the dashed outline and clear of the table's rotation handle.
+    const auto band = [&] {
+        const auto object = controller.scene()->objectFor(*body);
+        const model::Affine& m = object->boxToSlide();
+        const model::Vec2 a = controller.viewport().toView(m.apply({0, 0}));
+        const model::Vec2 b = controller.viewport().toView(m.apply({object->frame().width, object->frame().height}));
+        const QRect whole = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).toRect();
+        return QRect(whole.left() + 6, whole.top() + 6, whole.width() / 3, whole.height() / 6);
+    };
+    // Pixels in the band unlike its first one (the slide's own colour).
+    const auto ink = [&] {
+        QCoreApplication::processEvents();
+        const QImage image = canvas.grab().toImage().copy(band());
+        const QColor paper = image.pixelColor(0, 0);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green())
+                        + std::abs(c.blue() - paper.blue()) > 60)
+                    ++count;
+            }
+        return count;
+    };
+    ASSERT_GT(ink(), 20) << "the prompt stands in the band while the placeholder is alone";
+
+    const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };
+    const qsizetype before = children().size();
+    const auto table = insertItem(w, QStringLiteral("Table…"));
+    ASSERT_TRUE(table && table->canChoose());
+    table->onSelected();
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+    spinUntil([&] { return children().size() == before + 1; }, 5000);
+    const auto made = controller.document().current().find<model::TableObject>(children().back());
+    ASSERT_TRUE(made) << "the table stands above the placeholder";
+    (void)QTest::qWaitFor([&] { return ink() == 0; }, 2000);
+    EXPECT_EQ(ink(), 0) << "no prompt over the table's placeholder";
+    EXPECT_EQ(controller.document().current().find<model::ShapeObject>(*body)->base().placeholder->role,
+              model::PlaceholderRole::body)
+        << "the placeholder itself stays";
 }
 
 } // namespace window_commands_test
