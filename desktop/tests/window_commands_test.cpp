@@ -32,6 +32,7 @@
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/features/fonts/font_picker_button.h"
 #include "desktop/features/a11y_check/accessibility_check_dialog.h"
 #include "desktop/features/pdf_import/pdf_page_dialog.h"
 #include "desktop/features/properties/properties_pane.h"
@@ -1400,6 +1401,42 @@ TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
     EXPECT_EQ(controller.document().current().find<model::ShapeObject>(*body)->base().placeholder->role,
               model::PlaceholderRole::body)
         << "the placeholder itself stays";
+}
+
+TEST(ContextToolbar, TheFontBoxNamesTheThemeFontOfTheTextBeingEdited)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    const model::Presentation& deck = tab.controller().document().current();
+    const auto slide = deck.slide(*tab.slides().currentSlideId());
+    const auto theme = deck.themeOf(*deck.masterFor(*slide));
+    ASSERT_TRUE(theme && theme->bodyFont() && theme->headingFont());
+    std::optional<QString> title;
+    for (const QString& id : model::childIdsOf(*slide))
+        if (const auto shape = deck.find<model::ShapeObject>(id); shape && shape->base().placeholder
+            && model::placeholderFamilyOf(shape->base().placeholder->role) == model::PlaceholderFamily::title)
+            title = id;
+    ASSERT_TRUE(title);
+    // The toolbar's font box as it stands now (rebuilt boxes replace the old ones).
+    const auto shownFont = [&]() -> QString {
+        for (FontPickerButton* b : w.host.findChildren<FontPickerButton*>(QStringLiteral("toolbar-font")))
+            if (b->isVisible())
+                return b->shownText();
+        return QStringLiteral("(no font box)");
+    };
+
+    auto box = w.openTextBox(tab, 1);
+    (void)QTest::qWaitFor([&] { return shownFont() == theme->bodyFont()->latin; }, 2000);
+    EXPECT_EQ(shownFont(), theme->bodyFont()->latin) << "a new text box is in the theme's body font";
+    box->select(0, 3);
+    (void)QTest::qWaitFor([&] { return shownFont() == theme->bodyFont()->latin; }, 2000);
+    EXPECT_EQ(shownFont(), theme->bodyFont()->latin) << "and so is its selected text";
+
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    text.close();
+    ASSERT_TRUE(text.editObject(*title));
+    (void)QTest::qWaitFor([&] { return shownFont() == theme->headingFont()->latin; }, 2000);
+    EXPECT_EQ(shownFont(), theme->headingFont()->latin) << "a title is in the heading font";
 }
 
 } // namespace window_commands_test
