@@ -1238,7 +1238,7 @@ public:
         return model::Future<QStringList>::ready({});
     }
     model::Future<std::optional<QString>> saveFile(QWidget*, const QString& extension, const QString& suggested,
-                                                   const QStringList&) override
+                                                   const QStringList&, const QString&) override
     {
         offered = {extension, suggested};
         return model::Future<std::optional<QString>>::ready(m_answer);
