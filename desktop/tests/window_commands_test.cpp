@@ -660,17 +660,22 @@ TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
     EXPECT_EQ(w.window->menuBuilds(), builds + 1);
 }
 
-// The Format menu's entry as the menu bar holds it now.
-std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
+// The entry of a menu of the menu bar as the bar holds it now.
+std::optional<ux::UxMenuItem> menuItem(const Window& w, const QString& menuLabel, const QString& label)
 {
     for (const auto& menu : w.window->menuBar()->menus()) {
-        if (menu.label != QStringLiteral("Format"))
+        if (menu.label != menuLabel)
             continue;
         for (const auto& entry : menu.entries)
             if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->label == label)
                 return *item;
     }
     return std::nullopt;
+}
+
+std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
+{
+    return menuItem(w, QStringLiteral("Format"), label);
 }
 
 TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
@@ -1329,19 +1334,6 @@ TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
               QStringLiteral("Quit"));
 }
 
-// The Insert menu's entry as the menu bar holds it now.
-std::optional<ux::UxMenuItem> insertItem(const Window& w, const QString& label)
-{
-    for (const auto& menu : w.window->menuBar()->menus()) {
-        if (menu.label != QStringLiteral("Insert"))
-            continue;
-        for (const auto& entry : menu.entries)
-            if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->label == label)
-                return *item;
-    }
-    return std::nullopt;
-}
-
 TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
 {
     Window w;
@@ -1386,7 +1378,7 @@ TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
 
     const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };
     const qsizetype before = children().size();
-    const auto table = insertItem(w, QStringLiteral("Table…"));
+    const auto table = menuItem(w, QStringLiteral("Insert"), QStringLiteral("Table…"));
     ASSERT_TRUE(table && table->canChoose());
     table->onSelected();
     ux::UxDialog* dialog = nullptr;
