@@ -49,10 +49,12 @@
 #include "desktop/shared/export_channel.h"
 #include "desktop/shared/keep_awake.h"
 #include "desktop/shared/presentation_windows_channel.h"
+#include "desktop/features/media/media_commands.h"
 #include "desktop/features/media/video_backend.h"
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_settings.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
+#include "desktop/features/properties/object_actions.h"
 #include "desktop/features/presenter_windows/fake_displays.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/actor/save_check.h"
@@ -212,6 +214,40 @@ AlreadyRunningApp::AlreadyRunningApp(AppLanguages language, QWidget* parent) : Q
     column->addStretch(1);
 }
 
+NativeFileDialogs::Texts fileDialogTexts(QWidget* window)
+{
+    NativeFileDialogs::Texts texts;
+    texts.generalLabel = [window] { return appTextsOf(window)->presentationsFileType(); };
+    texts.labelFor = [window](const QString& extension) -> std::optional<QString> {
+        const auto texts = appTextsOf(window);
+        if (extension == QLatin1String("pdf"))
+            return texts->fileTypePdf();
+        if (extension == QLatin1String("png"))
+            return texts->fileTypePng();
+        if (extension == QLatin1String("jpg"))
+            return texts->fileTypeJpeg();
+        return std::nullopt;
+    };
+    texts.openTextsFor = [window](const QStringList& extensions) -> std::optional<NativeFileDialogs::OpenTexts> {
+        const auto texts = appTextsOf(window);
+        if (extensions == ObjectActions::pictureExtensions())
+            return NativeFileDialogs::OpenTexts{texts->choosePictureTitle(), texts->picturesFileType()};
+        if (extensions == MediaCommands::extensions())
+            return NativeFileDialogs::OpenTexts{std::nullopt, texts->mediaFileType()};
+        if (extensions == QStringList{QStringLiteral("pdf")})
+            return NativeFileDialogs::OpenTexts{std::nullopt, texts->fileTypePdf()};
+        return std::nullopt;
+    };
+    texts.confirmReplace = [window](QWidget*, const QString& name) {
+        if (!window->isVisible())
+            return model::Future<bool>::ready(false);
+        const auto texts = appTextsOf(window);
+        return ux::UxConfirmDialog::show(window, texts->fileAlreadyExistsReplace(name), texts->fileNameExistsInFolder(),
+                                         texts->replaceFile());
+    };
+    return texts;
+}
+
 int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe, ox::BinaryMessenger* runner)
 {
     const core::AppDataDirs dirs = core::AppDataDirs::locate();
@@ -319,27 +355,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
             bloc.add(std::make_shared<core::WorkspaceAutosaveChanged>(documentSettings.value().autosaveToFile));
     });
 
-    NativeFileDialogs::Texts dialogTexts;
-    dialogTexts.generalLabel = [&services] { return appTextsOf(&services.shell())->presentationsFileType(); };
-    dialogTexts.labelFor = [&services](const QString& extension) -> std::optional<QString> {
-        const auto texts = appTextsOf(&services.shell());
-        if (extension == QLatin1String("pdf"))
-            return texts->fileTypePdf();
-        if (extension == QLatin1String("png"))
-            return texts->fileTypePng();
-        if (extension == QLatin1String("jpg"))
-            return texts->fileTypeJpeg();
-        return std::nullopt;
-    };
-    dialogTexts.confirmReplace = [&services](QWidget*, const QString& name) {
-        QWidget* window = &services.shell();
-        if (!window->isVisible())
-            return model::Future<bool>::ready(false);
-        const auto texts = appTextsOf(window);
-        return ux::UxConfirmDialog::show(window, texts->fileAlreadyExistsReplace(name), texts->fileNameExistsInFolder(),
-                                         texts->replaceFile());
-    };
-    NativeFileDialogs nativeDialogs(dialogTexts);
+    NativeFileDialogs nativeDialogs(fileDialogTexts(&services.shell()));
     DialogPrompts dialogPrompts;
     // A proof run answers from folders and a queue instead of asking anyone.
     std::unique_ptr<ProofFileDialogs> proofDialogs;

@@ -4,6 +4,8 @@
 // the files to open from the command line and from later launches.
 #pragma once
 
+#include "desktop/shared/desktop_adapters.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -58,6 +60,11 @@ struct EditorProbe {
     // The network guard's count of refused connections, where the program installs it.
     std::function<int()> networkAttempts;
 };
+
+// The names the system file panels give their files, in the language of
+// `window`: presentations, pictures, video and audio, PDF files and pictures
+// written by an export.
+[[nodiscard]] NativeFileDialogs::Texts fileDialogTexts(QWidget* window);
 
 // Runs the editor with the arguments (without the program name) and answers
 // the process's exit status once its event loop ends; 0 at once when a second

@@ -136,6 +136,12 @@ QString WorkspaceCommands::defaultFormat(const WorkspaceTab& tab) const
     return session && session->format() == QLatin1String("pptx") ? QStringLiteral("pptx") : QStringLiteral("odp");
 }
 
+QString WorkspaceCommands::documentFolder(const QString& tabId) const
+{
+    const auto session = m_bloc->sessionFor(tabId);
+    return session ? folderOf(session->path()) : QString();
+}
+
 QString WorkspaceCommands::suggestedName(const WorkspaceTab& tab, bool copy) const
 {
     static const QRegularExpression extension(QStringLiteral("\\.(odp|otp|pptx|pptm|ppsx|potx)$"),
@@ -182,7 +188,7 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
     const QString format = defaultFormat(*tab);
     const QStringList others = format == QLatin1String("pptx") ? QStringList{QStringLiteral("odp")}
                                                                 : QStringList{QStringLiteral("pptx")};
-    return m_fileDialogs->saveFile(where, format, suggestedName(*tab), others)
+    return m_fileDialogs->saveFile(where, format, suggestedName(*tab), others, documentFolder(id))
         .then(this, [this, id](const std::optional<QString>& destination) -> model::Future<bool> {
             auto session = m_bloc->sessionFor(id);
             if (!destination || !session)
@@ -308,7 +314,7 @@ model::Future<bool> WorkspaceCommands::saveCopyAfterFailure(const QString& tabId
     if (!tab || !where || !m_fileDialogs)
         return model::Future<bool>::ready(false);
     const QString name = suggestedName(*tab, true);
-    return m_fileDialogs->saveFile(where, defaultFormat(*tab), name)
+    return m_fileDialogs->saveFile(where, defaultFormat(*tab), name, {}, documentFolder(tabId))
         .then(this, [this, tabId, name](const std::optional<QString>& destination) -> model::Future<bool> {
             auto session = m_bloc->sessionFor(tabId);
             if (!destination || !session)
@@ -340,7 +346,7 @@ model::Future<bool> WorkspaceCommands::duplicate(std::optional<QString> tabId)
         return model::Future<bool>::ready(false);
     const QString id = tab->id;
     const QString name = suggestedName(*tab, true);
-    return m_fileDialogs->saveFile(where, defaultFormat(*tab), name)
+    return m_fileDialogs->saveFile(where, defaultFormat(*tab), name, {}, documentFolder(id))
         .then(this, [this, id, name](const std::optional<QString>& destination) -> model::Future<bool> {
             if (!destination)
                 return model::Future<bool>::ready(false);

@@ -99,6 +99,8 @@ public:
     // The tab title without its presentation extension (and " copy" for a
     // copy), then "." and the tab's default format.
     [[nodiscard]] QString suggestedName(const core::WorkspaceTab& tab, bool copy = false) const;
+    // The folder of the tab's file, where its save panels open; empty when it has none.
+    [[nodiscard]] QString documentFolder(const QString& tabId) const;
     // "pptx" for a PPTX session, "odp" otherwise.
     [[nodiscard]] QString defaultFormat(const core::WorkspaceTab& tab) const;
 

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace pellavo::desktop {
@@ -145,6 +146,37 @@ QString withAllowedExtension(const QString& path, const QString& extension, cons
     return path + QLatin1Char('.') + extension;
 }
 
+QString folderOf(const std::optional<QString>& path)
+{
+    return path && !path->isEmpty() ? QFileInfo(*path).absolutePath() : QString();
+}
+
+namespace {
+
+// Where a panel opens when nothing tells: the person's documents, else home.
+QString defaultFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// The first of the folders that still exists, else the default one.
+QString startIn(std::initializer_list<QString> folders)
+{
+    for (const QString& folder : folders)
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return defaultFolder();
+}
+
+QString lastFolder(const std::map<QString, QString>& folders, const QString& kind)
+{
+    const auto found = folders.find(kind);
+    return found == folders.end() ? QString() : found->second;
+}
+
+} // namespace
+
 NativeFileDialogs::NativeFileDialogs(Texts texts) : m_texts(std::move(texts)) {}
 
 model::Future<QStringList> NativeFileDialogs::openFiles(QWidget* context, const QStringList& extensions,
@@ -155,15 +187,26 @@ model::Future<QStringList> NativeFileDialogs::openFiles(QWidget* context, const 
         QStringList patterns;
         for (const QString& e : extensions)
             patterns << QStringLiteral("*.") + e;
+        const std::optional<OpenTexts> kind = m_texts.openTextsFor ? m_texts.openTextsFor(extensions) : std::nullopt;
+        const QString folderKind = QStringLiteral("open:") + extensions.join(QLatin1Char(','));
         auto* dialog = new QFileDialog(context ? context->window() : nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        dialog->setNameFilter(m_texts.generalLabel() + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
-                              + QLatin1Char(')'));
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, out](int result) mutable {
-            out.complete(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
-        });
+        if (kind && kind->title)
+            dialog->setWindowTitle(*kind->title);
+        dialog->setNameFilter((kind ? kind->label : m_texts.generalLabel()) + QStringLiteral(" (")
+                              + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        dialog->setDirectory(startIn({lastFolder(*m_lastFolders, folderKind)}));
+        auto folders = m_lastFolders;
+        QObject::connect(dialog, &QFileDialog::finished, dialog,
+                         [dialog, out, folders, folderKind](int result) mutable {
+                             const QStringList chosen =
+                                 result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+                             if (!chosen.isEmpty())
+                                 (*folders)[folderKind] = QFileInfo(chosen.first()).absolutePath();
+                             out.complete(chosen);
+                         });
         dialog->open();
     } catch (...) {
         printFailure("arquivos: o diálogo de abrir falhou (");
@@ -174,7 +217,8 @@ model::Future<QStringList> NativeFileDialogs::openFiles(QWidget* context, const 
 
 model::Future<std::optional<QString>> NativeFileDialogs::saveFile(QWidget* context, const QString& extension,
                                                                   const QString& suggestedName,
-                                                                  const QStringList& alsoAllowed)
+                                                                  const QStringList& alsoAllowed,
+                                                                  const QString& startFolder)
 {
     model::Promise<std::optional<QString>> out;
     try {
@@ -188,16 +232,20 @@ model::Future<std::optional<QString>> NativeFileDialogs::saveFile(QWidget* conte
         // path with the extension added.
         dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
         dialog->setNameFilter(label + QStringLiteral(" (*.") + extension + QLatin1Char(')'));
+        const QString folderKind = QStringLiteral("save:") + extension;
+        dialog->setDirectory(startIn({startFolder, lastFolder(*m_lastFolders, folderKind)}));
         dialog->selectFile(suggestedName);
         QPointer<QWidget> guard(context);
         auto texts = m_texts;
+        auto folders = m_lastFolders;
         QObject::connect(dialog, &QFileDialog::finished, dialog,
-                         [dialog, out, extension, alsoAllowed, texts, guard](int result) mutable {
+                         [dialog, out, extension, alsoAllowed, texts, guard, folders, folderKind](int result) mutable {
                              const QStringList chosen = dialog->selectedFiles();
                              if (result != QDialog::Accepted || chosen.isEmpty()) {
                                  out.complete(std::nullopt);
                                  return;
                              }
+                             (*folders)[folderKind] = QFileInfo(chosen.first()).absolutePath();
                              const QString path = withAllowedExtension(chosen.first(), extension, alsoAllowed);
                              if (path == chosen.first() || !QFileInfo(path).exists() || !texts.confirmReplace) {
                                  out.complete(path);
@@ -244,7 +292,8 @@ model::Future<QStringList> ProofFileDialogs::openFiles(QWidget*, const QStringLi
 }
 
 model::Future<std::optional<QString>> ProofFileDialogs::saveFile(QWidget*, const QString& extension,
-                                                                 const QString& suggestedName, const QStringList&)
+                                                                 const QString& suggestedName, const QStringList&,
+                                                                 const QString&)
 {
     if (nextSavePath) {
         std::optional<QString> path = std::exchange(nextSavePath, std::nullopt);

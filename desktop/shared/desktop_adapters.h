@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -73,10 +74,16 @@ public:
     [[nodiscard]] virtual model::Future<QStringList> openFiles(QWidget* context, const QStringList& extensions,
                                                                bool multiple = true) = 0;
     // The chosen path, with `extension` added unless it ends with an allowed one.
+    // `startFolder` (the document's folder) is where the panel opens; empty: where
+    // this kind of save was last made.
     [[nodiscard]] virtual model::Future<std::optional<QString>> saveFile(QWidget* context, const QString& extension,
                                                                          const QString& suggestedName,
-                                                                         const QStringList& alsoAllowed = {}) = 0;
+                                                                         const QStringList& alsoAllowed = {},
+                                                                         const QString& startFolder = {}) = 0;
 };
+
+// The folder of the file at `path` (the document's folder); empty for none.
+[[nodiscard]] QString folderOf(const std::optional<QString>& path);
 
 // The chosen path made to end with an allowed extension (`extension` first):
 // kept when it already does (any case), else ".extension" added.
@@ -85,9 +92,16 @@ public:
 
 class NativeFileDialogs final : public FileDialogs {
 public:
+    // The title and filter label of an open panel for files that are not
+    // presentations; no title keeps the panel's own.
+    struct OpenTexts {
+        std::optional<QString> title;
+        QString label;
+    };
     struct Texts {
         std::function<QString()> generalLabel;
         std::function<std::optional<QString>(const QString& extension)> labelFor;
+        std::function<std::optional<OpenTexts>(const QStringList& extensions)> openTextsFor;
         // Asked when the path with the added extension exists already.
         std::function<model::Future<bool>(QWidget* context, const QString& fileName)> confirmReplace;
     };
@@ -96,11 +110,13 @@ public:
 
     model::Future<QStringList> openFiles(QWidget* context, const QStringList& extensions, bool multiple) override;
     model::Future<std::optional<QString>> saveFile(QWidget* context, const QString& extension,
-                                                   const QString& suggestedName,
-                                                   const QStringList& alsoAllowed) override;
+                                                   const QString& suggestedName, const QStringList& alsoAllowed,
+                                                   const QString& startFolder = {}) override;
 
 private:
     Texts m_texts;
+    // The folder each kind of panel last ended in, for this run.
+    std::shared_ptr<std::map<QString, QString>> m_lastFolders = std::make_shared<std::map<QString, QString>>();
 };
 
 // Proof runs: files of a folder instead of the open panel, a folder (or a queued
@@ -114,8 +130,8 @@ public:
 
     model::Future<QStringList> openFiles(QWidget* context, const QStringList& extensions, bool multiple) override;
     model::Future<std::optional<QString>> saveFile(QWidget* context, const QString& extension,
-                                                   const QString& suggestedName,
-                                                   const QStringList& alsoAllowed) override;
+                                                   const QString& suggestedName, const QStringList& alsoAllowed,
+                                                   const QString& startFolder = {}) override;
 
 private:
     std::optional<QString> m_openFolder;

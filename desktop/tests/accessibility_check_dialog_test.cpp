@@ -37,8 +37,9 @@ model::Ref<model::ShapeObject> box(const QString& id, const QString& slide, cons
 }
 
 // Five named slides (a name is a title for screen readers); two boxes without
-// alternative text on slide 3, one on slide 5.
-model::Presentation deck()
+// alternative text on slide 3, one on slide 5; with pictures, an unnamed picture
+// on slide 4 and one named Harbour on slide 5, neither described.
+model::Presentation deck(bool pictures = false)
 {
     std::vector<model::EntityRef> entities{real::root({"s1", "s2", "s3", "s4", "s5"}, {"m1"}), real::theme("t1"),
                                            real::master("m1", "t1", {"l1"}), real::layout("l1", "m1")};
@@ -47,13 +48,22 @@ model::Presentation deck()
         QStringList children;
         if (i == 3)
             children = {"a", "b"};
+        if (i == 4 && pictures)
+            children = {"p"};
         if (i == 5)
-            children = {"c"};
+            children = pictures ? QStringList{"c", "q"} : QStringList{"c"};
         entities.push_back(real::slide(id, "l1", children)->copyWith({.name = QStringLiteral("Slide ") + id}));
     }
     entities.push_back(box("a", "s3"));
     entities.push_back(box("b", "s3", "Logo"));
     entities.push_back(box("c", "s5", "   "));
+    if (pictures) {
+        entities.push_back(real::media("m"));
+        entities.push_back(real::picture("p", "s4", "m"));
+        model::ObjectBase named = real::baseIn("s5");
+        named.name = QStringLiteral("Harbour");
+        entities.push_back(model::makeRef<model::ImageObject>("q", named, "m"));
+    }
     return real::unchecked(entities);
 }
 
@@ -64,7 +74,7 @@ protected:
         window.resize(1200, 800);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        session = f.env->createNew(deck(), f.newId());
+        session = f.env->createNew(deck(pictures), f.newId());
         tab = new TabEditor(session, &window, &objects);
         tab->resize(800, 600);
     }
@@ -74,6 +84,7 @@ protected:
         awaitFuture(session->close());
     }
 
+    bool pictures = false;
     core::testing::SessionFixture f;
     QWidget window;
     ux::UxToastService toasts;
@@ -105,6 +116,23 @@ TEST_F(AccessibilityDialog, IssuesAreGroupedBySlideAndCounted)
     EXPECT_EQ(list.report().issues.size(), 4u);
     EXPECT_TRUE(list.findChild<ux::UxButton*>("a11y-fix-missingSlideTitle-s2-"));
     EXPECT_EQ(list.findChild<QLabel*>("a11y-summary")->text(), QStringLiteral("4 items to fix"));
+}
+
+class AccessibilityDialogWithPictures : public AccessibilityDialog {
+protected:
+    AccessibilityDialogWithPictures() { pictures = true; }
+};
+
+TEST_F(AccessibilityDialogWithPictures, AnUnnamedPictureIsCalledAnImage)
+{
+    AccessibilityCheckList list(*tab, &window);
+    const auto title = [&](const QString& key) {
+        const auto* label = list.findChild<QLabel*>("a11y-title-" + key);
+        return label ? label->text() : QStringLiteral("(not listed)");
+    };
+    EXPECT_EQ(title("missingAltText-s4-p"), QStringLiteral("Image has no alternative text"));
+    EXPECT_EQ(title("missingAltText-s5-q"), QStringLiteral("Harbour has no alternative text"));
+    EXPECT_EQ(title("missingAltText-s3-a"), QStringLiteral("Shape has no alternative text"));
 }
 
 TEST_F(AccessibilityDialog, ShowTakesTheUserToTheObject)

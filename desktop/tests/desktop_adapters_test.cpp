@@ -1,10 +1,18 @@
 #include "desktop/app/desktop_documents.h"
+#include "desktop/app/startup.h"
+#include "desktop/features/media/media_commands.h"
+#include "desktop/features/properties/object_actions.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/shared/desktop_preferences.h"
 #include "desktop/tests/desktop_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,6 +110,130 @@ TEST(FileDialogs, SavePathsKeepAnAllowedExtensionAndProofFoldersNumberClashes)
     EXPECT_EQ(awaitFuture(dialogs.saveFile(nullptr, "pptx", "Deck.pptx", {})), QStringLiteral("/x/queued.odp"));
     EXPECT_EQ(dialogs.log,
               (QStringList{"abrir: 3", "abrir: 2", "salvar: pasta", "salvar: pasta", "salvar: pasta", "salvar: fila"}));
+}
+
+// The system file panel that is showing, once it is there.
+QFileDialog* shownPanel()
+{
+    QFileDialog* found = nullptr;
+    apptest::spinUntil(
+        [&] {
+            found = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* panel = qobject_cast<QFileDialog*>(w); panel && panel->isVisible())
+                    found = panel;
+            return found != nullptr;
+        },
+        5000);
+    return found;
+}
+
+// Types the path into the panel's name field and presses Return, as a person would.
+void choose(QFileDialog* panel, const QString& path)
+{
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->clear();
+    QTest::keyClicks(name, path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+QString shownFolder(QFileDialog* panel)
+{
+    return QDir(panel->directory()).absolutePath();
+}
+
+const QStringList kPresentations{QStringLiteral("odp"), QStringLiteral("pptx")};
+
+TEST(FileDialogs, EachKindOfOpenPanelNamesItsOwnFiles)
+{
+    apptest::GuiFirst gui;
+    QWidget window;
+    window.show();
+    NativeFileDialogs dialogs(fileDialogTexts(&window));
+    struct Case {
+        QStringList extensions;
+        std::optional<QString> title;
+        QString filter;
+    };
+    const Case cases[] = {
+        {ObjectActions::pictureExtensions(), QStringLiteral("Choose a Picture"),
+         QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.gif *.bmp)")},
+        {kPresentations, std::nullopt, QStringLiteral("Presentations (*.odp *.pptx)")},
+        {{QStringLiteral("pdf")}, std::nullopt, QStringLiteral("PDF document (*.pdf)")},
+        {MediaCommands::extensions(), std::nullopt,
+         QStringLiteral("Video and audio (*.") + MediaCommands::extensions().join(QStringLiteral(" *.")) + u')'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        auto chosen = dialogs.openFiles(&window, c.extensions, true);
+        QFileDialog* panel = shownPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->nameFilters(), QStringList{c.filter});
+        if (c.title)
+            EXPECT_EQ(panel->windowTitle(), *c.title);
+        else
+            EXPECT_NE(panel->windowTitle(), QStringLiteral("Choose a Picture"));
+        panel->reject();
+        EXPECT_TRUE(awaitFuture(chosen).isEmpty());
+    }
+}
+
+TEST(FileDialogs, PanelsStartWhereEachKindWasLastUsedAndSavesInTheDocumentsFolder)
+{
+    apptest::GuiFirst gui;
+    QWidget window;
+    window.show();
+    QTemporaryDir dir;
+    for (const char* folder : {"pictures", "decks", "exports"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(folder)));
+    for (const char* file : {"pictures/harbour.png", "decks/plan.odp"}) {
+        QFile f(dir.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fallback = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    NativeFileDialogs dialogs(fileDialogTexts(&window));
+    const QStringList pictures = ObjectActions::pictureExtensions();
+
+    auto picked = dialogs.openFiles(&window, pictures, false);
+    QFileDialog* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownFolder(panel), QDir(fallback).absolutePath()) << "nothing chosen yet: the documents folder";
+    choose(panel, dir.filePath("pictures/harbour.png"));
+    EXPECT_EQ(awaitFuture(picked), QStringList{dir.filePath("pictures/harbour.png")});
+
+    auto opened = dialogs.openFiles(&window, kPresentations, false);
+    panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownFolder(panel), QDir(fallback).absolutePath()) << "opening decks keeps its own folder";
+    choose(panel, dir.filePath("decks/plan.odp"));
+    EXPECT_EQ(awaitFuture(opened), QStringList{dir.filePath("decks/plan.odp")});
+
+    for (const auto& [extensions, folder] : {std::pair{pictures, QStringLiteral("pictures")},
+                                             std::pair{kPresentations, QStringLiteral("decks")}}) {
+        auto again = dialogs.openFiles(&window, extensions, false);
+        panel = shownPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(shownFolder(panel), dir.filePath(folder)) << folder.toStdString();
+        panel->reject();
+        EXPECT_TRUE(awaitFuture(again).isEmpty());
+    }
+
+    // A save opens in the document's folder whatever was used before.
+    auto saved = dialogs.saveFile(&window, QStringLiteral("pdf"), QStringLiteral("plan.pdf"), {}, dir.filePath("decks"));
+    panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownFolder(panel), dir.filePath("decks"));
+    choose(panel, dir.filePath("exports/plan.pdf"));
+    EXPECT_EQ(awaitFuture(saved), dir.filePath("exports/plan.pdf"));
+    // Without a document's folder (an untitled deck) it opens where that kind was last saved.
+    auto untitled = dialogs.saveFile(&window, QStringLiteral("pdf"), QStringLiteral("Untitled.pdf"), {});
+    panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownFolder(panel), dir.filePath("exports"));
+    panel->reject();
+    EXPECT_FALSE(awaitFuture(untitled));
 }
 
 TEST(DesktopPreferences, ValuesSurviveANewInstanceAndNumbersReadAsText)

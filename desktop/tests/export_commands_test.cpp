@@ -30,14 +30,16 @@ using exporttest::deck;
 struct FakeFileDialogs final : FileDialogs {
     std::optional<QString> answer;
     QStringList suggested;
+    QStringList folders;
     model::Future<QStringList> openFiles(QWidget*, const QStringList&, bool) override
     {
         return model::Future<QStringList>::ready({});
     }
     model::Future<std::optional<QString>> saveFile(QWidget*, const QString&, const QString& name,
-                                                   const QStringList&) override
+                                                   const QStringList&, const QString& folder) override
     {
         suggested << name;
+        folders << folder;
         return model::Future<std::optional<QString>>::ready(answer);
     }
 };
@@ -238,6 +240,24 @@ TEST_F(ExportCommandsTest, ExportPdfSuggestsANameWritesTheFileAndRemembersItsOwn
     EXPECT_TRUE(port.pdf.startsWith("%PDF-"));
     EXPECT_EQ(toastTexts().back(), QStringLiteral("The PDF opened in your PDF reader: print from there."));
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"print":"opened","route":"openPdf","summary":{)"));
+}
+
+TEST_F(ExportCommandsTest, TheSavePanelsOfExportsOpenInTheDocumentsFolder)
+{
+    make(2);
+    commands->exportPdf();
+    spinUntil([&] { return dialogs.folders.size() == 1; });
+    EXPECT_EQ(dialogs.folders.back(), QString()) << "an untitled deck has no folder of its own";
+
+    QDir(out.path()).mkpath(QStringLiteral("decks"));
+    const QString saved = out.filePath(QStringLiteral("decks/Plan.odp"));
+    ASSERT_EQ(awaitFuture(session->save(saved)), core::SaveAttempt::saved);
+    commands->exportPdf();
+    spinUntil([&] { return dialogs.folders.size() == 2; });
+    EXPECT_EQ(dialogs.folders.back(), out.filePath(QStringLiteral("decks")));
+    commands->exportImages();
+    spinUntil([&] { return dialogs.folders.size() == 3; });
+    EXPECT_EQ(dialogs.folders.back(), out.filePath(QStringLiteral("decks")));
 }
 
 TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)

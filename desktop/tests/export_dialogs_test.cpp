@@ -152,4 +152,34 @@ TEST_F(ExportDialogs, ImageDialogCountsItsSlidesAndClampsTheWidth)
     EXPECT_EQ(form.primaryLabel(), QStringLiteral("Export 1 image"));
 }
 
+TEST_F(ExportDialogs, TheImagePreviewCountsEveryImageTheExportWrites)
+{
+    struct Case {
+        ImageExportScope scope;
+        std::set<QString> selected;
+        const char* count;
+    };
+    const Case cases[] = {
+        {ImageExportScope::all, {}, "Page 1 of 8"},
+        {ImageExportScope::selected, {"s2", "s5", "s7"}, "Page 1 of 3"},
+        {ImageExportScope::current, {}, "Page 1 of 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        ImageExportOptions o;
+        o.scope = c.scope;
+        auto answer = showImageExportDialog(&window, o, source(8, c.selected));
+        ux::UxDialog* dialog = shownDialog();
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("export-preview-count"));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.count));
+        auto* page = dialog->findChild<QWidget*>(QStringLiteral("export-preview-page"));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->accessibleName(), QStringLiteral("Preview, ") + QString::fromUtf8(c.count));
+        QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
+        EXPECT_FALSE(apptest::awaitFuture(answer));
+        spinUntil([&] { return !window.findChild<ux::UxDialog*>(); }, 5000);
+    }
+}
+
 } // namespace pellavo::desktop::export_dialogs_test

@@ -582,4 +582,34 @@ TEST(ThemeCard, ThePreviewsCornersAreRounded)
         EXPECT_NE(image.pixel(corner), slide) << corner.x() << "," << corner.y();
 }
 
+TEST(NewPresentationDialog, TheTemplatesTabShowsItsTilesWholeTheFirstTimeItOpens)
+{
+    DialogWindow w;
+    QWidget& window = w.window;
+    ASSERT_FALSE(library()->library().templates().empty());
+    const auto shown = showNewPresentationDialog(&window, kWide, library());
+    ux::UxDialog* dialog = shownDialog(window);
+    ASSERT_TRUE(dialog);
+    auto* gallery = dialog->findChild<NewPresentationContent*>();
+    ASSERT_TRUE(gallery);
+    auto* templatesSegment = gallery->tabControl()->segmentAt(1);
+    ASSERT_TRUE(templatesSegment);
+    QTest::mouseClick(templatesSegment, Qt::LeftButton);
+    ASSERT_EQ(gallery->tab(), GalleryTab::templates);
+    spinUntil([&] { return !gallery->filling(); }, 5000);
+    QTest::qWait(50);
+    const auto& cards = gallery->cards();
+    ASSERT_FALSE(cards.empty());
+    // The first row lies in view from the start: each of its tiles is seen whole.
+    const int firstRow = cards.front()->y();
+    for (const ThemeCard* card : cards) {
+        if (card->y() != firstRow)
+            continue;
+        EXPECT_GE(card->height(), card->sizeHint().height()) << card->objectName().toStdString();
+        EXPECT_EQ(card->visibleRegion().boundingRect().size(), card->size()) << card->objectName().toStdString();
+    }
+    QTest::mouseClick(dialog->actionButtons().at(0), Qt::LeftButton);
+    (void)apptest::awaitFuture(shown);
+}
+
 } // namespace themes_feature_test

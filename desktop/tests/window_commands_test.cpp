@@ -32,6 +32,7 @@
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/features/fonts/font_picker_button.h"
 #include "desktop/features/a11y_check/accessibility_check_dialog.h"
 #include "desktop/features/pdf_import/pdf_page_dialog.h"
 #include "desktop/features/properties/properties_pane.h"
@@ -55,6 +56,8 @@
 #include "core/presentation/stage_copy.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "model/document/document_root.h"
@@ -64,6 +67,7 @@
 #include "model/document/presentation.h"
 #include "model/entity/model_limits.h"
 #include "model/objects/image_object.h"
+#include "model/objects/table_object.h"
 #include "model/tests/real_deck.h"
 #include "model/objects/shape_object.h"
 #include "render/fonts/missing_fonts.h"
@@ -831,17 +835,22 @@ TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
     EXPECT_EQ(w.window->menuBuilds(), builds + 1);
 }
 
-// The Format menu's entry as the menu bar holds it now.
-std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
+// The entry of a menu of the menu bar as the bar holds it now.
+std::optional<ux::UxMenuItem> menuItem(const Window& w, const QString& menuLabel, const QString& label)
 {
     for (const auto& menu : w.window->menuBar()->menus()) {
-        if (menu.label != QStringLiteral("Format"))
+        if (menu.label != menuLabel)
             continue;
         for (const auto& entry : menu.entries)
             if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->label == label)
                 return *item;
     }
     return std::nullopt;
+}
+
+std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
+{
+    return menuItem(w, QStringLiteral("Format"), label);
 }
 
 TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
@@ -1596,7 +1605,7 @@ public:
         return model::Future<QStringList>::ready({});
     }
     model::Future<std::optional<QString>> saveFile(QWidget*, const QString& extension, const QString& suggested,
-                                                   const QStringList&) override
+                                                   const QStringList&, const QString&) override
     {
         offered = {extension, suggested};
         return model::Future<std::optional<QString>>::ready(m_answer);
@@ -1685,6 +1694,103 @@ TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
         << "the kit writes the minus key as a minus sign";
     EXPECT_EQ(statusTooltip(QStringLiteral("Quit"), core::ShortcutAction::quit, ox::OxTargetPlatform::windows),
               QStringLiteral("Quit"));
+}
+
+TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    engine::EditorController& controller = tab.controller();
+    const QString slide = *tab.slides().currentSlideId();
+    // The body placeholder of the title-and-content slide.
+    std::optional<QString> body;
+    for (const QString& id : model::childIdsOf(*controller.document().current()[slide]))
+        if (const auto shape = controller.document().current().find<model::ShapeObject>(id);
+            shape && shape->base().placeholder && shape->base().placeholder->role == model::PlaceholderRole::body)
+            body = id;
+    ASSERT_TRUE(body);
+    auto& canvas = tab.area()->canvas();
+    spinUntil([&] { return canvas.isVisible() && canvas.width() > 100; });
+    // The band along the placeholder's top left where its prompt's first line
+    // stands, inside the dashed outline and clear of the table's rotation handle.
+    const auto band = [&] {
+        const auto object = controller.scene()->objectFor(*body);
+        const model::Affine& m = object->boxToSlide();
+        const model::Vec2 a = controller.viewport().toView(m.apply({0, 0}));
+        const model::Vec2 b = controller.viewport().toView(m.apply({object->frame().width, object->frame().height}));
+        const QRect whole = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).toRect();
+        return QRect(whole.left() + 6, whole.top() + 6, whole.width() / 3, whole.height() / 6);
+    };
+    // Pixels in the band unlike its first one (the slide's own colour).
+    const auto ink = [&] {
+        QCoreApplication::processEvents();
+        const QImage image = canvas.grab().toImage().copy(band());
+        const QColor paper = image.pixelColor(0, 0);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green())
+                        + std::abs(c.blue() - paper.blue()) > 60)
+                    ++count;
+            }
+        return count;
+    };
+    ASSERT_GT(ink(), 20) << "the prompt stands in the band while the placeholder is alone";
+
+    const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };
+    const qsizetype before = children().size();
+    const auto table = menuItem(w, QStringLiteral("Insert"), QStringLiteral("Table…"));
+    ASSERT_TRUE(table && table->canChoose());
+    table->onSelected();
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+    spinUntil([&] { return children().size() == before + 1; }, 5000);
+    const auto made = controller.document().current().find<model::TableObject>(children().back());
+    ASSERT_TRUE(made) << "the table stands above the placeholder";
+    (void)QTest::qWaitFor([&] { return ink() == 0; }, 2000);
+    EXPECT_EQ(ink(), 0) << "no prompt over the table's placeholder";
+    EXPECT_EQ(controller.document().current().find<model::ShapeObject>(*body)->base().placeholder->role,
+              model::PlaceholderRole::body)
+        << "the placeholder itself stays";
+}
+
+TEST(ContextToolbar, TheFontBoxNamesTheThemeFontOfTheTextBeingEdited)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    const model::Presentation& deck = tab.controller().document().current();
+    const auto slide = deck.slide(*tab.slides().currentSlideId());
+    const auto theme = deck.themeOf(*deck.masterFor(*slide));
+    ASSERT_TRUE(theme && theme->bodyFont() && theme->headingFont());
+    std::optional<QString> title;
+    for (const QString& id : model::childIdsOf(*slide))
+        if (const auto shape = deck.find<model::ShapeObject>(id); shape && shape->base().placeholder
+            && model::placeholderFamilyOf(shape->base().placeholder->role) == model::PlaceholderFamily::title)
+            title = id;
+    ASSERT_TRUE(title);
+    // The toolbar's font box as it stands now (rebuilt boxes replace the old ones).
+    const auto shownFont = [&]() -> QString {
+        for (FontPickerButton* b : w.host.findChildren<FontPickerButton*>(QStringLiteral("toolbar-font")))
+            if (b->isVisible())
+                return b->shownText();
+        return QStringLiteral("(no font box)");
+    };
+
+    auto box = w.openTextBox(tab, 1);
+    (void)QTest::qWaitFor([&] { return shownFont() == theme->bodyFont()->latin; }, 2000);
+    EXPECT_EQ(shownFont(), theme->bodyFont()->latin) << "a new text box is in the theme's body font";
+    box->select(0, 3);
+    (void)QTest::qWaitFor([&] { return shownFont() == theme->bodyFont()->latin; }, 2000);
+    EXPECT_EQ(shownFont(), theme->bodyFont()->latin) << "and so is its selected text";
+
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    text.close();
+    ASSERT_TRUE(text.editObject(*title));
+    (void)QTest::qWaitFor([&] { return shownFont() == theme->headingFont()->latin; }, 2000);
+    EXPECT_EQ(shownFont(), theme->headingFont()->latin) << "a title is in the heading font";
 }
 
 } // namespace window_commands_test

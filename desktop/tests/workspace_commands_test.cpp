@@ -7,6 +7,7 @@
 #include "core/documents/recents_store.h"
 #include "core/tests/session_support.h"
 #include "core/themes/app_themes.h"
+#include "desktop/app/startup.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
 #include "desktop/shared/app_texts.h"
@@ -18,7 +19,11 @@
 #include "model/document/presentation.h"
 #include "ux_kit/window/ux_window.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -269,6 +274,36 @@ TEST(WorkspaceCommands, SaveAsInTheOtherFormatOpensTheCopyAndKeepsTheOriginalTab
     w.dialogs.nextSavePath = w.path("declined.pptx");
     EXPECT_FALSE(awaitFuture(w.commands->saveAs(id)));
     EXPECT_FALSE(QFile::exists(w.path("declined.pptx")));
+}
+
+TEST(WorkspaceCommands, SaveAsAndDuplicateOpenTheSystemPanelInTheDocumentsFolder)
+{
+    Workspace w;
+    w.window.show();
+    const QString odp = w.writeDeck("deck.odp");
+    w.openAndWait({odp});
+    const QString id = w.state().tabs[0].id;
+    NativeFileDialogs native(fileDialogTexts(&w.window));
+    WorkspaceCommands commands(w.bloc.get(), &native, &w.prompts, nullptr, [&w] { return &w.window; });
+    const auto panelFolder = [] {
+        QFileDialog* found = nullptr;
+        spinUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* panel = qobject_cast<QFileDialog*>(widget); panel && panel->isVisible())
+                    found = panel;
+            return found != nullptr;
+        });
+        const QString folder = QDir(found->directory()).absolutePath();
+        found->reject();
+        return folder;
+    };
+    const QString folder = QFileInfo(odp).absolutePath();
+    auto saved = commands.saveAs(id);
+    EXPECT_EQ(panelFolder(), folder) << "Save As";
+    EXPECT_FALSE(awaitFuture(saved));
+    auto copy = commands.duplicate(id);
+    EXPECT_EQ(panelFolder(), folder) << "Duplicate";
+    EXPECT_FALSE(awaitFuture(copy));
 }
 
 } // namespace workspace_commands_test

@@ -59,7 +59,8 @@ QString objectKindLabel(const core::PellavoCoreLocalizations& texts, model::Obje
     using T = model::ObjectType;
     switch (type) {
     case T::shape: return texts.objectTypeShape();
-    case T::image: return texts.objectTypeImage();
+    // The objects panel says "Picture"; the check's list says "Image".
+    case T::image: return texts.objectKindImage();
     case T::group: return texts.objectTypeGroup();
     case T::connector: return texts.objectTypeConnector();
     case T::table: return texts.objectTypeTable();

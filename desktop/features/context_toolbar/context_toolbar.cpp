@@ -14,6 +14,10 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/slide_text_editing.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
+#include "model/objects/master.h"
+#include "model/theme/deck_theme.h"
 #include "model/style/fill.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/toolbar/ux_toolbar_items.h"
@@ -674,6 +678,33 @@ model::Future<bool> ContextToolbar::applyFontFamily(QWidget* context, ObjectActi
     return applied.future();
 }
 
+namespace {
+
+// The family a theme font stands for on the shown page: what the text is drawn
+// in, so the font box names it instead of staying empty.
+std::optional<QString> themeFontFamily(engine::EditorController& controller, model::ThemeFontSlot slot)
+{
+    const std::optional<QString> page = controller.slideId().value();
+    if (!page)
+        return std::nullopt;
+    const model::Presentation& deck = controller.document().current();
+    const model::EntityRef entity = deck[*page];
+    try {
+        const auto master = entity ? deck.masterFor(*entity) : nullptr;
+        const auto theme = master ? deck.themeOf(*master) : nullptr;
+        if (!theme)
+            return std::nullopt;
+        const auto& font = slot == model::ThemeFontSlot::heading ? theme->headingFont() : theme->bodyFont();
+        if (!font || font->latin.isEmpty())
+            return std::nullopt;
+        return font->latin;
+    } catch (const std::exception&) {
+        return std::nullopt; // a dangling layout or theme id names no font
+    }
+}
+
+} // namespace
+
 std::vector<UxToolbarEntry> ContextToolbar::textGroup()
 {
     ObjectActions* actions = m_props.actions;
@@ -694,9 +725,12 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
 
     // Font.
     std::optional<QString> family;
-    if (format.run.latinFont)
+    if (format.run.latinFont) {
         if (const auto* named = format.run.latinFont->find<model::NamedFont>())
             family = named->name;
+        else
+            family = themeFontFamily(controller, format.run.latinFont->as<model::ThemeFont>().slot);
+    }
     out.push_back(entry([=] {
         std::function<void(const QString&)> onChanged;
         if (canFormat)

@@ -326,7 +326,8 @@ void ExportCommands::exportPdf()
             m_pdfOptions = *chosen;
             const PdfExportOptions options = *chosen;
             m_services.fileDialogs
-                ->saveFile(context(), QStringLiteral("pdf"), exportBaseName(*active) + QStringLiteral(".pdf"))
+                ->saveFile(context(), QStringLiteral("pdf"), exportBaseName(*active) + QStringLiteral(".pdf"), {},
+                           folderOf(active->path()))
                 .then(m_context.get(), [this, options](std::optional<QString> path) {
                     if (path)
                         (void)runPdfExport(options, *path);
@@ -397,7 +398,8 @@ void ExportCommands::exportImages()
             m_imageOptions = *chosen;
             const ImageExportOptions options = *chosen;
             const QString ext = extensionOf(options.format);
-            m_services.fileDialogs->saveFile(context(), ext, exportBaseName(*active) + u'.' + ext)
+            m_services.fileDialogs->saveFile(context(), ext, exportBaseName(*active) + u'.' + ext, {},
+                                             folderOf(active->path()))
                 .then(m_context.get(), [this, active, options](std::optional<QString> path) {
                     if (!path)
                         return;

@@ -460,6 +460,7 @@ void ImageExportForm::sync()
                                                        pdfExportDefaults(), m_source.pictures);
         m_preview->setModel(m_model);
     }
+    m_preview->setPageCount(int(m_slides.size()));
     const double a = aspect();
     const auto heightFor = [a](int width) { return std::max(1, int(std::llround(width * a))); };
     auto format = m_format->props();

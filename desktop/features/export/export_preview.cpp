@@ -151,6 +151,14 @@ void ExportPreviewPane::setModel(std::shared_ptr<ExportPreviewModel> model)
     sync();
 }
 
+void ExportPreviewPane::setPageCount(std::optional<int> count)
+{
+    if (count == m_pageCount)
+        return;
+    m_pageCount = count;
+    sync();
+}
+
 void ExportPreviewPane::step(int by)
 {
     const int count = m_model ? int(m_model->pages().size()) : 0;
@@ -166,7 +174,8 @@ void ExportPreviewPane::sync()
     const auto texts = appTextsOf(this);
     const int count = m_model ? int(m_model->pages().size()) : 0;
     m_index = std::clamp(m_index, 0, std::max(0, count - 1));
-    const QString pageOf = texts->exportPreviewPageOf(m_index + 1, std::max(count, 1), m_index);
+    const int written = count > 0 ? std::max(count, m_pageCount.value_or(count)) : 0;
+    const QString pageOf = texts->exportPreviewPageOf(m_index + 1, std::max(written, 1), m_index);
     m_count->setText(count > 0 ? pageOf : QStringLiteral("—"));
     m_page->show(m_model, m_index, texts->exportPreviewLabel() + QStringLiteral(", ") + pageOf);
     auto previous = m_previous->buttonProps();

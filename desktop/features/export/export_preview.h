@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -86,6 +87,9 @@ public:
     explicit ExportPreviewPane(QWidget* parent = nullptr);
     // A new model shows its first page.
     void setModel(std::shared_ptr<ExportPreviewModel> model);
+    // The number of pages the export writes when the model previews fewer of them
+    // (the image dialog previews its first image only); none counts the model's.
+    void setPageCount(std::optional<int> count);
     [[nodiscard]] int index() const { return m_index; }
     [[nodiscard]] const std::shared_ptr<ExportPreviewModel>& model() const { return m_model; }
     void step(int by);
@@ -98,6 +102,7 @@ private:
 
     std::shared_ptr<ExportPreviewModel> m_model;
     int m_index = 0;
+    std::optional<int> m_pageCount;
     ExportPagePreview* m_page = nullptr;
     ux::UxIconButton* m_previous = nullptr;
     ux::UxIconButton* m_next = nullptr;

@@ -698,7 +698,8 @@ model::Future<std::optional<QString>> MasterActions::saveAsTemplate(std::optiona
         QWidget* where = m_context ? m_context() : nullptr;
         if (!where || !m_files)
             return model::Future<Answer>::ready(std::nullopt);
-        destination = m_files->saveFile(where, QStringLiteral("otp"), templateNameFor(*appTextsOf(where), session->path()), {});
+        destination = m_files->saveFile(where, QStringLiteral("otp"), templateNameFor(*appTextsOf(where), session->path()),
+                                        {}, folderOf(session->path()));
     }
     QPointer<MasterActions> self(this);
     return destination.then(this, [self, session](const Answer& chosen) -> model::Future<Answer> {

@@ -135,6 +135,20 @@ NewPresentationContent::NewPresentationContent(std::shared_ptr<const core::AppTh
         QScrollArea* templates = galleryScroll(this, m_templateGallery);
         column->addWidget(templates, 1);
         templates->hide();
+        // Made here like the theme cards, while the gallery is hidden: cards added
+        // to a shown gallery are laid out before they show and stay clipped.
+        const model::Presentation& stand = library.themes().empty()
+                                               ? templatePreview(library.templates().front().id).first
+                                               : themePreview(library.themes().front().id).first;
+        for (const core::TemplateSpec& spec : library.templates()) {
+            auto* card = new ThemeCard({.preview = stand,
+                                        .slideId = QString(),
+                                        .renderer = m_renderer.get()},
+                                       m_templateGallery);
+            card->setObjectName(QStringLiteral("gallery-template-") + spec.id);
+            m_templateGallery->layout()->addWidget(card);
+            m_templateCards.push_back(card);
+        }
     }
     rebuild();
 }
@@ -308,14 +322,7 @@ void NewPresentationContent::rebuild()
                                    .onSelect = [self, id] { if (self) self->setTemplate(id); },
                                    .onActivate = confirm,
                                    .badge = std::nullopt};
-            if (i < m_templateCards.size()) {
-                m_templateCards[i]->setCardProps(std::move(props));
-            } else {
-                auto* card = new ThemeCard(std::move(props), m_templateGallery);
-                card->setObjectName(QStringLiteral("gallery-template-") + spec.id);
-                m_templateGallery->layout()->addWidget(card);
-                m_templateCards.push_back(card);
-            }
+            m_templateCards[i]->setCardProps(std::move(props));
         }
     }
     if (pending && !m_fillScheduled) {

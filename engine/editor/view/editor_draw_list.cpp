@@ -15,6 +15,10 @@
 #include "render/text/body_layout.h"
 #include "render/text/slide_text_layouter.h"
 
+#include <QRectF>
+
+#include <algorithm>
+
 namespace pellavo::engine {
 
 namespace {
@@ -36,6 +40,18 @@ render::DrawOpRef outlineOp(const SceneObject& object)
     stroke.argb = kPlaceholderOutlineArgb;
     stroke.dashes = std::vector<double>{3, 2};
     return render::DrawPath::make(object.id(), model::PathData::polygon(corners), nullptr, stroke);
+}
+
+// The object's frame through its transform, as a slide-aligned box in EMU.
+QRectF slideBounds(const SceneObject& object)
+{
+    const model::ObjectFrame& f = object.frame();
+    const model::Affine& m = object.boxToSlide();
+    const model::Vec2 corners[] = {m.apply({0, 0}), m.apply({f.width, 0}), m.apply({f.width, f.height}),
+                                   m.apply({0, f.height})};
+    const auto [left, right] = std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+    const auto [top, bottom] = std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 bool allRunsEmpty(const model::ResolvedBody& body)
@@ -87,6 +103,20 @@ std::shared_ptr<const render::DrawList> editorDrawList(const EditorScene& scene,
         return nullptr;
     const bool onSlide = model::entityCast<model::Slide>(container) != nullptr;
 
+    // The list lies over the whole slide, so a prompt drawn where an object stacked
+    // above its placeholder lies would cover that object.
+    std::vector<std::pair<QString, QRectF>> shown;
+    for (const QString& id : scene.childIds(std::nullopt))
+        if (const model::Ref<SceneObject> object = scene.objectFor(id); object && !object->hidden())
+            shown.emplace_back(id, slideBounds(*object));
+    const auto coveredFromAbove = [&shown](const QString& id) {
+        const auto self = std::find_if(shown.begin(), shown.end(), [&id](const auto& s) { return s.first == id; });
+        if (self == shown.end())
+            return false;
+        return std::any_of(std::next(self), shown.end(),
+                           [&self](const auto& above) { return above.second.intersects(self->second); });
+    };
+
     std::vector<render::DrawOpRef> ops;
     for (const QString& id : scene.childIds(std::nullopt)) {
         const model::Ref<SceneObject> object = scene.objectFor(id);
@@ -105,7 +135,7 @@ std::shared_ptr<const render::DrawList> editorDrawList(const EditorScene& scene,
         bool empty = resolved.emptyPlaceholder;
         if (!empty && !onSlide)
             empty = model::entityCast<model::ShapeObject>(object->object()) && allRunsEmpty(*resolved.body);
-        if (!empty)
+        if (!empty || coveredFromAbove(id))
             continue;
         const QString prompt = labels.placeholderPrompt(placeholder->role);
         if (prompt.isEmpty())
