@@ -65,6 +65,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -677,6 +678,54 @@ TEST(MasterPanel, ARightClickSelectsThePageAndOpensItsMenuAndF2Renames)
     spinUntil([&] { return w.deck(tab).find<model::Layout>(layout)->name() == QStringLiteral("Closing words"); }, 5000);
     EXPECT_EQ(w.deck(tab).find<model::Layout>(layout)->name(), QStringLiteral("Closing words"));
     EXPECT_EQ(panel->tiles().back().title, QStringLiteral("Closing words")) << "the panel follows the document";
+}
+
+TEST(MasterPanel, ARenameCutToTheLongestNameNeverKeepsHalfACharacter)
+{
+    // 255 units at most, typed or kept: an emoji that would end on the 256th goes
+    // whole, one that fits stays.
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        int letters;
+        QString kept;
+    };
+    const Case cases[] = {{253, QString(253, u'a') + emoji}, {254, QString(254, u'a')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        ThemedWindow w;
+        TabEditor& tab = w.newDeck();
+        w.window->run(C::slideMaster);
+        MasterPanel* panel = tab.masterChrome()->panel();
+        ASSERT_TRUE(panel);
+        const std::optional<QString> page = tab.parts().master()->currentId();
+        ASSERT_TRUE(page);
+        panel->setFocus();
+        QTest::keyClick(panel, Qt::Key_F2);
+        ux::UxDialog* rename = w.dialog();
+        ASSERT_TRUE(rename);
+        auto* name = rename->findChild<NameContent*>();
+        ASSERT_TRUE(name);
+        QLineEdit* line = name->field()->lineEdit();
+        ASSERT_TRUE(line);
+        line->setFocus();
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, QString(c.letters, u'a'));
+        // An emoji arrives as the input method's commit, both halves at once.
+        QInputMethodEvent typed;
+        typed.setCommitString(emoji + QStringLiteral("b"));
+        QCoreApplication::sendEvent(line, &typed);
+        w.press(rename, 1);
+        const auto nameOf = [&] {
+            if (const auto layout = w.deck(tab).find<model::Layout>(*page))
+                return layout->name();
+            if (const auto master = w.deck(tab).find<model::Master>(*page))
+                return master->name();
+            return QString();
+        };
+        spinUntil([&] { return nameOf().startsWith(QString(c.letters, u'a')); }, 5000);
+        EXPECT_EQ(nameOf(), c.kept);
+        EXPECT_FALSE(nameOf().back().isHighSurrogate());
+    }
 }
 
 // Takes what the panel leaves: the keys it does not handle reach its parent.
