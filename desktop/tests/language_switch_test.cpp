@@ -1,3 +1,5 @@
+#include "core/app/slide_editor_host.h"
+#include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/app/app_command.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_seeds.h"
@@ -11,8 +13,12 @@
 #include "desktop/tests/settings_support.h"
 #include "desktop/tests/themed_window.h"
 #include "engine/editor/editor_controller.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "engine/editor/view/editor_backdrop.h"
+#include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/text_body_editor.h"
 #include "l10n/locale.h"
+#include "model/objects/placeholder.h"
 #include "ox_kit/base/kit_text.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
@@ -27,6 +33,7 @@
 #include "ux_kit/settings/ux_settings_form_controller.h"
 #include "ux_kit/settings/ux_settings_layout.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
+#include "ux_kit/toolbar/ux_toolbar_items.h"
 
 #include <QPointer>
 #include <QTest>
@@ -122,6 +129,9 @@ struct Shown {
     QString paneEmpty;     // its empty state's title, when it shows one
     QStringList status;    // the status bar's leading segments
     QString notes;         // the prompt over empty notes
+    QString present;       // the toolbar's present button's tooltip
+    QString prompt;        // what the canvas prompts in an empty title
+    int64_t drawn = 0;     // the canvas backdrop's revision
 };
 
 template <class W>
@@ -149,16 +159,24 @@ Shown shownBy(PellavoWindow& window, TabEditor& tab)
         s.status << segment->segment().label;
     if (tab.notes()->editor())
         s.notes = tab.notes()->editor()->hint();
+    if (auto* present = tab.findChild<ux::UxToolbarButton*>(QStringLiteral("toolbar-present")))
+        s.present = present->buttonProps().tooltip;
+    engine::SlideEditorArea& canvas = tab.area()->canvas();
+    if (const auto& labels = canvas.request().config.labels)
+        s.prompt = labels->placeholderPrompt(model::PlaceholderRole::centeredTitle);
+    s.drawn = canvas.backdrop().revision();
     return s;
 }
 
 // The texts each of those must read in `tag`, from the catalogue.
-void expectSpeaks(const Shown& shown, const QString& tag, int slide, int slides, bool empty, const char* when)
+void expectSpeaks(const Shown& shown, const QString& tag, int slide, int slides, bool empty,
+                  const char* when)
 {
     SCOPED_TRACE(when);
     const auto locale = *l10n::Locale::fromTag(tag);
     const auto app = lookupAppLocalizations(locale);
     const auto kit = ux::lookupDesktopOxLocalizations(locale);
+    const core::CoreEditorLabels labels(core::lookupPellavoCoreLocalizations(locale));
     ASSERT_FALSE(shown.menus.isEmpty());
     EXPECT_EQ(shown.menus.front(), kit->fileMenu());
     EXPECT_TRUE(shown.menus.contains(kit->editMenu()));
@@ -169,6 +187,8 @@ void expectSpeaks(const Shown& shown, const QString& tag, int slide, int slides,
     EXPECT_EQ(shown.status.front(), app->statusSlidePosition(slide, slides));
     EXPECT_EQ(shown.status.back(), app->statusNotSaved());
     EXPECT_EQ(shown.notes, app->speakerNotesPlaceholder());
+    EXPECT_EQ(shown.present, app->playFromStart());
+    EXPECT_EQ(shown.prompt, labels.placeholderPrompt(model::PlaceholderRole::centeredTitle));
 }
 
 TEST(LanguageSwitch, EveryTabsMenusFormatPaneStatusAndNotesTurnInTheTurnOfTheUpdate)
@@ -203,12 +223,16 @@ TEST(LanguageSwitch, EveryTabsMenusFormatPaneStatusAndNotesTurnInTheTurnOfTheUpd
     const std::pair<AppLanguages, const char*> steps[] = {
         {AppLanguages::deutsch, "de"}, {AppLanguages::japanese, "ja"}, {AppLanguages::russian, "ru"},
         {AppLanguages::english, "en"}};
+    int64_t drawn = shownBy(*lw.w.window, second).drawn;
     for (const auto& [language, tag] : steps) {
         seen.clear();
         lw.switchTo(language);
         ASSERT_EQ(seen.size(), 1u) << tag;
         expectSpeaks(seen[0].first, QString::fromLatin1(tag), 2, 2, true, tag);
         expectSpeaks(seen[0].second, QString::fromLatin1(tag), 2, 2, false, tag);
+        // The shown slide's prompts are drawn again in the new words.
+        EXPECT_GT(seen[0].second.drawn, drawn) << tag;
+        drawn = seen[0].second.drawn;
     }
 
     // The same window, tabs, editors, selection and history: nothing was built anew.
