@@ -5,6 +5,7 @@
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/settings_dialog.h"
+#include "desktop/app/start_view.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/notes/notes_area.h"
@@ -132,6 +133,7 @@ struct Shown {
     QString present;       // the toolbar's present button's tooltip
     QString prompt;        // what the canvas prompts in an empty title
     int64_t drawn = 0;     // the canvas backdrop's revision
+    QString start;         // the start view's title, shown again once every tab has closed
 };
 
 template <class W>
@@ -165,6 +167,9 @@ Shown shownBy(PellavoWindow& window, TabEditor& tab)
     if (const auto& labels = canvas.request().config.labels)
         s.prompt = labels->placeholderPrompt(model::PlaceholderRole::centeredTitle);
     s.drawn = canvas.backdrop().revision();
+    if (auto* start = window.findChild<StartView*>())
+        if (auto* empty = shownChild<ux::UxEmptyState>(start, QStringLiteral("start-empty")))
+            s.start = empty->titleView()->props().text;
     return s;
 }
 
@@ -189,6 +194,7 @@ void expectSpeaks(const Shown& shown, const QString& tag, int slide, int slides,
     EXPECT_EQ(shown.notes, app->speakerNotesPlaceholder());
     EXPECT_EQ(shown.present, app->playFromStart());
     EXPECT_EQ(shown.prompt, labels.placeholderPrompt(model::PlaceholderRole::centeredTitle));
+    EXPECT_EQ(shown.start, app->startEmptyTitle());
 }
 
 TEST(LanguageSwitch, EveryTabsMenusFormatPaneStatusAndNotesTurnInTheTurnOfTheUpdate)

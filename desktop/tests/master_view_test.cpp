@@ -112,6 +112,14 @@ struct ThemedWindow : apptest::ThemedWindow {
         return found;
     }
     void press(ux::UxDialog* shown, int index) { shown->actionButtons().at(size_t(index))->buttonProps().onPressed(); }
+    // F2 on the panel: the rename dialog of its current page, with its name field.
+    std::pair<ux::UxDialog*, NameContent*> renameWithF2(MasterPanel& panel)
+    {
+        panel.setFocus();
+        QTest::keyClick(&panel, Qt::Key_F2);
+        ux::UxDialog* shown = dialog();
+        return {shown, shown ? shown->findChild<NameContent*>() : nullptr};
+    }
 
     // Held weakly: a later dialog may take a deleted one's address.
     std::vector<QPointer<ux::UxDialog>> shownBefore;
@@ -666,12 +674,8 @@ TEST(MasterPanel, ARightClickSelectsThePageAndOpensItsMenuAndF2Renames)
     ux::UxContextMenu::closeAll();
     QCoreApplication::processEvents();
 
-    panel->setFocus();
-    QTest::keyClick(panel, Qt::Key_F2);
-    ux::UxDialog* rename = w.dialog();
-    ASSERT_TRUE(rename);
-    auto* name = rename->findChild<NameContent*>();
-    ASSERT_TRUE(name);
+    const auto [rename, name] = w.renameWithF2(*panel);
+    ASSERT_TRUE(rename && name);
     EXPECT_EQ(name->text().text(), w.deck(tab).find<model::Layout>(layout)->name());
     name->text().setText(QStringLiteral("Closing words"));
     w.press(rename, 1);
@@ -699,12 +703,8 @@ TEST(MasterPanel, ARenameCutToTheLongestNameNeverKeepsHalfACharacter)
         ASSERT_TRUE(panel);
         const std::optional<QString> page = tab.parts().master()->currentId();
         ASSERT_TRUE(page);
-        panel->setFocus();
-        QTest::keyClick(panel, Qt::Key_F2);
-        ux::UxDialog* rename = w.dialog();
-        ASSERT_TRUE(rename);
-        auto* name = rename->findChild<NameContent*>();
-        ASSERT_TRUE(name);
+        const auto [rename, name] = w.renameWithF2(*panel);
+        ASSERT_TRUE(rename && name);
         QLineEdit* line = name->field()->lineEdit();
         ASSERT_TRUE(line);
         line->setFocus();

@@ -259,6 +259,25 @@ TEST(PptxShapeTree, GroupsWithoutAUsableAnnotationStayGroups)
 
 // ---------------------------------------------------------------- the object base
 
+TEST(PptxShapeTree, ALongNameIsCutBeforeAnEmojiThatWouldEndPastTheLimit)
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        int letters;
+        QString kept;
+    };
+    const Case cases[] = {{253, QString(253, u'n') + emoji}, {254, QString(254, u'n')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        const QByteArray name = QByteArray(c.letters, 'n') + emoji.toUtf8() + "x";
+        SlideReading slide("<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"" + name
+                           + "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>");
+        const auto shape = slide.object<ShapeObject>(slide.ids[0]);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->base().name, c.kept);
+    }
+}
+
 TEST(PptxShapeTree, BaseTakesNamesFlagsAndKeysFromTheNonVisualProperties)
 {
     const QByteArray longName = QByteArray(150, 'n') + "&#10;" + QByteArray(150, 'm');
