@@ -401,6 +401,32 @@ struct Form : chart_dialog_test::Window {
 
 } // namespace
 
+TEST(ChartOptionsForm, ATitleTypedToTheLimitNeverKeepsHalfAnEmoji)
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        int letters;
+        QString kept;
+    };
+    const Case cases[] = {{253, QString(253, u'a') + emoji}, {254, QString(254, u'a')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        Form f(ChartType::column);
+        auto* title = f.find<ux::UxTextField>(QStringLiteral("chart-title"));
+        ASSERT_NE(title, nullptr);
+        QLineEdit* line = title->lineEdit();
+        ASSERT_NE(line, nullptr);
+        line->setFocus();
+        QTest::keyClicks(line, QString(c.letters, u'a'));
+        // An emoji arrives as the input method's commit, both halves at once.
+        QInputMethodEvent typed;
+        typed.setCommitString(emoji + QStringLiteral("x"));
+        QCoreApplication::sendEvent(line, &typed);
+        EXPECT_EQ(line->text(), c.kept);
+        EXPECT_EQ(f.form->state().model().title, c.kept);
+    }
+}
+
 TEST(ChartOptionsForm, RowsFollowTheTypeAndTheModelKeepsWhatIsHidden)
 {
     Form f(ChartType::column);
