@@ -162,6 +162,31 @@ protected:
     Outer window;
 };
 
+TEST_F(DataTable, ALimitedCellEditorNeverKeepsHalfAnEmoji)
+{
+    // An emoji that would end past the limit goes whole; one that fits stays.
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        int letters;
+        QString kept;
+    };
+    const Case cases[] = {{253, QString(253, u'a') + emoji}, {254, QString(254, u'a')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        UxDataCellTextEditor::Props props;
+        props.text = QString(c.letters, u'a');
+        props.maxLength = 255;
+        UxDataCellTextEditor editor(std::move(props));
+        QLineEdit* line = editor.lineEdit();
+        line->end(false);
+        QInputMethodEvent typed;
+        typed.setCommitString(emoji + QStringLiteral("b"));
+        QCoreApplication::sendEvent(line, &typed);
+        EXPECT_EQ(line->text(), c.kept);
+        EXPECT_EQ(line->cursorPosition(), int(c.kept.size()));
+    }
+}
+
 TEST_F(DataTable, BuildsOnlyTheCellsInViewAndKeepsThePinnedColumn)
 {
     // 200 px: header 36, then rows 0..4 (the fifth in part); 500 px: the pinned
