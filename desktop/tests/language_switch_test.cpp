@@ -8,6 +8,8 @@
 #include "desktop/app/start_view.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/master/master_panel.h"
+#include "desktop/features/master/master_view_chrome.h"
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -15,10 +17,14 @@
 #include "desktop/tests/themed_window.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/slide_editor_area.h"
+#include "core/app/workspace_tab_parts.h"
+#include "core/documents/document_session.h"
 #include "engine/editor/view/editor_backdrop.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/text_body_editor.h"
 #include "l10n/locale.h"
+#include "model/document/presentation.h"
+#include "model/objects/layout.h"
 #include "model/objects/placeholder.h"
 #include "ox_kit/base/kit_text.h"
 #include "ux_kit/buttons/ux_button.h"
@@ -298,6 +304,37 @@ TEST(LanguageSwitch, TheLanguageListNamesEachLanguageInItsOwnWordsSoTheWayBackSt
     }
     EXPECT_EQ(russian[int(AppLanguages::english)], QStringLiteral("English — английский"));
     EXPECT_EQ(russian[int(AppLanguages::japanese)], QStringLiteral("日本語 — японский"));
+}
+
+TEST(LanguageSwitch, TheMasterViewsPanelAndBannerTurnInTheSameTurn)
+{
+    LanguageWindow lw;
+    TabEditor& tab = lw.w.newDeck(1);
+    lw.w.window->run(AppCommand::slideMaster);
+    MasterPanel* panel = tab.masterChrome()->panel();
+    ASSERT_TRUE(panel);
+    const std::optional<QString> page = tab.parts().master()->currentId();
+    ASSERT_TRUE(page);
+    struct Seen {
+        QString panel;
+        QString banner;
+    };
+    std::optional<Seen> seen;
+    QObject context;
+    QObject::connect(&lw.appearance, &AppearanceSettings::changed, &context, [&] {
+        Seen now{panel->accessibleName(), {}};
+        if (auto* banner = tab.findChild<QWidget*>(QStringLiteral("master-banner")))
+            if (auto* bar = banner->findChild<ux::UxNoticeBar*>())
+                now.banner = bar->noticeProps().message;
+        seen = now;
+    });
+    lw.switchTo(AppLanguages::deutsch);
+    ASSERT_TRUE(seen);
+    const auto de = lookupAppLocalizations(*l10n::Locale::fromTag(QStringLiteral("de")));
+    const model::Presentation& deck = tab.session().state().current();
+    const auto layout = deck.find<model::Layout>(*page);
+    EXPECT_EQ(seen->panel, de->masterPanelLabel());
+    EXPECT_EQ(seen->banner, layout ? de->masterViewEditingLayout(layout->name()) : de->masterViewEditingMaster());
 }
 
 } // namespace
