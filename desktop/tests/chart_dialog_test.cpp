@@ -10,6 +10,7 @@
 #include "desktop/features/diagrams/diagram_editor.h"
 #include "desktop/features/properties/text_scale.h"
 #include "desktop/tests/desktop_support.h"
+#include "model/tests/emoji_at_limit.h"
 #include "engine/editor/view/preview_frame.h"
 #include "engine/tests/editor_deck.h"
 #include "formats/actor/odp_codec.h"
@@ -403,13 +404,7 @@ struct Form : chart_dialog_test::Window {
 
 TEST(ChartOptionsForm, ATitleTypedToTheLimitNeverKeepsHalfAnEmoji)
 {
-    const QString emoji = QStringLiteral("\U0001F600");
-    struct Case {
-        int letters;
-        QString kept;
-    };
-    const Case cases[] = {{253, QString(253, u'a') + emoji}, {254, QString(254, u'a')}};
-    for (const Case& c : cases) {
+    for (const auto& c : pellavo::model::testing::emojiAtLimit(u'a')) {
         SCOPED_TRACE(c.letters);
         Form f(ChartType::column);
         auto* title = f.find<ux::UxTextField>(QStringLiteral("chart-title"));
@@ -420,7 +415,7 @@ TEST(ChartOptionsForm, ATitleTypedToTheLimitNeverKeepsHalfAnEmoji)
         QTest::keyClicks(line, QString(c.letters, u'a'));
         // An emoji arrives as the input method's commit, both halves at once.
         QInputMethodEvent typed;
-        typed.setCommitString(emoji + QStringLiteral("x"));
+        typed.setCommitString(pellavo::model::testing::kLimitEmoji + QStringLiteral("x"));
         QCoreApplication::sendEvent(line, &typed);
         EXPECT_EQ(line->text(), c.kept);
         EXPECT_EQ(f.form->state().model().title, c.kept);

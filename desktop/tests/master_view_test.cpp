@@ -40,6 +40,7 @@
 #include "model/document/slide.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/tests/emoji_at_limit.h"
 #include "model/tests/real_deck.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/system_fonts.h"
@@ -688,13 +689,7 @@ TEST(MasterPanel, ARenameCutToTheLongestNameNeverKeepsHalfACharacter)
 {
     // 255 units at most, typed or kept: an emoji that would end on the 256th goes
     // whole, one that fits stays.
-    const QString emoji = QStringLiteral("\U0001F600");
-    struct Case {
-        int letters;
-        QString kept;
-    };
-    const Case cases[] = {{253, QString(253, u'a') + emoji}, {254, QString(254, u'a')}};
-    for (const Case& c : cases) {
+    for (const auto& c : pellavo::model::testing::emojiAtLimit(u'a')) {
         SCOPED_TRACE(c.letters);
         ThemedWindow w;
         TabEditor& tab = w.newDeck();
@@ -712,7 +707,7 @@ TEST(MasterPanel, ARenameCutToTheLongestNameNeverKeepsHalfACharacter)
         QTest::keyClicks(line, QString(c.letters, u'a'));
         // An emoji arrives as the input method's commit, both halves at once.
         QInputMethodEvent typed;
-        typed.setCommitString(emoji + QStringLiteral("b"));
+        typed.setCommitString(pellavo::model::testing::kLimitEmoji + QStringLiteral("b"));
         QCoreApplication::sendEvent(line, &typed);
         w.press(rename, 1);
         const auto nameOf = [&] {

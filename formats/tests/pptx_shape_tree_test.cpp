@@ -11,6 +11,7 @@
 #include "model/objects/shape_object.h"
 #include "model/style/fill.h"
 #include "model/style/outer_shadow.h"
+#include "model/tests/emoji_at_limit.h"
 #include "model/text/body_props.h"
 #include "model/text/text_body.h"
 
@@ -261,15 +262,9 @@ TEST(PptxShapeTree, GroupsWithoutAUsableAnnotationStayGroups)
 
 TEST(PptxShapeTree, ALongNameIsCutBeforeAnEmojiThatWouldEndPastTheLimit)
 {
-    const QString emoji = QStringLiteral("\U0001F600");
-    struct Case {
-        int letters;
-        QString kept;
-    };
-    const Case cases[] = {{253, QString(253, u'n') + emoji}, {254, QString(254, u'n')}};
-    for (const Case& c : cases) {
+    for (const auto& c : pellavo::model::testing::emojiAtLimit(u'n')) {
         SCOPED_TRACE(c.letters);
-        const QByteArray name = QByteArray(c.letters, 'n') + emoji.toUtf8() + "x";
+        const QByteArray name = QByteArray(c.letters, 'n') + pellavo::model::testing::kLimitEmoji.toUtf8() + "x";
         SlideReading slide("<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"" + name
                            + "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>");
         const auto shape = slide.object<ShapeObject>(slide.ids[0]);

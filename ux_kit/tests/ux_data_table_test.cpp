@@ -1,3 +1,4 @@
+#include "model/tests/emoji_at_limit.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/tests/kit_test_app.h"
@@ -165,13 +166,7 @@ protected:
 TEST_F(DataTable, ALimitedCellEditorNeverKeepsHalfAnEmoji)
 {
     // An emoji that would end past the limit goes whole; one that fits stays.
-    const QString emoji = QStringLiteral("\U0001F600");
-    struct Case {
-        int letters;
-        QString kept;
-    };
-    const Case cases[] = {{253, QString(253, u'a') + emoji}, {254, QString(254, u'a')}};
-    for (const Case& c : cases) {
+    for (const auto& c : pellavo::model::testing::emojiAtLimit(u'a')) {
         SCOPED_TRACE(c.letters);
         UxDataCellTextEditor::Props props;
         props.text = QString(c.letters, u'a');
@@ -180,7 +175,7 @@ TEST_F(DataTable, ALimitedCellEditorNeverKeepsHalfAnEmoji)
         QLineEdit* line = editor.lineEdit();
         line->end(false);
         QInputMethodEvent typed;
-        typed.setCommitString(emoji + QStringLiteral("b"));
+        typed.setCommitString(pellavo::model::testing::kLimitEmoji + QStringLiteral("b"));
         QCoreApplication::sendEvent(line, &typed);
         EXPECT_EQ(line->text(), c.kept);
         EXPECT_EQ(line->cursorPosition(), int(c.kept.size()));
