@@ -11,6 +11,7 @@
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
 #include "model/text/text_body.h"
+#include "model/base/safe_file_name.h"
 
 #include <QSet>
 
@@ -106,7 +107,7 @@ QString cleanName(const QString& text)
     }
     QString out = trimEnds(collapsed);
     if (out.size() > 255)
-        out = trimEnds(out.left(255));
+        out = trimEnds(model::cutText(out, 255));
     return out;
 }
 

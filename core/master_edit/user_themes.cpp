@@ -17,6 +17,7 @@
 #include "model/objects/slide_object.h"
 #include "model/theme/deck_theme.h"
 #include "model/theme/named_style.h"
+#include "model/base/safe_file_name.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,7 +134,7 @@ QString UserThemes::uniqueName(const std::vector<UserTheme>& themes, const QStri
     const QString base = cleanName(name);
     for (int n = 2;; ++n) {
         const QString suffix = u' ' + QString::number(n);
-        const QString stem = base.size() + suffix.size() >= 256 ? base.left(255 - suffix.size()) : base;
+        const QString stem = base.size() + suffix.size() >= 256 ? model::cutText(base, 255 - suffix.size()) : base;
         const QString candidate = stem + suffix;
         if (!findByName(themes, candidate))
             return candidate;

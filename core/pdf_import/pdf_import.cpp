@@ -315,7 +315,7 @@ struct PageImport : std::enable_shared_from_this<PageImport> {
         auto item = model::makeRef<model::MediaItem>(
             mediaId, model::MediaKind::image, QStringLiteral("image/png"), bytes.size(), digest,
             model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("pdf:") + digest}, width, height,
-            safeName.left(255));
+            model::cutText(safeName, 255));
         const QString objectId = ids->next(model::IdKind::object,
                                            [&](const QString& id) { return p.contains(id) || id == mediaId; });
         const double W = double(slideSize.width);
@@ -331,8 +331,8 @@ struct PageImport : std::enable_shared_from_this<PageImport> {
         base.parentId = slideId;
         base.frame = model::EmuFrame(int64_t(std::round((W - w) / 2)), int64_t(std::round((H - h) / 2)),
                                      int64_t(std::round(w)), int64_t(std::round(h)));
-        base.name = texts.pageName ? texts.pageName(number).left(255) : QString();
-        base.altText = texts.altText ? texts.altText(number, safeName).left(5000) : QString();
+        base.name = texts.pageName ? model::cutText(texts.pageName(number), 255) : QString();
+        base.altText = texts.altText ? model::cutText(texts.altText(number, safeName), 5000) : QString();
         auto picture = model::makeRef<model::ImageObject>(objectId, base, mediaId);
         const auto slide = p.slide(slideId);
         QStringList children = slide->children();

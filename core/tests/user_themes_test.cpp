@@ -69,6 +69,9 @@ TEST(UserThemes, NamesAndIds)
     EXPECT_EQ(UserThemes::uniqueName(themes, QStringLiteral("Azul")), QStringLiteral("Azul 3"));
     EXPECT_EQ(UserThemes::uniqueName(themes, QStringLiteral("Verde")), QStringLiteral("Verde 2"));
     EXPECT_EQ(UserThemes::uniqueName(themes, QString(260, u'x')).size(), 255);
+    // Making room for the number never leaves half of an emoji before it.
+    EXPECT_EQ(UserThemes::uniqueName(themes, QString(252, u'x') + QStringLiteral("\U0001F600")),
+              QString(252, u'x') + QStringLiteral(" 2"));
     ASSERT_TRUE(UserThemes::findByName(themes, QStringLiteral(" blue\n")));
     EXPECT_EQ(UserThemes::findByName(themes, QStringLiteral("blue"))->id, QStringLiteral("blue"));
     EXPECT_FALSE(UserThemes::findByName(themes, QStringLiteral("Bluer")));

@@ -46,6 +46,7 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_links.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/language_follower.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_edit_session.h"
@@ -208,6 +209,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
             }
         });
     connect(m_options, &WorkspaceViewOptions::changed, this, [this] { rebuildMenus(); });
+    followLanguage(this, [this] { rebuildMenus(); });
     rebuildMenus();
 
     if (services.guard)

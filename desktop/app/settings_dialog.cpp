@@ -8,6 +8,7 @@
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/settings_rows.h"
 #include "l10n/date_formats.h"
+#include "l10n/locale.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -78,6 +79,20 @@ QString languageLabel(const AppLocalizations& t, AppLanguages language)
     case AppLanguages::japanese: return t.languageNameJapanese();
     }
     return {};
+}
+
+// Each language in its own words, so that whoever picked one they cannot read
+// still finds theirs; the interface language's name for it follows.
+QString languageEntry(const AppLocalizations& current, AppLanguages language)
+{
+    static std::array<QString, kAppLanguageCount> ownNames;
+    QString& own = ownNames[size_t(language)];
+    if (own.isEmpty()) {
+        if (const auto locale = l10n::Locale::fromTag(localeTagOf(language)))
+            own = languageLabel(*lookupAppLocalizations(*locale), language);
+    }
+    const QString here = languageLabel(current, language);
+    return own.isEmpty() || own == here ? here : own + QStringLiteral(" — ") + here;
 }
 
 ox::KitText* textView(const QString& text, const ux::UxTextStyle& style, int maxLines = 0,
@@ -263,7 +278,7 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
     ux::UxDropdown::Props language;
     language.value = int(seeds.language);
     for (int i = 0; i < kAppLanguageCount; ++i)
-        language.items.push_back({i, languageLabel(*t, AppLanguages(i))});
+        language.items.push_back({i, languageEntry(*t, AppLanguages(i))});
     language.onChanged = edit([](DesktopSeeds& s, int v) { s.language = AppLanguages(v); });
     column->addWidget(settingsFormRow(QStringLiteral("settings-language"), t->languageLabel(), t->settingsLanguageHint(),
                               new ux::UxDropdown(language)));

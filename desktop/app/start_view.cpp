@@ -4,6 +4,7 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "l10n/date_formats.h"
+#include "l10n/localizations_scope.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_localizations.h"
 #include "ox_kit/base/kit_text.h"
@@ -86,8 +87,14 @@ void StartView::paintEvent(QPaintEvent*)
 
 bool StartView::event(QEvent* e)
 {
+    if (e->type() == ox::ContextChangedEvent::eventType() && !m_rebuilding
+        && static_cast<ox::ContextChangedEvent*>(e)->is<l10n::LocalizationsScope>()) {
+        // A new language shows in the same frame as the settings that chose it.
+        rebuild();
+        return true;
+    }
     if (e->type() == ox::ContextChangedEvent::eventType() && !m_rebuilding) {
-        // Language or theme changed: read the texts again after this event.
+        // The theme changed: read the texts again after this event.
         QTimer::singleShot(0, this, [this] { rebuild(); });
         update();
         return true;

@@ -30,6 +30,7 @@
 #include "desktop/features/transitions/transition_panel.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/language_follower.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
 #include "engine/editor/view/slide_editor_area.h"
@@ -302,7 +303,8 @@ void TabEditor::build(TabShared& shared)
     if (m_objectActions) {
         ObjectActions* actions = m_objectActions.get();
         TabToolbarGroups groups = tabToolbarGroups(
-            {.slides = *m_slides,
+            {.context = this,
+             .slides = *m_slides,
              .menus = *m_menus,
              .renderer = *renderer,
              .pictures = *m_pictures,
@@ -329,7 +331,8 @@ void TabEditor::build(TabShared& shared)
                  },
                  [window, held, renderer](const QString& kind) {
                      (void)DiagramCommands::insertDiagram(window(), held, *renderer, kind);
-                 }))
+                 },
+                 this))
             chrome.leading.push_back(std::move(entry));
         chrome.pane = [actions](QWidget* parent) -> QWidget* {
             return new PropertiesPane(
@@ -348,6 +351,14 @@ void TabEditor::build(TabShared& shared)
 
     m_status = new WorkspaceStatusBar(*this, this);
     rows->addWidget(m_status);
+    // What the tab's parts were given in the old language: the slide menus' texts
+    // and the canvas's placeholder prompts.
+    followLanguage(this, [this] {
+        m_menus->setTexts(appTextsOf(this));
+        engine::EditorAreaRequest request = m_area->canvas().request();
+        request.config = core::SlideEditorHost::completeConfig(request.config, core::SlideEditorHostContext::of(this));
+        m_area->canvas().setRequest(std::move(request));
+    });
 
     m_historyListener = m_controller->history().addListener([this] { touch(); });
     m_viewListener = m_controller->viewOptions().addListener([this] { touch(); });

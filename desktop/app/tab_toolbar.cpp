@@ -10,19 +10,22 @@
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/toolbar/ux_toolbar_items.h"
 
+#include <QPointer>
+
 namespace pellavo::desktop {
 
 namespace {
 
 // A toolbar button keyed `key`; the press gets the button, for menus under it.
-ux::UxToolbarEntry button(QString key, ox::OxIcons icon, std::function<QString(const AppLocalizations&)> tooltip,
-                          std::optional<AppCommand> shortcut, std::function<void(QWidget*)> pressed)
+ux::UxToolbarEntry button(QPointer<QWidget> context, QString key, ox::OxIcons icon,
+                          std::function<QString(const AppLocalizations&)> tooltip, std::optional<AppCommand> shortcut,
+                          std::function<void(QWidget*)> pressed)
 {
-    return {.build = [key, icon, tooltip, shortcut, pressed]() -> QWidget* {
+    return {.build = [context, key, icon, tooltip, shortcut, pressed]() -> QWidget* {
         auto* b = new ux::UxToolbarButton({});
-        const ox::OxTargetPlatform platform = ox::targetPlatformOf(b, false);
+        const ox::OxTargetPlatform platform = ox::targetPlatformOf(context ? context.data() : b, false);
         b->setButtonProps({.icon = icon,
-                           .tooltip = tooltip(*appTextsOf(b)),
+                           .tooltip = tooltip(*appTextsOf(context)),
                            .onPressed = [b, pressed] { pressed(b); },
                            .shortcut = shortcut ? appCommandActivator(*shortcut, platform) : std::nullopt,
                            .size = 28});
@@ -49,17 +52,20 @@ TabToolbarGroups tabToolbarGroups(const TabToolbarSources& sources)
         };
     };
     TabToolbarGroups groups;
+    const QPointer<QWidget> context = sources.context;
     SlidePanelController* slides = &sources.slides;
     const SlideMenus* menus = &sources.menus;
-    groups.leading.push_back({.build = [slides, menus]() -> QWidget* { return new SlideToolbarButton(*slides, *menus); }});
+    // Buttons are made inside the context so their first texts are the window's; the toolbar moves them.
+    groups.leading.push_back(
+        {.build = [slides, menus, context]() -> QWidget* { return new SlideToolbarButton(*slides, *menus, context); }});
 
     groups.trailing.push_back(ux::UxToolbar::separator());
-    groups.trailing.push_back(button(QStringLiteral("toolbar-present"), ox::OxIcons::play,
+    groups.trailing.push_back(button(context, QStringLiteral("toolbar-present"), ox::OxIcons::play,
                                      [](const AppLocalizations& t) { return t.playFromStart(); }, C::presentFromStart,
                                      go(C::presentFromStart)));
     const auto extras = sources.presentExtras;
     groups.trailing.push_back(button(
-        QStringLiteral("toolbar-present-menu"), ox::OxIcons::chevronDown,
+        context, QStringLiteral("toolbar-present-menu"), ox::OxIcons::chevronDown,
         [](const AppLocalizations& t) { return t.slideshow(); }, std::nullopt, [run, extras](QWidget* anchor) {
             const auto t = appTextsOf(anchor);
             const ox::OxTargetPlatform platform = ox::targetPlatformOf(anchor, false);
@@ -82,20 +88,20 @@ TabToolbarGroups tabToolbarGroups(const TabToolbarSources& sources)
             menuUnder(anchor, entries);
         }));
 
-    groups.idle.push_back(button(QStringLiteral("toolbar-layout"), ox::OxIcons::layoutGrid,
+    groups.idle.push_back(button(context, QStringLiteral("toolbar-layout"), ox::OxIcons::layoutGrid,
                                  [](const AppLocalizations& t) { return t.layoutLabel(); }, std::nullopt,
                                  [menus](QWidget* anchor) { menuUnder(anchor, menus->layoutSubmenu().entries); }));
-    groups.idle.push_back(button(QStringLiteral("toolbar-background"), ox::OxIcons::fillColor,
+    groups.idle.push_back(button(context, QStringLiteral("toolbar-background"), ox::OxIcons::fillColor,
                                  [](const AppLocalizations& t) { return t.backgroundMenu(); }, std::nullopt,
                                  go(C::slideBackground)));
-    groups.idle.push_back(button(QStringLiteral("toolbar-theme"), ox::OxIcons::palette,
+    groups.idle.push_back(button(context, QStringLiteral("toolbar-theme"), ox::OxIcons::palette,
                                  [](const AppLocalizations& t) { return t.themeLabel(); }, std::nullopt,
                                  go(C::chooseTheme)));
     render::SlideRenderer* renderer = &sources.renderer;
     render::SlidePictures* pictures = &sources.pictures;
     const auto toast = sources.toast;
-    groups.idle.push_back({.build = [slides, renderer, pictures, toast]() -> QWidget* {
-        return new TransitionToolbarButton(*slides, *renderer, *pictures, toast);
+    groups.idle.push_back({.build = [slides, renderer, pictures, toast, context]() -> QWidget* {
+        return new TransitionToolbarButton(*slides, *renderer, *pictures, toast, context);
     }});
     return groups;
 }

@@ -22,6 +22,8 @@ class SlidePanelController;
 enum class AppCommand : uint8_t;
 
 struct TabToolbarSources {
+    // Where the buttons' texts come from (a button is built before it is placed).
+    QWidget* context;
     SlidePanelController& slides;
     const SlideMenus& menus;
     render::SlideRenderer& renderer;

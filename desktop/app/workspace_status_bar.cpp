@@ -12,6 +12,7 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/deferred_rebuild.h"
+#include "desktop/shared/language_follower.h"
 #include "engine/editor/editor_controller.h"
 #include "l10n/number_formats.h"
 #include "model/document/document_root.h"
@@ -169,6 +170,7 @@ WorkspaceStatusBar::WorkspaceStatusBar(TabEditor& tab, QWidget* parent)
                                    this);
     m_density->setObjectName(QStringLiteral("density-") + tab.tabId());
     m_density->setFixedSize(0, 0);
+    followLanguage(this, [this] { rebuild(); });
     rebuild();
 }
 

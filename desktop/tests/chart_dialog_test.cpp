@@ -10,6 +10,7 @@
 #include "desktop/features/diagrams/diagram_editor.h"
 #include "desktop/features/properties/text_scale.h"
 #include "desktop/tests/desktop_support.h"
+#include "model/tests/emoji_at_limit.h"
 #include "engine/editor/view/preview_frame.h"
 #include "engine/tests/editor_deck.h"
 #include "formats/actor/odp_codec.h"
@@ -400,6 +401,26 @@ struct Form : chart_dialog_test::Window {
 };
 
 } // namespace
+
+TEST(ChartOptionsForm, ATitleTypedToTheLimitNeverKeepsHalfAnEmoji)
+{
+    for (const auto& c : pellavo::model::testing::emojiAtLimit(u'a')) {
+        SCOPED_TRACE(c.letters);
+        Form f(ChartType::column);
+        auto* title = f.find<ux::UxTextField>(QStringLiteral("chart-title"));
+        ASSERT_NE(title, nullptr);
+        QLineEdit* line = title->lineEdit();
+        ASSERT_NE(line, nullptr);
+        line->setFocus();
+        QTest::keyClicks(line, QString(c.letters, u'a'));
+        // An emoji arrives as the input method's commit, both halves at once.
+        QInputMethodEvent typed;
+        typed.setCommitString(pellavo::model::testing::kLimitEmoji + QStringLiteral("x"));
+        QCoreApplication::sendEvent(line, &typed);
+        EXPECT_EQ(line->text(), c.kept);
+        EXPECT_EQ(f.form->state().model().title, c.kept);
+    }
+}
 
 TEST(ChartOptionsForm, RowsFollowTheTypeAndTheModelKeepsWhatIsHidden)
 {

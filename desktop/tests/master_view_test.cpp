@@ -40,6 +40,7 @@
 #include "model/document/slide.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/tests/emoji_at_limit.h"
 #include "model/tests/real_deck.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/system_fonts.h"
@@ -65,6 +66,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +113,14 @@ struct ThemedWindow : apptest::ThemedWindow {
         return found;
     }
     void press(ux::UxDialog* shown, int index) { shown->actionButtons().at(size_t(index))->buttonProps().onPressed(); }
+    // F2 on the panel: the rename dialog of its current page, with its name field.
+    std::pair<ux::UxDialog*, NameContent*> renameWithF2(MasterPanel& panel)
+    {
+        panel.setFocus();
+        QTest::keyClick(&panel, Qt::Key_F2);
+        ux::UxDialog* shown = dialog();
+        return {shown, shown ? shown->findChild<NameContent*>() : nullptr};
+    }
 
     // Held weakly: a later dialog may take a deleted one's address.
     std::vector<QPointer<ux::UxDialog>> shownBefore;
@@ -665,18 +675,52 @@ TEST(MasterPanel, ARightClickSelectsThePageAndOpensItsMenuAndF2Renames)
     ux::UxContextMenu::closeAll();
     QCoreApplication::processEvents();
 
-    panel->setFocus();
-    QTest::keyClick(panel, Qt::Key_F2);
-    ux::UxDialog* rename = w.dialog();
-    ASSERT_TRUE(rename);
-    auto* name = rename->findChild<NameContent*>();
-    ASSERT_TRUE(name);
+    const auto [rename, name] = w.renameWithF2(*panel);
+    ASSERT_TRUE(rename && name);
     EXPECT_EQ(name->text().text(), w.deck(tab).find<model::Layout>(layout)->name());
     name->text().setText(QStringLiteral("Closing words"));
     w.press(rename, 1);
     spinUntil([&] { return w.deck(tab).find<model::Layout>(layout)->name() == QStringLiteral("Closing words"); }, 5000);
     EXPECT_EQ(w.deck(tab).find<model::Layout>(layout)->name(), QStringLiteral("Closing words"));
     EXPECT_EQ(panel->tiles().back().title, QStringLiteral("Closing words")) << "the panel follows the document";
+}
+
+TEST(MasterPanel, ARenameCutToTheLongestNameNeverKeepsHalfACharacter)
+{
+    // 255 units at most, typed or kept: an emoji that would end on the 256th goes
+    // whole, one that fits stays.
+    for (const auto& c : pellavo::model::testing::emojiAtLimit(u'a')) {
+        SCOPED_TRACE(c.letters);
+        ThemedWindow w;
+        TabEditor& tab = w.newDeck();
+        w.window->run(C::slideMaster);
+        MasterPanel* panel = tab.masterChrome()->panel();
+        ASSERT_TRUE(panel);
+        const std::optional<QString> page = tab.parts().master()->currentId();
+        ASSERT_TRUE(page);
+        const auto [rename, name] = w.renameWithF2(*panel);
+        ASSERT_TRUE(rename && name);
+        QLineEdit* line = name->field()->lineEdit();
+        ASSERT_TRUE(line);
+        line->setFocus();
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, QString(c.letters, u'a'));
+        // An emoji arrives as the input method's commit, both halves at once.
+        QInputMethodEvent typed;
+        typed.setCommitString(pellavo::model::testing::kLimitEmoji + QStringLiteral("b"));
+        QCoreApplication::sendEvent(line, &typed);
+        w.press(rename, 1);
+        const auto nameOf = [&] {
+            if (const auto layout = w.deck(tab).find<model::Layout>(*page))
+                return layout->name();
+            if (const auto master = w.deck(tab).find<model::Master>(*page))
+                return master->name();
+            return QString();
+        };
+        spinUntil([&] { return nameOf().startsWith(QString(c.letters, u'a')); }, 5000);
+        EXPECT_EQ(nameOf(), c.kept);
+        EXPECT_FALSE(nameOf().back().isHighSurrogate());
+    }
 }
 
 // Takes what the panel leaves: the keys it does not handle reach its parent.

@@ -25,6 +25,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace pellavo::desktop::apptest {
@@ -37,9 +38,10 @@ inline std::shared_ptr<const core::AppThemes> themeLibrary()
 
 // A main window over a workspace of its own, at `size`. Themed, its new decks come from
 // the theme library and it has a folder of saved themes; else a new deck is the
-// built-in one.
+// built-in one. `more` adds services before the window is made.
 struct WorkspaceWindow : GuiFirst, core::testing::SessionFixture {
-    explicit WorkspaceWindow(bool themed = false, QSize size = QSize(1200, 800))
+    explicit WorkspaceWindow(bool themed = false, QSize size = QSize(1200, 800),
+                             const std::function<void(PellavoWindow::Services&)>& more = {})
     {
         recents = std::make_shared<core::RecentsStore>(env->dirs);
         bloc = std::make_unique<core::WorkspaceBloc>(
@@ -56,6 +58,8 @@ struct WorkspaceWindow : GuiFirst, core::testing::SessionFixture {
             services.themesFolder = core::UserThemes::folderIn(env->dirs.dataDir);
         }
         services.clipboard = std::make_shared<MemoryClipboard>();
+        if (more)
+            more(services);
         window = new PellavoWindow(services, &host);
         host.resize(size);
         window->resize(size);

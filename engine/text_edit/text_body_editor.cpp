@@ -220,6 +220,14 @@ void SlideTextBodyEditor::connectInput()
     m_blink.start();
 }
 
+void SlideTextBodyEditor::setHint(const QString& hint)
+{
+    if (hint == m_style.hint)
+        return;
+    m_style.hint = hint;
+    update();
+}
+
 void SlideTextBodyEditor::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

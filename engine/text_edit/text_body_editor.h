@@ -52,6 +52,9 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
+    // What shows over empty notes.
+    [[nodiscard]] const QString& hint() const { return m_style.hint; }
+    void setHint(const QString& hint);
     std::function<void(const std::exception& error)> onRefused;
     // The platform's text keys; none: the built-in ones only.
     QtTextInput::TextKeyLookup textKeys;

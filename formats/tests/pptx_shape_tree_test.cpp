@@ -11,6 +11,7 @@
 #include "model/objects/shape_object.h"
 #include "model/style/fill.h"
 #include "model/style/outer_shadow.h"
+#include "model/tests/emoji_at_limit.h"
 #include "model/text/body_props.h"
 #include "model/text/text_body.h"
 
@@ -258,6 +259,19 @@ TEST(PptxShapeTree, GroupsWithoutAUsableAnnotationStayGroups)
 }
 
 // ---------------------------------------------------------------- the object base
+
+TEST(PptxShapeTree, ALongNameIsCutBeforeAnEmojiThatWouldEndPastTheLimit)
+{
+    for (const auto& c : pellavo::model::testing::emojiAtLimit(u'n')) {
+        SCOPED_TRACE(c.letters);
+        const QByteArray name = QByteArray(c.letters, 'n') + pellavo::model::testing::kLimitEmoji.toUtf8() + "x";
+        SlideReading slide("<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"" + name
+                           + "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>");
+        const auto shape = slide.object<ShapeObject>(slide.ids[0]);
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->base().name, c.kept);
+    }
+}
 
 TEST(PptxShapeTree, BaseTakesNamesFlagsAndKeysFromTheNonVisualProperties)
 {

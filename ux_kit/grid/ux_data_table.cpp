@@ -1670,6 +1670,18 @@ UxDataCellTextEditor::UxDataCellTextEditor(Props props, QWidget* parent)
     m_edit->setObjectName(QStringLiteral("UxDataCellTextEditor"));
     m_edit->setFrame(false);
     m_edit->setMaxLength(m_props.maxLength);
+    // The line's limit counts UTF-16 units and may keep the first half of a
+    // character that does not fit: that half goes too.
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && (i + 1 == text.size() || !text[i + 1].isLowSurrogate())) {
+                const int cursor = m_edit->cursorPosition();
+                m_edit->setText(QString(text).remove(i, 1));
+                m_edit->setCursorPosition(cursor > i ? cursor - 1 : cursor);
+                return;
+            }
+        }
+    });
     m_edit->setAlignment(m_props.textAlign | Qt::AlignVCenter);
     m_edit->setText(m_props.text);
     m_edit->selectAll();

@@ -1,3 +1,4 @@
+#include "model/tests/emoji_at_limit.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/tests/kit_test_app.h"
@@ -161,6 +162,25 @@ protected:
     // Last, so that it goes first: an editor still open must not outlive the values.
     Outer window;
 };
+
+TEST_F(DataTable, ALimitedCellEditorNeverKeepsHalfAnEmoji)
+{
+    // An emoji that would end past the limit goes whole; one that fits stays.
+    for (const auto& c : pellavo::model::testing::emojiAtLimit(u'a')) {
+        SCOPED_TRACE(c.letters);
+        UxDataCellTextEditor::Props props;
+        props.text = QString(c.letters, u'a');
+        props.maxLength = 255;
+        UxDataCellTextEditor editor(std::move(props));
+        QLineEdit* line = editor.lineEdit();
+        line->end(false);
+        QInputMethodEvent typed;
+        typed.setCommitString(pellavo::model::testing::kLimitEmoji + QStringLiteral("b"));
+        QCoreApplication::sendEvent(line, &typed);
+        EXPECT_EQ(line->text(), c.kept);
+        EXPECT_EQ(line->cursorPosition(), int(c.kept.size()));
+    }
+}
 
 TEST_F(DataTable, BuildsOnlyTheCellsInViewAndKeepsThePinnedColumn)
 {

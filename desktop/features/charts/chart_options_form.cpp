@@ -21,6 +21,7 @@
 #include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/forms/ux_section.h"
+#include "model/base/safe_file_name.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -205,9 +206,10 @@ private:
                                            .inputFormatters = {[](const ux::UxTextValue&, const ux::UxTextValue& after) {
                                                ux::UxTextValue kept = after;
                                                if (kept.text.size() > 255) {
-                                                   kept.text.truncate(255);
-                                                   kept.selectionStart = std::min(kept.selectionStart, 255);
-                                                   kept.selectionEnd = std::min(kept.selectionEnd, 255);
+                                                   kept.text = model::cutText(kept.text, 255);
+                                                   const int end = int(kept.text.size());
+                                                   kept.selectionStart = std::min(kept.selectionStart, end);
+                                                   kept.selectionEnd = std::min(kept.selectionEnd, end);
                                                }
                                                return kept;
                                            }}},

@@ -97,14 +97,17 @@ void InsertMenuButton::refresh()
 
 std::vector<ux::UxToolbarEntry> chartAndDiagramInsertEntries(engine::EditorController& editor,
                                                              std::function<void(model::ChartType)> insertChart,
-                                                             std::function<void(const QString&)> insertDiagram)
+                                                             std::function<void(const QString&)> insertDiagram,
+                                                             QWidget* context)
 {
     using Kind = InsertMenuButton::Kind;
     auto memory = std::make_shared<InsertButtonMemory>();
     engine::EditorController* target = &editor;
+    const QPointer<QWidget> texts = context;
     const auto make = [=](Kind kind) {
         return ux::UxToolbarEntry{.build = [=]() -> QWidget* {
-            return new InsertMenuButton(kind, *target, memory, insertChart, insertDiagram);
+            // Made inside the context, so its first texts are the window's; the toolbar moves it.
+            return new InsertMenuButton(kind, *target, memory, insertChart, insertDiagram, texts.data());
         }};
     };
     return {make(Kind::chart), make(Kind::diagram)};

@@ -54,6 +54,6 @@ private:
 // The two buttons as toolbar entries sharing one memory.
 [[nodiscard]] std::vector<ux::UxToolbarEntry> chartAndDiagramInsertEntries(
     engine::EditorController& editor, std::function<void(model::ChartType)> insertChart,
-    std::function<void(const QString&)> insertDiagram);
+    std::function<void(const QString&)> insertDiagram, QWidget* context = nullptr);
 
 } // namespace pellavo::desktop

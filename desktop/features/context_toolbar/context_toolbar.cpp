@@ -11,6 +11,7 @@
 #include "desktop/features/shapes_images/shape_gallery_panel.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/language_follower.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/slide_text_editing.h"
@@ -123,6 +124,7 @@ ContextToolbar::ContextToolbar(Props props, QWidget* parent) : QWidget(parent), 
             scheduleRebuild();
     });
     m_unlisten.push_back([&controller, revision] { controller.revision().removeListener(revision); });
+    followLanguage(this, [this] { rebuild(); });
     rebuild();
 }
 

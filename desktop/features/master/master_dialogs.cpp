@@ -8,6 +8,7 @@
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/forms/ux_form_row.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
+#include "model/base/safe_file_name.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -53,7 +54,7 @@ ux::UxTextValue keepNameText(const ux::UxTextValue& /*before*/, const ux::UxText
     }
     at[size_t(in.size())] = int(out.size());
     if (out.size() > kMaxText)
-        out.truncate(kMaxText);
+        out = model::cutText(out, kMaxText);
     const auto map = [&](int offset) { return std::min(at[size_t(std::clamp(offset, 0, int(in.size())))], int(out.size())); };
     return {out, map(after.selectionStart), map(after.selectionEnd)};
 }

@@ -5,6 +5,7 @@
 #include "core/themes/slide_preview.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/language_follower.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -144,6 +145,10 @@ MasterPanel::MasterPanel(Props props, QWidget* parent) : QWidget(parent), m_prop
         m_controllerListener = m_props.controller->changed().addListener([this] { changed(); });
     if (m_props.images)
         m_imagesListener = m_props.images->addListener([this] { changed(); });
+    followLanguage(this, [this] {
+        setAccessibleName(appTextsOf(this)->masterPanelLabel());
+        rebuild();
+    });
     rebuild();
 }
 
@@ -296,6 +301,7 @@ MasterBanner::MasterBanner(core::MasterViewController& controller, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 0);
     m_listener = m_controller.changed().addListener([this] { rebuild(); });
+    followLanguage(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -5,6 +5,7 @@
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/language_follower.h"
 #include "engine/text_edit/text_body_editor.h"
 #include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -162,6 +163,14 @@ NotesArea::NotesArea(Props props, QWidget* parent) : QWidget(parent), m_props(st
     setFixedHeight(int(std::lround(NotesDivider::shownHeight(m_props.height, m_props.maxHeight))));
     if (m_props.currentSlide)
         m_currentListener = m_props.currentSlide->addListener([this] { showSlide(); });
+    // The open editor keeps its text, caret and focus; only its words change.
+    followLanguage(this, [this] {
+        if (!m_editor)
+            return;
+        const auto texts = appTextsOf(this);
+        m_editor->setHint(texts->speakerNotesPlaceholder());
+        m_editor->setAccessibleName(texts->speakerNotesLabel());
+    });
     showSlide();
 }
 

@@ -7,6 +7,7 @@
 #include "desktop/features/properties/format_tab.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/language_follower.h"
 #include "ux_kit/scaffold/ux_window_scaffold.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
 
@@ -61,6 +62,12 @@ PropertiesPane::PropertiesPane(ObjectActions& actions, std::function<void()> onC
                             {}, nullptr, this);
     layout->addWidget(m_pane);
     show(m_index);
+    // The tab that shows is built again in the new language; which one shows stays.
+    followLanguage(this, [this] {
+        setAccessibleName(appTextsOf(this)->propertiesPanelLabel());
+        retitle();
+        show(m_index);
+    });
 }
 
 PropertiesPane::~PropertiesPane()
@@ -89,11 +96,16 @@ void PropertiesPane::selectTab(int index)
     if (index == m_index)
         return;
     m_index = index;
-    ux::UxPane::Props props{.tabs = {}, .selectedIndex = index, .onTabSelected = nullptr, .onClose = m_onClose};
+    retitle();
+    show(index);
+}
+
+void PropertiesPane::retitle()
+{
+    ux::UxPane::Props props{.tabs = {}, .selectedIndex = m_index, .onTabSelected = nullptr, .onClose = m_onClose};
     props.tabs = tabsOf(*appTextsOf(this));
     props.onTabSelected = [this](int i) { selectTab(i); };
     m_pane->setPaneProps(std::move(props));
-    show(index);
 }
 
 void PropertiesPane::show(int index)

@@ -43,6 +43,8 @@ public:
 
 private:
     void show(int index);
+    // The tab bar's labels in the window's language.
+    void retitle();
 
     ObjectActions* m_actions;
     std::function<void()> m_onClose;

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] std::vector<ux::UxMenuEntry> newSlideEntries() const;
     [[nodiscard]] QString layoutLabel(const model::Layout& layout) const;
     void keepOneNotice() const;
+    // The window's language changed: the lists speak the new one from now on.
+    void setTexts(std::shared_ptr<const AppLocalizations> texts) { m_texts = std::move(texts); }
 
 private:
     [[nodiscard]] ux::UxMenuItem newSlideItem() const;

@@ -177,10 +177,15 @@ void SlideEditorArea::setRequest(EditorAreaRequest request)
             m_imagesListener = request.images->addListener([this] { onImages(); });
     }
     const bool painterChanged = request.painter != m_request.painter || request.layouter != m_request.layouter;
+    // The placeholder prompts are drawn into the backdrop in the labels' language.
+    const bool labelsChanged = request.config.labels != m_request.config.labels;
     m_request = std::move(request);
     if (painterChanged || imagesChanged) {
         dropActivePainter();
         rebuildBackdrop();
+    } else if (labelsChanged) {
+        rebuildBackdrop();
+        touchSemantics();
     }
     applyConfig();
 }

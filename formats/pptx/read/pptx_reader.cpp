@@ -23,6 +23,7 @@
 #include "model/text/text_ops.h"
 #include "model/theme/named_style.h"
 #include "model/transition/deck_transition.h"
+#include "model/base/safe_file_name.h"
 #include <algorithm>
 #include <cmath>
 
@@ -639,9 +640,7 @@ QString clipOneLine(const std::optional<QString>& text, qsizetype maxLength)
         return {};
     QString cleaned = model::TextOps::clean(*text);
     cleaned.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (cleaned.size() > maxLength)
-        cleaned.truncate(maxLength);
-    return cleaned;
+    return model::cutText(cleaned, maxLength);
 }
 
 } // namespace pellavo::formats

@@ -1,0 +1,341 @@
+#include "core/app/slide_editor_host.h"
+#include "core/l10n/generated/pellavo_core_localizations.h"
+#include "desktop/app/app_command.h"
+#include "desktop/app/desktop_app.h"
+#include "desktop/app/desktop_seeds.h"
+#include "desktop/app/document_settings.h"
+#include "desktop/app/settings_dialog.h"
+#include "desktop/app/start_view.h"
+#include "desktop/app/workspace_status_bar.h"
+#include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/master/master_panel.h"
+#include "desktop/features/master/master_view_chrome.h"
+#include "desktop/features/notes/notes_area.h"
+#include "desktop/features/properties/properties_pane.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/tests/settings_support.h"
+#include "desktop/tests/themed_window.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/view/slide_editor_area.h"
+#include "core/app/workspace_tab_parts.h"
+#include "core/documents/document_session.h"
+#include "engine/editor/view/editor_backdrop.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "engine/text_edit/text_body_editor.h"
+#include "l10n/locale.h"
+#include "model/document/presentation.h"
+#include "model/objects/layout.h"
+#include "model/objects/placeholder.h"
+#include "ox_kit/base/kit_text.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/forms/ux_form_row.h"
+#include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/l10n/generated/desktop_ox_localizations.h"
+#include "ux_kit/menu/ux_context_menu.h"
+#include "ux_kit/menu/ux_menu_bar.h"
+#include "ux_kit/notices/ux_notice_bar.h"
+#include "ux_kit/notices/ux_status_bar.h"
+#include "ux_kit/scaffold/ux_window_scaffold.h"
+#include "ux_kit/settings/ux_settings_form_controller.h"
+#include "ux_kit/settings/ux_settings_layout.h"
+#include "ux_kit/tabs/ux_tab_bar.h"
+#include "ux_kit/toolbar/ux_toolbar_items.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::desktop {
+namespace {
+
+using apptest::RecordingStore;
+using apptest::spinUntil;
+
+// The editor as start-up builds it: the main window inside the root view that
+// follows the appearance settings, which its settings dialog edits.
+struct LanguageWindow {
+    LanguageWindow()
+        : w(true, QSize(1400, 900),
+            [this](PellavoWindow::Services& services) {
+                services.appearance = &appearance;
+                services.documentSettings = &documents;
+            })
+    {
+        app = new DesktopApp(&w.host, &appearance, nullptr, nullptr, w.window);
+        spinUntil([this] { return w.window->isVisible(); }, 5000);
+    }
+
+    // Settings › Appearance › Language, the entry of `language` in the list, Update:
+    // each a click on the dialog's own controls.
+    void switchTo(AppLanguages language)
+    {
+        w.window->run(AppCommand::settings);
+        spinUntil([] { return SettingsDialog::current() && SettingsDialog::current()->isVisible(); }, 5000);
+        QPointer<SettingsDialog> dialog = SettingsDialog::current();
+        settle(*dialog);
+        QPointer<ux::UxDropdown> list = languageList(*dialog);
+        ASSERT_TRUE(list);
+        QTest::mouseClick(list, Qt::LeftButton);
+        spinUntil([&] { return list && list->menu(); }, 5000);
+        ASSERT_TRUE(list && list->menu());
+        ux::UxMenuEntryView* entry = list->menu()->views().at(size_t(language));
+        // The menu grows open; a press outside what it shows yet would close it.
+        ux::UxMenuPanel* menu = list->menu();
+        spinUntil([&] { return menu->rect().contains(QRect(entry->mapTo(menu, QPoint(0, 0)), entry->size())); }, 5000);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        ux::UxButton* update = nullptr;
+        spinUntil(
+            [&] {
+                update = dialog->findChild<ux::UxButton*>(QStringLiteral("settings-update"));
+                return update && update->isVisible() && update->buttonProps().onPressed;
+            },
+            5000);
+        ASSERT_TRUE(update && update->buttonProps().onPressed);
+        QTest::mouseClick(update, Qt::LeftButton);
+        // The form saves, then publishes the new language.
+        spinUntil([&] { return appearance.value().language == language; }, 5000);
+        close(*dialog);
+    }
+
+    // Escape on the dialog's frame; nothing is left to save, so it closes.
+    static void close(SettingsDialog& dialog)
+    {
+        ux::UxContextMenu::closeAll();
+        if (auto* frame = ux::UxSettingsDialog::of(&dialog))
+            QTest::keyClick(frame, Qt::Key_Escape);
+        spinUntil([] { return SettingsDialog::openCount() == 0; }, 5000);
+    }
+
+    // The dialog builds again once its forms have loaded.
+    static void settle(SettingsDialog& dialog)
+    {
+        spinUntil([&] { return dialog.appearanceForm().editedValue() && dialog.filesForm().editedValue(); }, 5000);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static ux::UxDropdown* languageList(const SettingsDialog& dialog)
+    {
+        auto* row = dialog.findChild<ux::UxFormRow*>(QStringLiteral("settings-language"));
+        return row ? row->findChild<ux::UxDropdown*>() : nullptr;
+    }
+
+    RecordingStore store;
+    AppearanceSettings appearance{&store};
+    DocumentSettings documents{&store};
+    apptest::WorkspaceWindow w;
+    DesktopApp* app = nullptr;
+};
+
+// What a tab's window shows of the texts the issue lists, read from the widgets.
+struct Shown {
+    QStringList menus;     // the menu bar's titles
+    QString paneTab;       // the Format pane's first tab
+    QString paneEmpty;     // its empty state's title, when it shows one
+    QStringList status;    // the status bar's leading segments
+    QString notes;         // the prompt over empty notes
+    QString present;       // the toolbar's present button's tooltip
+    QString prompt;        // what the canvas prompts in an empty title
+    int64_t drawn = 0;     // the canvas backdrop's revision
+    QString start;         // the start view's title, shown again once every tab has closed
+};
+
+template <class W>
+W* shownChild(QWidget* inside, const QString& name = {})
+{
+    // A rebuilt panel hides its old column until it is deleted.
+    for (W* w : inside->findChildren<W*>(name))
+        if (w->isVisibleTo(inside))
+            return w;
+    return nullptr;
+}
+
+Shown shownBy(PellavoWindow& window, TabEditor& tab)
+{
+    Shown s;
+    for (ux::UxInteractive* button : window.menuBar()->buttons())
+        s.menus << button->accessibleName();
+    auto* pane = tab.findChild<PropertiesPane*>();
+    if (pane) {
+        s.paneTab = pane->pane()->tabBar()->barProps().tabs.at(0).label;
+        if (auto* empty = shownChild<ux::UxEmptyState>(pane, QStringLiteral("format-empty")))
+            s.paneEmpty = empty->titleView()->props().text;
+    }
+    for (ux::UxStatusSegmentView* segment : tab.statusBar()->bar()->leadingViews())
+        s.status << segment->segment().label;
+    if (tab.notes()->editor())
+        s.notes = tab.notes()->editor()->hint();
+    if (auto* present = tab.findChild<ux::UxToolbarButton*>(QStringLiteral("toolbar-present")))
+        s.present = present->buttonProps().tooltip;
+    engine::SlideEditorArea& canvas = tab.area()->canvas();
+    if (const auto& labels = canvas.request().config.labels)
+        s.prompt = labels->placeholderPrompt(model::PlaceholderRole::centeredTitle);
+    s.drawn = canvas.backdrop().revision();
+    if (auto* start = window.findChild<StartView*>())
+        if (auto* empty = shownChild<ux::UxEmptyState>(start, QStringLiteral("start-empty")))
+            s.start = empty->titleView()->props().text;
+    return s;
+}
+
+// The texts each of those must read in `tag`, from the catalogue.
+void expectSpeaks(const Shown& shown, const QString& tag, int slide, int slides, bool empty,
+                  const char* when)
+{
+    SCOPED_TRACE(when);
+    const auto locale = *l10n::Locale::fromTag(tag);
+    const auto app = lookupAppLocalizations(locale);
+    const auto kit = ux::lookupDesktopOxLocalizations(locale);
+    const core::CoreEditorLabels labels(core::lookupPellavoCoreLocalizations(locale));
+    ASSERT_FALSE(shown.menus.isEmpty());
+    EXPECT_EQ(shown.menus.front(), kit->fileMenu());
+    EXPECT_TRUE(shown.menus.contains(kit->editMenu()));
+    EXPECT_TRUE(shown.menus.contains(kit->viewMenu()));
+    EXPECT_EQ(shown.paneTab, app->propertiesTabFormat());
+    EXPECT_EQ(shown.paneEmpty, empty ? app->nothingSelected() : QString());
+    ASSERT_FALSE(shown.status.isEmpty());
+    EXPECT_EQ(shown.status.front(), app->statusSlidePosition(slide, slides));
+    EXPECT_EQ(shown.status.back(), app->statusNotSaved());
+    EXPECT_EQ(shown.notes, app->speakerNotesPlaceholder());
+    EXPECT_EQ(shown.present, app->playFromStart());
+    EXPECT_EQ(shown.prompt, labels.placeholderPrompt(model::PlaceholderRole::centeredTitle));
+    EXPECT_EQ(shown.start, app->startEmptyTitle());
+}
+
+TEST(LanguageSwitch, EveryTabsMenusFormatPaneStatusAndNotesTurnInTheTurnOfTheUpdate)
+{
+    LanguageWindow lw;
+    TabEditor& first = lw.w.newDeck(2);
+    TabEditor& second = lw.w.newDeck(1);
+    // The second tab, active, holds an undoable step and a selected object.
+    lw.w.window->run(AppCommand::newSlide);
+    spinUntil([&] { return second.slides().slideIds().size() == 2; }, 5000);
+    lw.w.window->run(AppCommand::selectAll);
+    spinUntil([&] { return !second.controller().selection().value().ids.isEmpty(); }, 5000);
+    const auto selected = second.controller().selection().value();
+    ASSERT_TRUE(second.controller().history().value().undo.has_value());
+    const QStringList tabsBefore = [&] {
+        QStringList ids;
+        for (const auto& tab : lw.w.bloc->state()->tabs)
+            ids << tab.id;
+        return ids;
+    }();
+    ASSERT_EQ(tabsBefore.size(), 2);
+    // English, as the window starts.
+    expectSpeaks(shownBy(*lw.w.window, first), QStringLiteral("en"), 2, 2, true, "first tab at start");
+
+    // Read inside the notification that publishes the new language: no turn of the
+    // event loop in between.
+    std::vector<std::pair<Shown, Shown>> seen;
+    QObject context;
+    QObject::connect(&lw.appearance, &AppearanceSettings::changed, &context,
+                     [&] { seen.emplace_back(shownBy(*lw.w.window, first), shownBy(*lw.w.window, second)); });
+
+    const std::pair<AppLanguages, const char*> steps[] = {
+        {AppLanguages::deutsch, "de"}, {AppLanguages::japanese, "ja"}, {AppLanguages::russian, "ru"},
+        {AppLanguages::english, "en"}};
+    int64_t drawn = shownBy(*lw.w.window, second).drawn;
+    for (const auto& [language, tag] : steps) {
+        seen.clear();
+        lw.switchTo(language);
+        ASSERT_EQ(seen.size(), 1u) << tag;
+        expectSpeaks(seen[0].first, QString::fromLatin1(tag), 2, 2, true, tag);
+        expectSpeaks(seen[0].second, QString::fromLatin1(tag), 2, 2, false, tag);
+        // The shown slide's prompts are drawn again in the new words.
+        EXPECT_GT(seen[0].second.drawn, drawn) << tag;
+        drawn = seen[0].second.drawn;
+    }
+
+    // The same window, tabs, editors, selection and history: nothing was built anew.
+    QStringList tabsAfter;
+    for (const auto& tab : lw.w.bloc->state()->tabs)
+        tabsAfter << tab.id;
+    EXPECT_EQ(tabsAfter, tabsBefore);
+    EXPECT_EQ(lw.w.window->workspace()->editorOf(tabsBefore[0]), &first);
+    EXPECT_EQ(lw.w.window->workspace()->editorOf(tabsBefore[1]), &second);
+    EXPECT_EQ(lw.w.window->workspace()->activeEditor(), &second);
+    EXPECT_EQ(second.controller().selection().value(), selected);
+    lw.w.window->run(AppCommand::undo);
+    spinUntil([&] { return second.slides().slideIds().size() == 1; }, 5000);
+    EXPECT_EQ(second.slides().slideIds().size(), 1);
+}
+
+// The entries of the language list of an open settings dialog, as it shows them.
+QStringList languageEntries(LanguageWindow& lw)
+{
+    QStringList out;
+    lw.w.window->run(AppCommand::settings);
+    spinUntil([] { return SettingsDialog::current() && SettingsDialog::current()->isVisible(); }, 5000);
+    QPointer<SettingsDialog> dialog = SettingsDialog::current();
+    LanguageWindow::settle(*dialog);
+    ux::UxDropdown* list = LanguageWindow::languageList(*dialog);
+    if (!list)
+        return out;
+    QTest::mouseClick(list, Qt::LeftButton);
+    spinUntil([&] { return list->menu() != nullptr; }, 5000);
+    if (list->menu())
+        for (ux::UxMenuEntryView* entry : list->menu()->views())
+            out << entry->label();
+    LanguageWindow::close(*dialog);
+    return out;
+}
+
+TEST(LanguageSwitch, TheLanguageListNamesEachLanguageInItsOwnWordsSoTheWayBackStaysReadable)
+{
+    LanguageWindow lw;
+    lw.switchTo(AppLanguages::japanese);
+    const QStringList entries = languageEntries(lw);
+    ASSERT_EQ(entries.size(), kAppLanguageCount);
+    // Under Japanese: English reads "English" first, German "Deutsch"; Japanese itself once.
+    EXPECT_EQ(entries[int(AppLanguages::english)], QStringLiteral("English — 英語"));
+    EXPECT_EQ(entries[int(AppLanguages::deutsch)], QStringLiteral("Deutsch — ドイツ語"));
+    EXPECT_EQ(entries[int(AppLanguages::japanese)], QStringLiteral("日本語"));
+    EXPECT_EQ(entries[int(AppLanguages::brazillianPortuguese)], QStringLiteral("Português (Brasil) — ポルトガル語（ブラジル）"));
+    EXPECT_EQ(entries[int(AppLanguages::russian)], QStringLiteral("русский — ロシア語"));
+
+    // Only the interface's own language stands alone.
+    lw.switchTo(AppLanguages::russian);
+    const QStringList russian = languageEntries(lw);
+    ASSERT_EQ(russian.size(), kAppLanguageCount);
+    for (int i = 0; i < kAppLanguageCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(russian[i].contains(QStringLiteral(" — ")), i != int(AppLanguages::russian));
+    }
+    EXPECT_EQ(russian[int(AppLanguages::english)], QStringLiteral("English — английский"));
+    EXPECT_EQ(russian[int(AppLanguages::japanese)], QStringLiteral("日本語 — японский"));
+}
+
+TEST(LanguageSwitch, TheMasterViewsPanelAndBannerTurnInTheSameTurn)
+{
+    LanguageWindow lw;
+    TabEditor& tab = lw.w.newDeck(1);
+    lw.w.window->run(AppCommand::slideMaster);
+    MasterPanel* panel = tab.masterChrome()->panel();
+    ASSERT_TRUE(panel);
+    const std::optional<QString> page = tab.parts().master()->currentId();
+    ASSERT_TRUE(page);
+    struct Seen {
+        QString panel;
+        QString banner;
+    };
+    std::optional<Seen> seen;
+    QObject context;
+    QObject::connect(&lw.appearance, &AppearanceSettings::changed, &context, [&] {
+        Seen now{panel->accessibleName(), {}};
+        if (auto* banner = tab.findChild<QWidget*>(QStringLiteral("master-banner")))
+            if (auto* bar = banner->findChild<ux::UxNoticeBar*>())
+                now.banner = bar->noticeProps().message;
+        seen = now;
+    });
+    lw.switchTo(AppLanguages::deutsch);
+    ASSERT_TRUE(seen);
+    const auto de = lookupAppLocalizations(*l10n::Locale::fromTag(QStringLiteral("de")));
+    const model::Presentation& deck = tab.session().state().current();
+    const auto layout = deck.find<model::Layout>(*page);
+    EXPECT_EQ(seen->panel, de->masterPanelLabel());
+    EXPECT_EQ(seen->banner, layout ? de->masterViewEditingLayout(layout->name()) : de->masterViewEditingMaster());
+}
+
+} // namespace
+} // namespace pellavo::desktop
