@@ -235,9 +235,7 @@ TEST_F(PresenterTest, EscapeClosesTheSlideGridBeforeItEndsTheShow)
 {
     for (const bool presenterArrangement : {false, true}) {
         SCOPED_TRACE(presenterArrangement ? "presenter view" : "full screen");
-        ShowRequest request;
-        request.presenterView = presenterArrangement;
-        PresenterRun* run = start(deck(6), request);
+        PresenterRun* run = start(deck(6), ShowRequest{.presenterView = presenterArrangement});
         ASSERT_NE(run, nullptr);
         {
             PresentationView view(*run, settings);
