@@ -16,7 +16,8 @@
 // type TEXT, wait MS, set theme|locale|reduce-motion VALUE, dump, shot FILE,
 // close (a close request as the window manager sends it), move X Y (the window, as
 // the desktop moves it), quit.
-// With a script the kit clock is manual and `wait` advances it (frames included). Every callback a
+// With a script the kit clock is manual and `wait` advances it (frames included); `hover` moves the
+// pointer and returns once the widget has seen it enter. Every callback a
 // control reports prints "event<TAB>control<TAB>callback<TAB>value". --dump prints
 // one JSON object: "windows", "routes", "entries" and "widgets" (each named widget's
 // "name", "class", "geometry" [x, y, w, h] in its window, "visible", "focused" and
@@ -89,6 +90,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -1734,6 +1736,36 @@ QWidget* named(QWidget* window, const QString& name)
     return found.isEmpty() ? nullptr : found.back();
 }
 
+// The pointer is moved for real and its crossing comes back from the platform in
+// its own time (an X server answers later than one turn of the loop, and a window
+// manager may still be placing the window): the step moves the pointer again to
+// where the widget is now until the widget has seen it enter, so the manual clock
+// never runs on before the hover has started and a script gives the same answer
+// every run.
+bool hoverOver(QWidget* w)
+{
+    if (w->underMouse()) {
+        QTest::mouseMove(w, w->rect().center());
+        return true;
+    }
+    struct EnterWatch : QObject {
+        bool entered = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            entered = entered || event->type() == QEvent::Enter;
+            return false;
+        }
+    } watch;
+    w->installEventFilter(&watch);
+    QDeadlineTimer deadline(5000);
+    while (!watch.entered && !deadline.hasExpired()) {
+        QTest::mouseMove(w, w->rect().center());
+        QTest::qWaitFor([&] { return watch.entered; }, 200);
+    }
+    w->removeEventFilter(&watch);
+    return watch.entered;
+}
+
 int runScript(Gallery& gallery, const QString& path)
 {
     QFile file(path);
@@ -1768,8 +1800,9 @@ int runScript(Gallery& gallery, const QString& path)
                                   w->rect().center());
             }
         } else if (verb == QLatin1String("hover")) {
-            if (auto* w = target()) {
-                QTest::mouseMove(w, w->rect().center());
+            if (auto* w = target(); w && !hoverOver(w)) {
+                std::fprintf(stderr, "kit_gallery: line %d: the pointer never entered %s\n", lineNumber,
+                             qPrintable(args.value(0)));
             }
         } else if (verb == QLatin1String("focus")) {
             if (auto* w = target()) {

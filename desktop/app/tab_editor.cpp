@@ -47,6 +47,7 @@
 #include "render/slide/slide_renderer.h"
 #include "ox_kit/base/overlay_host.h"
 #include "ux_kit/toasts/ux_toast.h"
+#include "ux_kit/window/ux_window_layout.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -59,7 +60,6 @@ namespace pellavo::desktop {
 
 namespace {
 
-constexpr int kDefaultPanelWidth = 220;
 // The notes take at most this share of the editor's column.
 constexpr double kNotesShare = 0.6;
 
@@ -250,10 +250,8 @@ void TabEditor::build(TabShared& shared)
     };
     m_panel = new SlideCollectionView(*m_slides, SlideCollectionLayout::strip, feeds, scaffold);
     m_panel->setObjectName(QStringLiteral("slide-panel"));
-    m_panel->setFixedWidth(kDefaultPanelWidth);
     m_panel->onKeepOne = [this] { m_menus->keepOneNotice(); };
     m_parts->slidePanelFocus->attach(m_panel);
-    columns->addWidget(m_panel);
     m_centre = new QStackedWidget(scaffold);
     m_area = core::SlideEditorHost::build(*request, m_centre);
     // The animation preview plays over the canvas area, on the slide's place.
@@ -297,7 +295,12 @@ void TabEditor::build(TabShared& shared)
     m_notes = new NotesArea(std::move(notes), m_editorColumn);
     stack->addWidget(m_notes);
     m_editorColumn->installEventFilter(this);
-    columns->addWidget(m_editorColumn, 1);
+    // The slide panel is the scaffold's sidebar: its right edge drags it wider or
+    // narrower, and dragged too narrow it collapses.
+    m_body = new ux::UxWindowScaffold(m_panel, m_editorColumn,
+                                      panelProps(!shared.options || shared.options->showsSlidePanel()), scaffold);
+    m_body->setObjectName(QStringLiteral("tab-body"));
+    columns->addWidget(m_body, 1);
     TabShared* sharedParts = &shared;
     m_masterChrome = new MasterViewChrome(*this, [sharedParts] { return sharedParts->masterActions; }, columns, stack);
     if (m_objectActions) {
@@ -500,7 +503,7 @@ void TabEditor::refreshChrome()
         applyOptions(*m_shared->options);
         m_shared->options->refresh();
     } else {
-        m_panel->setVisible(!master && !sorterVisible());
+        placePanel(!master && !sorterVisible());
         m_notes->setVisible(!master && !sorterVisible());
     }
     QPointer<TabEditor> self(this);
@@ -520,11 +523,35 @@ void TabEditor::applyOptions(const WorkspaceViewOptions& options)
 {
     // The master panel takes the slide panel's place in master view.
     const bool master = m_parts && m_parts->master() && m_parts->master()->active();
-    m_panel->setVisible(options.showsSlidePanel() && !sorterVisible() && !master);
-    m_panel->setFixedWidth(static_cast<int>(slidePanelWidthOf(options.slidePanelWidth())));
+    placePanel(options.showsSlidePanel() && !sorterVisible() && !master);
     m_notes->setVisible(options.showsNotes() && !sorterVisible() && !master);
     m_notesHeight = options.notesHeight();
     m_notes->setHeight(m_notesHeight, notesLimit());
+}
+
+ux::UxWindowScaffold::Props TabEditor::panelProps(bool shown) const
+{
+    WorkspaceViewOptions* options = m_shared->options;
+    ux::UxWindowScaffold::Props props;
+    props.sidebarWidth =
+        slidePanelWidthOf(options ? options->slidePanelWidth() : ux::UxWindowPrefs::defaults().sidebarWidth);
+    props.sidebarVisible = shown;
+    // The window's layout keeps what a drag leaves: the width, or the panel hidden.
+    if (options) {
+        props.onSidebarWidthChanged = [options](double width) { options->setSlidePanelWidth(width); };
+        props.onSidebarVisibleChanged = [options](bool visible) { options->setSlidePanelVisible(visible); };
+    }
+    props.minContentWidth = 480;
+    return props;
+}
+
+void TabEditor::placePanel(bool shown)
+{
+    // The sorter and master view take the panel's place at once; the user's own
+    // showing and hiding slides it.
+    const bool givenWay = sorterVisible() || (m_parts && m_parts->master() && m_parts->master()->active());
+    m_body->setScaffoldProps(panelProps(shown), givenWay == m_panelGivenWay);
+    m_panelGivenWay = givenWay;
 }
 
 void TabEditor::setSorterVisible(bool visible)
@@ -534,7 +561,7 @@ void TabEditor::setSorterVisible(bool visible)
     if (m_shared->options)
         applyOptions(*m_shared->options);
     else {
-        m_panel->setVisible(!visible);
+        placePanel(!visible);
         m_notes->setVisible(!visible);
     }
     if (visible)

@@ -14,6 +14,7 @@
 #include "core/slides/slide_clipboard.h"
 #include "engine/editor/editor_values.h"
 #include "ux_kit/menu/ux_menu_model.h"
+#include "ux_kit/scaffold/ux_window_scaffold.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -168,6 +169,9 @@ public:
     // The layout follows the view options: the slide panel, focus mode.
     void applyOptions(const WorkspaceViewOptions& options);
     void setSorterVisible(bool visible);
+    // The slide panel's place in the scaffold: shown or not, at the stored width.
+    [[nodiscard]] ux::UxWindowScaffold::Props panelProps(bool shown) const;
+    void placePanel(bool shown);
     [[nodiscard]] bool sorterVisible() const;
     // Where the tab's keys go when it is given the focus: the sorter while it shows,
     // else the open text or the slide canvas.
@@ -207,6 +211,8 @@ private:
     EditorChrome* m_chrome = nullptr;
     std::unique_ptr<TextEditingBinding> m_textBinding;
     QWidget* m_editorColumn = nullptr;
+    ux::UxWindowScaffold* m_body = nullptr;
+    bool m_panelGivenWay = false;  // the sorter or master view stands in the panel's place
     NotesArea* m_notes = nullptr;
     double m_notesHeight = 0;
     WorkspaceStatusBar* m_status = nullptr;

@@ -229,6 +229,37 @@ TEST_F(PresenterTest, TheGridShowsEverySlideFadesTheHiddenOneAndJumpsOnATap)
     (void)presenter.stop();
 }
 
+// Escape with the slide grid open closes the grid and the show goes on; the next
+// Escape ends it. The same in the full-screen and the presenter arrangement.
+TEST_F(PresenterTest, EscapeClosesTheSlideGridBeforeItEndsTheShow)
+{
+    for (const bool presenterArrangement : {false, true}) {
+        SCOPED_TRACE(presenterArrangement ? "presenter view" : "full screen");
+        PresenterRun* run = start(deck(6), ShowRequest{.presenterView = presenterArrangement});
+        ASSERT_NE(run, nullptr);
+        {
+            PresentationView view(*run, settings);
+            view.resize(1280, 800);
+            view.show();
+            ASSERT_EQ(view.presenterView() != nullptr, presenterArrangement);
+            engine::PresentationSession& session = run->session();
+            QTest::keyClick(&view, Qt::Key_Right);
+            QTest::keyClick(&view, Qt::Key_G);
+            ASSERT_EQ(session.state().overlay, engine::PresentationOverlay::grid);
+            QTest::keyClick(&view, Qt::Key_Escape);
+            // Once ended the run goes at the next frame: nothing more is asked of it then.
+            ASSERT_FALSE(session.isClosed());
+            EXPECT_EQ(session.state().overlay, engine::PresentationOverlay::none);
+            EXPECT_EQ(session.state().index, 1) << "the show stays on its slide";
+            QTest::keyClick(&view, Qt::Key_Escape);
+            EXPECT_TRUE(session.isClosed()) << "with the grid gone Escape ends the show";
+            (void)presenter.stop();
+        }
+        settle();
+        EXPECT_EQ(presenter.run().value(), nullptr) << "a new show can start";
+    }
+}
+
 TEST_F(PresenterTest, TheHelpCardListsTheShowKeysAndATapClosesIt)
 {
     PresenterRun* run = start(deck(3));

@@ -4,6 +4,8 @@
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/settings_support.h"
 #include "ox_kit/base/kit_text.h"
+#include "ox_kit/fonts/ox_fonts.h"
+#include "render/fonts/font_registry.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/fields/ux_dropdown.h"
@@ -13,6 +15,7 @@
 #include "ux_kit/settings/ux_settings_layout.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QRegularExpression>
 
@@ -186,6 +189,31 @@ TEST(SettingsDialog, LeavingAnEditedSectionAsksAndRefusingKeepsTheEdit)
     EXPECT_FALSE(s.updateButton());
     EXPECT_TRUE(s.named(QStringLiteral("settings-more-report")));
     EXPECT_TRUE(s.store.writes.isEmpty());
+}
+
+// The More section's last line carries a flag of two regional indicators: drawn from
+// the colour emoji face, not as two empty boxes in the interface face.
+TEST(SettingsDialog, TheMadeInLineDrawsItsFlagInColour)
+{
+    apptest::ensureGuiApp();
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+        GTEST_SKIP() << "no colour emoji face (scripts/dev installs it)";
+    // The faces the program loads as it starts: the interface's and the built-in families.
+    ox::OxFonts::ensureLoaded();
+    (void)render::FontRegistry::shared().loadBundled();
+    OpenSettings s(SettingsSectionId::more);
+    auto* line = s.named<ox::KitText>(QStringLiteral("settings-more-made-in-brazil"));
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->props().text.contains(QString::fromUtf8("\U0001F1E7\U0001F1F7")));
+    const QImage shot = line->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int green = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            green += c.hsvSaturation() > 120 && c.hsvHue() > 90 && c.hsvHue() < 150;
+        }
+    }
+    EXPECT_GT(green, 20) << "the flag's green field";
 }
 
 TEST(SettingsDialog, ClosingWithAnEditAsksFirstAndEscapeTakesTheSameRoad)

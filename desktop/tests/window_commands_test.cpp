@@ -50,6 +50,8 @@
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/values/ux_number_field.h"
 #include "ux_kit/values/ux_segmented_control.h"
+#include "ux_kit/scaffold/ux_window_scaffold.h"
+#include "ux_kit/window/ux_window_layout.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/presenter_fixture.h"
@@ -140,6 +142,8 @@ struct Window : apptest::GuiFirst, SessionFixture {
         services.clipboard = std::make_shared<MemoryClipboard>();
         services.printPort = &printer;
         services.presenter = presenter;
+        services.layout = layout;
+        services.windowPrefs = windowPrefs;
         window = new PellavoWindow(services, &host);
         host.resize(1200, 800);
         window->resize(1200, 800);
@@ -219,6 +223,9 @@ struct Window : apptest::GuiFirst, SessionFixture {
     std::shared_ptr<core::RecentsStore> recents;
     std::unique_ptr<core::WorkspaceBloc> bloc;
     PellavoWindow* window = nullptr;
+    // The window's stored layout, when `before` gives one.
+    ux::UxWindowLayoutController* layout = nullptr;
+    ux::UxWindowPrefs* windowPrefs = nullptr;
 };
 
 TEST(Dispatcher, KeysGoThroughTheWindowsScopeToTheActiveTab)
@@ -1566,6 +1573,76 @@ TEST(Recovery, OffersAreAskedInTurnAndLocateOrDiscardThenCancelLeavesThemForLate
     EXPECT_TRUE(w.bloc->state()->tabs.empty()) << "nothing was recovered";
     // Both copies are still there for the next start.
     EXPECT_EQ(QDir(w.env->dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// The slide panel stands in the window scaffold's sidebar at the stored width (260
+// when none is stored, held within 200..480); dragging its right edge resizes it and
+// stores the width, dragging it too narrow collapses it, and the panel command
+// brings it back at the stored width.
+TEST(SlidePanel, ItsEdgeResizesAndCollapsesItAndTheWindowLayoutKeepsBoth)
+{
+    struct Stored {
+        const char* what;
+        std::optional<QString> width;
+        int shown;
+    };
+    for (const Stored& c : {Stored{"nothing stored", std::nullopt, 260}, Stored{"too narrow", "150", 200},
+                            Stored{"too wide", "1000", 480}, Stored{"in range", "300", 300}}) {
+        SCOPED_TRACE(c.what);
+        ux::UxMemoryPrefsStorage storage;
+        if (c.width)
+            storage.values[QStringLiteral("desktop_sidebar_width")] = *c.width;
+        ux::UxWindowPrefs prefs(&storage, {});
+        ux::UxWindowLayoutController layout(awaitFuture(prefs.load()), &prefs, nullptr);
+        Window w([&](Window& before) {
+            before.layout = &layout;
+            before.windowPrefs = &prefs;
+        });
+        TabEditor& tab = w.newDeck(3);
+        w.host.resize(1400, 800);
+        w.window->resize(1400, 800);
+        QCoreApplication::processEvents();
+        SlideCollectionView* panel = tab.slidePanel();
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->width(), c.shown);
+        if (c.shown != 300)
+            continue;
+
+        auto* edge = tab.findChild<ux::UxPaneDivider*>();
+        ASSERT_TRUE(edge && edge->isVisible());
+        EXPECT_EQ(edge->mapTo(&tab, QPoint(4, 0)).x() - panel->mapTo(&tab, QPoint()).x(), 300)
+            << "the handle sits on the panel's edge";
+        // The handle follows the edge it drags: each point is where the pointer is on the screen.
+        const auto drag = [&](int dx) {
+            const QPoint from = edge->mapToGlobal(edge->rect().center());
+            const auto at = [&](int moved) { return edge->mapFromGlobal(from + QPoint(moved, 0)); };
+            QTest::mousePress(edge, Qt::LeftButton, {}, at(0));
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(edge, at(dx * step / 4));
+            QTest::mouseRelease(edge, Qt::LeftButton, {}, at(dx));
+            QCoreApplication::processEvents();
+        };
+        drag(80);
+        EXPECT_EQ(panel->width(), 380);
+        EXPECT_EQ(layout.layout().sidebarWidth, 380);
+        EXPECT_EQ(storage.values[QStringLiteral("desktop_sidebar_width")].toDouble(), 380);
+        // The other side of the column: the editor moved over with the edge.
+        EXPECT_EQ(tab.findChild<QWidget*>(QStringLiteral("editor-column"))->mapTo(&tab, QPoint()).x()
+                      - panel->mapTo(&tab, QPoint()).x(),
+                  381);
+
+        drag(-240);  // 380 - 240 = 140: below 152 the panel goes
+        EXPECT_FALSE(layout.layout().sidebarVisible);
+        EXPECT_EQ(storage.values[QStringLiteral("desktop_sidebar_visible")], QStringLiteral("false"));
+        EXPECT_EQ(layout.layout().sidebarWidth, 380) << "a collapse reports no width";
+        spinUntil([&] { return !panel->isVisible(); }, 5000);
+        EXPECT_FALSE(panel->isVisible());
+
+        w.window->run(C::toggleSlidePanel);
+        spinUntil([&] { return panel->isVisible() && edge->isVisible(); }, 5000);
+        EXPECT_EQ(panel->width(), 380);
+        EXPECT_TRUE(layout.layout().sidebarVisible);
+    }
 }
 
 TEST(MasterView, TurningItOnShowsTheEditorAtTheLayoutAndOffFocusesTheSlidePanelAfterAFrame)

@@ -147,6 +147,11 @@ bool PresentationSession::key(const PresentationKeyEvent& event, bool alt, bool 
     const std::optional<PresentationKeyHit> hit = m_keyboard.hit(event, alt, primary, shift);
     if (!hit)
         return false;
+    // Escape over the slide grid leaves the grid, not the show.
+    if (hit->intent == PresentationIntent::end && m_controller.state().overlay == PresentationOverlay::grid) {
+        handle(PresentationIntent::grid);
+        return true;
+    }
     handle(hit->intent, hit->digit);
     return true;
 }

@@ -146,7 +146,7 @@ double UxWindowScaffold::layoutWidth(double requested, double available, double 
     return w;
 }
 
-void UxWindowScaffold::setScaffoldProps(Props props)
+void UxWindowScaffold::setScaffoldProps(Props props, bool animate)
 {
     // A drag that collapsed the sidebar reported no width: shown again, it comes
     // back at the width the owner keeps, not at the one the drag left behind.
@@ -168,7 +168,7 @@ void UxWindowScaffold::setScaffoldProps(Props props)
     m_animation->stop();
     m_from = m_value;
     m_to = target;
-    const int ms = uxMotionDuration(this, kSlideMs, false);
+    const int ms = animate ? uxMotionDuration(this, kSlideMs, false) : 0;
     if (ms == 0) {
         m_value = target;
         relayout();

@@ -67,7 +67,9 @@ public:
     UxWindowScaffold(QWidget* sidebar, QWidget* child, Props props, QWidget* parent = nullptr);
     ~UxWindowScaffold() override;
 
-    void setScaffoldProps(Props props);
+    // Without `animate` the sidebar shows or hides at once (the owner puts another
+    // view in its place rather than the user hiding it).
+    void setScaffoldProps(Props props, bool animate = true);
     [[nodiscard]] const Props& scaffoldProps() const { return m_props; }
 
     // The sidebar's share now (0 hidden, 1 shown) before easing.

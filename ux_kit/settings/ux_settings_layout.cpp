@@ -146,6 +146,7 @@ UxSettingsLayout::UxSettingsLayout(Props props, QWidget* parent) : QWidget(paren
     nav->addLayout(titleBox);
     m_list = new QScrollArea(m_navigation);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFocusPolicy(Qt::NoFocus);  // the rows take the focus, the list never
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
@@ -184,6 +185,7 @@ UxSettingsLayout::UxSettingsLayout(Props props, QWidget* parent) : QWidget(paren
     detail->addLayout(header);
     m_contentArea = new QScrollArea(this);
     m_contentArea->setFrameShape(QFrame::NoFrame);
+    m_contentArea->setFocusPolicy(Qt::NoFocus);
     m_contentArea->setWidgetResizable(true);
     m_contentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_contentArea->viewport()->setAutoFillBackground(false);
@@ -311,6 +313,35 @@ void UxSettingsLayout::rebuild()
     m_footer = m_props.footer;
     m_footerRule->setVisible(m_props.footer != nullptr);
     m_footerBox->setVisible(m_props.footer != nullptr);
+    orderTabStops(target);
+}
+
+void UxSettingsLayout::orderTabStops(const QString& target)
+{
+    // Rows and contents join the window's focus chain when they are made, which is
+    // after the header's close button: the chain is laid again so that Tab goes
+    // from the selected row through the detail column in its own order.
+    QWidget* previous = sectionRow(target);
+    if (!previous) {
+        return;
+    }
+    std::vector<QWidget*> stops;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || m_navigation->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus)) {
+            continue;
+        }
+        // A compound widget carries the children its focus goes to.
+        const bool carried = std::any_of(stops.begin(), stops.end(), [w](QWidget* stop) {
+            return stop->focusProxy() && stop->isAncestorOf(w);
+        });
+        if (!carried) {
+            stops.push_back(w);
+        }
+    }
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 bool UxSettingsLayout::eventFilter(QObject* watched, QEvent* event)

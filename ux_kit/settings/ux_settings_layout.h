@@ -64,6 +64,7 @@ protected:
 private:
     void rebuild();
     bool listKey(QKeyEvent* event);
+    void orderTabStops(const QString& target);
 
     Props m_props;
     std::map<QString, UxInteractive*> m_rows;

@@ -7,6 +7,7 @@
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/tests/dialog_host_test.h"
+#include "ux_kit/values/ux_number_field.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -69,6 +70,51 @@ TEST_F(Dialogs, EnterRunsTheFirstDefaultActionUnlessTheFocusNeedsIt)
     EXPECT_EQ(first, 3);
     // Tab never lands on the close button.
     EXPECT_EQ(dialog->closeButton()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(Dialogs, EnterInANumberFieldCommitsAndSubmitsUnlessTheChangeCannotBeRead)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> typed;  // none: Enter on the shown value
+        int submitted;
+        std::optional<double> valueAtSubmit;
+    };
+    const Case cases[] = {
+        {"shown value", std::nullopt, 1, 10},
+        {"new value", QStringLiteral("12.5"), 1, 12.5},
+        {"arithmetic", QStringLiteral("2*3"), 1, 6},
+        {"unreadable", QStringLiteral("2*("), 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<double> value = 10;
+        int submitted = 0;
+        std::optional<double> valueAtSubmit;
+        UxNumberField::Props props;
+        props.value = 10;
+        props.decimals = 1;
+        props.onChanged = [&](double v) { value = v; };
+        auto* field = new UxNumberField(props);
+        (void)showUxDialog(&window, QStringLiteral("Size"),
+                           {{QStringLiteral("Apply"), [&] { ++submitted; valueAtSubmit = value; },
+                             UxButtonKind::primary, true}},
+                           std::nullopt, field);
+        settle();
+        ASSERT_NE(shownDialog(), nullptr);
+        QTest::mouseClick(field->input(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), field->input());
+        if (c.typed) {
+            field->input()->selectAll();
+            QTest::keyClicks(field->input(), *c.typed);
+        }
+        enter();
+        EXPECT_EQ(submitted, c.submitted);
+        EXPECT_EQ(valueAtSubmit, c.valueAtSubmit);
+        EXPECT_EQ(field->hasWarning(), c.submitted == 0);
+        host->current()->remove();
+        settle();
+    }
 }
 
 TEST_F(Dialogs, EnterDoesNothingWithoutADefaultCallback)

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -301,6 +302,54 @@ TEST_F(SettingsWindow, DialogSizeScrimAndEscape)
     EXPECT_EQ(host->current(), nullptr);
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->has_value());
+}
+
+// Tab goes from the dialog to the selected row, then through the close button, the
+// section's fields and the footer; the section list and the content's scroll view
+// never take the focus, and the other rows are passed by.
+TEST_F(SettingsWindow, TabEntersTheSectionListOnceOnTheSelectedRow)
+{
+    UxSettingsLayout* layout = nullptr;
+    QLineEdit* name = nullptr;
+    UxButton* apply = nullptr;
+    showUxSettingsDialog(
+        &window,
+        [&](QWidget&) {
+            auto props = layoutProps("files");
+            delete props.content;
+            props.content = name = new QLineEdit;
+            props.footer = apply = new UxButton({.label = "Apply", .onPressed = [] {}});
+            return layout = new UxSettingsLayout(std::move(props));
+        },
+        "Settings");
+    settle();
+    ASSERT_NE(layout, nullptr);
+    auto* dialog = UxSettingsDialog::of(layout);
+    ASSERT_EQ(QApplication::focusWidget(), dialog);
+    const auto tab = [](Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, mods);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tab(), layout->sectionRow("files"));
+    EXPECT_EQ(tab(), layout->closeButton());
+    EXPECT_EQ(tab(), name);
+    EXPECT_EQ(tab(), apply);
+    EXPECT_EQ(tab(), dialog);
+    EXPECT_EQ(tab(), layout->sectionRow("files"));
+    EXPECT_EQ(tab(Qt::ShiftModifier), dialog);
+
+    // A newly selected section moves the one stop, and a section added later still
+    // comes before the detail column.
+    auto props = layoutProps("extra");
+    props.sections.push_back({"extra", "Extra", OxIcons::folder});
+    props.content = name;
+    props.footer = apply;
+    layout->setProps(std::move(props));
+    settle();
+    dialog->setFocus();
+    EXPECT_EQ(tab(), layout->sectionRow("extra"));
+    EXPECT_EQ(tab(), layout->closeButton());
+    EXPECT_EQ(tab(), name);
 }
 
 TEST_F(SettingsWindow, TwoDirtyFormsAskOnce)

@@ -17,7 +17,10 @@ std::shared_ptr<const QFont> UxTextStyles::baseOf(OxFontFamily family, int weigh
     auto& slot = bases[{family, weight}];
     if (!slot) {
         QFont font;
-        font.setFamilies({OxFonts::familyName(family), infoOf(family).licenceName});
+        // Emoji (the flag of the More section) come from the colour face the set-up
+        // installs: once the built-in document families are loaded the engine's own
+        // fallback no longer reaches it and draws empty boxes.
+        font.setFamilies({OxFonts::familyName(family), infoOf(family).licenceName, QStringLiteral("Noto Color Emoji")});
         font.setWeight(static_cast<QFont::Weight>(weight));
         font.setStyle(QFont::StyleNormal);
         slot = std::make_shared<const QFont>(font);

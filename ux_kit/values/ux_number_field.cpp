@@ -537,10 +537,16 @@ bool UxNumberField::eventFilter(QObject* watched, QEvent* event)
             return false;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (!key->isAutoRepeat() && commit(true)) {
-                m_input->selectAll();
+            if (key->isAutoRepeat()) {
+                return true;
             }
-            return true;
+            if (!commit(true)) {
+                // An unreadable change keeps the key, so a dialog around is not submitted with it.
+                return true;
+            }
+            m_input->selectAll();
+            // Passed on once committed: Enter in a form field also runs the dialog's default action.
+            return false;
         default:
             return false;
         }
