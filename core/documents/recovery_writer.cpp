@@ -14,7 +14,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
+#include <thread>
 #include <set>
 #include <stdexcept>
 
@@ -39,8 +42,12 @@ uint32_t crcOf(const QByteArray& bytes)
     return uint32_t(crc);
 }
 
-// Creates or truncates the file, writes it whole and syncs it.
-void writeDurably(const QString& path, const QByteArray& bytes)
+// Creates or truncates the file, writes it whole and starts its writeback
+// without waiting: a copy writes hundreds of files, and a sync after each one
+// waits for the device hundreds of times. The caller syncs the files
+// (durableFlush) once all are written, before a record names them: each
+// sync then seldom waits for more than the commit the first one forced.
+void writeStarted(const QString& path, const QByteArray& bytes)
 {
     const QByteArray native = QFile::encodeName(path);
     int fd;
@@ -63,11 +70,7 @@ void writeDurably(const QString& path, const QByteArray& bytes)
         data += n;
         left -= n;
     }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw formats::FileSystemError(QStringLiteral("o descarregar falhou"), path, error);
-    }
+    formats::startWriteback(fd, 0, bytes.size());
     ::close(fd);
 }
 
@@ -193,45 +196,127 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         return &it->second;
     };
 
-    std::optional<formats::Package> basePackage;
-    bool baseFailed = false;
-    try {
+    // The raw copies are planned in order as if every one succeeds, made by a
+    // few helpers at once (inflating and creating hundreds of files one after
+    // the other is what a first copy of a large deck waits for), then taken in
+    // order. Only a failed copy of a medium can leave budget that the plan
+    // gave away; the entries it left out are then tried one by one.
+    struct Planned {
+        const formats::StagedEntry* entry;
+        bool xml;
+        QString file;
+        bool done = false;
+    };
+    std::vector<Planned> plan;
+    std::vector<const formats::StagedEntry*> overBudget;
+    if (staged.sourcePath) {
+        int64_t planned = copied;
         for (const bool xmlPass : {true, false}) {
             for (const formats::StagedEntry& entry : staged.entries) {
-                if (entry.bytes || isXmlLikeEntry(entry.name) != xmlPass || cached(entry))
+                if (entry.bytes || isXmlLikeEntry(entry.name) != xmlPass || cached(entry) || !entry.crc)
                     continue;
-                const bool eligible = xmlPass || (entry.size <= kMaxCopiedEntry && copied + entry.size <= kMaxCopiedTotal);
-                if (!eligible || !staged.sourcePath || baseFailed || !entry.crc)
+                if (!xmlPass && entry.size > kMaxCopiedEntry)
                     continue;
-                try {
-                    if (!basePackage) {
-                        formats::FormatLimits limits = formats::FormatLimits::defaults;
-                        limits.maxExpansionRatio = 1073741824;
-                        basePackage.emplace(formats::openPackageFile(*staged.sourcePath, limits));
-                    }
-                    const QByteArray bytes = basePackage->readBytes(entry.name);
-                    if (bytes.size() != entry.size || crcOf(bytes) != *entry.crc)
-                        continue;
-                    const QString file = QStringLiteral("base/") + QString::number(nextNumber) + QStringLiteral(".bin");
-                    writeDurably(folder + u'/' + file, bytes);
-                    ++nextNumber;
-                    cache[entry.name] = StoredCopy{file, entry.size, *entry.crc};
-                    if (!xmlPass)
-                        copied += entry.size;
-                } catch (...) {
-                    // This entry stays without a copy; a base that cannot open serves none.
-                    if (!basePackage)
-                        baseFailed = true;
+                if (!xmlPass && planned + entry.size > kMaxCopiedTotal) {
+                    overBudget.push_back(&entry);
+                    continue;
                 }
+                if (!xmlPass)
+                    planned += entry.size;
+                plan.push_back(Planned{&entry, xmlPass,
+                                       QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin")});
             }
         }
-    } catch (...) {
-        if (basePackage)
-            basePackage->close();
-        throw;
     }
-    if (basePackage)
-        basePackage->close();
+
+    const auto openBase = [&] {
+        formats::FormatLimits limits = formats::FormatLimits::defaults;
+        limits.maxExpansionRatio = 1073741824;
+        return formats::openPackageFile(*staged.sourcePath, limits);
+    };
+    // Copies the entry's bytes from the base to the file when they are the staged ones.
+    const auto copyOne = [&](formats::Package& base, const formats::StagedEntry& entry, const QString& file) {
+        const QByteArray bytes = base.readBytes(entry.name);
+        if (bytes.size() != entry.size || crcOf(bytes) != *entry.crc)
+            return false;
+        writeStarted(folder + u'/' + file, bytes);
+        return true;
+    };
+    // Each helper reads through a package of its own (a package serves one
+    // thread). The syncs start once every file is written, so that they share
+    // the device's commits. A base that cannot open serves none; a copy that
+    // does not reach the device is no copy.
+    const size_t helpers = std::min<size_t>(plan.size() / 32 + 1, 4);
+    const auto onHelpers = [helpers](const std::function<void()>& work) {
+        std::vector<std::jthread> others;
+        for (size_t k = 1; k < helpers; ++k)
+            others.emplace_back(work);
+        work();
+    };
+    std::atomic<bool> baseFailed = false;
+    std::atomic<size_t> nextJob = 0;
+    std::vector<char> written(plan.size(), 0);
+    onHelpers([&] {
+        std::optional<formats::Package> base;
+        for (size_t i = nextJob++; i < plan.size() && !baseFailed; i = nextJob++) {
+            try {
+                if (!base)
+                    base.emplace(openBase());
+                written[i] = copyOne(*base, *plan[i].entry, plan[i].file);
+            } catch (...) {
+                if (!base)
+                    baseFailed = true;
+            }
+        }
+        if (base)
+            base->close();
+    });
+    nextJob = 0;
+    onHelpers([&] {
+        for (size_t i = nextJob++; i < plan.size(); i = nextJob++) {
+            if (!written[i])
+                continue;
+            try {
+                formats::durableFlush(folder + u'/' + plan[i].file);
+                plan[i].done = true;
+            } catch (const formats::FileSystemError&) {
+            }
+        }
+    });
+    for (const Planned& job : plan) {
+        if (!job.done)
+            continue;
+        cache[job.entry->name] = StoredCopy{job.file, job.entry->size, *job.entry->crc};
+        if (!job.xml)
+            copied += job.entry->size;
+    }
+    if (!overBudget.empty() && !baseFailed) {
+        std::optional<formats::Package> base;
+        try {
+            for (const formats::StagedEntry* entry : overBudget) {
+                if (copied + entry->size > kMaxCopiedTotal)
+                    continue;
+                if (!base)
+                    base.emplace(openBase());
+                const QString file = QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin");
+                try {
+                    if (!copyOne(*base, *entry, file))
+                        continue;
+                    formats::durableFlush(folder + u'/' + file);
+                } catch (...) {
+                    continue; // this entry stays without a copy
+                }
+                cache[entry->name] = StoredCopy{file, entry->size, *entry->crc};
+                copied += entry->size;
+            }
+        } catch (...) {
+            // A base that cannot open serves none.
+        }
+        if (base)
+            base->close();
+    }
+    if (!plan.empty())
+        formats::syncDirectory(folder + QStringLiteral("/base"));
 
     RecoveryRecord record;
     record.session = sessionId;
@@ -244,6 +329,7 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     record.generated = copy.generated;
     record.losses = staged.losses;
     bool originalOnly = false;
+    std::vector<QString> changed;
     for (size_t i = 0; i < staged.entries.size(); ++i) {
         const formats::StagedEntry& entry = staged.entries[i];
         RecoveryEntry out;
@@ -251,7 +337,8 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         out.stored = entry.stored;
         if (entry.bytes) {
             const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
-            writeDurably(folder + u'/' + file, *entry.bytes);
+            writeStarted(folder + u'/' + file, *entry.bytes);
+            changed.push_back(folder + u'/' + file);
             out.size = entry.bytes->size();
             out.crc32 = crcOf(*entry.bytes);
             out.origin = RecoveryEntry::Origin::folder;
@@ -267,6 +354,9 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         }
         record.entries.push_back(std::move(out));
     }
+    for (const QString& path : changed)
+        formats::durableFlush(path);
+    formats::syncDirectory(folder + u'/' + g);
     if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
         record.origin = FileFingerprint::of(*staged.sourcePath);
 

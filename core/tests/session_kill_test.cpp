@@ -6,6 +6,7 @@
 // PELLAVO_KILL_TEST_CORPUS=1 adds the shared PPTX and ODP corpora, and
 // PELLAVO_SESSION_DRIVE names the driver to run.
 #include "core/tests/session_support.h"
+#include "model/tests/real_deck.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -71,14 +72,28 @@ public:
     }
 
     // Runs the drive with `fault` (may be empty), killing it after `killAfterLines`
-    // lines of output when given; then recovers and checks. Adds to `outcome`.
-    void check(const QString& fault, std::optional<int> killAfterLines, Outcome& outcome)
+    // lines of output when given, or `msAfterFirstCopying` milliseconds after it
+    // says it started its first recovery copy; then recovers and checks. Adds to
+    // `outcome`. Answers whether the kill found a first copy under way (copies
+    // of unchanged parts on disk, no record yet).
+    bool check(const QString& fault, std::optional<int> killAfterLines, Outcome& outcome,
+               std::optional<int> msAfterFirstCopying = std::nullopt)
     {
-        SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines")
+        bool midFirstCopy = false;
+        checkRun(fault, killAfterLines, msAfterFirstCopying, outcome, midFirstCopy);
+        return midFirstCopy;
+    }
+
+private:
+    void checkRun(const QString& fault, std::optional<int> killAfterLines, std::optional<int> msAfterFirstCopying,
+                  Outcome& outcome, bool& midFirstCopy)
+    {
+        SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines, %5 ms after the first copy began")
                          .arg(m_deck)
                          .arg(m_seed)
                          .arg(fault)
                          .arg(killAfterLines.value_or(-1))
+                         .arg(msAfterFirstCopying.value_or(-1))
                          .toStdString());
         QProcessEnvironment env = m_env;
         if (!fault.isEmpty())
@@ -91,19 +106,36 @@ public:
         QByteArray output;
         int lines = 0;
         bool killedByUs = false;
+        std::optional<QElapsedTimer> copying;
+        const auto kill = [&] {
+            if (killedByUs)
+                return;
+            ::kill(pid_t(child.processId()), SIGKILL);
+            killedByUs = true;
+        };
         while (child.state() != QProcess::NotRunning) {
-            if (!child.waitForReadyRead(120000) && child.state() != QProcess::NotRunning)
+            const int wait = copying && !killedByUs ? std::max<int>(0, *msAfterFirstCopying - int(copying->elapsed())) : 120000;
+            if (!child.waitForReadyRead(wait) && child.state() != QProcess::NotRunning && !copying)
                 break;
+            if (copying && copying->elapsed() >= *msAfterFirstCopying)
+                kill();
             while (child.canReadLine()) {
-                output += child.readLine();
+                const QByteArray line = child.readLine();
+                output += line;
                 ++lines;
-                if (killAfterLines && lines >= *killAfterLines && !killedByUs) {
-                    ::kill(pid_t(child.processId()), SIGKILL);
-                    killedByUs = true;
+                if (killAfterLines && lines >= *killAfterLines)
+                    kill();
+                if (msAfterFirstCopying && !copying && line.startsWith("copying ")) {
+                    copying.emplace();
+                    copying->start();
+                    if (*msAfterFirstCopying == 0)
+                        kill();
                 }
             }
         }
         child.waitForFinished(120000);
+        if (killedByUs && copying)
+            midFirstCopy = firstCopyUnderWay();
         output += child.readAll();
         const bool killed = child.exitStatus() == QProcess::CrashExit;
         ++outcome.runs;
@@ -125,7 +157,20 @@ public:
             ++outcome.failures;
     }
 
-private:
+    // Whether the data folder holds a recovery folder with copies in "base"
+    // but no record: a first copy the kill interrupted.
+    bool firstCopyUnderWay() const
+    {
+        QDirIterator it(m_dir.filePath(QStringLiteral("xd")), {QStringLiteral("base")}, QDir::Dirs,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QDir base(it.next());
+            if (!base.isEmpty(QDir::Files) && !QFileInfo::exists(base.filePath(QStringLiteral("../recovery.json"))))
+                return true;
+        }
+        return false;
+    }
+
     // Whether a copy had to come back (and the expectations about it were checked).
     static bool judge(const std::vector<Line>& run, bool killed, const QByteArray& output, const QByteArray& report)
     {
@@ -230,7 +275,54 @@ QStringList corpus()
     return decks;
 }
 
+// A deck of many slides, each with a text box: a first recovery copy of it
+// writes hundreds of files, long enough to be killed in the middle.
+QString writeLargeDeck(SessionFixture& f, int slides)
+{
+    using namespace pellavo::model;
+    namespace real = pellavo::model::testing::real;
+    std::vector<EntityRef> entities;
+    QStringList slideIds;
+    for (int s = 1; s <= slides; ++s) {
+        const QString slideId = QStringLiteral("s%1").arg(s);
+        const QString id = QStringLiteral("o%1").arg(s);
+        entities.push_back(real::shape(id, slideId, TextBody::plain(QStringLiteral("Texto %1").arg(s))));
+        entities.push_back(real::slide(slideId, "l1", {id}));
+        slideIds << slideId;
+    }
+    entities.push_back(real::root(slideIds, {"m1"}));
+    entities.push_back(real::theme("t1"));
+    entities.push_back(real::master("m1", "t1", {"l1"}));
+    entities.push_back(real::layout("l1", "m1"));
+    auto session = f.env->createNew(Presentation::fromEntities(entities), f.newId());
+    const QString path = f.path(QStringLiteral("large.pptx"));
+    if (await(session->save(path)) != SaveAttempt::saved)
+        throw std::runtime_error("the large deck was not written");
+    await(session->close());
+    return path;
+}
+
 } // namespace
+
+TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothingBehind)
+{
+    if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
+        GTEST_SKIP() << "session_drive was not built";
+    SessionFixture f;
+    const QString deck = writeLargeDeck(f, 400);
+    Outcome outcome;
+    int midway = 0;
+    uint64_t seed = 1;
+    // Spread over the copy's length, and beyond it (the runs may copy at different steps).
+    for (const int ms : {0, 1, 2, 4, 8, 15, 30, 60})
+        for (int repeat = 0; repeat < 2; ++repeat)
+            if (KillRun(deck, seed++).check(QString(), std::nullopt, outcome, ms))
+                ++midway;
+    std::printf("first copy kills: %d runs, %d killed, %d during a first copy\n", outcome.runs, outcome.kills, midway);
+    EXPECT_EQ(outcome.failures, 0);
+    // The kills must have hit copies under way, or the test shows nothing.
+    EXPECT_GT(midway, 0);
+}
 
 TEST(SessionKill, AKillAnywhereLeavesTheFileWholeAndTheNewestCopyOffered)
 {

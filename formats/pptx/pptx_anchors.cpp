@@ -45,6 +45,10 @@ void PptxAnchors::pairTrees(const XElement& oldRoot, XElement& newRoot, ElementP
         const auto [oldElement, newElement] = stack.back();
         stack.pop_back();
         pairs[oldElement] = newElement;
+        // Children of the old tree that were never read hold nothing anyone
+        // anchored to; pairing them would read both subtrees whole.
+        if (!oldElement->childrenBuilt())
+            continue;
         const auto oldChildren = elementChildren(*oldElement);
         const auto newChildren = elementChildren(*newElement);
         const size_t common = std::min(oldChildren.size(), newChildren.size());

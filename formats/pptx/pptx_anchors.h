@@ -397,7 +397,8 @@ public:
     [[nodiscard]] std::optional<QString> partNameOf(const XNode& node) const;
 
     // Records, for every element of the old tree, the element at the same
-    // place in the new one (element children paired by position).
+    // place in the new one (element children paired by position). Elements
+    // under an old element whose children were never read have no pair.
     using ElementPairs = std::unordered_map<const XElement*, XElement*>;
     static void pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs);
 

@@ -1323,6 +1323,81 @@ TEST(PptxPatcher, AReferenceThatDisappearsTakesItsRelationship)
                      .contains(QStringLiteral("rIdWeb")));
 }
 
+TEST(PptxPatcher, RemovingTheOnlyShapeThatLinksTakesTheLinksRelationshipButASharedOneStays)
+{
+    const QByteArray link = "<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Link\"><a:hlinkClick r:id=\"%2\"/></p:cNvPr>"
+                            "<p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
+    const auto shape = [&link](int id, const char* rel) {
+        return QByteArray(link).replace("%1", QByteArray::number(id)).replace("%2", rel);
+    };
+    PptxPackageFixture fixture(0);
+    // rIdOnly: one shape; rIdShared: two.
+    const QString slide = fixture.addSlide(
+        slideWith(shape(2, "rIdOnly") + shape(3, "rIdShared") + shape(4, "rIdShared") + shapeXml(5, "text")));
+    for (const char* id : {"rIdOnly", "rIdShared"})
+        fixture.relationships(slide).push_back({QString::fromLatin1(id), PptxRelationshipTypes::hyperlink,
+                                                QStringLiteral("https://example.com/"), true});
+    Opened opened(fixture.bytes());
+    const model::Ref<model::Slide> first = opened.presentation().slides().front();
+    const QStringList children = first->children();
+    ASSERT_EQ(children.size(), 4);
+    struct Case {
+        int removed;
+        int relationshipsRemoved;
+        bool sharedStays;
+    };
+    for (const Case& c : {Case{0, 1, true}, Case{1, 0, true}, Case{3, 0, true}}) {
+        SCOPED_TRACE(c.removed);
+        QStringList kept = children;
+        const QString gone = kept.takeAt(c.removed);
+        const model::Presentation current = edited(opened.presentation(), {first->withChildren(kept)}, {gone});
+        PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+        const PackageEdit edit = patcher.patch();
+        EXPECT_EQ(patcher.report().relationshipsRemoved, c.relationshipsRemoved);
+        const auto rels = edit.replacement(QStringLiteral("ppt/slides/_rels/slide1.xml.rels"));
+        const QString text = rels ? QString::fromUtf8(*rels) : entryText(opened.package, QStringLiteral("ppt/slides/_rels/slide1.xml.rels"));
+        EXPECT_EQ(text.contains(QStringLiteral("rIdOnly")), c.removed != 0);
+        EXPECT_EQ(text.contains(QStringLiteral("rIdShared")), c.sharedStays);
+    }
+}
+
+TEST(PptxPatcher, MovingOneShapeOfAVeryLargeSlideLeavesTheOtherShapesUnread)
+{
+    // Past the size from which the reader leaves the shapes' insides unread.
+    constexpr int kShapes = 40000;
+    QByteArray shapes;
+    for (int i = 0; i < kShapes; ++i)
+        shapes += shapeXml(i + 2, "w" + QByteArray::number(i));
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(shapes));
+    Opened opened(fixture.bytes());
+    const auto objects = opened.presentation().objectsOf(*opened.presentation().slides().front());
+    ASSERT_FALSE(objects.empty());
+    const auto& frame = *objects.front()->base().frame;
+    const model::Presentation current =
+        edited(opened.presentation(), {objects.front()->withFrame(frame.copyWith({.x = frame.x() + 360000}))});
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit edit = patcher.patch();
+
+    const auto* part = patcher.anchors()->parts.find(slide);
+    ASSERT_NE(part, nullptr);
+    const XElement* tree = (*part)->root()->element(PptxNamespaces::p, u"cSld")->element(PptxNamespaces::p, u"spTree");
+    int shapesSeen = 0;
+    int shapesRead = 0;
+    for (const XElement* shape : tree->elements(PptxNamespaces::p, u"sp")) {
+        ++shapesSeen;
+        shapesRead += shape->childrenBuilt() ? 1 : 0;
+    }
+    EXPECT_EQ(shapesSeen, kShapes);
+    // No more than the shapes the reader read (up to the objects limit):
+    // reading every shape's insides is what made such a save hold several
+    // times the memory of opening the deck.
+    EXPECT_LE(shapesRead, int(objects.size()));
+    const QString saved = QString::fromUtf8(*edit.replacement(slide));
+    EXPECT_EQ(saved.count(QStringLiteral("<p:sp>")), kShapes);
+    EXPECT_TRUE(saved.contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
+}
+
 // ---------------------------------------------------------------- application properties
 
 namespace {

@@ -601,6 +601,9 @@ public:
     // The live list, read-only and without copying.
     [[nodiscard]] const XNodeList& childNodes() const { return kids(); }
     [[nodiscard]] size_t childCount() const { return kids().size(); }
+    // False while the children of a large part's element are still unread:
+    // no node below it exists yet, so nothing can point into it.
+    [[nodiscard]] bool childrenBuilt() const { return !m_deferred; }
     // Position of a child by identity, or nullopt.
     [[nodiscard]] std::optional<size_t> indexOf(const XNode& child) const;
 

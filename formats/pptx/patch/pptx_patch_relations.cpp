@@ -17,6 +17,9 @@
 #include <algorithm>
 
 #include <charconv>
+#include <functional>
+#include <set>
+#include <unordered_set>
 
 namespace pellavo::formats {
 
@@ -51,8 +54,10 @@ std::optional<int64_t> relsIdNumber(QStringView id)
     return value;
 }
 
-// The relationship ids the element and its descendants mention.
-std::set<QString> relsIdsIn(const XElement& element)
+// The relationship ids the element and its descendants mention, leaving out
+// the subtrees of the elements `skip` tells (none by default).
+std::set<QString> relsIdsIn(const XElement& element,
+                            const std::function<bool(const XElement&)>& skip = {})
 {
     std::set<QString> ids;
     const auto visit = [&ids](const XElement& e) {
@@ -69,10 +74,26 @@ std::set<QString> relsIdsIn(const XElement& element)
                 ids.insert(attribute.currentValue().toString());
         }
     };
-    visit(element);
-    for (const XElement* e : element.descendants())
+    std::vector<const XElement*> stack{&element};
+    while (!stack.empty()) {
+        const XElement* e = stack.back();
+        stack.pop_back();
+        if (skip && skip(*e))
+            continue;
         visit(*e);
+        for (const auto& child : e->childNodes())
+            if (const auto* c = child->tryAs<XElement>())
+                stack.push_back(c);
+    }
     return ids;
+}
+
+bool isUnder(const XNode* node, const XNode* top)
+{
+    for (; node; node = node->parent())
+        if (node == top)
+            return true;
+    return false;
 }
 
 // "ppt/slides/_rels/slide3.xml.rels" gives "ppt/slides/slide3.xml"; none for
@@ -483,7 +504,44 @@ void PptxPatcher::dropUnreferenced()
             continue;
         edited.emplace_back(name, part.get());
     }
+    // Whether the patch may have taken away the last mention of a relationship
+    // in the part. Where the working tree was paired with the anchored tree of
+    // the same bytes, the subtrees the patch left alone mention the same ids
+    // in both and are not read: only ids of the rest, mentioned in the old
+    // tree and not the new, can be gone. False means none is gone; true sends
+    // the part to the whole comparison below.
+    const auto mayHaveLost = [this](const QString& name, const XmlPart& part) {
+        const auto* anchored = m_baselineAnchors->parts.find(name);
+        if (!anchored || !(*anchored)->root() || !part.root())
+            return true;
+        const XElement* oldRoot = (*anchored)->root();
+        const auto pairedRoot = m_working.find(oldRoot);
+        if (pairedRoot == m_working.end() || pairedRoot->second != part.root())
+            return true;
+        std::unordered_set<const XElement*> same;
+        const auto untouched = [&](const XElement& old) {
+            const auto found = m_working.find(&old);
+            if (found == m_working.end())
+                return false;
+            const XElement* now = found->second;
+            if (now->changed() || now->descendantChanged() || !isUnder(now, part.root()))
+                return false;
+            same.insert(now);
+            return true;
+        };
+        std::set<QString> lost = relsIdsIn(*oldRoot, untouched);
+        if (lost.empty())
+            return false;
+        for (const QString& id : relsIdsIn(*part.root(), [&same](const XElement& e) { return same.count(&e) != 0; }))
+            lost.erase(id);
+        for (const auto& [keptPart, keptId] : m_keptRelationships)
+            if (keptPart == name)
+                lost.erase(keptId);
+        return !lost.empty();
+    };
     for (const auto& [name, part] : edited) {
+        if (!mayHaveLost(name, *part))
+            continue;
         const XmlPart stored = m_package.readXml(name);
         std::set<QString> gone = relsIdsIn(*stored.root());
         for (const QString& id : relsIdsIn(*part->root()))
