@@ -1,6 +1,6 @@
 #include "core/app/slide_editor_host.h"
 #include "core/l10n/generated/pellavo_core_localizations.h"
-#include "desktop/app/app_command.h"
+#include "desktop/shared/app_command.h"
 #include "desktop/app/desktop_app.h"
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/document_settings.h"
