@@ -104,9 +104,16 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
     chart.altText = QStringLiteral("  Sales by year ");
     model::ObjectBase repeat = real::baseIn("g1");
     const model::Presentation deck = real::unchecked({
-        real::root({"s1", "s2"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+        real::root({"s1", "s2", "s3"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
         real::slide("s1", "l1", {"title", "body", "ornament", "secret", "chart", "g1"}),
         real::slide("s2", "l1", {"only"}),
+        real::slide("s3", "l1", {"lead", "late"}),
+        real::shape("lead", "s3", real::textOfParagraphs({"Opening words"})),
+        real::shapeWith("late", [] {
+            model::ObjectBase b = real::baseIn("s3");
+            b.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+            return b;
+        }(), real::textOfParagraphs({"Late title"})),
         real::shapeWith("title", title, real::textOfParagraphs({"Welcome"})),
         real::shape("body", "s1", real::textOfParagraphs({"Point one", "Point two"})),
         makeRef<model::ImageObject>("ornament", decorative, QStringLiteral("img")),
@@ -124,6 +131,8 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s1")),
               QStringLiteral("Welcome\nPoint one Point two\nSales by year\nInside the group"));
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s2")), QStringLiteral("Just a title")) << "the title once";
+    EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s3")), QStringLiteral("Late title\nOpening words"))
+        << "the title leads wherever it stands";
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("title")), QString()) << "not a slide";
 }
 
