@@ -93,8 +93,11 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
 {
     namespace real = model::testing::real;
     using model::makeRef;
-    model::ObjectBase title = real::baseIn("s1");
-    title.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+    const auto titleIn = [](const char* slide) {
+        model::ObjectBase b = real::baseIn(slide);
+        b.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+        return b;
+    };
     model::ObjectBase decorative = real::baseIn("s1");
     decorative.decorative = true;
     decorative.altText = QStringLiteral("ornament");
@@ -109,12 +112,8 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
         real::slide("s2", "l1", {"only"}),
         real::slide("s3", "l1", {"lead", "late"}),
         real::shape("lead", "s3", real::textOfParagraphs({"Opening words"})),
-        real::shapeWith("late", [] {
-            model::ObjectBase b = real::baseIn("s3");
-            b.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
-            return b;
-        }(), real::textOfParagraphs({"Late title"})),
-        real::shapeWith("title", title, real::textOfParagraphs({"Welcome"})),
+        real::shapeWith("late", titleIn("s3"), real::textOfParagraphs({"Late title"})),
+        real::shapeWith("title", titleIn("s1"), real::textOfParagraphs({"Welcome"})),
         real::shape("body", "s1", real::textOfParagraphs({"Point one", "Point two"})),
         makeRef<model::ImageObject>("ornament", decorative, QStringLiteral("img")),
         real::shapeWith("secret", hidden, real::textOfParagraphs({"Hidden words"})),
@@ -122,11 +121,7 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
         real::group("g1", "s1", {"again", "inner"}),
         real::shapeWith("again", repeat, real::textOfParagraphs({"Welcome"})),
         real::shape("inner", "g1", real::textOfParagraphs({"Inside the group"})),
-        real::shapeWith("only", [] {
-            model::ObjectBase b = real::baseIn("s2");
-            b.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
-            return b;
-        }(), real::textOfParagraphs({"Just a title"})),
+        real::shapeWith("only", titleIn("s2"), real::textOfParagraphs({"Just a title"})),
     });
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s1")),
               QStringLiteral("Welcome\nPoint one Point two\nSales by year\nInside the group"));

@@ -342,9 +342,9 @@ TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
     const QImage blinked = editor->grab().toImage();
     other->setFocus();
     const QImage typedPlain = editor->grab().toImage();
-    EXPECT_NE(typed, typedPlain) << "a change shows the caret at once";
-    EXPECT_NE(still, typedPlain) << "a change starts the blink period again";
-    EXPECT_EQ(blinked, typedPlain) << "and it blinks off one period after the change";
+    EXPECT_TRUE(typed != typedPlain) << "a change shows the caret at once";
+    EXPECT_TRUE(still != typedPlain) << "a change starts the blink period again";
+    EXPECT_TRUE(blinked == typedPlain) << "and it blinks off one period after the change";
 }
 
 } // namespace
