@@ -298,6 +298,31 @@ TEST(ThemeBuilder, DerivedColoursSectionSizeAndMasterObjects)
     EXPECT_TRUE(shows.at(LayoutRole::titleContent));
 }
 
+TEST(ThemeBuilder, LineSpacingsReachTheMasterStylesInThousandthsOfAPercent)
+{
+    // Given spacings, and the defaults (title 90, body 100) when the theme gives none.
+    const struct {
+        const char* look;
+        int title;
+        int body;
+    } cases[] = {{R"({"entrelinhaDoTitulo": 80, "entrelinhaDoCorpo": 130})", 80000, 130000},
+                 {R"({})", 90000, 100000}};
+    const LibraryThemeRef ref{QStringLiteral("papel"), ThemeVariant::light, QStringLiteral("en")};
+    for (const auto& c : cases) {
+        Json theme = Json::parse(asset(QStringLiteral("papel/theme.json")).toStdString());
+        theme["texto"] = Json::parse(c.look);
+        const ThemeLibrary library = ThemeLibrary::fromSources(
+            asset(QStringLiteral("leiautes.json")), {}, {{"papel/theme.json", QString::fromStdString(theme.dump())}});
+        const auto styles = library.bundle(ref, kWide, ThemeTexts{}).master->textStyles();
+        EXPECT_EQ(styles.at(TextStyleRole::title)->defaultLevel->paragraph->lineSpacing, TextSpacing::ofPercent(c.title))
+            << c.look;
+        const auto& body = styles.at(TextStyleRole::body)->levels;
+        ASSERT_EQ(body.size(), 5u);
+        for (const auto& level : body)
+            EXPECT_EQ(level->paragraph->lineSpacing, TextSpacing::ofPercent(c.body)) << c.look;
+    }
+}
+
 TEST(ThemeBuilder, IdsDeriveFromTheReference)
 {
     const auto& library = shipped().library();

@@ -94,14 +94,18 @@ TEST(TimelineLayout, TheGridAndTheLeastBar)
                            Row{700000, 600000}})
         EXPECT_EQ(TimelineLayout::snap(row.ms), row.snapped) << row.ms;
 
-    // At the far right a bar keeps 6 pixels and starts at most 6 before the end.
-    const TimelineBar far{Effect{}, 1990, 1, false};
-    const auto [left, width] = TimelineLayout::barSpan(far, 0.2, 400);
-    EXPECT_DOUBLE_EQ(left, 394);
-    EXPECT_DOUBLE_EQ(width, 6);
-    const auto [beyond, beyondWidth] = TimelineLayout::barSpan(TimelineBar{Effect{}, 5000, 300, false}, 0.2, 400);
-    EXPECT_DOUBLE_EQ(beyond, 394);
-    EXPECT_DOUBLE_EQ(beyondWidth, 6);
+    // At the far right a bar keeps 6 pixels and starts at most 6 before the end; it never
+    // starts left of the rows, not even in rows narrower than a bar.
+    struct Span {
+        int start, length;
+        double width, left, drawn;
+    };
+    for (const Span& c : {Span{1990, 1, 400, 394, 6}, Span{5000, 300, 400, 394, 6}, Span{0, 500, 400, 0, 100},
+                          Span{-500, 500, 400, 0, 100}, Span{300, 500, 4, 0, 6}}) {
+        const auto [left, drawn] = TimelineLayout::barSpan(TimelineBar{Effect{}, c.start, c.length, false}, 0.2, c.width);
+        EXPECT_DOUBLE_EQ(left, c.left) << c.start << " in " << c.width;
+        EXPECT_DOUBLE_EQ(drawn, c.drawn) << c.start << " in " << c.width;
+    }
     EXPECT_EQ(TimelineLayout::rulerAt(101, 0.2, 2000), 500);
     EXPECT_EQ(TimelineLayout::rulerAt(-5, 0.2, 2000), 0);
     EXPECT_EQ(TimelineLayout::rulerAt(9999, 0.2, 2000), 2000);

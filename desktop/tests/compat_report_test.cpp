@@ -5,6 +5,7 @@
 #include "desktop/tests/export_support.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -47,6 +48,29 @@ TEST_F(CompatReport, InventoryGroupsBySlideWithThePresentationFirst)
     CompatGroupList list(QStringLiteral("intro"), groups, &window);
     EXPECT_EQ(list.findChild<QLabel*>("compat-group-documento")->text(), QStringLiteral("In the presentation"));
     EXPECT_EQ(list.findChild<QLabel*>("compat-group-2")->text(), QStringLiteral("Slide 2"));
+
+    // On screen each heading reads above its own lines, none over another.
+    window.resize(420, 400);
+    list.resize(420, 400);
+    window.show();
+    QApplication::processEvents();
+    auto labels = list.findChildren<QLabel*>();
+    labels.removeIf([](QLabel* label) { return !label->isVisible(); });
+    const auto top = [&](QLabel* label) { return label->mapTo(&list, QPoint(0, 0)).y(); };
+    std::sort(labels.begin(), labels.end(), [&](QLabel* a, QLabel* b) { return top(a) < top(b); });
+    QStringList read;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        read << labels[i]->text();
+        if (i > 0)
+            EXPECT_GE(top(labels[i]), top(labels[i - 1]) + labels[i - 1]->height()) << labels[i]->text().toStdString();
+    }
+    const auto app = appTextsOf(&window);
+    EXPECT_EQ(read, (QStringList{QStringLiteral("intro"), QStringLiteral("In the presentation"),
+                                 compatLineText(*core, groups[0].lines[0]), compatLevelText(*app, CompatLevel::refused),
+                                 compatLineText(*core, groups[0].lines[1]), compatLevelText(*app, CompatLevel::preserved),
+                                 QStringLiteral("Slide 2"), QStringLiteral("SmartArt (2)"),
+                                 compatLevelText(*app, CompatLevel::visible), QStringLiteral("SmartArt"),
+                                 compatLevelText(*app, CompatLevel::preserved)}));
 }
 
 TEST_F(CompatReport, ConversionGroupsKeepTheReportsOrder)

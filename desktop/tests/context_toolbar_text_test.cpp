@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace context_toolbar_text_test {
@@ -119,6 +121,34 @@ TEST(ContextToolbarText, BulletsToggleOrSwitchAndTheEighthLevelStopsIndenting)
     EXPECT_FALSE(tab.fresh<pellavo::ux::UxToolbarButton>("toolbar-indent-increase")->buttonProps().onPressed)
         << "every paragraph is at level 8";
     EXPECT_TRUE(tab.fresh<pellavo::ux::UxToolbarButton>("toolbar-indent-decrease")->buttonProps().onPressed);
+}
+
+TEST(ContextToolbarText, TheStyleTogglesShowWhetherTheTextHasTheStyleAndSwitchIt)
+{
+    using pellavo::ux::UxToolbarButton;
+    const struct {
+        const char* key;
+        std::function<void(RunProps&)> set;
+        bool shown;
+    } cases[] = {
+        {"toolbar-bold", [](RunProps& p) { p.bold = true; }, true},
+        {"toolbar-bold", [](RunProps& p) { p.bold = false; }, false},
+        {"toolbar-italic", [](RunProps& p) { p.italic = true; }, true},
+        {"toolbar-underline", [](RunProps& p) { p.underline = UnderlineStyle::single; }, true},
+        {"toolbar-underline", [](RunProps& p) { p.underline = UnderlineStyle::double_; }, true},
+        {"toolbar-underline", [](RunProps& p) { p.underline = UnderlineStyle::none; }, false},
+        {"toolbar-underline", [](RunProps&) {}, false},
+        {"toolbar-strike", [](RunProps& p) { p.strike = StrikeStyle::single; }, true},
+        {"toolbar-strike", [](RunProps& p) { p.strike = StrikeStyle::none; }, false},
+    };
+    for (const auto& c : cases) {
+        Tab tab({textShape("t", pts(10, 10, 300, 100), body({{text_deck::Run{QStringLiteral("styled"), runProps(c.set)}}}))});
+        tab.ed.controller.selectIds(ids({"t"}));
+        auto* button = tab.fresh<UxToolbarButton>(c.key);
+        EXPECT_EQ(button->buttonProps().selected, c.shown) << c.key;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(tab.fresh<UxToolbarButton>(c.key)->buttonProps().selected, !c.shown) << c.key << " pressed";
+    }
 }
 
 } // namespace context_toolbar_text_test

@@ -86,6 +86,18 @@ bool install(const QString& folder, const QString& family)
     return true;
 }
 
+// Counts the paints a widget receives while it lives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 TEST(FontPickerList, SearchesTrimmedWithoutCaseAndQuotesWhatMatchesNothing)
@@ -212,6 +224,16 @@ TEST(FontPickerPanel, AddsTheLateCatalogueAndPreviewsInstalledFamiliesInTheirFac
     panel->searchField()->setFocus();
     panel->setSearch(QStringLiteral("frobnitz"));
     ASSERT_EQ(fontsOf(panel->entries()), QStringList{QStringLiteral("Bar Frobnitz")});
+    // A row in view asks for its face once: once the face is in, the list stays still.
+    const auto found = std::find_if(panel->entries().begin(), panel->entries().end(),
+                                    [](const FontPickerEntry& e) { return e.isFont(); });
+    auto* shown = qobject_cast<FontRow*>(panel->row(int(found - panel->entries().begin())));
+    ASSERT_NE(shown, nullptr);
+    spinUntil([&] { return shown->previewFamily().has_value(); }, 10000);
+    QTest::qWait(4 * FontPreviewCache::kFrameMs);
+    PaintCounter paints(shown);
+    QTest::qWait(12 * FontPreviewCache::kFrameMs);
+    EXPECT_EQ(paints.count, 0) << "the row keeps drawing itself";
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : panel->searchField();
     QTest::keyClick(focus, Qt::Key_Down);
     EXPECT_EQ(panel->entries()[size_t(panel->highlighted())].text, QStringLiteral("Bar Frobnitz"));

@@ -1,5 +1,6 @@
 #include "desktop/features/pdf_import/pdf_page_dialog.h"
 #include "desktop/tests/desktop_support.h"
+#include "ux_kit/values/ux_number_field.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -76,6 +77,11 @@ TEST(PdfPagePreview, QuickStepsEndOnTheLastPageAndAPageThatCannotBeDrawnSaysSo)
     pages->broken = 1;
     PdfPageChooser chooser(pages, &window);
     EXPECT_TRUE(chooser.loading());
+    const auto* field = chooser.findChild<ux::UxNumberField*>(QStringLiteral("pdf-page-number"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("1")) << "the first page is offered first";
+    ASSERT_FALSE(pages->pending.empty());
+    EXPECT_EQ(pages->pending.front().first, 0);
     for (int n = 2; n <= 5; ++n)
         chooser.set(n);
     EXPECT_EQ(chooser.pageIndex(), 4);
@@ -94,6 +100,7 @@ TEST(PdfPagePreview, QuickStepsEndOnTheLastPageAndAPageThatCannotBeDrawnSaysSo)
 
     chooser.set(0);
     EXPECT_EQ(chooser.pageIndex(), 0) << "0 selects page 1";
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
     chooser.set(2.6);
     EXPECT_EQ(chooser.pageIndex(), 2);
     chooser.set(2);
@@ -102,6 +109,7 @@ TEST(PdfPagePreview, QuickStepsEndOnTheLastPageAndAPageThatCannotBeDrawnSaysSo)
     EXPECT_TRUE(chooser.failed()) << "page 2 draws nothing";
     chooser.set(99);
     EXPECT_EQ(chooser.pageIndex(), 5);
+    EXPECT_EQ(field->text(), QStringLiteral("6"));
     EXPECT_FALSE(pages->closed()) << "the chooser only borrows the document";
 }
 

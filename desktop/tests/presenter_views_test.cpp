@@ -93,8 +93,11 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
 {
     namespace real = model::testing::real;
     using model::makeRef;
-    model::ObjectBase title = real::baseIn("s1");
-    title.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+    const auto titleIn = [](const char* slide) {
+        model::ObjectBase b = real::baseIn(slide);
+        b.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
+        return b;
+    };
     model::ObjectBase decorative = real::baseIn("s1");
     decorative.decorative = true;
     decorative.altText = QStringLiteral("ornament");
@@ -104,10 +107,13 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
     chart.altText = QStringLiteral("  Sales by year ");
     model::ObjectBase repeat = real::baseIn("g1");
     const model::Presentation deck = real::unchecked({
-        real::root({"s1", "s2"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+        real::root({"s1", "s2", "s3"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
         real::slide("s1", "l1", {"title", "body", "ornament", "secret", "chart", "g1"}),
         real::slide("s2", "l1", {"only"}),
-        real::shapeWith("title", title, real::textOfParagraphs({"Welcome"})),
+        real::slide("s3", "l1", {"lead", "late"}),
+        real::shape("lead", "s3", real::textOfParagraphs({"Opening words"})),
+        real::shapeWith("late", titleIn("s3"), real::textOfParagraphs({"Late title"})),
+        real::shapeWith("title", titleIn("s1"), real::textOfParagraphs({"Welcome"})),
         real::shape("body", "s1", real::textOfParagraphs({"Point one", "Point two"})),
         makeRef<model::ImageObject>("ornament", decorative, QStringLiteral("img")),
         real::shapeWith("secret", hidden, real::textOfParagraphs({"Hidden words"})),
@@ -115,15 +121,13 @@ TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)
         real::group("g1", "s1", {"again", "inner"}),
         real::shapeWith("again", repeat, real::textOfParagraphs({"Welcome"})),
         real::shape("inner", "g1", real::textOfParagraphs({"Inside the group"})),
-        real::shapeWith("only", [] {
-            model::ObjectBase b = real::baseIn("s2");
-            b.placeholder = model::PlaceholderLink{model::PlaceholderRole::title, 0};
-            return b;
-        }(), real::textOfParagraphs({"Just a title"})),
+        real::shapeWith("only", titleIn("s2"), real::textOfParagraphs({"Just a title"})),
     });
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s1")),
               QStringLiteral("Welcome\nPoint one Point two\nSales by year\nInside the group"));
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s2")), QStringLiteral("Just a title")) << "the title once";
+    EXPECT_EQ(slideSpokenText(deck, QStringLiteral("s3")), QStringLiteral("Late title\nOpening words"))
+        << "the title leads wherever it stands";
     EXPECT_EQ(slideSpokenText(deck, QStringLiteral("title")), QString()) << "not a slide";
 }
 

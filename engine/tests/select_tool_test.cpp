@@ -14,6 +14,8 @@
 #include "engine/editor/tools/adjust_handle_drag.h"
 #include "engine/tests/editor_deck.h"
 #include "model/objects/connector_object.h"
+#include "model/objects/image_object.h"
+#include "model/objects/media_object.h"
 #include "model/objects/object_container.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace select_tool_test {
@@ -394,6 +397,40 @@ TEST(SelectToolResize, PastTheOppositeEdgeMirrorsAndNothingShrinksUnderTwoPixels
     f.dragHandle(FrameHandle::bottom, {view(150), view(100.5)}, kNoSnap);
     EXPECT_EQ(f.frameOf("a").height(), 2 * kPt);
     EXPECT_FALSE(f.frameOf("a").flipV());
+}
+
+TEST(SelectToolResize, PicturesAndVideosKeepTheirProportionsOnCornersOnly)
+{
+    // A 200 x 100 object; its bottom-right corner or right edge dragged 100 right and 20 down.
+    const EmuFrame start = pts(100, 100, 200, 100);
+    const auto picture = [&] { return makeRef<ImageObject>("a", real::baseIn("s1", start), QStringLiteral("img")); };
+    const auto video = [&] { return makeRef<MediaObject>("a", real::baseIn("s1", start), QStringLiteral("vid")); };
+    const auto box = [&] { return shape("a", start); };
+    const struct {
+        const char* what;
+        std::function<EntityRef()> make;
+        FrameHandle handle;
+        GestureIntents intents;
+        EmuFrame expected;
+    } cases[] = {
+        {"picture corner", picture, FrameHandle::bottomRight, kNoSnap, pts(100, 100, 300, 150)},
+        {"video corner", video, FrameHandle::bottomRight, kNoSnap, pts(100, 100, 300, 150)},
+        {"picture edge", picture, FrameHandle::right, kNoSnap, pts(100, 100, 300, 100)},
+        {"picture edge, proportions held", picture, FrameHandle::right,
+         GestureIntents{.keepProportions = true, .noSnap = true}, pts(100, 75, 300, 150)},
+        {"shape corner", box, FrameHandle::bottomRight, kNoSnap, pts(100, 100, 300, 120)},
+    };
+    for (const auto& c : cases) {
+        Editor e(deck({"a"}, {c.make()}));
+        e.controller.select({"a"}, std::nullopt);
+        const Vec2 at = e.controller.selectionFrame()->handlePosition(c.handle, e.controller.viewport());
+        e.dragHandle(c.handle, {at.x + 100, at.y + 20}, c.intents);
+        const EmuFrame got = e.frameOf("a");
+        EXPECT_NEAR(double(got.x()), double(c.expected.x()), 2) << c.what;
+        EXPECT_NEAR(double(got.y()), double(c.expected.y()), 2) << c.what;
+        EXPECT_NEAR(double(got.width()), double(c.expected.width()), 2) << c.what;
+        EXPECT_NEAR(double(got.height()), double(c.expected.height()), 2) << c.what;
+    }
 }
 
 TEST(SelectToolResize, ScalingSeveralNeverMirrorsAndIsUniformWithATurnedMember)

@@ -19,6 +19,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,22 @@ TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
     QAccessibleTextInterface* text = node->textInterface();
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(0, text->characterCount()), "hello world");
+    // Either way round, the selection reads from its lower to its upper end, the caret
+    // at the end last moved; a caret alone is no selection.
+    const struct {
+        int base, extent, start, end, count;
+    } selections[] = {{6, 11, 6, 11, 1}, {11, 6, 6, 11, 1}, {9, 2, 2, 9, 1}, {4, 4, 4, 4, 0}};
+    for (const auto& c : selections) {
+        text->setSelection(0, c.base, c.extent);
+        EXPECT_EQ(text->selectionCount(), c.count) << c.base << " to " << c.extent;
+        int start = -1;
+        int end = -1;
+        if (c.count > 0) {
+            text->selection(0, &start, &end);
+            EXPECT_EQ(std::pair(start, end), std::pair(c.start, c.end)) << c.base << " to " << c.extent;
+        }
+        EXPECT_EQ(text->cursorPosition(), c.extent) << c.base << " to " << c.extent;
+    }
     text->setSelection(0, 6, 11);
     EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{6, 11}));
     ASSERT_TRUE(node->editableTextInterface());
@@ -321,15 +338,21 @@ TEST(TextArea, ACharacterTypedOnOneSelectedShapeOpensItsTextAtTheEnd)
     }
 }
 
-TEST(TextNotes, ScaleToTheHostSizeAndEditAsNotes)
+// One slide whose notes read "notes" in 12 points.
+Presentation notedDeck()
 {
     namespace real = pellavo::model::testing::real;
     const auto twelve = runProps([](RunProps& p) { p.size = 1200; });
     auto notes = body({{{"notes", twelve}}}, BodyProps::empty(), [&twelve](int, ParagraphAttrs& a) {
         a.runDefaults = twelve;
     });
-    DeckEditor ed(real::unchecked({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
-                                   real::layout("l1", "m1"), real::slide("s1", "l1", {}, {}, notes)}));
+    return real::unchecked({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                            real::layout("l1", "m1"), real::slide("s1", "l1", {}, {}, notes)});
+}
+
+TEST(TextNotes, ScaleToTheHostSizeAndEditAsNotes)
+{
+    DeckEditor ed(notedDeck());
     FakeArea fonts;
     SlideTextBodyEditor editor(ed.document, "s1", fonts.layouterRef(), {14, std::nullopt, "Notes"});
     EXPECT_EQ(editor.sizeHint().width(), 320);
@@ -343,6 +366,46 @@ TEST(TextNotes, ScaleToTheHostSizeAndEditAsNotes)
     QCoreApplication::sendEvent(&editor, &key);
     EXPECT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "Anotes");
     EXPECT_EQ(ed.lastStep(), "ChangeName(editNotes, 1)");
+}
+
+TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
+{
+    DeckEditor ed(notedDeck());
+    FakeArea fonts;
+    QWidget window;
+    window.resize(340, 220);
+    auto* editor = new SlideTextBodyEditor(ed.document, "s1", fonts.layouterRef(), {14, std::nullopt, "Notes"}, &window);
+    editor->setGeometry(10, 10, 320, 200);
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(0, 0, 4, 4);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    other->setFocus();
+    // Without focus no caret is drawn: the pictures to compare against.
+    const QImage plain = editor->grab().toImage();
+    const auto caretShown = [&](const QImage& without) { return editor->grab().toImage() != without; };
+
+    // The blink phase is half a period off the click, so a blink that does not restart
+    // on a change hides the caret well before the restarted one would.
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(2, 6));
+    ASSERT_TRUE(editor->hasFocus());
+    EXPECT_TRUE(caretShown(plain)) << "focus shows the caret";
+    QTest::qWait(800);
+    EXPECT_FALSE(caretShown(plain)) << "the caret blinks off after 530 ms";
+    QTest::keyClicks(editor, QStringLiteral("A"));
+    ASSERT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "Anotes");
+    const QImage typed = editor->grab().toImage();
+    QTest::qWait(400);
+    const QImage still = editor->grab().toImage();
+    QTest::qWait(300);
+    const QImage blinked = editor->grab().toImage();
+    other->setFocus();
+    const QImage typedPlain = editor->grab().toImage();
+    EXPECT_TRUE(typed != typedPlain) << "a change shows the caret at once";
+    EXPECT_TRUE(still != typedPlain) << "a change starts the blink period again";
+    EXPECT_TRUE(blinked == typedPlain) << "and it blinks off one period after the change";
 }
 
 } // namespace

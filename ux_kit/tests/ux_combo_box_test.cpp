@@ -127,6 +127,28 @@ TEST_F(ComboBox, CommitsTrimmedValidTextAndWarnsOnRefusedText)
     EXPECT_EQ(window.keys, std::vector<int>{Qt::Key_Escape});
 }
 
+TEST_F(ComboBox, AValueTheOwnerPassesShowsAtOnceUnlessTheUserIsTyping)
+{
+    // Not focused: the new value shows with the caret at its end.
+    box->setProps(props(QStringLiteral("24")));
+    EXPECT_EQ(box->text(), QStringLiteral("24"));
+    EXPECT_EQ(box->input()->cursorPosition(), 2);
+
+    // Focused but clean: the new value shows, wholly selected.
+    box->input()->setFocus();
+    box->setProps(props(QStringLiteral("36")));
+    EXPECT_EQ(box->text(), QStringLiteral("36"));
+    EXPECT_EQ(box->input()->selectedText(), QStringLiteral("36"));
+
+    // While the user types, the typed text stays.
+    type(QStringLiteral("abc"));
+    box->setProps(props(QStringLiteral("48")));
+    EXPECT_EQ(box->text(), QStringLiteral("abc"));
+    // Leaving with a refused text shows the value passed last.
+    other->setFocus();
+    EXPECT_EQ(box->text(), QStringLiteral("48"));
+}
+
 TEST_F(ComboBox, TheListOpensOnTheCurrentOptionAndFollowsTyping)
 {
     box->input()->setFocus();

@@ -309,6 +309,25 @@ TEST_F(Forms, FormRowStacksBelow440AndSitsSideBySideFrom440)
     }
 }
 
+TEST_F(Forms, FormRowLabelAndDescriptionSpeakAsOneNode)
+{
+    const struct {
+        std::optional<QString> description;
+        QString spoken;
+    } cases[] = {{QStringLiteral("Used by new slides"), QStringLiteral("Used by new slides")}, {std::nullopt, QString()}};
+    for (const auto& c : cases) {
+        auto* row = place(new UxFormRow({.label = QStringLiteral("Slide size"), .description = c.description},
+                                        new Wide(150, QSizePolicy::Preferred)),
+                          QRect(0, 0, 600, 100));
+        settle();
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row->labelColumn());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Slide size"));
+        EXPECT_EQ(node->text(QAccessible::Description), c.spoken);
+        delete row;
+    }
+}
+
 TEST_F(Forms, TrailingControlNeverGrowsPastHalfTheRow)
 {
     for (const auto policy : {QSizePolicy::Preferred, QSizePolicy::Expanding}) {

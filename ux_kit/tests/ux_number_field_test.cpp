@@ -222,6 +222,22 @@ TEST_F(NumberField, ScrubbingTheLabelCountsFromThePressAndTurnsBackAtABound)
     EXPECT_EQ(scrubEnds, 1);
     EXPECT_FALSE(field->isScrubbing());
 
+    // Another button let go mid-drag leaves the scrub running; the left one ends it.
+    QWidget* label = field->labelArea();
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 10), label->mapToGlobal(QPointF(30, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &move);
+    ASSERT_TRUE(field->isScrubbing());
+    QMouseEvent right(QEvent::MouseButtonRelease, QPointF(30, 10), label->mapToGlobal(QPointF(30, 10)),
+                      Qt::RightButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &right);
+    EXPECT_TRUE(field->isScrubbing());
+    EXPECT_EQ(scrubEnds, 1);
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_FALSE(field->isScrubbing());
+    EXPECT_EQ(scrubEnds, 2);
+
     auto bounded = props(90);
     bounded.max = 100;
     field->setProps(bounded);

@@ -210,4 +210,24 @@ TEST_F(ProgressDialog, AboutDialogLinksAndEnter)
     EXPECT_EQ(about->width(), 400);
 }
 
+TEST_F(ProgressDialog, AboutDialogShowsALongDescriptionWholeOnSeveralLines)
+{
+    const auto heightOf = [&](const QString& description) {
+        showUxAboutDialog(&window, {}, nullptr, {}, description, {});
+        settle();
+        int height = -1;
+        for (auto* text : host->current()->content()->findChildren<pellavo::ox::KitText*>())
+            if (text->props().text == description)
+                height = text->height();
+        host->current()->remove();
+        settle();
+        return height;
+    };
+    const int one = heightOf(QStringLiteral("Presentations"));
+    ASSERT_GT(one, 0);
+    const int many = heightOf(QStringLiteral("Makes, opens and shows presentations, keeps everything it does not "
+                                             "understand in the files it saves, and works without a network."));
+    EXPECT_GE(many, 2 * one) << "the description wraps instead of being cut";
+}
+
 } // namespace ux_progress_dialog_test

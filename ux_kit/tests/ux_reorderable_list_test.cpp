@@ -262,6 +262,7 @@ TEST_F(ReorderableList, RowsOfferMovesToAssistiveTechnology)
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list->row(3));
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->text(QAccessible::Name), "Row 3");
+    EXPECT_EQ(iface->text(QAccessible::Description), QString()) << "the label is the name only";
     ASSERT_NE(iface->actionInterface(), nullptr);
     iface->actionInterface()->doAction(QStringLiteral("Move to start"));
     ASSERT_EQ(reorders.size(), 1u);
@@ -300,6 +301,9 @@ TEST_F(ReorderableList, OnlyRowsInViewAreBuilt)
     key(Qt::Key_End);
     EXPECT_NE(list->row(9999), nullptr);
     EXPECT_EQ(list->row(0), nullptr);
+    // The contents of rows scrolled out of view go with them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(list->findChildren<QLabel*>().size(), 5u);
 }
 
 } // namespace ux_reorderable_list_test

@@ -62,6 +62,7 @@ TEST_F(Fields, TheClearButtonComesWithTextAndEmptiesTheField)
                                      &window);
     layout->addWidget(search);
     showWindow();
+    EXPECT_EQ(search->textField()->geometry(), search->rect()) << "the text field fills the control";
     // It takes the focus when first shown, and speaks its hint.
     EXPECT_TRUE(search->textField()->hasEditorFocus());
     EXPECT_EQ(search->textField()->editor()->accessibleName(), QStringLiteral("Search shortcuts"));

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -226,6 +228,28 @@ TEST_F(SettingsWindow, SectionListKeysMoveTheFocusOnly)
     EXPECT_EQ(layout->detailTitle()->props().text, "");
     EXPECT_FALSE(layout->sectionRow("appearance")->props().skipTraversal);
     EXPECT_EQ(layout->sectionRow("presentation"), nullptr) << "a removed section's row goes";
+}
+
+TEST_F(SettingsWindow, KeysTheSectionListUsesDoNotAlsoScrollIt)
+{
+    auto props = layoutProps("files");
+    for (int i = 0; i < 30; ++i)
+        props.sections.push_back({QStringLiteral("extra%1").arg(i), QStringLiteral("Extra %1").arg(i), OxIcons::notes});
+    auto* layout = new UxSettingsLayout(std::move(props), &window);
+    layout->setGeometry(window.rect());
+    layout->show();
+    QScrollBar* bar = nullptr;
+    for (auto* area : layout->findChildren<QScrollArea*>())
+        if (area->widget() && area->widget()->isAncestorOf(layout->sectionRow("appearance")))
+            bar = area->verticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), 0) << "the list must be longer than its view";
+    window.setFocus();
+    QTest::keyClick(layout->sectionRow("files"), Qt::Key_Home);
+    ASSERT_TRUE(layout->sectionRow("appearance")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(layout->sectionRow("files")->hasFocus());
+    EXPECT_EQ(bar->value(), 0) << "the second row is in view: nothing scrolls";
 }
 
 TEST_F(SettingsWindow, ContentStandsInsideItsMargins)

@@ -145,6 +145,13 @@ TEST_F(ShortcutsHelp, TwoAlternativesMakeThreeCapsThatWrapWhenNarrow)
     redo->resize(150, redo->heightForWidth(150));
     EXPECT_GT(redo->height(), oneLine);
     EXPECT_GT(redo->caps()[2]->y(), redo->caps()[0]->y());
+    // A wrapped line starts 2 px below the line before it.
+    for (size_t i = 1; i < redo->caps().size(); ++i) {
+        const QRect before = redo->caps()[i - 1]->geometry();
+        const QRect cap = redo->caps()[i]->geometry();
+        if (cap.y() != before.y())
+            EXPECT_EQ(cap.y(), before.bottom() + 1 + 2) << i;
+    }
     EXPECT_EQ(redo->accessibleName(), QStringLiteral("Redo, Ctrl+Y, Ctrl+Shift+Z, Ctrl+F4"));
 }
 

@@ -108,6 +108,25 @@ TEST_F(TabBar, ASelectionOutOfViewIsScrolledInAfterTheFrame)
     EXPECT_EQ(bar->scrollOffset(), 0);
 }
 
+TEST_F(TabBar, AFocusMovedByArrowsScrollsItsTabIntoViewBothWays)
+{
+    auto* bar = new UxTabBar(props(0, false), &window);
+    bar->setGeometry(0, 0, 150, 32);
+    bar->show();
+    KitClock::shared().advance(16);
+    bar->tabAt(0)->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(bar->tabAt(i), Qt::Key_Right);
+    ASSERT_TRUE(bar->tabAt(3)->hasFocus());
+    auto* last = bar->tabAt(3);
+    EXPECT_EQ(bar->scrollOffset(), last->x() + last->width() - 150) << "the last tab ends at the bar's end";
+    for (int i = 3; i > 0; --i)
+        QTest::keyClick(bar->tabAt(i), Qt::Key_Left);
+    ASSERT_TRUE(bar->tabAt(0)->hasFocus());
+    EXPECT_EQ(bar->scrollOffset(), 0) << "the first tab starts at the bar's start";
+    EXPECT_TRUE(chosen.empty());
+}
+
 TEST_F(TabBar, ATabSpeaksItsPositionAndSelection)
 {
     auto* bar = new UxTabBar(props(1, false), &window);
