@@ -54,6 +54,7 @@
 #include "engine/text_edit/typing_run.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/change.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -295,6 +296,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     Gesture gesture = Gesture::move;
     int steps = 20;
     bool stepsGiven = false;
