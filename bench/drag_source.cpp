@@ -5,8 +5,6 @@
 //
 // Prints "drag<TAB>started<TAB>N" when the drag begins and "drag<TAB>ended<TAB>ACTION".
 // (Not "--geometry": Qt's X11 plugin takes that option for itself.)
-#include "model/base/worker_threads.h"
-
 #include <QApplication>
 #include <QDrag>
 #include <QFileInfo>
@@ -58,7 +56,6 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const pellavo::model::ProcessThreads processThreads;
     QStringList args = app.arguments();
     args.removeFirst();
     QRect geometry(0, 0, 200, 120);

@@ -5,8 +5,6 @@
 // (20 by default) and prints the milliseconds from each launch to its exit on
 // the acknowledgement: median, fastest and slowest. The goal is a median under
 // 300 ms (the inbox looks every 250 ms).
-#include "model/base/worker_threads.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,7 +18,6 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const pellavo::model::ProcessThreads processThreads;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
