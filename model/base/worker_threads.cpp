@@ -103,7 +103,8 @@ void WorkerThreads::start(const QString& name, std::function<void()> body)
 void WorkerThreads::join()
 {
     for (;;) {
-        std::vector<std::unique_ptr<Worker>> mine = takeWorkers(registry(), [this](const Worker& w) { return w.owner == this; });
+        std::vector<std::unique_ptr<Worker>> mine =
+            takeWorkers(registry(), [this](const Worker& w) { return w.owner == this; });
         if (mine.empty())
             return;
         joinWorkers(mine);
