@@ -203,7 +203,7 @@ Future<std::optional<SessionProblem>> DocumentSession::runReload()
                            }
                            if (m_closed)
                                return SessionProblem::of(SessionProblemKind::internal);
-                           const formats::OpenResult& reply = *done.value();
+                           const formats::OpenResult reply = *done.value(); // value() answers a copy
                            m_f.actorHasDocument = true;
                            m_f.identity = FileFingerprint::fromSummary(reply.summary);
                            m_f.openReport = reply.inventory;
