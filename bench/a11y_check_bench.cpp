@@ -6,6 +6,7 @@
 
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

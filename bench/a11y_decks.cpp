@@ -10,6 +10,7 @@
 
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     if (argc < 2) {
         std::fprintf(stderr, "usage: a11y_decks FILE...\n");

@@ -11,6 +11,7 @@
 #include "engine/stage/stage_clock.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

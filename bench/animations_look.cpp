@@ -18,6 +18,7 @@
 #include "desktop/features/animations_panel/animations_tab.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/transitions/transition_panel.h"
+#include "model/base/worker_threads.h"
 #include "render/backends/slide_pictures.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/forms/ux_checkbox.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     const QStringList args = app.arguments();
     if (args.size() != 3) {

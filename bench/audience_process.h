@@ -3,6 +3,7 @@
 #pragma once
 
 #include "desktop/app/audience_entry.h"
+#include "model/base/worker_threads.h"
 #include "runner/host/audience_runner.h"
 #include "runner/host/presentation_windows_host.h"
 
@@ -13,6 +14,7 @@ namespace pellavo::bench {
 inline int runAudienceProcess(int& argc, char** argv, const QStringList& arguments)
 {
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     runner::AudienceRunner audience;
     const QString socket = qEnvironmentVariable(runner::kAudienceSocketVariable);

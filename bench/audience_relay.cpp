@@ -16,6 +16,7 @@
 #include "desktop/shared/channel_json.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_root.h"
 #include "engine/stage/audience_state.h"
 #include "ox_kit/channel/method_channel.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.value(0) == QLatin1String("--pellavo-publico"))
         return echo();

@@ -5,6 +5,7 @@
 // two 60 Hz frames, 33.3 ms). Run it under an X server
 // (scripts/private_x -screen 0 1920x1080x24 -- build/bench/chart_diagram_edits).
 #include "bench/proof_run.h"
+#include "model/base/worker_threads.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@ bool report(const char* what, const Json& figures)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QTemporaryDir home;
     ProofRun run;
     if (!run.start(home, home.filePath("proof"))) {

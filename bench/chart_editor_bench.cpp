@@ -10,6 +10,7 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/preview_frame.h"
 #include "engine/tests/editor_deck.h"
+#include "model/base/worker_threads.h"
 #include "model/objects/chart_object.h"
 #include "render/fonts/font_registry.h"
 #include "render/frames/frame_clock.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,6 +3,7 @@
 // desktop checks the current slide again after an edit elsewhere (goal: 16 ms).
 #include "core/themes/density_check.h"
 
+#include "model/base/worker_threads.h"
 #include "model/tests/real_deck.h"
 #include "render/fonts/font_registry.h"
 #include "render/text/slide_text_layouter.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

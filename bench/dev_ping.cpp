@@ -4,6 +4,7 @@
 // 1 ms in process).
 #include "desktop/app/dev/dev_commands.h"
 #include "desktop/app/dev/dev_registry.h"
+#include "model/base/worker_threads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     DevRegistry registry;

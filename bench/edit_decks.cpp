@@ -54,6 +54,7 @@
 #include "engine/text_edit/typing_run.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/change.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -206,12 +207,13 @@ bool drawRectangle(engine::EditorController& editor, int steps, std::vector<doub
         return false;
     const engine::GestureIntents noSnap{.noSnap = true};
     const auto at = [&](int i) { return std::pair{400.0 + 200.0 * i / steps, 200.0 + 150.0 * i / steps}; };
-    const auto [x1, y1] = at(1);
+    // Pairs, not structured bindings: clang 14 cannot capture those in a lambda.
+    const std::pair<double, double> start = at(1);
     commitMicros.push_back(timedMicros(
-        [&] { tool->dragStart(editor, {x1, y1, engine::PointerKind::mouse, noSnap}, 400, 200); }));
+        [&] { tool->dragStart(editor, {start.first, start.second, engine::PointerKind::mouse, noSnap}, 400, 200); }));
     for (int i = 2; i <= steps; ++i) {
-        const auto [x, y] = at(i);
-        commitMicros.push_back(timedMicros([&] { tool->dragUpdate(editor, noSnap, x, y); }));
+        const std::pair<double, double> point = at(i);
+        commitMicros.push_back(timedMicros([&] { tool->dragUpdate(editor, noSnap, point.first, point.second); }));
     }
     const bool drawing = tool->isActive();
     tool->dragEnd(editor, noSnap, 600, 350);
@@ -295,6 +297,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     Gesture gesture = Gesture::move;
     int steps = 20;
     bool stepsGiven = false;

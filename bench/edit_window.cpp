@@ -29,6 +29,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     int slideNumber = 1;
     QSize size(1280, 720);
     QString savePath;

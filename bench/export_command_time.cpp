@@ -17,6 +17,7 @@
 #include "desktop/features/export/export_commands.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/document_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/geometry/emu_frame.h"
@@ -130,6 +131,7 @@ QString largestCorpusDeck()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     int runs = 3;
     QString deckPath;

@@ -47,6 +47,7 @@
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
@@ -485,6 +486,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
 
     int i = 1;
     std::optional<Target> target;

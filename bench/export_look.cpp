@@ -25,6 +25,7 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/tests/real_deck.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     const QStringList args = app.arguments();
     if (args.size() != 3) {

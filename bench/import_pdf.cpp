@@ -17,6 +17,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 
 #include <QDir>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     if (argc < 3) {
         std::fprintf(stderr, "usage: import_pdf OUTDIR FILE...\n");
         return 2;

@@ -3,6 +3,7 @@
 // measure as they draw in the program.
 #pragma once
 
+#include "model/base/worker_threads.h"
 #include "ox_kit/fonts/ox_fonts.h"
 #include "ux_kit/theme/ux_theme_factory.h"
 
@@ -18,6 +19,7 @@ inline int runKitBenchmarks(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     ox::OxFonts::ensureLoaded();
     QApplication::setStyle(ux::UxThemeFactory::createStyle());
     benchmark::Initialize(&argc, argv);

@@ -48,6 +48,7 @@
 #include "l10n/date_formats.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
+#include "model/base/worker_threads.h"
 #include "render/frames/frame_clock.h"
 #include "bench/kit_gallery_window.h"
 #include "ox_kit/base/context_values.h"
@@ -1882,6 +1883,7 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QStringList args = app.arguments();
     args.removeFirst();
     Settings settings;

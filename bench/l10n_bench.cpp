@@ -9,6 +9,7 @@
 #include "l10n/catalogue.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
+#include "model/base/worker_threads.h"
 #include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 
@@ -142,6 +143,7 @@ int main(int argc, char** argv)
 {
     // Qt's texts go into the application's translator.
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -24,6 +24,7 @@
 #include "l10n/locale.h"
 #include "l10n/localizations_error.h"
 #include "l10n/message_format.h"
+#include "model/base/worker_threads.h"
 #include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 
@@ -318,6 +319,7 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();

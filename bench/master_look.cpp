@@ -24,6 +24,7 @@
 #include "desktop/features/themes/background_dialog.h"
 #include "desktop/features/themes/new_presentation_dialog.h"
 #include "desktop/features/themes/theme_picker_dialog.h"
+#include "model/base/worker_threads.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 
 #include <QApplication>
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
     }
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);

@@ -9,6 +9,7 @@
 #include "core/themes/app_themes.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/objects/layout.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QString format = QStringLiteral("pptx");
     int i = 1;
     if (i + 1 < argc && std::strcmp(argv[i], "--format") == 0) {

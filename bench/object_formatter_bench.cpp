@@ -8,6 +8,7 @@
 #include "core/format/object_formatter.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 
@@ -75,6 +76,7 @@ BENCHMARK(BM_SetFillOnTwoHundredObjects)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -15,6 +15,7 @@
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     if (argc < 2) {
         std::fprintf(stderr, "usage: open_decks FILE...\n");
         return 2;

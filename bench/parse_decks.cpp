@@ -11,6 +11,7 @@
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_source.h"
 #include "formats/zip/zip_index.h"
+#include "model/base/worker_threads.h"
 
 #include <QByteArray>
 #include <QString>
@@ -62,6 +63,7 @@ Pass passOver(const QString& path)
 int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
+    const pellavo::model::ProcessThreads processThreads;
     if (argc < 2) {
         std::fprintf(stderr, "usage: parse_decks FILE...\n");
         return 2;

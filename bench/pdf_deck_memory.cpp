@@ -12,6 +12,7 @@
 // the whole job first and writes it in memory, for comparison; --worker exports
 // through the export worker, as the program does, and appends each page's bytes to
 // the file as the worker answers them.
+#include "model/base/worker_threads.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     if (argc < 3) {
         std::fprintf(stderr, "usage: pdf_deck_memory SLIDES OUT.pdf [--staged]\n");
         return 2;

@@ -11,6 +11,7 @@
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/zip/zip_writer.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 
 #include <QDir>
@@ -84,6 +85,7 @@ BENCHMARK(BM_GenerateDeck)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -4,6 +4,7 @@
 // and undo-redo timed to the end of its frame. Run it under an X server
 // (scripts/private_x -screen 0 3200x1080x24 -- build/bench/proof_figures).
 #include "bench/proof_run.h"
+#include "model/base/worker_threads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,7 @@ double msBetween(const Json& from, const Json& to)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QTemporaryDir home;
     bool warmMet = false;
     for (const char* pass : {"cold", "warm"}) {

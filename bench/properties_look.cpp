@@ -26,6 +26,7 @@
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     (void)desktop::prepareDateFormatting();
     QString shots;

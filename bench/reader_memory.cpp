@@ -27,6 +27,7 @@
 #include "formats/codec/actor_failure.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 
@@ -297,6 +298,7 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     const QStringList args = app.arguments().mid(1);
     if ((args.size() == 5 || args.size() == 6) && args[0] == u"--build")
         return build(args[1], args[2].toLongLong(), args[3].toLongLong(), args[4], args.value(5));

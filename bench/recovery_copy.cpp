@@ -18,6 +18,7 @@
 #include "formats/actor/pptx_codec.h"
 #include "formats/package/package.h"
 #include "formats/package/safe_write.h"
+#include "model/base/worker_threads.h"
 #include "model/document/change.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     QStringList args = app.arguments().mid(1);
     int extra = 0;

@@ -41,6 +41,7 @@
 #include "bench/deck_diff.h"
 #include "core/documents/app_data_dirs.h"
 #include "core/master_edit/template_files.h"
+#include "model/base/worker_threads.h"
 #include "model/media/media_item.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
@@ -236,6 +237,7 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QString format;
     QString mode = QStringLiteral("generate");
     Edit edit = Edit::none;
@@ -382,10 +384,11 @@ int main(int argc, char** argv)
                             // An unreadable picture travels without bytes, as the program's would.
                         }
                     }
+                    model::WorkerThreads templateWriters;
                     const auto writeStart = std::chrono::steady_clock::now();
                     const double writeCpuStart = processCpuMs();
                     const core::TemplateWritten written =
-                        bench::await(core::TemplateFiles::write(current, destination, std::move(media)));
+                        bench::await(core::TemplateFiles::write(templateWriters, current, destination, std::move(media)));
                     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - writeStart).count();
                     cpuMs = processCpuMs() - writeCpuStart;
                     bytes = QFileInfo(written.path).size();

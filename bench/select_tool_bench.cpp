@@ -7,6 +7,7 @@
 // --benchmark_repetitions to read the median.
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/tools/select_tool.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -128,6 +129,7 @@ BENCHMARK(BM_DuplicatingDragOfAHundredObjects)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -31,6 +31,7 @@
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/base/sha256.h"
+#include "model/base/worker_threads.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
@@ -356,6 +357,7 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QCoreApplication::setApplicationName(QStringLiteral("pellavo"));
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

@@ -23,6 +23,7 @@
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/settings_dialog.h"
 #include "desktop/app/startup.h"
+#include "model/base/worker_threads.h"
 #include "ox_kit/base/kit_text.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/buttons/ux_button.h"
@@ -129,6 +130,7 @@ int firstRun(int argc, char** argv, const QString& out, const QString& deck)
 {
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     desktop::EditorProbe probe;
     probe.started = [&](QWidget* window, desktop::DesktopDocuments* documents, core::WorkspaceBloc* bloc) {
@@ -219,6 +221,7 @@ int secondRun(int argc, char** argv, const QString& out)
 {
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     desktop::EditorProbe probe;
     probe.started = [&](QWidget* window, desktop::DesktopDocuments*, core::WorkspaceBloc*) {

@@ -12,6 +12,7 @@
 #include "core/network_guard/network_guard.h"
 #include "desktop/app/startup.h"
 #include "desktop/features/presenter_windows/fake_displays.h"
+#include "model/base/worker_threads.h"
 #include "runner/host/runner_host.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     }
     arguments.removeFirst();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     runner::RunnerHost host;
     std::unique_ptr<desktop::FakeDisplaysPort> port;

@@ -11,6 +11,7 @@
 // The proof folder (OUT_DIR, a temporary one when absent) keeps the reports under
 // bench/ and the audience picture under captures/.
 #include "bench/proof_run.h"
+#include "model/base/worker_threads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,7 @@ void print(const char* what, const Json& reply)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
     const QString proof = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : home.filePath("proof");

@@ -32,6 +32,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/animation/animation_catalog.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     Options options;
     int i = 1;
     for (; i < argc; ++i) {

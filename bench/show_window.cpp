@@ -48,6 +48,7 @@
 #include "engine/stage/stage_painter.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_root.h"
 #include "core/slides/slide_clipboard.h"
 #include "model/document/document_state.h"
@@ -239,6 +240,7 @@ int main(int argc, char** argv)
             return bench::runAudienceProcess(argc, argv, arguments);
     }
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     int start = 0;
     int slideCount = 0;

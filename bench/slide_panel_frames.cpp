@@ -21,6 +21,7 @@
 #include "desktop/shared/app_texts.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/entity/ids.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     TimedApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     int wanted = 500;
     int step = 40;

@@ -6,6 +6,7 @@
 // undo of each paste restoring the target.
 #include "core/slides/slide_use_cases.h"
 
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 #include "model/entity/ids.h"
 #include "model/objects/placeholder.h"
@@ -100,6 +101,7 @@ BENCHMARK(PasteHundredSlidesBetweenDocuments)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include "model/animation/animation_catalog.h"
 #include "model/animation/animation_timeline.h"
 #include "model/animation/effect_recipe.h"
+#include "model/base/worker_threads.h"
 #include "model/document/change.h"
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     const bool morph = argc > 1 && QByteArray(argv[1]) == "--morph";
     const int first = morph ? 2 : 1;
     if (argc < first + 2) {

@@ -14,6 +14,7 @@
 #include "core/instance/instance_inbox.h"
 #include "core/instance/instance_lock.h"
 #include "core/network_guard/network_guard.h"
+#include "model/base/worker_threads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
 {
     NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QCoreApplication::setApplicationName(QStringLiteral("pellavo"));
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

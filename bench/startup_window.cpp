@@ -22,6 +22,7 @@
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "desktop/app/startup.h"
+#include "model/base/worker_threads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,7 @@ int child(int argc, char** argv, const QString& deck)
     clock.start();
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     desktop::EditorProbe probe;
     auto meter = std::make_shared<bench::StallMeter>();
@@ -102,6 +104,7 @@ int main(int argc, char** argv)
     if (argc >= 2 && QByteArray(argv[1]) == "--child")
         return child(argc, argv, argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString());
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QStringList args = app.arguments().mid(1);
     int runs = 3;
     if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0) {

@@ -22,6 +22,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/localizations_scope.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
 {
     core::NetworkGuard::install();
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     int slideNumber = 1;
     QString localeName = QStringLiteral("en_US");

@@ -6,6 +6,7 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/typing_run.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,7 @@
 #include "core/themes/app_themes.h"
 #include "core/themes/layout_ops.h"
 #include "core/themes/theme_builder.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -87,6 +88,7 @@ BENCHMARK(BM_LoadLibraryAndTexts)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

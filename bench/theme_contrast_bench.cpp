@@ -5,6 +5,7 @@
 #include "core/master_edit/theme_edit.h"
 #include "core/themes/app_themes.h"
 
+#include "model/base/worker_threads.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/objects/master.h"
@@ -46,6 +47,7 @@ BENCHMARK(ContrastOfAMasterWithNineLayouts)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,7 @@
 #include "engine/text_edit/typing_run.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 #include "render/fonts/font_registry.h"
 #include "render/text/slide_text_layouter.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     int units = 2000;
     bool ime = false;
     engine::TypingTarget target = engine::TypingTarget::firstShape;

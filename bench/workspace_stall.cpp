@@ -23,6 +23,7 @@
 #include "core/documents/session_environment.h"
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/presentation.h"
 #include <QCoreApplication>
@@ -181,6 +182,7 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     QCoreApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     QStringList args = app.arguments().mid(1);
     const bool generate = args.removeAll(QStringLiteral("--generated")) > 0;

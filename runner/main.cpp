@@ -5,6 +5,7 @@
 #include "desktop/app/audience_entry.h"
 #include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/startup.h"
+#include "model/base/worker_threads.h"
 #include "runner/host/audience_runner.h"
 #include "runner/host/runner_host.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (pellavo::desktop::isAudienceLaunch(arguments)) {
         QApplication app(argc, argv);
+        const pellavo::model::ProcessThreads processThreads;
         QApplication::setApplicationName(QStringLiteral("pellavo"));
         pellavo::runner::AudienceRunner audience;
         // Started by hand there is no presenter to speak to.
@@ -32,6 +34,7 @@ int main(int argc, char** argv)
         return pellavo::desktop::runAudience(app, arguments, &audience.runnerSide(), &audience.window());
     }
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));
     pellavo::runner::RunnerHost host;
     pellavo::desktop::EditorProbe probe;

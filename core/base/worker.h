@@ -2,11 +2,12 @@
 //
 // A job gets copies of its inputs and shares nothing mutable with the
 // interface thread; its answer (or its exception) completes the returned
-// future, whose continuations run on the caller's context. The thread ends
-// with the job; nobody waits on it.
+// future, whose continuations run on the caller's context. The job runs on a
+// thread of the owner given, which joins it before the owner goes.
 #pragma once
 
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 
 #include <QString>
 
@@ -16,18 +17,16 @@
 
 namespace pellavo::core {
 
-// Starts `body` on a new thread named `name` ("pellavo.recovery", ...).
-void startWorkerThread(const QString& name, std::function<void()> body);
-
-// Runs `job` on a worker named `name`; the future completes with what it returns
-// or fails with what it throws.
+// Runs `job` on a worker of `owner` named `name`; the future completes with
+// what it returns or fails with what it throws.
 template <class F>
-auto runInWorker(const QString& name, F job) -> model::Future<std::invoke_result_t<F>>
+auto runInWorker(model::WorkerThreads& owner, const QString& name, F job)
+    -> model::Future<std::invoke_result_t<F>>
 {
     using T = std::invoke_result_t<F>;
     model::Promise<T> promise;
     model::Future<T> future = promise.future();
-    startWorkerThread(name, [promise, job = std::move(job)]() mutable {
+    owner.start(name, [promise, job = std::move(job)]() mutable {
         try {
             if constexpr (std::is_void_v<T>) {
                 job();

@@ -89,7 +89,7 @@ DocumentSession::~DocumentSession()
         --g_openSessions;
         if (m_state)
             m_state->removeListener(m_stateListener);
-        SessionEnvironment::closeWorker(m_f.actor);
+        m_environment->closeWorker(m_f.actor);
     }
 }
 
@@ -203,7 +203,7 @@ Future<std::optional<SessionProblem>> DocumentSession::runReload()
                            }
                            if (m_closed)
                                return SessionProblem::of(SessionProblemKind::internal);
-                           const formats::OpenResult& reply = *done.value();
+                           const formats::OpenResult reply = *done.value(); // value() answers a copy
                            m_f.actorHasDocument = true;
                            m_f.identity = FileFingerprint::fromSummary(reply.summary);
                            m_f.openReport = reply.inventory;
@@ -608,7 +608,7 @@ void DocumentSession::replaceWorker()
     std::shared_ptr<formats::DocumentActor> old = std::move(m_f.actor);
     m_f.actor = m_environment->spawnWorker(m_f.id);
     m_f.actorHasDocument = false;
-    SessionEnvironment::closeWorker(std::move(old));
+    m_environment->closeWorker(std::move(old));
 }
 
 std::optional<QByteArray> DocumentSession::thumbnailFor(const model::Presentation& presentation,
@@ -654,8 +654,8 @@ Future<std::optional<SessionProblem>> DocumentSession::duplicate(const QString& 
     const QString id = m_f.id;
     Future<void> written = awaitPendingMedia()
                                .then(m_context.get(), [this] { return stage(true); })
-                               .then(m_context.get(), [=](const formats::StagedPackage& staged) {
-        return runInWorker(QStringLiteral("pellavo.duplicate"),
+                               .then(m_context.get(), [=, this](const formats::StagedPackage& staged) {
+        return runInWorker(m_workers, QStringLiteral("pellavo.duplicate"),
                            [=] { writeStagedCopy(staged, destination, native, journal, id); });
     });
     return whenSettled(written, m_context.get(), [](const Future<void>& done) -> std::optional<SessionProblem> {
@@ -685,8 +685,8 @@ Future<DocumentSession::CopyAnswer> DocumentSession::saveCopy(const QString& des
             m_f.actor
                 ->stage(std::nullopt,
                         formats::CodecCreateRequest{target, current, mediaForSave(current), thumbnailFor(current, target)})
-                .reply.then(m_context.get(), [=](const formats::StagedPackage& staged) {
-                    return runInWorker(QStringLiteral("pellavo.copy"),
+                .reply.then(m_context.get(), [=, this](const formats::StagedPackage& staged) {
+                    return runInWorker(m_workers, QStringLiteral("pellavo.copy"),
                                        [=] { writeStagedCopy(staged, destination, native, journal, id); });
                 });
         return whenSettled(written, m_context.get(), [](const Future<void>& done) {
@@ -741,8 +741,8 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
         const std::optional<QString> from = m_f.actorHasDocument ? std::optional<QString>(m_f.format) : std::nullopt;
         const std::optional<formats::CompatInventory> inventory = m_f.openReport;
         // The worker gets its own copy of everything it reads.
-        return runInWorker(QStringLiteral("pellavo.conversionReport"), [current, format, from, inventory,
-                                                                        media = *media] {
+        return runInWorker(m_workers, QStringLiteral("pellavo.conversionReport"),
+                           [current, format, from, inventory, media = *media] {
             const formats::InstalledCodecs installed = formats::installedDocumentCodecs();
             const std::unique_ptr<formats::DocumentCodec> odp = installed.odp ? installed.odp() : nullptr;
             const std::unique_ptr<formats::DocumentCodec> pptx = installed.pptx ? installed.pptx() : nullptr;
@@ -857,7 +857,7 @@ Future<void> DocumentSession::close()
         m_autosaveTimer.reset();
         m_state->removeListener(m_stateListener);
         m_listeners.clear();
-        SessionEnvironment::closeWorker(m_f.actor);
+        m_environment->closeWorker(m_f.actor);
         return m_f.recovery->close();
     });
     m_closing = closing;

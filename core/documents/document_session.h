@@ -14,6 +14,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/convert/conversion.h"
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 
 #include <QDateTime>
@@ -230,7 +231,8 @@ private:
     std::map<QString, std::pair<int64_t, model::Future<void>>> m_pendingMedia; // id -> (arrival, done)
     int64_t m_pendingArrivals = 0;
     std::vector<QString> m_mediaOrder;
-    std::unique_ptr<QObject> m_context; // last: continuations die with the session
+    std::unique_ptr<QObject> m_context; // continuations die with the session
+    model::WorkerThreads m_workers;     // last: copies and reports are joined first
 };
 
 // "odp" or "pptx" by the path's extension (any case); none otherwise.

@@ -104,7 +104,7 @@ void RecoveryCandidate::discard()
 
 model::Future<RecoveryRebuild> RecoveryCandidate::rebuild(const QString& stageDir, std::optional<QString> located) const
 {
-    return runInWorker(QStringLiteral("pellavo.recovery"),
+    return runInWorker(m_workers, QStringLiteral("pellavo.recovery"),
                        [folder = folder, record = record, stageDir, located] {
                            return rebuildNow(folder, record, stageDir, located);
                        });

@@ -13,6 +13,7 @@
 #include "core/documents/recovery_record.h"
 #include "formats/package/save_journal.h"
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -56,13 +57,17 @@ struct RecoveryCandidate {
     void release();
     // Releases, then deletes the folder (errors ignored).
     void discard();
-    // Rebuilds the package into `stageDir` on a "pellavo.recovery" worker;
-    // `located` is a file the user picked for a missing original.
+    // Rebuilds the package into `stageDir` on a "pellavo.recovery" worker, which
+    // the candidate joins before it goes; `located` is a file the user picked for
+    // a missing original.
     [[nodiscard]] model::Future<RecoveryRebuild> rebuild(const QString& stageDir,
                                                          std::optional<QString> located = std::nullopt) const;
     // The same, blocking (what the worker runs).
     [[nodiscard]] static RecoveryRebuild rebuildNow(const QString& folder, const RecoveryRecord& record,
                                                     const QString& stageDir, const std::optional<QString>& located);
+
+private:
+    mutable model::WorkerThreads m_workers;
 };
 
 struct DocumentsStartupReport {

@@ -133,9 +133,10 @@ std::unique_ptr<RecoveryWriter> RecoveryWriter::open(const AppDataDirs& dirs, co
 template <class T, class F>
 model::Future<T> RecoveryWriter::afterPrevious(F job)
 {
-    model::Future<T> next = whenSettled(m_previous, m_context.get(), [job = std::move(job)](const model::Future<void>&) {
-        return runInWorker(QStringLiteral("pellavo.recovery"), job);
-    });
+    model::Future<T> next =
+        whenSettled(m_previous, m_context.get(), [this, job = std::move(job)](const model::Future<void>&) {
+            return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), job);
+        });
     m_previous = whenSettled(next, m_context.get(), [](const model::Future<T>&) {});
     return next;
 }

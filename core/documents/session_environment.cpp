@@ -76,11 +76,11 @@ std::shared_ptr<formats::DocumentActor> SessionEnvironment::spawnWorker(const QS
     return std::shared_ptr<formats::DocumentActor>(formats::DocumentActor::spawn(environment, codecHandler));
 }
 
-void SessionEnvironment::closeWorker(std::shared_ptr<formats::DocumentActor> actor)
+void SessionEnvironment::closeWorker(std::shared_ptr<formats::DocumentActor> actor) const
 {
     if (!actor)
         return;
-    startWorkerThread(QStringLiteral("pellavo.document.close"), [actor = std::move(actor)]() mutable {
+    m_workers.start(QStringLiteral("pellavo.document.close"), [actor = std::move(actor)]() mutable {
         actor->close();
         actor.reset();
     });
@@ -106,7 +106,7 @@ QString SessionEnvironment::newSessionId() const
 }
 
 formats::OpenResult SessionEnvironment::openedReply(const std::shared_ptr<formats::DocumentActor>& actor,
-                                                    const Future<formats::OpenResult>& done)
+                                                    const Future<formats::OpenResult>& done) const
 {
     if (done.error()) {
         closeWorker(actor);

@@ -11,6 +11,7 @@
 #include "core/documents/app_data_dirs.h"
 #include "formats/actor/document_actor.h"
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -100,20 +101,22 @@ public:
     // "s" + the time in microseconds in base 36 + 6 random characters of a-z, 0-9.
     [[nodiscard]] QString newSessionId() const;
 
-    // Closes a worker off the interface thread (closing waits for its queue).
-    static void closeWorker(std::shared_ptr<formats::DocumentActor> actor);
+    // Closes a worker off the interface thread (closing waits for its queue);
+    // the environment waits for every such close before it goes.
+    void closeWorker(std::shared_ptr<formats::DocumentActor> actor) const;
 
 private:
     // The worker's answer to an open; a failure closes the worker and comes
     // back as the session's open failure.
-    [[nodiscard]] static formats::OpenResult openedReply(const std::shared_ptr<formats::DocumentActor>& actor,
-                                                         const model::Future<formats::OpenResult>& done);
+    [[nodiscard]] formats::OpenResult openedReply(const std::shared_ptr<formats::DocumentActor>& actor,
+                                                         const model::Future<formats::OpenResult>& done) const;
     // What every session starts with: its fonts prepared, its recovery writer
     // open and its worker; a failure closes the worker.
     [[nodiscard]] SessionFields startFields(const std::shared_ptr<formats::DocumentActor>& actor,
                                             const model::Presentation& presentation, const QString& id) const;
 
     std::unique_ptr<QObject> m_context;
+    mutable model::WorkerThreads m_workers; // last: joined first
 };
 
 } // namespace pellavo::core

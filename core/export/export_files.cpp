@@ -136,7 +136,7 @@ model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(const QString& d
     if (cancel.isCancelled())
         return model::Future<Answer>::failed(std::make_exception_ptr(ExportException::cancelled));
     // The worker copies what it uses; the platform is a process-wide value.
-    return runInWorker(kWorkerName,
+    return runInWorker(m_workers, kWorkerName,
                        [platform = m_platform, fault = m_fault, destination, bytes] {
                            ExportFiles local(platform, fault);
                            return std::make_shared<ExportStaged>(local.stageNow(destination, bytes));
@@ -152,7 +152,7 @@ model::Future<void> ExportFiles::commit(const ExportStagedList& staged) const
             pending.push_back({entry->destination, entry->part, false});
     if (pending.empty())
         return model::Future<void>::ready();
-    auto work = runInWorker(kWorkerName, [platform = m_platform, pending = std::move(pending)]() mutable {
+    auto work = runInWorker(m_workers, kWorkerName, [platform = m_platform, pending = std::move(pending)]() mutable {
         ExportFiles local(platform);
         return local.commitNow(std::move(pending));
     });
@@ -178,7 +178,7 @@ model::Future<void> ExportFiles::discard(const ExportStagedList& staged) const
     }
     if (parts.empty())
         return model::Future<void>::ready();
-    return runInWorker(kWorkerName, [parts = std::move(parts)]() mutable {
+    return runInWorker(m_workers, kWorkerName, [parts = std::move(parts)]() mutable {
         for (ExportStaged& part : parts)
             dropPart(part);
     });
@@ -189,7 +189,7 @@ model::Future<void> ExportFiles::writeNow(const QString& destination, const QByt
 {
     if (cancel.isCancelled())
         return model::Future<void>::failed(std::make_exception_ptr(ExportException::cancelled));
-    return runInWorker(kWorkerName, [platform = m_platform, fault = m_fault, destination, bytes] {
+    return runInWorker(m_workers, kWorkerName, [platform = m_platform, fault = m_fault, destination, bytes] {
         ExportFiles local(platform, fault);
         ExportStaged staged = local.stageNow(destination, bytes);
         auto [committed, failure] = local.commitNow({staged});

@@ -8,13 +8,14 @@
 //
 // The file work runs in short-lived workers named "pellavo.export", one per
 // call, which get paths and bytes by copy and answer paths, counts and
-// failures; ExportStaged entries stay on the calling thread, whose event loop
-// runs the continuations.
+// failures, and which the object joins before it goes; ExportStaged entries
+// stay on the calling thread, whose event loop runs the continuations.
 #pragma once
 
 #include "core/export/export_problem.h"
 #include "formats/package/safe_write.h"
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -101,6 +102,7 @@ private:
     // Continuations run on the thread that made this object; those still
     // pending when it is destroyed are dropped (their futures break).
     std::unique_ptr<QObject> m_context;
+    mutable model::WorkerThreads m_workers; // last: joined first
 };
 
 // The picture bytes of the document a session holds, for image exports.

@@ -89,13 +89,14 @@ TemplateWritten TemplateFiles::writeNow(const model::Presentation& presentation,
     return TemplateWritten{outcome.path, std::move(losses)};
 }
 
-model::Future<TemplateWritten> TemplateFiles::write(const model::Presentation& presentation, const QString& path,
+model::Future<TemplateWritten> TemplateFiles::write(model::WorkerThreads& workers,
+                                                    const model::Presentation& presentation, const QString& path,
                                                     formats::MediaMap mediaBytes, std::optional<QString> copyJournal,
                                                     QString journalOwner)
 {
     // Decided here: the bridge is tried on the calling side only.
     const bool native = foundationBridgeLoads();
-    return runInWorker(QStringLiteral("pellavo.template"),
+    return runInWorker(workers, QStringLiteral("pellavo.template"),
                        [presentation, path, mediaBytes = std::move(mediaBytes), copyJournal,
                         journalOwner = std::move(journalOwner), native] {
                            return writeNow(presentation, path, mediaBytes, copyJournal, journalOwner, native);
@@ -137,9 +138,9 @@ TemplateContent TemplateFiles::readNow(const QString& path)
     return content;
 }
 
-model::Future<TemplateContent> TemplateFiles::read(const QString& path)
+model::Future<TemplateContent> TemplateFiles::read(model::WorkerThreads& workers, const QString& path)
 {
-    return runInWorker(QStringLiteral("pellavo.template.read"), [path] { return readNow(path); });
+    return runInWorker(workers, QStringLiteral("pellavo.template.read"), [path] { return readNow(path); });
 }
 
 } // namespace pellavo::core

@@ -11,6 +11,7 @@
 #include "formats/codec/document_codec.h"
 #include "formats/zip/zip_writer.h"
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 
 #include <QString>
@@ -55,15 +56,16 @@ class TemplateFiles {
 public:
     static inline const QString kTemplateType = QStringLiteral("application/vnd.oasis.opendocument.presentation-template");
 
-    // Writes in a worker ("pellavo.template") through the safe package writer,
+    // Writes in a worker ("pellavo.template") of `workers` through the safe package writer,
     // recorded in a copy journal at `copyJournal` for `journalOwner` when one is
     // given. Fails with what the generator and SaveFailure throw.
     [[nodiscard]] static model::Future<TemplateWritten>
-    write(const model::Presentation& presentation, const QString& path, formats::MediaMap mediaBytes,
+    write(model::WorkerThreads& workers, const model::Presentation& presentation, const QString& path,
+          formats::MediaMap mediaBytes,
           std::optional<QString> copyJournal = std::nullopt, QString journalOwner = QStringLiteral("modelo"));
-    // Reads a template, or any ODP, in a worker ("pellavo.template.read").
+    // Reads a template, or any ODP, in a worker ("pellavo.template.read") of `workers`.
     // Fails with TemplateReadException; the package is closed in every case.
-    [[nodiscard]] static model::Future<TemplateContent> read(const QString& path);
+    [[nodiscard]] static model::Future<TemplateContent> read(model::WorkerThreads& workers, const QString& path);
     // The same on the current thread.
     [[nodiscard]] static TemplateContent readNow(const QString& path);
     // The same write on the current thread; `nativeSafeWrite` picks the macOS platform.

@@ -115,9 +115,9 @@ std::vector<UserTheme> UserThemes::listNow(const QString& folder)
     return out;
 }
 
-model::Future<std::vector<UserTheme>> UserThemes::list(const QString& folder)
+model::Future<std::vector<UserTheme>> UserThemes::list(model::WorkerThreads& workers, const QString& folder)
 {
-    return runInWorker(QStringLiteral("pellavo.template.read"), [folder] { return listNow(folder); });
+    return runInWorker(workers, QStringLiteral("pellavo.template.read"), [folder] { return listNow(folder); });
 }
 
 std::optional<UserTheme> UserThemes::findByName(const std::vector<UserTheme>& themes, const QString& name)
@@ -239,7 +239,7 @@ model::Presentation UserThemes::exampleDeck(const model::Presentation& presentat
     return model::Presentation::fromEntities(entities);
 }
 
-model::Future<UserTheme> UserThemes::save(QObject* context, const QString& folder,
+model::Future<UserTheme> UserThemes::save(model::WorkerThreads& workers, QObject* context, const QString& folder,
                                           const model::Presentation& presentation, const QString& masterId,
                                           std::optional<QString> id, MediaBytesOf bytesOf, const QString& name)
 {
@@ -285,15 +285,15 @@ model::Future<UserTheme> UserThemes::save(QObject* context, const QString& folde
     gather->context = context;
     auto media = gather->done.future();
     gather->step(gather);
-    return media.then(context, [folder, deck, id, name](formats::MediaMap bytes) {
-        return runInWorker(QStringLiteral("pellavo.template"),
+    return media.then(context, [&workers, folder, deck, id, name](formats::MediaMap bytes) {
+        return runInWorker(workers, QStringLiteral("pellavo.template"),
                            [folder, deck, id, name, bytes = std::move(bytes)] { return saveNow(folder, deck, id, bytes, name); });
     });
 }
 
-model::Future<TemplateContent> UserThemes::readTemplate(const QString& path)
+model::Future<TemplateContent> UserThemes::readTemplate(model::WorkerThreads& workers, const QString& path)
 {
-    return TemplateFiles::read(path);
+    return TemplateFiles::read(workers, path);
 }
 
 bool UserThemes::remove(const UserTheme& theme)
@@ -304,11 +304,12 @@ bool UserThemes::remove(const UserTheme& theme)
     return QFile::remove(theme.path);
 }
 
-model::Future<UserTheme> UserThemes::importFile(QObject* context, const QString& folder, const QString& path,
+model::Future<UserTheme> UserThemes::importFile(model::WorkerThreads& workers, QObject* context,
+                                                const QString& folder, const QString& path,
                                                 std::optional<QString> name)
 {
     (void)context;
-    return runInWorker(QStringLiteral("pellavo.template"), [folder, path, name] {
+    return runInWorker(workers, QStringLiteral("pellavo.template"), [folder, path, name] {
         const QFileInfo file(path);
         if (!file.isFile() || file.size() > kMaxImportBytes)
             throw TemplateReadException(QStringLiteral("size"));

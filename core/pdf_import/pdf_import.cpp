@@ -61,7 +61,7 @@ public:
         QPdfDocument* document = m_document.get();
         if (!document)
             return model::Future<std::optional<QByteArray>>::ready(std::nullopt);
-        return runInWorker(QStringLiteral("pellavo.pdf.page"), [document, index, width, height] {
+        return runInWorker(m_workers, QStringLiteral("pellavo.pdf.page"), [document, index, width, height] {
             std::optional<QByteArray> out;
             const QImage drawn = document->render(index, QSize(width, height));
             if (drawn.isNull())
@@ -81,6 +81,8 @@ public:
 
     void close() override
     {
+        // A drawing settles before its thread has quite ended.
+        m_workers.join();
         if (m_document) {
             m_document->close();
             m_document.reset();
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<QBuffer> m_buffer;
     std::unique_ptr<QPdfDocument> m_document;
     std::vector<PdfPageSize> m_pages;
+    model::WorkerThreads m_workers;
 };
 
 int64_t clampSide(double emu)

@@ -92,6 +92,22 @@ ExportProblem problemOf(const std::function<void()>& call)
     return ExportProblem::internal;
 }
 
+TEST(ExportFiles, GoesOnlyOnceItsWritersEndedEvenWithNoEventLoopTurning)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    const formats::CancelToken cancel;
+    const QString target = dir.filePath(QStringLiteral("slow.pdf"));
+    const QByteArray bytes(2 * 1048576, 'p');
+    {
+        // Each chunk takes a while: the writer is still busy when its owner goes.
+        ExportFiles files(nullptr, [](const formats::SavePoint&) { QThread::msleep(60); });
+        (void)files.writeNow(target, bytes, cancel);
+    }
+    EXPECT_EQ(fileBytes(target), bytes) << "the file was whole once the owner had gone";
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("slow.pdf")}) << "and no part was left";
+}
+
 TEST(ExportFiles, StagesOffTheInterfaceThreadAndCommitsInPlaceKeepingPermissions)
 {
     ensureApp();

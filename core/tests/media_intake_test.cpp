@@ -131,7 +131,7 @@ TEST(MediaIntake, RefusesWhatMayNotEnter)
         {"emf", emf, MediaIntakeProblem::unsupported},
         {"text", QByteArray("not a picture"), MediaIntakeProblem::unsupported},
         {"png 0 x 10", pngHeader(0, 10), MediaIntakeProblem::unreadable},
-        {"truncated jpeg", QByteArray("\xff\xd8\xff\xe0\x00\x10JF", 10), MediaIntakeProblem::unreadable},
+        {"truncated jpeg", QByteArray("\xff\xd8\xff\xe0\x00\x10JF", 8), MediaIntakeProblem::unreadable},
         {"gif 10001 x 10000", gif(10001, 10000), MediaIntakeProblem::tooManyPixels},
     };
     for (const Row& row : rows) {

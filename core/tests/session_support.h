@@ -32,6 +32,14 @@
 
 namespace pellavo::core::testing {
 
+// The owner of the workers the calls that take one start in a test; the test
+// awaits their answers, and what is left is joined as the executable ends.
+inline model::WorkerThreads& testWorkers()
+{
+    static model::WorkerThreads workers;
+    return workers;
+}
+
 inline void ensureApp()
 {
     static int argc = 1;

@@ -57,7 +57,7 @@ TEST(TemplateFiles, WritesTheOdpPackageWithTheTemplateType)
     const model::Presentation& deck = photos.first;
     const formats::MediaMap& media = photos.second;
     const QString path = dir.filePath(QStringLiteral("modelo.otp"));
-    const TemplateWritten written = await(TemplateFiles::write(deck, path, media));
+    const TemplateWritten written = await(TemplateFiles::write(testWorkers(), deck, path, media));
     EXPECT_EQ(written.path, QFileInfo(path).canonicalFilePath());
 
     const formats::CodecGenerated odp = formats::OdpGenerator::generate(deck, [&](const model::MediaItem& item) {
@@ -89,7 +89,7 @@ TEST(TemplateFiles, WritesTheOdpPackageWithTheTemplateType)
     package.close();
 
     // It reads back with its masters and the bytes of its photos.
-    const TemplateContent content = await(TemplateFiles::read(path));
+    const TemplateContent content = await(TemplateFiles::read(testWorkers(), path));
     EXPECT_FALSE(content.presentation.masters().empty());
     EXPECT_EQ(content.presentation.slides().size(), 2u);
     ASSERT_EQ(content.media.size(), 2u);
@@ -110,16 +110,16 @@ TEST(TemplateFiles, ReadsWhatItCanAndNamesWhatItCannot)
     std::erase_if(entries, [](const formats::PlannedEntry& e) { return e.name().startsWith(QStringLiteral("Pictures/")); });
     const QString bare = f.path(QStringLiteral("sem-fotos.otp"));
     (void)formats::SafePackageWriter::write(bare, entries);
-    const TemplateContent content = await(TemplateFiles::read(bare));
+    const TemplateContent content = await(TemplateFiles::read(testWorkers(), bare));
     EXPECT_EQ(content.presentation.slides().size(), 2u);
     EXPECT_TRUE(content.media.empty());
 
     const QString pptx = f.writeDeck(QStringLiteral("deck.pptx"));
-    EXPECT_EQ(reasonOf([&] { (void)await(TemplateFiles::read(pptx)); }), QStringLiteral("format"));
+    EXPECT_EQ(reasonOf([&] { (void)await(TemplateFiles::read(testWorkers(), pptx)); }), QStringLiteral("format"));
     writeFile(f.path(QStringLiteral("text.otp")), "not a zip at all");
-    EXPECT_EQ(reasonOf([&] { (void)await(TemplateFiles::read(f.path(QStringLiteral("text.otp")))); }),
+    EXPECT_EQ(reasonOf([&] { (void)await(TemplateFiles::read(testWorkers(), f.path(QStringLiteral("text.otp")))); }),
               QStringLiteral("package"));
-    EXPECT_EQ(reasonOf([&] { (void)await(TemplateFiles::read(f.path(QStringLiteral("missing.otp")))); }),
+    EXPECT_EQ(reasonOf([&] { (void)await(TemplateFiles::read(testWorkers(), f.path(QStringLiteral("missing.otp")))); }),
               QStringLiteral("package"));
     EXPECT_EQ(TemplateReadException(QStringLiteral("master")).toString(), QStringLiteral("TemplateReadException(master)"));
 }

@@ -74,10 +74,10 @@ TEST(UserThemeRoundTrip, AThemeFromOneCorpusDeckRestylesAnotherThroughPptxAndOdp
                                            .headingFont = QStringLiteral("Caladea")});
     from->state().apply(*look.toChange(from->state().current(), masterId));
     const model::Presentation fromDeck = from->state().current();
-    const UserTheme theme = await(UserThemes::save(
+    const UserTheme theme = await(UserThemes::save(testWorkers(),
         &context, folder, fromDeck, masterId, std::nullopt,
         [from](const model::MediaItem& item) { return from->mediaBytes(item); }, QStringLiteral("Corpus theme")));
-    const TemplateContent file = await(UserThemes::readTemplate(theme.path));
+    const TemplateContent file = await(UserThemes::readTemplate(testWorkers(), theme.path));
     const ThemeEdit saved = ThemeEdit::forMaster(file.presentation, file.presentation.masters().front()->id());
 
     const auto to = f.open(target);

@@ -52,7 +52,7 @@ QString firstMasterId(const model::Presentation& p)
 UserTheme saveAs(QObject& context, const QString& folder, const QString& name, std::optional<QString> id = {})
 {
     const model::Presentation deck = themedDeck();
-    return await(UserThemes::save(&context, folder, deck, firstMasterId(deck), std::move(id), {}, name));
+    return await(UserThemes::save(testWorkers(), &context, folder, deck, firstMasterId(deck), std::move(id), {}, name));
 }
 
 TEST(UserThemes, NamesAndIds)
@@ -93,7 +93,7 @@ TEST(UserThemes, SavesListsAndImportsThemeFiles)
     EXPECT_TRUE(QFileInfo(UserThemes::pathFor(folder, saved.id)).isFile());
 
     // The file holds the master, its layouts and one example slide.
-    const TemplateContent content = await(TemplateFiles::read(saved.path));
+    const TemplateContent content = await(TemplateFiles::read(testWorkers(), saved.path));
     EXPECT_EQ(content.presentation.slides().size(), 1u);
     EXPECT_EQ(content.presentation.masters().size(), 1u);
     EXPECT_EQ(content.presentation.themeOf(*content.presentation.masters().front())->name(), QStringLiteral("Meu Tema"));
@@ -104,19 +104,19 @@ TEST(UserThemes, SavesListsAndImportsThemeFiles)
                                 QStringLiteral("outro.OTP")})
         writeFile(folder + u'/' + name, bytes);
     writeFile(folder + QStringLiteral("/quebrado.otp"), "not a package");
-    const std::vector<UserTheme> listed = await(UserThemes::list(folder));
+    const std::vector<UserTheme> listed = await(UserThemes::list(testWorkers(), folder));
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].id, QStringLiteral("meu-tema"));
     EXPECT_EQ(listed[1].id, QStringLiteral("outro"));
     EXPECT_EQ(listed[1].name, QStringLiteral("Meu Tema"));
 
     // An import of a theme of the same name replaces it.
-    const UserTheme imported = await(UserThemes::importFile(&context, folder, saved.path, QStringLiteral("MEU TEMA")));
+    const UserTheme imported = await(UserThemes::importFile(testWorkers(), &context, folder, saved.path, QStringLiteral("MEU TEMA")));
     EXPECT_EQ(imported.id, QStringLiteral("meu-tema"));
-    const UserTheme other = await(UserThemes::importFile(&context, folder, saved.path, QStringLiteral("Segundo")));
+    const UserTheme other = await(UserThemes::importFile(testWorkers(), &context, folder, saved.path, QStringLiteral("Segundo")));
     EXPECT_EQ(other.id, QStringLiteral("segundo"));
     try {
-        (void)await(UserThemes::importFile(&context, folder, dir.filePath(QStringLiteral("gone.otp")), std::nullopt));
+        (void)await(UserThemes::importFile(testWorkers(), &context, folder, dir.filePath(QStringLiteral("gone.otp")), std::nullopt));
         ADD_FAILURE() << "a missing file imported";
     } catch (const TemplateReadException& e) {
         EXPECT_EQ(e.reason(), QStringLiteral("size"));
@@ -338,16 +338,16 @@ TEST(UserThemes, TheFolderIsTheOwnersAndAThemeFileCanBeDeleted)
     writeFile(folder + QStringLiteral("/notes.txt"), bytes);
     // Cut short: its package does not read (a file root may still open).
     writeFile(folder + QStringLiteral("/c.otp"), bytes.left(bytes.size() / 2));
-    const std::vector<UserTheme> listed = await(UserThemes::list(folder));
+    const std::vector<UserTheme> listed = await(UserThemes::list(testWorkers(), folder));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, QStringLiteral("a"));
 
-    const TemplateContent read = await(UserThemes::readTemplate(a.path));
+    const TemplateContent read = await(UserThemes::readTemplate(testWorkers(), a.path));
     EXPECT_EQ(read.presentation.masters().size(), 1u);
     EXPECT_TRUE(UserThemes::remove(a));
     EXPECT_FALSE(QFileInfo::exists(a.path));
     EXPECT_FALSE(UserThemes::remove(a)) << "a file already gone";
-    EXPECT_TRUE(await(UserThemes::list(folder)).empty());
+    EXPECT_TRUE(await(UserThemes::list(testWorkers(), folder)).empty());
 }
 
 TEST(UserThemes, AFileOverTheImportCapIsRefusedBeforeItIsRead)
@@ -363,7 +363,7 @@ TEST(UserThemes, AFileOverTheImportCapIsRefusedBeforeItIsRead)
         ASSERT_TRUE(file.resize(100'000'000));
     }
     try {
-        (void)await(UserThemes::importFile(&context, UserThemes::folderIn(dir.path()), big, std::nullopt));
+        (void)await(UserThemes::importFile(testWorkers(), &context, UserThemes::folderIn(dir.path()), big, std::nullopt));
         ADD_FAILURE() << "a 100 MB file imported";
     } catch (const TemplateReadException& e) {
         EXPECT_EQ(e.reason(), QStringLiteral("size")) << "refused by its size, not by its content";

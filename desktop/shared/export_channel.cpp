@@ -51,7 +51,7 @@ model::Future<core::PrintResult> MacPrintPort::print(const QByteArray& pdf, cons
                 out.complete(core::PrintResult::failed);
                 return;
             }
-            const QVariantMap& map = *reply.value();
+            const QVariantMap map = *reply.value(); // value() answers a copy
             const QString result = map.value(QStringLiteral("result")).toString();
             if (result == QLatin1String("printed"))
                 out.complete(core::PrintResult::sent);

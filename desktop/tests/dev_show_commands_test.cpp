@@ -110,7 +110,8 @@ TEST_F(ScreensRig, SimulatedDisplaysArePluggedAtTheSizeAskedAndUnpluggedById)
         const DevJson plugged = telas({{"ligar", c.value}});
         ASSERT_TRUE(plugged.contains("ligou")) << plugged.dump();
         const QString id = QString::fromStdString(plugged["ligou"].get<std::string>());
-        const engine::PresentationDisplay* added = fake.displays().displayById(id);
+        const auto displays = fake.displays(); // holds the display looked at
+        const engine::PresentationDisplay* added = displays.displayById(id);
         ASSERT_NE(added, nullptr) << c.value;
         EXPECT_EQ(added->bounds.size(), QSizeF(c.width, c.height)) << c.value;
         EXPECT_TRUE(plugged.contains("monitores") && plugged.contains("memoria"));

@@ -18,7 +18,8 @@ TEST(FormatValues, ALineSwitchedOnGetsOnePointUnlessItHasAWidth)
     EXPECT_EQ(FormatValues::lineOn(std::nullopt)->width, 12700) << "no stored width, or widths that differ";
     EXPECT_EQ(FormatValues::lineOn(0)->width, 12700);
     EXPECT_FALSE(FormatValues::lineOn(4 * 12700)->width) << "4 pt is kept: the width is not touched";
-    const auto& fill = FormatValues::lineOn(std::nullopt)->fill->as<ColorFill>();
+    const auto line = FormatValues::lineOn(std::nullopt); // holds the fill looked at
+    const auto& fill = line->fill->as<ColorFill>();
     EXPECT_EQ(*fill.color, *ThemeColor::make(ThemeColorRole::text1));
 }
 

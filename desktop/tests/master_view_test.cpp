@@ -290,7 +290,8 @@ TEST(MasterActions, SavedThemesAskOnATakenNameAndKeepBothNumbersTheCopy)
     const auto replaced = awaitFuture(replace);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->id, first->id) << "replace overwrites the theme of that name";
-    EXPECT_EQ(awaitFuture(core::UserThemes::list(w.masters().themesFolder())).size(), 2u);
+    model::WorkerThreads reader;
+    EXPECT_EQ(awaitFuture(core::UserThemes::list(reader, w.masters().themesFolder())).size(), 2u);
 
     answer = std::nullopt;
     auto dismissed = w.masters().saveAsTheme();
@@ -652,7 +653,8 @@ TEST(MasterActions, AnImportedThemeOfATakenNameIsAskedAboutAndASavedOneExportsAs
     const auto written = awaitFuture(actions.exportUserTheme(*imported));
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->startsWith(exports));
-    const auto content = awaitFuture(core::TemplateFiles::read(*written));
+    model::WorkerThreads reader;
+    const auto content = awaitFuture(core::TemplateFiles::read(reader, *written));
     EXPECT_EQ(content.presentation.masters().size(), 1u);
     EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme exported.")));
 }

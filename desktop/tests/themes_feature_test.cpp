@@ -90,7 +90,7 @@ TEST(ThemeCard, SelectedShowsTheCheckAndTheAccentBorderAndATapSelectsBeforeItAct
 {
     apptest::GuiFirst gui;
     QWidget host;
-    const auto [deck, slide] = std::pair{papel(core::ThemeVariant::light), QString()};
+    const auto deck = papel(core::ThemeVariant::light);
     auto renderer = core::EditorParts::renderer();
     int selects = 0;
     int activations = 0;

@@ -5,8 +5,7 @@
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"
 #include "formats/zip/byte_source.h"
-
-#include <QThread>
+#include "model/base/worker_threads.h"
 
 #include <any>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <variant>
 
 namespace pellavo::formats {
@@ -442,7 +442,7 @@ struct DocumentActor::Impl {
     int nextId = 0;
     bool closed = false;
     bool closing = false;
-    QThread* thread = nullptr;
+    std::thread thread; // joined on close
 
     void workerLoop(HandlerFactory handlerFactory, EnvironmentFactory environmentFactory, FormatLimits limits)
     {
@@ -533,12 +533,11 @@ std::unique_ptr<DocumentActor> DocumentActor::spawn(EnvironmentFactory environme
 {
     auto impl = std::make_unique<Impl>();
     Impl* state = impl.get();
-    state->thread = QThread::create([state, handler = std::move(handler), environment = std::move(environment),
-                                     limits]() mutable {
+    state->thread = std::thread([state, handler = std::move(handler), environment = std::move(environment),
+                                 limits]() mutable {
+        model::nameCurrentThread(QStringLiteral("pellavo.document"));
         state->workerLoop(std::move(handler), std::move(environment), limits);
     });
-    state->thread->setObjectName(QStringLiteral("pellavo.document"));
-    state->thread->start();
     return std::unique_ptr<DocumentActor>(new DocumentActor(std::move(impl)));
 }
 
@@ -615,11 +614,8 @@ void DocumentActor::close()
         m_impl->stopping = true;
     }
     m_impl->wake.notify_all();
-    if (m_impl->thread) {
-        m_impl->thread->wait();
-        delete m_impl->thread;
-        m_impl->thread = nullptr;
-    }
+    if (m_impl->thread.joinable())
+        m_impl->thread.join();
     for (auto& [id, complete] : left) {
         Reply reply;
         reply.id = id;

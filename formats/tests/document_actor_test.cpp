@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -93,6 +94,21 @@ struct Gate {
     }
 };
 
+// The document thread's own state, let go as the thread ends after its loop
+// returned: a close that returns earlier lets the process end under it.
+std::atomic<bool> g_threadStateCleanedUp{false};
+struct SlowThreadState {
+    bool used = false;
+    ~SlowThreadState()
+    {
+        if (!used)
+            return;
+        std::this_thread::sleep_for(40ms);
+        g_threadStateCleanedUp = true;
+    }
+};
+thread_local SlowThreadState t_threadState;
+
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -116,6 +132,16 @@ TEST(DocumentActor, RequestsRunOnTheDocumentThreadNotTheCallers)
     EXPECT_EQ(opened.presentation.slides().size(), 1u);
     EXPECT_EQ(opened.summary.kind, PackageKind::opc);
     EXPECT_FALSE(opened.losses.has_value());
+}
+
+TEST(DocumentActor, CloseReturnsOnlyOnceTheDocumentThreadEndedWhole)
+{
+    g_threadStateCleanedUp = false;
+    ActorFixture f;
+    f.codec->onRead = [](const CancelToken&) { t_threadState.used = true; };
+    f.actor->open(f.write(QStringLiteral("a.pptx"), pictureDeck())).result.get();
+    f.actor->close();
+    EXPECT_TRUE(g_threadStateCleanedUp);
 }
 
 TEST(DocumentActor, CallsAfterCloseFailNotOpenWithoutBeingSent)

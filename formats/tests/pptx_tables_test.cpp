@@ -389,8 +389,9 @@ TEST(PptxTables, NotesDiagonalLinesOnlyWhenTheyPaint)
 
     // Kept either way.
     auto deck = deckWith(QStringLiteral("<a:tcPr><a:lnTlToBr w=\"9525\"><a:noFill/></a:lnTlToBr></a:tcPr>"));
+    const auto table = deck->table(); // holds the cell the item points into
     const ExtraItem* diagonal =
-        findItem(deck->table()->model()->cellAt(0, 0).extras, QStringLiteral("tcPr/el"), QStringLiteral("a:lnTlToBr"));
+        findItem(table->model()->cellAt(0, 0).extras, QStringLiteral("tcPr/el"), QStringLiteral("a:lnTlToBr"));
     ASSERT_TRUE(diagonal);
     EXPECT_TRUE(diagonal->xml.contains(u"<a:noFill"));
     const XElementPtr back = parseXmlFragment(diagonal->xml);

@@ -872,7 +872,9 @@ TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
     QTemporaryDir dir;
     const QString log = dir.path() + QStringLiteral("/trace");
     const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
-    const std::string command = "PELLAVO_TRACED_DIR='" + dir.path().toStdString() + "' " + strace.toStdString()
+    // A leak check cannot run under a tracer (sanitizer builds; ignored elsewhere).
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-} detect_leaks=0\" PELLAVO_TRACED_DIR='"
+        + dir.path().toStdString() + "' " + strace.toStdString()
         + " -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close -o '" + log.toStdString()
         + "' '" + exe.toStdString() + "' --gtest_filter=SafeWriteTraced.WriteOnce >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !QFile::exists(log))

@@ -1,10 +1,12 @@
 #include "model/base/sha256.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 namespace pellavo::model {
 
@@ -113,6 +115,16 @@ void Sha256BuiltIn::compress(const uint8_t* block)
     m_state[5] += f;
     m_state[6] += g;
     m_state[7] += h;
+}
+
+void prepareCryptoLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+        // The first digest loads the provider and caches the method.
+        (void)sha256HexSystem(QByteArrayView());
+    });
 }
 
 std::optional<QString> sha256HexSystem(QByteArrayView bytes)

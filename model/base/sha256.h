@@ -21,6 +21,10 @@ namespace pellavo::model {
 // Reads the bytes once; allocates only the result. Never fails.
 [[nodiscard]] QString sha256Hex(QByteArrayView bytes);
 
+// Runs the crypto library's one-time set-up (configuration, the default
+// provider, the digest's method) on the calling thread; later calls do nothing.
+void prepareCryptoLibrary();
+
 // The two implementations behind sha256Hex, for tests and benchmarks.
 // The system one answers nullopt when the crypto library fails.
 [[nodiscard]] std::optional<QString> sha256HexSystem(QByteArrayView bytes);

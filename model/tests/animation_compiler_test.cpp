@@ -138,7 +138,8 @@ TEST(CompiledTimeline, SortsBehavioursByStartKeepingTheirOrder)
                                             {anim::opacityBehavior(300, 100, 0, 1), anim::opacityBehavior(0, 100, 0, 0.5),
                                              anim::opacityBehavior(0, 200, 0, 0.7)},
                                             onClick, 400)});
-    const auto& behaviors = compile(p).effects()[0].behaviors;
+    const CompiledTimeline compiled = compile(p);
+    const auto& behaviors = compiled.effects()[0].behaviors;
     ASSERT_EQ(behaviors.size(), 3u);
     EXPECT_EQ(behaviors[0].behavior.to, 0.5);
     EXPECT_EQ(behaviors[1].behavior.to, 0.7);

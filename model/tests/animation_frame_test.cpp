@@ -129,7 +129,7 @@ TEST(AnimationFrame, CombinesEffectsOnOneObject)
                 fileEffect("s2", "a", {anim::scaleBehavior(1000, 3)}, withPrev),
                 fileEffect("o1", "a", {anim::opacityBehavior(0, 1000, 1, 0.2)}, withPrev),
                 fileEffect("o2", "a", {anim::opacityBehavior(0, 1000, 1, 0.6)}, withPrev)});
-    const AnimatedProps& p = *t.frameAt(1, 1000).object("a");
+    const AnimatedProps p = *t.frameAt(1, 1000).object("a");
     EXPECT_DOUBLE_EQ(p.dx, 0.3);
     EXPECT_DOUBLE_EQ(p.dy, 0.3);
     EXPECT_DOUBLE_EQ(p.scaleX, 6);
@@ -151,10 +151,10 @@ TEST(AnimationFrame, WipesClipTheBox)
     Effect wipeOut = recipeEffect("e1", EffectClass::exit, "wipe", "a", onClick, 1000);
     wipeOut.params = {{"direction", "top"}}; // travels down
     const CompiledTimeline t = compileShapes({"a"}, {wipeOut});
-    const AnimatedProps& half = *t.frameAt(1, 500).object("a");
+    const AnimatedProps half = *t.frameAt(1, 500).object("a");
     EXPECT_EQ(half.clip, (RevealClip{0, 0, 1, 0.5, false}));
     EXPECT_TRUE(half.visible);
-    const AnimatedProps& end = *t.frameAt(1, 1000).object("a");
+    const AnimatedProps end = *t.frameAt(1, 1000).object("a");
     EXPECT_EQ(end.clip, RevealClip::nothing());
     EXPECT_FALSE(end.visible);
 
@@ -207,7 +207,7 @@ TEST(AnimationFrame, BlendsColoursFromThePresentColour)
     fill.fromColor = FixedColor(0x000000, 0.0);
     fill.toColor = FixedColor(0xff8001, 1.0);
     const CompiledTimeline t = compileShapes({"a"}, {fileEffect("e1", "a", {text, fill})});
-    const AnimatedProps& p = *t.frameAt(1, 500).object("a");
+    const AnimatedProps p = *t.frameAt(1, 500).object("a");
     EXPECT_EQ(p.text, FixedColor(0x00ff00)); // no present text colour: the end colour from the start
     EXPECT_EQ(p.fill, FixedColor(0x804001, 0.5));
     EXPECT_FALSE(p.stroke.has_value());
@@ -224,10 +224,10 @@ TEST(AnimationFrame, MovesByFormulas)
     broken.toPosition = AnimPosition{"x", "1/0"};
     const CompiledTimeline t =
         compileShapes({"a", "b"}, {fileEffect("e1", "a", {b}), fileEffect("e2", "b", {broken}, withPrev)});
-    const AnimatedProps& a = *t.frameAt(1, 1000).object("a");
+    const AnimatedProps a = *t.frameAt(1, 1000).object("a");
     EXPECT_NEAR(a.dx, 0.1, 1e-12);
     EXPECT_DOUBLE_EQ(a.dy, 0); // both vertical sides stand still
-    const AnimatedProps& bb = *t.frameAt(1, 1000).object("b");
+    const AnimatedProps bb = *t.frameAt(1, 1000).object("b");
     EXPECT_DOUBLE_EQ(bb.dy, 0); // an infinite side counts as no offset
     EXPECT_DOUBLE_EQ(bb.dx, 0);
 

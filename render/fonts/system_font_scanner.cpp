@@ -292,12 +292,14 @@ SystemFontScan SystemFontScanner::scan(const QStringList& folders, const SystemF
     return scan;
 }
 
-void SystemFontScanner::scanInBackground(const QStringList& folders, std::weak_ptr<const void> alive,
+void SystemFontScanner::scanInBackground(model::WorkerThreads& workers, const QStringList& folders,
+                                         std::weak_ptr<const void> alive,
                                          std::function<void(std::optional<Scanned>)> done,
                                          const SystemFontScanLimits& limits,
                                          std::function<bool(const SystemFontFace&)> listed)
 {
-    std::thread([folders, limits, alive, done = std::move(done), listed = std::move(listed)]() mutable {
+    workers.start(QStringLiteral("pellavo.fonts.scan"), [folders, limits, alive, done = std::move(done),
+                                                         listed = std::move(listed)]() mutable {
         std::optional<Scanned> result;
         try {
             SystemFontScan walked = scan(folders, limits);
@@ -326,7 +328,7 @@ void SystemFontScanner::scanInBackground(const QStringList& folders, std::weak_p
                     done(std::move(*shared));
             });
         }
-    }).detach();
+    });
 }
 
 } // namespace pellavo::render

@@ -8,6 +8,7 @@
 // scan.
 #pragma once
 
+#include "model/base/worker_threads.h"
 #include "render/fonts/font_files.h"
 
 #include <QString>
@@ -69,17 +70,18 @@ public:
     [[nodiscard]] static QStringList folders();
     // The walk itself, on the calling thread. Throws only for unexpected errors.
     [[nodiscard]] static SystemFontScan scan(const QStringList& folders, const SystemFontScanLimits& limits = {});
-    // The walk in a one-shot worker thread, with the catalogue of the faces `listed`
-    // keeps (all without it) built there too: a few thousand faces take the
-    // interface thread tens of milliseconds. `done` runs on the application's thread
-    // (queued) with both, or with none when the scan failed, unless `alive` has
-    // expired by then. The worker touches nothing of the caller's; `listed` runs on
-    // it and reads only what it holds (the worker may still run as the process ends).
+    // The walk in a one-shot worker thread of `workers`, with the catalogue of the
+    // faces `listed` keeps (all without it) built there too: a few thousand faces
+    // take the interface thread tens of milliseconds. `done` runs on the
+    // application's thread (queued) with both, or with none when the scan failed,
+    // unless `alive` has expired by then. The worker touches nothing of the
+    // caller's; `listed` runs on it and reads only what it holds.
     struct Scanned {
         SystemFontScan scan;
         SystemFontCatalog catalog;
     };
-    static void scanInBackground(const QStringList& folders, std::weak_ptr<const void> alive,
+    static void scanInBackground(model::WorkerThreads& workers, const QStringList& folders,
+                                 std::weak_ptr<const void> alive,
                                  std::function<void(std::optional<Scanned>)> done,
                                  const SystemFontScanLimits& limits = {},
                                  std::function<bool(const SystemFontFace&)> listed = {});

@@ -48,8 +48,7 @@ void SystemFonts::startScan()
     if (m_scanStarted)
         return;
     m_scanStarted = true;
-    // The built-in names are copied for the worker: at exit the process's statics
-    // may go while it still runs.
+    // The built-in names are copied for the worker, which reads only what it holds.
     QSet<QString> builtIn;
     for (const FontFamilyHandle& family : BundledFonts::all()) {
         builtIn.insert(fontFamilyKey(family->name));
@@ -57,7 +56,7 @@ void SystemFonts::startScan()
             builtIn.insert(fontFamilyKey(alias));
     }
     SystemFontScanner::scanInBackground(
-        m_folders, m_alive,
+        m_workers, m_folders, m_alive,
         [this](std::optional<SystemFontScanner::Scanned> scanned) {
             if (scanned) {
                 m_catalog = std::move(scanned->catalog);
@@ -345,7 +344,7 @@ void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t m
 {
     ++m_faceReads;
     std::weak_ptr<const void> alive = m_alive;
-    std::thread([path, index, maxBytes, alive, done = std::move(done)]() mutable {
+    m_workers.start(QStringLiteral("pellavo.fonts.read"), [path, index, maxBytes, alive, done = std::move(done)]() mutable {
         auto result = std::make_shared<std::optional<FaceRead>>();
         try {
             *result = readFace(path, index, maxBytes);
@@ -360,7 +359,7 @@ void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t m
                     done(std::move(*result));
             });
         }
-    }).detach();
+    });
 }
 
 } // namespace pellavo::render

@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include <cxxabi.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -262,8 +261,7 @@ PdfExporter::PdfExporter(std::function<void(const PdfExportReply&)> onReply, QOb
       m_feed(std::make_shared<Feed>())
 {
     m_feed->exporter = this;
-    m_thread = std::thread([this] {
-        pthread_setname_np(pthread_self(), "pellavo.pdf");
+    m_thread.start(QStringLiteral("pellavo.pdf"), [this] {
         work();
         std::function<void()> onExit;
         {
@@ -280,8 +278,7 @@ PdfExporter::~PdfExporter()
     m_feed->exporter = nullptr;
     m_feed->pages.reset();
     cancel();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.join();
 }
 
 bool PdfExporter::send(PdfExportMessage message)
@@ -432,14 +429,6 @@ struct PdfExporter::Run {
     bool settled = false;
     QMetaObject::Connection contextGone;
 
-    ~Run()
-    {
-        // Let go on the worker's own thread (its exit notice was the last holder
-        // when the context went first): a thread cannot join itself.
-        if (exporter && exporter->m_thread.get_id() == std::this_thread::get_id())
-            exporter->m_thread.detach();
-    }
-
     [[nodiscard]] bool cancelled() const { return cancel && cancel->isCancelled(); }
 
     void fail(PdfRunProblem problem)
@@ -508,8 +497,8 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
         QPointer<QObject> guard(context);
         state->exporter->m_onExit = [state, guard] {
             if (!guard) {
-                // The context went first: nobody is left to join this thread.
-                state->exporter->m_thread.detach();
+                // The context went first: the exporter goes on its own thread,
+                // which is left to the process to join.
                 state->exporter.reset();
                 return;
             }

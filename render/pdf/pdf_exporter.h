@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 #include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
 
@@ -200,7 +201,8 @@ private:
     // Shared with the replies on their way to the context, and touched only on
     // the context's thread.
     std::shared_ptr<Feed> m_feed;
-    std::thread m_thread;
+    // The one worker; when the exporter goes on that very thread, main joins it.
+    model::WorkerThreads m_thread;
 };
 
 } // namespace pellavo::render

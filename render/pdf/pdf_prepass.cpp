@@ -141,7 +141,8 @@ void toGrey(QByteArray& rgba)
     char* p = rgba.data();
     for (qsizetype i = 0; i + 3 < rgba.size(); i += 4) {
         const double v = 0.2126 * uint8_t(p[i]) + 0.7152 * uint8_t(p[i + 1]) + 0.0722 * uint8_t(p[i + 2]);
-        const char grey = char(std::clamp(std::round(v), 0.0, 255.0));
+        // Through uint8_t: a double above 127 does not convert to char.
+        const char grey = char(uint8_t(std::clamp(std::round(v), 0.0, 255.0)));
         p[i] = p[i + 1] = p[i + 2] = grey;
     }
 }
@@ -200,7 +201,7 @@ void applyColorMatrix(QByteArray& rgba, const std::vector<double>& m)
         for (int row = 0; row < 4; ++row) {
             const double* r = &m[size_t(row) * 5];
             const double v = r[0] * in[0] + r[1] * in[1] + r[2] * in[2] + r[3] * in[3] + r[4];
-            p[i + row] = char(std::clamp(std::round(std::isfinite(v) ? v : 0.0), 0.0, 255.0));
+            p[i + row] = char(uint8_t(std::clamp(std::round(std::isfinite(v) ? v : 0.0), 0.0, 255.0)));
         }
     }
 }

@@ -99,8 +99,9 @@ TEST(SystemFontsService, TheWorkerBuildsTheCatalogueOfTheFacesItLists)
     auto alive = std::make_shared<int>(0);
     std::vector<std::thread::id> listedOn;
     std::optional<std::optional<SystemFontScanner::Scanned>> got;
+    pellavo::model::WorkerThreads workers;
     SystemFontScanner::scanInBackground(
-        {dir.path()}, alive, [&](std::optional<SystemFontScanner::Scanned> scanned) { got = std::move(scanned); }, {},
+        workers, {dir.path()}, alive, [&](std::optional<SystemFontScanner::Scanned> scanned) { got = std::move(scanned); }, {},
         [&](const SystemFontFace& face) {
             listedOn.push_back(std::this_thread::get_id());
             return face.family != QStringLiteral("Deixada");

@@ -85,13 +85,16 @@ UxMenuBar::UxMenuBar(UxMenuModel model, QWidget* child, QWidget* parent)
     if (m_child) {
         layout->addWidget(m_child, 1);
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
     focusChanged(QApplication::focusWidget());
     build();
 }
 
 UxMenuBar::~UxMenuBar()
 {
+    // The widgets below go after this part of the bar, and focus moves as they do.
+    disconnect(m_focusWatch);
     unregisterShortcuts();
 }
 

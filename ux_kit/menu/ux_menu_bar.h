@@ -64,6 +64,7 @@ private:
     QWidget* m_bar;
     std::vector<UxInteractive*> m_buttons;
     std::vector<int> m_shortcuts;
+    QMetaObject::Connection m_focusWatch;
     bool m_usesPlatformMenus = false;
     bool m_textFocused = false;
     QPointer<QWidget> m_lastTextFocus;

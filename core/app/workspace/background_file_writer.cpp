@@ -1,6 +1,5 @@
 #include "core/app/workspace/background_file_writer.h"
 
-#include "core/base/worker.h"
 #include "formats/package/durable_io.h"
 
 #include <QDebug>
@@ -38,7 +37,7 @@ void BackgroundFileWriter::write(const QString& path, QByteArray bytes)
             return;
         m_shared->running = true;
     }
-    startWorkerThread(QStringLiteral("pellavo.files"), [shared = m_shared] { drain(shared); });
+    m_workers.start(QStringLiteral("pellavo.files"), [shared = m_shared] { drain(shared); });
 }
 
 model::Future<void> BackgroundFileWriter::idle() const

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +21,7 @@ namespace pellavo::core {
 class BackgroundFileWriter {
 public:
     BackgroundFileWriter();
-    ~BackgroundFileWriter(); // pending writes still finish
+    ~BackgroundFileWriter(); // waits for the pending writes
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
     BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
 
@@ -33,6 +34,7 @@ private:
     static void drain(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> m_shared;
+    model::WorkerThreads m_workers; // last: joined first
 };
 
 } // namespace pellavo::core

@@ -462,6 +462,8 @@ AnimationTimelineView::~AnimationTimelineView()
     m_controller->hovered.removeListener(m_listeners[1]);
     m_controller->preview.removeListener(m_listeners[2]);
     m_controller->editor().revision().removeListener(m_revisionListener);
+    // The ruler goes while the view is whole: losing focus, it asks the view's controller.
+    delete std::exchange(m_ruler, nullptr);
 }
 
 int AnimationTimelineView::shownStep() const

@@ -31,6 +31,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <tuple>
 
 namespace pellavo::desktop {
 
@@ -833,7 +834,11 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
         props.alignment = align;
         const engine::TextFormatCommand c = engine::FormatParagraphs{props};
         const bool on = format.paragraph.alignment == align;
-        const auto [key, icon, tip, shortcut] = look;
+        // Named copies: clang 14 cannot capture structured bindings in a lambda.
+        const char* key = std::get<0>(look);
+        const Icon icon = std::get<1>(look);
+        const QString tip = std::get<2>(look);
+        const core::ShortcutAction shortcut = std::get<3>(look);
         out.push_back(entry([=] {
             return named(new ux::UxToolbarButton(
                              {.icon = icon, .tooltip = tip, .shortcut = shortcutOf(shortcut), .selected = on, .onPressed = runner(c)}),

@@ -404,7 +404,7 @@ model::Future<bool> MasterActions::deleteLayout(std::optional<QString> layoutId,
 model::Future<std::vector<core::UserTheme>> MasterActions::refreshUserThemes()
 {
     QPointer<MasterActions> self(this);
-    return core::UserThemes::list(m_themesFolder).then(this, [self](const std::vector<core::UserTheme>& themes) {
+    return core::UserThemes::list(m_workers, m_themesFolder).then(this, [self](const std::vector<core::UserTheme>& themes) {
         if (self)
             self->m_userThemes.set(themes);
         return themes;
@@ -439,7 +439,7 @@ model::Future<std::optional<core::UserTheme>> MasterActions::saveThemeUnder(
     const model::Presentation deck = session->state().current();
     auto bytesOf = [session](const model::MediaItem& item) { return session->mediaBytes(item); };
     return afterThemeWrite(
-        core::UserThemes::save(this, m_themesFolder, deck, masterId, std::move(id), bytesOf, name),
+        core::UserThemes::save(m_workers, this, m_themesFolder, deck, masterId, std::move(id), bytesOf, name),
         [](const AppLocalizations& t) { return t.themeSaveFailed(); },
         [](const AppLocalizations& t, const core::UserTheme& theme) { return t.themeSaved(theme.name); });
 }
@@ -502,7 +502,7 @@ model::Future<std::optional<core::UserTheme>> MasterActions::saveAsTheme(std::op
         const QString cleaned = core::cleanName(*typed);
         if (cleaned.isEmpty())
             return model::Future<Answer>::ready(std::nullopt);
-        return core::UserThemes::list(self->m_themesFolder)
+        return core::UserThemes::list(self->m_workers, self->m_themesFolder)
             .then(self.data(), [self, session, master, asked, cleaned](const std::vector<core::UserTheme>& themes)
                                    -> model::Future<Answer> {
                 if (!self)
@@ -534,7 +534,7 @@ model::Future<std::optional<core::UserTheme>> MasterActions::importTheme(std::op
         if (!self)
             return model::Future<Answer>::ready(std::nullopt);
         return self->afterThemeWrite(
-            core::UserThemes::importFile(self.data(), self->m_themesFolder, file, std::move(name)),
+            core::UserThemes::importFile(self->m_workers, self.data(), self->m_themesFolder, file, std::move(name)),
             [](const AppLocalizations& t) { return t.notThemeOrTemplate(); },
             [](const AppLocalizations& t, const core::UserTheme& theme) { return t.themeImported(theme.name); });
     };
@@ -550,7 +550,7 @@ model::Future<std::optional<core::UserTheme>> MasterActions::importTheme(std::op
             const QString file = files.front();
             model::Promise<Answer> done;
             // The name is looked up before anything is written: a taken one is asked about.
-            core::UserThemes::readTemplate(file).whenDone(self.data(), [self, file, importAs, done](
+            core::UserThemes::readTemplate(self->m_workers, file).whenDone(self.data(), [self, file, importAs, done](
                                                                            const model::Future<core::TemplateContent>& read) mutable {
                 if (!self) {
                     done.complete(std::nullopt);
@@ -562,7 +562,7 @@ model::Future<std::optional<core::UserTheme>> MasterActions::importTheme(std::op
                     return;
                 }
                 const QString suggested = core::UserThemes::nameFromFile(read.value()->presentation, file);
-                core::UserThemes::list(self->m_themesFolder)
+                core::UserThemes::list(self->m_workers, self->m_themesFolder)
                     .then(self.data(), [self, file, suggested, importAs](const std::vector<core::UserTheme>& themes)
                                            -> model::Future<Answer> {
                         if (!self)
@@ -600,9 +600,9 @@ model::Future<std::optional<QString>> MasterActions::exportUserTheme(const core:
                 return model::Future<Answer>::ready(std::nullopt);
             const QString target = *chosen;
             model::Promise<Answer> done;
-            core::TemplateFiles::read(source)
-                .then(self.data(), [target](const core::TemplateContent& content) {
-                    return core::TemplateFiles::write(content.presentation, target, content.media);
+            core::TemplateFiles::read(self->m_workers, source)
+                .then(self.data(), [self, target](const core::TemplateContent& content) {
+                    return core::TemplateFiles::write(self->m_workers, content.presentation, target, content.media);
                 })
                 .whenDone(self.data(), [self, done](const model::Future<core::TemplateWritten>& written) mutable {
                     if (!self) {
@@ -630,7 +630,7 @@ model::Future<bool> MasterActions::applyUserTheme(const core::UserTheme& theme)
     QPointer<MasterActions> self(this);
     const core::UserTheme chosen = theme;
     model::Promise<bool> done;
-    core::UserThemes::readTemplate(theme.path)
+    core::UserThemes::readTemplate(m_workers, theme.path)
         .whenDone(this, [self, session, chosen, done](const model::Future<core::TemplateContent>& read) mutable {
             if (!self) {
                 done.complete(false);
@@ -721,7 +721,11 @@ model::Future<std::optional<QString>> MasterActions::saveAsTemplate(std::optiona
         const QString target = *chosen;
         const QString owner = session->id();
         auto write = [self, presentation, bytes, target, owner, written]() mutable {
-            core::TemplateFiles::write(presentation, target, *bytes, std::nullopt, owner)
+            if (!self) {
+                written.complete(std::nullopt);
+                return;
+            }
+            core::TemplateFiles::write(self->m_workers, presentation, target, *bytes, std::nullopt, owner)
                 .whenDone(self.data(), [self, written](const model::Future<core::TemplateWritten>& done) mutable {
                     if (!self) {
                         written.complete(std::nullopt);

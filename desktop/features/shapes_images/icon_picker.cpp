@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace pellavo::desktop {
 
@@ -40,13 +39,13 @@ IconPickerController::IconPickerController(core::SlideIcons::Loaded catalogue)
     });
     // The catalogue may still be read on its own thread; a waiter hands the answer
     // over as a queued call, so the interface never blocks on it.
-    std::thread([catalogue, promise]() mutable {
+    m_workers.start(QStringLiteral("pellavo.icons"), [catalogue, promise]() mutable {
         try {
             promise.complete(catalogue.get());
         } catch (...) {
             promise.fail(std::current_exception());
         }
-    }).detach();
+    });
 }
 
 IconPickerController::~IconPickerController()

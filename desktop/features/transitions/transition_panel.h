@@ -49,6 +49,7 @@ class TransitionActions;
 class TransitionKindTile;
 
 class TransitionPanel final : public QWidget {
+    Q_OBJECT // findChild tells the panel from other widgets by its meta-object
 public:
     using Toast = std::function<void(const QString& message)>;
 

@@ -48,7 +48,9 @@ int64_t odpPagesStubIndex(const XNode& node)
     if (!markup.startsWith(kOdpPagesStubOpen) || !markup.endsWith(u"?>"))
         return -1;
     // Written as decimal digits alone; a page count fits in far fewer than 18.
-    const QStringView digits = markup.sliced(kOdpPagesStubOpen.size(), markup.size() - kOdpPagesStubOpen.size() - 2);
+    // A view of the markup itself: a slice of the string would be a temporary.
+    const QStringView digits =
+        QStringView(markup).sliced(kOdpPagesStubOpen.size(), markup.size() - kOdpPagesStubOpen.size() - 2);
     if (digits.isEmpty() || digits.size() > 18)
         return -1;
     int64_t index = 0;

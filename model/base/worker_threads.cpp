@@ -1,0 +1,148 @@
+#include "model/base/worker_threads.h"
+
+#include "model/base/sha256.h"
+
+#include <QThread>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pellavo::model {
+
+namespace {
+
+struct Worker {
+    std::thread thread;
+    // None once its owner went while the job ran on this very thread.
+    const WorkerThreads* owner = nullptr;
+    std::atomic<bool> ended{false};
+};
+
+// Every worker of the process not joined yet. Never destroyed: a worker may
+// still start or end while statics go.
+struct Registry {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Worker>> workers;
+};
+
+Registry& registry()
+{
+    static Registry* const instance = new Registry;
+    return *instance;
+}
+
+// Takes out of the registry the workers `pick` chooses (the calling thread's own
+// is never taken: it is left ownerless for main to join).
+template <class Pick>
+std::vector<std::unique_ptr<Worker>> takeWorkers(Registry& r, Pick pick)
+{
+    std::vector<std::unique_ptr<Worker>> taken;
+    const std::thread::id self = std::this_thread::get_id();
+    const std::lock_guard lock(r.mutex);
+    for (auto it = r.workers.begin(); it != r.workers.end();) {
+        Worker& worker = **it;
+        if (!pick(worker)) {
+            ++it;
+        } else if (worker.thread.get_id() == self) {
+            worker.owner = nullptr;
+            ++it;
+        } else {
+            taken.push_back(std::move(*it));
+            it = r.workers.erase(it);
+        }
+    }
+    return taken;
+}
+
+void joinWorkers(std::vector<std::unique_ptr<Worker>>& workers)
+{
+    for (auto& worker : workers)
+        worker->thread.join();
+}
+
+} // namespace
+
+void nameCurrentThread(const QString& name)
+{
+    pthread_setname_np(pthread_self(), name.toUtf8().left(15).constData());
+    QThread::currentThread()->setObjectName(name);
+}
+
+WorkerThreads::~WorkerThreads()
+{
+    join();
+}
+
+void WorkerThreads::start(const QString& name, std::function<void()> body)
+{
+    Registry& r = registry();
+    std::vector<std::unique_ptr<Worker>> ended =
+        takeWorkers(r, [](const Worker& w) { return w.ended.load(std::memory_order_acquire); });
+    joinWorkers(ended);
+
+    auto worker = std::make_unique<Worker>();
+    worker->owner = this;
+    Worker* running = worker.get();
+    const std::lock_guard lock(r.mutex);
+    // Started under the lock: no one can take the worker before its thread is set.
+    worker->thread = std::thread([running, name, body = std::move(body)]() mutable {
+        nameCurrentThread(name);
+        body();
+        body = nullptr; // what the job holds goes here, not after it is marked ended
+        running->ended.store(true, std::memory_order_release);
+    });
+    r.workers.push_back(std::move(worker));
+}
+
+void WorkerThreads::join()
+{
+    for (;;) {
+        std::vector<std::unique_ptr<Worker>> mine =
+            takeWorkers(registry(), [this](const Worker& w) { return w.owner == this; });
+        if (mine.empty())
+            return;
+        joinWorkers(mine);
+    }
+}
+
+int WorkerThreads::unjoined() const
+{
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    return int(std::count_if(r.workers.begin(), r.workers.end(), [this](const auto& w) { return w->owner == this; }));
+}
+
+void WorkerThreads::joinAll()
+{
+    for (;;) {
+        std::vector<std::unique_ptr<Worker>> all = takeWorkers(registry(), [](const Worker&) { return true; });
+        if (all.empty())
+            return;
+        joinWorkers(all);
+    }
+}
+
+int WorkerThreads::unjoinedInProcess()
+{
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    return int(r.workers.size());
+}
+
+ProcessThreads::ProcessThreads()
+{
+    prepareCryptoLibrary();
+}
+
+ProcessThreads::~ProcessThreads()
+{
+    WorkerThreads::joinAll();
+}
+
+} // namespace pellavo::model

@@ -1,0 +1,58 @@
+// Threads for background jobs, each joined by the owner that started it.
+//
+// Whoever starts work off its own thread keeps a WorkerThreads; every job runs
+// on a thread of its own and the owner's destructor waits for each one it
+// started, so no job outlives what it was started for. Threads are truly
+// joined, their thread-local clean-up included: once joined, nothing of a
+// worker runs any more. A finished thread is joined and freed by the next
+// start, whether or not any event loop turns.
+//
+// A job that ends its own owner cannot wait for itself: its thread is left to
+// the process, and main joins it with any other left (ProcessThreads). Jobs
+// end by themselves: a thread that waits for work until told to stop belongs
+// to an object that tells it and joins it, not here.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace pellavo::model {
+
+class WorkerThreads {
+public:
+    WorkerThreads() = default;
+    ~WorkerThreads(); // joins every thread started here
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    // Runs `body` on a new thread named `name` ("pellavo.recovery", ...). An
+    // exception escaping `body` ends the process: bodies catch their own.
+    void start(const QString& name, std::function<void()> body);
+    // Waits until every thread started here has ended, those started meanwhile too.
+    void join();
+    // Threads started here and not joined yet, finished or not.
+    [[nodiscard]] int unjoined() const;
+
+    // Joins every worker of the process, whoever started it.
+    static void joinAll();
+    // Every worker thread of the process not joined yet.
+    [[nodiscard]] static int unjoinedInProcess();
+};
+
+// Names the calling thread for the system (its first 15 bytes) and for Qt.
+void nameCurrentThread(const QString& name);
+
+// Made on the main thread at the start of main, right after the application
+// object: sets up there the libraries workers use, whose one-time set-up would
+// otherwise run on (and belong to) whichever worker came first; on the way out
+// of main, before the application object goes, joins every worker still left.
+class ProcessThreads {
+public:
+    ProcessThreads();
+    ~ProcessThreads();
+    ProcessThreads(const ProcessThreads&) = delete;
+    ProcessThreads& operator=(const ProcessThreads&) = delete;
+};
+
+} // namespace pellavo::model

@@ -1,0 +1,142 @@
+#include "model/base/worker_threads.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace worker_threads_test {
+
+using namespace pellavo::model;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<int> g_cleanedUp{0};
+
+// Thread-local state whose clean-up, run as its thread ends, takes a while: a
+// join that returns before it ran lets the process end under it.
+struct SlowThreadState {
+    bool used = false;
+    ~SlowThreadState()
+    {
+        if (!used)
+            return;
+        std::this_thread::sleep_for(30ms);
+        ++g_cleanedUp;
+    }
+};
+thread_local SlowThreadState t_state;
+
+template <class Done>
+bool waitFor(Done done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        std::this_thread::sleep_for(2ms);
+    return done();
+}
+
+} // namespace
+
+TEST(WorkerThreads, AnOwnerGoesOnlyOnceEveryJobAndItsThreadEnded)
+{
+    g_cleanedUp = 0;
+    std::atomic<int> finished{0};
+    QString name;
+    {
+        WorkerThreads owner;
+        for (int i = 0; i < 3; ++i)
+            owner.start(QStringLiteral("pellavo.test"), [&finished, &name, i] {
+                t_state.used = true;
+                if (i == 0)
+                    name = QThread::currentThread()->objectName();
+                std::this_thread::sleep_for(40ms);
+                ++finished;
+            });
+    }
+    EXPECT_EQ(finished, 3) << "every job ran to its end before the owner went";
+    EXPECT_EQ(g_cleanedUp, 3) << "each thread's own clean-up ended too";
+    EXPECT_EQ(name, QStringLiteral("pellavo.test"));
+}
+
+TEST(WorkerThreads, FinishedThreadsAreFreedWithoutAnyEventLoop)
+{
+    // A thread of its own, with no event loop at all, starts one job after another.
+    WorkerThreads owner;
+    std::atomic<int> done{0};
+    std::thread starter([&] {
+        for (int i = 0; i < 20; ++i) {
+            const int before = done;
+            owner.start(QStringLiteral("pellavo.test"), [&done] { ++done; });
+            ASSERT_TRUE(waitFor([&] { return done > before; }));
+        }
+    });
+    starter.join();
+    EXPECT_LE(owner.unjoined(), 1) << "each start joins and frees the threads that ended";
+    owner.join();
+    EXPECT_EQ(owner.unjoined(), 0);
+    EXPECT_EQ(WorkerThreads::unjoinedInProcess(), 0);
+}
+
+TEST(WorkerThreads, AJobThatEndsItsOwnerIsLeftToTheProcessAndJoinedThere)
+{
+    std::atomic<bool> ended{false};
+    {
+        const ProcessThreads process;
+        auto owner = std::make_shared<WorkerThreads>();
+        std::weak_ptr<WorkerThreads> watched = owner;
+        // The job holds the last reference: its owner's destructor runs on the job's own thread.
+        owner->start(QStringLiteral("pellavo.test"), [owner, &ended]() mutable {
+            std::this_thread::sleep_for(20ms);
+            owner.reset();
+            std::this_thread::sleep_for(20ms);
+            ended = true;
+        });
+        owner.reset();
+        ASSERT_TRUE(waitFor([&] { return watched.expired(); })) << "the owner went without waiting for itself";
+        EXPECT_EQ(WorkerThreads::unjoinedInProcess(), 1);
+    }
+    EXPECT_TRUE(ended) << "the process joined the job left to it";
+    EXPECT_EQ(WorkerThreads::unjoinedInProcess(), 0);
+}
+
+TEST(WorkerThreads, TheEndOfMainJoinsWhatOwnersStillAliveLeft)
+{
+    g_cleanedUp = 0;
+    WorkerThreads outlives; // a service main never tears down
+    std::atomic<bool> ended{false};
+    {
+        const ProcessThreads process;
+        outlives.start(QStringLiteral("pellavo.test"), [&ended] {
+            t_state.used = true;
+            std::this_thread::sleep_for(40ms);
+            ended = true;
+        });
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(g_cleanedUp, 1);
+    EXPECT_EQ(outlives.unjoined(), 0);
+}
+
+TEST(WorkerThreads, JobsStartedWhileTheOwnerJoinsAreJoinedToo)
+{
+    std::atomic<int> finished{0};
+    {
+        WorkerThreads owner;
+        owner.start(QStringLiteral("pellavo.test"), [&owner, &finished] {
+            std::this_thread::sleep_for(20ms);
+            owner.start(QStringLiteral("pellavo.test"), [&finished] {
+                std::this_thread::sleep_for(40ms);
+                ++finished;
+            });
+            ++finished;
+        });
+    }
+    EXPECT_EQ(finished, 2);
+}
+
+} // namespace worker_threads_test
