@@ -32,6 +32,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,26 @@ QString largestCorpusDeck()
     const QFileInfoList files = corpus.entryInfoList({QStringLiteral("*.pptx")}, QDir::Files, QDir::Size);
     return files.isEmpty() ? QString() : files.front().filePath();
 }
+
+// When the area's paint events begin, on the timer the driver reads; the paint's own
+// length comes from the area, so the work the same event loop turn does after the
+// paint is not counted.
+class PaintStarts final : public QObject {
+public:
+    explicit PaintStarts(const QElapsedTimer& clock) : m_clock(clock) {}
+    std::vector<int64_t> startsNs;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            startsNs.push_back(m_clock.nsecsElapsed());
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+};
 
 struct Figures {
     double median = 0;
@@ -171,30 +192,41 @@ int main(int argc, char** argv)
             continue;
         }
 
+        QElapsedTimer clock;
+        clock.start();
+        PaintStarts paints(clock);
+        canvas.installEventFilter(&paints);
         std::vector<double> undos;
         std::vector<double> redos;
+        std::vector<double> undoHandlers; // the key's own handling, before the event loop paints
+        std::vector<double> redoHandlers;
         bool missed = false;
         for (int run = 0; run < runs && !missed; ++run) {
             for (const bool redo : {false, true}) {
                 const int64_t revision = document.revision();
                 const int64_t painted = canvas.counters().framesPainted;
-                QElapsedTimer timer;
-                timer.start();
+                const size_t paintsBefore = paints.startsNs.size();
+                const int64_t keyNs = clock.nsecsElapsed();
                 press(Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+                (redo ? redoHandlers : undoHandlers).push_back(double(clock.nsecsElapsed() - keyNs) / 1e6);
                 const bool shown = spinUntil([&] {
                     return document.revision() != revision && canvas.counters().framesPainted > painted;
                 }, 5000);
-                const double ms = double(timer.nsecsElapsed()) / 1e6;
-                if (!shown) {
+                if (!shown || paints.startsNs.size() <= paintsBefore) {
                     std::printf("%s\terror: Control+%sZ changed nothing on the slide\n", qPrintable(file),
                                 redo ? "Shift+" : "");
                     missed = true;
                     break;
                 }
+                // The first paint after the key; the area times its own paint.
+                const size_t first = paintsBefore;
+                const size_t framesBefore = canvas.frameTimes().size() - size_t(canvas.counters().framesPainted - painted);
+                const double ms = double(paints.startsNs[first] - keyNs) / 1e6 + canvas.frameTimes()[framesBefore];
                 (redo ? redos : undos).push_back(ms);
                 settle(30);
             }
         }
+        canvas.removeEventFilter(&paints);
         if (missed) {
             failed = true;
             continue;
@@ -202,9 +234,10 @@ int main(int argc, char** argv)
         const auto slides = document.presentation().slides().size();
         for (const bool redo : {false, true}) {
             const Figures f = figures(redo ? redos : undos);
-            std::printf("%s\t%s\t%zu slides\t%d runs\tmedian %.2f ms\tslowest %.2f ms\t%s\n", qPrintable(file),
-                        redo ? "redo" : "undo", size_t(slides), runs, f.median, f.slowest,
-                        f.slowest < 16 ? "goal met" : "goal missed");
+            const Figures handler = figures(redo ? redoHandlers : undoHandlers);
+            std::printf("%s\t%s\t%zu slides\t%d runs\tmedian %.2f ms\tslowest %.2f ms\tkey handled median %.2f ms\t%s\n",
+                        qPrintable(file), redo ? "redo" : "undo", size_t(slides), runs, f.median, f.slowest,
+                        handler.median, f.slowest < 16 ? "goal met" : "goal missed");
         }
     }
     delete window;
