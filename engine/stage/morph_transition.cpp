@@ -11,12 +11,14 @@
 #include "model/text/text_body.h"
 #include "render/backends/slide_pictures.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/pixel_images.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_text.h"
 #include "render/slide/slide_renderer.h"
 
 #include <QHash>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -283,15 +285,44 @@ const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene
         std::find_if(m_runs.begin(), m_runs.end(), [&](const auto& entry) { return entry.first == key; });
     if (found != m_runs.end()) {
         std::rotate(found, found + 1, m_runs.end());
+        for (auto it = m_runs.begin(); it + 1 < m_runs.end(); ++it)
+            it->second.dropImages();
         return m_runs.back().second;
     }
     MorphRun run{MorphPlan::build(scene)};
+    for (auto& entry : m_runs)
+        entry.second.dropImages();
     ++m_prepared;
     m_runs.emplace_back(key, std::move(run));
     while (m_runs.size() > kRunsKept)
         m_runs.erase(m_runs.begin());
     return m_runs.back().second;
 }
+
+void MorphTransition::MorphRun::dropImages() const
+{
+    fromImage = QImage();
+    toImage = QImage();
+    imageScale = 0;
+}
+
+namespace {
+
+QImage baseImage(const std::shared_ptr<const render::CanvasPicture>& base, double w, double h, double scale)
+{
+    QImage image = render::newPixelImage(int(std::ceil(w * scale)), int(std::ceil(h * scale)),
+                                         QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        throw std::runtime_error("no memory for a morph base");
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    render::Canvas canvas(painter);
+    canvas.scale(scale, scale);
+    canvas.drawPicture(base);
+    return image;
+}
+
+} // namespace
 
 void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& scene, double e) const
 {
@@ -301,22 +332,29 @@ void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& 
     const QRectF& stage = scene.stageRect;
     if (!(stage.left() < stage.right()) || !(stage.top() < stage.bottom()) || !(w > 0) || !(h > 0))
         return;
-    const auto fromBase = scene.pictures->recordList(plan->fromBase, scene.pixelScale);
-    const auto toBase = scene.pictures->recordList(plan->toBase, scene.pixelScale);
+    const double scale = scene.pixelScale;
+    if (!(scale > 0))
+        return;
+    if (imageScale != scale || fromImage.isNull() || toImage.isNull()) {
+        fromImage = baseImage(scene.pictures->recordList(plan->fromBase, scale), w, h, scale);
+        toImage = baseImage(scene.pictures->recordList(plan->toBase, scale), w, h, scale);
+        imageScale = scale;
+    }
     const std::vector<DrawOpRef> ops = plan->opsAt(e);
 
     canvas.save();
     canvas.clipRect(stage);
     canvas.translate(stage.left(), stage.top());
     canvas.scale(stage.width() / w, stage.height() / h);
-    canvas.drawPicture(fromBase);
-    if (e >= 1) {
-        canvas.drawPicture(toBase);
-    } else if (e > 0) {
-        if (canvas.saveLayer(render::LayerPaint{int(std::lround(e * 255))}, QRectF(0, 0, w, h)))
-            canvas.drawPicture(toBase);
-        canvas.restore();
-    }
+    const auto drawBase = [&](const QImage& image, double opacity) {
+        canvas.drawImage(image, QRectF(image.rect()), QRectF(0, 0, image.width() / scale, image.height() / scale),
+                         opacity);
+    };
+    drawBase(fromImage, 1);
+    if (e >= 1)
+        drawBase(toImage, 1);
+    else if (e > 0)
+        drawBase(toImage, double(std::lround(e * 255)) / 255);
     scene.pictures->painter().paintOps(canvas, ops, scene.pixelScale);
     canvas.restore();
 }

@@ -16,6 +16,7 @@
 #include "model/playback/stage_object_state.h"
 #include "render/slide/morph_transition.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -140,7 +141,14 @@ public:
 private:
     struct MorphRun {
         std::shared_ptr<const MorphPlan> plan;
+        // The two bases at the stage's pixels, drawn at the run's first frame: every
+        // frame then composites two images instead of replaying both bases through a
+        // slide-sized layer. Only the run painted last keeps them.
+        mutable QImage fromImage;
+        mutable QImage toImage;
+        mutable double imageScale = 0;
         void paint(render::Canvas& canvas, const StageScene& scene, double e) const;
+        void dropImages() const;
     };
 
     const MorphRun& runFor(const StageScene& scene, const _RunKey& key) const;
