@@ -39,6 +39,9 @@ void PanelBody::rebuild()
     if (QWidget* old = m_column) {
         old->hide();
         m_holder->removeWidget(old);
+        // Out of the holder but still in this window (a move within one window keeps
+        // the focus chain as it is), so lookups by name find the new column first.
+        old->setParent(this);
         old->deleteLater();
     }
     // Built while parented, so its controls find the window's texts and theme.
