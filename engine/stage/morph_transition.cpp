@@ -74,14 +74,20 @@ DrawOpRef morphMoved(const MorphSide& side, const std::vector<DrawOpRef>& ops, c
 
 MorphTransition::_RunKey MorphTransition::_RunKey::of(const StageScene& scene)
 {
-    return _RunKey{scene.presentation, scene.renderer ? scene.renderer->identity() : nullptr,
-                   scene.pictures ? scene.pictures->identity() : nullptr, scene.fromSlideId, scene.toSlideId};
+    return _RunKey{scene.presentation,
+                   scene.renderer ? scene.renderer->identity() : nullptr,
+                   scene.pictures ? scene.pictures->identity() : nullptr,
+                   scene.fromSlideId,
+                   scene.toSlideId,
+                   morphHiddenIds(scene.fromStates),
+                   morphHiddenIds(scene.toStates)};
 }
 
 bool MorphTransition::_RunKey::operator==(const _RunKey& other) const
 {
     return presentation.sameAs(other.presentation) && renderer == other.renderer && pictures == other.pictures
-        && fromSlideId == other.fromSlideId && toSlideId == other.toSlideId;
+        && fromSlideId == other.fromSlideId && toSlideId == other.toSlideId && fromHidden == other.fromHidden
+        && toHidden == other.toHidden;
 }
 
 size_t MorphTransition::_RunKey::hash() const
@@ -271,13 +277,44 @@ bool MorphTransition::paintScene(render::Canvas& canvas, const StageScene& scene
     } catch (const std::exception&) {
         while (canvas.saveCount() > depth)
             canvas.restore();
-        if (m_failed.size() >= kFailuresKept)
-            m_failed.erase(m_failed.begin());
-        m_failed.push_back(std::move(key));
+        failed(std::move(key));
         ++m_fallbacks;
         return false;
     }
 }
+
+bool MorphTransition::prepare(const StageScene& scene) const
+{
+    _RunKey key = _RunKey::of(scene);
+    if (std::find(m_failed.begin(), m_failed.end(), key) != m_failed.end())
+        return false;
+    try {
+        return runFor(scene, key).drawImages(scene);
+    } catch (const std::exception&) {
+        failed(std::move(key));
+        return false;
+    }
+}
+
+void MorphTransition::failed(_RunKey key) const
+{
+    if (m_failed.size() >= kFailuresKept)
+        m_failed.erase(m_failed.begin());
+    m_failed.push_back(std::move(key));
+}
+
+namespace {
+
+// The run painting now and the one prepared for next keep their images; older runs
+// keep only their plans.
+template <class Runs>
+void dropOlderImages(Runs& runs)
+{
+    for (size_t i = 0; i + 2 < runs.size(); ++i)
+        runs[i].second.dropImages();
+}
+
+} // namespace
 
 const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene, const _RunKey& key) const
 {
@@ -285,17 +322,15 @@ const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene
         std::find_if(m_runs.begin(), m_runs.end(), [&](const auto& entry) { return entry.first == key; });
     if (found != m_runs.end()) {
         std::rotate(found, found + 1, m_runs.end());
-        for (auto it = m_runs.begin(); it + 1 < m_runs.end(); ++it)
-            it->second.dropImages();
+        dropOlderImages(m_runs);
         return m_runs.back().second;
     }
     MorphRun run{MorphPlan::build(scene)};
-    for (auto& entry : m_runs)
-        entry.second.dropImages();
     ++m_prepared;
     m_runs.emplace_back(key, std::move(run));
     while (m_runs.size() > kRunsKept)
         m_runs.erase(m_runs.begin());
+    dropOlderImages(m_runs);
     return m_runs.back().second;
 }
 
@@ -307,6 +342,12 @@ void MorphTransition::MorphRun::dropImages() const
 }
 
 namespace {
+
+QSizeF morphSlideSize(const MorphPlan& plan)
+{
+    const auto root = plan.presentation.require<model::DocumentRoot>(model::Presentation::rootId());
+    return {double(root->slideSize().width) / kMorphEmuPerPoint, double(root->slideSize().height) / kMorphEmuPerPoint};
+}
 
 QImage baseImage(const std::shared_ptr<const render::CanvasPicture>& base, double w, double h, double scale)
 {
@@ -324,22 +365,29 @@ QImage baseImage(const std::shared_ptr<const render::CanvasPicture>& base, doubl
 
 } // namespace
 
-void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& scene, double e) const
+bool MorphTransition::MorphRun::drawImages(const StageScene& scene) const
 {
-    const auto root = plan->presentation.require<model::DocumentRoot>(model::Presentation::rootId());
-    const double w = double(root->slideSize().width) / kMorphEmuPerPoint;
-    const double h = double(root->slideSize().height) / kMorphEmuPerPoint;
-    const QRectF& stage = scene.stageRect;
-    if (!(stage.left() < stage.right()) || !(stage.top() < stage.bottom()) || !(w > 0) || !(h > 0))
-        return;
+    const QSizeF size = morphSlideSize(*plan);
     const double scale = scene.pixelScale;
-    if (!(scale > 0))
-        return;
+    if (!(size.width() > 0) || !(size.height() > 0) || !(scale > 0))
+        return false;
     if (imageScale != scale || fromImage.isNull() || toImage.isNull()) {
-        fromImage = baseImage(scene.pictures->recordList(plan->fromBase, scale), w, h, scale);
-        toImage = baseImage(scene.pictures->recordList(plan->toBase, scale), w, h, scale);
+        fromImage = baseImage(scene.pictures->recordList(plan->fromBase, scale), size.width(), size.height(), scale);
+        toImage = baseImage(scene.pictures->recordList(plan->toBase, scale), size.width(), size.height(), scale);
         imageScale = scale;
     }
+    return true;
+}
+
+void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& scene, double e) const
+{
+    const QSizeF size = morphSlideSize(*plan);
+    const double w = size.width();
+    const double h = size.height();
+    const QRectF& stage = scene.stageRect;
+    if (!(stage.left() < stage.right()) || !(stage.top() < stage.bottom()) || !drawImages(scene))
+        return;
+    const double scale = scene.pixelScale;
     const std::vector<DrawOpRef> ops = plan->opsAt(e);
 
     canvas.save();

@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -117,6 +118,9 @@ public:
         std::shared_ptr<const int> pictures{};
         QString fromSlideId{};
         QString toSlideId{};
+        // Objects hidden on either side: they take no part in the pairing.
+        QSet<QString> fromHidden{};
+        QSet<QString> toHidden{};
 
         [[nodiscard]] static _RunKey of(const StageScene& scene);
         [[nodiscard]] bool operator==(const _RunKey& other) const;
@@ -131,6 +135,9 @@ public:
     // cross-fade instead. A paint is a cache step, so the painter is const to the
     // registry that shares it.
     bool paintScene(render::Canvas& canvas, const StageScene& scene) const;
+    // Plans the scene's run and draws its bases ahead of its first frame, so that
+    // frame only paints; false when the scene cannot morph (its frames cross-fade).
+    bool prepare(const StageScene& scene) const;
 
     // Plans built so far, and paints declined.
     [[nodiscard]] int64_t prepared() const { return m_prepared; }
@@ -148,10 +155,13 @@ private:
         mutable QImage toImage;
         mutable double imageScale = 0;
         void paint(render::Canvas& canvas, const StageScene& scene, double e) const;
+        // False when the slide has no size.
+        bool drawImages(const StageScene& scene) const;
         void dropImages() const;
     };
 
     const MorphRun& runFor(const StageScene& scene, const _RunKey& key) const;
+    void failed(_RunKey key) const;
 
     // Least recently used first.
     mutable std::vector<std::pair<_RunKey, MorphRun>> m_runs;
