@@ -7,6 +7,7 @@
 // of the editor area's first paint of the new revision (goal: one 60 Hz frame, 16 ms).
 // Prints per deck "undo" and "redo" lines with the median and the slowest, and
 // "goal met" or "goal missed"; exits 1 when a key did not undo or redo.
+#include "bench/main_window_run.h"
 #include "core/app/workspace/files_channel.h"
 #include "core/app/workspace/open_tabs_store.h"
 #include "core/app/workspace/workspace_bloc.h"
@@ -42,20 +43,9 @@
 #include <vector>
 
 using namespace pellavo;
+using bench::spinUntil;
 
 namespace {
-
-template <class Done>
-bool spinUntil(Done done, int ms = 120000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-    }
-    return true;
-}
 
 // Lets the work a step leaves behind (thumbnails, menus) run, as between two keys of a person.
 void settle(int ms)
@@ -127,29 +117,12 @@ int main(int argc, char** argv)
         return 77;
     }
 
-    QTemporaryDir data;
-    auto env = std::make_shared<core::SessionEnvironment>();
-    env->dirs = core::AppDataDirs{data.filePath(QStringLiteral("data")), data.filePath(QStringLiteral("cache"))};
-    env->dirs.ensureAll();
-    auto recents = std::make_shared<core::RecentsStore>(env->dirs);
-    core::WorkspaceBloc bloc(false, env,
-                             std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
-                             core::OpenTabsStore(env->dirs), recents);
-    desktop::ProofFileDialogs dialogs{std::nullopt, std::nullopt};
-    desktop::QueuedPrompts prompts;
-    desktop::PellavoWindow::Services services;
-    services.bloc = &bloc;
-    services.recents = recents.get();
-    services.fileDialogs = &dialogs;
-    services.prompts = &prompts;
-    services.clipboard = std::make_shared<desktop::MemoryClipboard>();
-    auto* window = new desktop::PellavoWindow(services);
-    window->resize(1280, 820);
-    window->show();
-    window->activateWindow();
-    bloc.add(std::make_shared<core::WorkspaceStarted>(false));
-    if (!spinUntil([&] { return bloc.state()->ready; }))
+    bench::MainWindowRun run;
+    if (!run.start())
         return 1;
+    core::WorkspaceBloc& bloc = *run.bloc;
+    desktop::PellavoWindow* window = run.window;
+    window->activateWindow();
     desktop::WorkspaceView& view = *window->workspace();
 
     bool failed = false;
@@ -201,7 +174,7 @@ int main(int argc, char** argv)
         std::vector<double> undoHandlers; // the key's own handling, before the event loop paints
         std::vector<double> redoHandlers;
         bool missed = false;
-        for (int run = 0; run < runs && !missed; ++run) {
+        for (int turn = 0; turn < runs && !missed; ++turn) {
             for (const bool redo : {false, true}) {
                 const int64_t revision = document.revision();
                 const int64_t painted = canvas.counters().framesPainted;
@@ -240,8 +213,6 @@ int main(int argc, char** argv)
                         handler.median, f.slowest < 16 ? "goal met" : "goal missed");
         }
     }
-    delete window;
-    const auto closed = bloc.shutdown();
-    (void)spinUntil([&] { return closed.isDone(); }, 30000);
+    run.stop();
     return failed ? 1 : 0;
 }
