@@ -7,6 +7,7 @@
 // after another slide is selected in the active tab (goal: once, under 2 ms).
 // Prints one line per figure and "goal met" or "goal missed"; exits 1 when a
 // body was rebuilt or a selection recomputed the menus more than once.
+#include "bench/main_window_run.h"
 #include "core/app/workspace/files_channel.h"
 #include "core/app/workspace/open_tabs_store.h"
 #include "core/app/workspace/workspace_bloc.h"
@@ -40,19 +41,9 @@
 
 using namespace pellavo;
 
-namespace {
+using bench::spinUntil;
 
-template <class Done>
-bool spinUntil(Done done, int ms = 120000)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
+namespace {
 
 double median(std::vector<double> values)
 {
@@ -81,28 +72,11 @@ int main(int argc, char** argv)
         return 77;
     }
 
-    QTemporaryDir data;
-    auto env = std::make_shared<core::SessionEnvironment>();
-    env->dirs = core::AppDataDirs{data.filePath(QStringLiteral("data")), data.filePath(QStringLiteral("cache"))};
-    env->dirs.ensureAll();
-    auto recents = std::make_shared<core::RecentsStore>(env->dirs);
-    core::WorkspaceBloc bloc(false, env,
-                             std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
-                             core::OpenTabsStore(env->dirs), recents);
-    desktop::ProofFileDialogs dialogs{std::nullopt, std::nullopt};
-    desktop::QueuedPrompts prompts;
-    desktop::PellavoWindow::Services services;
-    services.bloc = &bloc;
-    services.recents = recents.get();
-    services.fileDialogs = &dialogs;
-    services.prompts = &prompts;
-    services.clipboard = std::make_shared<desktop::MemoryClipboard>();
-    auto* window = new desktop::PellavoWindow(services);
-    window->resize(1280, 820);
-    window->show();
-    bloc.add(std::make_shared<core::WorkspaceStarted>(false));
-    if (!spinUntil([&] { return bloc.state()->ready; }))
+    bench::MainWindowRun run;
+    if (!run.start())
         return 1;
+    core::WorkspaceBloc& bloc = *run.bloc;
+    desktop::PellavoWindow* window = run.window;
     (void)window->commands()->openFiles(files);
     desktop::WorkspaceView& view = *window->workspace();
     const auto allShown = [&] {
@@ -183,8 +157,6 @@ int main(int argc, char** argv)
     const double menuMs = median(menus);
     std::printf("menu model\t%lld slides\tmedian %.3f ms\textra rebuilds %d\t%s\n", static_cast<long long>(slides.size()),
                 menuMs, extraBuilds, menuMs < 2 ? "goal met" : "goal missed");
-    delete window;
-    const auto closed = bloc.shutdown();
-    (void)spinUntil([&] { return closed.isDone(); }, 30000);
+    run.stop();
     return rebuilt || extraBuilds > 0 ? 1 : 0;
 }

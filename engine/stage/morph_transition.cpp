@@ -11,12 +11,14 @@
 #include "model/text/text_body.h"
 #include "render/backends/slide_pictures.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/pixel_images.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_text.h"
 #include "render/slide/slide_renderer.h"
 
 #include <QHash>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -72,14 +74,20 @@ DrawOpRef morphMoved(const MorphSide& side, const std::vector<DrawOpRef>& ops, c
 
 MorphTransition::_RunKey MorphTransition::_RunKey::of(const StageScene& scene)
 {
-    return _RunKey{scene.presentation, scene.renderer ? scene.renderer->identity() : nullptr,
-                   scene.pictures ? scene.pictures->identity() : nullptr, scene.fromSlideId, scene.toSlideId};
+    return _RunKey{scene.presentation,
+                   scene.renderer ? scene.renderer->identity() : nullptr,
+                   scene.pictures ? scene.pictures->identity() : nullptr,
+                   scene.fromSlideId,
+                   scene.toSlideId,
+                   morphHiddenIds(scene.fromStates),
+                   morphHiddenIds(scene.toStates)};
 }
 
 bool MorphTransition::_RunKey::operator==(const _RunKey& other) const
 {
     return presentation.sameAs(other.presentation) && renderer == other.renderer && pictures == other.pictures
-        && fromSlideId == other.fromSlideId && toSlideId == other.toSlideId;
+        && fromSlideId == other.fromSlideId && toSlideId == other.toSlideId && fromHidden == other.fromHidden
+        && toHidden == other.toHidden;
 }
 
 size_t MorphTransition::_RunKey::hash() const
@@ -269,13 +277,44 @@ bool MorphTransition::paintScene(render::Canvas& canvas, const StageScene& scene
     } catch (const std::exception&) {
         while (canvas.saveCount() > depth)
             canvas.restore();
-        if (m_failed.size() >= kFailuresKept)
-            m_failed.erase(m_failed.begin());
-        m_failed.push_back(std::move(key));
+        failed(std::move(key));
         ++m_fallbacks;
         return false;
     }
 }
+
+bool MorphTransition::prepare(const StageScene& scene) const
+{
+    _RunKey key = _RunKey::of(scene);
+    if (std::find(m_failed.begin(), m_failed.end(), key) != m_failed.end())
+        return false;
+    try {
+        return runFor(scene, key).drawImages(scene);
+    } catch (const std::exception&) {
+        failed(std::move(key));
+        return false;
+    }
+}
+
+void MorphTransition::failed(_RunKey key) const
+{
+    if (m_failed.size() >= kFailuresKept)
+        m_failed.erase(m_failed.begin());
+    m_failed.push_back(std::move(key));
+}
+
+namespace {
+
+// The run painting now and the one prepared for next keep their images; older runs
+// keep only their plans.
+template <class Runs>
+void dropOlderImages(Runs& runs)
+{
+    for (size_t i = 0; i + 2 < runs.size(); ++i)
+        runs[i].second.dropImages();
+}
+
+} // namespace
 
 const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene, const _RunKey& key) const
 {
@@ -283,6 +322,7 @@ const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene
         std::find_if(m_runs.begin(), m_runs.end(), [&](const auto& entry) { return entry.first == key; });
     if (found != m_runs.end()) {
         std::rotate(found, found + 1, m_runs.end());
+        dropOlderImages(m_runs);
         return m_runs.back().second;
     }
     MorphRun run{MorphPlan::build(scene)};
@@ -290,33 +330,79 @@ const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene
     m_runs.emplace_back(key, std::move(run));
     while (m_runs.size() > kRunsKept)
         m_runs.erase(m_runs.begin());
+    dropOlderImages(m_runs);
     return m_runs.back().second;
+}
+
+void MorphTransition::MorphRun::dropImages() const
+{
+    fromImage = QImage();
+    toImage = QImage();
+    imageScale = 0;
+}
+
+namespace {
+
+QSizeF morphSlideSize(const MorphPlan& plan)
+{
+    const auto root = plan.presentation.require<model::DocumentRoot>(model::Presentation::rootId());
+    return {double(root->slideSize().width) / kMorphEmuPerPoint, double(root->slideSize().height) / kMorphEmuPerPoint};
+}
+
+QImage baseImage(const std::shared_ptr<const render::CanvasPicture>& base, double w, double h, double scale)
+{
+    QImage image = render::newPixelImage(int(std::ceil(w * scale)), int(std::ceil(h * scale)),
+                                         QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        throw std::runtime_error("no memory for a morph base");
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    render::Canvas canvas(painter);
+    canvas.scale(scale, scale);
+    canvas.drawPicture(base);
+    return image;
+}
+
+} // namespace
+
+bool MorphTransition::MorphRun::drawImages(const StageScene& scene) const
+{
+    const QSizeF size = morphSlideSize(*plan);
+    const double scale = scene.pixelScale;
+    if (!(size.width() > 0) || !(size.height() > 0) || !(scale > 0))
+        return false;
+    if (imageScale != scale || fromImage.isNull() || toImage.isNull()) {
+        fromImage = baseImage(scene.pictures->recordList(plan->fromBase, scale), size.width(), size.height(), scale);
+        toImage = baseImage(scene.pictures->recordList(plan->toBase, scale), size.width(), size.height(), scale);
+        imageScale = scale;
+    }
+    return true;
 }
 
 void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& scene, double e) const
 {
-    const auto root = plan->presentation.require<model::DocumentRoot>(model::Presentation::rootId());
-    const double w = double(root->slideSize().width) / kMorphEmuPerPoint;
-    const double h = double(root->slideSize().height) / kMorphEmuPerPoint;
+    const QSizeF size = morphSlideSize(*plan);
+    const double w = size.width();
+    const double h = size.height();
     const QRectF& stage = scene.stageRect;
-    if (!(stage.left() < stage.right()) || !(stage.top() < stage.bottom()) || !(w > 0) || !(h > 0))
+    if (!(stage.left() < stage.right()) || !(stage.top() < stage.bottom()) || !drawImages(scene))
         return;
-    const auto fromBase = scene.pictures->recordList(plan->fromBase, scene.pixelScale);
-    const auto toBase = scene.pictures->recordList(plan->toBase, scene.pixelScale);
+    const double scale = scene.pixelScale;
     const std::vector<DrawOpRef> ops = plan->opsAt(e);
 
     canvas.save();
     canvas.clipRect(stage);
     canvas.translate(stage.left(), stage.top());
     canvas.scale(stage.width() / w, stage.height() / h);
-    canvas.drawPicture(fromBase);
-    if (e >= 1) {
-        canvas.drawPicture(toBase);
-    } else if (e > 0) {
-        if (canvas.saveLayer(render::LayerPaint{int(std::lround(e * 255))}, QRectF(0, 0, w, h)))
-            canvas.drawPicture(toBase);
-        canvas.restore();
-    }
+    const auto drawBase = [&](const QImage& image, double opacity) {
+        canvas.drawImage(image, QRectF(image.rect()), QRectF(0, 0, image.width() / scale, image.height() / scale),
+                         opacity);
+    };
+    drawBase(fromImage, 1);
+    if (e >= 1)
+        drawBase(toImage, 1);
+    else if (e > 0)
+        drawBase(toImage, double(std::lround(e * 255)) / 255);
     scene.pictures->painter().paintOps(canvas, ops, scene.pixelScale);
     canvas.restore();
 }

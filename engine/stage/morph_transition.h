@@ -16,7 +16,9 @@
 #include "model/playback/stage_object_state.h"
 #include "render/slide/morph_transition.h"
 
+#include <QImage>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -116,6 +118,9 @@ public:
         std::shared_ptr<const int> pictures{};
         QString fromSlideId{};
         QString toSlideId{};
+        // Objects hidden on either side: they take no part in the pairing.
+        QSet<QString> fromHidden{};
+        QSet<QString> toHidden{};
 
         [[nodiscard]] static _RunKey of(const StageScene& scene);
         [[nodiscard]] bool operator==(const _RunKey& other) const;
@@ -130,6 +135,9 @@ public:
     // cross-fade instead. A paint is a cache step, so the painter is const to the
     // registry that shares it.
     bool paintScene(render::Canvas& canvas, const StageScene& scene) const;
+    // Plans the scene's run and draws its bases ahead of its first frame, so that
+    // frame only paints; false when the scene cannot morph (its frames cross-fade).
+    bool prepare(const StageScene& scene) const;
 
     // Plans built so far, and paints declined.
     [[nodiscard]] int64_t prepared() const { return m_prepared; }
@@ -140,10 +148,20 @@ public:
 private:
     struct MorphRun {
         std::shared_ptr<const MorphPlan> plan;
+        // The two bases at the stage's pixels, drawn at the run's first frame: every
+        // frame then composites two images instead of replaying both bases through a
+        // slide-sized layer. Only the run painted last keeps them.
+        mutable QImage fromImage;
+        mutable QImage toImage;
+        mutable double imageScale = 0;
         void paint(render::Canvas& canvas, const StageScene& scene, double e) const;
+        // False when the slide has no size.
+        bool drawImages(const StageScene& scene) const;
+        void dropImages() const;
     };
 
     const MorphRun& runFor(const StageScene& scene, const _RunKey& key) const;
+    void failed(_RunKey key) const;
 
     // Least recently used first.
     mutable std::vector<std::pair<_RunKey, MorphRun>> m_runs;

@@ -1,6 +1,7 @@
 #include "engine/stage/slide_stage.h"
 
 #include "engine/stage/media_click_steps.h"
+#include "engine/stage/morph_transition.h"
 #include "engine/stage/presentation_state.h"
 
 #include "engine/stage/stage_clock.h"
@@ -316,6 +317,38 @@ void SlideStage::prefetch()
         keep.insert(m_frame.transition->fromSlideId);
     if (m_images)
         m_images->prune(keep);
+    prepareNextMorph();
+}
+
+void SlideStage::prepareNextMorph()
+{
+    // Not while a transition runs: its frames come first.
+    if (!m_frame.slideId || m_frame.prefetch.isEmpty() || !m_renderer || !m_pictures
+        || (m_frame.transition && m_frame.transition->runningAt(m_clock->now())))
+        return;
+    const QString& next = m_frame.prefetch.front();
+    const auto slide = m_presentation->find<model::Slide>(next);
+    if (!slide || !slide->transition() || !m_presentation->find<model::Slide>(*m_frame.slideId))
+        return;
+    const StageTransitions& registry = m_transitions ? *m_transitions : m_ownTransitions;
+    const auto* morph = dynamic_cast<const MorphTransition*>(registry.lookup(slide->transition()->type).get());
+    if (!morph)
+        return;
+    StageScene scene;
+    scene.presentation = *m_presentation;
+    scene.renderer = m_renderer;
+    scene.pictures = m_pictures;
+    scene.fromSlideId = *m_frame.slideId;
+    scene.toSlideId = next;
+    // As the show leaves this step once it has run, and enters the next slide's first.
+    if (m_animations) {
+        const auto end = m_animations->stepDuration(*m_presentation, scene.fromSlideId, m_frame.step);
+        scene.fromStates = m_animations->statesAt(*m_presentation, scene.fromSlideId, m_frame.step, end);
+        scene.toStates = m_animations->statesAt(*m_presentation, next, 0, std::chrono::microseconds(0));
+    }
+    scene.stageRect = m_stageRect;
+    scene.pixelScale = m_pixelScale;
+    (void)morph->prepare(scene);
 }
 
 } // namespace pellavo::engine

@@ -102,6 +102,8 @@ private:
     void listenTo(StageClock& clock);
     void resetImages();
     void schedulePrefetch();
+    // Plans the morph into the next slide, when it enters with one.
+    void prepareNextMorph();
     [[nodiscard]] QSizeF slideSizePoints() const;
     void showError(const std::optional<QString>& error);
 

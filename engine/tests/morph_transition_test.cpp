@@ -1,5 +1,6 @@
 #include "engine/stage/morph_transition.h"
 
+#include "engine/stage/slide_stage.h"
 #include "engine/stage/stage_clock.h"
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
@@ -10,6 +11,7 @@
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_text.h"
+#include "render/frames/frame_clock.h"
 
 #include "stage_fixture.h"
 
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -34,8 +37,10 @@ using RunKey = MorphTransition::_RunKey;
 constexpr QRgb kRed = 0xFFFF0000;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 
-// White 960 × 540 pt slides holding the given children, on one layout and master.
-Presentation slidesWith(const std::vector<std::pair<QString, QStringList>>& slides, std::vector<EntityRef> objects)
+// White 960 × 540 pt slides holding the given children, on one layout and master,
+// entered with the transitions given by slide id.
+Presentation slidesWith(const std::vector<std::pair<QString, QStringList>>& slides, std::vector<EntityRef> objects,
+                        const std::map<QString, DeckTransition>& transitions = {})
 {
     namespace real = model::testing::real;
     QStringList ids;
@@ -43,9 +48,13 @@ Presentation slidesWith(const std::vector<std::pair<QString, QStringList>>& slid
         ids << slide.first;
     objects.insert(objects.end(), {real::root(ids, {"m1"})->copyWith({.slideSize = SlideSize{12192000, 6858000}}),
                                    real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1")});
-    for (const auto& [id, children] : slides)
-        objects.push_back(makeRef<Slide>(id, "l1", QString(), false, builder_deck::solid(0xffffff), std::nullopt,
-                                         true, children));
+    for (const auto& [id, children] : slides) {
+        const auto entering = transitions.find(id);
+        objects.push_back(makeRef<Slide>(
+            id, "l1", QString(), false, builder_deck::solid(0xffffff), std::nullopt, true, children, nullptr,
+            AnimationTimeline::empty(),
+            entering == transitions.end() ? std::nullopt : std::optional<DeckTransition>(entering->second)));
+    }
     return real::unchecked(objects);
 }
 
@@ -171,6 +180,45 @@ TEST_F(MorphTransitionTest, ASquareMovingRightIsHalfwayAtHalfTimeOnTheStage)
     const QImage later = frameAt(750ms);
     EXPECT_EQ(later.pixel(480, 270), kWhite);
     EXPECT_EQ(morph.prepared(), 1);
+    EXPECT_EQ(morph.fallbacks(), 0);
+}
+
+TEST_F(MorphTransitionTest, TheStagePlansTheMorphIntoTheNextSlideBeforeItsFirstFrame)
+{
+    const Presentation deck =
+        slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
+                   {box("a", 100, 220, 100, 100, 0xff0000, "s1"), keyed(box("b", 760, 220, 100, 100, 0xff0000, "s2"), "a")},
+                   {{"s2", transition("morph", std::nullopt, 1000)}});
+    const StageTransitions transitions = StageTransitions::builtIn();
+    const auto& morph = dynamic_cast<const MorphTransition&>(*transitions.lookup("morph"));
+    ManualStageClock clock;
+    pellavo::render::FrameClock frames;
+    frames.setFrameRequester([] {});
+    StageFrame still;
+    still.slideId = QStringLiteral("s1");
+    still.prefetch = {QStringLiteral("s2")};
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, still, clock, nullptr, &frames);
+    stage.setTransitions(&transitions);
+    const auto paintStage = [&] {
+        QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        stage.paintStage(painter, QSizeF(960, 540), 1.0);
+        return image;
+    };
+    (void)paintStage();
+    EXPECT_EQ(morph.prepared(), 0);
+    frames.runFrame(); // the prefetch pass, once the still frame is on screen
+    EXPECT_EQ(morph.prepared(), 1);
+
+    StageFrame entering;
+    entering.slideId = QStringLiteral("s2");
+    entering.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+    stage.setFrame(entering);
+    clock.advance(500ms);
+    const QImage half = paintStage();
+    EXPECT_EQ(half.pixel(480, 270), kRed);
+    EXPECT_EQ(half.pixel(150, 270), kWhite);
+    EXPECT_EQ(morph.prepared(), 1) << "the first frame paints the plan made ahead";
     EXPECT_EQ(morph.fallbacks(), 0);
 }
 

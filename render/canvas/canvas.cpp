@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -187,6 +188,35 @@ void boxColumns(RowIn in, RowOut out, int width, int height, int lo, int hi, std
     }
 }
 
+// Scratch memory of the column passes, left uninitialised (the passes overwrite every
+// byte) and kept per thread up to a bound: a blur runs on every frame of a moving
+// shadow, and fresh zeroed buffers cost more than the passes themselves.
+class BlurScratch {
+public:
+    static constexpr size_t kKeptBytes = size_t(2) << 20;
+
+    uint8_t* get(int which, size_t bytes)
+    {
+        if (bytes > kKeptBytes) {
+            m_large[which].reset(new uint8_t[bytes]);
+            return m_large[which].get();
+        }
+        if (!m_kept[which])
+            m_kept[which].reset(new uint8_t[kKeptBytes]);
+        return m_kept[which].get();
+    }
+    // Large buffers go back once the blur is done.
+    void release()
+    {
+        m_large[0].reset();
+        m_large[1].reset();
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> m_kept[2];
+    std::unique_ptr<uint8_t[]> m_large[2];
+};
+
 bool blurRowIsClear(const uint8_t* row, size_t bytes)
 {
     return std::all_of(row, row + bytes, [](uint8_t b) { return b == 0; });
@@ -293,17 +323,20 @@ void gaussianBlur(QImage& image, double sigma)
     }
     // Down the columns, a whole row at a time, so memory is read in order.
     if (plan.kernel.empty()) {
-        std::vector<uint8_t> first(rowBytes * size_t(h));
-        std::vector<uint8_t> second(rowBytes * size_t(h));
+        // Each pass writes every row of its output before the next reads it.
+        thread_local BlurScratch scratchRows;
+        uint8_t* first = scratchRows.get(0, rowBytes * size_t(h));
+        uint8_t* second = scratchRows.get(1, rowBytes * size_t(h));
         std::vector<BlurSums> sums(static_cast<size_t>(w));
-        const auto rowsOf = [rowBytes](std::vector<uint8_t>& v) {
-            return [data = v.data(), rowBytes](int y) { return data + rowBytes * size_t(y); };
+        const auto rowsOf = [rowBytes](uint8_t* data) {
+            return [data, rowBytes](int y) { return data + rowBytes * size_t(y); };
         };
         const auto imageRows = [&image](int y) { return image.scanLine(y); };
         const auto& boxes = plan.boxes;
         boxColumns(imageRows, rowsOf(first), w, h, boxes[0].first, boxes[0].second, sums);
         boxColumns(rowsOf(first), rowsOf(second), w, h, boxes[1].first, boxes[1].second, sums);
         boxColumns(rowsOf(second), imageRows, w, h, boxes[2].first, boxes[2].second, sums);
+        scratchRows.release();
         return;
     }
     std::vector<uint8_t> in(rowBytes * size_t(h));

@@ -16,6 +16,14 @@ PanelBody::PanelBody(QWidget* parent) : QWidget(parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
+    // The columns come and go inside one holder that stays in the scroll area: taking
+    // a widget out of a scroll area makes it a window for a moment, which walks the
+    // focus chain of the whole main window (every slide thumbnail) on each rebuild.
+    auto* holder = new QWidget;
+    m_holder = new QVBoxLayout(holder);
+    m_holder->setContentsMargins(0, 0, 0, 0);
+    m_holder->setSpacing(0);
+    m_scroll->setWidget(holder);
 }
 
 PanelBody::~PanelBody() = default;
@@ -28,22 +36,25 @@ void PanelBody::rebuild()
     }
     m_pending = false;
     ++m_rebuilds;
-    if (QWidget* old = m_scroll->takeWidget()) {
+    if (QWidget* old = m_column) {
         old->hide();
+        m_holder->removeWidget(old);
+        // Out of the holder but still in this window (a move within one window keeps
+        // the focus chain as it is), so lookups by name find the new column first.
         old->setParent(this);
         old->deleteLater();
     }
-    m_column = new QWidget;
+    // Built while parented, so its controls find the window's texts and theme.
+    m_column = new QWidget(m_scroll->widget());
     m_column->setObjectName(QStringLiteral("panel-column"));
     m_column->setAutoFillBackground(false);
-    // Built while parented, so its controls find the window's texts and theme.
-    m_column->setParent(this);
     auto* layout = new QVBoxLayout(m_column);
     layout->setContentsMargins(0, 0, 0, kEndSpace);
     layout->setSpacing(0);
     build(*m_column, *layout);
     layout->addStretch(1);
-    m_scroll->setWidget(m_column);
+    m_holder->addWidget(m_column);
+    m_column->show();
 }
 
 std::function<void()> PanelBody::gestureStart(std::function<void()> open)

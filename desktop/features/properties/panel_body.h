@@ -55,6 +55,7 @@ protected:
 
 private:
     QScrollArea* m_scroll;
+    QVBoxLayout* m_holder;
     QWidget* m_column = nullptr;
     bool m_gesture = false;
     bool m_pending = false;
