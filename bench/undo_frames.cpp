@@ -27,6 +27,7 @@
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
 
 #include <QApplication>
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     core::NetworkGuard::install();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     QStringList files = app.arguments().mid(1);
     int runs = 50;
