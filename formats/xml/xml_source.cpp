@@ -1,4 +1,5 @@
 #include "formats/xml/xml_source.h"
+#include "formats/xml/xml_write.h"
 
 #include "formats/zip/package_problem.h"
 #include "model/base/enum_names.h"
@@ -504,7 +505,7 @@ QByteArray XmlSourceText::encode(const QString& value) const
 {
     switch (encoding) {
     case XmlEncoding::utf8: {
-        QByteArray out = value.toUtf8();
+        QByteArray out = xmlTextToUtf8(value);
         if (hasBom)
             out.prepend("\xEF\xBB\xBF", 3);
         return out;

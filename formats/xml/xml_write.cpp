@@ -3,6 +3,8 @@
 
 #include "formats/xml/xml_tree.h"
 
+#include <algorithm>
+
 namespace pellavo::formats {
 
 namespace {
@@ -167,6 +169,27 @@ QString escapeXmlAttribute(const QString& text, char16_t quote)
     QString out;
     out.reserve(text.size() + 16);
     detail::appendEscapedAttribute(out, text, quote);
+    return out;
+}
+
+QByteArray xmlTextToUtf8(QStringView text)
+{
+    // Converted a piece at a time, never between the halves of a pair, so the
+    // bytes are those of one conversion.
+    constexpr qsizetype kPiece = qsizetype(1) << 16;
+    if (text.size() <= kPiece)
+        return text.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(kPiece, text.size() - at);
+        if (at + length < text.size() && text[at + length - 1].isHighSurrogate())
+            --length;
+        out += text.mid(at, length).toUtf8();
+        at += length;
+    }
+    if (out.capacity() - out.size() > out.size() / 8)
+        out.squeeze();
     return out;
 }
 

@@ -7,7 +7,9 @@
 // A text that needs nothing comes back sharing the input's data (no copy).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace pellavo::formats {
 
@@ -24,6 +26,11 @@ namespace pellavo::formats {
 // carriage return and tab as character references so they survive attribute
 // value normalisation. ">" stays.
 [[nodiscard]] QString escapeXmlAttribute(const QString& text, char16_t quote = u'"');
+
+// The text in UTF-8, as QString::toUtf8 gives it, in a buffer of about its own
+// size: a part's bytes wait in memory until the package is written, and
+// toUtf8 leaves room for three bytes a unit.
+[[nodiscard]] QByteArray xmlTextToUtf8(QStringView text);
 
 namespace detail {
 void appendEscapedText(QString& out, QStringView text);

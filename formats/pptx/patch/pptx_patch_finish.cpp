@@ -3,6 +3,7 @@
 #include "formats/pptx/patch/pptx_patcher.h"
 
 #include "formats/package/package.h"
+#include "formats/xml/xml_write.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 
@@ -59,7 +60,7 @@ void PptxPatcher::finish()
     for (const auto& [name, root] : m_newParts) {
         if (name.endsWith(QStringLiteral(".rels")) && !root->firstElement())
             continue;
-        const QByteArray bytes = (kPartDeclaration + root->toXmlString()).toUtf8();
+        const QByteArray bytes = xmlTextToUtf8(kPartDeclaration + root->toXmlString());
         edit.add(name, bytes);
         m_report.added.insert(name);
         auto part = std::make_shared<XmlPart>(XmlPart::parse(name, bytes, m_package.limits()));

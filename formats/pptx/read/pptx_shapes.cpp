@@ -112,6 +112,225 @@ std::optional<model::PathCommandDef> commandOf(const XElement& element)
     return command;
 }
 
+// Reads the commands of a path whose children the reader left unbuilt straight
+// from the part's text: a freeform of a million segments would otherwise build
+// two elements a segment, and keep them as long as the part. Only the plain
+// form is read here (elements in the path's own prefix, no declarations, no
+// comments, attribute values that need no decoding, blanks between);
+// anything else answers nothing and is left to the tree, which reads the same
+// commands at its own cost. The text was checked when the part was read.
+class PathTextScan {
+public:
+    explicit PathTextScan(const XElement& path)
+        : m_source(path.source()), m_prefix(path.prefix().toString()), m_at(path.startTagEnd())
+    {
+        m_end = m_source.lastEndTag(qsizetype(path.end() - 1));
+    }
+
+    std::optional<std::vector<model::PathCommandDef>> commands()
+    {
+        std::vector<model::PathCommandDef> out;
+        while (true) {
+            skipBlanks();
+            if (m_at == m_end)
+                return out;
+            Tag tag;
+            if (!startTag(tag))
+                return std::nullopt;
+            model::PathCommandDef command;
+            if (tag.local == u"close") {
+                command.kind = model::PathCommandDefKind::close;
+            } else if (tag.local == u"arcTo") {
+                command.kind = model::PathCommandDefKind::arcTo;
+                for (const QStringView name : {u"wR", u"hR", u"stAng", u"swAng"})
+                    command.args.append(tag.value(m_source, name));
+            } else {
+                if (tag.local == u"moveTo")
+                    command.kind = model::PathCommandDefKind::moveTo;
+                else if (tag.local == u"lnTo")
+                    command.kind = model::PathCommandDefKind::lineTo;
+                else if (tag.local == u"quadBezTo")
+                    command.kind = model::PathCommandDefKind::quadTo;
+                else if (tag.local == u"cubicBezTo")
+                    command.kind = model::PathCommandDefKind::cubicTo;
+                else
+                    return std::nullopt;
+                while (!tag.selfClosing) {
+                    skipBlanks();
+                    if (endTagFollows())
+                        break;
+                    Tag pt;
+                    if (!startTag(pt) || pt.local != u"pt" || !closeEmpty(pt))
+                        return std::nullopt;
+                    command.args.append(pt.value(m_source, u"x"));
+                    command.args.append(pt.value(m_source, u"y"));
+                }
+            }
+            if (!closeEmpty(tag))
+                return std::nullopt;
+            out.push_back(std::move(command));
+        }
+    }
+
+private:
+    struct Attribute {
+        qsizetype nameFrom, nameTo, valueFrom, valueTo;
+    };
+    // The text [from, to) is text.
+    static bool same(const XSource& source, qsizetype from, qsizetype to, QStringView text)
+    {
+        if (to - from != text.size())
+            return false;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (source.at(from + i) != text[i].unicode())
+                return false;
+        return true;
+    }
+    struct Tag {
+        QStringView local; // one of the names below, when it is one of them
+        std::vector<Attribute> attributes;
+        bool selfClosing = false;
+
+        // The attribute's value, "0" when absent, as textOr0 reads it.
+        [[nodiscard]] QString value(const XSource& source, QStringView name) const
+        {
+            for (const Attribute& a : attributes)
+                if (same(source, a.nameFrom, a.nameTo, name))
+                    return source.stretch(a.valueFrom, a.valueTo);
+            return QStringLiteral("0");
+        }
+    };
+
+    [[nodiscard]] char16_t at(qsizetype i) const { return i < m_end ? m_source.at(i) : u'\0'; }
+    static bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+    void skipBlanks()
+    {
+        while (m_at < m_end && isBlank(m_source.at(m_at)))
+            ++m_at;
+    }
+    static bool isNameChar(char16_t c)
+    {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+            || c == u'-' || c == u'.';
+    }
+    // A qualified name: "prefix:local" or "local". Empty when it is not plain.
+    bool name(qsizetype& from, qsizetype& colon)
+    {
+        from = m_at;
+        colon = -1;
+        while (m_at < m_end) {
+            const char16_t c = m_source.at(m_at);
+            if (c == u':' && colon < 0 && m_at > from)
+                colon = m_at;
+            else if (!isNameChar(c))
+                break;
+            ++m_at;
+        }
+        return m_at > from && colon != m_at - 1;
+    }
+    // The element's name is in the path's prefix.
+    [[nodiscard]] bool ownPrefix(qsizetype from, qsizetype colon) const
+    {
+        if (m_prefix.isEmpty())
+            return colon < 0;
+        return same(m_source, from, colon, m_prefix);
+    }
+    bool startTag(Tag& tag)
+    {
+        if (at(m_at) != u'<')
+            return false;
+        ++m_at;
+        qsizetype from = 0, colon = 0;
+        if (!name(from, colon) || !ownPrefix(from, colon))
+            return false;
+        tag.local = knownName(colon < 0 ? from : colon + 1, m_at);
+        if (tag.local.isEmpty())
+            return false;
+        while (true) {
+            const qsizetype before = m_at;
+            skipBlanks();
+            const char16_t c = at(m_at);
+            if (c == u'>') {
+                ++m_at;
+                return true;
+            }
+            if (c == u'/') {
+                if (at(m_at + 1) != u'>')
+                    return false;
+                m_at += 2;
+                tag.selfClosing = true;
+                return true;
+            }
+            if (m_at == before)
+                return false; // an attribute must follow a blank
+            Attribute a{};
+            qsizetype attrColon = 0;
+            if (!name(a.nameFrom, attrColon))
+                return false;
+            a.nameTo = m_at;
+            // Declarations would change what the names mean.
+            if (same(m_source, a.nameFrom, attrColon < 0 ? a.nameTo : attrColon, u"xmlns"))
+                return false;
+            skipBlanks();
+            if (at(m_at) != u'=')
+                return false;
+            ++m_at;
+            skipBlanks();
+            const char16_t quote = at(m_at);
+            if (quote != u'"' && quote != u'\'')
+                return false;
+            a.valueFrom = ++m_at;
+            while (m_at < m_end && m_source.at(m_at) != quote) {
+                const char16_t v = m_source.at(m_at);
+                // References, line ends and tabs are decoded by the tree.
+                if (v == u'&' || v == u'<' || v == u'\t' || v == u'\n' || v == u'\r' || v == 0)
+                    return false;
+                ++m_at;
+            }
+            if (m_at >= m_end || m_at - a.valueFrom > 256)
+                return false;
+            a.valueTo = m_at++;
+            // A prefixed attribute has a namespace: lookups by plain name never see it.
+            if (attrColon < 0)
+                tag.attributes.push_back(a);
+        }
+    }
+    // The local names a path's text may hold here; empty for any other.
+    [[nodiscard]] QStringView knownName(qsizetype from, qsizetype to) const
+    {
+        static constexpr QStringView names[] = {u"lnTo", u"pt", u"moveTo", u"cubicBezTo", u"close", u"quadBezTo", u"arcTo"};
+        for (const QStringView n : names)
+            if (same(m_source, from, to, n))
+                return n;
+        return {};
+    }
+    [[nodiscard]] bool endTagFollows() const { return at(m_at) == u'<' && at(m_at + 1) == u'/'; }
+    // The end of an element that holds nothing but blanks (or is self-closing).
+    bool closeEmpty(const Tag& tag)
+    {
+        if (tag.selfClosing)
+            return true;
+        skipBlanks();
+        if (!endTagFollows())
+            return false;
+        m_at += 2;
+        qsizetype from = 0, colon = 0;
+        if (!name(from, colon) || !ownPrefix(from, colon)
+            || !same(m_source, colon < 0 ? from : colon + 1, m_at, tag.local))
+            return false;
+        skipBlanks();
+        if (at(m_at) != u'>')
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    const XSource& m_source;
+    const QString m_prefix;
+    qsizetype m_at;
+    qsizetype m_end = -1;
+};
+
 model::ShapePathDef pathOf(const XElement& path)
 {
     model::ShapePathDef result;
@@ -121,6 +340,12 @@ model::ShapePathDef pathOf(const XElement& path)
     result.fill = fill ? model::pathFillModeFromName(*fill).value_or(model::PathFillMode::norm)
                        : model::PathFillMode::norm;
     result.stroke = onOffValue(path.attr(u"stroke")).value_or(true);
+    if (!path.childrenBuilt() && path.start() >= 0 && !path.selfClosing()) {
+        if (auto commands = PathTextScan(path).commands()) {
+            result.commands = std::move(*commands);
+            return result;
+        }
+    }
     for (const XNodePtr& node : path.childNodes())
         if (const XElement* child = node->tryAs<XElement>())
             if (auto command = commandOf(*child))

@@ -12,6 +12,7 @@
 #include "formats/pptx/write/pptx_relations.h"
 #include "formats/pptx/write/pptx_theme_part.h"
 #include "formats/pptx/write/pptx_write.h"
+#include "formats/xml/xml_write.h"
 
 #include "model/base/text_form.h"
 #include "model/document/document_root.h"
@@ -75,7 +76,7 @@ QByteArray PptxGenerator::serialize(const XElement& element)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     element.writeTo(text);
-    return text.toUtf8();
+    return xmlTextToUtf8(text);
 }
 
 void PptxGenerator::writePart(const QString& partName, const XElement& element, const QString& contentType,

@@ -60,6 +60,7 @@ class ShapeGeometry;
 class SlideObject;
 struct EmuRect;
 struct ShapeDefinition;
+struct ShapePathDef;
 struct SlideGuide;
 enum class ConnectorKind : uint8_t;
 } // namespace pellavo::model
@@ -183,6 +184,10 @@ public:
     // a:custGeom with all six lists, empty ones included; formulas are written
     // as the definition holds them.
     [[nodiscard]] XElementPtr customGeometry(const model::ShapeDefinition& definition);
+    // A long path's element read from the markup it is written as, its commands
+    // left unbuilt; null when a value does not fit that form.
+    [[nodiscard]] XElementPtr pathAsText(const XElement::AttributeList& attributes,
+                                         const model::ShapePathDef& path);
     // The preset a connector is written as: its kind's connector preset with
     // at most three adjust values.
     [[nodiscard]] static std::shared_ptr<const model::PresetGeometry>

@@ -17,8 +17,11 @@
 #include "model/shapes/shape_geometry.h"
 #include "model/style/appearance_props.h"
 
+#include "formats/xml/xml_tree_reader.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pellavo::formats {
 
@@ -48,7 +51,136 @@ void putOptionalAttr(XElement::AttributeList& attributes, const char* name, cons
         attributes.emplace_back(QString::fromLatin1(name), *value);
 }
 
+// A path of this many commands is written as text and read back with its
+// commands left unbuilt: two elements a segment would cost the part's tree far
+// more than the text it writes.
+constexpr size_t kPathAsTextCommands = 20000;
+
+// The markup of a path's elements, exactly as the tree writes elements made in
+// memory, in one byte a character. Fails (and the path is built as elements)
+// on a value that would need escaping or a character beyond Latin-1.
+class PathMarkup {
+public:
+    explicit PathMarkup(QStringView prefix) : m_prefix(prefix.toLatin1()) {}
+
+    QByteArray text;
+
+    void open(const char* local)
+    {
+        text += '<';
+        name(local);
+    }
+    // The start tag ends: ">" or, without children, "/>".
+    void endStartTag(bool empty) { text += empty ? "/>" : ">"; }
+    void close(const char* local)
+    {
+        text += "</";
+        name(local);
+        text += '>';
+    }
+    bool attribute(const char* attributeName, const QString& value)
+    {
+        text += ' ';
+        text += attributeName;
+        text += "=\"";
+        for (const QChar c : value) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= 0x100 || u == u'&' || u == u'<' || u == u'"')
+                return false;
+            text += char(u);
+        }
+        text += '"';
+        return true;
+    }
+    bool point(const QString& x, const QString& y)
+    {
+        open("pt");
+        if (!attribute("x", x) || !attribute("y", y))
+            return false;
+        endStartTag(true);
+        return true;
+    }
+
+private:
+    void name(const char* local)
+    {
+        if (!m_prefix.isEmpty()) {
+            text += m_prefix;
+            text += ':';
+        }
+        text += local;
+    }
+    QByteArray m_prefix;
+};
+
 } // namespace
+
+XElementPtr PptxWrite::pathAsText(const XElement::AttributeList& attributes, const model::ShapePathDef& path)
+{
+    const XElementPtr probe = m_names.a(u"path");
+    const QStringView prefix = probe->prefix();
+    PathMarkup markup(prefix);
+    // Three wrappers put the path where the reader leaves its children unbuilt.
+    const QString declaration = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix.toString();
+    markup.text = "<w " + declaration.toLatin1() + "=\"" + PptxNamespaces::a.toLatin1() + "\"><w><w>";
+    const qsizetype pathStart = markup.text.size();
+    markup.open("path");
+    for (const auto& [attributeName, value] : attributes)
+        if (!markup.attribute(attributeName.toLatin1().constData(), value))
+            return nullptr;
+    markup.endStartTag(path.commands.empty());
+    for (const PathCommandDef& command : path.commands) {
+        const auto arg = [&command](qsizetype index) { return geometryArgAt(command, index); };
+        const auto points = [&](const char* local, qsizetype count) {
+            markup.open(local);
+            markup.endStartTag(false);
+            for (qsizetype i = 0; i < count; ++i)
+                if (!markup.point(arg(2 * i), arg(2 * i + 1)))
+                    return false;
+            markup.close(local);
+            return true;
+        };
+        bool fits = true;
+        switch (command.kind) {
+        case PathCommandDefKind::moveTo: fits = points("moveTo", 1); break;
+        case PathCommandDefKind::lineTo: fits = points("lnTo", 1); break;
+        case PathCommandDefKind::quadTo: fits = points("quadBezTo", 2); break;
+        case PathCommandDefKind::cubicTo: fits = points("cubicBezTo", 3); break;
+        case PathCommandDefKind::arcTo:
+            markup.open("arcTo");
+            fits = markup.attribute("wR", arg(0)) && markup.attribute("hR", arg(1))
+                && markup.attribute("stAng", arg(2)) && markup.attribute("swAng", arg(3));
+            markup.endStartTag(true);
+            break;
+        case PathCommandDefKind::close:
+            markup.open("close");
+            markup.endStartTag(true);
+            break;
+        }
+        if (!fits)
+            return nullptr;
+    }
+    if (!path.commands.empty())
+        markup.close("path");
+    markup.text += "</w></w></w>";
+
+    FormatLimits limits;
+    limits.maxXmlElements = std::numeric_limits<int64_t>::max();
+    limits.maxXmlPartBytes = std::numeric_limits<int64_t>::max();
+    XmlReadReport report;
+    XDocumentPtr document;
+    try {
+        document = XmlTreeReader::read(XSource(std::move(markup.text), nullptr), QStringLiteral("path"), limits,
+                                       report, -1, 0);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    XElement* holder = document->root()->firstElement()->firstElement();
+    XElement* read = holder->firstElement();
+    if (!read || read->start() != pathStart)
+        return nullptr;
+    return staticNodeCast<XElement>(holder->remove(*read));
+}
 
 XElementPtr PptxWrite::xfrm(const model::EmuFrame& frame, const model::EmuRect* childSpace, bool presentation)
 {
@@ -162,6 +294,11 @@ XElementPtr PptxWrite::customGeometry(const ShapeDefinition& definition)
             attributes.emplace_back(QStringLiteral("fill"), model::pathFillModeName(path.fill));
         if (!path.stroke)
             attributes.emplace_back(QStringLiteral("stroke"), QStringLiteral("0"));
+        if (path.commands.size() >= kPathAsTextCommands)
+            if (XElementPtr written = pathAsText(attributes, path)) {
+                paths.push_back(std::move(written));
+                continue;
+            }
         std::vector<XNodePtr> commands;
         for (const PathCommandDef& command : path.commands) {
             const auto arg = [&command](qsizetype index) { return geometryArgAt(command, index); };
