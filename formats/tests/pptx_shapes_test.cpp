@@ -2,6 +2,7 @@
 
 #include "formats/actor/codec_handler.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/xml/xml_tree_reader.h"
 #include "model/media/media_item.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/image_object.h"
@@ -178,6 +179,62 @@ TEST(PptxShapeGeometry, PathCommandsModesAndStrokes)
     EXPECT_EQ(paths[1].fill, PathFillMode::norm);
     EXPECT_TRUE(paths[1].stroke);
     EXPECT_EQ(paths[1].width, std::optional<int64_t>(13));
+}
+
+TEST(PptxShapeGeometry, APathWhoseCommandsAreStillUnbuiltReadsAsTheTreeReadsIt)
+{
+    // Read with the path's children unbuilt, its commands come from the part's
+    // text; every form below must give what the whole tree gives.
+    const QByteArray plain =
+        "<a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:lnTo><a:pt x=\"w\" y=\"h\"/></a:lnTo>"
+        "<a:arcTo wR=\"wd2\" hR=\"hd2\" stAng=\"0\" swAng=\"cd4\"/>"
+        "<a:quadBezTo><a:pt x=\"1\" y=\"2\"/><a:pt x=\"3\" y=\"4\"/></a:quadBezTo>"
+        "<a:cubicBezTo><a:pt x=\"1\" y=\"2\"/><a:pt x=\"3\" y=\"4\"/><a:pt x=\"5\" y=\"6\"/></a:cubicBezTo><a:close/>";
+    const QByteArray drawnPlain = "<a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:lnTo><a:pt x=\"7\" y=\"9\"/></a:lnTo>"
+                                  "<a:lnTo><a:pt x=\"10\" y=\"0\"/></a:lnTo><a:close/>";
+    const QByteArray loose = "\n  <a:moveTo>\n\t<a:pt  x = '5'  y=\"6\" ></a:pt>\n</a:moveTo >\n"
+                             "<a:lnTo><a:pt y=\"3\" r:x=\"9\" extra=\"1\"/></a:lnTo><a:arcTo wR=\"1\"/>"
+                             "<a:close></a:close>\n";
+    struct Case {
+        const char* name;
+        QByteArray path;  // the a:path element
+        bool fromText;    // its commands are read from the text
+    };
+    const QByteArray a = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    const std::vector<Case> cases = {
+        {"plain", "<a:path w=\"10\" h=\"20\">" + plain + "</a:path>", true},
+        {"numbers only", "<a:path w=\"10\" h=\"10\" fill=\"none\">" + drawnPlain + "</a:path>", true},
+        {"blanks, quotes and extra attributes", "<a:path>" + loose + "</a:path>", true},
+        {"default namespace", "<path xmlns=\"" + a + "\"><moveTo><pt x=\"1\" y=\"2\"/></moveTo><close/></path>", true},
+        {"comment", "<a:path><a:moveTo><!-- c --><a:pt x=\"1\" y=\"2\"/></a:moveTo></a:path>", false},
+        {"reference", "<a:path><a:moveTo><a:pt x=\"&#49;\" y=\"2&amp;\"/></a:moveTo></a:path>", false},
+        {"tab in a value", "<a:path><a:moveTo><a:pt x=\"1\t\" y=\"2\"/></a:moveTo></a:path>", false},
+        {"other namespace", "<a:path><p:lnTo><a:pt x=\"1\" y=\"2\"/></p:lnTo><a:close/></a:path>", false},
+        {"unknown element", "<a:path><a:bogus><a:pt x=\"1\"/></a:bogus>" + plain + "</a:path>", false},
+        {"prefix redeclared", "<a:path><a:lnTo xmlns:a=\"urn:other\"><a:pt x=\"1\" y=\"2\"/></a:lnTo></a:path>", false},
+        {"text inside", "<a:path><a:moveTo>x<a:pt x=\"1\" y=\"2\"/></a:moveTo></a:path>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromUtf8("<p:spPr " + kTreeNamespaces + "><a:custGeom><a:pathLst>" + c.path
+                                               + "</a:pathLst></a:custGeom></p:spPr>");
+        const auto read = [&text](int64_t deferLength) {
+            XmlReadReport report;
+            return XmlTreeReader::read(text, QStringLiteral("ppt/slides/slide1.xml"), FormatLimits::defaults, report,
+                                       -1, deferLength);
+        };
+        const XDocumentPtr whole = read(INT64_MAX);
+        const XDocumentPtr deferred = read(0);
+        const XElement* path = deferred->root()->firstElement()->firstElement()->firstElement();
+        ASSERT_TRUE(path);
+        ASSERT_FALSE(path->childrenBuilt());
+        const auto expected = shapeGeometryOf(whole->root());
+        const auto actual = shapeGeometryOf(deferred->root());
+        ASSERT_TRUE(expected && actual);
+        EXPECT_EQ(*actual, *expected) << actual->toString().toStdString() << "\n"
+                                      << expected->toString().toStdString();
+        EXPECT_EQ(path->childrenBuilt(), !c.fromText);
+    }
 }
 
 // ---------------------------------------------------------------- shapes

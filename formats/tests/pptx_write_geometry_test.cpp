@@ -223,6 +223,59 @@ TEST(PptxWriteGeometry, CustomGeometryWritesEveryListEvenWhenEmpty)
               "<a:arcTo wR=\"1\" hR=\"2\" stAng=\"0\" swAng=\"0\"/></a:path></a:pathLst></a:custGeom>");
 }
 
+TEST(PptxWriteGeometry, ALongPathIsWrittenAsAShortOneIsAndReadsBack)
+{
+    // A path of tens of thousands of commands is written from text rather than
+    // elements; the markup must be the elements' own, repeated.
+    const std::vector<PathCommandDef> pattern = {
+        {PathCommandDefKind::moveTo, {"0", "0"}},
+        {PathCommandDefKind::lineTo, {"x1", "5"}},
+        {PathCommandDefKind::arcTo, {"wd2", "hd2"}},
+        {PathCommandDefKind::quadTo, {"1", "2", "3", "4"}},
+        {PathCommandDefKind::cubicTo, {"1", "2", "3", "4", "5", "6"}},
+        {PathCommandDefKind::lineTo, {"a>b", "7"}},
+        {PathCommandDefKind::close, {}},
+    };
+    const auto definition = [&pattern](int repeats, const QString& odd) {
+        ShapePathDef path{100, 200, PathFillMode::darkenLess, false, {}};
+        for (int i = 0; i < repeats; ++i)
+            path.commands.insert(path.commands.end(), pattern.begin(), pattern.end());
+        if (!odd.isEmpty())
+            path.commands.push_back({PathCommandDefKind::lineTo, {odd, "1"}});
+        ShapeDefinition d;
+        d.paths = {path, ShapePathDef{std::nullopt, 10, PathFillMode::norm, true, {pattern.front()}}};
+        return d;
+    };
+    Writer w;
+    const int repeats = 4000; // 28,000 commands
+    for (const QString odd : {QString(), QStringLiteral("a&\"b"), QStringLiteral("ü"), QStringLiteral("ж")}) {
+        SCOPED_TRACE(odd.toStdString());
+        const QString shortText = textOf(w.write.customGeometry(definition(1, odd)));
+        const QString once = textOf(w.write.customGeometry(definition(1, QString())));
+        const qsizetype from = once.indexOf(QStringLiteral("<a:moveTo>"));
+        const qsizetype to = once.indexOf(QStringLiteral("<a:close/>")) + 10;
+        ASSERT_GT(from, 0);
+        const QString commands = once.mid(from, to - from);
+        QString expected = shortText;
+        expected.insert(from, commands.repeated(repeats - 1));
+
+        const XElementPtr written = w.write.customGeometry(definition(repeats, odd));
+        EXPECT_EQ(textOf(written), expected);
+
+        // Read back, it is the same definition.
+        const auto part = parseText(QString::fromUtf8("<p:spPr " + kTreeNamespaces + ">") + textOf(written)
+                                    + QStringLiteral("</p:spPr>"));
+        const auto geometry = shapeGeometryOf(part.root());
+        ASSERT_TRUE(geometry && geometry->is<OoxmlGeometry>());
+        const auto& paths = geometry->as<OoxmlGeometry>().definition->paths;
+        ASSERT_EQ(paths.size(), 2u);
+        ASSERT_EQ(paths[0].commands.size(), size_t(repeats) * pattern.size() + (odd.isEmpty() ? 0 : 1));
+        EXPECT_EQ(paths[0].commands[5].args, (QStringList{"a>b", "7"}));
+        if (!odd.isEmpty())
+            EXPECT_EQ(paths[0].commands.back().args.front(), odd);
+    }
+}
+
 TEST(PptxWriteGeometry, GeometryOtherThanAPresetIsWrittenAsCustomGeometry)
 {
     Writer w;
