@@ -9,11 +9,20 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "desktop/tests/export_support.h"
+#include "model/geometry/path_data.h"
+#include "model/objects/shape_object.h"
+#include "model/shapes/shape_geometry.h"
+#include "model/style/appearance_props.h"
+#include "model/style/color.h"
+#include "model/style/fill.h"
+#include "model/style/stroke_props.h"
 #include "ox_kit/base/overlay_host.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,7 +101,7 @@ protected:
 
     void make(int slides, std::shared_ptr<const core::ExportFiles> files = {})
     {
-        session = f.env->createNew(deck(slides), f.newId());
+        session = f.env->createNew(customDeck ? *customDeck : deck(slides), f.newId());
         ExportCommands::Services s;
         s.activeSession = [this] { return session; };
         s.fileDialogs = &dialogs;
@@ -102,12 +111,14 @@ protected:
         s.toasts = &toasts;
         s.currentSlide = [] { return std::optional<QString>("s1"); };
         s.selectedSlides = [] { return std::set<QString>{}; };
-        s.pdfDialog = [this](QWidget*, const PdfExportOptions& options, const ExportSource& source, PdfDialogMode mode,
-                             std::optional<core::PrintRoute>) {
-            opened.push_back({options, mode});
-            EXPECT_EQ(source.presentation.slides().size(), session->state().current().slides().size());
-            return model::Future<std::optional<PdfExportOptions>>::ready(pdfAnswer.value_or(options));
-        };
+        // Left empty, the program's own dialog opens.
+        if (!realPdfDialog)
+            s.pdfDialog = [this](QWidget*, const PdfExportOptions& options, const ExportSource& source,
+                                 PdfDialogMode mode, std::optional<core::PrintRoute>) {
+                opened.push_back({options, mode});
+                EXPECT_EQ(source.presentation.slides().size(), session->state().current().slides().size());
+                return model::Future<std::optional<PdfExportOptions>>::ready(pdfAnswer.value_or(options));
+            };
         s.confirmReplace = [this](QWidget*, int count) {
             confirmCounts.push_back(count);
             return model::Future<bool>::ready(confirm);
@@ -145,7 +156,58 @@ protected:
     std::vector<int> confirmCounts;
     bool confirm = false;
     QTemporaryDir out;
+    // Set before make(): the session's deck, and the program's own PDF dialog.
+    std::optional<model::Presentation> customDeck;
+    bool realPdfDialog = false;
 };
+
+// One slide holding one filled and outlined freeform of `segments` line segments:
+// rows of short zigzags, so that the export dialog's preview (drawn by the
+// raster engine, to which each scanline's crossings cost) stays quick while the
+// PDF writer has every segment to write.
+model::Presentation freeformDeck(int segments)
+{
+    namespace real = model::testing::real;
+    model::PathCommands commands;
+    commands.reserve(size_t(segments) + 2);
+    commands.push_back(model::MoveTo::make({0, 0}));
+    constexpr int kRow = 1000;
+    for (int i = 0; i < segments; ++i) {
+        const double x = double(i % kRow) * 100 + (i / kRow % 7) * 3;
+        const double y = double(i / kRow) * 100000.0 / (segments / kRow + 1) + (i % 2) * 40;
+        commands.push_back(model::LineTo::make({x, y}));
+    }
+    commands.push_back(model::ClosePath::instance());
+    model::ObjectBase base = real::baseIn(QStringLiteral("s1"), model::EmuFrame(457200, 457200, 8229600, 5943600));
+    base.appearance = model::makeRef<model::AppearanceProps>(model::AppearanceProps{
+        .fill = model::ColorFill::make(model::FixedColor::make(0x9DC3E6)),
+        .stroke = model::makeRef<model::StrokeProps>(
+            model::StrokeProps{.fill = model::ColorFill::make(model::FixedColor::make(0x1F4E79)), .width = 3175})});
+    const auto shape = model::makeRef<model::ShapeObject>(
+        QStringLiteral("o1"), base, model::PathGeometry::make(model::PathData(std::move(commands)), 100000, 100000));
+    return real::unchecked({real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme("t1"),
+                            real::master("m1", "t1", {QStringLiteral("l1")}), real::layout("l1", "m1"),
+                            real::slide("s1", "l1", {QStringLiteral("o1")}), shape});
+}
+
+// The processor time, in clock ticks, of each live thread of this process with
+// that name.
+std::vector<long> threadTicks(const QByteArray& name)
+{
+    std::vector<long> ticks;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // utime and stime are the 14th and 15th fields, counted after the name's ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            ticks.push_back(fields[11].toLong() + fields[12].toLong());
+    }
+    return ticks;
+}
 
 TEST(ExportNames, BaseNamesDropPresentationExtensions)
 {
@@ -280,6 +342,64 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no part left";
     EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
     EXPECT_EQ(lastKind(), ux::UxToastKind::info);
+    EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
+}
+
+TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreeform)
+{
+    customDeck = freeformDeck(500000);
+    realPdfDialog = true;
+    make(1);
+    const QByteArray worker = "pellavo.pdf";
+    ASSERT_TRUE(threadTicks(worker).empty());
+    // The writer is at work on the page once its thread has used the processor
+    // for a few ticks (taking the first messages costs none).
+    const auto writing = [&] {
+        const auto ticks = threadTicks(worker);
+        return ticks.size() == 1 && ticks.front() >= 3;
+    };
+    const auto workerGone = [&] { return threadTicks(worker).empty(); };
+
+    // Exported whole, the page keeps its writer busy this long.
+    const QString whole = out.filePath(QStringLiteral("Whole.pdf"));
+    auto full = commands->runPdfExport(pdfExportDefaults(), whole);
+    spinUntil(writing);
+    QElapsedTimer clock;
+    clock.start();
+    spinUntil(workerGone);
+    const qint64 writerMs = clock.elapsed();
+    ASSERT_TRUE(awaitFuture(full));
+    QFile written(whole);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5) == "%PDF-");
+    written.close();
+    ASSERT_GE(writerMs, 150) << "the page must take clearly longer than the cancel poll";
+
+    // As a person does: Export PDF, the dialog's Export button, then Cancel while
+    // the writer is in the middle of the page.
+    const QString cancelled = out.filePath(QStringLiteral("Cancelled.pdf"));
+    dialogs.answer = cancelled;
+    commands->exportPdf();
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] {
+        dialog = window.findChild<ux::UxDialog*>();
+        return dialog && !qobject_cast<ux::UxProgressDialog*>(dialog) && dialog->isVisible();
+    });
+    QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+    ux::UxProgressDialog* progress = nullptr;
+    spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
+    spinUntil(writing);
+    QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    clock.restart();
+    spinUntil(workerGone);
+    const qint64 stopMs = clock.elapsed();
+    EXPECT_LT(stopMs, writerMs / 3) << "the writer stopped " << stopMs << " ms after the cancel, where the page takes "
+                                    << writerMs << " ms";
+    spinUntil([&] { return !commands->busy(); });
+    EXPECT_FALSE(QFile::exists(cancelled));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Whole.pdf")})
+        << "no part left";
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
 }
 

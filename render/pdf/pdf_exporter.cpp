@@ -289,8 +289,10 @@ bool PdfExporter::send(PdfExportMessage message)
         if (m_cancelled || m_closed)
             return false;
         refused = m_cancelToken && m_cancelToken->isCancelled();
-        if (refused)
+        if (refused) {
             m_cancelled = true;
+            m_stop.store(true, std::memory_order_relaxed);
+        }
         else
             m_queue.push_back(std::move(message));
     }
@@ -304,6 +306,7 @@ void PdfExporter::cancel()
         const std::lock_guard lock(m_mutex);
         m_cancelled = true;
     }
+    m_stop.store(true, std::memory_order_relaxed);
     m_wake.notify_one();
 }
 
@@ -391,6 +394,18 @@ void PdfExporter::work()
             if (auto* go = std::get_if<PdfGoMessage>(&message)) {
                 if (writer)
                     throw std::logic_error("exportação PDF começada duas vezes");
+                // The writer stops inside a page once the export is cancelled, by
+                // this exporter or straight through the run's token, which it
+                // need not wait for the interface thread to notice.
+                std::shared_ptr<const formats::CancelToken> token;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    token = m_cancelToken;
+                }
+                go->settings.stopped = [this, token, asked = std::move(go->settings.stopped)] {
+                    return m_stop.load(std::memory_order_relaxed) || (token && token->isCancelled())
+                        || (asked && asked());
+                };
                 writer = std::make_unique<PdfStreamWriter>(go->settings, std::move(go->slideIds), report, &chunks);
                 total = go->pages;
             } else if (!writer) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -193,6 +194,8 @@ private:
     std::condition_variable m_wake;
     std::deque<PdfExportMessage> m_queue;
     bool m_cancelled = false;
+    // m_cancelled for the writer, which asks without the lock in the middle of a page.
+    std::atomic<bool> m_stop{false};
     bool m_closed = false; // the worker takes no more messages
     // Tested before each message is queued: a set token refuses it and cancels.
     std::shared_ptr<const formats::CancelToken> m_cancelToken;

@@ -94,9 +94,18 @@ struct DrawCtx {
     [[nodiscard]] PdfContent& g() const { return target->graphics(); }
 };
 
-void writePath(PdfContent& g, const PathData& path)
+// Segments written between two questions to the writer's `stopped`.
+constexpr size_t kStopCheckSegments = 4096;
+
+void writePath(PdfContent& g, const PathData& path, const std::function<bool()>& stopped)
 {
+    size_t left = kStopCheckSegments;
     for (const auto& command : path.commands()) {
+        if (--left == 0) {
+            left = kStopCheckSegments;
+            if (stopped && stopped())
+                throw PdfWriteStopped();
+        }
         switch (command->kind()) {
         case model::PathCommandKind::moveTo: {
             const Vec2 p = command->as<model::MoveTo>().point;
@@ -230,6 +239,7 @@ public:
         }
         if (spec.outlineTitle)
             m_document.addOutlineItem(*spec.outlineTitle, page);
+        stopIfAsked();
         m_document.finishPage(page);
         ++m_report.pages;
     }
@@ -244,6 +254,13 @@ public:
     }
 
 private:
+    void writePath(PdfContent& g, const PathData& path) const { render::writePath(g, path, m_settings.stopped); }
+    void stopIfAsked() const
+    {
+        if (m_settings.stopped && m_settings.stopped())
+            throw PdfWriteStopped();
+    }
+
     WriterSlide& slideAt(int index)
     {
         if (index < 0 || index >= int(m_slides.size()))
@@ -277,6 +294,7 @@ private:
         DrawCtx ctx{form.get(), &slide.prepared, &m_links[size_t(index)]};
         drawOps(ctx, list.ops, Affine::identity);
         g.restore();
+        stopIfAsked();
         m_document.finishForm(*form);
         slide.drawList.reset();
         slide.prepared = PdfPrepared();

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,17 @@ struct PdfWriteSettings {
     // Called by the writer, on its own thread, as it begins each page (the first
     // is 1): what lets a test hold the writer at a page of its choosing.
     std::function<void(int page)> beforePage{};
+    // Asked by the writer, on its own thread, every few thousand path segments
+    // and before a page's or a slide's stream is packed: once it answers true the
+    // writer throws PdfWriteStopped, so that a cancelled export does not finish a
+    // page that holds a drawing of a million segments.
+    std::function<bool()> stopped{};
+};
+
+// Thrown by a writer whose settings' `stopped` answered true.
+class PdfWriteStopped : public std::runtime_error {
+public:
+    PdfWriteStopped() : std::runtime_error("escrita PDF interrompida") {}
 };
 
 // Writes a PDF page by page. A page goes out as soon as it is written; a slide's form
