@@ -351,7 +351,6 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     realPdfDialog = true;
     make(1);
     const QByteArray worker = "pellavo.pdf";
-    ASSERT_TRUE(threadTicks(worker).empty());
     // The writer is at work on the page once its thread has used the processor
     // for a few ticks (taking the first messages costs none).
     const auto writing = [&] {
@@ -359,6 +358,7 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
         return ticks.size() == 1 && ticks.front() >= 3;
     };
     const auto workerGone = [&] { return threadTicks(worker).empty(); };
+    spinUntil(workerGone); // an earlier test's cancelled writer may still be ending
 
     // Exported whole, the page keeps its writer busy this long.
     const QString whole = out.filePath(QStringLiteral("Whole.pdf"));
