@@ -425,6 +425,10 @@ void PdfExporter::work()
                 reply(PdfExportProgress{++done, total, chunks.take()});
             }
         }
+    } catch (const PdfWriteStopped&) {
+        // Stopped inside a page: the same answer as a cancel between pages.
+        close();
+        reply(PdfExportFailed{typeNameOf(typeid(PdfExportCancelled))});
     } catch (const std::exception& e) {
         close();
         reply(PdfExportFailed{typeNameOf(typeid(e))});

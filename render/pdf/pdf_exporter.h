@@ -149,7 +149,8 @@ public:
     // False, and nothing sent, once the worker has answered done or failed or the
     // export was cancelled.
     bool send(PdfExportMessage message);
-    // The writer stops after the page it is on and fails with "PdfExportCancelled".
+    // The writer stops within a few thousand path segments of the page it is on
+    // (PdfWriteSettings::stopped) and fails with "PdfExportCancelled".
     void cancel();
 
     // The export fed from the context's thread (the interface thread, where the
@@ -167,7 +168,7 @@ public:
     // One whole export fed as exportPages feeds it, on the thread of `context`,
     // answering the file and its report. The cancel token is polled every 40 ms
     // and tested before every message: once it is set the run fails with
-    // PdfRunFailure(cancelled) at once, the worker is told to stop after its page
+    // PdfRunFailure(cancelled) at once, the worker stops inside the page it is on
     // and every later answer is dropped. A worker that fails, or ends without an
     // answer, fails the run with internal; so does a prepass failure. onProgress
     // gets (pages written, pages) after each page, before the answer. The prepass

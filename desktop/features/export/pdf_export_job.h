@@ -2,7 +2,7 @@
 // on the interface thread in slices (a turn of the event loop after every
 // eighth), their pictures' bytes read from the document, and the pages handed
 // to the PDF writer's worker ("pellavo.pdf") through its run, which answers a
-// cancel within 40 ms while the writer stops after its page.
+// cancel within 40 ms while the writer stops inside the page it is on.
 #pragma once
 
 #include "core/export/export_options.h"
