@@ -197,6 +197,22 @@ TEST(AnimationTimelineView, KeysOnABarStepAndNeverPassTheBounds)
     EXPECT_EQ(timeline.effect("e3"), before);
 }
 
+TEST(AnimationTimelineView, BarsFollowTheDocumentThroughUndoAndRedo)
+{
+    Timeline timeline({fade("e1", EffectTrigger::onClick), fade("e2", EffectTrigger::withPrevious)});
+    const int start = timeline.view.barOf("e2")->x();
+    QTest::keyClick(timeline.view.barOf("e2"), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(timeline.effect("e2").delayMs, 1000);
+    EXPECT_EQ(timeline.view.barOf("e2")->x(), start + 200) << "1000 ms at 0.2 px per ms";
+    // Undo and redo come from the window, not from the timeline.
+    ASSERT_TRUE(timeline.controller.undo());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(timeline.view.barOf("e2")->x(), start);
+    ASSERT_TRUE(timeline.controller.redo());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(timeline.view.barOf("e2")->x(), start + 200);
+}
+
 TEST(AnimationTimelineView, HoldingTheRulerShowsTheSnappedStillFrameUntilRelease)
 {
     Timeline timeline({fade("e1", EffectTrigger::withPrevious), fade("e2", EffectTrigger::onClick)});

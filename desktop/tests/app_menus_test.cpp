@@ -234,6 +234,39 @@ TEST(MenuBar, ViewChecksFollowTheRecordAndFocusModeHidesPanelAndNotes)
     EXPECT_FALSE(withMasters.item("Slide", "No saved themes")->canChoose());
 }
 
+TEST(MenuBar, EachViewCheckTicksWithItsOwnRecordAndGivesItsCommand)
+{
+    struct Case {
+        const char* label;
+        bool EditingMenus::*on;
+        AppCommand command;
+    };
+    const Case cases[] = {
+        {"Slides panel", &EditingMenus::slidePanelVisible, AppCommand::toggleSlidePanel},
+        {"Notes", &EditingMenus::notesVisible, AppCommand::toggleNotes},
+        {"Focus", &EditingMenus::focusMode, AppCommand::focusMode},
+        {"All slides", &EditingMenus::sorterVisible, AppCommand::slideSorter},
+        {"Rulers", &EditingMenus::rulers, AppCommand::toggleRulers},
+        {"Guides", &EditingMenus::guides, AppCommand::toggleGuides},
+        {"Grid", &EditingMenus::grid, AppCommand::toggleGrid},
+    };
+    for (const Case& ticked : cases) {
+        SCOPED_TRACE(ticked.label);
+        MenuRecords records = readyDocument();
+        for (const Case& c : cases)
+            (*records.editing).*c.on = false;
+        (*records.editing).*ticked.on = true;
+        Built b = build(records);
+        for (const Case& c : cases) {
+            const UxMenuItem* item = b.item("View", c.label);
+            ASSERT_TRUE(item) << c.label;
+            EXPECT_EQ(item->checked, std::optional<bool>(&c == &ticked)) << c.label;
+        }
+        b.item("View", ticked.label)->onSelected();
+        EXPECT_EQ(b.ran, std::vector<AppCommand>{ticked.command});
+    }
+}
+
 TEST(MenuBar, SlideEntriesFollowTheTargetsAndTheAudienceEntriesComeWithTwoDisplays)
 {
     MenuRecords records = readyDocument();

@@ -96,6 +96,15 @@ TEST_F(CompatReport, ABannerCountsItemsAndAFailedReportIsNotCalledNothingLost)
     model::Promise<formats::ConversionReport> failing;
     ConversionList checking(QStringLiteral("odp"), failing.future(), &window);
     EXPECT_TRUE(checking.findChild<QLabel*>("conversion-checking"));
+    // While it checks, the line fills the list's width.
+    window.show();
+    checking.setGeometry(0, 0, 400, 120);
+    checking.setVisible(true);
+    QLabel* line = checking.findChild<QLabel*>("conversion-checking");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->width(), 400);
+    EXPECT_GE(checking.sizeHint().height(), line->sizeHint().height());
     failing.fail(std::runtime_error("no worker"));
     apptest::spinUntil([&] { return checking.findChild<QLabel*>("conversion-not-checked") != nullptr; });
     EXPECT_EQ(checking.findChild<QLabel*>("conversion-not-checked")->text(),

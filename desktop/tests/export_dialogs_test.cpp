@@ -10,7 +10,10 @@
 #include "ux_kit/values/ux_number_field.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,38 @@ TEST_F(ExportDialogs, TheImagePreviewCountsEveryImageTheExportWrites)
         QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
         EXPECT_FALSE(apptest::awaitFuture(answer));
         spinUntil([&] { return !window.findChild<ux::UxDialog*>(); }, 5000);
+    }
+}
+
+TEST_F(ExportDialogs, EachDialogKeepsItsBodyHeightWithTheFormColumnBesideThePreview)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        int height;
+    };
+    const Case cases[] = {
+        {"pdf", [&] { (void)showPdfExportDialog(&window, pdfExportDefaults(), source(5)); }, 440},
+        {"images", [&] { (void)showImageExportDialog(&window, ImageExportOptions{}, source(5)); }, 380},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        ux::UxDialog* dialog = shownDialog();
+        ASSERT_TRUE(dialog);
+        QWidget* form = dialog->findChild<PdfExportForm*>();
+        if (!form)
+            form = dialog->findChild<ImageExportForm*>();
+        ASSERT_TRUE(form);
+        auto* preview = form->findChild<ExportPreviewPane*>();
+        auto* column = form->findChild<QScrollArea*>();
+        ASSERT_TRUE(preview && column);
+        spinUntil([&] { return preview->width() > 0; });
+        EXPECT_EQ(form->height(), c.height);
+        EXPECT_EQ(column->width(), 380);
+        EXPECT_EQ(preview->geometry().left(), column->geometry().right() + 1 + 16);
+        QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
+        spinUntil([&] { return window.findChild<ux::UxDialog*>() == nullptr; });
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,29 @@ TEST(SettingsDialog, LeavingAnEditedSectionAsksAndRefusingKeepsTheEdit)
     EXPECT_FALSE(s.updateButton());
     EXPECT_TRUE(s.named(QStringLiteral("settings-more-report")));
     EXPECT_TRUE(s.store.writes.isEmpty());
+}
+
+TEST(SettingsDialog, ClickingASectionInTheListShowsThatSection)
+{
+    OpenSettings s(SettingsSectionId::appearance, true);
+    struct Case {
+        SettingsSectionId id;
+        const char* row;
+    };
+    const Case order[] = {{SettingsSectionId::files, "files"},
+                          {SettingsSectionId::presentation, "presentation"},
+                          {SettingsSectionId::more, "more"},
+                          {SettingsSectionId::appearance, "appearance"}};
+    for (const Case& c : order) {
+        SCOPED_TRACE(c.row);
+        auto* row = s.named(QStringLiteral("UxSettingsLayout ") + QLatin1String(c.row));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QTest::qWaitFor([&] { return s.dialog->selected() == c.id; }, 2000);
+        OpenSettings::settle();
+        EXPECT_EQ(toString(s.dialog->selected()), toString(c.id));
+        EXPECT_EQ(s.dialog->layoutView()->props().selectedId, QLatin1String(c.row));
+    }
 }
 
 // The More section's last line carries a flag of two regional indicators: drawn from

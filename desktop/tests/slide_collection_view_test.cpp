@@ -193,4 +193,47 @@ TEST(SlideCollectionView, AHiddenSlideShowsAtFortyFivePercentWithItsNumberStruck
     EXPECT_GE(widestInk(hiddenShot), widestInk(shownShot) + 3 * dpr);
 }
 
+TEST(SlideCollectionView, TheFocusedSlideHasAHaloJustOutsideItsFrameOnlyWhileTheListHasFocus)
+{
+    Panel panel(3);
+    panel.controller.goTo("s2");
+    panel.view.resize(240, 600);
+    panel.view.show();
+    panel.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.view));
+    panel.view.setFocus();
+    ASSERT_TRUE(panel.view.hasFocus());
+    const auto shot = [&] {
+        panel.view.viewport()->repaint();
+        return panel.view.viewport()->grab().toImage();
+    };
+    const QImage focused = shot();
+    const double dpr = focused.devicePixelRatio();
+    const QRectF frame = panel.view.frameRect(1);
+    // Across the frame's left edge, halfway down: outside it the halo, inside the selection ring.
+    const auto at = [&](const QImage& image, int dx) {
+        return image.pixelColor(int(std::lround((frame.left() + dx) * dpr)), int(std::lround(frame.center().y() * dpr)));
+    };
+    const QColor background = at(focused, -6);
+    const QColor accent = panel.view.palette().color(QPalette::Highlight);
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    };
+    ASSERT_GT(distance(background, accent), 80);
+    const auto halfway = [&](int a, int b) { return (a + b) / 2; };
+    EXPECT_LE(distance(at(focused, 1), accent), 8) << "the selection ring";
+    const QColor halo = at(focused, -1);
+    EXPECT_LE(distance(halo, QColor(halfway(accent.red(), background.red()), halfway(accent.green(), background.green()),
+                                    halfway(accent.blue(), background.blue()))),
+              10)
+        << "the halo, half the accent";
+    EXPECT_LE(distance(at(focused, -3), background), 4) << "the halo is two pixels wide";
+
+    panel.view.clearFocus();
+    ASSERT_FALSE(panel.view.hasFocus());
+    const QImage unfocused = shot();
+    EXPECT_LE(distance(at(unfocused, -1), background), 4);
+    EXPECT_LE(distance(at(unfocused, 1), accent), 8) << "the selection ring stays";
+}
+
 } // namespace slide_collection_view_test

@@ -531,6 +531,33 @@ TEST(ThemePicker, ApplyIsOffUntilTheChoiceDiffersAndThenAnswersIt)
     EXPECT_EQ(answer->variant, core::ThemeVariant::light);
 }
 
+TEST(ThemePicker, TappingTheChosenCardAgainAnswersItsThemeAndCloses)
+{
+    DialogWindow w;
+    QWidget& window = w.window;
+    const model::Presentation deck = papel(core::ThemeVariant::dark);
+    const auto shown = showThemePicker(&window, core::LibraryThemeRef::fromPresentation(deck), kWide, library());
+    ux::UxDialog* dialog = shownDialog(window);
+    ASSERT_TRUE(dialog);
+    auto* picker = dialog->findChild<ThemePickerContent*>();
+    ASSERT_TRUE(picker);
+    ASSERT_GE(picker->cards().size(), 2u);
+    ThemeCard* second = picker->cards()[1];
+    spinUntil([&] { return second->isVisible(); });
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(20, 20));
+    const QString chosen = picker->theme();
+    EXPECT_NE(chosen, QStringLiteral("papel"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown.isDone()) << "the first tap only chooses";
+    QTest::qWait(300); // past the double-tap interval
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isDone(); }, 5000)) << "tapping the chosen card applies it";
+    const auto answer = apptest::awaitFuture(shown);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->themeId, chosen);
+    EXPECT_EQ(answer->variant, core::ThemeVariant::dark);
+}
+
 TEST(BackgroundDialog, CancelAnswersNothingAfterAChoiceAndApplyAnswersTheChoice)
 {
     DialogWindow w;
