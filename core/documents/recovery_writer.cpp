@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <set>
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int64_t kMaxCopiedEntry = 4194304;  // 4 MiB
 constexpr int64_t kMaxCopiedTotal = 67108864; // 64 MiB
+// Threads that sync the files of a generation at once (they wait on the
+// device, not on the processor).
+constexpr size_t kSyncThreads = 32;
 
 uint32_t crcOf(const QByteArray& bytes)
 {
@@ -244,20 +248,17 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         return true;
     };
     // Each helper reads through a package of its own (a package serves one
-    // thread). The syncs start once every file is written, so that they share
-    // the device's commits. A base that cannot open serves none; a copy that
-    // does not reach the device is no copy.
-    const size_t helpers = std::min<size_t>(plan.size() / 32 + 1, 4);
-    const auto onHelpers = [helpers](const std::function<void()>& work) {
+    // thread). A base that cannot open serves none.
+    const auto onThreads = [](size_t count, const std::function<void()>& work) {
         std::vector<std::jthread> others;
-        for (size_t k = 1; k < helpers; ++k)
+        for (size_t k = 1; k < count; ++k)
             others.emplace_back(work);
         work();
     };
     std::atomic<bool> baseFailed = false;
     std::atomic<size_t> nextJob = 0;
     std::vector<char> written(plan.size(), 0);
-    onHelpers([&] {
+    onThreads(std::min<size_t>(plan.size() / 32 + 1, 4), [&] {
         std::optional<formats::Package> base;
         for (size_t i = nextJob++; i < plan.size() && !baseFailed; i = nextJob++) {
             try {
@@ -272,18 +273,49 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         if (base)
             base->close();
     });
+
+    // The entries with new bytes go to the generation folder, written but not
+    // yet synced; a failure here fails the generation.
+    std::vector<QString> changed;
+    for (size_t i = 0; i < staged.entries.size(); ++i) {
+        if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
+            changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
+            writeStarted(folder + u'/' + changed.back(), *entry.bytes);
+        }
+    }
+
+    // Every file is synced before the record names it, all of them at once:
+    // a sync waits for the device's cache flush, and the flushes that
+    // concurrent syncs ask for while one is under way are served together,
+    // so many waiting at once cost a few flushes instead of one each. A raw
+    // copy that does not reach the device is no copy; a changed entry that
+    // does not fails the generation.
+    std::vector<const QString*> toSync;
+    for (size_t i = 0; i < plan.size(); ++i)
+        if (written[i])
+            toSync.push_back(&plan[i].file);
+    const size_t firstChanged = toSync.size();
+    for (const QString& file : changed)
+        toSync.push_back(&file);
+    std::vector<char> ok(toSync.size(), 0);
+    std::vector<std::exception_ptr> failures(toSync.size());
     nextJob = 0;
-    onHelpers([&] {
-        for (size_t i = nextJob++; i < plan.size(); i = nextJob++) {
-            if (!written[i])
-                continue;
+    onThreads(std::min<size_t>(toSync.size() / 16 + 1, kSyncThreads), [&] {
+        for (size_t i = nextJob++; i < toSync.size(); i = nextJob++) {
             try {
-                formats::durableFlush(folder + u'/' + plan[i].file);
-                plan[i].done = true;
+                formats::durableFlush(folder + u'/' + *toSync[i]);
+                ok[i] = 1;
             } catch (const formats::FileSystemError&) {
+                failures[i] = std::current_exception();
             }
         }
     });
+    for (size_t i = firstChanged; i < toSync.size(); ++i)
+        if (failures[i])
+            std::rethrow_exception(failures[i]);
+    for (size_t i = 0, k = 0; i < plan.size(); ++i)
+        if (written[i])
+            plan[i].done = ok[k++];
     for (const Planned& job : plan) {
         if (!job.done)
             continue;
@@ -330,7 +362,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     record.generated = copy.generated;
     record.losses = staged.losses;
     bool originalOnly = false;
-    std::vector<QString> changed;
     for (size_t i = 0; i < staged.entries.size(); ++i) {
         const formats::StagedEntry& entry = staged.entries[i];
         RecoveryEntry out;
@@ -338,8 +369,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         out.stored = entry.stored;
         if (entry.bytes) {
             const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
-            writeStarted(folder + u'/' + file, *entry.bytes);
-            changed.push_back(folder + u'/' + file);
             out.size = entry.bytes->size();
             out.crc32 = crcOf(*entry.bytes);
             out.origin = RecoveryEntry::Origin::folder;
@@ -355,8 +384,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         }
         record.entries.push_back(std::move(out));
     }
-    for (const QString& path : changed)
-        formats::durableFlush(path);
     formats::syncDirectory(folder + u'/' + g);
     if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
         record.origin = FileFingerprint::of(*staged.sourcePath);
