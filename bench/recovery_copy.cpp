@@ -9,8 +9,10 @@
 // written, save ms, and the longest stall of the interface thread (ms) seen
 // by a 1 ms timer while the copies and the save ran, the longest single
 // turn of the event loop spent on that work (the stall apart from the
-// machine's scheduling), and the files in the session folder after the first
-// copy. With --runs N each deck is copied N times, each run
+// machine's scheduling), the files in the session folder after the first
+// copy; then, on another session, the first copy as its timer writes it:
+// the milliseconds from the edit until the raw copies the edit started were
+// made, and the copy's own (not with --extra-mb). With --runs N each deck is copied N times, each run
 // on fresh folders, and every figure of its line is the median of the runs.
 #include "bench/stall_meter.h"
 #include "core/documents/document_session.h"
@@ -132,6 +134,8 @@ struct Run {
     double saveMs = 0;
     double stallMs = 0;
     double turnMs = 0;
+    double aheadMs = 0;
+    double delayedMs = 0;
 };
 
 // One deck on fresh folders: the first copy, the next one and the save.
@@ -146,7 +150,6 @@ Run measure(const QString& input, int extra)
     QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
     const QString file = extra > 0 ? withExtra(deck, extra, tmp.path()) : deck;
     Run run;
-    run.bytes = QFileInfo(file).size();
     auto session = await(env->openPath(file, QStringLiteral("sbench0001")));
     g_longestTurnMs = 0;
     const QString folder = env->dirs.recoveryDir() + QStringLiteral("/sbench0001");
@@ -178,10 +181,37 @@ Run measure(const QString& input, int extra)
     meter.stop();
     if (attempt != core::SaveAttempt::saved)
         throw std::runtime_error("the save failed");
+    run.bytes = QFileInfo(file).size();
     run.stallMs = meter.longestMs();
     run.turnMs = g_longestTurnMs;
     await(session->close());
     return run;
+}
+
+// The first copy as its timer writes it: a session on fresh folders makes
+// the raw copies from the edit on, and the copy starts once they are made
+// (the delay after a first change is seconds). Sets the milliseconds from the
+// edit until the raw copies were made, and of the copy itself.
+void measureDelayed(const QString& input, Run& run)
+{
+    QTemporaryDir tmp;
+    auto env = std::make_shared<core::SessionEnvironment>();
+    env->dirs = core::AppDataDirs{tmp.filePath(QStringLiteral("data")), tmp.filePath(QStringLiteral("cache"))};
+    env->dirs.ensureAll();
+    const QString deck = tmp.filePath(QFileInfo(input).fileName());
+    QFile::copy(input, deck);
+    QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
+    auto session = await(env->openPath(deck, QStringLiteral("sbench0002")));
+    QElapsedTimer t;
+    t.start();
+    if (!moveOneShape(*session))
+        throw std::runtime_error("no shape with a frame of its own");
+    await(session->recovery().settled());
+    run.aheadMs = double(t.nsecsElapsed()) / 1e6;
+    t.start();
+    await(session->writeRecovery());
+    run.delayedMs = double(t.nsecsElapsed()) / 1e6;
+    await(session->close());
 }
 
 } // namespace
@@ -209,12 +239,15 @@ int main(int argc, char** argv)
         return 64;
     }
     std::puts("path\tbytes\tfirst_copy_ms\tfirst_copy_bytes\tnext_copy_ms\tnext_copy_bytes\tsave_ms\tlongest_stall_ms"
-              "\tlongest_turn_ms\tfirst_copy_files");
+              "\tlongest_turn_ms\tfirst_copy_files\tahead_ms\tdelayed_first_copy_ms");
     for (const QString& input : args) {
         try {
             std::vector<Run> all;
-            for (int k = 0; k < runs; ++k)
+            for (int k = 0; k < runs; ++k) {
                 all.push_back(measure(input, extra));
+                if (extra == 0)
+                    measureDelayed(input, all.back());
+            }
             const auto median = [&all](auto field) {
                 std::vector<double> values;
                 for (const Run& run : all)
@@ -223,10 +256,11 @@ int main(int argc, char** argv)
                 const size_t n = values.size();
                 return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
             };
-            std::printf("%s\t%lld\t%.1f\t%lld\t%.1f\t%lld\t%.1f\t%.1f\t%.1f\t%lld\n", qPrintable(input),
+            std::printf("%s\t%lld\t%.1f\t%lld\t%.1f\t%lld\t%.1f\t%.1f\t%.1f\t%lld\t%.1f\t%.1f\n", qPrintable(input),
                         (long long)median(&Run::bytes), median(&Run::firstMs), (long long)median(&Run::firstBytes),
                         median(&Run::nextMs), (long long)median(&Run::nextBytes), median(&Run::saveMs),
-                        median(&Run::stallMs), median(&Run::turnMs), (long long)median(&Run::firstFiles));
+                        median(&Run::stallMs), median(&Run::turnMs), (long long)median(&Run::firstFiles),
+                        median(&Run::aheadMs), median(&Run::delayedMs));
             std::fflush(stdout);
         } catch (const std::exception& e) {
             std::printf("%s\terror: %s\n", qPrintable(input), e.what());
