@@ -1,4 +1,4 @@
-// recovery_copy [--extra-mb N] FILE...
+// recovery_copy [--runs N] [--extra-mb N] FILE...
 //
 // For each deck: opens it in a document session as the program does, moves
 // one shape 1 cm, writes a recovery copy (the first, which also makes the raw
@@ -7,9 +7,13 @@
 // added (a package of that size). One tab-separated line per deck: path,
 // package bytes, first copy ms and bytes written, next copy ms and bytes
 // written, save ms, and the longest stall of the interface thread (ms) seen
-// by a 1 ms timer while the copies and the save ran, and the longest single
+// by a 1 ms timer while the copies and the save ran, the longest single
 // turn of the event loop spent on that work (the stall apart from the
-// machine's scheduling).
+// machine's scheduling), the files in the session folder after the first
+// copy; then, on another session, the first copy as its timer writes it:
+// the milliseconds from the edit until the raw copies the edit started were
+// made, and the copy's own (not with --extra-mb). With --runs N each deck is copied N times, each run
+// on fresh folders, and every figure of its line is the median of the runs.
 #include "bench/stall_meter.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recovery_writer.h"
@@ -32,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -89,6 +94,17 @@ int64_t folderBytes(const QString& folder)
     return total;
 }
 
+int64_t folderFiles(const QString& folder)
+{
+    int64_t count = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
 QString withExtra(const QString& deck, int megabytes, const QString& folder)
 {
     formats::Package package = formats::openPackageFile(deck);
@@ -108,6 +124,96 @@ QString withExtra(const QString& deck, int megabytes, const QString& folder)
     return out;
 }
 
+struct Run {
+    int64_t bytes = 0;
+    double firstMs = 0;
+    int64_t firstBytes = 0;
+    int64_t firstFiles = 0;
+    double nextMs = 0;
+    int64_t nextBytes = 0;
+    double saveMs = 0;
+    double stallMs = 0;
+    double turnMs = 0;
+    double aheadMs = 0;
+    double delayedMs = 0;
+};
+
+// One deck on fresh folders: the first copy, the next one and the save.
+Run measure(const QString& input, int extra)
+{
+    QTemporaryDir tmp;
+    auto env = std::make_shared<core::SessionEnvironment>();
+    env->dirs = core::AppDataDirs{tmp.filePath(QStringLiteral("data")), tmp.filePath(QStringLiteral("cache"))};
+    env->dirs.ensureAll();
+    const QString deck = tmp.filePath(QFileInfo(input).fileName());
+    QFile::copy(input, deck);
+    QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
+    const QString file = extra > 0 ? withExtra(deck, extra, tmp.path()) : deck;
+    Run run;
+    auto session = await(env->openPath(file, QStringLiteral("sbench0001")));
+    g_longestTurnMs = 0;
+    const QString folder = env->dirs.recoveryDir() + QStringLiteral("/sbench0001");
+    // The meter runs only while copies and the save are under way: the
+    // edits themselves are the editor's, not this work's.
+    bench::StallMeter meter;
+    QElapsedTimer t;
+    if (!moveOneShape(*session))
+        throw std::runtime_error("no shape with a frame of its own");
+    meter.start();
+    t.start();
+    await(session->writeRecovery());
+    run.firstMs = double(t.nsecsElapsed()) / 1e6;
+    run.firstBytes = folderBytes(folder);
+    run.firstFiles = folderFiles(folder);
+    meter.stop();
+    const double turns = g_longestTurnMs;
+    moveOneShape(*session);
+    g_longestTurnMs = turns;
+    const int64_t before = folderBytes(folder + QStringLiteral("/base"));
+    meter.start();
+    t.start();
+    await(session->writeRecovery());
+    run.nextMs = double(t.nsecsElapsed()) / 1e6;
+    run.nextBytes = folderBytes(folder) - before;
+    t.start();
+    const core::SaveAttempt attempt = await(session->save());
+    run.saveMs = double(t.nsecsElapsed()) / 1e6;
+    meter.stop();
+    if (attempt != core::SaveAttempt::saved)
+        throw std::runtime_error("the save failed");
+    run.bytes = QFileInfo(file).size();
+    run.stallMs = meter.longestMs();
+    run.turnMs = g_longestTurnMs;
+    await(session->close());
+    return run;
+}
+
+// The first copy as its timer writes it: a session on fresh folders makes
+// the raw copies from the edit on, and the copy starts once they are made
+// (the delay after a first change is seconds). Sets the milliseconds from the
+// edit until the raw copies were made, and of the copy itself.
+void measureDelayed(const QString& input, Run& run)
+{
+    QTemporaryDir tmp;
+    auto env = std::make_shared<core::SessionEnvironment>();
+    env->dirs = core::AppDataDirs{tmp.filePath(QStringLiteral("data")), tmp.filePath(QStringLiteral("cache"))};
+    env->dirs.ensureAll();
+    const QString deck = tmp.filePath(QFileInfo(input).fileName());
+    QFile::copy(input, deck);
+    QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
+    auto session = await(env->openPath(deck, QStringLiteral("sbench0002")));
+    QElapsedTimer t;
+    t.start();
+    if (!moveOneShape(*session))
+        throw std::runtime_error("no shape with a frame of its own");
+    await(session->recovery().settled());
+    run.aheadMs = double(t.nsecsElapsed()) / 1e6;
+    t.start();
+    await(session->writeRecovery());
+    run.delayedMs = double(t.nsecsElapsed()) / 1e6;
+    await(session->close());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,61 +224,44 @@ int main(int argc, char** argv)
     formats::installFormatCodecs();
     QStringList args = app.arguments().mid(1);
     int extra = 0;
-    if (args.size() >= 2 && args[0] == QLatin1StringView("--extra-mb")) {
-        extra = args[1].toInt();
+    int runs = 1;
+    while (args.size() >= 2 && args[0].startsWith(QLatin1StringView("--"))) {
+        if (args[0] == QLatin1StringView("--extra-mb"))
+            extra = args[1].toInt();
+        else if (args[0] == QLatin1StringView("--runs"))
+            runs = std::max(1, args[1].toInt());
+        else
+            break;
         args = args.mid(2);
     }
-    if (args.isEmpty()) {
-        std::fputs("usage: recovery_copy [--extra-mb N] FILE...\n", stderr);
+    if (args.isEmpty() || args[0].startsWith(QLatin1StringView("--"))) {
+        std::fputs("usage: recovery_copy [--runs N] [--extra-mb N] FILE...\n", stderr);
         return 64;
     }
     std::puts("path\tbytes\tfirst_copy_ms\tfirst_copy_bytes\tnext_copy_ms\tnext_copy_bytes\tsave_ms\tlongest_stall_ms"
-              "\tlongest_turn_ms");
+              "\tlongest_turn_ms\tfirst_copy_files\tahead_ms\tdelayed_first_copy_ms");
     for (const QString& input : args) {
-        QTemporaryDir tmp;
-        auto env = std::make_shared<core::SessionEnvironment>();
-        env->dirs = core::AppDataDirs{tmp.filePath(QStringLiteral("data")), tmp.filePath(QStringLiteral("cache"))};
-        env->dirs.ensureAll();
-        const QString deck = tmp.filePath(QFileInfo(input).fileName());
-        QFile::copy(input, deck);
-        QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
-        const QString file = extra > 0 ? withExtra(deck, extra, tmp.path()) : deck;
         try {
-            auto session = await(env->openPath(file, QStringLiteral("sbench0001")));
-            g_longestTurnMs = 0;
-            const QString folder = env->dirs.recoveryDir() + QStringLiteral("/sbench0001");
-            // The meter runs only while copies and the save are under way: the
-            // edits themselves are the editor's, not this work's.
-            bench::StallMeter meter;
-            QElapsedTimer t;
-            if (!moveOneShape(*session))
-                throw std::runtime_error("no shape with a frame of its own");
-            meter.start();
-            t.start();
-            await(session->writeRecovery());
-            const double firstMs = double(t.nsecsElapsed()) / 1e6;
-            const int64_t firstBytes = folderBytes(folder);
-            meter.stop();
-            const double turns = g_longestTurnMs;
-            moveOneShape(*session);
-            g_longestTurnMs = turns;
-            const int64_t before = folderBytes(folder + QStringLiteral("/base"));
-            meter.start();
-            t.start();
-            await(session->writeRecovery());
-            const double nextMs = double(t.nsecsElapsed()) / 1e6;
-            const int64_t nextBytes = folderBytes(folder) - before;
-            t.start();
-            const core::SaveAttempt attempt = await(session->save());
-            const double saveMs = double(t.nsecsElapsed()) / 1e6;
-            meter.stop();
-            if (attempt != core::SaveAttempt::saved)
-                throw std::runtime_error("the save failed");
-            std::printf("%s\t%lld\t%.1f\t%lld\t%.1f\t%lld\t%.1f\t%.1f\t%.1f\n", qPrintable(input),
-                        (long long)QFileInfo(file).size(), firstMs, (long long)firstBytes, nextMs, (long long)nextBytes,
-                        saveMs, meter.longestMs(), g_longestTurnMs);
+            std::vector<Run> all;
+            for (int k = 0; k < runs; ++k) {
+                all.push_back(measure(input, extra));
+                if (extra == 0)
+                    measureDelayed(input, all.back());
+            }
+            const auto median = [&all](auto field) {
+                std::vector<double> values;
+                for (const Run& run : all)
+                    values.push_back(double(run.*field));
+                std::sort(values.begin(), values.end());
+                const size_t n = values.size();
+                return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+            };
+            std::printf("%s\t%lld\t%.1f\t%lld\t%.1f\t%lld\t%.1f\t%.1f\t%.1f\t%lld\t%.1f\t%.1f\n", qPrintable(input),
+                        (long long)median(&Run::bytes), median(&Run::firstMs), (long long)median(&Run::firstBytes),
+                        median(&Run::nextMs), (long long)median(&Run::nextBytes), median(&Run::saveMs),
+                        median(&Run::stallMs), median(&Run::turnMs), (long long)median(&Run::firstFiles),
+                        median(&Run::aheadMs), median(&Run::delayedMs));
             std::fflush(stdout);
-            await(session->close());
         } catch (const std::exception& e) {
             std::printf("%s\terror: %s\n", qPrintable(input), e.what());
         }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <set>
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int64_t kMaxCopiedEntry = 4194304;  // 4 MiB
 constexpr int64_t kMaxCopiedTotal = 67108864; // 64 MiB
+// Threads that sync the files of a generation at once (they wait on the
+// device, not on the processor).
+constexpr size_t kSyncThreads = 32;
 
 uint32_t crcOf(const QByteArray& bytes)
 {
@@ -72,6 +76,94 @@ void writeStarted(const QString& path, const QByteArray& bytes)
     }
     formats::startWriteback(fd, 0, bytes.size());
     ::close(fd);
+}
+
+// One raw copy of an unchanged entry: the entry, its size and CRC-32 as the
+// package lists them, and the file it goes to.
+struct RawCopy {
+    QString name;
+    int64_t size = 0;
+    uint32_t crc32 = 0;
+    QString file; // "base/<n>.bin"
+    bool done = false;
+};
+
+void onThreads(size_t count, const std::function<void()>& work)
+{
+    std::vector<std::jthread> others;
+    for (size_t k = 1; k < count; ++k)
+        others.emplace_back(work);
+    work();
+}
+
+// Copies each entry raw from the package at `source` into its file when its
+// bytes are the ones listed, then syncs those files and `alsoSync` (files
+// already written in the folder) all at once: a sync waits for the device's
+// cache flush, and the flushes that concurrent syncs ask for while one is
+// under way are served together, so many waiting at once cost a few flushes
+// instead of one each. A copy is done only once it reached the device; a
+// file of `alsoSync` that does not throws. Answers false when the package
+// could not be opened (no copy is then done).
+bool copyRaw(const QString& folder, const QString& source, std::vector<RawCopy>& copies,
+             const std::vector<QString>& alsoSync)
+{
+    const auto openBase = [&] {
+        formats::FormatLimits limits = formats::FormatLimits::defaults;
+        limits.maxExpansionRatio = 1073741824;
+        return formats::openPackageFile(source, limits);
+    };
+    // Each helper reads through a package of its own (a package serves one thread).
+    std::atomic<bool> baseFailed = false;
+    std::atomic<size_t> nextJob = 0;
+    std::vector<char> written(copies.size(), 0);
+    onThreads(std::min<size_t>(copies.size() / 32 + 1, 4), [&] {
+        std::optional<formats::Package> base;
+        for (size_t i = nextJob++; i < copies.size() && !baseFailed; i = nextJob++) {
+            try {
+                if (!base)
+                    base.emplace(openBase());
+                const QByteArray bytes = base->readBytes(copies[i].name);
+                if (bytes.size() != copies[i].size || crcOf(bytes) != copies[i].crc32)
+                    continue;
+                writeStarted(folder + u'/' + copies[i].file, bytes);
+                written[i] = 1;
+            } catch (...) {
+                if (!base)
+                    baseFailed = true;
+            }
+        }
+        if (base)
+            base->close();
+    });
+
+    std::vector<const QString*> toSync;
+    std::vector<size_t> copyOf;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (written[i]) {
+            toSync.push_back(&copies[i].file);
+            copyOf.push_back(i);
+        }
+    }
+    const size_t firstOther = toSync.size();
+    for (const QString& file : alsoSync)
+        toSync.push_back(&file);
+    std::vector<std::exception_ptr> failures(toSync.size());
+    nextJob = 0;
+    onThreads(std::min<size_t>(toSync.size() / 16 + 1, kSyncThreads), [&] {
+        for (size_t i = nextJob++; i < toSync.size(); i = nextJob++) {
+            try {
+                formats::durableFlush(folder + u'/' + *toSync[i]);
+            } catch (const formats::FileSystemError&) {
+                failures[i] = std::current_exception();
+            }
+        }
+    });
+    for (size_t i = firstOther; i < toSync.size(); ++i)
+        if (failures[i])
+            std::rethrow_exception(failures[i]);
+    for (size_t k = 0; k < firstOther; ++k)
+        copies[copyOf[k]].done = !failures[k];
+    return !baseFailed;
 }
 
 void makeFolder(const QString& path)
@@ -149,7 +241,14 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
     const std::optional<QString> base = copy.staged.sourcePath;
     CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
     auto work = [folder = m_folder, session = m_sessionId, generation, copy = std::move(copy),
-                 cache = std::move(cache)]() { return writeGeneration(folder, session, generation, copy, cache); };
+                 cache = std::move(cache), prepared = m_prepared]() {
+        const bool ahead = prepared->base && prepared->base == copy.staged.sourcePath;
+        GenerationResult result =
+            writeGeneration(folder, session, generation, copy, cache, ahead ? &prepared->copies : nullptr);
+        // The record is in place: the copies it took are in its cache, the others are gone.
+        *prepared = Prepared{};
+        return result;
+    };
     const bool had = m_hasRecord;
     const int64_t job = ++m_jobs;
     m_hasRecord = true;
@@ -170,7 +269,7 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
 
 RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& folder, const QString& sessionId,
                                                                  int64_t generation, const RecoveryCopyRequest& copy,
-                                                                 CopyCache cache)
+                                                                 CopyCache cache, const CopyCache* prepared)
 {
     const QString g = QStringLiteral("g") + QString::number(generation);
     makeFolder(folder + u'/' + g);
@@ -197,19 +296,28 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         return &it->second;
     };
 
+    // A raw copy prepared ahead (before the first copy was asked for) serves
+    // where this plan would make the same copy.
+    const auto preparedFor = [&](const formats::StagedEntry& entry) -> const StoredCopy* {
+        if (!prepared)
+            return nullptr;
+        const auto it = prepared->find(entry.name);
+        if (it == prepared->end() || it->second.size != entry.size || !entry.crc || it->second.crc32 != *entry.crc)
+            return nullptr;
+        return &it->second;
+    };
+
     // The raw copies are planned in order as if every one succeeds, made by a
-    // few helpers at once (inflating and creating hundreds of files one after
-    // the other is what a first copy of a large deck waits for), then taken in
-    // order. Only a failed copy of a medium can leave budget that the plan
-    // gave away; the entries it left out are then tried one by one.
+    // few helpers at once, then taken in order. Only a failed copy of a
+    // medium can leave budget that the plan gave away; the entries it left
+    // out are then tried one by one.
     struct Planned {
-        const formats::StagedEntry* entry;
+        RawCopy copy;
         bool xml;
-        QString file;
-        bool done = false;
     };
     std::vector<Planned> plan;
     std::vector<const formats::StagedEntry*> overBudget;
+    bool adopted = false;
     if (staged.sourcePath) {
         int64_t planned = copied;
         for (const bool xmlPass : {true, false}) {
@@ -224,97 +332,60 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
                 }
                 if (!xmlPass)
                     planned += entry.size;
-                plan.push_back(Planned{&entry, xmlPass,
-                                       QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin")});
+                if (const StoredCopy* ready = preparedFor(entry)) {
+                    cache[entry.name] = *ready;
+                    if (!xmlPass)
+                        copied += entry.size;
+                    adopted = true;
+                    continue;
+                }
+                plan.push_back(Planned{RawCopy{entry.name, entry.size, *entry.crc,
+                                               QStringLiteral("base/") + QString::number(nextNumber++)
+                                                   + QStringLiteral(".bin")},
+                                       xmlPass});
             }
         }
     }
 
-    const auto openBase = [&] {
-        formats::FormatLimits limits = formats::FormatLimits::defaults;
-        limits.maxExpansionRatio = 1073741824;
-        return formats::openPackageFile(*staged.sourcePath, limits);
-    };
-    // Copies the entry's bytes from the base to the file when they are the staged ones.
-    const auto copyOne = [&](formats::Package& base, const formats::StagedEntry& entry, const QString& file) {
-        const QByteArray bytes = base.readBytes(entry.name);
-        if (bytes.size() != entry.size || crcOf(bytes) != *entry.crc)
-            return false;
-        writeStarted(folder + u'/' + file, bytes);
-        return true;
-    };
-    // Each helper reads through a package of its own (a package serves one
-    // thread). The syncs start once every file is written, so that they share
-    // the device's commits. A base that cannot open serves none; a copy that
-    // does not reach the device is no copy.
-    const size_t helpers = std::min<size_t>(plan.size() / 32 + 1, 4);
-    const auto onHelpers = [helpers](const std::function<void()>& work) {
-        std::vector<std::jthread> others;
-        for (size_t k = 1; k < helpers; ++k)
-            others.emplace_back(work);
-        work();
-    };
-    std::atomic<bool> baseFailed = false;
-    std::atomic<size_t> nextJob = 0;
-    std::vector<char> written(plan.size(), 0);
-    onHelpers([&] {
-        std::optional<formats::Package> base;
-        for (size_t i = nextJob++; i < plan.size() && !baseFailed; i = nextJob++) {
-            try {
-                if (!base)
-                    base.emplace(openBase());
-                written[i] = copyOne(*base, *plan[i].entry, plan[i].file);
-            } catch (...) {
-                if (!base)
-                    baseFailed = true;
-            }
+    // The entries with new bytes go to the generation folder, written but not
+    // yet synced: they are synced with the raw copies.
+    std::vector<QString> changed;
+    for (size_t i = 0; i < staged.entries.size(); ++i) {
+        if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
+            changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
+            writeStarted(folder + u'/' + changed.back(), *entry.bytes);
         }
-        if (base)
-            base->close();
-    });
-    nextJob = 0;
-    onHelpers([&] {
-        for (size_t i = nextJob++; i < plan.size(); i = nextJob++) {
-            if (!written[i])
-                continue;
-            try {
-                formats::durableFlush(folder + u'/' + plan[i].file);
-                plan[i].done = true;
-            } catch (const formats::FileSystemError&) {
-            }
-        }
-    });
-    for (const Planned& job : plan) {
-        if (!job.done)
+    }
+    std::vector<RawCopy> copies;
+    for (const Planned& job : plan)
+        copies.push_back(job.copy);
+    const bool baseFailed = !copyRaw(folder, staged.sourcePath.value_or(QString()), copies, changed);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (!copies[i].done)
             continue;
-        cache[job.entry->name] = StoredCopy{job.file, job.entry->size, *job.entry->crc};
-        if (!job.xml)
-            copied += job.entry->size;
+        cache[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
+        if (!plan[i].xml)
+            copied += copies[i].size;
     }
     if (!overBudget.empty() && !baseFailed) {
-        std::optional<formats::Package> base;
-        try {
-            for (const formats::StagedEntry* entry : overBudget) {
-                if (copied + entry->size > kMaxCopiedTotal)
-                    continue;
-                if (!base)
-                    base.emplace(openBase());
-                const QString file = QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin");
-                try {
-                    if (!copyOne(*base, *entry, file))
-                        continue;
-                    formats::durableFlush(folder + u'/' + file);
-                } catch (...) {
-                    continue; // this entry stays without a copy
-                }
-                cache[entry->name] = StoredCopy{file, entry->size, *entry->crc};
+        for (const formats::StagedEntry* entry : overBudget) {
+            if (copied + entry->size > kMaxCopiedTotal)
+                continue;
+            if (const StoredCopy* ready = preparedFor(*entry)) {
+                cache[entry->name] = *ready;
                 copied += entry->size;
+                adopted = true;
+                continue;
             }
-        } catch (...) {
-            // A base that cannot open serves none.
+            std::vector<RawCopy> one{RawCopy{entry->name, entry->size, *entry->crc,
+                                             QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin")}};
+            if (!copyRaw(folder, *staged.sourcePath, one, {}))
+                break; // a base that cannot open serves none
+            if (!one[0].done)
+                continue; // this entry stays without a copy
+            cache[entry->name] = StoredCopy{one[0].file, entry->size, *entry->crc};
+            copied += entry->size;
         }
-        if (base)
-            base->close();
     }
     if (!plan.empty())
         formats::syncDirectory(folder + QStringLiteral("/base"));
@@ -330,7 +401,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     record.generated = copy.generated;
     record.losses = staged.losses;
     bool originalOnly = false;
-    std::vector<QString> changed;
     for (size_t i = 0; i < staged.entries.size(); ++i) {
         const formats::StagedEntry& entry = staged.entries[i];
         RecoveryEntry out;
@@ -338,8 +408,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         out.stored = entry.stored;
         if (entry.bytes) {
             const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
-            writeStarted(folder + u'/' + file, *entry.bytes);
-            changed.push_back(folder + u'/' + file);
             out.size = entry.bytes->size();
             out.crc32 = crcOf(*entry.bytes);
             out.origin = RecoveryEntry::Origin::folder;
@@ -355,8 +423,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         }
         record.entries.push_back(std::move(out));
     }
-    for (const QString& path : changed)
-        formats::durableFlush(path);
     formats::syncDirectory(folder + u'/' + g);
     if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
         record.origin = FileFingerprint::of(*staged.sourcePath);
@@ -379,13 +445,68 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     return GenerationResult{std::move(record), std::move(cache)};
 }
 
+void RecoveryWriter::prepare(const QString& base)
+{
+    if (m_closed || m_copiesBase == base || m_preparing == base)
+        return;
+    m_preparing = base;
+    (void)afterPrevious<void>([folder = m_folder, base, prepared = m_prepared] {
+        try {
+            *prepared = Prepared{base, prepareCopies(folder, base)};
+        } catch (...) {
+            // The first copy makes them itself.
+        }
+    });
+}
+
+RecoveryWriter::CopyCache RecoveryWriter::prepareCopies(const QString& folder, const QString& base)
+{
+    makeFolder(folder + QStringLiteral("/base"));
+    int64_t nextNumber = 0;
+    for (const QString& name : QDir(folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
+        nextNumber = std::max(nextNumber, baseNumber(name) + 1);
+    formats::FormatLimits limits = formats::FormatLimits::defaults;
+    limits.maxExpansionRatio = 1073741824;
+    formats::Package package = formats::openPackageFile(base, limits);
+    const std::vector<formats::ZipEntry> entries = package.index().entries();
+    package.close();
+    // What a first generation would copy, the entries it will find changed
+    // aside: XML-like ones, then media within the limits.
+    std::vector<RawCopy> copies;
+    int64_t planned = 0;
+    for (const bool xmlPass : {true, false}) {
+        for (const formats::ZipEntry& entry : entries) {
+            if (entry.name.endsWith(u'/') || isXmlLikeEntry(entry.name) != xmlPass)
+                continue;
+            if (!xmlPass && (entry.uncompressedSize > kMaxCopiedEntry || planned + entry.uncompressedSize > kMaxCopiedTotal))
+                continue;
+            if (!xmlPass)
+                planned += entry.uncompressedSize;
+            copies.push_back(RawCopy{entry.name, entry.uncompressedSize, entry.crc32,
+                                     QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin")});
+        }
+    }
+    if (!copyRaw(folder, base, copies, {}))
+        return {};
+    formats::syncDirectory(folder + QStringLiteral("/base"));
+    CopyCache cache;
+    for (const RawCopy& copy : copies)
+        if (copy.done)
+            cache[copy.name] = StoredCopy{copy.file, copy.size, copy.crc32};
+    return cache;
+}
+
 void RecoveryWriter::clear()
 {
     m_copies.clear();
     m_copiesBase.reset();
+    m_preparing.reset();
     m_hasRecord = false;
     ++m_jobs;
-    (void)afterPrevious<void>([folder = m_folder] { emptyFolder(folder); });
+    (void)afterPrevious<void>([folder = m_folder, prepared = m_prepared] {
+        *prepared = Prepared{};
+        emptyFolder(folder);
+    });
 }
 
 model::Future<void> RecoveryWriter::close()

@@ -7,6 +7,9 @@
 // it no longer names deleted (the previous generation folder, raw copies it
 // superseded), so a crash at any moment leaves a record whose files exist.
 // New raw copies never take a number that a file in "base/" already has.
+// The raw copies of a first copy can be made ahead (prepare, at the first
+// change, while the copy's timer runs); until a record names them they are
+// files without a record, which the next start deletes with the folder.
 //
 // The folder is locked ("session.lock") from open to close. Every disk job
 // (a generation, a clear, the final removal) runs on a "pellavo.recovery"
@@ -69,6 +72,12 @@ public:
     // std::logic_error "a sessão fechou" once closed. The generation number
     // is taken now, so a failed write never reuses it.
     [[nodiscard]] model::Future<RecoveryRecord> write(RecoveryCopyRequest copy);
+    // Makes the raw copies of the package at `base` in the background ahead of
+    // the first copy that needs them (the first change of a document is
+    // copied after a delay: the copies are made meanwhile), unless copies of
+    // that package are made or on their way. A generation takes the ones it
+    // would have made itself; the others go once its record is in place.
+    void prepare(const QString& base);
     // Removes the copy ("recovery.json" first), keeps the lock; the generation
     // numbers go on. The files go in the background; the writer forgets the
     // copy at once.
@@ -87,9 +96,15 @@ public:
 
     // The disk work of one generation (what write() runs in its worker):
     // blocking, throws on any failure that leaves no new record.
+    // `prepared` (may be null) are raw copies made ahead from the staged
+    // package's base.
     [[nodiscard]] static GenerationResult writeGeneration(const QString& folder, const QString& sessionId,
                                                           int64_t generation, const RecoveryCopyRequest& copy,
-                                                          CopyCache cache);
+                                                          CopyCache cache, const CopyCache* prepared = nullptr);
+    // The disk work of prepare(): raw copies of the XML-like entries and of
+    // the small media (within the limits a generation keeps) of the package
+    // at `base`, synced, under numbers no file in "base/" has.
+    [[nodiscard]] static CopyCache prepareCopies(const QString& folder, const QString& base);
 
 private:
     RecoveryWriter(QString folder, QString sessionId, std::unique_ptr<SessionLock> lock);
@@ -105,6 +120,13 @@ private:
     int64_t m_jobs = 0; // writes, clears and the close issued so far
     CopyCache m_copies;
     std::optional<QString> m_copiesBase;
+    // Raw copies made ahead, touched only by the disk jobs (one after another).
+    struct Prepared {
+        std::optional<QString> base;
+        CopyCache copies;
+    };
+    std::shared_ptr<Prepared> m_prepared = std::make_shared<Prepared>();
+    std::optional<QString> m_preparing; // the base asked for ahead, until a clear
     int64_t m_generation = 0;
     bool m_closed = false;
     std::unique_ptr<QObject> m_context; // where worker answers land

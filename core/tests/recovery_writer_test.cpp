@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <zlib.h>
+
 namespace recovery_writer_test {
 
 using namespace pellavo;
@@ -156,6 +158,63 @@ TEST(RecoveryWriter, ANewBaseTakesUnusedNumbersAndDropsTheOldCopiesAfterItsRecor
     QStringList now = filesIn(folder + QStringLiteral("/base"));
     now.sort();
     EXPECT_EQ(now, newNames); // the superseded copies went
+    await(writer->close());
+}
+
+TEST(RecoveryWriter, CopiesPreparedAheadServeTheFirstGenerationAndTheOthersGoAfterItsRecord)
+{
+    SessionFixture f;
+    const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
+    const auto original = FileFingerprint::of(deck);
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+    const formats::StagedPackage staged = stagedFrom(deck, changed, "<a/>");
+
+    // What a first generation copies without preparation.
+    auto plain = RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter04"));
+    const RecoveryRecord expected = await(plain->write(copyOf(staged, original, 1)));
+    await(plain->close());
+
+    auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter05"));
+    const QString folder = writer->folder();
+    writer->prepare(deck);
+    writer->prepare(deck); // once per base
+    await(writer->settled());
+    EXPECT_FALSE(writer->hasRecord());
+    const QStringList prepared = filesIn(folder + QStringLiteral("/base"));
+    // Every entry but the 5 MiB picture, the one the edit changed included.
+    formats::Package package = formats::openPackageFile(deck);
+    EXPECT_EQ(prepared.size(), qsizetype(package.index().entries().size()) - 1);
+    package.close();
+
+    const RecoveryRecord record = await(writer->write(copyOf(staged, original, 1)));
+    ASSERT_EQ(record.entries.size(), expected.entries.size());
+    QStringList named;
+    for (size_t i = 0; i < record.entries.size(); ++i) {
+        const RecoveryEntry& e = record.entries[i];
+        const RecoveryEntry& x = expected.entries[i];
+        EXPECT_EQ(e.name, x.name);
+        EXPECT_EQ(e.origin, x.origin) << e.name.toStdString();
+        EXPECT_EQ(e.size, x.size) << e.name.toStdString();
+        EXPECT_EQ(e.crc32, x.crc32) << e.name.toStdString();
+        ASSERT_EQ(bool(e.file), bool(x.file)) << e.name.toStdString();
+        if (!e.file)
+            continue;
+        const QByteArray bytes = fileBytes(folder + u'/' + *e.file);
+        EXPECT_EQ(bytes.size(), e.size) << e.name.toStdString();
+        EXPECT_EQ(uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()))), e.crc32)
+            << e.name.toStdString();
+        if (e.file->startsWith(QStringLiteral("base/"))) {
+            // Taken as prepared, not copied again.
+            EXPECT_TRUE(prepared.contains(e.file->mid(5))) << e.file->toStdString();
+            named.push_back(e.file->mid(5));
+        }
+    }
+    // The prepared copy of the changed slide is gone, the others stay named.
+    named.sort();
+    QStringList now = filesIn(folder + QStringLiteral("/base"));
+    now.sort();
+    EXPECT_EQ(now, named);
+    EXPECT_EQ(now.size(), prepared.size() - 1);
     await(writer->close());
 }
 

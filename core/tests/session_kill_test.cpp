@@ -73,27 +73,29 @@ public:
 
     // Runs the drive with `fault` (may be empty), killing it after `killAfterLines`
     // lines of output when given, or `msAfterFirstCopying` milliseconds after it
-    // says it started its first recovery copy; then recovers and checks. Adds to
-    // `outcome`. Answers whether the kill found a first copy under way (copies
-    // of unchanged parts on disk, no record yet).
+    // says it started its first recovery copy (or after the first line that
+    // begins with `after`, such as its first edit); then recovers and checks.
+    // Adds to `outcome`. Answers whether the kill found a first copy under way
+    // (copies of unchanged parts on disk, no record yet).
     bool check(const QString& fault, std::optional<int> killAfterLines, Outcome& outcome,
-               std::optional<int> msAfterFirstCopying = std::nullopt)
+               std::optional<int> msAfterFirstCopying = std::nullopt, const QByteArray& after = "copying ")
     {
         bool midFirstCopy = false;
-        checkRun(fault, killAfterLines, msAfterFirstCopying, outcome, midFirstCopy);
+        checkRun(fault, killAfterLines, msAfterFirstCopying, after, outcome, midFirstCopy);
         return midFirstCopy;
     }
 
 private:
     void checkRun(const QString& fault, std::optional<int> killAfterLines, std::optional<int> msAfterFirstCopying,
-                  Outcome& outcome, bool& midFirstCopy)
+                  const QByteArray& after, Outcome& outcome, bool& midFirstCopy)
     {
-        SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines, %5 ms after the first copy began")
+        SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines, %5 ms after the first '%6' line")
                          .arg(m_deck)
                          .arg(m_seed)
                          .arg(fault)
                          .arg(killAfterLines.value_or(-1))
                          .arg(msAfterFirstCopying.value_or(-1))
+                         .arg(QString::fromUtf8(after.trimmed()))
                          .toStdString());
         QProcessEnvironment env = m_env;
         if (!fault.isEmpty())
@@ -125,7 +127,7 @@ private:
                 ++lines;
                 if (killAfterLines && lines >= *killAfterLines)
                     kill();
-                if (msAfterFirstCopying && !copying && line.startsWith("copying ")) {
+                if (msAfterFirstCopying && !copying && line.startsWith(after)) {
                     copying.emplace();
                     copying->start();
                     if (*msAfterFirstCopying == 0)
@@ -321,6 +323,28 @@ TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothin
     std::printf("first copy kills: %d runs, %d killed, %d during a first copy\n", outcome.runs, outcome.kills, midway);
     EXPECT_EQ(outcome.failures, 0);
     // The kills must have hit copies under way, or the test shows nothing.
+    EXPECT_GT(midway, 0);
+}
+
+// The raw copies start at the first edit, while the copy's timer runs: a
+// kill then, or during the copy that takes them, loses neither the file nor
+// an earlier copy, and leaves nothing behind.
+TEST(SessionKill, AKillWhileTheFirstEditIsAwaitingItsCopyLeavesTheFileWholeAndNothingBehind)
+{
+    if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
+        GTEST_SKIP() << "session_drive was not built";
+    SessionFixture f;
+    const QString deck = writeLargeDeck(f, 400);
+    Outcome outcome;
+    int midway = 0;
+    uint64_t seed = 100;
+    for (const int ms : {0, 2, 5, 10, 20, 40, 80, 160, 320})
+        for (int repeat = 0; repeat < 2; ++repeat)
+            if (KillRun(deck, seed++).check(QString(), std::nullopt, outcome, ms, "edit "))
+                ++midway;
+    std::printf("kills after the first edit: %d runs, %d killed, %d with raw copies and no record\n", outcome.runs,
+                outcome.kills, midway);
+    EXPECT_EQ(outcome.failures, 0);
     EXPECT_GT(midway, 0);
 }
 
