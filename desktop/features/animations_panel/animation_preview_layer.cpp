@@ -69,7 +69,6 @@ AnimationPreviewLayer::AnimationPreviewLayer(engine::EditorController& editor, r
 
 AnimationPreviewLayer::~AnimationPreviewLayer()
 {
-    *m_alive = false;
     m_controller->preview.removeListener(m_previewListener);
     m_editor.slideId().removeListener(m_slideListener);
     m_editor.revision().removeListener(m_revisionListener);

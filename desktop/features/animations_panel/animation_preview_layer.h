@@ -119,7 +119,6 @@ private:
     engine::NotifierListenerId m_slideListener = 0;
     engine::NotifierListenerId m_revisionListener = 0;
     engine::NotifierListenerId m_cameraListener = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace pellavo::desktop
