@@ -15,6 +15,7 @@
 #include "model/tests/real_deck.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/forms/ux_section.h"
 #include "ux_kit/toasts/ux_toast.h"
 
@@ -157,6 +158,34 @@ TEST_F(AccessibilityDialog, HiddenTitlesAreTrimmedCutAndOneUndoStep)
     EXPECT_TRUE(state.history().canUndo());
     (void)state.undo();
     EXPECT_EQ(state.current().find<model::Slide>("s1")->name(), QStringLiteral("Slide s1"));
+}
+
+// The dialog that names a slide: its label and field stand flush with the note
+// above them, as wide as it, and Apply renames the slide.
+TEST_F(AccessibilityDialog, TheHiddenTitleFieldLinesUpWithTheNoteAndRenamesTheSlide)
+{
+    auto named = showHiddenTitleDialog(&window, session->state(), "s2");
+    ux::UxTextField* field = nullptr;
+    spinUntil([&] { return (field = window.findChild<ux::UxTextField*>(QStringLiteral("a11y-hidden-title"))) != nullptr; });
+    ux::UxDialog* dialog = window.findChild<ux::UxDialog*>();
+    ASSERT_TRUE(dialog);
+    auto* note = dialog->findChild<QLabel*>(QStringLiteral("UxDialog message"));
+    ASSERT_TRUE(note);
+    QCoreApplication::processEvents();
+    const auto inDialog = [&](const QWidget* w) { return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()); };
+    auto* label = field->parentWidget()->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Slide title"));
+    for (const QWidget* row : {static_cast<const QWidget*>(label), static_cast<const QWidget*>(field)}) {
+        EXPECT_EQ(inDialog(row).left(), inDialog(note).left());
+        EXPECT_EQ(inDialog(row).right(), inDialog(note).right());
+    }
+    EXPECT_EQ(inDialog(label).top(), inDialog(field->parentWidget()).top()) << "no inset above the label";
+
+    field->props().controller->setText(QStringLiteral("Agenda"));
+    dialog->actionButtons().back()->buttonProps().onPressed();
+    EXPECT_TRUE(awaitFuture(named));
+    EXPECT_EQ(session->state().current().find<model::Slide>("s2")->name(), QStringLiteral("Agenda"));
 }
 
 TEST_F(AccessibilityDialog, LabelsAndRatios)

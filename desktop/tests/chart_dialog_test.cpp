@@ -34,6 +34,7 @@
 #include "ux_kit/grid/ux_data_table.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -152,6 +153,23 @@ TEST(ChartDialog, InsertedChartTakesPastedAndTypedDataThroughSaveAndReopen)
     ASSERT_NE(paste, nullptr);
     ASSERT_TRUE(paste->isEnabled());
     QTest::mouseClick(paste, Qt::LeftButton);
+    // The grid reads as the sheet pasted: each value under its series, beside its category.
+    const auto sheet = [&] {
+        QStringList rows;
+        ux::UxDataTable* table = editor->dataTable();
+        for (int row = 0; row < 3; ++row) {
+            QStringList cells;
+            for (int column = 0; column < 3; ++column) {
+                QWidget* cell = table->cellWidget({row, column});
+                QAccessibleInterface* read = cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+                cells << (read ? read->text(QAccessible::Name) : QStringLiteral("?"));
+            }
+            rows << cells.join(u'|');
+        }
+        return rows;
+    };
+    (void)QTest::qWaitFor([&] { return sheet().at(1).startsWith(QStringLiteral("Q1")); }, 5000);
+    EXPECT_EQ(sheet(), (QStringList{"|North|South", "Q1|1|2", "Q2|3|4"}));
     w.type(editor, 2, 2, QStringLiteral("42.5"));
     w.type(editor, 3, 0, QStringLiteral("Q3"));
     EXPECT_EQ(editor->state().error(), std::nullopt);

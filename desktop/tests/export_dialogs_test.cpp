@@ -6,6 +6,7 @@
 #include "ox_kit/base/overlay_host.h"
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_form_row.h"
 #include "ux_kit/values/ux_number_field.h"
 
@@ -113,6 +114,68 @@ TEST_F(ExportDialogs, RowsFollowTheLayoutPaperAndMode)
     PdfExportForm dialogPrint(printDefaults(), source(2), PdfDialogMode::print, core::PrintRoute::systemDialog,
                               &window);
     EXPECT_TRUE(dialogPrint.readerNote()->isHidden());
+}
+
+// Each drop-down reads the options the form opens with, and the ones set later.
+TEST_F(ExportDialogs, EveryDropDownShowsTheChosenOption)
+{
+    struct Shown {
+        const char* key;
+        const char* text;
+    };
+    PdfExportOptions opened = pdfExportDefaults();
+    opened.range = ExportRange::selected;
+    opened.layout = ExportLayout::handout;
+    opened.perPage = 4;
+    opened.pageSize = ExportPageSize::a4;
+    opened.orientation = ExportOrientation::landscape;
+    opened.quality = core::PdfImageQuality::dpi300;
+    PdfExportOptions later = opened;
+    later.range = ExportRange::all;
+    later.layout = ExportLayout::notes;
+    later.perPage = 9;
+    later.pageSize = ExportPageSize::letter;
+    later.orientation = ExportOrientation::portrait;
+    later.quality = core::PdfImageQuality::screen;
+    const std::vector<Shown> whenOpened{{"export-range", "The selected ones"}, {"export-layout", "Handout"},
+                                        {"export-per-page", "4"},              {"export-page", "A4"},
+                                        {"export-orientation", "Landscape"},   {"export-quality", "300 dpi"}};
+    const std::vector<Shown> whenChanged{{"export-range", "All"},
+                                         {"export-layout", "The slide and its notes"},
+                                         {"export-per-page", "9"},
+                                         {"export-page", "Letter"},
+                                         {"export-orientation", "Portrait"},
+                                         {"export-quality", "For the screen"}};
+    PdfExportForm form(opened, source(7, {"s2"}), PdfDialogMode::exportPdf, std::nullopt, &window);
+    for (const auto& [options, shown] : {std::pair{&opened, &whenOpened}, std::pair{&later, &whenChanged}}) {
+        form.setOptions(*options);
+        for (const Shown& s : *shown) {
+            auto* dropdown = form.findChild<ux::UxDropdown*>(QString::fromUtf8(s.key));
+            ASSERT_TRUE(dropdown) << s.key;
+            EXPECT_EQ(dropdown->shownText(), QString::fromUtf8(s.text)) << s.key;
+        }
+    }
+}
+
+// Both forms: the options in a column 380 wide down the whole height, the
+// preview 16 to its right filling the rest.
+TEST_F(ExportDialogs, TheOptionsColumnStandsLeftOfThePreview)
+{
+    PdfExportForm pdf(pdfExportDefaults(), source(3), PdfDialogMode::exportPdf, std::nullopt, &window);
+    ImageExportForm image(ImageExportOptions{}, source(3), &window);
+    const std::pair<QWidget*, ExportPreviewPane*> forms[] = {{&pdf, pdf.preview()}, {&image, image.preview()}};
+    for (const auto& [form, preview] : forms) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        form->resize(880, form->height());
+        form->show();
+        QCoreApplication::processEvents();
+        const auto* column = form->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(column);
+        const auto box = [](const QWidget* w) { return std::vector<int>{w->x(), w->y(), w->width(), w->height()}; };
+        EXPECT_EQ(box(column), (std::vector<int>{0, 0, 380, form->height()}));
+        EXPECT_EQ(box(preview), (std::vector<int>{396, 0, 880 - 396, form->height()}));
+        form->hide();
+    }
 }
 
 TEST_F(ExportDialogs, PreviewPagesStepAndResetWhenTheOptionsChange)

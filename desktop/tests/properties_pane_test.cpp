@@ -435,7 +435,7 @@ TEST(PropertiesPane, KeepsItsTabAndMovesItsFocusEntryToAnotherTabsActions)
 
 namespace properties_pane_test {
 
-TEST(TextSections, PercentSpacingShowsEmptyAndLetterSpacingStoresHundredthsOfAPoint)
+TEST(TextSections, PercentSpacingShowsEmptyAndLetterSpacingStoresHundredthsOfAPointWithinItsRange)
 {
     Tab tab({styled("a", pts(10, 10, 200, 100), [](AppearanceProps&) {}, TextBody::plain(QStringLiteral("Words")))});
     tab.window.show();
@@ -451,8 +451,14 @@ TEST(TextSections, PercentSpacingShowsEmptyAndLetterSpacingStoresHundredthsOfAPo
     EXPECT_FALSE(tab.find<UxNumberField>(*format, "paragraph-space-before")->props().value);
     EXPECT_EQ(tab.find<UxNumberField>(*format, "paragraph-space-after")->props().value, 6.0);
 
-    type(tab.find<UxNumberField>(*format, "text-more-letter-spacing"), QStringLiteral("2.5"));
-    EXPECT_EQ(text.format().value().run.letterSpacing, 250);
+    // Typed points are kept within -100 and 1584 pt, as the field then shows them.
+    const std::pair<const char*, int> typed[] = {{"2.5", 250}, {"2000", 158400}, {"1584", 158400}, {"-300", -10000}};
+    for (const auto& [points, hundredths] : typed) {
+        type(tab.find<UxNumberField>(*format, "text-more-letter-spacing"), QString::fromUtf8(points));
+        EXPECT_EQ(text.format().value().run.letterSpacing, hundredths) << points;
+        EXPECT_EQ(tab.find<UxNumberField>(*format, "text-more-letter-spacing")->props().value, hundredths / 100.0)
+            << points;
+    }
     TextMoreSection::open().set(false);
 }
 

@@ -12,6 +12,7 @@
 #include "ux_kit/values/ux_number_field.h"
 #include "ux_kit/values/ux_segmented_control.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -126,6 +127,32 @@ TEST(SlideSizeDialog, TypedSidesAreClampedAndMakeTheSizeCustomUntilAPresetIsChos
     const auto chosen = apptest::awaitFuture(answer);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, (SlideSizeAnswer{false, SlideSize{9144000, 6858000}}));
+}
+
+// Top to bottom: the presets with their hint 4 under them, the sides, the caption
+// of the content choice, the choice with its hint, the preview; 12 between groups.
+TEST(SlideSizeDialog, RowsStandAtTheirGapsAndNoMore)
+{
+    Window w;
+    auto answer = showSlideSizeDialog(&w.window, SlideSize{12192000, 6858000});
+    auto* form = w.shown<SlideSizeContent>();
+    ASSERT_NE(form, nullptr);
+    QCoreApplication::processEvents();
+    QLayout* column = form->layout();
+    ASSERT_NE(column, nullptr);
+    std::vector<QRect> rows;
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem* item = column->itemAt(i);
+        if (!item->spacerItem() && !(item->widget() && item->widget()->isHidden()))
+            rows.push_back(item->geometry());
+    }
+    std::vector<int> gaps;
+    for (size_t i = 1; i < rows.size(); ++i)
+        gaps.push_back(rows[i].top() - rows[i - 1].bottom() - 1);
+    EXPECT_EQ(gaps, (std::vector<int>{4, 12, 12, 4, 4, 12}));
+    EXPECT_EQ(rows.front().top(), 0);
+    w.press(0);
+    EXPECT_EQ(apptest::awaitFuture(answer), std::nullopt);
 }
 
 TEST(GoToSlideDialog, KeepsARoundedNumberWithinTheDeck)

@@ -35,6 +35,7 @@
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/interactive/ux_interactive.h"
 
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -607,6 +608,28 @@ TEST(ThemeCard, ThePreviewsCornersAreRounded)
     for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
                                 QPoint(image.width() - 1, image.height() - 1)})
         EXPECT_NE(image.pixel(corner), slide) << corner.x() << "," << corner.y();
+}
+
+// The row of choices starts the dialog's body, flush with its top; the gallery
+// stands 16 under it.
+TEST(NewPresentationDialog, TheChoicesLeadTheBodyAndTheGalleryFollows16Below)
+{
+    DialogWindow w;
+    const auto shown = showNewPresentationDialog(&w.window, kWide, library());
+    ux::UxDialog* dialog = shownDialog(w.window);
+    ASSERT_TRUE(dialog);
+    auto* gallery = dialog->findChild<NewPresentationContent*>();
+    ASSERT_TRUE(gallery && gallery->tabControl());
+    QCoreApplication::processEvents();
+    const QWidget* choices = gallery->tabControl()->parentWidget();
+    const auto* scroll = gallery->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(choices->x(), 0);
+    EXPECT_EQ(choices->y(), 0);
+    EXPECT_EQ(choices->width(), gallery->width());
+    EXPECT_EQ(scroll->y(), choices->geometry().bottom() + 1 + 16);
+    QTest::mouseClick(dialog->actionButtons().at(0), Qt::LeftButton);
+    (void)apptest::awaitFuture(shown);
 }
 
 TEST(NewPresentationDialog, TheTemplatesTabShowsItsTilesWholeTheFirstTimeItOpens)

@@ -13,6 +13,7 @@
 #include "core/documents/recents_store.h"
 #include "core/shapes_images/image_adjust_formatter.h"
 #include "core/tests/session_support.h"
+#include "core/slides/slide_thumbnail_feed.h"
 #include "model/animation/animation_catalog.h"
 #include "desktop/features/animations_panel/animations_controller.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
@@ -1121,6 +1122,36 @@ TEST(WindowMenus, TheMenuBarFollowsTheActiveTab)
     (void)tab;
 }
 
+// Rulers, Guides and Grid in the View menu each carry the tick of their own view
+// option: guides are on in a new deck, the other two off, and choosing an entry
+// flips its tick alone, back and forth.
+TEST(WindowMenus, ViewTicksRulersGuidesAndGridAsTheEditorShowsThem)
+{
+    Window w;
+    (void)w.newDeck(1);
+    const QStringList labels{"Rulers", "Guides", "Grid"};
+    const auto ticks = [&] {
+        std::vector<bool> out;
+        for (const QString& label : labels) {
+            const auto item = menuItem(w, QStringLiteral("View"), label);
+            out.push_back(item && item->checked.value_or(false));
+        }
+        return out;
+    };
+    std::vector<bool> expected{false, true, false};
+    spinUntil([&] { return menuItem(w, QStringLiteral("View"), labels[0]).has_value(); });
+    EXPECT_EQ(ticks(), expected) << "a new deck";
+    for (int i = 0; i < int(labels.size()); ++i)
+        for (int round = 0; round < 2; ++round) {
+            const auto item = menuItem(w, QStringLiteral("View"), labels[i]);
+            ASSERT_TRUE(item && item->canChoose()) << labels[i].toStdString();
+            item->onSelected();
+            expected[size_t(i)] = !expected[size_t(i)];
+            (void)QTest::qWaitFor([&] { return ticks() == expected; }, 2000);
+            EXPECT_EQ(ticks(), expected) << labels[i].toStdString() << " chosen " << round + 1 << " times";
+        }
+}
+
 TEST(WindowMenus, AnOpenedFileShowsTheSlideMenuOnceItsTabIsShown)
 {
     Window w;
@@ -1336,6 +1367,47 @@ TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
     EXPECT_EQ(second.x() - first.x(), 203200);
     EXPECT_EQ(second.y() - first.y(), 203200);
     EXPECT_EQ(w.bloc->state()->tabs[1].path, deck);
+}
+
+// A large photo is most likely still decoding when its slide's thumbnail is first
+// drawn; once it is in, the thumbnail is drawn again with it.
+TEST(WorkspaceDrops, APhotoStillDecodingWhenItsThumbnailIsDrawnShowsInItOnceDecoded)
+{
+    Window w;
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    ASSERT_TRUE(photo.save(w.path("photo.jpg"), "JPEG", 95));
+    TabEditor& tab = w.newDeck();
+    const QString slide = tab.slides().slideIds().front();
+    QWidget& canvas = tab.area()->canvas();
+    const QPointF centre = w.view().dropZone()->mapFromGlobal(
+        canvas.mapToGlobal(QPointF(canvas.width() / 2.0, canvas.height() / 2.0)));
+    w.view().onDrop({{w.path("photo.jpg"), false}}, centre);
+    std::optional<model::EmuFrame> frame;
+    spinUntil([&] {
+        const auto& presentation = tab.controller().document().presentation();
+        for (const auto& object : presentation.objectsUnder(*presentation.find<model::Slide>(slide)))
+            if (object->kind() == model::EntityKind::imageObject)
+                frame = object->base().frame;
+        return frame.has_value();
+    });
+    core::SlideThumbnailFeed* feed = tab.slidePanel()->feed();
+    ASSERT_TRUE(feed);
+    const model::SlideSize size = tab.controller()
+                                      .document()
+                                      .current()
+                                      .require<model::DocumentRoot>(model::DocumentRoot::rootId())
+                                      ->slideSize();
+    const auto photoShown = [&] {
+        const QImage thumb = feed->thumbnails().imageFor(slide);
+        if (thumb.isNull())
+            return false;
+        const double scale = double(thumb.width()) / double(size.width);
+        const QPoint middle(int(double(frame->x() + frame->width() / 2) * scale),
+                            int(double(frame->y() + frame->height() / 2) * scale));
+        return QColor(thumb.pixel(middle)).red() > 200 && QColor(thumb.pixel(middle)).green() < 60;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(photoShown, 20000));
 }
 
 TEST(WindowMenus, FormatOffersCropToShapeForASelectedPictureAndMasksItThroughTheActiveTab)
