@@ -1398,6 +1398,34 @@ TEST(PptxPatcher, MovingOneShapeOfAVeryLargeSlideLeavesTheOtherShapesUnread)
     EXPECT_TRUE(saved.contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
 }
 
+TEST(PptxPatcher, TheWorkingTreeOfAPartReadsTheTextTheAnchoredTreeWasReadFrom)
+{
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(shapeXml(2, "a") + shapeXml(3, "b")));
+    Opened opened(fixture.bytes());
+    const auto objects = opened.presentation().objectsOf(*opened.presentation().slides().front());
+    ASSERT_FALSE(objects.empty());
+    const auto& frame = *objects.front()->base().frame;
+    const model::Presentation current =
+        edited(opened.presentation(), {objects.front()->withFrame(frame.copyWith({.x = frame.x() + 360000}))});
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit edit = patcher.patch();
+    ASSERT_TRUE(edit.replacement(slide));
+    EXPECT_TRUE(QString::fromUtf8(*edit.replacement(slide)).contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
+
+    // One copy of a slide's text, however large, between the two trees.
+    const auto* before = opened.document.anchors->parts.find(slide);
+    const auto* after = patcher.anchors()->parts.find(slide);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(before->get(), after->get());
+    const XSource was = (*before)->source().units();
+    const XSource is = (*after)->source().units();
+    EXPECT_EQ(was.isNarrow, is.isNarrow);
+    EXPECT_EQ(was.isNarrow ? static_cast<const void*>(was.narrow.constData()) : was.wide.constData(),
+              is.isNarrow ? static_cast<const void*>(is.narrow.constData()) : is.wide.constData());
+}
+
 // ---------------------------------------------------------------- application properties
 
 namespace {

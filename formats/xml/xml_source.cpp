@@ -507,6 +507,10 @@ QByteArray XmlSourceText::encode(const QString& value) const
         QByteArray out = value.toUtf8();
         if (hasBom)
             out.prepend("\xEF\xBB\xBF", 3);
+        // The conversion leaves room for three bytes a unit: the bytes of a
+        // large part would hold that much to the end of the save.
+        if (out.capacity() - out.size() > 4096)
+            out.squeeze();
         return out;
     }
     case XmlEncoding::utf16le:

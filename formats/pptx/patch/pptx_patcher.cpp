@@ -135,12 +135,24 @@ XmlPart& PptxPatcher::openPart(const QString& entryName)
 {
     if (const auto* open = m_parts.find(entryName))
         return **open;
-    auto part = std::make_shared<XmlPart>(m_package.readXml(entryName));
-    if (const auto* anchored = m_baselineAnchors->parts.find(entryName)) {
+    const auto* anchored = m_baselineAnchors->parts.find(entryName);
+    std::shared_ptr<XmlPart> part;
+    bool sameBytes = false;
+    if (anchored && !(*anchored)->changed() && m_package.contains(entryName) && m_package.isXmlEntry(entryName)
+        && m_package.readBytes(entryName) == (*anchored)->sourceBytes()) {
+        // The anchored tree was read from these very bytes: the working tree
+        // is read from the same decoded text, not from a second copy of it.
+        part = std::make_shared<XmlPart>(
+            XmlPart::parse(entryName, (*anchored)->source(), (*anchored)->keptBytes(), m_package.limits()));
+        sameBytes = true;
+    } else {
+        part = std::make_shared<XmlPart>(m_package.readXml(entryName));
+    }
+    if (anchored) {
         // Pairing by position is only sound over the very bytes the anchored
         // tree stands for; anything else would edit the wrong elements, so a
         // part of other content is left unpaired and its lookups fail.
-        if ((*anchored)->bytes() == part->sourceBytes() && (*anchored)->root() && part->root())
+        if ((sameBytes || (*anchored)->bytes() == part->sourceBytes()) && (*anchored)->root() && part->root())
             PptxAnchors::pairTrees(*(*anchored)->root(), *part->root(), m_working);
     }
     XmlPart& result = *part;
