@@ -504,13 +504,41 @@ QByteArray XmlSourceText::encode(const QString& value) const
 {
     switch (encoding) {
     case XmlEncoding::utf8: {
-        QByteArray out = value.toUtf8();
+        // One conversion of a whole large text asks for three bytes a unit
+        // first; in pieces, into bytes sized once, it takes what it gives.
+        constexpr qsizetype kPiece = qsizetype(1) << 20;
+        if (value.size() <= kPiece) {
+            QByteArray out = value.toUtf8();
+            if (hasBom)
+                out.prepend("\xEF\xBB\xBF", 3);
+            return out;
+        }
+        const auto* units = reinterpret_cast<const char16_t*>(value.utf16());
+        qsizetype length = hasBom ? 3 : 0;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const char16_t c = units[i];
+            if (c < 0x80)
+                length += 1;
+            else if (c < 0x800)
+                length += 2;
+            else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                length += 4;
+                ++i;
+            } else
+                length += 3;
+        }
+        QByteArray out;
+        out.reserve(length);
         if (hasBom)
-            out.prepend("\xEF\xBB\xBF", 3);
-        // The conversion leaves room for three bytes a unit: the bytes of a
-        // large part would hold that much to the end of the save.
-        if (out.capacity() - out.size() > 4096)
-            out.squeeze();
+            out.append("\xEF\xBB\xBF", 3);
+        for (qsizetype from = 0; from < value.size();) {
+            qsizetype to = std::min(value.size(), from + kPiece);
+            // A surrogate pair stays in one piece.
+            if (to < value.size() && units[to - 1] >= 0xD800 && units[to - 1] <= 0xDBFF)
+                --to;
+            out.append(QStringView(value).sliced(from, to - from).toUtf8());
+            from = to;
+        }
         return out;
     }
     case XmlEncoding::utf16le:

@@ -913,8 +913,8 @@ public:
     // which found answers true, looking only where an element whose name
     // holds `word` may be (innerMayHold): found must answer false for
     // every other name. Null when there is none.
-    [[nodiscard]] const XElement* findNamedBelow(QLatin1StringView word,
-                                                 const std::function<bool(const XElement&)>& found) const;
+    const XElement* findNamedBelow(QLatin1StringView word,
+                                   const std::function<bool(const XElement&)>& found) const;
 
     void writeTo(QString& out) const override;
 
