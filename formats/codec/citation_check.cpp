@@ -12,12 +12,6 @@ namespace pellavo::formats {
 
 namespace {
 
-const QRegularExpression& rAttr()
-{
-    static const QRegularExpression re(QStringLiteral("\\sr:([A-Za-z]+)\\s*=\\s*\"([^\"]+)\""));
-    return re;
-}
-
 const QRegularExpression& relationshipElement()
 {
     static const QRegularExpression re(QStringLiteral("<(?:\\w+:)?Relationship\\b([^>]*)>"));
@@ -268,13 +262,51 @@ QStringList CitationCheck::relationshipIdCitations(const QString& part, const st
     QStringList out;
     if (!bytes)
         return out;
-    const QString text = partText(bytes);
-    auto it = rAttr().globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (!ids.contains(unescape(m.captured(2))))
-            out.append(part + QStringLiteral(" cita r:") + m.captured(1) + QStringLiteral("=\"") + m.captured(2)
-                       + u'"');
+    // What rAttr matches, found in the bytes themselves: a slide of any size is
+    // not copied whole into a text. Each match starts at white space and its
+    // pieces end at ASCII characters, so each piece decodes on its own as it
+    // would within the whole.
+    const QByteArray& b = *bytes;
+    const qsizetype n = b.size();
+    const auto space = [&b, n](qsizetype i) {
+        if (i >= n)
+            return false;
+        const char c = b[i];
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    const auto letter = [&b, n](qsizetype i) {
+        return i < n && ((b[i] >= 'A' && b[i] <= 'Z') || (b[i] >= 'a' && b[i] <= 'z'));
+    };
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        if (!space(i) || b[i + 1] != 'r' || b[i + 2] != ':')
+            continue;
+        const qsizetype name = i + 3;
+        qsizetype at = name;
+        while (letter(at))
+            ++at;
+        if (at == name)
+            continue;
+        const qsizetype nameEnd = at;
+        while (space(at))
+            ++at;
+        if (at >= n || b[at] != '=')
+            continue;
+        ++at;
+        while (space(at))
+            ++at;
+        if (at >= n || b[at] != '"')
+            continue;
+        const qsizetype value = at + 1;
+        const qsizetype close = b.indexOf('"', value);
+        if (close < 0)
+            break; // no later start finds a closing quote either
+        if (close == value)
+            continue;
+        const QString attribute = QString::fromUtf8(b.sliced(name, nameEnd - name));
+        const QString written = QString::fromUtf8(b.sliced(value, close - value));
+        if (!ids.contains(unescape(written)))
+            out.append(part + QStringLiteral(" cita r:") + attribute + QStringLiteral("=\"") + written + u'"');
+        i = close;
     }
     return out;
 }
@@ -457,8 +489,11 @@ QStringList CitationCheck::check(const Package& package, const PackageEdit& edit
         QSet<QString> idsAfter;
         if (const auto actual = s.after.actual(rels))
             idsAfter = relationshipIds(s.bytesAfter(*actual));
-        reportNew(relationshipIdCitations(part, s.newBytes.value(part), idsAfter),
-                  relationshipIdCitations(part, s.bytesBefore(part), idsBefore), out);
+        // The part as it was is read only when the edited one cites an id
+        // its relationships lack.
+        const QStringList missing = relationshipIdCitations(part, s.newBytes.value(part), idsAfter);
+        if (!missing.isEmpty())
+            reportNew(missing, relationshipIdCitations(part, s.bytesBefore(part), idsBefore), out);
     }
     return out;
 }

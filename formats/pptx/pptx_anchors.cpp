@@ -37,7 +37,7 @@ std::vector<XElement*> elementChildren(const XElement& element)
 
 } // namespace
 
-void PptxAnchors::pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs)
+void PptxAnchors::pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs, bool builtOnly)
 {
     // An explicit stack: trees of any depth pair without growing the call stack.
     std::vector<std::pair<const XElement*, XElement*>> stack{{&oldRoot, &newRoot}};
@@ -47,7 +47,7 @@ void PptxAnchors::pairTrees(const XElement& oldRoot, XElement& newRoot, ElementP
         pairs[oldElement] = newElement;
         // Children of the old tree that were never read hold nothing anyone
         // anchored to; pairing them would read both subtrees whole.
-        if (!oldElement->childrenBuilt())
+        if (!oldElement->childrenBuilt() || (builtOnly && !newElement->childrenBuilt()))
             continue;
         const auto oldChildren = elementChildren(*oldElement);
         const auto newChildren = elementChildren(*newElement);

@@ -398,9 +398,10 @@ public:
 
     // Records, for every element of the old tree, the element at the same
     // place in the new one (element children paired by position). Elements
-    // under an old element whose children were never read have no pair.
+    // under an old element whose children were never read have no pair, nor,
+    // with builtOnly, those under a new element whose children were not.
     using ElementPairs = std::unordered_map<const XElement*, XElement*>;
-    static void pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs);
+    static void pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs, bool builtOnly = false);
 
 private:
     mutable std::optional<std::unordered_map<const XNode*, QString>> m_documentIndex;

@@ -103,10 +103,12 @@ std::optional<QString> PptxLegacyFallback::oleShapeIdOf(const XElement& element)
     };
     if (auto id = spidOf(element))
         return id;
-    for (const XElement* descendant : element.descendants())
-        if (auto id = spidOf(*descendant))
-            return id;
-    return std::nullopt;
+    std::optional<QString> id;
+    element.findNamedBelow(QLatin1StringView("oleObj"), [&](const XElement& candidate) {
+        id = spidOf(candidate);
+        return id.has_value();
+    });
+    return id;
 }
 
 std::optional<QString> PptxLegacyFallback::tagAttribute(QStringView tag, QStringView name)

@@ -2,6 +2,8 @@
 #include "formats/package/package_edit.h"
 #include "formats/tests/package_builder.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace citation_check_test {
@@ -256,6 +258,51 @@ TEST(CitationCheck, HelpersFollowThePackageNamingRules)
     EXPECT_EQ(CitationCheck::resolveTarget(slide, QStringLiteral("%zz.png")), QStringLiteral("ppt/slides/%zz.png"));
     EXPECT_EQ(CitationCheck::resolveTarget(slide, QString()), std::nullopt);
     EXPECT_EQ(CitationCheck::unescape(QStringLiteral("a&amp;lt;&quot;")), QStringLiteral("a&lt;\""));
+}
+
+// The ids a part cites are read from its bytes as the pattern
+// \sr:NAME\s*=\s*"VALUE" finds them in its text: each match once, left to
+// right, a failed start tried again one character on.
+TEST(CitationCheck, CitedIdsAreThoseThePatternFindsInTheText)
+{
+    const QRegularExpression pattern(QStringLiteral("\\sr:([A-Za-z]+)\\s*=\\s*\"([^\"]+)\""));
+    const QSet<QString> ids{QStringLiteral("rId1"), QStringLiteral("a&b")};
+    const QByteArray texts[] = {
+        "<p:sp><a:blip r:embed=\"rId1\"/><a:hlinkClick r:id=\"rId7\"/></p:sp>",
+        "<x r:id = \"rId2\" r:link\t=\t\"rId1\"\nr:pict=\"rId3\"/>",
+        // No white space before, an empty value, a name with a digit.
+        "<x y=\"1\"r:id=\"rId4\" r:id=\"\" r:id2=\"rId5\"/>",
+        // A value over several tags, up to the next quote.
+        "<a:t>say r:id=\"x</a:t><a:t>y\" r:embed=\"rId6\"</a:t>",
+        // Escapes unescaped before the ids are looked up, and text beyond ASCII.
+        "<x r:id=\"a&amp;b\" r:id=\"\xC3\xA9t\xC3\xA9\" \xE2\x80\x83r:id=\"rId8\"\x0Br:id=\"rId9\"/>",
+        // Malformed UTF-8 inside and around a value.
+        "<x r:id=\"\xFF\xC3\" r:embed=\"ok\xE2\x82\"\xFE r:id=\"rId10\"",
+        // A value holding what looks like another: one match.
+        "<x r:id=\"a r:b=\" c=\"d\"/>",
+        // No closing quote.
+        "<x r:id=\"rId11",
+        " r:",
+        "",
+    };
+    for (const QByteArray& bytes : texts) {
+        SCOPED_TRACE(bytes.toStdString());
+        QStringList expected;
+        auto it = pattern.globalMatch(QString::fromUtf8(bytes));
+        while (it.hasNext()) {
+            const auto m = it.next();
+            if (!ids.contains(CitationCheck::unescape(m.captured(2))))
+                expected.append(QStringLiteral("s.xml cita r:") + m.captured(1) + QStringLiteral("=\"") + m.captured(2)
+                                + u'"');
+        }
+        EXPECT_EQ(CitationCheck::relationshipIdCitations(QStringLiteral("s.xml"), bytes, ids), expected);
+    }
+    // A few of them, spelled out.
+    EXPECT_EQ(CitationCheck::relationshipIdCitations(QStringLiteral("s.xml"), texts[0], ids),
+              QStringList{QStringLiteral("s.xml cita r:id=\"rId7\"")});
+    EXPECT_EQ(CitationCheck::relationshipIdCitations(QStringLiteral("s.xml"), texts[3], ids),
+              (QStringList{QStringLiteral("s.xml cita r:id=\"x</a:t><a:t>y\""),
+                           QStringLiteral("s.xml cita r:embed=\"rId6\"")}));
 }
 
 } // namespace citation_check_test

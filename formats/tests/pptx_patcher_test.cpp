@@ -1398,6 +1398,98 @@ TEST(PptxPatcher, MovingOneShapeOfAVeryLargeSlideLeavesTheOtherShapesUnread)
     EXPECT_TRUE(saved.contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
 }
 
+TEST(PptxPatcher, MovingAShapeOfLongTextReadsNoneOfItsRunsAndTheNextSaveFindsItsElements)
+{
+    // A paragraph long enough that its runs are built only when asked for.
+    QByteArray runs;
+    for (int i = 0; i < 3000; ++i)
+        runs += "<a:r><a:rPr lang=\"en-US\"/><a:t>w" + QByteArray::number(i) + " </a:t></a:r>";
+    const QByteArray longShape =
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Long\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"
+        "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" cy=\"100\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/>"
+        "<a:p>" + runs + "</a:p></p:txBody></p:sp>";
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(longShape + shapeXml(3, "short")));
+    Opened opened(fixture.bytes());
+    const auto objects = opened.presentation().objectsOf(*opened.presentation().slides().front());
+    ASSERT_EQ(objects.size(), 2U);
+    const auto moved = [](const model::Presentation& deck, const model::Ref<model::SlideObject>& object, int64_t dx) {
+        const auto& frame = *object->base().frame;
+        return edited(deck, {object->withFrame(frame.copyWith({.x = frame.x() + dx}))});
+    };
+    const model::Presentation first = moved(opened.presentation(), objects[0], 360000);
+    PptxPatcher patcher = opened.patcher(first, diffOf(opened.presentation(), first));
+    const PackageEdit edit = patcher.patch();
+    const QString written = QString::fromUtf8(*edit.replacement(slide));
+    EXPECT_TRUE(written.contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
+    EXPECT_EQ(written.count(QStringLiteral("<a:r>")), 3001);
+
+    const auto* part = patcher.anchors()->parts.find(slide);
+    ASSERT_NE(part, nullptr);
+    const XElement* tree = (*part)->root()->element(PptxNamespaces::p, u"cSld")->element(PptxNamespaces::p, u"spTree");
+    const XElement* paragraph = tree->element(PptxNamespaces::p, u"sp")
+                                    ->element(PptxNamespaces::p, u"txBody")
+                                    ->element(PptxNamespaces::a, u"p");
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_FALSE(paragraph->childrenBuilt());
+    // The anchors of the text are those elements of the tree written.
+    const XElement* const* body = patcher.anchors()->textBodies.find(objects[0]->id());
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(*body, paragraph->parent());
+    const auto* paragraphs = patcher.anchors()->paragraphs.find(objects[0]->id());
+    ASSERT_NE(paragraphs, nullptr);
+    ASSERT_EQ(paragraphs->size(), 1U);
+    EXPECT_EQ(paragraphs->front().second, paragraph);
+
+    // The next save edits the elements the anchors of this one name.
+    Package saved = formats::testing::openPackage(committed(edit));
+    const auto again = first.objectsOf(*first.slides().front());
+    model::Presentation second = moved(first, again[0], 360000);
+    second = moved(second, second.objectsOf(*second.slides().front())[1], 720000);
+    PptxPatcher next(saved, patcher.anchors(), first, second, diffOf(first, second), {});
+    const PackageEdit nextEdit = next.patch();
+    const QString rewritten = QString::fromUtf8(*nextEdit.replacement(slide));
+    EXPECT_TRUE(rewritten.contains(QStringLiteral("name=\"Long\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>"
+                                                  "<a:xfrm><a:off x=\"720000\" y=\"0\"/>")));
+    EXPECT_TRUE(rewritten.contains(QStringLiteral("name=\"Shape 3\"/><p:cNvSpPr/><p:nvPr></p:nvPr></p:nvSpPr><p:spPr>"
+                                                  "<a:xfrm><a:off x=\"720000\" y=\"0\"/>")));
+    EXPECT_EQ(rewritten.count(QStringLiteral("<a:r>")), 3001);
+    Package savedAgain = formats::testing::openPackage(committed(nextEdit));
+    const PptxDocument reread = PptxReader::read(savedAgain);
+    const auto back = reread.presentation.objectsOf(*reread.presentation.slides().front());
+    ASSERT_EQ(back.size(), 2U);
+    EXPECT_EQ(back[0]->base().frame->x(), 720000);
+    EXPECT_EQ(back[1]->base().frame->x(), 720000);
+}
+
+TEST(PptxPatcher, TheWorkingTreeOfAPartReadsTheTextTheAnchoredTreeWasReadFrom)
+{
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(shapeXml(2, "a") + shapeXml(3, "b")));
+    Opened opened(fixture.bytes());
+    const auto objects = opened.presentation().objectsOf(*opened.presentation().slides().front());
+    ASSERT_FALSE(objects.empty());
+    const auto& frame = *objects.front()->base().frame;
+    const model::Presentation current =
+        edited(opened.presentation(), {objects.front()->withFrame(frame.copyWith({.x = frame.x() + 360000}))});
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit edit = patcher.patch();
+    ASSERT_TRUE(edit.replacement(slide));
+    EXPECT_TRUE(QString::fromUtf8(*edit.replacement(slide)).contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
+
+    // One copy of a slide's text, however large, between the two trees.
+    const auto* before = opened.document.anchors->parts.find(slide);
+    const auto* after = patcher.anchors()->parts.find(slide);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(before->get(), after->get());
+    const XSource was = (*before)->source().units();
+    const XSource is = (*after)->source().units();
+    EXPECT_EQ(was.isNarrow, is.isNarrow);
+    EXPECT_EQ(was.isNarrow ? static_cast<const void*>(was.narrow.constData()) : was.wide.constData(),
+              is.isNarrow ? static_cast<const void*>(is.narrow.constData()) : is.wide.constData());
+}
+
 // ---------------------------------------------------------------- application properties
 
 namespace {

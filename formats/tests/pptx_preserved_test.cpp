@@ -4,6 +4,7 @@
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
+#include "formats/xml/xml_tree_reader.h"
 #include "model/document/integrity.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/preserved_object.h"
@@ -285,6 +286,56 @@ TEST(PptxPreserved, KeepsTheElementAsWrittenAndItsPart)
     ASSERT_EQ(block->base().extras.items().size(), 2u);
     const ExtraItem kept{QStringLiteral("element"), QStringLiteral("mc:AlternateContent"), QString::fromUtf8(kFormula)};
     EXPECT_EQ(block->base().extras.items()[0], kept);
+}
+
+// A frame of a large part is read with the children of its deep elements
+// left for later: looking for its preview picture reads only what may hold
+// one, and finds the same picture.
+TEST(PptxPreserved, APreviewPictureIsFoundWithoutReadingTheRestOfALargeFrame)
+{
+    QByteArray cells;
+    for (int i = 0; i < 200; ++i)
+        cells += "<x:i v=\"" + QByteArray::number(i) + "\"/>";
+    struct Case {
+        QByteArray inside;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"<x:data xmlns:x=\"urn:x\">" + cells + "</x:data>"
+             "<p:oleObj spid=\"_x0000_s2000\" r:id=\"rId9\"><p:embed/><p:pic><p:nvPicPr><p:cNvPr id=\"0\" "
+             "name=\"\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill><a:blip r:embed=\"rId1\"/></p:blipFill>"
+             "<p:spPr/></p:pic></p:oleObj>",
+         true},
+        {"<x:data xmlns:x=\"urn:x\">" + cells + "</x:data><p:oleObj spid=\"_x0000_s3000\" r:id=\"rId9\"/>", false},
+    };
+    Reading r;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const QString text = QString::fromUtf8(
+            "<p:graphicFrame xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<p:nvGraphicFramePr><p:cNvPr id=\"7\" name=\"Large\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+            "</p:nvGraphicFramePr><p:xfrm><a:off x=\"10\" y=\"20\"/><a:ext cx=\"30\" cy=\"40\"/></p:xfrm><a:graphic>"
+            "<a:graphicData uri=\"http://schemas.openxmlformats.org/presentationml/2006/ole\">"
+            + c.inside + "</a:graphicData></a:graphic></p:graphicFrame>");
+        XmlReadReport report;
+        const XDocumentPtr deferred = XmlTreeReader::read(text, QStringLiteral("t.xml"), FormatLimits::defaults, report, -1, 0);
+        const XElement& frame = *deferred->root();
+        const auto object =
+            entityCast<PreservedObject>(r.reader.preservedGraphicFrame(frame, QStringLiteral("o_%1").arg(++n), kSlideId, r.ctx));
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->fallback().has_value(), c.picture);
+        if (c.picture)
+            EXPECT_EQ(object->fallback(), r.mediaOf("ppt/media/image1.png"));
+        EXPECT_EQ(object->base().extras.items().at(0).xml, text);
+        const XElement* data = frame.element(PptxNamespaces::a, u"graphic")
+                                   ->element(PptxNamespaces::a, u"graphicData")
+                                   ->element(u"urn:x", u"data");
+        ASSERT_NE(data, nullptr);
+        EXPECT_FALSE(data->childrenBuilt());
+    }
 }
 
 TEST(PptxPreserved, LevelIsVisibleOnlyWithAPreviewPicture)

@@ -320,4 +320,37 @@ TEST(XmlSourceText, Utf8DecodedInPiecesIsTheWholeDecoded)
     EXPECT_FALSE(XmlSourceText::decodesAsUtf8(utf16("<a/>", false, false)));
 }
 
+// A long text is encoded in pieces into bytes sized once: the bytes are those
+// of one conversion, a surrogate pair across the seam of two pieces and a lone
+// surrogate included, with and without the mark.
+TEST(XmlSourceText, ALongTextEncodesAsOneConversionWould)
+{
+    const qsizetype piece = qsizetype(1) << 20; // the length from which it goes in pieces
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"ascii", QString(piece * 2 + 7, u'a')},
+        {"pair across the seam", QString(piece - 1, u'a') + pair + QString(10, u'b')},
+        {"pair just after the seam", QString(piece, u'a') + pair + QString::fromUtf8("\xC3\xA9")},
+        {"lone high surrogate at the seam", QString(piece - 1, u'a') + QChar(0xD83D) + QString(5, u'c')},
+        {"lone low surrogate", QString(piece + 3, u'a') + QChar(0xDE00) + QString::fromUtf8("\xE2\x82\xAC")},
+        {"mixed widths", QString::fromUtf8("\xC3\xA9\xE2\x82\xAC").repeated(int(piece / 2) + 1) + pair.repeated(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), piece);
+        for (const bool mark : {false, true}) {
+            const QByteArray head = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+            const auto src = XmlSourceText::decode(head + "<a/>", "e.xml");
+            ASSERT_EQ(src.hasBom, mark);
+            const QByteArray bytes = src.encode(c.text);
+            EXPECT_TRUE(bytes == head + c.text.toUtf8());
+            EXPECT_LE(bytes.capacity() - bytes.size(), 64);
+        }
+    }
+}
+
 } // namespace xml_source_test

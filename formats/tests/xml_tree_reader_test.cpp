@@ -910,4 +910,62 @@ TEST(XmlTreeReader, OnlyLongPartsLeaveChildrenForLater)
     EXPECT_GT(under.treeBytes * 3, whole.treeBytes * 2);
 }
 
+// A search for elements of one name through a large part reads only the
+// subtrees whose text holds the name: the rest stay unbuilt, and what it finds
+// is what a walk over every descendant finds first.
+TEST(XmlTreeReader, ASearchByNameLeavesSubtreesWithoutTheNameUnbuilt)
+{
+    // Depth 3 (s's children) is where a long part leaves children for later;
+    // with a defer length of 0 each element built later does so in turn.
+    const QString text = "<r><q><s>"
+                         "<k><m><x/><x/></m><n><x/></n></k>"
+                         "<k><m><x/></m><n><x/><pic id='1'/><x/></n><o><pic id='2'/></o></k>"
+                         "<k><m><x/></m></k>"
+                         "</s></q></r>";
+    struct Case {
+        const char* word;
+        const char* name;
+        std::optional<QString> foundId;
+    };
+    for (const Case& c : {Case{"pic", "pic", QStringLiteral("1")}, Case{"nothing", "nothing", std::nullopt}}) {
+        SCOPED_TRACE(c.word);
+        for (const bool latin1 : {false, true}) {
+            SCOPED_TRACE(latin1 ? "narrow" : "wide");
+            XmlReadReport report;
+            const XSource source = latin1 ? narrowOf(text) : XSource(text);
+            const auto doc = XmlTreeReader::read(source, "t.xml", FormatLimits::defaults, report, -1, 0);
+            const XElement* s = doc->root()->firstElement()->firstElement();
+            const QString name = QString::fromLatin1(c.name);
+            const XElement* found = s->findNamedBelow(QLatin1StringView(c.word), [&](const XElement& e) {
+                return e.localName() == name;
+            });
+            EXPECT_EQ(found ? found->attr(u"id") : std::nullopt, c.foundId);
+            const auto shapes = s->elements(u"", u"k").toVector();
+            ASSERT_EQ(shapes.size(), 3U);
+            // The first shape and the last hold no such element: never read.
+            EXPECT_FALSE(shapes[0]->childrenBuilt());
+            EXPECT_FALSE(shapes[2]->childrenBuilt());
+            // The second was read, but only as far as the name was in view;
+            // the search stops at the first found.
+            EXPECT_EQ(shapes[1]->childrenBuilt(), c.foundId.has_value());
+            if (c.foundId) {
+                EXPECT_FALSE(shapes[1]->element(u"", u"m")->childrenBuilt());
+                EXPECT_TRUE(shapes[1]->element(u"", u"n")->childrenBuilt());
+                EXPECT_FALSE(shapes[1]->element(u"", u"o")->childrenBuilt());
+            }
+            // Built whole, the same text gives the same first element.
+            XmlReadReport wholeReport;
+            const auto whole = XmlTreeReader::read(XSource(text), "t.xml", FormatLimits::defaults, wholeReport);
+            const XElement* first = nullptr;
+            for (const XElement* e : whole->root()->descendants()) {
+                if (e->localName() == name) {
+                    first = e;
+                    break;
+                }
+            }
+            EXPECT_EQ(first ? first->attr(u"id") : std::nullopt, c.foundId);
+        }
+    }
+}
+
 } // namespace xml_tree_reader_test

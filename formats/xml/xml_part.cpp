@@ -29,20 +29,21 @@ XmlPart XmlPart::parse(const QString& entryName, QByteArray bytes, const PackedB
 }
 
 XmlPart XmlPart::parse(const QString& entryName, XmlSourceText source, const PackedBytes& stream,
-                       const FormatLimits& limits)
+                       const FormatLimits& limits, int64_t deferLength)
 {
     XmlPart part;
     part.m_entryName = entryName;
     part.m_source = std::move(source);
     part.m_sourceBytes = stream;
-    part.readTree(limits);
+    part.readTree(limits, deferLength);
     return part;
 }
 
-void XmlPart::readTree(const FormatLimits& limits)
+void XmlPart::readTree(const FormatLimits& limits, int64_t deferLength)
 {
     XmlReadReport report;
-    m_document = XmlTreeReader::read(m_source.units(), m_entryName, limits, report, m_source.openings);
+    m_document = XmlTreeReader::read(m_source.units(), m_entryName, limits, report, m_source.openings,
+                                     deferLength < 0 ? XmlTreeReader::kDeferLength : deferLength);
     m_hasDoctype = report.doctypeSeen;
     m_textCut = report.textCut;
 }

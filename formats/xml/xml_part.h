@@ -28,9 +28,11 @@ public:
     [[nodiscard]] static XmlPart parse(const QString& entryName, QByteArray bytes, const PackedBytes& stream,
                                        const FormatLimits& limits = FormatLimits::defaults);
 
-    // The same for text already decoded from the bytes the stream gives.
+    // The same for text already decoded from the bytes the stream gives;
+    // deferLength as XmlTreeReader::read takes it (-1: its default).
     [[nodiscard]] static XmlPart parse(const QString& entryName, XmlSourceText source, const PackedBytes& stream,
-                                       const FormatLimits& limits = FormatLimits::defaults);
+                                       const FormatLimits& limits = FormatLimits::defaults,
+                                       int64_t deferLength = -1);
 
     XmlPart(XmlPart&&) = default;
     XmlPart& operator=(XmlPart&&) = default;
@@ -59,7 +61,7 @@ public:
 
 private:
     XmlPart() = default;
-    void readTree(const FormatLimits& limits);
+    void readTree(const FormatLimits& limits, int64_t deferLength = -1);
 
     QString m_entryName;
     PackedBytes m_sourceBytes;

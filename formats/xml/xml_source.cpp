@@ -505,10 +505,8 @@ QByteArray XmlSourceText::encode(const QString& value) const
 {
     switch (encoding) {
     case XmlEncoding::utf8: {
-        QByteArray out = xmlTextToUtf8(value);
-        if (hasBom)
-            out.prepend("\xEF\xBB\xBF", 3);
-        return out;
+        static constexpr char kBom[] = "\xEF\xBB\xBF";
+        return xmlTextToUtf8(value, hasBom ? QByteArrayView(kBom, 3) : QByteArrayView());
     }
     case XmlEncoding::utf16le:
     case XmlEncoding::utf16be: {

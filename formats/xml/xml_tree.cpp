@@ -148,6 +148,44 @@ QString XSource::stretch(int64_t from, int64_t to) const
     return out;
 }
 
+bool XElement::innerMayHold(QLatin1StringView word) const
+{
+    if (childrenBuilt())
+        return true;
+    const XSource& text = source();
+    const qsizetype from = qsizetype(startTagEnd());
+    const qsizetype length = qsizetype(end()) - from;
+    if (from < 0 || length < 0)
+        return true;
+    if (text.isNarrow)
+        return QByteArrayView(text.narrow).sliced(from, length).indexOf(QByteArrayView(word.data(), word.size())) >= 0;
+    return QStringView(text.wide).sliced(from, length).indexOf(word) >= 0;
+}
+
+const XElement* XElement::findNamedBelow(QLatin1StringView word,
+                                         const std::function<bool(const XElement&)>& found) const
+{
+    std::vector<std::pair<const XElement*, size_t>> stack;
+    if (innerMayHold(word))
+        stack.emplace_back(this, 0);
+    while (!stack.empty()) {
+        auto& [parent, index] = stack.back();
+        const auto& kids = parent->childNodes();
+        if (index >= kids.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto* e = kids[index++]->tryAs<XElement>();
+        if (!e)
+            continue;
+        if (found(*e))
+            return e;
+        if (e->innerMayHold(word))
+            stack.emplace_back(e, 0);
+    }
+    return nullptr;
+}
+
 qsizetype XSource::lastEndTag(qsizetype from) const
 {
     return isNarrow ? narrow.lastIndexOf("</", from) : wide.lastIndexOf(u"</", from);
@@ -259,6 +297,13 @@ QString XNode::text() const
 QString XNode::toXmlString() const
 {
     QString out;
+    // Sized ahead, so that the text of a large part is not copied over and
+    // over as it grows, nor held with room to spare: a node written as it was
+    // read takes its span, a document about the text it was read from.
+    if (unchanged())
+        out.reserve(qsizetype(end() - start()));
+    else if (kind() == Kind::document && source().size() > 0)
+        out.reserve(source().size() + source().size() / 16);
     writeTo(out);
     return out;
 }

@@ -904,6 +904,17 @@ public:
     bool putAttr(QStringView name, const std::optional<QString>& value);
     // Every element below this one, depth first, this one excluded; lazy.
     [[nodiscard]] XDescendants descendants() const { return XDescendants(this); }
+    // False only when the children of this element were never read and its
+    // source between its tags does not hold the ASCII text `word`: a search
+    // for elements whose name holds it can pass the element by, leaving
+    // them unread.
+    [[nodiscard]] bool innerMayHold(QLatin1StringView word) const;
+    // The first element below this one, in the order of descendants(), for
+    // which found answers true, looking only where an element whose name
+    // holds `word` may be (innerMayHold): found must answer false for
+    // every other name. Null when there is none.
+    const XElement* findNamedBelow(QLatin1StringView word,
+                                   const std::function<bool(const XElement&)>& found) const;
 
     void writeTo(QString& out) const override;
 

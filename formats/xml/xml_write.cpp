@@ -172,24 +172,42 @@ QString escapeXmlAttribute(const QString& text, char16_t quote)
     return out;
 }
 
-QByteArray xmlTextToUtf8(QStringView text)
+QByteArray xmlTextToUtf8(QStringView text, QByteArrayView prefix)
 {
-    // Converted a piece at a time, never between the halves of a pair, so the
-    // bytes are those of one conversion.
+    // Converted a piece at a time, never between the halves of a pair, into bytes
+    // sized once, so the bytes are those of one conversion without its spare room.
     constexpr qsizetype kPiece = qsizetype(1) << 16;
-    if (text.size() <= kPiece)
-        return text.toUtf8();
-    QByteArray out;
-    out.reserve(text.size() + text.size() / 8);
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype length = std::min(kPiece, text.size() - at);
-        if (at + length < text.size() && text[at + length - 1].isHighSurrogate())
-            --length;
-        out += text.mid(at, length).toUtf8();
-        at += length;
+    if (text.size() <= kPiece) {
+        QByteArray out = text.toUtf8();
+        if (!prefix.isEmpty())
+            out.prepend(prefix);
+        return out;
     }
-    if (out.capacity() - out.size() > out.size() / 8)
-        out.squeeze();
+    const char16_t* units = text.utf16();
+    qsizetype length = prefix.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = units[i];
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(units[i + 1])) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3; // a lone surrogate converts to the replacement character
+        }
+    }
+    QByteArray out;
+    out.reserve(length);
+    out.append(prefix);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype piece = std::min(kPiece, text.size() - at);
+        if (at + piece < text.size() && QChar::isHighSurrogate(units[at + piece - 1]))
+            --piece;
+        out += text.sliced(at, piece).toUtf8();
+        at += piece;
+    }
     return out;
 }
 

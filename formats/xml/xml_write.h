@@ -30,7 +30,7 @@ namespace pellavo::formats {
 // The text in UTF-8, as QString::toUtf8 gives it, in a buffer of about its own
 // size: a part's bytes wait in memory until the package is written, and
 // toUtf8 leaves room for three bytes a unit.
-[[nodiscard]] QByteArray xmlTextToUtf8(QStringView text);
+[[nodiscard]] QByteArray xmlTextToUtf8(QStringView text, QByteArrayView prefix = {});
 
 namespace detail {
 void appendEscapedText(QString& out, QStringView text);

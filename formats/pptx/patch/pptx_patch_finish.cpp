@@ -72,8 +72,8 @@ void PptxPatcher::finish()
         return found == moved.end() ? element : found->second;
     };
     const auto workingOf = [this](const XElement* element) -> const XElement* {
-        const auto found = m_working.find(element);
-        return found == m_working.end() ? element : found->second;
+        const XElement* paired = pairedOf(element);
+        return paired ? paired : element;
     };
 
     for (const auto& [name, part] : m_restoredParts) {
@@ -120,8 +120,8 @@ void PptxPatcher::finish()
         if (m_working.empty())
             return;
         for (const auto& [key, element] : std::as_const(map)) {
-            if (const auto found = m_working.find(element); found != m_working.end() && found->second != element)
-                map.put(key, found->second);
+            if (XElement* paired = pairedOf(element); paired && paired != element)
+                map.put(key, paired);
         }
     };
     next->elements = base.elements;

@@ -520,10 +520,9 @@ void PptxPatcher::dropUnreferenced()
             return true;
         std::unordered_set<const XElement*> same;
         const auto untouched = [&](const XElement& old) {
-            const auto found = m_working.find(&old);
-            if (found == m_working.end())
+            const XElement* now = pairedOf(&old);
+            if (!now)
                 return false;
-            const XElement* now = found->second;
             if (now->changed() || now->descendantChanged() || !isUnder(now, part.root()))
                 return false;
             same.insert(now);

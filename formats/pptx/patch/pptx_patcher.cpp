@@ -17,6 +17,10 @@ namespace {
 
 const QString kForeignAnchors = QStringLiteral("as âncoras não são deste pacote");
 
+// A working tree read from the anchored tree's text leaves the children of
+// its deep elements unbuilt from this length on, and of any element that long.
+constexpr int64_t kWorkingDeferLength = int64_t(64) << 10;
+
 model::EntityKind kindOfDiff(const model::EntityDiff& diff)
 {
     return (diff.after ? diff.after : diff.before)->kind();
@@ -135,32 +139,95 @@ XmlPart& PptxPatcher::openPart(const QString& entryName)
 {
     if (const auto* open = m_parts.find(entryName))
         return **open;
-    auto part = std::make_shared<XmlPart>(m_package.readXml(entryName));
-    if (const auto* anchored = m_baselineAnchors->parts.find(entryName)) {
+    const auto* anchored = m_baselineAnchors->parts.find(entryName);
+    std::shared_ptr<XmlPart> part;
+    bool sameBytes = false;
+    if (anchored && !(*anchored)->changed() && m_package.contains(entryName) && m_package.isXmlEntry(entryName)
+        && m_package.readBytes(entryName) == (*anchored)->sourceBytes()) {
+        // The anchored tree was read from these very bytes: the working tree
+        // is read from the same decoded text, not from a second copy of it.
+        // Its elements are built as the patch reaches them, so that a part the
+        // reader read whole is not read whole a second time to move one shape.
+        part = std::make_shared<XmlPart>(XmlPart::parse(entryName, (*anchored)->source(), (*anchored)->keptBytes(),
+                                                        m_package.limits(), kWorkingDeferLength));
+        sameBytes = true;
+    } else {
+        part = std::make_shared<XmlPart>(m_package.readXml(entryName));
+    }
+    if (anchored) {
         // Pairing by position is only sound over the very bytes the anchored
         // tree stands for; anything else would edit the wrong elements, so a
         // part of other content is left unpaired and its lookups fail.
-        if ((*anchored)->bytes() == part->sourceBytes() && (*anchored)->root() && part->root())
+        if (sameBytes && (*anchored)->root() && part->root()) {
+            PptxAnchors::pairTrees(*(*anchored)->root(), *part->root(), m_working, true);
+            m_lazyRoots.insert((*anchored)->root());
+        } else if ((*anchored)->bytes() == part->sourceBytes() && (*anchored)->root() && part->root()) {
             PptxAnchors::pairTrees(*(*anchored)->root(), *part->root(), m_working);
+        }
     }
     XmlPart& result = *part;
     m_parts.put(entryName, std::move(part));
     return result;
 }
 
+XElement* PptxPatcher::pairedOf(const XElement* element)
+{
+    if (const auto found = m_working.find(element); found != m_working.end())
+        return found->second;
+    // The nearest ancestor with a counterpart, and the way down from it.
+    std::vector<const XElement*> below{element};
+    const XElement* paired = nullptr;
+    for (const XNode* up = element->parent(); up; up = up->parent()) {
+        const auto* e = up->tryAs<XElement>();
+        if (!e)
+            return nullptr;
+        if (m_working.count(e)) {
+            paired = e;
+            break;
+        }
+        below.push_back(e);
+    }
+    if (!paired)
+        return nullptr;
+    const XElement* root = paired;
+    while (root->parent() && root->parent()->tryAs<XElement>())
+        root = root->parent()->tryAs<XElement>();
+    if (!m_lazyRoots.count(root))
+        return nullptr;
+    // Both trees were read from one text: an element read from it sits at the
+    // same place in both, whatever the patch inserted or moved around it.
+    for (auto step = below.rbegin(); step != below.rend(); ++step) {
+        if (m_pairedLevels.insert(paired).second && paired->childrenBuilt()) {
+            std::unordered_map<int64_t, XElement*> byStart;
+            for (const auto& child : m_working.at(paired)->childNodes())
+                if (auto* e = child->tryAs<XElement>(); e && e->start() >= 0)
+                    byStart.emplace(e->start(), e);
+            for (const auto& child : paired->childNodes())
+                if (const auto* e = child->tryAs<XElement>())
+                    if (const auto at = byStart.find(e->start()); at != byStart.end())
+                        m_working.emplace(e, at->second);
+        }
+        const auto found = m_working.find(*step);
+        if (found == m_working.end())
+            return nullptr;
+        paired = *step;
+    }
+    return m_working.at(element);
+}
+
 XElement* PptxPatcher::working(const XElement* element)
 {
     if (!element)
         return nullptr;
-    if (const auto found = m_working.find(element); found != m_working.end())
-        return found->second;
+    if (XElement* paired = pairedOf(element))
+        return paired;
     const std::optional<QString> part = m_baselineAnchors->partNameOf(*element);
     if (element->start() < 0 && !part)
         return const_cast<XElement*>(element);
     if (part) {
         openPart(*part);
-        if (const auto found = m_working.find(element); found != m_working.end())
-            return found->second;
+        if (XElement* paired = pairedOf(element))
+            return paired;
     }
     throw XmlStateError(kForeignAnchors.toStdString());
 }

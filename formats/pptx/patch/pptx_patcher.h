@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -199,6 +200,11 @@ public:
     // memory outside every anchored part is its own counterpart. Throws
     // std::logic_error "as âncoras não são deste pacote" otherwise.
     XElement* working(const XElement* element);
+    // The working counterpart of an element of an opened anchored part, or
+    // null (not opened, or no counterpart). A part read from the anchored
+    // tree's own text pairs the rest of its tree only as it is asked for,
+    // one level at a time, by the elements' places in that text.
+    XElement* pairedOf(const XElement* element);
     // The live element of an entity: none once removed, the one written by
     // this patch, else the anchored one's working counterpart.
     XElement* elementOf(const QString& entityId);
@@ -577,6 +583,10 @@ private:
     std::optional<PackageEdit> m_edit;
     OrderedTextMap<std::shared_ptr<XmlPart>> m_parts;
     PptxAnchors::ElementPairs m_working;
+    // Roots of the anchored trees whose parts were read from their own text,
+    // and the elements of those trees whose children are paired.
+    std::unordered_set<const XElement*> m_lazyRoots;
+    std::unordered_set<const XElement*> m_pairedLevels;
     OrderedTextMap<std::unique_ptr<Rels>> m_relsByPart;
     OrderedTextMap<XElementPtr> m_newParts;
     OrderedTextMap<QString> m_newContentTypes;

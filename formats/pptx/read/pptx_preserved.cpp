@@ -175,15 +175,19 @@ std::optional<QString> PptxReader::previewImage(const XElement& element, const P
 {
     if (!ctx.part)
         return std::nullopt;
-    for (const XElement* e : element.descendants()) {
-        if (!e->isNamed(PptxNamespaces::a, u"blip"))
-            continue;
-        const std::optional<QString> embed = e->relationshipAttr(u"embed");
-        if (!embed)
-            continue;
-        if (std::optional<QString> picture = ctx.part->pictureFor(QStringView(*embed)))
-            return picture;
-    }
+    // A large table or drawing kept as it is holds no picture in most of
+    // its markup, which then stays unread.
+    std::optional<QString> picture;
+    element.findNamedBelow(QLatin1StringView("blip"), [&](const XElement& e) {
+        if (!e.isNamed(PptxNamespaces::a, u"blip"))
+            return false;
+        const std::optional<QString> embed = e.relationshipAttr(u"embed");
+        if (embed)
+            picture = ctx.part->pictureFor(QStringView(*embed));
+        return picture.has_value();
+    });
+    if (picture)
+        return picture;
     const std::optional<OpcRelationship> legacy =
         PptxLegacyFallback::preview(m_package, ctx.part->relationships(), element, vmlDrawings);
     return legacy ? importPicture(&*legacy) : std::nullopt;
