@@ -44,7 +44,7 @@ static_assert(kReasonNames.size() == size_t(SaveFailureReason::injected) + 1);
 constexpr std::array<const char*, 4> kFaultKindNames{"throwError", "kill", "pause", "diskFull"};
 static_assert(kFaultKindNames.size() == size_t(SaveFaultKind::diskFull) + 1);
 
-QByteArray native(const QString& path)
+QByteArray nativeOf(const QString& path)
 {
     return QFile::encodeName(path);
 }
@@ -91,9 +91,9 @@ QString randomHex8()
 QString resolveLinks(const QString& path)
 {
     struct stat st;
-    if (::lstat(native(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+    if (::lstat(nativeOf(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
-    if (char* real = ::realpath(native(path).constData(), nullptr)) {
+    if (char* real = ::realpath(nativeOf(path).constData(), nullptr)) {
         const QString resolved = QFile::decodeName(real);
         std::free(real);
         return resolved;
@@ -112,7 +112,7 @@ QString resolveLinks(const QString& path)
 bool isRegularOrOther(const QString& path)
 {
     struct stat st;
-    return ::stat(native(path).constData(), &st) == 0;
+    return ::stat(nativeOf(path).constData(), &st) == 0;
 }
 
 // The process's file-creation mask, read without changing it (umask() can
@@ -191,7 +191,7 @@ std::optional<WrittenFile> readBack(const QString& path, const std::vector<Writt
 bool isFile(const QString& path, const struct stat& written, int64_t size)
 {
     struct stat st;
-    return ::stat(native(path).constData(), &st) == 0 && st.st_dev == written.st_dev && st.st_ino == written.st_ino
+    return ::stat(nativeOf(path).constData(), &st) == 0 && st.st_dev == written.st_dev && st.st_ino == written.st_ino
         && int64_t(st.st_size) == size;
 }
 
@@ -315,7 +315,7 @@ void PosixSafeWritePlatform::copyMetadata(const QString& from, const QString& to
 
 void PosixSafeWritePlatform::replace(const QString& temporary, const QString& destination) const
 {
-    if (::rename(native(temporary).constData(), native(destination).constData()) != 0)
+    if (::rename(nativeOf(temporary).constData(), nativeOf(destination).constData()) != 0)
         throw FileSystemError(QStringLiteral("não foi renomeado"), destination, errno);
     // The rename is only durable once the folder's entries are.
     syncDirectory(folderAndName(destination).first);
@@ -365,7 +365,7 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
     if (existed) {
         int fd;
         do
-            fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            fd = ::open(nativeOf(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         while (fd < 0 && errno == EINTR);
         if (fd < 0)
             throw SaveFailure(SaveStep::prepare, SaveFailureReason::readOnly);
@@ -406,7 +406,7 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         // Private until the metadata step: a half-written document is nobody's to read.
         int fd;
         do
-            fd = ::open(native(*temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            fd = ::open(nativeOf(*temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         while (fd < 0 && errno == EINTR);
         if (fd < 0)
             throw SaveFailure(SaveStep::writeTemporary, SaveFailureReason::noTemporaryPlace);
@@ -437,7 +437,7 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
 
         at({SaveStep::flush, false});
         platform.flush(*temporary);
-        if (::stat(native(*temporary).constData(), &writtenFile) != 0)
+        if (::stat(nativeOf(*temporary).constData(), &writtenFile) != 0)
             throw FileSystemError(QStringLiteral("não foi lido"), *temporary, errno);
         writtenSize = sink.position();
         digest = sink.digest();
@@ -458,7 +458,7 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         at({SaveStep::metadata, false});
         if (existed) {
             platform.copyMetadata(path, *temporary);
-        } else if (::chmod(native(*temporary).constData(), 0666 & ~currentUmask()) != 0) {
+        } else if (::chmod(nativeOf(*temporary).constData(), 0666 & ~currentUmask()) != 0) {
             // A new document gets the permissions any new file of the user would.
             throw FileSystemError(QStringLiteral("as permissões não foram dadas"), *temporary, errno);
         }
@@ -518,7 +518,7 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         if (journal)
             journal->finish();
         struct stat st;
-        if (::stat(native(path).constData(), &st) != 0)
+        if (::stat(nativeOf(path).constData(), &st) != 0)
             throw FileSystemError(QStringLiteral("não foi lido"), path, errno);
         return SaveOutcome{path, digest};
     } catch (...) {

@@ -19,12 +19,12 @@ bool isSeparator(QChar c)
     return c == u' ' || c == u',' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-bool isDigit(QChar c)
+bool isPathDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-bool isAsciiLetter(QChar c)
+bool isPathLetter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
@@ -51,7 +51,7 @@ public:
         if (m_pos < m_text.size() && (m_text[m_pos] == u'-' || m_text[m_pos] == u'+'))
             ++m_pos;
         const qsizetype digits = m_pos;
-        while (m_pos < m_text.size() && (isDigit(m_text[m_pos]) || m_text[m_pos] == u'.'))
+        while (m_pos < m_text.size() && (isPathDigit(m_text[m_pos]) || m_text[m_pos] == u'.'))
             ++m_pos;
         if (m_pos == digits) {
             m_pos = begin;
@@ -59,9 +59,9 @@ public:
         }
         if (m_pos + 1 < m_text.size() && (m_text[m_pos] == u'e' || m_text[m_pos] == u'E')) {
             const QChar next = m_text[m_pos + 1];
-            if (isDigit(next) || next == u'-' || next == u'+') {
+            if (isPathDigit(next) || next == u'-' || next == u'+') {
                 m_pos += 2;
-                while (m_pos < m_text.size() && isDigit(m_text[m_pos]))
+                while (m_pos < m_text.size() && isPathDigit(m_text[m_pos]))
                     ++m_pos;
             }
         }
@@ -126,7 +126,7 @@ std::optional<PathData> MotionPath::parse(QStringView text)
             return std::nullopt;
 
         char16_t letter = 0;
-        if (isAsciiLetter(tokens.peek())) {
+        if (isPathLetter(tokens.peek())) {
             letter = tokens.peek().unicode();
             tokens.advance();
         } else if (repeat != 0) {

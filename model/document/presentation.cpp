@@ -45,13 +45,13 @@ QString EntityFilter::name() const
 namespace {
 
 // The longest parent walk: an object, 32 enclosing groups and the slide they sit on.
-constexpr int kMaxParentSteps = 33;
+constexpr int kMaxPresentationParentSteps = 33;
 // The most slide objects a group chain lists.
 constexpr int kMaxChainLength = 33;
 // How deep objectsUnder descends; deeper than any sound revision nests.
 constexpr size_t kMaxWalkDepth = 34;
 
-QStringList refsOfKind(const Entity& e, RefKind wanted)
+QStringList childRefsOfKind(const Entity& e, RefKind wanted)
 {
     QStringList ids;
     e.forEachRef([&](const QString& id, RefKind kind) {
@@ -108,7 +108,7 @@ QStringList childIdsOf(const Entity& entity)
         return {};
     if (const ObjectContainer* container = containerOf(entity))
         return container->children();
-    return refsOfKind(entity, RefKind::child);
+    return childRefsOfKind(entity, RefKind::child);
 }
 
 std::optional<QString> parentIdOf(const Entity& entity)
@@ -294,7 +294,7 @@ EntityRef Presentation::ownerOf(const QString& id) const
 {
     EntityRef e = (*this)[id];
     for (int steps = 0; e && isSlideObjectKind(e->kind()); ++steps) {
-        if (steps == kMaxParentSteps)
+        if (steps == kMaxPresentationParentSteps)
             return nullptr;
         const std::optional<QString> parent = parentIdOf(*e);
         if (!parent)

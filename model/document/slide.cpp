@@ -11,7 +11,7 @@ namespace {
 constexpr int kGuidesPerAxis = 32;
 
 template <class T>
-const T& pick(const std::optional<T>& change, const T& current)
+const T& pickOr(const std::optional<T>& change, const T& current)
 {
     return change ? *change : current;
 }
@@ -89,11 +89,11 @@ Slide::Slide(QString id, QString layoutId, QString name, bool hidden, Ref<Fill> 
 Ref<Slide> Slide::copyWith(const Changes& c) const
 {
     // The id lives in the Entity base, which cannot be reassigned: build anew.
-    return makeRef<Slide>(pick(c.id, id()), pick(c.layoutId, m_layoutId), pick(c.name, m_name),
-                          pick(c.hidden, m_hidden), pick(c.background, m_background),
-                          pick(c.colorMapOverride, m_colorMapOverride), m_showMasterObjects,
-                          pick(c.children, m_children), pick(c.notes, m_notes), pick(c.timeline, m_timeline),
-                          pick(c.transition, m_transition), pick(c.footer, m_footer));
+    return makeRef<Slide>(pickOr(c.id, id()), pickOr(c.layoutId, m_layoutId), pickOr(c.name, m_name),
+                          pickOr(c.hidden, m_hidden), pickOr(c.background, m_background),
+                          pickOr(c.colorMapOverride, m_colorMapOverride), m_showMasterObjects,
+                          pickOr(c.children, m_children), pickOr(c.notes, m_notes), pickOr(c.timeline, m_timeline),
+                          pickOr(c.transition, m_transition), pickOr(c.footer, m_footer));
 }
 
 Ref<Slide> Slide::withChildren(QStringList children) const

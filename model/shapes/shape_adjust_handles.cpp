@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kTie = 1e-9;
 
-bool isFinite(Vec2 p)
+bool isFinitePoint(Vec2 p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
@@ -53,7 +53,7 @@ QStringList tokensOf(const AdjustHandleDef& handle)
 
 double distanceOrInfinity(Vec2 position, Vec2 target)
 {
-    return isFinite(position) ? position.distanceTo(target) : std::numeric_limits<double>::infinity();
+    return isFinitePoint(position) ? position.distanceTo(target) : std::numeric_limits<double>::infinity();
 }
 
 } // namespace
@@ -114,7 +114,7 @@ std::vector<AdjustHandle> ShapeAdjustHandles::handles(const PresetGeometry& geom
     for (size_t i = 0; i < definition->handles.size(); ++i) {
         const AdjustHandleDef& handle = definition->handles[i];
         const Vec2 position = values.position(handle);
-        if (isFinite(position))
+        if (isFinitePoint(position))
             result.push_back({int(i), position, handle});
     }
     return result;
@@ -215,7 +215,7 @@ std::optional<AdjustValues> ShapeAdjustHandles::solve(const PresetGeometry& geom
                                                       Vec2 target, double width, double height, bool warm)
 {
     const auto definition = definitionOf(geometry);
-    if (!definition || handleIndex < 0 || size_t(handleIndex) >= definition->handles.size() || !isFinite(target)
+    if (!definition || handleIndex < 0 || size_t(handleIndex) >= definition->handles.size() || !isFinitePoint(target)
         || !(width > 0) || !(height > 0))
         return std::nullopt;
     const AdjustHandleDef& handle = definition->handles[size_t(handleIndex)];
@@ -247,7 +247,7 @@ std::optional<AdjustValues> ShapeAdjustHandles::solve(const PresetGeometry& geom
                 trial.insert_or_assign(axis.name, candidate);
                 detail::AdjustValuesContext at(*definition, width, height, std::move(trial), {handle.x, handle.y});
                 const Vec2 position = at.position(handle);
-                if (!isFinite(position))
+                if (!isFinitePoint(position))
                     return std::numeric_limits<double>::infinity();
                 if (handle.polar)
                     return position.distanceTo(target);
