@@ -58,6 +58,15 @@ void ShadowCache::store(const Key& key, const DrawOpRef& group, const QTransform
     const size_t size = bytesOf(image);
     if (image.isNull() || size > m_maxBytes)
         return;
+    const auto same = [&](const std::weak_ptr<const DrawOp>& seen) {
+        return !seen.owner_before(group) && !group.owner_before(seen);
+    };
+    if (std::find_if(m_seen.begin(), m_seen.end(), same) == m_seen.end()) {
+        if (m_seen.size() >= kSeenKept)
+            m_seen.pop_front();
+        m_seen.push_back(group);
+        return;
+    }
     while (!m_entries.empty() && m_bytes + size > m_maxBytes) {
         m_bytes -= bytesOf(m_entries.front().image);
         m_entries.pop_front();
@@ -79,6 +88,7 @@ int64_t ShadowCache::totalMisses()
 void ShadowCache::clear()
 {
     m_entries.clear();
+    m_seen.clear();
     m_bytes = 0;
 }
 

@@ -7,7 +7,9 @@
 // reused shadow lies at most a quarter pixel from where a fresh one would. Only
 // shadows blurred by at least kMinSigma device pixels are kept: a shadow that soft
 // does not change visibly over a quarter pixel, and sharper ones blur quickly.
-// Bounded by bytes; the oldest entries go first.
+// A group's shadow is kept only from the second frame that draws the same group op
+// on: ops built afresh for every frame would only push out shadows that can be
+// reused. Bounded by bytes; the oldest entries go first.
 #pragma once
 
 #include "render/drawlist/draw_op.h"
@@ -19,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 class QTransform;
 
@@ -44,7 +47,8 @@ public:
     // The kept shadow for key and where its top-left corner goes under toDevice, or
     // null.
     [[nodiscard]] const QImage* find(const Key& key, const QTransform& toDevice, QPoint& origin);
-    // Keeps image, drawn at origin under toDevice, for group.
+    // Keeps image, drawn at origin under toDevice, for group, when an earlier frame
+    // drew group already (see above).
     void store(const Key& key, const DrawOpRef& group, const QTransform& toDevice, const QImage& image,
                QPoint origin);
     void clear();
@@ -65,6 +69,8 @@ private:
         QPointF translation; // of toDevice when drawn
     };
     std::deque<Entry> m_entries; // oldest first
+    std::deque<std::weak_ptr<const DrawOp>> m_seen; // groups drawn once, oldest first
+    static constexpr size_t kSeenKept = 4096;
     size_t m_maxBytes;
     size_t m_bytes = 0;
     int64_t m_hits = 0;

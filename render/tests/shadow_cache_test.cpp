@@ -87,9 +87,11 @@ TEST(ShadowCache, MovedShadowsAreDrawnFromTheCacheWithoutBlurringAgain)
         auto shadows = std::make_shared<ShadowCache>();
         DrawListPainter cached;
         cached.setShadowCache(shadows);
+        // The first frame only marks the group as drawn; the second keeps its shadow.
         const int64_t before = gaussianBlurCount();
         (void)frameAt(c.firstX, 30.3, cached);
-        EXPECT_EQ(gaussianBlurCount() - before, 1);
+        (void)frameAt(c.firstX, 30.3, cached);
+        EXPECT_EQ(gaussianBlurCount() - before, 2);
         const int64_t second = gaussianBlurCount();
         const QImage fromCache = frameAt(c.secondX, 30.3, cached);
         EXPECT_EQ(gaussianBlurCount() - second, c.kept ? 0 : 1);
@@ -112,6 +114,26 @@ TEST(ShadowCache, PaintersWithoutACacheBlurEveryFrame)
     EXPECT_EQ(gaussianBlurCount() - before, 2);
 }
 
+// Ops built afresh for every frame, equal as they may be, never fill the cache.
+TEST(ShadowCache, KeepsNothingOfOpsBuiltForEveryFrame)
+{
+    auto shadows = std::make_shared<ShadowCache>();
+    DrawListPainter cached;
+    cached.setShadowCache(shadows);
+    const int64_t before = gaussianBlurCount();
+    for (int i = 0; i < 3; ++i) {
+        const auto square = DrawGroup::make(
+            std::nullopt,
+            std::vector<DrawOpRef>{DrawPath::make(QString(), model::PathData::rect(20, 20, 40, 40),
+                                                  SolidFill::make(0xFF2060C0))},
+            std::nullopt, 1.0, std::nullopt, DrawShadow{0x99000000, 8, 6, 5});
+        const DrawList list(model::Box{0, 0, 200, 120}, {square}, 0xFFFFFFFF, QStringLiteral("s"));
+        (void)rasterise(list, cached, 200, 120);
+    }
+    EXPECT_EQ(gaussianBlurCount() - before, 3);
+    EXPECT_EQ(shadows->bytes(), 0u);
+}
+
 // The cache holds no more bytes than it was given, dropping its oldest shadows.
 TEST(ShadowCache, KeepsWithinItsBytes)
 {
@@ -119,12 +141,14 @@ TEST(ShadowCache, KeepsWithinItsBytes)
     DrawListPainter measuring;
     measuring.setShadowCache(one);
     (void)frameAt(20.1, 30, measuring);
+    (void)frameAt(20.1, 30, measuring);
     const size_t entry = one->bytes();
     ASSERT_GT(entry, 0u);
 
     auto shadows = std::make_shared<ShadowCache>(entry * 5 / 2);
     DrawListPainter cached;
     cached.setShadowCache(shadows);
+    (void)frameAt(20.1, 30, cached);
     for (int i = 0; i < 4; ++i) // four quarter pixels: four shadows
         (void)frameAt(20.1 + 0.25 * i, 30, cached);
     // Two shadows fit (their sizes differ by a pixel row or column with the phase).
