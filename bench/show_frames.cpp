@@ -38,6 +38,8 @@
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
 #include "model/playback/stage_object_state.h"
+#include "render/backends/shadow_cache.h"
+#include "render/canvas/canvas.h"
 #include "render/backends/slide_pictures.h"
 #include "render/fonts/font_registry.h"
 #include "render/frames/frame_clock.h"
@@ -270,6 +272,10 @@ int main(int argc, char** argv)
                  allStill.size(), percentile(allStill, 0.5), percentile(allStill, 0.95), allTransition.size(),
                  percentile(allTransition, 0.5), percentile(allTransition, 0.95), allPreparation.size(),
                  percentile(allPreparation, 0.5), percentile(allPreparation, 0.95));
+    std::fprintf(stderr, "shadow blurs: %lld; kept shadows drawn: %lld, shadows not kept yet: %lld\n",
+                 static_cast<long long>(pellavo::render::gaussianBlurCount()),
+                 static_cast<long long>(pellavo::render::ShadowCache::totalHits()),
+                 static_cast<long long>(pellavo::render::ShadowCache::totalMisses()));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory\t%ld KiB\n", usage.ru_maxrss);

@@ -9,6 +9,7 @@
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
 #include "model/text/text_body.h"
+#include "render/backends/shadow_cache.h"
 #include "render/backends/slide_pictures.h"
 #include "render/canvas/canvas.h"
 #include "render/canvas/pixel_images.h"
@@ -339,6 +340,7 @@ void MorphTransition::MorphRun::dropImages() const
     fromImage = QImage();
     toImage = QImage();
     imageScale = 0;
+    shadows.reset();
 }
 
 namespace {
@@ -403,7 +405,15 @@ void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& 
         drawBase(toImage, 1);
     else if (e > 0)
         drawBase(toImage, double(std::lround(e * 255)) / 255);
-    scene.pictures->painter().paintOps(canvas, ops, scene.pixelScale);
+    // The show's frames reuse shadows of objects that only moved since an earlier frame.
+    if (!shadows || shadowGeneration != scene.pictures->generation() || shadowScale != scale) {
+        shadows = std::make_shared<render::ShadowCache>();
+        shadowGeneration = scene.pictures->generation();
+        shadowScale = scale;
+    }
+    render::DrawListPainter painter = scene.pictures->painter();
+    painter.setShadowCache(shadows);
+    painter.paintOps(canvas, ops, scene.pixelScale);
     canvas.restore();
 }
 

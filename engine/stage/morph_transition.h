@@ -37,6 +37,7 @@ namespace pellavo::render {
 class Canvas;
 class DrawList;
 class SlidePainter;
+class ShadowCache;
 class SlidePictures;
 class SlideTextLayouter;
 } // namespace pellavo::render
@@ -154,6 +155,11 @@ private:
         mutable QImage fromImage;
         mutable QImage toImage;
         mutable double imageScale = 0;
+        // The shadows of the frames painted so far, for the pictures' generation and
+        // the scale they were drawn at; dropped with the images.
+        mutable std::shared_ptr<render::ShadowCache> shadows;
+        mutable int shadowGeneration = 0;
+        mutable double shadowScale = 0;
         void paint(render::Canvas& canvas, const StageScene& scene, double e) const;
         // False when the slide has no size.
         bool drawImages(const StageScene& scene) const;

@@ -1,5 +1,6 @@
 #include "render/backends/draw_list_painter.h"
 
+#include "render/backends/shadow_cache.h"
 #include "render/backends/slide_pictures.h"
 
 #include "model/geometry/affine.h"
@@ -351,11 +352,11 @@ void DrawListPainter::paintOp(Canvas& canvas, const DrawOpRef& op, double pixelS
     case DrawOp::Kind::path: paintPath(canvas, op, op->as<DrawPath>(), pixelScale); break;
     case DrawOp::Kind::text: paintText(canvas, op->as<DrawText>()); break;
     case DrawOp::Kind::image: paintImage(canvas, op->as<DrawImage>(), pixelScale); break;
-    case DrawOp::Kind::group: paintGroup(canvas, op->as<DrawGroup>(), pixelScale); break;
+    case DrawOp::Kind::group: paintGroup(canvas, op, op->as<DrawGroup>(), pixelScale); break;
     }
 }
 
-void DrawListPainter::paintGroup(Canvas& canvas, const DrawGroup& group, double pixelScale) const
+void DrawListPainter::paintGroup(Canvas& canvas, const DrawOpRef& op, const DrawGroup& group, double pixelScale) const
 {
     canvas.save();
     if (group.transform) {
@@ -376,11 +377,30 @@ void DrawListPainter::paintGroup(Canvas& canvas, const DrawGroup& group, double 
     if (shadowed) {
         const DrawShadow& shadow = *group.shadow;
         const LayerPaint paint{255, shadow.argb, shadow.blur > 0 ? shadow.blur / 2 : 0};
-        if (canvas.saveLayer(paint, content->translated(shadow.dx, shadow.dy))) {
-            canvas.translate(shadow.dx, shadow.dy);
-            paintOps(canvas, group.ops, pixelScale);
+        std::optional<QTransform> toDevice;
+        if (m_shadows && (toDevice = canvas.deviceTransform()) &&
+            paint.blurSigma * std::sqrt(std::abs(toDevice->determinant())) >= ShadowCache::kMinSigma) {
+            const ShadowCache::Key key = ShadowCache::keyOf(op.get(), *toDevice);
+            QPoint origin;
+            if (const QImage* kept = m_shadows->find(key, *toDevice, origin)) {
+                canvas.drawDeviceImage(*kept, origin);
+            } else {
+                Canvas::KeptLayer layer;
+                if (canvas.saveLayer(paint, content->translated(shadow.dx, shadow.dy))) {
+                    canvas.translate(shadow.dx, shadow.dy);
+                    paintOps(canvas, group.ops, pixelScale);
+                }
+                canvas.restore(layer);
+                if (!layer.image.isNull())
+                    m_shadows->store(key, op, *toDevice, layer.image, layer.origin);
+            }
+        } else {
+            if (canvas.saveLayer(paint, content->translated(shadow.dx, shadow.dy))) {
+                canvas.translate(shadow.dx, shadow.dy);
+                paintOps(canvas, group.ops, pixelScale);
+            }
+            canvas.restore();
         }
-        canvas.restore();
     }
     if (faded) {
         // The children blend with each other first, then fade together.

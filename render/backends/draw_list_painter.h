@@ -43,6 +43,7 @@ class DrawPath;
 class DrawText;
 class DrawGroup;
 class ImageFill;
+class ShadowCache;
 
 // (asset id, wanted width, wanted height in device pixels) to the decoded picture,
 // or a null image while it is not available.
@@ -81,6 +82,11 @@ public:
     [[nodiscard]] static const DrawListPainter& livePreviews();
 
     [[nodiscard]] bool hasResolver() const { return bool(m_resolver); }
+
+    // Shadows are taken from and kept in shadows (see ShadowCache): for a show's
+    // frames only, as a reused shadow may lie up to a quarter pixel off. Null draws
+    // every shadow afresh, as painters do by default.
+    void setShadowCache(std::shared_ptr<ShadowCache> shadows) { m_shadows = std::move(shadows); }
 
     // pixelScale is the device pixels per list unit where the list is drawn; it only
     // decides the picture sizes asked for. The background fills the list's box when
@@ -133,11 +139,12 @@ public:
 private:
     void paintPath(Canvas& canvas, const DrawOpRef& op, const DrawPath& path, double pixelScale) const;
     void paintText(Canvas& canvas, const DrawText& text) const;
-    void paintGroup(Canvas& canvas, const DrawGroup& group, double pixelScale) const;
+    void paintGroup(Canvas& canvas, const DrawOpRef& op, const DrawGroup& group, double pixelScale) const;
     [[nodiscard]] QImage resolve(const QString& assetId, double width, double height) const;
 
     PictureResolver m_resolver;
     Paths m_paths = Paths::kept;
+    std::shared_ptr<ShadowCache> m_shadows;
 };
 
 } // namespace pellavo::render

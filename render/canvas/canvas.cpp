@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -301,10 +302,20 @@ std::pair<QRect, double> deviceArea(const QPainter& painter)
 
 } // namespace
 
+namespace {
+std::atomic<int64_t> blurCount{0};
+} // namespace
+
+int64_t gaussianBlurCount()
+{
+    return blurCount.load(std::memory_order_relaxed);
+}
+
 void gaussianBlur(QImage& image, double sigma)
 {
     if (!(sigma > 0) || image.isNull())
         return;
+    blurCount.fetch_add(1, std::memory_order_relaxed);
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const BlurPlan plan = planBlur(std::min(sigma, kMaxDeviceSigma));
@@ -401,6 +412,7 @@ struct Canvas::Layer {
     QPoint origin;
     double dpr = 1;
     double sigma = 0; // device pixels
+    bool whole = false; // holds all of its bounds: no clip or device edge cut it
     LayerPaint paint;
 };
 
@@ -470,7 +482,9 @@ bool Canvas::saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bou
     QRectF area = visible.isEmpty() ? QRectF() : visible.adjusted(-pad, -pad, pad, pad);
     if (bounds && !area.isEmpty()) {
         const QRectF content = toDevice.mapRect(*bounds).adjusted(-1, -1, 1, 1); // anti-aliased edges
-        area = area.intersected(content.adjusted(-pad, -pad, pad, pad));
+        const QRectF padded = content.adjusted(-pad, -pad, pad, pad);
+        layer->whole = area.contains(padded);
+        area = area.intersected(padded);
     }
     QRect pixels = area.toAlignedRect();
     if (!pixels.isEmpty()) {
@@ -496,6 +510,36 @@ bool Canvas::saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bou
 }
 
 void Canvas::restore()
+{
+    endLayer(nullptr);
+}
+
+void Canvas::restore(KeptLayer& kept)
+{
+    endLayer(&kept);
+}
+
+std::optional<QTransform> Canvas::deviceTransform()
+{
+    if (m_picture)
+        return std::nullopt;
+    QPainter& p = top();
+    return p.transform() * QTransform::fromScale(deviceArea(p).second, deviceArea(p).second);
+}
+
+void Canvas::drawDeviceImage(const QImage& image, QPoint origin)
+{
+    if (m_picture || image.isNull())
+        return;
+    QPainter& parent = top();
+    const double dpr = deviceArea(parent).second;
+    parent.save();
+    parent.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    parent.drawImage(QPointF(origin), image);
+    parent.restore();
+}
+
+void Canvas::endLayer(KeptLayer* kept)
 {
     if (m_depth == 0)
         return;
@@ -527,6 +571,10 @@ void Canvas::restore()
     parent.setOpacity(parent.opacity() * std::min(paint.alpha, 255) / 255.0);
     parent.drawImage(QPointF(entry->origin), image);
     parent.restore();
+    if (kept && entry->whole && paint.alpha >= 255) {
+        kept->image = image;
+        kept->origin = entry->origin;
+    }
 }
 
 void Canvas::concat(const model::Affine& t)

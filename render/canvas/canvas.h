@@ -9,6 +9,7 @@
 // after saveLayer end with its restore.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -25,6 +26,7 @@ class QGlyphRun;
 class QImage;
 class QPainter;
 class QPen;
+class QTransform;
 
 namespace pellavo::model {
 struct Affine;
@@ -77,6 +79,20 @@ public:
     bool saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bounds = std::nullopt);
     // Ends the last save or layer; an unbalanced restore is ignored.
     void restore();
+    // A layer's composited pixels, in device pixels with their top-left corner.
+    struct KeptLayer {
+        QImage image;
+        QPoint origin;
+    };
+    // restore, and when it ends a layer that held all of its bounds (no clip or
+    // device edge cut it) and showed, the layer's final pixels go to kept (else kept
+    // is left as it was). Replays as a plain restore when recording.
+    void restore(KeptLayer& kept);
+    // The current transform to device pixels; absent when recording.
+    [[nodiscard]] std::optional<QTransform> deviceTransform();
+    // image with its top-left corner at origin in device pixels, under the current
+    // clip and opacity, as a layer's composite is drawn. Ignored when recording.
+    void drawDeviceImage(const QImage& image, QPoint origin);
     // Depth of the save stack.
     [[nodiscard]] int saveCount() const { return m_depth; }
 
@@ -106,6 +122,7 @@ private:
     struct Layer;
 
     QPainter& top();
+    void endLayer(KeptLayer* kept);
     template <class F>
     bool record(F&& command);
 
@@ -119,6 +136,8 @@ private:
 // count as transparent. Small sigmas use the exact kernel, larger ones three box
 // passes of the standard widths, which stay within a few percent of it.
 void gaussianBlur(QImage& image, double sigma);
+// Blurs gaussianBlur has run so far in this process (any thread).
+[[nodiscard]] int64_t gaussianBlurCount();
 
 // image with the 4 x 5 matrix applied to its straight RGBA (rows R, G, B, A; four
 // factors and an offset in 0..255 units each), as premultiplied ARGB32.

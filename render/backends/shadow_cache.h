@@ -1,0 +1,80 @@
+// Blurred shadows kept between frames of a show, so that an object that only moves
+// does not blur its shadow again at every frame.
+//
+// An entry is keyed by the shadowed group op (held, so its address is not reused),
+// the linear part of the device transform and the quarter pixel the device
+// translation falls in; it is drawn at the new position moved by whole pixels, so a
+// reused shadow lies at most a quarter pixel from where a fresh one would. Only
+// shadows blurred by at least kMinSigma device pixels are kept: a shadow that soft
+// does not change visibly over a quarter pixel, and sharper ones blur quickly.
+// A group's shadow is kept only from the second frame that draws the same group op
+// on: ops built afresh for every frame would only push out shadows that can be
+// reused. Bounded by bytes; the oldest entries go first.
+#pragma once
+
+#include "render/drawlist/draw_op.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+class QTransform;
+
+namespace pellavo::render {
+
+class ShadowCache {
+public:
+    static constexpr double kMinSigma = 2;        // device pixels
+    static constexpr int kPhases = 4;              // sub-pixel buckets per axis
+    static constexpr size_t kDefaultBytes = 64u << 20;
+
+    struct Key {
+        const void* group = nullptr;
+        int64_t a = 0, b = 0, c = 0, d = 0; // the linear part in millionths
+        int phaseX = 0, phaseY = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    explicit ShadowCache(size_t maxBytes = kDefaultBytes) : m_maxBytes(maxBytes) {}
+
+    // The key of group's shadow drawn under toDevice.
+    [[nodiscard]] static Key keyOf(const void* group, const QTransform& toDevice);
+    // The kept shadow for key and where its top-left corner goes under toDevice, or
+    // null.
+    [[nodiscard]] const QImage* find(const Key& key, const QTransform& toDevice, QPoint& origin);
+    // Keeps image, drawn at origin under toDevice, for group, when an earlier frame
+    // drew group already (see above).
+    void store(const Key& key, const DrawOpRef& group, const QTransform& toDevice, const QImage& image,
+               QPoint origin);
+    void clear();
+
+    [[nodiscard]] size_t bytes() const { return m_bytes; }
+    [[nodiscard]] int64_t hits() const { return m_hits; }
+    [[nodiscard]] int64_t misses() const { return m_misses; }
+    // Finds that hit and missed in every cache of this process so far.
+    [[nodiscard]] static int64_t totalHits();
+    [[nodiscard]] static int64_t totalMisses();
+
+private:
+    struct Entry {
+        Key key;
+        DrawOpRef group;
+        QImage image;
+        QPoint origin;
+        QPointF translation; // of toDevice when drawn
+    };
+    std::deque<Entry> m_entries; // oldest first
+    std::deque<std::weak_ptr<const DrawOp>> m_seen; // groups drawn once, oldest first
+    static constexpr size_t kSeenKept = 4096;
+    size_t m_maxBytes;
+    size_t m_bytes = 0;
+    int64_t m_hits = 0;
+    int64_t m_misses = 0;
+};
+
+} // namespace pellavo::render

@@ -1,0 +1,166 @@
+#include "render/backends/draw_list_painter.h"
+#include "render/backends/shadow_cache.h"
+#include "render/canvas/canvas.h"
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_path.h"
+#include "render/raster/slide_raster.h"
+
+#include "model/geometry/affine.h"
+#include "model/geometry/path_data.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace shadow_cache_test {
+
+using namespace pellavo;
+using namespace pellavo::render;
+
+namespace {
+
+// A square with a soft translucent shadow, as a slide object's drawing is: the same op
+// every frame, moved by a group around it.
+const DrawOpRef& shadowedSquare()
+{
+    static const DrawOpRef square = DrawGroup::make(
+        std::nullopt,
+        std::vector<DrawOpRef>{DrawPath::make(QString(), model::PathData::rect(0, 0, 40, 40),
+                                              SolidFill::make(0xFF2060C0))},
+        std::nullopt, 1.0, std::nullopt, DrawShadow{0x99000000, 8, 6, 5});
+    return square;
+}
+
+QImage frameAt(double x, double y, const DrawListPainter& painter)
+{
+    const DrawList list(model::Box{0, 0, 200, 120},
+                        {DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{shadowedSquare()},
+                                         model::Affine::translation(x, y))},
+                        0xFFFFFFFF, QStringLiteral("s"));
+    return rasterise(list, painter, 200, 120).convertToFormat(QImage::Format_ARGB32);
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+} // namespace
+
+// A kept shadow moved by whole pixels is the fresh one exactly; within its quarter
+// pixel it lies less than a quarter pixel off, which changes a Gaussian edge of sigma
+// s by at most alpha / (4 s sqrt(2 pi)) (here sigma 4: 2.4 of 255, so 3 with rounding).
+// Another quarter pixel, or a shadow cut by the edge, is blurred afresh.
+TEST(ShadowCache, MovedShadowsAreDrawnFromTheCacheWithoutBlurringAgain)
+{
+    const int quarterPixelBound =
+        int(std::ceil(0x99 / (4 * 4 * std::sqrt(2 * std::numbers::pi)))) + 1;
+    struct Case {
+        const char* name;
+        double firstX, secondX;
+        bool kept;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"in place", 20, 20, true, 0},
+        {"whole pixels", 20, 57, true, 0},
+        {"within the quarter pixel", 20.05, 57.2, true, quarterPixelBound},
+        {"another quarter pixel", 20.05, 57.6, false, 0},
+        {"cut by the device edge first", -30, 57, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shadows = std::make_shared<ShadowCache>();
+        DrawListPainter cached;
+        cached.setShadowCache(shadows);
+        // The first frame only marks the group as drawn; the second keeps its shadow.
+        const int64_t before = gaussianBlurCount();
+        (void)frameAt(c.firstX, 30.3, cached);
+        (void)frameAt(c.firstX, 30.3, cached);
+        EXPECT_EQ(gaussianBlurCount() - before, 2);
+        const int64_t second = gaussianBlurCount();
+        const QImage fromCache = frameAt(c.secondX, 30.3, cached);
+        EXPECT_EQ(gaussianBlurCount() - second, c.kept ? 0 : 1);
+        EXPECT_EQ(shadows->hits(), c.kept ? 1 : 0);
+        const QImage fresh = frameAt(c.secondX, 30.3, DrawListPainter());
+        const int difference = largestChannelDifference(fromCache, fresh);
+        EXPECT_LE(difference, c.tolerance);
+        // The shadow is really there, darkening the white beside the square.
+        EXPECT_LT(qRed(fresh.pixel(int(c.secondX) + 44, 72)), 200);
+    }
+}
+
+// Painters without a cache, as the editor, thumbnails and exports use, blur every
+// shadow at every paint.
+TEST(ShadowCache, PaintersWithoutACacheBlurEveryFrame)
+{
+    const int64_t before = gaussianBlurCount();
+    (void)frameAt(20, 30, DrawListPainter());
+    (void)frameAt(20, 30, DrawListPainter());
+    EXPECT_EQ(gaussianBlurCount() - before, 2);
+}
+
+// Ops built afresh for every frame, equal as they may be, never fill the cache.
+TEST(ShadowCache, KeepsNothingOfOpsBuiltForEveryFrame)
+{
+    auto shadows = std::make_shared<ShadowCache>();
+    DrawListPainter cached;
+    cached.setShadowCache(shadows);
+    const int64_t before = gaussianBlurCount();
+    for (int i = 0; i < 3; ++i) {
+        const auto square = DrawGroup::make(
+            std::nullopt,
+            std::vector<DrawOpRef>{DrawPath::make(QString(), model::PathData::rect(20, 20, 40, 40),
+                                                  SolidFill::make(0xFF2060C0))},
+            std::nullopt, 1.0, std::nullopt, DrawShadow{0x99000000, 8, 6, 5});
+        const DrawList list(model::Box{0, 0, 200, 120}, {square}, 0xFFFFFFFF, QStringLiteral("s"));
+        (void)rasterise(list, cached, 200, 120);
+    }
+    EXPECT_EQ(gaussianBlurCount() - before, 3);
+    EXPECT_EQ(shadows->bytes(), 0u);
+}
+
+// The cache holds no more bytes than it was given, dropping its oldest shadows.
+TEST(ShadowCache, KeepsWithinItsBytes)
+{
+    auto one = std::make_shared<ShadowCache>();
+    DrawListPainter measuring;
+    measuring.setShadowCache(one);
+    (void)frameAt(20.1, 30, measuring);
+    (void)frameAt(20.1, 30, measuring);
+    const size_t entry = one->bytes();
+    ASSERT_GT(entry, 0u);
+
+    auto shadows = std::make_shared<ShadowCache>(entry * 5 / 2);
+    DrawListPainter cached;
+    cached.setShadowCache(shadows);
+    (void)frameAt(20.1, 30, cached);
+    for (int i = 0; i < 4; ++i) // four quarter pixels: four shadows
+        (void)frameAt(20.1 + 0.25 * i, 30, cached);
+    // Two shadows fit (their sizes differ by a pixel row or column with the phase).
+    EXPECT_LE(shadows->bytes(), entry * 5 / 2);
+    EXPECT_GT(shadows->bytes(), entry * 3 / 2);
+    // The newest two stay, the oldest went.
+    int64_t before = gaussianBlurCount();
+    (void)frameAt(20.85, 30, cached);
+    EXPECT_EQ(gaussianBlurCount() - before, 0);
+    before = gaussianBlurCount();
+    (void)frameAt(20.1, 30, cached);
+    EXPECT_EQ(gaussianBlurCount() - before, 1);
+}
+
+} // namespace shadow_cache_test
