@@ -185,6 +185,14 @@ TEST(AccessibilityCheckColours, BehindAndBlended)
     EXPECT_EQ((*over)[0]->rgb, 0xFF8080);
     EXPECT_EQ((*over)[1]->rgb, 0x0000FF);
     EXPECT_FALSE(AccessibilityCheck::colorsBehind(gradient, std::nullopt)); // a translucent stop
+    // Opaque stops need nothing behind them.
+    const Ref<Fill> opaque = GradientFill::make(
+        GradientKind::linear, {ColorStop{0, FixedColor::make(0x000000)}, ColorStop{1, FixedColor::make(0xFFFFFF, 1.0)}});
+    const auto alone = AccessibilityCheck::colorsBehind(opaque, std::nullopt);
+    ASSERT_TRUE(alone);
+    ASSERT_EQ(alone->size(), 2u);
+    EXPECT_EQ((*alone)[0]->rgb, 0x000000);
+    EXPECT_EQ((*alone)[1]->rgb, 0xFFFFFF);
     EXPECT_EQ(AccessibilityCheck::colorsBehind(NoFill::instance(), white)->front()->rgb, 0xFFFFFF);
     EXPECT_FALSE(AccessibilityCheck::colorsBehind(NoFill::instance(), std::nullopt));
     EXPECT_FALSE(AccessibilityCheck::colorsBehind(pictureFill(), white));

@@ -152,6 +152,32 @@ TEST(FooterOpsObjects, PlaceholdersAreCreatedRewrittenOrDeleted)
     EXPECT_EQ(skippedDeck.object(skippedDeck.slide("s2")->children()[1])->base().frame, EmuFrame(5, 6, 7, 8));
 }
 
+TEST(FooterOpsObjects, OfTwoFootersOnASlideTheFrontOneIsReadAndRewritten)
+{
+    // A slide with a second footer placeholder in front of the first, as a paste can leave.
+    std::vector<EntityRef> entities = deck();
+    for (EntityRef& entity : entities)
+        if (entity->id() == "s1")
+            entity = slide("s1", "lT", {"f1", "n1", "x", "f2"});
+    entities.push_back(holder("f2", "s1", PlaceholderRole::footer, 0,
+                              runs({TextRun::make(QStringLiteral("Na frente"), RunProps::empty())})));
+    const Presentation p = Presentation::fromEntities(entities);
+    EXPECT_EQ(FooterSettings::read(p, "s1"), settings(false, true, true, QStringLiteral("Na frente")));
+    auto ids = RandomIdSource::seeded(3);
+    const auto change = FooterOps::apply(p, {"s1"}, settings(false, true, true, QStringLiteral("Outro")), *ids,
+                                         FooterShape::objects);
+    ASSERT_TRUE(change);
+    const Presentation after = applied(p, *change);
+    EXPECT_EQ(after.object("f2")->text()->plainText(), "Outro");
+    EXPECT_EQ(after.object("f1")->text()->plainText(), "Rodapé") << "the one behind is left as it was";
+    // As flags, the front footer's text is the record's, and the front object goes once.
+    const auto toFlags = FooterOps::convert(p, *ids, {"s1"}, FooterShape::flags);
+    ASSERT_TRUE(toFlags);
+    const Presentation flags = applied(p, *toFlags);
+    EXPECT_FALSE(flags.contains("f2"));
+    EXPECT_EQ(flags.slide("s1")->footer().footerText, QStringLiteral("Na frente"));
+}
+
 TEST(FooterOpsConvert, PastedFootersTakeTheTargetForm)
 {
     // A slide that shows its number and a fixed date as flags, in an objects deck.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace image_adjust_formatter_test {
 
 using namespace pellavo::model;
@@ -69,6 +71,33 @@ TEST(ImageAdjustFormatter, AdjustsOnlyPicturesWithClampsAndOneStepPerDrag)
     const size_t steps = f.undoSteps();
     EXPECT_FALSE(f.formatter.resetAdjustments());
     EXPECT_EQ(f.undoSteps(), steps);
+}
+
+TEST(ImageAdjustFormatter, TheSlidersShowTheValueThePicturesShareAndNoneWhenTheyDiffer)
+{
+    // Picture p gets the adjustment first; q keeps the default unless the case selects both first.
+    struct Case {
+        const char* name;
+        std::function<bool(ImageAdjustFormatter&, double)> set;
+        std::function<std::optional<double>(const ImageAdjustState&)> shown;
+    };
+    const Case cases[] = {
+        {"brightness", [](ImageAdjustFormatter& f, double v) { return f.setBrightness(v); },
+         [](const ImageAdjustState& s) { return s.brightness; }},
+        {"contrast", [](ImageAdjustFormatter& f, double v) { return f.setContrast(v); },
+         [](const ImageAdjustState& s) { return s.contrast; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Adjusting f(oneSlideDeck({picture("p"), picture("q")}));
+        EXPECT_EQ(c.shown(f.select({"p", "q"})), 0.0);
+        f.select({"p"});
+        ASSERT_TRUE(c.set(f.formatter, 0.4));
+        EXPECT_EQ(c.shown(f.formatter.state()), 0.4);
+        EXPECT_EQ(c.shown(f.select({"p", "q"})), std::nullopt) << "mixed values show none";
+        ASSERT_TRUE(c.set(f.formatter, -0.25));
+        EXPECT_EQ(c.shown(f.formatter.state()), -0.25) << "set on both, both show it";
+    }
 }
 
 TEST(ImageAdjustFormatter, MasksAndTheirState)

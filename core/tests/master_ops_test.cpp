@@ -154,6 +154,33 @@ TEST(MasterOpsPlaceholders, OfferedRolesIndexesAndFrames)
               MasterOps::defaultPlaceholderFrame({12192000, 6858000}, R::slideNumber));
 }
 
+TEST(MasterOpsPlaceholders, DefaultFramesStayInsideTheMarginsAndTheFooterPiecesShareOneBand)
+{
+    using R = PlaceholderRole;
+    for (const SlideSize size : {SlideSize{12192000, 6858000}, SlideSize{9144000, 6858000}}) {
+        SCOPED_TRACE(size.width);
+        // 6 % of each side is margin; a rounded edge may sit one EMU over.
+        const double right = size.width * 0.94 + 1;
+        const double bottom = size.height * 0.94 + 1;
+        for (const R role : {R::title, R::body, R::date, R::footer, R::slideNumber}) {
+            const EmuFrame f = MasterOps::defaultPlaceholderFrame(size, role);
+            EXPECT_GE(f.x(), size.width * 0.06 - 1) << int(role);
+            EXPECT_GE(f.y(), size.height * 0.06 - 1) << int(role);
+            EXPECT_LE(f.x() + f.width(), right) << int(role);
+            EXPECT_LE(f.y() + f.height(), bottom) << int(role);
+        }
+        const EmuFrame date = MasterOps::defaultPlaceholderFrame(size, R::date);
+        const EmuFrame footer = MasterOps::defaultPlaceholderFrame(size, R::footer);
+        const EmuFrame number = MasterOps::defaultPlaceholderFrame(size, R::slideNumber);
+        for (const EmuFrame& piece : {footer, number}) {
+            EXPECT_EQ(piece.y(), date.y());
+            EXPECT_EQ(piece.height(), date.height());
+        }
+        EXPECT_LE(date.x() + date.width(), footer.x()) << "left to right without overlap";
+        EXPECT_LE(footer.x() + footer.width(), number.x());
+    }
+}
+
 TEST(MasterOpsDelete, SlidesMoveToASoundReplacementAndTheLastLayoutStays)
 {
     const Presentation p = Presentation::fromEntities(deck());

@@ -11,10 +11,13 @@
 #include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
+#include "model/style/outer_shadow.h"
 #include "model/text/body_props.h"
 #include "model/text/text_body.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace object_formatter_test {
 
@@ -201,6 +204,30 @@ TEST(ObjectFormatState, CommonValuesOfFillAndFrame)
     EXPECT_NEAR(s.frame->x + s.frame->width, 6000 + 207.1, 1);
     EXPECT_FALSE(s.name) << "no single object";
     EXPECT_EQ(f.select({"rot1"}).frame->rotation, 90) << "a single object keeps its rotation";
+}
+
+TEST(ObjectFormatState, AnyChangedValueMakesAnotherStateForThePanelsToShow)
+{
+    // The panels show the state again only when it compares unequal to the last one.
+    struct Case {
+        const char* name;
+        std::function<bool(ObjectFormatter&)> edit;
+    };
+    const Case cases[] = {
+        {"another fill colour", [](ObjectFormatter& f) { return f.setFill(ColorFill::make(FixedColor::make(0x0000ff))); }},
+        {"no fill", [](ObjectFormatter& f) { return f.setFill(NoFill::instance()); }},
+        {"the opacity", [](ObjectFormatter& f) { return f.setOpacity(0.5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Formatting f({made({.id = "r", .appearance = filled(0xff0000)})});
+        const ObjectFormatState before = f.select({"r"});
+        EXPECT_EQ(f.formatter.state(), before) << "the same selection reads the same state";
+        ASSERT_TRUE(c.edit(f.formatter));
+        EXPECT_NE(f.formatter.state(), before);
+        EXPECT_TRUE(f.controller.undo());
+        EXPECT_EQ(f.formatter.state(), before);
+    }
 }
 
 TEST(ObjectFormatState, RoundRectRadiusComesFromItsAdjustValue)
@@ -423,6 +450,7 @@ TEST(ObjectFormatter, FormatPainterPastesLineWithoutHeadsOntoAPictureAndKeepsIts
     look->stroke = stroke;
     look->opacity = 0.6;
     look->cornerRadius = 5000;
+    look->shadow = makeRef<OuterShadow>(OuterShadow{true, FixedColor::make(0x102030), 38100, 25400, 50800});
     auto picLook = std::make_shared<AppearanceProps>();
     picLook->fill = ColorFill::make(FixedColor::make(0x123456));
     Formatting f({made({.id = "src", .appearance = look}), pictureAt(QStringLiteral("pic"), EmuFrame(0, 0, 100, 100), picLook),
@@ -442,6 +470,10 @@ TEST(ObjectFormatter, FormatPainterPastesLineWithoutHeadsOntoAPictureAndKeepsIts
     EXPECT_FALSE(pic.stroke->tailEnd) << "no arrow heads off a connector";
     EXPECT_EQ(pic.opacity, 0.6);
     EXPECT_EQ(pic.cornerRadius, 5000);
+    for (const char* id : {"pic", "ell"}) {
+        ASSERT_TRUE(f.look(id).shadow) << id;
+        EXPECT_EQ(*f.look(id).shadow, *look->shadow) << id << " takes the shadow";
+    }
     EXPECT_TRUE(fillEquals(f.look("ell").fill, look->fill));
     EXPECT_FALSE(f.look("ell").cornerRadius) << "an ellipse has no corner radius";
     EXPECT_EQ(f.undoSteps(), 1u);

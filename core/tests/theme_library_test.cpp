@@ -261,6 +261,32 @@ TEST(ThemeBuilder, GridAndSizesFollowTheSlideHeight)
     EXPECT_EQ(half.theme->radius(), library.bundle(ref, kWide, texts).theme->radius() / 2);
 }
 
+TEST(ThemeBuilder, NotesStay12PointsWhileOtherTextFollowsTheSlideHeight)
+{
+    const auto& library = shipped().library();
+    const ThemeTexts& texts = shipped().textsFor("pt_BR").first;
+    const LibraryThemeRef ref{QStringLiteral("papel"), ThemeVariant::light, QStringLiteral("pt_BR")};
+    const struct {
+        const char* name;
+        TextStyleRole role;
+        SlideSize size;
+        int points; // hundredths
+    } cases[] = {
+        {"notes, wide", TextStyleRole::notes, kWide, 1200},
+        {"notes, half height", TextStyleRole::notes, SlideSize{6096000, 3429000}, 1200},
+        {"other, wide", TextStyleRole::other, kWide, 1800},
+        {"other, half height", TextStyleRole::other, SlideSize{6096000, 3429000}, 900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto styles = library.bundle(ref, c.size, texts).master->textStyles();
+        ASSERT_TRUE(styles.count(c.role));
+        const auto& level = styles.at(c.role)->defaultLevel;
+        ASSERT_TRUE(level && level->run && level->run->size);
+        EXPECT_EQ(*level->run->size, c.points);
+    }
+}
+
 TEST(ThemeBuilder, DerivedColoursSectionSizeAndMasterObjects)
 {
     // A theme of the library rebuilt with the cases' values.

@@ -298,6 +298,33 @@ TEST(UserThemes, BundlesAreScaledAndBringEachPictureOnce)
         });
 }
 
+TEST(UserThemes, ASavedThemeAsksForEachPictureOnceAndHoldsItsBytes)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    QObject context;
+    const auto pictures = deckWithPictures();
+    const model::Presentation& deck = pictures.first;
+    const formats::MediaMap& bytes = pictures.second;
+    std::map<QString, int> asked;
+    const UserThemes::MediaBytesOf bytesOf = [&asked, &bytes](const model::MediaItem& item) {
+        ++asked[item.id()];
+        const auto found = bytes.find(item.id());
+        return model::Future<std::optional<QByteArray>>::ready(
+            found == bytes.end() ? std::nullopt : std::optional<QByteArray>(found->second));
+    };
+    const UserTheme saved = await(UserThemes::save(testWorkers(), &context, UserThemes::folderIn(dir.path()), deck,
+                                                   deck.masters().front()->id(), std::nullopt, bytesOf,
+                                                   QStringLiteral("Com logo")));
+    EXPECT_EQ(asked, (std::map<QString, int>{{QStringLiteral("i_line"), 1}, {QStringLiteral("i_logo"), 1}}));
+    // The logo on the master comes back from the file with its picture.
+    const TemplateContent content = await(TemplateFiles::read(testWorkers(), saved.path));
+    bool logo = false;
+    for (const auto& [id, held] : content.media)
+        logo = logo || held == bytes.at(QStringLiteral("i_logo"));
+    EXPECT_TRUE(logo);
+}
+
 TEST(UserThemes, TheTwoHundredAndFirstThemeIsRefused)
 {
     ensureApp();

@@ -315,6 +315,57 @@ TEST(EditorAreaLayers, TheGridHalvesItsDensityUntilDotsAreSixPixelsApartAndVanis
     EXPECT_TRUE(gridDots(a.controller(), QSizeF(100000, 100000)).size() <= 200000);
 }
 
+TEST(EditorAreaLayers, RulerTicksAreThreeLengthsUpFromTheBandsEdge)
+{
+    ensureApp();
+    EditorAreaStyle style;
+    style.rulerBackground = 0xFFFFFFFF;
+    style.rulerLine = 0xFFFF0000;
+    style.rulerText = 0xFFFFFFFF; // the numbers out of the way
+    style.accent = 0x00000000;
+    editor_deck::DeckEditor e(editor_deck::oneSlideDeck(boxes(1)));
+    EditorViewOptions options = e.controller.viewOptions().value();
+    options.rulers = true;
+    e.controller.setViewOptions(options);
+    e.controller.camera().setPose(480, 270, 4); // centimetres 113 pixels apart
+    EditorOverlayPainter painter(e.controller, style);
+    QImage image(1008, 588, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        painter.paint(p, QSizeF(1008, 588));
+    }
+    ASSERT_GT(painter.lastRulerTicks(), 0);
+    // The top ruler's ticks between x 22 and 1000, as the band's pixels show them:
+    // columns whose pixel `up` rows above the band's edge (y 20) is reddish, counted as runs.
+    const auto ticksReaching = [&image](int up) {
+        int runs = 0;
+        bool inRun = false;
+        for (int x = 21; x <= 1001; ++x) {
+            const QRgb p = image.pixel(x, 20 - up);
+            const bool red = qRed(p) > 200 && qGreen(p) < 200;
+            runs += red && !inRun;
+            inRun = red;
+        }
+        return runs;
+    };
+    const EditorViewport& viewport = e.controller.viewport();
+    const model::Vec2 from = viewport.toSlide(20, 20);
+    const model::Vec2 to = viewport.toSlide(1008, 588);
+    std::map<int, int> kinds;
+    for (const RulerTick& tick : rulerTicks(RulerUnit::centimeters, from.x, to.x,
+                                            double(rulerUnitEmu(RulerUnit::centimeters)) / EditorViewport::kEmuPerPoint * 4))
+        if (const double x = viewport.toView({tick.position, 0}).x; x >= 22 && x <= 1000)
+            ++kinds[tick.kind];
+    ASSERT_GT(kinds[0], 0);
+    ASSERT_GT(kinds[1], 0);
+    ASSERT_GT(kinds[2], 0);
+    EXPECT_EQ(ticksReaching(2), kinds[0] + kinds[1] + kinds[2]) << "every tick is at least 3 pixels long";
+    EXPECT_EQ(ticksReaching(4), kinds[1] + kinds[2]) << "medium ticks are 5 pixels long";
+    EXPECT_EQ(ticksReaching(7), kinds[2]) << "numbered ones 8";
+    EXPECT_EQ(ticksReaching(9), 0);
+}
+
 TEST(EditorAreaLayers, ALockedSelectionHasAGreyDashedFrameAndNoHandlesAtEveryZoom)
 {
     EditorAreaStyle style;
@@ -355,6 +406,62 @@ TEST(EditorAreaLayers, ALockedSelectionHasAGreyDashedFrameAndNoHandlesAtEveryZoo
     EXPECT_GT(handlePixels[std::make_pair(false, 1.0)], 0);
     // Handles keep their size on screen.
     EXPECT_EQ(handlePixels[std::make_pair(false, 1.0)], handlePixels[std::make_pair(false, 2.0)]);
+}
+
+TEST(EditorAreaLayers, RoundHandlesAreNinePixelsAcrossAtEveryZoom)
+{
+    EditorAreaStyle style;
+    style.halo = 0x00000000;
+    // A line's end discs are measured across its direction, the rotate knob across its stem.
+    struct Case {
+        const char* name;
+        bool line;
+        FrameHandle handle;
+    };
+    const Case cases[] = {
+        {"line start", true, FrameHandle::lineStart},
+        {"line end", true, FrameHandle::lineEnd},
+        {"rotate knob", false, FrameHandle::rotate},
+    };
+    for (const Case& c : cases)
+        for (const double zoom : {1.0, 2.0}) {
+            SCOPED_TRACE(QStringLiteral("%1 zoom %2").arg(QLatin1String(c.name)).arg(zoom).toStdString());
+            const EntityRef object =
+                c.line ? EntityRef(makeRef<ConnectorObject>(QStringLiteral("b"),
+                                                            pellavo::model::testing::real::baseIn(QStringLiteral("s1"), pts(400, 250, 150, 0)),
+                                                            ConnectorKind::straight, std::vector<int64_t>{},
+                                                            std::nullopt, std::nullopt))
+                       : EntityRef(editor_deck::box(QStringLiteral("b"), pts(400, 200, 150, 100)));
+            editor_deck::DeckEditor e(editor_deck::oneSlideDeck({object}));
+            e.controller.camera().setPose(475, 250, zoom);
+            e.controller.select({QStringLiteral("b")}, std::nullopt);
+            const auto frame = e.controller.selectionFrame();
+            ASSERT_TRUE(frame);
+            const Vec2 at = frame->handlePosition(c.handle, e.controller.viewport());
+            EditorOverlayPainter painter(e.controller, style);
+            QImage image(1008, 588, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            painter.paint(p, QSizeF(1008, 588));
+            p.end();
+            // Rows (across a line) or columns (across the knob's stem) touched within 10 px.
+            int first = 1000;
+            int last = -1000;
+            for (int d = -10; d <= 10; ++d)
+                for (int along = -10; along <= 10; ++along) {
+                    const int x = int(std::floor(at.x)) + (c.line ? along : d);
+                    const int y = int(std::floor(at.y)) + (c.line ? d : along);
+                    if (c.handle == FrameHandle::rotate && y > int(std::floor(at.y)))
+                        continue; // the stem below the knob
+                    if (qAlpha(image.pixel(x, y)) > 0) {
+                        first = std::min(first, d);
+                        last = std::max(last, d);
+                    }
+                }
+            const int across = last - first + 1;
+            EXPECT_GE(across, 9);
+            EXPECT_LE(across, 10);
+        }
 }
 
 TEST(EditorAreaLayers, RulerTicksAreDrawnRightOfTheBandAndFollowTheUnit)
@@ -768,6 +875,36 @@ TEST(PreviewFrameTest, RepaintsOnlyForANewListOrAnotherBoxAndPaintsNothingWithou
     EXPECT_EQ(red, 0);
     frame.setPreview(list, {0, 0, 100, 0}, std::nullopt);
     EXPECT_DOUBLE_EQ(frame.aspect(), 16.0 / 9.0);
+}
+
+TEST(PreviewFrameTest, ClearingThePreviewShowsNothingAtTheDefaultAspect)
+{
+    ensureApp();
+    auto list = std::make_shared<const render::DrawList>(
+        model::Box{0, 0, 100, 50},
+        std::vector<render::DrawOpRef>{render::DrawPath::make(
+            QStringLiteral("o"), PathData::rect(0, 0, 100, 50), render::SolidFill::make(0xFFFF0000))},
+        0u, QStringLiteral("o"));
+    PreviewFrame frame;
+    frame.resize(200, 120);
+    const auto redPixels = [&frame] {
+        QImage image(200, 120, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        frame.render(&image);
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixel(x, y) == 0xFFFF0000;
+        return red;
+    };
+    frame.setPreview(list, {0, 0, 100, 50}, std::nullopt);
+    EXPECT_GT(redPixels(), 0);
+    EXPECT_DOUBLE_EQ(frame.aspect(), 2);
+    const int requests = frame.repaintRequests();
+    frame.clearPreview();
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_DOUBLE_EQ(frame.aspect(), 16.0 / 9.0);
+    EXPECT_EQ(frame.repaintRequests(), requests + 1);
 }
 
 // A chart-like list: one group of thin bars, one of them shadowed, built afresh each time

@@ -175,6 +175,38 @@ TEST(EditorArrange, DistributesEqualGapsAndToTheSlideEdges)
     EXPECT_EQ(e.undoSteps(), 2u);
 }
 
+TEST(EditorArrange, DistributingToTheSlideSpreadsEveryObjectFromEdgeToEdge)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, double>> boxes; // id, x; 10 pt tall, widths below
+        std::vector<double> widths;
+        std::vector<double> after;
+    };
+    const Case cases[] = {
+        // 250 pt of boxes on 960: two gaps of 355.
+        {"three", {{"a", 0}, {"b", 150}, {"c", 500}}, {100, 50, 100}, {0, 455, 860}},
+        // 300 pt of boxes: three gaps of 220.
+        {"four", {{"a", 100}, {"b", 300}, {"c", 400}, {"d", 500}}, {100, 50, 50, 100}, {0, 320, 590, 860}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList order;
+        std::vector<EntityRef> objects;
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            order << QString::fromLatin1(c.boxes[i].first);
+            objects.push_back(box(order.back(), pts(c.boxes[i].second, 20.0 * i, c.widths[i], 10)));
+        }
+        DeckEditor e(deck(order, objects));
+        e.controller.setViewOptions(e.controller.viewOptions().value().copyWith({.alignToSlide = true}));
+        e.controller.select(order, std::nullopt);
+        ASSERT_TRUE(e.controller.run(EditorCommand::distributeHorizontally));
+        for (size_t i = 0; i < c.boxes.size(); ++i)
+            EXPECT_DOUBLE_EQ(xOf(e, c.boxes[i].first), c.after[i]) << c.boxes[i].first;
+        EXPECT_EQ(e.undoSteps(), 1u);
+    }
+}
+
 TEST(EditorArrange, AMoveOnTheSlideIsHalvedInAGroupScaledByTwo)
 {
     DeckEditor e(deck(ids({"g"}), scaledGroup()));

@@ -386,6 +386,18 @@ TEST(EditorSelection, SelectAllSkipsHiddenAndLockedAndKeepsTheScope)
     EXPECT_EQ(e.controller.selection().value(), (EditorSelection{QStringLiteral("g1"), ids({"g2", "b"})}));
 }
 
+TEST(EditorSelection, AReplacedDocumentStartsWithNothingSelected)
+{
+    // Reverting to the file on disk: the objects keep their ids, the selection goes.
+    Editor e(scopeDeck());
+    const Presentation original = e.document.current();
+    e.controller.select(ids({"c", "x"}), std::nullopt);
+    ASSERT_EQ(e.controller.selection().value().ids, ids({"c", "x"}));
+    e.document.reset(original);
+    EXPECT_EQ(e.controller.selection().value(), (EditorSelection{}));
+    EXPECT_FALSE(e.controller.selectionFrame());
+}
+
 TEST(EditorSelection, UndoOnAnotherSlideSelectsItsAnchorWhenThatSlideShows)
 {
     Editor e(scopeDeck());

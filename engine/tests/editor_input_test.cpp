@@ -116,6 +116,19 @@ TEST(EditorInput, RulersDragOutGuidesAndIgnoreTaps)
     EXPECT_DOUBLE_EQ(double(e.frameOf("a").x()) / kPt, 30);
 }
 
+TEST(EditorInput, OverTheRulersThePointerIsAnArrowWhateverLiesUnder)
+{
+    Desk e(deck({"a"}, {box("a", pts(-80, 100, 200, 100))}));
+    e.showRulers(true, false);
+    const Vec2 onBox = e.viewOf(50, 150);
+    e.controller.hoverAt(PointerKind::mouse, onBox.x, onBox.y);
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::move);
+    const Vec2 band{10, e.viewOf(0, 150).y};
+    ASSERT_LT(e.viewOf(-80, 0).x, band.x) << "the box lies under the ruler";
+    e.controller.hoverAt(PointerKind::mouse, band.x, band.y);
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::basic);
+}
+
 TEST(EditorInput, ArrowKeysNudgeAsOneStepWhileHeld)
 {
     Desk e(deck({"a"}, {box("a", pts(100, 100, 50, 50))}));

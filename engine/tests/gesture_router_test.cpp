@@ -15,6 +15,7 @@ using namespace pellavo::engine;
 struct Recorder final : GestureTarget {
     std::vector<std::string> calls;
     std::vector<double> factors;          // of navigate
+    std::vector<std::pair<double, double>> targets; // of navigate: where the anchor is to go
     std::vector<std::pair<double, double>> velocities; // of releaseCamera
     PointerIntent intent = PointerIntent::interact;
     DragOutcome outcome = DragOutcome::tool;
@@ -34,10 +35,11 @@ struct Recorder final : GestureTarget {
     void dragEnd(double x, double y) override { calls.push_back("dragEnd " + at(x, y)); }
     void dragCancel() override { calls.push_back("dragCancel"); }
     void holdCamera() override { calls.push_back("hold"); }
-    void navigate(double, double, double, double, double factor) override
+    void navigate(double, double, double tx, double ty, double factor) override
     {
         calls.push_back("navigate");
         factors.push_back(factor);
+        targets.emplace_back(tx, ty);
     }
     void releaseCamera(double vx, double vy) override
     {
@@ -183,6 +185,7 @@ TEST(GestureRouter, ASecondFingerCancelsOrFinishesTheDragThenBothNavigate)
         rig.move(2, kTouch, 400, 100, c.secondAt + 60);
         ASSERT_FALSE(rig.target.factors.empty());
         EXPECT_GT(rig.target.factors.back(), 1.0);
+        EXPECT_EQ(rig.target.targets.back(), (std::pair<double, double>{265, 100})) << "between 130 and 400";
     }
 }
 

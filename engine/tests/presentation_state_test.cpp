@@ -262,6 +262,11 @@ TEST_F(ShowTest, APointerThatIsNotFiniteIsIgnored)
     c.apply(Cmd::laser);
     EXPECT_EQ(state().stageFrame().pointer, QPointF(0.25, 0.5));
     EXPECT_EQ(state().stageFrame(), state().stageFrame());
+    // The laser follows a move straight down and one straight across.
+    for (const QPointF to : {QPointF(0.25, 0.75), QPointF(0.5, 0.75)}) {
+        c.setPointer(to);
+        EXPECT_EQ(state().stageFrame().pointer, to);
+    }
 }
 
 TEST_F(ShowTest, StageFrameAndDumpFollowTheState)

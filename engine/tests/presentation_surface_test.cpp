@@ -289,6 +289,14 @@ TEST_F(SurfaceTest, EachLossFallsBackToTheSlidesFullScreenForGood)
         EXPECT_EQ(port.log, c.log);
         EXPECT_EQ(cleanUps, c.loss == DualLoss::copyFailed ? 0 : 1);
         EXPECT_EQ(window.entered, 1);
+        // Slide changes and clock steps reach the audience no more.
+        const size_t sent = port.sent.size();
+        const Presentation p = deck(plain(3));
+        PresentationController controller(p, show.clock, show.steps);
+        controller.apply(PresentationCommand::next);
+        s.update(controller.state());
+        show.clock.advance(16ms);
+        EXPECT_EQ(port.sent.size(), sent);
         window.entered = 0;
     }
 }

@@ -104,6 +104,7 @@ TEST_F(SlideStageTest, TicksOnlyWhileSomethingMoves)
 {
     const Presentation deck = anim::deck({box("a", 10, 10, 100, 50, 0xff0000)}, {"a"}, {fadeIn("e1", "a", 1000)});
     SlideAnimationPlayer player(AnimationCatalog::standard());
+    ManualStageClock other; // outlives the stages
 
     SlideStage empty(deck, drawing.renderer, drawing.pictures, StageFrame{}, clock, nullptr, &frames);
     (void)paint(empty, QSize(320, 180));
@@ -125,6 +126,12 @@ TEST_F(SlideStageTest, TicksOnlyWhileSomethingMoves)
     frame.settled = true;
     frame.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"fade", std::nullopt, 500ms}, 1s};
     stage.setFrame(frame);
+    EXPECT_TRUE(clock.isActive(&stage));
+    // A clock handed over mid-transition ticks the stage at once; the old one stops.
+    stage.setClock(other);
+    EXPECT_TRUE(other.isActive(&stage));
+    EXPECT_FALSE(clock.isActive(&stage));
+    stage.setClock(clock);
     EXPECT_TRUE(clock.isActive(&stage));
     clock.advance(500ms);
     EXPECT_FALSE(clock.isActive(&stage));

@@ -133,6 +133,40 @@ TEST_F(StagePainterTest, AnActorAtZeroScaleOrOpacityDrawsNothing)
     }
 }
 
+TEST_F(StagePainterTest, AClipShowsOnlyItsPartOfTheActor)
+{
+    const auto prepared = images.preparedFor(deck, "s1", 0.5);
+    ASSERT_TRUE(prepared);
+    const StageLayer& actor = prepared->layers()[1];
+    ASSERT_EQ(actor.objectId, "a");
+    // The box covers pixels 190 to 290 across and 110 to 160 down.
+    struct Case {
+        const char* name;
+        std::optional<StageClip> clip;
+        QRgb leftMiddle, rightMiddle, corner;
+    };
+    const Case cases[] = {
+        {"no clip", std::nullopt, kRed, kRed, kRed},
+        {"the left half", StageClip{StageRect{0, 0, 0.5, 1}, false}, kRed, kWhite, kRed},
+        {"the right half", StageClip{StageRect{0.5, 0, 1, 1}, false}, kWhite, kRed, kWhite},
+        {"an oval", StageClip{StageRect{0, 0, 1, 1}, true}, kRed, kRed, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageObjectState state;
+        state.clip = c.clip;
+        QImage image(480, 270, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        StagePainter::paintActor(canvas, *prepared, actor, state, nullptr);
+        qp.end();
+        EXPECT_EQ(image.pixel(215, 135), c.leftMiddle);
+        EXPECT_EQ(image.pixel(265, 135), c.rightMiddle);
+        EXPECT_EQ(image.pixel(192, 112), c.corner);
+    }
+}
+
 TEST_F(StagePainterTest, ATransitionComposesEachSideOncePerKey)
 {
     namespace real = pellavo::model::testing::real;

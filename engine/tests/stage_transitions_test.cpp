@@ -62,6 +62,11 @@ TEST(StageTransition, PosesAtGivenProgress)
         {PushTransition::instance(), dir("diagonal"), 0.5, moved(-0.5, 0), moved(0.5, 0), true},
         {PushTransition::instance(), dir("up"), 0.25, moved(0, -0.0625), moved(0, 0.9375), true},
         {CoverTransition::instance(), dir("right"), 0.5, full, moved(-0.5, 0), true},
+        // Diagonals move as far across as down.
+        {CoverTransition::instance(), dir("leftUp"), 0.5, full, moved(0.5, 0.5), true},
+        {CoverTransition::instance(), dir("rightUp"), 0.5, full, moved(-0.5, 0.5), true},
+        {RevealTransition::instance(), dir("leftDown"), 0.5, moved(-0.5, 0.5), full, false},
+        {RevealTransition::instance(), dir("rightDown"), 0.5, moved(0.5, 0.5), full, false},
         {RevealTransition::instance(), dir("down"), 0.5, moved(0, 0.5), full, false},
         {WipeTransition::instance(), dir("up"), 0.3, full, clipped(0, 0.7, 1, 1), true},
         {WipeTransition::instance(), dir("down"), 0.3, full, clipped(0, 0, 1, 0.3), true},

@@ -174,6 +174,71 @@ TEST(TextArea, APrimaryClickFollowsALinkAndOtherButtonsRestartTheCount)
     EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST(TextArea, APrimaryClickOnEitherEdgeOfALinkFollowsIt)
+{
+    // "see here": the link holds "here", offsets 4 to 8.
+    struct Case {
+        const char* name;
+        int offset; // the caret position clicked
+        bool opens;
+    };
+    const Case cases[] = {
+        {"before its first letter", 4, true},
+        {"after its last letter", 8, true},
+        {"inside the plain text", 2, false},
+        {"before the first letter of the box", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto link = runProps([](RunProps& p) { p.link = LinkAction(UrlLink{"https://example.org"}); });
+        AreaDeck a({textShape("a", pts(100, 100, 300, 100), body({{{"see "}, {"here", link}}}))},
+                   InputProfile::linuxDesktop());
+        int opened = 0;
+        a.deck.text.onOpenLink = [&opened](const LinkAction&) { ++opened; };
+        ASSERT_TRUE(a.deck.text.editObject("a", std::nullopt, true));
+        const auto geometry = a.deck.text.boxGeometry();
+        ASSERT_TRUE(geometry);
+        const Box caret = geometry->layout->caretBox(c.offset, false);
+        ASSERT_EQ(geometry->layout->positionAt(caret.x, caret.y + caret.height / 2).offset, c.offset);
+        const Vec2 p = a.deck.text.textTransform()->apply(Vec2{caret.x, caret.y + caret.height / 2});
+        a.press(QPointF(p.x, p.y), 1000, QEvent::MouseButtonPress, Qt::ControlModifier);
+        EXPECT_EQ(opened, c.opens ? 1 : 0);
+    }
+}
+
+TEST(TextArea, LineAndDocumentKeysMoveOrExtendTheCaret)
+{
+    // "hello world" then "two": the second line starts at 12 and ends at 15.
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        TextEditValue before;
+        TextEditValue after;
+    };
+    const Case cases[] = {
+        {"Home", Qt::Key_Home, Qt::NoModifier, {6, 6}, {0, 0}},
+        {"End", Qt::Key_End, Qt::NoModifier, {6, 6}, {11, 11}},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, {6, 6}, {6, 0}},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, {6, 6}, {6, 11}},
+        {"Control+Home", Qt::Key_Home, Qt::ControlModifier, {6, 6}, {0, 0}},
+        {"Control+End", Qt::Key_End, Qt::ControlModifier, {6, 6}, {15, 15}},
+        // Over two lines, Home goes to the start of the first and End to the end of the last.
+        {"Home over a selection made downwards", Qt::Key_Home, Qt::NoModifier, {3, 13}, {0, 0}},
+        {"End over a selection made upwards", Qt::Key_End, Qt::NoModifier, {13, 3}, {15, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world\ntwo"))},
+                   InputProfile::linuxDesktop());
+        ASSERT_TRUE(a.deck.text.editObject("a"));
+        a.deck.session().select(c.before.base, c.before.extent);
+        QKeyEvent key(QEvent::KeyPress, c.key, c.modifiers);
+        QCoreApplication::sendEvent(a.area.get(), &key);
+        EXPECT_EQ(a.deck.session().value().value(), c.after);
+    }
+}
+
 TEST(TextArea, HandlesAndOtherToolsKeepTheirPressesOverTheEditedBox)
 {
     struct Case {

@@ -190,6 +190,34 @@ TEST(TextSession, SelectionSnapsOffSurrogatePairsAndDropsRangesPastTheEnd)
     EXPECT_EQ(session.value().value(), (TextEditValue{1, 1}));
 }
 
+TEST(TextSession, ThePlatformsSelectorsMoveSelectAndDelete)
+{
+    // From a caret at 6, before "world" in "hello world".
+    struct Case {
+        const char* selector;
+        TextEditValue after;
+        QString text = QStringLiteral("hello world");
+    };
+    const Case cases[] = {
+        {"moveWordRightAndModifySelection:", {6, 11}},
+        {"moveWordLeftAndModifySelection:", {6, 0}},
+        {"moveWordRight:", {11, 11}},
+        {"moveToEndOfLine:", {11, 11}},
+        {"moveToBeginningOfLineAndModifySelection:", {6, 0}},
+        {"deleteForward:", {6, 6}, QStringLiteral("hello orld")},
+        {"deleteBackward:", {5, 5}, QStringLiteral("helloworld")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain("hello world"))});
+        SlideTextEditSession& session = deck.open("a");
+        session.select(6, 6);
+        session.performSelector(QString::fromLatin1(c.selector));
+        EXPECT_EQ(session.value().value(), c.after);
+        EXPECT_EQ(deck.textOf("a"), c.text);
+    }
+}
+
 TEST(TextSession, TypingContinuesALinkOnlyInsideIt)
 {
     const auto link = runProps([](RunProps& p) { p.link = LinkAction(UrlLink{"https://example.org"}); });

@@ -121,8 +121,23 @@ TEST(UxThemeFactory, HighContrastOutlinesAndDropsShadows)
     EXPECT_EQ(normal.menuItem.overlay(p, {false, true, false, true}), OxThemePalette::pressedOverlay(p));
     EXPECT_FALSE(normal.menuItem.overlay(p, {}).has_value());
 
-    EXPECT_EQ(normal.textTheme[UxTextRole::titleMedium].size, 17);
-    EXPECT_EQ(normal.textTheme[UxTextRole::labelSmall].weight, 600);
+    // The kit's type scale: pixel size and weight of each role a control uses.
+    const struct {
+        UxTextRole role;
+        int size;
+        int weight;
+    } scale[] = {
+        {UxTextRole::headlineSmall, 24, 600}, {UxTextRole::titleLarge, 20, 600}, {UxTextRole::titleMedium, 17, 600},
+        {UxTextRole::titleSmall, 15, 600},    {UxTextRole::labelLarge, 14, 500}, {UxTextRole::labelMedium, 12, 500},
+        {UxTextRole::labelSmall, 11, 600},
+    };
+    for (const auto& row : scale) {
+        EXPECT_EQ(normal.textTheme[row.role].size, row.size) << int(row.role);
+        EXPECT_EQ(int(normal.textTheme[row.role].weight), row.weight) << int(row.role);
+    }
+    for (const auto& [role, size] : {std::pair{UxTextRole::bodyLarge, 14}, {UxTextRole::bodyMedium, 14},
+                                     {UxTextRole::bodySmall, 12}})
+        EXPECT_EQ(normal.textTheme[role].size, size) << int(role);
     EXPECT_EQ(normal.textTheme[UxTextRole::displayLarge].size, 57);  // left as the toolkit has it
     EXPECT_EQ(normal.selection.selection, p.accent.withAlpha(0.25));
 }
