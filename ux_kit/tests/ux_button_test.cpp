@@ -89,6 +89,45 @@ TEST_F(Buttons, AHighContrastSecondaryIsOutlinedOnePixelWide)
     }
 }
 
+// Counts the paints a widget gets while it lives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(Buttons, TheHoverFillIsDrawnAtEachStepOfItsEase)
+{
+    setContextValue(&window, OxMediaSettings{false});
+    KitClock::shared().setManual(true);
+    auto* b = new UxButton({.label = QStringLiteral("Save"), .onPressed = [this] { ++pressed; }, .kind = UxButtonKind::secondary},
+                           &window);
+    b->setGeometry(40, 40, 100, 32);
+    b->show();
+    QApplication::processEvents();
+    const QRgb resting = grab(b).pixel(50, 4);
+    hover(b);
+    QApplication::processEvents();
+    PaintCounter paints(b);
+    QRgb last = resting;
+    int steps = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int before = paints.count;
+        KitClock::shared().advance(KitClock::kFrameMs);
+        QApplication::processEvents();
+        EXPECT_GT(paints.count, before) << "frame " << i;
+        const QRgb now = grab(b).pixel(50, 4);
+        steps += now != last;
+        last = now;
+    }
+    EXPECT_GT(steps, 0) << "the fill eases";
+    KitClock::shared().setManual(false);
+}
+
 TEST_F(Buttons, ADisabledButtonShowsHoverButTakesNoClickOrKey)
 {
     auto* b = new UxButton({.label = QStringLiteral("Export")}, &window);
