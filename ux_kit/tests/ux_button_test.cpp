@@ -64,6 +64,70 @@ TEST_F(Buttons, ADefaultSecondaryDrawsAsPrimaryEvenInHighContrast)
     EXPECT_EQ(UxButton::lookOf(OxThemePalette::standardLight(), UxButtonKind::secondary, plain).border, std::nullopt);
 }
 
+TEST_F(Buttons, AHighContrastSecondaryIsOutlinedOnePixelWide)
+{
+    const auto& hc = OxThemePalette::highContrastPalette();
+    setContextValue(&window, OxThemeData{OxBrightness::light, hc});
+    auto* b = new UxButton({.label = QStringLiteral("Cancel"), .onPressed = [this] { ++pressed; }, .kind = UxButtonKind::secondary},
+                           &window);
+    b->setGeometry(40, 40, 100, 32);
+    b->show();
+    const QImage image = grab(b);
+    const int midY = 16;
+    const int midX = 50;
+    struct Case {
+        QPoint at;
+        OxColor color;
+    };
+    const Case cases[] = {
+        {{0, midY}, hc.foreground},  {{99, midY}, hc.foreground}, {{midX, 0}, hc.foreground},
+        {{midX, 31}, hc.foreground}, {{1, midY}, hc.surface},     {{98, midY}, hc.surface},
+        {{midX, 1}, hc.surface},     {{midX, 30}, hc.surface},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(image.pixelColor(c.at), c.color.toQColor()) << c.at.x() << "," << c.at.y();
+    }
+}
+
+// Counts the paints a widget gets while it lives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(Buttons, TheHoverFillIsDrawnAtEachStepOfItsEase)
+{
+    setContextValue(&window, OxMediaSettings{false});
+    KitClock::shared().setManual(true);
+    auto* b = new UxButton({.label = QStringLiteral("Save"), .onPressed = [this] { ++pressed; }, .kind = UxButtonKind::secondary},
+                           &window);
+    b->setGeometry(40, 40, 100, 32);
+    b->show();
+    QApplication::processEvents();
+    const QRgb resting = grab(b).pixel(50, 4);
+    hover(b);
+    QApplication::processEvents();
+    PaintCounter paints(b);
+    QRgb last = resting;
+    int steps = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int before = paints.count;
+        KitClock::shared().advance(KitClock::kFrameMs);
+        QApplication::processEvents();
+        EXPECT_GT(paints.count, before) << "frame " << i;
+        const QRgb now = grab(b).pixel(50, 4);
+        steps += now != last;
+        last = now;
+    }
+    EXPECT_GT(steps, 0) << "the fill eases";
+    KitClock::shared().setManual(false);
+}
+
 TEST_F(Buttons, ADisabledButtonShowsHoverButTakesNoClickOrKey)
 {
     auto* b = new UxButton({.label = QStringLiteral("Export")}, &window);

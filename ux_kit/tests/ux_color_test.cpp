@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace ux_color_test {
 
 using namespace pellavo::ox;
@@ -367,6 +369,26 @@ TEST_F(Picker, TypedChannelsKeepTheHueOfGreys)
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(picker->currentColor(), rgb(128, 128, 128));
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Picker, EachStripsThumbStandsOutOfItsTrack)
+{
+    make(rgb(40, 120, 200, 128), true);
+    const auto& palette = OxThemePalette::standardLight();
+    const QColor ring = palette.foreground.toQColor();
+    for (auto* strip : {picker->hueStrip(), picker->alphaStrip()}) {
+        ASSERT_EQ(strip->height(), UxValueStrip::kHeight);
+        const QImage image = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const int x = static_cast<int>(strip->current() * (strip->width() - 12) + 6);
+        // The track covers rows 3 to 14; the thumb's ring reaches a row past it on each side.
+        for (const int y : {2, UxValueStrip::kHeight - 3}) {
+            const QColor shown = image.pixelColor(x, y);
+            EXPECT_LE(std::abs(shown.red() - ring.red()) + std::abs(shown.green() - ring.green()) +
+                          std::abs(shown.blue() - ring.blue()),
+                      24)
+                << strip->props().label.toStdString() << " row " << y;
+        }
+    }
 }
 
 TEST_F(Picker, HexAlphaAndSwatches)

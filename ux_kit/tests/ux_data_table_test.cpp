@@ -416,6 +416,26 @@ TEST_F(DataTable, SelectedBorderColourFollowsFocusAndHighContrast)
     EXPECT_EQ(borderPixel(), hc);
 }
 
+TEST_F(DataTable, HeaderTitlesAreInTheMutedTextColour)
+{
+    frame();
+    const OxThemePalette light = OxThemePalette::standardLight();
+    for (int column : {0, 1}) {
+        QWidget* header = table->headerCell(column);
+        ASSERT_NE(header, nullptr);
+        // The darkest pixel of a title is its glyphs' solid core, in the title's colour.
+        const QImage img = header->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor darkest = Qt::white;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < qGray(darkest.rgb()))
+                    darkest = img.pixelColor(x, y);
+        const QColor muted = light.textMuted.toQColor();
+        EXPECT_LE(std::abs(qGray(darkest.rgb()) - qGray(muted.rgb())), 6)
+            << column << ": " << darkest.name().toStdString() << " vs " << muted.name().toStdString();
+    }
+}
+
 TEST_F(DataTable, HoverMarksTheRowAndTheHeaderClearsIt)
 {
     QTest::mouseMove(cell(2, 1), {10, 10});

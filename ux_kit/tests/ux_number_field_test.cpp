@@ -3,6 +3,7 @@
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_localizations.h"
 #include "ox_kit/base/kit_text.h"
+#include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -137,6 +138,15 @@ TEST_F(NumberField, EnterCommitsTypedArithmeticAndWarnsOnWhatItCannotRead)
     key(Qt::Key_Return);
     EXPECT_TRUE(field->hasWarning());
     EXPECT_EQ(announced, 1);
+    // The warning glyph sits at the field's end, centred from top to bottom.
+    pellavo::ox::OxIcon* warning = nullptr;
+    for (auto* icon : field->findChildren<pellavo::ox::OxIcon*>())
+        if (icon->isVisible())
+            warning = icon;
+    ASSERT_NE(warning, nullptr);
+    EXPECT_LE(std::abs(warning->y() - (field->height() - 1 - warning->geometry().bottom())), 1)
+        << warning->geometry().y() << " in " << field->height();
+    EXPECT_EQ(warning->geometry().right() + 1, field->width() - 6);
     EXPECT_EQ(field->text(), QStringLiteral("2*("));
     EXPECT_TRUE(values.empty());
     QTest::keyClicks(field->input(), QStringLiteral("4"));

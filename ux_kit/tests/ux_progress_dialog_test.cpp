@@ -188,6 +188,13 @@ TEST_F(ProgressDialog, AboutDialogLinksAndEnter)
     settle();
     auto* about = qobject_cast<UxAboutDialog*>(host->current()->content());
     ASSERT_NE(about, nullptr);
+    // The program's name heads the dialog and names it to a screen reader.
+    QStringList shown;
+    for (auto* text : about->findChildren<pellavo::ox::KitText*>())
+        shown << text->props().text;
+    for (const char* expected : {"Pellavo", "Version 1.0", "Presentations", "© Pellavo"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected << " in " << shown.join(u'|').toStdString();
+    EXPECT_EQ(about->accessibleName(), QStringLiteral("Pellavo"));
     ASSERT_NE(about->linkRow(), nullptr);
     auto* link = about->linkRow()->findChild<UxButton*>();
     ASSERT_NE(link, nullptr);

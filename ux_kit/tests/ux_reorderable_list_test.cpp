@@ -233,6 +233,32 @@ TEST_F(ReorderableList, Keyboard)
     EXPECT_EQ(deleted, std::vector<int>{4});
 }
 
+// Counts the paints a widget gets while it lives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(ReorderableList, MovingTheFocusRedrawsTheRowItLeavesAndTheOneItReaches)
+{
+    list->setFocus();
+    key(Qt::Key_Down);
+    ASSERT_EQ(list->focusedIndex(), 0);
+    QApplication::processEvents();
+    PaintCounter left(list->row(0));
+    PaintCounter reached(list->row(1));
+    key(Qt::Key_Down);
+    ASSERT_EQ(list->focusedIndex(), 1);
+    QApplication::processEvents();
+    EXPECT_GT(left.count, 0) << "its focus ring goes";
+    EXPECT_GT(reached.count, 0) << "its focus ring shows";
+}
+
 TEST_F(ReorderableList, RemovingTheFocusedRowFocusesTheNewLast)
 {
     list->setFocus();

@@ -89,6 +89,7 @@ TEST_F(Scrollbar, BehaviourGivesVerticalViewsTheKitThumbAndHorizontalOnesNone)
     const QRectF thumb = bar->thumbRect();
     EXPECT_EQ(thumb.width(), 8);
     EXPECT_EQ(thumb.height(), 18);
+    EXPECT_EQ(tall->childAt(bar->mapTo(tall, thumb.center().toPoint())), bar) << "shown, the thumb takes the pointer";
     // 8 px wide, 2 px from the right edge, textMuted at 40 %.
     const OxColor muted = OxThemePalette::standardLight().textMuted;
     const QColor expected = muted.withAlpha(muted.a * 0.4).toQColor();

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <optional>
+
 namespace ux_shortcuts_help_test {
 
 using namespace pellavo::ox;
@@ -153,6 +155,35 @@ TEST_F(ShortcutsHelp, TwoAlternativesMakeThreeCapsThatWrapWhenNarrow)
             EXPECT_EQ(cap.y(), before.bottom() + 1 + 2) << i;
     }
     EXPECT_EQ(redo->accessibleName(), QStringLiteral("Redo, Ctrl+Y, Ctrl+Shift+Z, Ctrl+F4"));
+}
+
+TEST_F(ShortcutsHelp, CapsSitOnTheControlFillOrInHighContrastOnTheSurfaceInABorder)
+{
+    auto* content = new UxShortcutsHelpContent(sections(), &window);
+    content->setGeometry(0, 0, 700, 600);
+    content->show();
+    QWidget* cap = content->shownRows()[1]->caps()[0];
+    ASSERT_GT(cap->width(), 20);
+    const int mid = cap->width() / 2;
+    struct Case {
+        const char* name;
+        OxThemePalette palette;
+        std::optional<OxColor> edge;  // the top row (in a plain theme, the fill's soft edge)
+        OxColor inside;  // one pixel in, above the label
+    };
+    const auto& light = OxThemePalette::standardLight();
+    const auto& hc = OxThemePalette::highContrastPalette();
+    const Case cases[] = {
+        {"light", light, std::nullopt, light.controlFill},
+        {"high contrast", hc, hc.foreground, hc.surface},
+    };
+    for (const auto& c : cases) {
+        setContextValue(&window, OxThemeData{OxBrightness::light, c.palette});
+        const QImage image = cap->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (c.edge)
+            EXPECT_EQ(image.pixelColor(mid, 0), c.edge->toQColor()) << c.name;
+        EXPECT_EQ(image.pixelColor(mid, 1), c.inside.toQColor()) << c.name;
+    }
 }
 
 } // namespace ux_shortcuts_help_test

@@ -310,12 +310,25 @@ TEST_F(TabStrip, ADraggedTabHidesWhatItPassesOver)
 
 TEST_F(TabStrip, TheActiveTabAndItsLeftNeighbourDrawNoDivider)
 {
+    // One strip, the active tab moving: a tab whose only change is its divider shows it.
+    struct Case {
+        int active;
+        bool dividers[5];
+    };
+    const Case cases[] = {
+        {2, {true, false, false, true, false}},
+        {3, {true, true, false, false, false}},
+        {0, {false, true, true, true, false}},
+        {4, {true, true, true, false, false}},
+    };
     make(props(5, QStringLiteral("tab-2")));
-    const bool expected[] = {true, false, false, true, false};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(tab(i)->showsDivider(), expected[i]) << i;
+    for (const auto& c : cases) {
+        strip->setStripProps(props(5, QStringLiteral("tab-%1").arg(c.active)));
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(tab(i)->showsDivider(), c.dividers[i]) << "active " << c.active << ", tab " << i;
+        }
+        EXPECT_TRUE(tab(c.active)->isActive());
     }
-    EXPECT_TRUE(tab(2)->isActive());
 }
 
 TEST_F(TabStrip, ArrowsMoveTheFocusBetweenTabsUnlessAModifierOtherThanShiftIsHeld)
