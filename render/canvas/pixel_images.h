@@ -13,7 +13,9 @@
 namespace pellavo::render {
 
 // An uninitialised image of `width` × `height` in `format`, null when it cannot be
-// allocated, as QImage's own constructor.
+// allocated, as QImage's own constructor. Pixels of 1 MiB and more are kept, when
+// let go, by the thread that lets them go (one buffer a thread, freed at its end)
+// for that thread's next image of about their size.
 [[nodiscard]] QImage newPixelImage(int width, int height, QImage::Format format);
 
 } // namespace pellavo::render

@@ -411,4 +411,52 @@ QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, in
     return jpeg;
 }
 
+bool everyPixelOpaque(const QImage& image)
+{
+    const QImage::Format format = image.format();
+    if (image.isNull()
+        || (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
+            && format != QImage::Format_RGB32))
+        return false;
+    if (format == QImage::Format_RGB32)
+        return true;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        uint32_t all = ~0u;
+        int x = 0;
+#if defined(__SSE2__)
+        __m128i allFour = _mm_set1_epi32(-1);
+        for (; x + 4 <= width; x += 4)
+            allFour = _mm_and_si128(allFour, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        uint32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), allFour);
+        all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+#endif
+        for (; x < width; ++x)
+            all &= row[x];
+        if (all < 0xFF000000u)
+            return false;
+    }
+    return true;
+}
+
+QByteArray encodeOpaqueJpeg(const QImage& picture, int quality)
+{
+    if (!everyPixelOpaque(picture))
+        return {};
+    // The same pixels seen as RGB32, without a copy: the writer takes the colour
+    // bytes of each and no alpha.
+    const QImage image(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
+                       QImage::Format_RGB32);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(clampJpegQuality(quality));
+    if (!writer.write(image))
+        return {};
+    return jpeg;
+}
+
 } // namespace pellavo::render

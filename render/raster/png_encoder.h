@@ -89,5 +89,12 @@ private:
 // Straight RGBA of width x height flattened over white and encoded as JPEG; empty
 // when the encoder fails or the pixels are fewer than the size asks for.
 [[nodiscard]] QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, int quality);
+// Whether every pixel of a 32-bit picture (RGB32, ARGB32 or premultiplied ARGB32)
+// has full alpha; false for any other format and for a null picture.
+[[nodiscard]] bool everyPixelOpaque(const QImage& image);
+// An opaque 32-bit picture encoded as JPEG, its pixels read in place: the same
+// bytes encodeJpegOverWhite gives for its RGBA, as over white an opaque pixel is
+// itself. Empty when the encoder fails or the picture is not opaque.
+[[nodiscard]] QByteArray encodeOpaqueJpeg(const QImage& image, int quality);
 
 } // namespace pellavo::render

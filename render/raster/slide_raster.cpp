@@ -72,6 +72,16 @@ SlideImageFile encodeJpegFile(const QByteArray& rgba, int width, int height, int
     return file;
 }
 
+// Read in place: an opaque slide needs neither the straight copy nor the
+// flattening, which cost more than the encoding itself.
+SlideImageFile encodeOpaqueJpegFile(const QImage& image, int quality)
+{
+    SlideImageFile file{encodeOpaqueJpeg(image, quality)};
+    if (file.bytes.isEmpty())
+        throw RasterStateError("o JPEG não saiu");
+    return file;
+}
+
 SlideImageFile encodePngFile(const QImage& image)
 {
     SlideImageFile file{encodeWholePng(image)};
@@ -189,8 +199,18 @@ PaintedSlide paintSlideFile(const DrawList& list, SlideImageFormat format, int w
             throw RasterStateError("o PNG não saiu");
         return {std::nullopt, [image = std::move(image)] { return encodePngFile(image); }, "pellavo.png"};
     }
-    QByteArray pixels = tiled ? rasterTiles(list, painter, width, height)
-                              : rgbaOf(rasterise(list, painter, width, height));
+    if (!tiled) {
+        QImage image = rasterise(list, painter, width, height);
+        if (everyPixelOpaque(image))
+            return {std::nullopt, [image = std::move(image), quality] { return encodeOpaqueJpegFile(image, quality); },
+                    "pellavo.jpeg"};
+        QByteArray pixels = rgbaOf(image);
+        return {std::nullopt, [pixels = std::move(pixels), width, height, quality] {
+                    return encodeJpegFile(pixels, width, height, quality);
+                },
+                "pellavo.jpeg"};
+    }
+    QByteArray pixels = rasterTiles(list, painter, width, height);
     return {std::nullopt, [pixels = std::move(pixels), width, height, quality] {
                 return encodeJpegFile(pixels, width, height, quality);
             },

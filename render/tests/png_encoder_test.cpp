@@ -316,4 +316,43 @@ TEST(JpegOutput, QualityIsClampedToOneToHundred)
     EXPECT_TRUE(encodeJpegOverWhite(rgba.left(10), 32, 16, 80).isEmpty());
 }
 
+// An opaque picture read in place encodes to the bytes its straight RGBA gives
+// through the flattening path, in each 32-bit format; an odd width leaves pixels
+// past the last group of four.
+TEST(JpegOutput, OpaquePictureInPlaceMatchesTheFlattenedBytes)
+{
+    const int width = 37;
+    const int height = 19;
+    const QByteArray noise = noisyRgba(width, height, 88172645u);
+    QImage opaque(width, height, QImage::Format_ARGB32_Premultiplied);
+    QByteArray rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto* n = reinterpret_cast<const uint8_t*>(noise.constData()) + (y * width + x) * 4;
+            opaque.setPixel(x, y, qRgba(n[0], n[1], n[2], 255));
+            rgba.append(char(n[0])).append(char(n[1])).append(char(n[2])).append(char(255));
+        }
+    }
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32, QImage::Format_RGB32}) {
+        const QImage picture = opaque.convertToFormat(format);
+        ASSERT_TRUE(everyPixelOpaque(picture)) << format;
+        for (const int quality : {1, 90, 100}) {
+            const QByteArray expected = encodeJpegOverWhite(rgba, width, height, quality);
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(encodeOpaqueJpeg(picture, quality), expected) << format << " quality " << quality;
+        }
+    }
+    // One pixel short of full alpha, inside a group of four or past the last one,
+    // and the picture is not opaque: nothing is encoded in place.
+    for (const QPoint at : {QPoint(5, 0), QPoint(36, 18), QPoint(0, 10)}) {
+        QImage picture = opaque;
+        picture.setPixel(at, qRgba(10, 10, 10, 254));
+        EXPECT_FALSE(everyPixelOpaque(picture)) << at.x() << "," << at.y();
+        EXPECT_TRUE(encodeOpaqueJpeg(picture, 90).isEmpty());
+    }
+    EXPECT_FALSE(everyPixelOpaque(QImage()));
+    EXPECT_FALSE(everyPixelOpaque(opaque.convertToFormat(QImage::Format_RGB888)));
+}
+
 } // namespace png_encoder_test

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <thread>
 
 namespace slide_raster_test {
 
@@ -122,6 +123,31 @@ TEST(PixelImages, LargeImagesBehaveAsTheEnginesOwn)
     }
     EXPECT_TRUE(newPixelImage(0, 10, QImage::Format_ARGB32).isNull());
     EXPECT_TRUE(newPixelImage(10, -1, QImage::Format_ARGB32).isNull());
+}
+
+// A thread that lets a large image go keeps its pixels for its next image of
+// about that size, so that an export painting slide after slide is not handed
+// fresh pages each time; a buffer in use or too small is never handed out.
+TEST(PixelImages, AThreadReusesTheLargeBufferItLetGo)
+{
+    // A thread of its own: no spare buffer left by earlier tests.
+    std::thread([] {
+        QImage first = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(first.isNull());
+        const uchar* pixels = first.constBits();
+        first = QImage();
+        QImage again = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(again.constBits(), pixels) << "the buffer let go was not reused";
+        const QImage beside = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(beside.isNull());
+        EXPECT_NE(beside.constBits(), again.constBits()) << "a buffer in use was handed out again";
+        again = QImage();
+        QImage larger = newPixelImage(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(larger.isNull());
+        EXPECT_NE(larger.constBits(), pixels) << "a buffer too small was handed out";
+        larger.fill(Qt::red);
+        EXPECT_EQ(larger.pixel(1919, 1079), qRgb(255, 0, 0));
+    }).join();
 }
 
 TEST(SlideRaster, BandsHoldAboutSixteenMebibytesOfRows)
