@@ -113,23 +113,19 @@ inline QWidget* galleryTabsPage(int count, const FrameReport& report)
     layout->addWidget(galleryTabStrip(page, count, report));
     auto* bar = new ux::UxTabBar({}, page);
     bar->setObjectName(QStringLiteral("tab-bar"));
-    auto selectBar = std::make_shared<std::function<void(int)>>();
-    *selectBar = [bar, report, selectBar](int i) {
+    // The bar keeps its props; a choice writes the index back into them.
+    const auto selectBar = [bar, report](int i) {
         report(QStringLiteral("tab-bar"), QStringLiteral("onChanged"), QString::number(i));
-        bar->setBarProps({.tabs = {{QStringLiteral("Slide"), ox::OxIcons::chevronDown},
-                                   {QStringLiteral("Transitions"), ox::OxIcons::chevronRight},
-                                   {QStringLiteral("Animations"), ox::OxIcons::chevronUp},
-                                   {QStringLiteral("Notes"), ox::OxIcons::plus}},
-                          .selectedIndex = i,
-                          .onChanged = *selectBar,
-                          .collapseToIcons = true});
+        ux::UxTabBar::Props next = bar->barProps();
+        next.selectedIndex = i;
+        bar->setBarProps(std::move(next));
     };
     bar->setBarProps({.tabs = {{QStringLiteral("Slide"), ox::OxIcons::chevronDown},
                                {QStringLiteral("Transitions"), ox::OxIcons::chevronRight},
                                {QStringLiteral("Animations"), ox::OxIcons::chevronUp},
                                {QStringLiteral("Notes"), ox::OxIcons::plus}},
                       .selectedIndex = 0,
-                      .onChanged = *selectBar,
+                      .onChanged = selectBar,
                       .collapseToIcons = true});
     bar->setMaximumWidth(260);
     layout->addSpacing(16);

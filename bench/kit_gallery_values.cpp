@@ -82,69 +82,72 @@ QWidget* valuesGalleryPage(GalleryReport report)
         field->setObjectName(name);
         field->labelArea()->setObjectName(name + QStringLiteral("-label"));
         field->setFixedWidth(140);
-        // The owner: keeps the value and answers every report with it.
-        auto props = std::make_shared<UxNumberField::Props>();
-        props->value = 10;
-        props->label = QString::fromLatin1(spec.label);
+        // The field keeps the value; every report writes it back into the field's props.
+        UxNumberField::Props props;
+        props.value = 10;
+        props.label = QString::fromLatin1(spec.label);
         if (spec.unit) {
-            props->unit = QString::fromLatin1(spec.unit);
+            props.unit = QString::fromLatin1(spec.unit);
         }
-        props->decimals = spec.decimals;
-        props->step = 1;
-        props->largeStep = 10;
-        props->fineStep = 0.1;
-        props->semanticLabel = name;
-        props->onChanged = [field, props, name, report](double v) {
+        props.decimals = spec.decimals;
+        props.step = 1;
+        props.largeStep = 10;
+        props.fineStep = 0.1;
+        props.semanticLabel = name;
+        props.onChanged = [field, name, report](double v) {
             report(name, QStringLiteral("onChanged"), number(v));
-            props->value = v;
-            field->setProps(*props);
+            UxNumberField::Props next = field->props();
+            next.value = v;
+            field->setProps(next);
         };
-        props->onScrubStart = [name, report] { report(name, QStringLiteral("onScrubStart"), QString()); };
-        props->onScrubEnd = [name, report] { report(name, QStringLiteral("onScrubEnd"), QString()); };
-        field->setProps(*props);
+        props.onScrubStart = [name, report] { report(name, QStringLiteral("onScrubStart"), QString()); };
+        props.onScrubEnd = [name, report] { report(name, QStringLiteral("onScrubEnd"), QString()); };
+        field->setProps(props);
         grid->addWidget(field, row++, 0, Qt::AlignLeft);
     }
 
     auto* slider = new UxSlider({}, page);
     slider->setObjectName(QStringLiteral("slider"));
     slider->setFixedWidth(220);
-    auto sliderProps = std::make_shared<UxSlider::Props>();
-    sliderProps->value = 0.5;
-    sliderProps->min = 0;
-    sliderProps->max = 1;
-    sliderProps->step = 0.05;
-    sliderProps->pageStep = 0.25;
-    sliderProps->label = QStringLiteral("Opacity");
-    sliderProps->valueText = [slider](double v) { return uxPercentText(slider, v); };
-    sliderProps->onChanged = [slider, sliderProps, report](double v) {
+    UxSlider::Props sliderProps;
+    sliderProps.value = 0.5;
+    sliderProps.min = 0;
+    sliderProps.max = 1;
+    sliderProps.step = 0.05;
+    sliderProps.pageStep = 0.25;
+    sliderProps.label = QStringLiteral("Opacity");
+    sliderProps.valueText = [slider](double v) { return uxPercentText(slider, v); };
+    sliderProps.onChanged = [slider, report](double v) {
         report(QStringLiteral("slider"), QStringLiteral("onChanged"), number(v));
-        sliderProps->value = v;
-        slider->setProps(*sliderProps);
+        UxSlider::Props next = slider->props();
+        next.value = v;
+        slider->setProps(next);
     };
-    sliderProps->onChangeStart = [report](double v) { report(QStringLiteral("slider"), QStringLiteral("onChangeStart"), number(v)); };
-    sliderProps->onChangeEnd = [report](double v) { report(QStringLiteral("slider"), QStringLiteral("onChangeEnd"), number(v)); };
-    slider->setProps(*sliderProps);
+    sliderProps.onChangeStart = [report](double v) { report(QStringLiteral("slider"), QStringLiteral("onChangeStart"), number(v)); };
+    sliderProps.onChangeEnd = [report](double v) { report(QStringLiteral("slider"), QStringLiteral("onChangeEnd"), number(v)); };
+    slider->setProps(sliderProps);
     grid->addWidget(slider, row++, 0, Qt::AlignLeft);
 
     auto* segments = new UxSegmentedControl<Align>({}, page);
     segments->setObjectName(QStringLiteral("segments"));
-    auto segmentProps = std::make_shared<UxSegmentedControl<Align>::Props>();
-    segmentProps->segments = {{Align::left, QStringLiteral("Left"), OxIcons::alignLeft},
+    UxSegmentedControl<Align>::Props segmentProps;
+    segmentProps.segments = {{Align::left, QStringLiteral("Left"), OxIcons::alignLeft},
                               {Align::centre, QStringLiteral("Centre"), OxIcons::alignCenterH},
                               {Align::right, QStringLiteral("Right"), OxIcons::alignRight, true}};
-    segmentProps->selected = {Align::left};
-    segmentProps->allowEmpty = true;
-    segmentProps->label = QStringLiteral("Alignment");
-    segmentProps->onChanged = [segments, segmentProps, report](std::set<Align> chosen) {
+    segmentProps.selected = {Align::left};
+    segmentProps.allowEmpty = true;
+    segmentProps.label = QStringLiteral("Alignment");
+    segmentProps.onChanged = [segments, report](std::set<Align> chosen) {
         QStringList names;
         for (Align a : chosen) {
             names << (a == Align::left ? QStringLiteral("left") : a == Align::centre ? QStringLiteral("centre") : QStringLiteral("right"));
         }
         report(QStringLiteral("segments"), QStringLiteral("onChanged"), names.join(u','));
-        segmentProps->selected = std::move(chosen);
-        segments->setProps(*segmentProps);
+        UxSegmentedControl<Align>::Props next = segments->props();
+        next.selected = std::move(chosen);
+        segments->setProps(next);
     };
-    segments->setProps(*segmentProps);
+    segments->setProps(segmentProps);
     segments->segmentAt(0)->setObjectName(QStringLiteral("seg-left"));
     segments->segmentAt(1)->setObjectName(QStringLiteral("seg-centre"));
     segments->segmentAt(2)->setObjectName(QStringLiteral("seg-right"));
@@ -152,24 +155,25 @@ QWidget* valuesGalleryPage(GalleryReport report)
 
     auto* combo = new UxComboBox({}, page);
     combo->setObjectName(QStringLiteral("combo"));
-    auto comboProps = std::make_shared<UxComboBox::Props>();
-    comboProps->value = QStringLiteral("12");
+    UxComboBox::Props comboProps;
+    comboProps.value = QStringLiteral("12");
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 36, 48, 64, 72, 96}) {
-        comboProps->options.push_back(QString::number(size));
+        comboProps.options.push_back(QString::number(size));
     }
-    comboProps->validate = [](const QString& t) {
+    comboProps.validate = [](const QString& t) {
         bool ok = false;
         const int n = t.toInt(&ok);
         return ok && n >= 1 && n <= 4000;
     };
-    comboProps->onChanged = [combo, comboProps, report](const QString& v) {
+    comboProps.onChanged = [combo, report](const QString& v) {
         report(QStringLiteral("combo"), QStringLiteral("onChanged"), v);
-        comboProps->value = v;
-        combo->setProps(*comboProps);
+        UxComboBox::Props next = combo->props();
+        next.value = v;
+        combo->setProps(next);
     };
-    comboProps->width = 60;
-    comboProps->semanticLabel = QStringLiteral("Font size");
-    combo->setProps(*comboProps);
+    comboProps.width = 60;
+    comboProps.semanticLabel = QStringLiteral("Font size");
+    combo->setProps(comboProps);
     grid->addWidget(combo, row++, 0, Qt::AlignLeft);
 
     grid->setRowStretch(row, 1);
@@ -194,19 +198,20 @@ QWidget* colourGalleryPage(GalleryReport report)
     auto* picker = new UxColorPicker({}, page);
     picker->setObjectName(QStringLiteral("picker"));
     picker->setFixedWidth(260);
-    auto pickerProps = std::make_shared<UxColorPicker::Props>();
-    pickerProps->color = OxColor::fromArgb(0xFF3366CC);
-    pickerProps->swatches = swatches;
-    pickerProps->showAlpha = true;
-    pickerProps->initialFormat = UxColorFormat::hex;
-    pickerProps->onChanged = [picker, pickerProps, report](const OxColor& c) {
+    UxColorPicker::Props pickerProps;
+    pickerProps.color = OxColor::fromArgb(0xFF3366CC);
+    pickerProps.swatches = swatches;
+    pickerProps.showAlpha = true;
+    pickerProps.initialFormat = UxColorFormat::hex;
+    pickerProps.onChanged = [picker, report](const OxColor& c) {
         report(QStringLiteral("picker"), QStringLiteral("onChanged"), c.toHex());
-        pickerProps->color = c;
-        picker->setProps(*pickerProps);
+        UxColorPicker::Props next = picker->props();
+        next.color = c;
+        picker->setProps(next);
     };
-    pickerProps->onChangeStart = [report] { report(QStringLiteral("picker"), QStringLiteral("onChangeStart"), QString()); };
-    pickerProps->onChangeEnd = [report] { report(QStringLiteral("picker"), QStringLiteral("onChangeEnd"), QString()); };
-    picker->setProps(*pickerProps);
+    pickerProps.onChangeStart = [report] { report(QStringLiteral("picker"), QStringLiteral("onChangeStart"), QString()); };
+    pickerProps.onChangeEnd = [report] { report(QStringLiteral("picker"), QStringLiteral("onChangeEnd"), QString()); };
+    picker->setProps(pickerProps);
     picker->field()->setObjectName(QStringLiteral("sb-field"));
     picker->hueStrip()->setObjectName(QStringLiteral("hue"));
     picker->alphaStrip()->setObjectName(QStringLiteral("alpha"));
@@ -231,21 +236,22 @@ QWidget* colourGalleryPage(GalleryReport report)
 
     auto* button = new UxToolbarColorButton({}, page);
     button->setObjectName(QStringLiteral("colour-button"));
-    auto buttonProps = std::make_shared<UxToolbarColorButton::Props>();
-    buttonProps->icon = OxIcons::fillColor;
-    buttonProps->tooltip = QStringLiteral("Fill");
-    buttonProps->color = OxColor::fromArgb(0xFFE53935);
-    buttonProps->noneLabel = QStringLiteral("No fill");
-    buttonProps->swatches = swatches;
-    buttonProps->showAlpha = true;
-    buttonProps->onChanged = [button, buttonProps, report](std::optional<OxColor> c) {
+    UxToolbarColorButton::Props buttonProps;
+    buttonProps.icon = OxIcons::fillColor;
+    buttonProps.tooltip = QStringLiteral("Fill");
+    buttonProps.color = OxColor::fromArgb(0xFFE53935);
+    buttonProps.noneLabel = QStringLiteral("No fill");
+    buttonProps.swatches = swatches;
+    buttonProps.showAlpha = true;
+    buttonProps.onChanged = [button, report](std::optional<OxColor> c) {
         report(QStringLiteral("colour-button"), QStringLiteral("onChanged"), c ? c->toHex() : QStringLiteral("none"));
-        buttonProps->color = c;
-        button->setProps(*buttonProps);
+        UxToolbarColorButton::Props next = button->props();
+        next.color = c;
+        button->setProps(next);
     };
-    buttonProps->onChangeStart = [report] { report(QStringLiteral("colour-button"), QStringLiteral("onChangeStart"), QString()); };
-    buttonProps->onChangeEnd = [report] { report(QStringLiteral("colour-button"), QStringLiteral("onChangeEnd"), QString()); };
-    button->setProps(*buttonProps);
+    buttonProps.onChangeStart = [report] { report(QStringLiteral("colour-button"), QStringLiteral("onChangeStart"), QString()); };
+    buttonProps.onChangeEnd = [report] { report(QStringLiteral("colour-button"), QStringLiteral("onChangeEnd"), QString()); };
+    button->setProps(buttonProps);
     button->iconPart()->setObjectName(QStringLiteral("colour-button-icon"));
     button->chevronPart()->setObjectName(QStringLiteral("colour-button-chevron"));
     row->addWidget(button, 0, Qt::AlignTop);

@@ -142,14 +142,28 @@ TEST(DevTimings, AFrameMarkStampsTheNextFrameAndAnswersAfterItsPostFramePhase)
     auto mark = timings.nextFrameMark(stopwatch);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(mark.isDone());
+    // A frame the clock's timer ran before the window painted is no mark: it asks again.
+    clock.runFrame();
+    EXPECT_FALSE(mark.isDone());
+    EXPECT_EQ(asked, 2);
     clock.recordPaint(10, 20, 20, 25);
     clock.runFrame();
     ASSERT_TRUE(mark.isDone());
-    EXPECT_EQ(mark.value()->frameNumber, 1);
-    timings.onTimings({timing(1, 10, 10, 5)});
+    EXPECT_EQ(mark.value()->frameNumber, 2);
+    timings.onTimings({timing(2, 10, 10, 5)});
     EXPECT_EQ(timings.frameEndUs(*mark.value()), mark.value()->atUs + 5);
     timings.refreshRate = [] { return 60.0; };
     EXPECT_EQ(timings.report(0, false)["relogioCasado"], true);
+
+    // With no paint at all the mark takes the last frame it waited through.
+    auto unpainted = timings.nextFrameMark(stopwatch);
+    for (int i = 0; i < Timings::kMarkFrames; ++i) {
+        EXPECT_FALSE(unpainted.isDone()) << i;
+        clock.runFrame();
+    }
+    ASSERT_TRUE(unpainted.isDone());
+    EXPECT_EQ(unpainted.value()->frameNumber, 2 + Timings::kMarkFrames);
+    EXPECT_FALSE(timings.frameEndUs(*unpainted.value()));
 }
 
 TEST(DevMainLine, ReportsGapsOverFourMillisecondsLongestFirst)

@@ -1,7 +1,6 @@
 // The master view as a user works it: the window's master commands on a deck made
 // from the theme library, the master panel and banner, the page menus, and the
 // user's saved themes.
-#include "core/themes/slide_preview.h"
 #include "core/app/editor_parts.h"
 #include "core/app/workspace/files_channel.h"
 #include "core/app/workspace/open_tabs_store.h"
@@ -841,8 +840,9 @@ TEST(ThemeEditor, TheRightColumnNarrowsWithLargerTextAndEveryLabelAndTheReportGe
     TextScale::setSource({});
     EXPECT_EQ(editor->rightColumn()->width(), 240);
     EXPECT_TRUE(editor->warningIcon()->isHidden()) << "no warning while all reads well";
-    const auto* preview = editor->rightColumn()->findChild<core::SlidePreview*>();
+    const QWidget* preview = editor->preview();
     ASSERT_TRUE(preview);
+    ASSERT_TRUE(editor->rightColumn()->isAncestorOf(preview));
     const QRect inColumn(preview->mapTo(editor->rightColumn(), QPoint(0, 0)), preview->size());
     EXPECT_EQ(inColumn.left(), 0);
     EXPECT_EQ(inColumn.width(), 240) << "the preview fills the column and no more";

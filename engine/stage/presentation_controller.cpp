@@ -98,12 +98,18 @@ void PresentationController::apply(PresentationCommand command)
     case PresentationCommand::confirm:
         s = confirm(std::move(s), now);
         break;
-    case PresentationCommand::first:
-        s = goTo(std::move(s), s.firstVisible(), now);
+    // The target is read before the state moves into goTo: the order in which a
+    // call's arguments are made is the compiler's choice.
+    case PresentationCommand::first: {
+        const int target = s.firstVisible();
+        s = goTo(std::move(s), target, now);
         break;
-    case PresentationCommand::last:
-        s = goTo(std::move(s), s.lastVisible(), now);
+    }
+    case PresentationCommand::last: {
+        const int target = s.lastVisible();
+        s = goTo(std::move(s), target, now);
         break;
+    }
     case PresentationCommand::black:
         s.curtain = s.curtain == StageCurtain::black ? StageCurtain::none : StageCurtain::black;
         break;
@@ -235,7 +241,8 @@ PresentationState PresentationController::confirm(PresentationState s, microseco
     if (s.overlay != PresentationOverlay::grid)
         return advance(std::move(s), now);
     s.overlay = PresentationOverlay::none;
-    return goTo(std::move(s), s.gridIndex, now);
+    const int target = s.gridIndex;
+    return goTo(std::move(s), target, now);
 }
 
 PresentationState PresentationController::goTo(PresentationState s, int position, microseconds now)

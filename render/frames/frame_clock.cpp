@@ -67,6 +67,7 @@ void FrameClock::removeTimingsListener(int id)
 void FrameClock::recordPaint(int64_t buildStartUs, int64_t buildFinishUs, int64_t rasterStartUs,
                              int64_t rasterFinishUs)
 {
+    m_paintedFrame = m_framesRun + 1;
     if (m_listeners.empty())
         return;
     const int64_t due = m_requested && m_dueUs > 0 && m_dueUs <= buildStartUs ? m_dueUs : buildStartUs;

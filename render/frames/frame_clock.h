@@ -77,6 +77,8 @@ public:
     void deliverTimings();
 
     [[nodiscard]] int64_t framesRun() const { return m_framesRun; }
+    // The number of the frame the last recorded paint belongs to; 0 before any.
+    [[nodiscard]] int64_t paintedFrame() const { return m_paintedFrame; }
     [[nodiscard]] bool frameRequested() const { return m_requested; }
 
 private:
@@ -93,6 +95,7 @@ private:
     // Timers die with the clock.
     std::unique_ptr<QObject> m_timerContext;
     int64_t m_framesRun = 0;
+    int64_t m_paintedFrame = 0;
     int64_t m_dueUs = 0;
     std::map<int, TimingsListener> m_listeners;
     std::vector<FrameTiming> m_batch;

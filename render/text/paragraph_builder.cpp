@@ -284,23 +284,29 @@ struct KeptShapings {
 // The shapings kept for the interface thread of the running application, where text
 // is laid out; none elsewhere. A face added to the engine may shape text differently
 // (it can supply glyphs another lacks), so every change of the engine's faces drops
-// them all. They are never destroyed: once the application is gone, so are the
-// engine's fonts they hold.
+// them all. The application's clean-up drops them too, while the engine's fonts they
+// hold are still alive (they go with the application); from then until the
+// application is gone nothing more is kept.
 KeptShapings* keptShapings()
 {
-    static KeptShapings* kept = new KeptShapings;
+    static KeptShapings* const kept = new KeptShapings;
     static const QGuiApplication* watched = nullptr;
+    static bool closing = false;
     const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
+    if (!app || closing || QThread::currentThread() != app->thread())
         return nullptr;
     if (watched != app) {
         watched = app;
         kept->clear();
         // Through the application's own thread, should a face be added from another.
         QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] { kept->clear(); });
+        qAddPostRoutine([] {
+            kept->clear();
+            closing = true;
+        });
         QObject::connect(app, &QObject::destroyed, [] {
-            kept = new KeptShapings;
             watched = nullptr;
+            closing = false;
         });
     }
     return kept;

@@ -13,6 +13,15 @@
 
 #include <malloc.h>
 
+// A sanitizer's allocator takes the place of the C library's, whose figures then
+// stay still: its own interface answers what the process has in use.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PELLAVO_SANITIZER_HEAP 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
 #include <cstring>
 
 
@@ -142,8 +151,12 @@ int64_t footprintBytes()
 
 int64_t heapBytesInUse()
 {
+#ifdef PELLAVO_SANITIZER_HEAP
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 info = mallinfo2();
     return int64_t(info.uordblks + info.hblkhd);
+#endif
 }
 
 // One audience process with its end of the wire. Messages wait until the child

@@ -182,7 +182,8 @@ TEST(RunnerDisplays, MemoryReadingsAreTheProcesssOwn)
     }
     const std::optional<int64_t> before = s.library.mallocInUse();
     ASSERT_TRUE(before);
-    auto* block = new char[8 << 20];
+    // Held through a volatile pointer: a compiler may drop an allocation nothing reads.
+    char* volatile block = new char[8 << 20];
     block[0] = 1;
     const std::optional<int64_t> after = s.library.mallocInUse();
     delete[] block;

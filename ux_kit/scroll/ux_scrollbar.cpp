@@ -135,7 +135,10 @@ void UxScrollbar::setOpacity(double opacity)
 
 bool UxScrollbar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    // The event's type first: while the view is destroyed it still sends events (a
+    // pointer leaving it) but is no longer a scroll area, and comparing with m_view
+    // casts to one.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && watched == m_view) {
         place();
     }
     return QWidget::eventFilter(watched, event);

@@ -33,6 +33,11 @@ UxShortcuts::UxShortcuts(QWidget* child, QWidget* parent) : QWidget(parent), m_c
 
 UxShortcuts::~UxShortcuts()
 {
+    // The child goes after this part of the scope, and the focus moves as it does: the
+    // application's focus signals must not reach a scope that is no longer one.
+    if (qApp) {
+        disconnect(qApp, nullptr, this, nullptr);
+    }
     UxKeyDispatcher::instance().remove(m_dispatcherId);
 }
 

@@ -69,6 +69,8 @@ public:
     [[nodiscard]] const QStringList& reportLines() const { return m_reportLines; }
     [[nodiscard]] const model::Presentation& previewDeck() const { return m_previewDeck; }
     [[nodiscard]] QWidget* rightColumn() const { return m_rightBox; }
+    // The slide preview at the column's top.
+    [[nodiscard]] QWidget* preview() const { return m_preview; }
     [[nodiscard]] ox::OxIcon* warningIcon() const { return m_warning; }
     [[nodiscard]] ox::KitText* report() const { return m_report; }
 

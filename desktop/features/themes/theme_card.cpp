@@ -88,7 +88,8 @@ void ThemeCard::setCardProps(Props props)
         fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
         fresh->setFixedSize(kWidth - 2 * kInset, fresh->heightForWidth(kWidth - 2 * kInset));
         fresh->setCornerRadius(kPreviewRadius);
-        layout()->replaceWidget(m_preview, fresh);
+        // The layout answers the old preview's item, which is ours to delete.
+        delete layout()->replaceWidget(m_preview, fresh);
         delete m_preview;
         m_preview = fresh;
         m_overlay = new Overlay(*this, m_preview);

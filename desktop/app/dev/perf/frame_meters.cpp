@@ -216,16 +216,27 @@ void Timings::reset()
 model::Future<FrameMark> Timings::nextFrameMark(const QElapsedTimer& stopwatch)
 {
     model::Promise<FrameMark> done;
+    markFrame(done, stopwatch, kMarkFrames);
+    return done.future();
+}
+
+void Timings::markFrame(model::Promise<FrameMark> done, const QElapsedTimer& stopwatch, int framesLeft)
+{
     render::FrameClock* clock = &m_clock;
     m_clock.addFrameStartCallback([this, clock] { addStamp(clock->framesRun(), wallClockUs()); });
-    m_clock.addPostFrameCallback([done, clock, stopwatch]() mutable {
+    m_clock.addPostFrameCallback([this, done, clock, stopwatch, framesLeft]() mutable {
+        // The clock's own timer can run the frame before the window's paint comes
+        // (a paint is paced to the display): the mark goes on to the next frame.
+        if (clock->paintedFrame() != clock->framesRun() && framesLeft > 1) {
+            markFrame(std::move(done), stopwatch, framesLeft - 1);
+            return;
+        }
         done.complete(FrameMark{clock->framesRun(), stopwatch.nsecsElapsed() / 1000});
     });
     if (askFrame)
         askFrame();
     else
         requestPaintedFrame();
-    return done.future();
 }
 
 std::optional<int64_t> Timings::frameEndUs(const FrameMark& mark) const

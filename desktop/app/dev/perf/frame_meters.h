@@ -86,8 +86,10 @@ public:
 
     void onTimings(const std::vector<render::FrameTiming>& batch);
     void reset();
+    // Frames a mark waits through for one a paint belongs to; then it takes the last.
+    static constexpr int kMarkFrames = 8;
     // Stamps the next frame's begin on the wall clock; answers its mark after its
-    // post-frame phase.
+    // post-frame phase, of the next frame a paint belongs to.
     [[nodiscard]] model::Future<FrameMark> nextFrameMark(const QElapsedTimer& stopwatch);
     // The stopwatch time at which the mark's frame finished rasterising, when known.
     [[nodiscard]] std::optional<int64_t> frameEndUs(const FrameMark& mark) const;
@@ -103,6 +105,8 @@ public:
     std::function<void()> askFrame;
 
 private:
+    void markFrame(model::Promise<FrameMark> done, const QElapsedTimer& stopwatch, int framesLeft);
+
     render::FrameClock& m_clock;
     int m_listener = 0;
     std::deque<render::FrameTiming> m_order; // insertion order, oldest first
