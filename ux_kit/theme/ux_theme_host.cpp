@@ -28,7 +28,10 @@ UxThemeHost::UxThemeHost(QWidget* root, SystemAppearance* appearance)
     connect(m_animation, &KitAnimation::valueChanged, this, [this](double t) {
         UxThemeData frame = m_target;
         frame.palette = OxThemePalette::interpolate(m_from.palette, m_target.palette, t);
-        show(UxThemeFactory::withComponentThemes(std::move(frame), frame.palette, m_target.platform));
+        // The palette is read before the frame moves into the call: arguments may be
+        // made in either order.
+        const auto palette = frame.palette;
+        show(UxThemeFactory::withComponentThemes(std::move(frame), palette, m_target.platform));
     });
     connect(m_appearance, &SystemAppearance::changed, this, [this] {
         setContextValue(m_root.data(), OxMediaSettings{m_appearance->reduceMotion()});
