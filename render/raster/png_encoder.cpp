@@ -394,13 +394,11 @@ int clampJpegQuality(int quality)
     return std::clamp(quality, 1, 100);
 }
 
-QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, int quality)
+namespace {
+
+// The image through the JPEG writer at a quality of 1 to 100; empty when it fails.
+QByteArray jpegBytesOf(const QImage& image, int quality)
 {
-    if (width <= 0 || height <= 0 || rgba.size() / 4 < qsizetype(width) * height)
-        return {};
-    const QByteArray rgb = flattenOverWhite(rgba);
-    const QImage image(reinterpret_cast<const uchar*>(rgb.constData()), width, height, qsizetype(width) * 3,
-                       QImage::Format_RGB888);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
@@ -409,6 +407,18 @@ QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, in
     if (!writer.write(image))
         return {};
     return jpeg;
+}
+
+} // namespace
+
+QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, int quality)
+{
+    if (width <= 0 || height <= 0 || rgba.size() / 4 < qsizetype(width) * height)
+        return {};
+    const QByteArray rgb = flattenOverWhite(rgba);
+    const QImage image(reinterpret_cast<const uchar*>(rgb.constData()), width, height, qsizetype(width) * 3,
+                       QImage::Format_RGB888);
+    return jpegBytesOf(image, quality);
 }
 
 bool everyPixelOpaque(const QImage& image)
@@ -449,14 +459,7 @@ QByteArray encodeOpaqueJpeg(const QImage& picture, int quality)
     // bytes of each and no alpha.
     const QImage image(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
                        QImage::Format_RGB32);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(clampJpegQuality(quality));
-    if (!writer.write(image))
-        return {};
-    return jpeg;
+    return jpegBytesOf(image, quality);
 }
 
 } // namespace pellavo::render
