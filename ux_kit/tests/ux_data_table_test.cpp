@@ -450,6 +450,24 @@ TEST_F(DataTable, PinnedAndScrolledCellsShowTheirTextInTheirOwnPlaceAtAnyScroll)
     }
 }
 
+TEST_F(DataTable, ColumnLinesRunDownTheRowsWhateverTheRowHeight)
+{
+    const QColor line = OxThemePalette::standardLight().configTileDivider.toQColor();
+    for (const double rowHeight : {36.0, 2.0, 1.0}) {
+        auto p = props();
+        p.rowHeight = rowHeight;
+        table->setProps(p);
+        frame();
+        const QImage img = table->viewport()->grab().toImage();
+        // The trailing edges of the pinned column and of the first scrolled one, in the body.
+        for (const int x : {119, 239}) {
+            for (const int y : {UxDataTable::kHeaderHeight + 10, table->viewport()->height() - 10}) {
+                EXPECT_EQ(img.pixelColor(x, y), line) << "rows of " << rowHeight << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(DataTable, HeaderTitlesAreInTheMutedTextColour)
 {
     frame();
