@@ -416,6 +416,58 @@ TEST_F(DataTable, SelectedBorderColourFollowsFocusAndHighContrast)
     EXPECT_EQ(borderPixel(), hc);
 }
 
+TEST_F(DataTable, PinnedAndScrolledCellsShowTheirTextInTheirOwnPlaceAtAnyScroll)
+{
+    // Dark pixels in the left part of a cell, where its text is drawn.
+    const auto inked = [&](const QImage& img, int row, int column) {
+        QWidget* w = cell(row, column);
+        if (!w || !w->isVisible()) {
+            return -1;
+        }
+        const QRect r(w->mapTo(table->viewport(), QPoint(0, 0)), QSize(60, w->height() - 1));
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = std::max(0, r.left()); x <= r.right() && x < img.width(); ++x) {
+                n += qGray(img.pixel(x, y)) < 128;
+            }
+        }
+        return n;
+    };
+    struct Case {
+        int scroll;  // the horizontal scroll offset
+        std::vector<int> columns;  // columns fully in view
+    };
+    // 500 px wide: the pinned column 0, then 380 px of scrolled columns of 120.
+    for (const Case& c : {Case{0, {0, 1, 2, 3}}, Case{120, {0, 2, 3, 4}}, Case{240, {0, 3, 4, 5}}}) {
+        table->horizontalScrollBar()->setValue(c.scroll);
+        frame();
+        const QImage img = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int row : {0, 2}) {
+            for (int column : c.columns) {
+                EXPECT_GT(inked(img, row, column), 0) << "row " << row << " column " << column << " at " << c.scroll;
+            }
+        }
+    }
+}
+
+TEST_F(DataTable, ColumnLinesRunDownTheRowsWhateverTheRowHeight)
+{
+    const QColor line = OxThemePalette::standardLight().configTileDivider.toQColor();
+    for (const double rowHeight : {36.0, 2.0, 1.0}) {
+        auto p = props();
+        p.rowHeight = rowHeight;
+        table->setProps(p);
+        frame();
+        const QImage img = table->viewport()->grab().toImage();
+        // The trailing edges of the pinned column and of the first scrolled one, in the body.
+        for (const int x : {119, 239}) {
+            for (const int y : {UxDataTable::kHeaderHeight + 10, table->viewport()->height() - 10}) {
+                EXPECT_EQ(img.pixelColor(x, y), line) << "rows of " << rowHeight << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(DataTable, HeaderTitlesAreInTheMutedTextColour)
 {
     frame();

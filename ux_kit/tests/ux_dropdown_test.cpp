@@ -8,6 +8,7 @@
 #include "ux_kit/menu/ux_menu_animation.h"
 
 #include <QAccessible>
+#include <QEnterEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -147,6 +148,39 @@ TEST_F(Dropdowns, ClickingTheButtonOfAnOpenMenuClosesIt)
     EXPECT_FALSE(dropdown->isMenuOpen());
     EXPECT_TRUE(UxContextMenu::openMenus().empty());
     EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(Dropdowns, AContextChangeDuringTheHoverEaseShowsTheNewLookAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"reduced motion turned on", [this] { setContextValue(&window, OxMediaSettings{true}); }},
+        {"dark theme", [this] { setContextValue(&window, OxThemeData{OxBrightness::dark, OxThemePalette::standardDark()}); }},
+    };
+    // Inside the rounded face, above the text.
+    const auto fill = [&] { return dropdown->grab().toImage().pixelColor(dropdown->width() / 2, 3); };
+    for (const Case& c : cases) {
+        setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+        setContextValue(&window, OxMediaSettings{false});
+        KitClock::shared().advance(200);
+        settle();
+        const QColor rest = fill();
+        QEnterEvent enter(QPointF(5, 5), dropdown->mapToGlobal(QPointF(5, 5)), dropdown->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(dropdown, &enter);
+        KitClock::shared().advance(40);
+        ASSERT_NE(fill(), rest) << c.what;  // easing towards the hover look
+        c.change();
+        settle();
+        const QColor now = fill();
+        KitClock::shared().advance(200);
+        settle();
+        EXPECT_EQ(now, fill()) << c.what;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(dropdown, &leave);
+    }
 }
 
 TEST_F(Dropdowns, WithoutOnChangedItIsDisabledAndAFailingOwnerLeavesItWorking)

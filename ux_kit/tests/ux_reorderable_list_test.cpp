@@ -153,6 +153,39 @@ TEST_F(ReorderableList, AutoScrollsNearTheEdgesOnTheKitClock)
     QTest::keyClick(list, Qt::Key_Escape);
 }
 
+TEST_F(ReorderableList, AutoScrollStopsAtEitherEndOfTheList)
+{
+    // Ten rows of 40 in a 200-high view: the offset runs from 0 to 200.
+    count = 10;
+    list->setProps(props());
+    struct Case {
+        int start;
+        double y;  // where the pointer is held, in the viewport
+        double offset;
+        int edgeRow;  // the row that lines up with the view's edge
+    };
+    for (const Case& c : {Case{150, 200, 200, 9}, Case{50, 0, 0, 0}}) {
+        list->verticalScrollBar()->setValue(c.start);
+        ASSERT_EQ(list->scrollOffset(), c.start);
+        const int held = int(c.start / 40) + 2;
+        QWidget* pressed = list->row(held);
+        drag(held, {100, c.y}, false);
+        ASSERT_TRUE(list->draggingIndex().has_value());
+        KitClock::shared().advance(2000);
+        EXPECT_EQ(list->scrollOffset(), c.offset) << c.y;
+        EXPECT_EQ(list->verticalScrollBar()->value(), int(c.offset)) << c.y;
+        QWidget* edge = list->row(c.edgeRow);
+        ASSERT_NE(edge, nullptr) << c.y;
+        if (c.edgeRow == 0) {
+            EXPECT_EQ(edge->geometry().top(), 0);
+        } else {
+            EXPECT_EQ(edge->geometry().bottom(), list->viewport()->height() - 1);
+        }
+        pointer(QEvent::MouseButtonRelease, pressed, c.y);
+        reorders.clear();
+    }
+}
+
 TEST_F(ReorderableList, EscapeEndsADragWithoutReportAndStopsScrolling)
 {
     count = 200;

@@ -101,6 +101,48 @@ TEST_F(Toasts, TheNewestThreeStayNewestLowestAndFollowTheInsets)
     EXPECT_EQ(window.width() - 1 - inWindow(newest).right(), 36);
 }
 
+// Collects what a widget repaints.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+TEST_F(Toasts, CardsMovingWithinTheSameColumnRedrawTheirShadows)
+{
+    // One line, two, two: then a new one-line toast pushes the first out, and the
+    // column keeps its size while the cards under it move.
+    for (const char* text : {"one", "two\nlines", "three\nlines"}) {
+        service.show(&window, UxToastKind::info, QString::fromLatin1(text));
+    }
+    settle();
+    QWidget* entry = service.entry();
+    ASSERT_NE(entry, nullptr);
+    const QRect before = entry->geometry();
+    const int firstHeight = service.toastView(0)->height();
+    ASSERT_LT(firstHeight, service.toastView(1)->height());
+    PaintWatch watch(entry);
+    service.show(&window, UxToastKind::info, QStringLiteral("four"));
+    settle();
+    ASSERT_EQ(entry->geometry(), before);
+    ASSERT_EQ(messages(), (std::vector<QString>{"two\nlines", "three\nlines", "four"}));
+    // The shadow around each card reaches into the margin beside it: that is drawn anew.
+    for (const auto& t : service.toasts()) {
+        const QRect card = service.toastView(t.id)->geometry();
+        const QRect beside(0, card.top(), card.left(), card.height());
+        EXPECT_TRUE((QRegion(beside) - watch.painted).isEmpty()) << t.message.toStdString();
+    }
+}
+
 TEST_F(Toasts, HoverStopsTheCountdownAndLeavingRestartsItWhole)
 {
     service.show(&window, UxToastKind::info, QStringLiteral("saved"), {.duration = 5s});

@@ -201,6 +201,44 @@ TEST_F(Toolbar, NotEvenTheFirstItemFitsShowsOnlyTheButtonAtTheStart)
     }
 }
 
+TEST_F(Toolbar, ThePopoverWrapsWideItemsOntoLinesThatDoNotOverlap)
+{
+    // Two 150-wide items fit on a line of the popover, so five hidden ones take three lines.
+    std::vector<UxToolbarEntry> entries;
+    for (const char* name : {"A", "B", "C", "D", "E"}) {
+        entries.push_back(button(QString::fromLatin1(name), 150));
+    }
+    auto* t = new UxToolbar(entries, QStringLiteral("More tools"), QMargins(), &window);
+    t->setGeometry(0, 0, 30, 32);
+    t->show();
+    KitClock::shared().advance(16);
+    ASSERT_EQ(t->overflowList().size(), 5u);
+    QTest::mouseClick(t->overflowButton(), Qt::LeftButton);
+    QWidget* panel = panelOf(t);
+    ASSERT_NE(panel, nullptr);
+    std::vector<QRect> rects;
+    for (const char* name : {"A", "B", "C", "D", "E"}) {
+        auto* w = panel->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        rects.push_back(w->geometry());
+    }
+    for (size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(panel->rect().contains(rects[i])) << i;
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " and " << j;
+        }
+    }
+    EXPECT_EQ(rects[0].y(), rects[1].y());
+    EXPECT_GT(rects[2].y(), rects[1].bottom());
+    EXPECT_GT(rects[4].y(), rects[3].bottom());
+    EXPECT_EQ(panel->height(), 3 * 28 + 2 * UxOverflowLayout::kGap + 2 * 4);
+    // A click on the first item reaches it, not a later one laid over it.
+    QWidget* hit = panel->childAt(rects[0].center());
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(panel, rects[0].center()));
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("A")});
+}
+
 class ToolbarItems : public Toolbar {};
 
 TEST_F(ToolbarItems, ADropdownShowsItsFallbackForAnUnknownValueAndChecksNothing)
