@@ -128,8 +128,10 @@ public:
     }
     // A window of the program's other than the main one: a file dialog.
     bool dialogShows() const { return windows().size() > 1; }
-    // A dialog that shows has also been given the focus by the window manager.
-    bool waitForDialog(bool shown, int ms = 8000) const
+    // A dialog that shows has also been given the focus by the window manager. The
+    // wait ends as soon as it shows; its bound is for a loaded machine or a
+    // sanitizer's build, whose first file dialog can take many seconds.
+    bool waitForDialog(bool shown, int ms = 20000) const
     {
         const bool done = waitUntil([&] { return dialogShows() == shown; }, ms);
         if (done && shown)
