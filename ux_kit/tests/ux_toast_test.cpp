@@ -101,6 +101,43 @@ TEST_F(Toasts, TheNewestThreeStayNewestLowestAndFollowTheInsets)
     EXPECT_EQ(window.width() - 1 - inWindow(newest).right(), 36);
 }
 
+// The column's layer spans the cards and their shadows; only the cards take the
+// pointer, and a click in the shadow bands above and below them reaches what lies
+// below.
+TEST_F(Toasts, OnlyTheCardsTakeThePointerAndTheShadowBandsAboveAndBelowAreTheWindows)
+{
+    service.show(&window, UxToastKind::info, QStringLiteral("one"));
+    service.show(&window, UxToastKind::info, QStringLiteral("two"));
+    settle();
+    QWidget* layer = service.entry();
+    UxToast* top = service.toastView(0);
+    UxToast* lowest = service.toastView(1);
+    ASSERT_TRUE(layer && top && lowest);
+    const auto hitsLayer = [&](QPoint p) {
+        for (QWidget* w = window.childAt(p); w; w = w->parentWidget()) {
+            if (w == layer)
+                return true;
+        }
+        return false;
+    };
+    const QRect band(layer->mapTo(&window, QPoint(0, 0)), layer->size());
+    const struct {
+        const char* name;
+        QPoint at;
+        bool layerTakesIt;
+    } cases[] = {
+        {"the top card's middle", inWindow(top).center(), true},
+        {"the lowest card's middle", inWindow(lowest).center(), true},
+        {"the band's top row, above the cards' shadows", QPoint(band.center().x(), band.top() + 1), false},
+        {"the band's last row, below the cards' shadows", QPoint(band.center().x(), band.bottom() - 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(band.contains(c.at));
+        EXPECT_EQ(hitsLayer(c.at), c.layerTakesIt);
+    }
+}
+
 // Collects what a widget repaints.
 class PaintWatch : public QObject {
 public:
