@@ -191,6 +191,15 @@ TEST_F(TabStrip, HoldingADraggedTabNearTheEdgeScrollsEightPixelsEverySixteenMill
     // Back in the middle, the scrolling stops.
     pointer(s, QEvent::MouseMove, origin + QPoint(500, 0), Qt::LeftButton);
     EXPECT_FALSE(strip->autoScrolling());
+    // Held near the other edge, it scrolls back at the same pace, not faster.
+    pointer(s, QEvent::MouseMove, origin + QPoint(10, 0), Qt::LeftButton);
+    ASSERT_TRUE(strip->autoScrolling());
+    KitClock::shared().advance(16);
+    EXPECT_EQ(strip->scrollOffset(), 112);
+    KitClock::shared().advance(32);
+    EXPECT_EQ(strip->scrollOffset(), 96);
+    pointer(s, QEvent::MouseMove, origin + QPoint(500, 0), Qt::LeftButton);
+    EXPECT_FALSE(strip->autoScrolling());
     pointer(s, QEvent::MouseButtonRelease, origin + QPoint(500, 0), Qt::NoButton);
     EXPECT_FALSE(strip->isDragging());
 }
