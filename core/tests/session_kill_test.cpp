@@ -8,6 +8,7 @@
 #include "core/tests/session_support.h"
 #include "model/tests/real_deck.h"
 
+#include <initializer_list>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -304,6 +305,19 @@ QString writeLargeDeck(SessionFixture& f, int slides)
     return path;
 }
 
+// Kills a drive of `deck` twice at each delay after its first `after` line; the
+// runs whose kill fell inside the window that line opens.
+int killTwiceAtEach(const QString& deck, uint64_t seed, std::initializer_list<int> delaysMs, Outcome& outcome,
+                    const QByteArray& after = "copying ")
+{
+    int midway = 0;
+    for (const int ms : delaysMs)
+        for (int repeat = 0; repeat < 2; ++repeat)
+            if (KillRun(deck, seed++).check(QString(), std::nullopt, outcome, ms, after))
+                ++midway;
+    return midway;
+}
+
 } // namespace
 
 TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothingBehind)
@@ -313,13 +327,8 @@ TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothin
     SessionFixture f;
     const QString deck = writeLargeDeck(f, 400);
     Outcome outcome;
-    int midway = 0;
-    uint64_t seed = 1;
     // Spread over the copy's length, and beyond it (the runs may copy at different steps).
-    for (const int ms : {0, 1, 2, 4, 8, 15, 30, 60})
-        for (int repeat = 0; repeat < 2; ++repeat)
-            if (KillRun(deck, seed++).check(QString(), std::nullopt, outcome, ms))
-                ++midway;
+    const int midway = killTwiceAtEach(deck, 1, {0, 1, 2, 4, 8, 15, 30, 60}, outcome);
     std::printf("first copy kills: %d runs, %d killed, %d during a first copy\n", outcome.runs, outcome.kills, midway);
     EXPECT_EQ(outcome.failures, 0);
     // The kills must have hit copies under way, or the test shows nothing.
@@ -336,12 +345,7 @@ TEST(SessionKill, AKillWhileTheFirstEditIsAwaitingItsCopyLeavesTheFileWholeAndNo
     SessionFixture f;
     const QString deck = writeLargeDeck(f, 400);
     Outcome outcome;
-    int midway = 0;
-    uint64_t seed = 100;
-    for (const int ms : {0, 2, 5, 10, 20, 40, 80, 160, 320})
-        for (int repeat = 0; repeat < 2; ++repeat)
-            if (KillRun(deck, seed++).check(QString(), std::nullopt, outcome, ms, "edit "))
-                ++midway;
+    const int midway = killTwiceAtEach(deck, 100, {0, 2, 5, 10, 20, 40, 80, 160, 320}, outcome, "edit ");
     std::printf("kills after the first edit: %d runs, %d killed, %d with raw copies and no record\n", outcome.runs,
                 outcome.kills, midway);
     EXPECT_EQ(outcome.failures, 0);
