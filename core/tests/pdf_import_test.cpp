@@ -260,7 +260,7 @@ TEST(PdfImport, AGivenUpPageKeepsTheDocumentOpenUntilItEnds)
 QByteArray pdfOf(int count, double w, double h)
 {
     using namespace pellavo::render;
-    PdfPrepass prepass(false, [](const QString&) { return std::optional<QByteArray>(); }, PdfImageQuality::screen,
+    PdfPrepass prepass(false, [](const QString&) { return std::optional<QByteArray>(); }, render::PdfImageQuality::screen,
                        FontRegistry::shared());
     std::vector<PdfExportSlide> slides;
     std::vector<PdfExportPage> pages;

@@ -18,6 +18,8 @@ void PrintTo(const IntegrityIssue& issue, std::ostream* os)
 }
 } // namespace pellavo::model
 
+namespace integrity_test {
+
 using namespace pellavo::model;
 using namespace pellavo::model::testing::real;
 using ::testing::UnorderedElementsAreArray;
@@ -420,3 +422,5 @@ TEST(ChangeIntegrity, OverridesSuppressTheCheckAndPuttingBackRestoresTheBuiltInO
     EXPECT_EQ(changeIssue(p, breaking), is("s2", "missingChild", "o filho c não existe"));
     EXPECT_EQ(checkIntegrity(unchecked(without(soundEntities(), "doc"))).size(), 1u);
 }
+
+} // namespace integrity_test
