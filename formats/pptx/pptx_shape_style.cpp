@@ -33,7 +33,9 @@ std::optional<QString> PptxShapeStyles::styleFor(const XElement* style, QStringV
     if (!style)
         return std::nullopt;
     // The same markup reads differently under another theme, hence the theme in the key.
-    const QString key = themePart.toString() + QChar(0) + XmlCopies::canonical(*style);
+    QString key = themePart.toString();
+    key += QChar(0);
+    XmlCopies::appendCanonical(key, *style);
     if (const auto found = m_byKey.find(key); found != m_byKey.end())
         return found->second;
 
