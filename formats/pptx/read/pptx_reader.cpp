@@ -379,7 +379,7 @@ PptxDocument PptxReader::read()
     defaults.body = model::BodyProps::empty();
     defaults.levels = readTextLevels(pChild(&root, u"defaultTextStyle"));
 
-    const auto firstNumber = parseLooseInt(root.attr(u"firstSlideNum"));
+    const auto firstNumber = parseLooseInt(root.attrView(u"firstSlideNum"));
     const int firstSlideNumber = static_cast<int>(std::clamp<int64_t>(firstNumber.value_or(1), 0, 9999));
 
     std::vector<model::SlideGuide> guides = readGuides(*presentation, root, slideSize);
@@ -529,12 +529,12 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
     if (hasElementChild(pChild(cSld, u"controls")))
         noteCompat(CompatLevel::preserved, CompatFeatures::control);
 
-    const bool hidden = onOffValue(root.attr(u"show")) == std::optional<bool>(false);
+    const bool hidden = onOffValue(root.attrView(u"show")) == std::optional<bool>(false);
     const XElement* bg = pChild(cSld, u"bg");
     entities.push_back(model::makeRef<model::Slide>(
         slideId, layoutId, clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kPptxMaxNameLength), hidden,
         readBackground(bg, ctx), readColorMapOverride(pChild(&root, u"clrMapOvr")),
-        onOffValue(root.attr(u"showMasterSp")).value_or(true), std::move(children), std::move(notes),
+        onOffValue(root.attrView(u"showMasterSp")).value_or(true), std::move(children), std::move(notes),
         std::move(timeline), std::move(transition), model::SlideFooter{}));
     m_anchors->elements.put(slideId, &root);
     m_anchors->partOf.put(slideId, slidePart.name());
@@ -625,7 +625,7 @@ std::vector<model::SlideGuide> PptxReader::readGuides(PptxPart& presentation, co
     const size_t looked = std::min<size_t>(guideElements.size(), kMaxGuideElements);
     for (size_t i = 0; i < looked; ++i) {
         const XElement* guide = guideElements[i];
-        const auto pos = parseLooseInt(guide->attr(u"pos"));
+        const auto pos = parseLooseInt(guide->attrView(u"pos"));
         if (!pos)
             continue;
         // Positions count eighths of a point.
