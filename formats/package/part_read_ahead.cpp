@@ -56,6 +56,16 @@ public:
             run(job);
             return job;
         }
+        // A helper has it: read what comes next in the queue meanwhile, as a helper would.
+        while (job.state.load(std::memory_order_acquire) == kRunning) {
+            const size_t next = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (next >= jobs.size())
+                break;
+            Job& other = *jobs[next];
+            int waiting = kQueued;
+            if (other.state.compare_exchange_strong(waiting, kRunning, std::memory_order_acq_rel))
+                run(other);
+        }
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });
         return job;

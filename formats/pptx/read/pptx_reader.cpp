@@ -416,15 +416,20 @@ void PptxReader::readSlidesAhead(PptxPart& presentation, const XElement& root)
     if (helpers == 0)
         return;
     auto ahead = std::make_unique<PartReadAhead>(m_package);
-    // In the order the slide list reads them: a slide's relationships first.
+    // In the order they are needed: the slide list looks at every slide's
+    // part before any slide is read, and each slide's relationships are
+    // read only with the slide.
+    std::vector<QString> slides;
     for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
         const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
         if (!rel || !rel->targetEntry || m_leftOut.count(*rel->targetEntry) || m_parts.count(*rel->targetEntry)
             || !m_package.contains(*rel->targetEntry) || !m_package.isXmlEntry(*rel->targetEntry))
             continue;
-        ahead->addRelationships(*rel->targetEntry);
-        ahead->addXml(*rel->targetEntry);
+        slides.push_back(*rel->targetEntry);
+        ahead->addXml(slides.back());
     }
+    for (const QString& slide : slides)
+        ahead->addRelationships(slide);
     ahead->start(helpers);
     m_readAhead = std::move(ahead);
 }
