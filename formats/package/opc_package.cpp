@@ -236,6 +236,20 @@ const OpcRelationships& OpcPackageInfo::relationships(const std::optional<QStrin
     return *m_relationshipCache.emplace(key, std::move(list)).first->second;
 }
 
+bool OpcPackageInfo::hasCachedRelationships(const std::optional<QString>& part) const
+{
+    return m_relationshipCache.count(part.value_or(QString())) > 0;
+}
+
+const OpcRelationships& OpcPackageInfo::cacheRelationships(const std::optional<QString>& part,
+                                                           OpcRelationships list) const
+{
+    const auto [at, added] = m_relationshipCache.try_emplace(part.value_or(QString()));
+    if (added)
+        at->second = std::make_shared<const OpcRelationships>(std::move(list));
+    return *at->second;
+}
+
 OpcRelationships OpcPackageInfo::readRelationships(const std::optional<QString>& part,
                                                    std::vector<PackageIssue>& issues) const
 {

@@ -82,6 +82,12 @@ public:
     // go to `issues` when given. A part without a relationships part has none.
     [[nodiscard]] const OpcRelationships& relationships(const std::optional<QString>& part,
                                                         std::vector<PackageIssue>* issues = nullptr) const;
+    // Whether the relationships of the part are in the cache already.
+    [[nodiscard]] bool hasCachedRelationships(const std::optional<QString>& part) const;
+    // Puts relationships read elsewhere (by readRelationships, ahead on
+    // another thread) into the cache, unless the part has some there already;
+    // the part's relationships in the cache either way.
+    const OpcRelationships& cacheRelationships(const std::optional<QString>& part, OpcRelationships list) const;
     // Reads them anew, without the cache.
     [[nodiscard]] OpcRelationships readRelationships(const std::optional<QString>& part,
                                                      std::vector<PackageIssue>& issues) const;

@@ -140,28 +140,36 @@ XmlPart Package::readXml(QStringView name)
         throw PackageRejected(PackageProblem::corrupted, name.toString());
     if (!isXmlEntry(name))
         throw PackageRejected(PackageProblem::notXml, name.toString());
-    XmlPart part = [&] {
-        if (e->method == zipformat::kMethodStored || e->uncompressedSize < kKeepDeflatedFrom)
-            return XmlPart::parse(e->name, m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes), m_limits);
-        QByteArray stored;
-        if (e->uncompressedSize <= m_limits.maxXmlPartBytes
-            && XmlSourceText::decodesAsUtf8(m_index.readHead(*e, 200, m_limits))) {
-            // Decoded as it is inflated: its bytes and its text are never
-            // held at once.
-            Utf8TextDecoder decoder(e->uncompressedSize, e->name);
-            m_index.readEntryInPieces(*e, m_limits, m_limits.maxXmlPartBytes, stored,
-                                      [&decoder](QByteArrayView piece) { decoder.feed(piece); });
-            return XmlPart::parse(e->name, decoder.finish(),
-                                  PackedBytes::deflated(std::move(stored), e->uncompressedSize, e->crc32), m_limits);
-        }
-        QByteArray bytes = m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes, &stored);
-        return XmlPart::parse(e->name, std::move(bytes),
+    return adoptXml(parseXmlEntry(*e));
+}
+
+XmlPart Package::parseXmlEntry(const ZipEntry& entry) const
+{
+    const ZipEntry* const e = &entry;
+    if (e->method == zipformat::kMethodStored || e->uncompressedSize < kKeepDeflatedFrom)
+        return XmlPart::parse(e->name, m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes), m_limits);
+    QByteArray stored;
+    if (e->uncompressedSize <= m_limits.maxXmlPartBytes
+        && XmlSourceText::decodesAsUtf8(m_index.readHead(*e, 200, m_limits))) {
+        // Decoded as it is inflated: its bytes and its text are never
+        // held at once.
+        Utf8TextDecoder decoder(e->uncompressedSize, e->name);
+        m_index.readEntryInPieces(*e, m_limits, m_limits.maxXmlPartBytes, stored,
+                                  [&decoder](QByteArrayView piece) { decoder.feed(piece); });
+        return XmlPart::parse(e->name, decoder.finish(),
                               PackedBytes::deflated(std::move(stored), e->uncompressedSize, e->crc32), m_limits);
-    }();
+    }
+    QByteArray bytes = m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes, &stored);
+    return XmlPart::parse(e->name, std::move(bytes),
+                          PackedBytes::deflated(std::move(stored), e->uncompressedSize, e->crc32), m_limits);
+}
+
+XmlPart Package::adoptXml(XmlPart part)
+{
     if (part.hasDoctype())
-        addIssueOnce(m_issues, {PackageIssueKind::doctypeIgnored, e->name});
+        addIssueOnce(m_issues, {PackageIssueKind::doctypeIgnored, part.entryName()});
     if (part.textCut())
-        addIssueOnce(m_issues, {PackageIssueKind::xmlTextCut, e->name});
+        addIssueOnce(m_issues, {PackageIssueKind::xmlTextCut, part.entryName()});
     return part;
 }
 

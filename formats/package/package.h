@@ -8,6 +8,8 @@
 // reported. Every reader and patcher reads entries and XML parts through the
 // package, under the limits it was opened with. A package is used by one
 // thread at a time; it grows only its issue list and relationship cache.
+// Its const reads may also run on helper threads that the owning thread
+// waits for before it closes the package (see PartReadAhead).
 #pragma once
 
 #include "formats/zip/format_limits.h"
@@ -82,6 +84,12 @@ public:
     // to the text limit xmlTextCut once. A deflated part of kKeepDeflatedFrom
     // bytes or more keeps its stored stream for a save instead of its bytes.
     [[nodiscard]] XmlPart readXml(QStringView name);
+    // readXml in two halves, for a read done ahead on another thread: the
+    // inflate and parse of the entry, which only reads the package and may
+    // run on any thread while it is open, and the recording of the issues
+    // the part shows, on the thread that owns the package.
+    [[nodiscard]] XmlPart parseXmlEntry(const ZipEntry& entry) const;
+    [[nodiscard]] XmlPart adoptXml(XmlPart part);
     static constexpr int64_t kKeepDeflatedFrom = int64_t(1) << 20;
 
     // Closes the byte source; reads fail with "fechado" afterwards.

@@ -269,13 +269,13 @@ Ref<ColorValue> readColor(const XElement& element, const Ref<ColorValue>& placeh
     const QStringView local = element.localName();
 
     if (local == u"srgbClr") {
-        const auto rgb = parseHexColor(element.attr(u"val"));
+        const auto rgb = parseHexColor(element.attrView(u"val"));
         return rgb ? fixed(*rgb, adjustments) : nullptr;
     }
     if (local == u"schemeClr")
         return schemeColor(element, placeholder, std::move(adjustments));
     if (local == u"sysClr") {
-        auto rgb = parseHexColor(element.attr(u"lastClr"));
+        auto rgb = parseHexColor(element.attrView(u"lastClr"));
         if (!rgb)
             rgb = PptxColorNames::system(element.attr(u"val").value_or(QString()));
         return fixed(rgb.value_or(0), adjustments);
@@ -291,9 +291,9 @@ Ref<ColorValue> readColor(const XElement& element, const Ref<ColorValue>& placeh
         // Built from mid grey by the HSL transforms, so it settles exactly as
         // the same transforms would anywhere else.
         std::vector<ColorAdjustment> build{
-            {ColorAdjustmentKind::sat, saturate(parsePercent(element.attr(u"sat")).value_or(0))},
-            {ColorAdjustmentKind::lum, saturate(parsePercent(element.attr(u"lum")).value_or(0))},
-            {ColorAdjustmentKind::hue, saturate(parseLooseInt(element.attr(u"hue")).value_or(0))},
+            {ColorAdjustmentKind::sat, saturate(parsePercent(element.attrView(u"sat")).value_or(0))},
+            {ColorAdjustmentKind::lum, saturate(parsePercent(element.attrView(u"lum")).value_or(0))},
+            {ColorAdjustmentKind::hue, saturate(parseLooseInt(element.attrView(u"hue")).value_or(0))},
         };
         build.insert(build.end(), adjustments.begin(), adjustments.end());
         return fixed(0x808080, build);

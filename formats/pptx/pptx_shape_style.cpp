@@ -33,9 +33,23 @@ std::optional<QString> PptxShapeStyles::styleFor(const XElement* style, QStringV
     if (!style)
         return std::nullopt;
     // The same markup reads differently under another theme, hence the theme in the key.
-    const QString key = themePart.toString() + QChar(0) + XmlCopies::canonical(*style);
-    if (const auto found = m_byKey.find(key); found != m_byKey.end())
+    QString markup;
+    if (style->unchanged()) {
+        markup.reserve(themePart.size() + 1 + qsizetype(style->end() - style->start()));
+        markup += themePart;
+        markup += QChar(0);
+        style->source().appendTo(markup, style->start(), style->end());
+        if (const auto found = m_byMarkup.constFind(markup); found != m_byMarkup.cend())
+            return *found;
+    }
+    QString key = themePart.toString();
+    key += QChar(0);
+    XmlCopies::appendCanonical(key, *style);
+    if (const auto found = m_byKey.find(key); found != m_byKey.end()) {
+        if (!markup.isEmpty())
+            m_byMarkup.insert(markup, found->second);
         return found->second;
+    }
 
     QString id = m_newId();
     auto named = model::makeRef<model::NamedStyle>(id, shapeStyleName(key), std::nullopt,
@@ -44,6 +58,8 @@ std::optional<QString> PptxShapeStyles::styleFor(const XElement* style, QStringV
                                                    readFontRef(aChild(style, u"fontRef")));
     m_made.emplace_back(std::move(named), style);
     m_byKey.emplace(key, id);
+    if (!markup.isEmpty())
+        m_byMarkup.insert(markup, id);
     return id;
 }
 

@@ -10,6 +10,7 @@
 #include "model/text/run_props.h"
 #include "model/theme/named_style.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -51,6 +52,10 @@ public:
 private:
     NewId m_newId;
     std::map<QString, QString> m_byKey;
+    // The same ids by the theme and the markup of the style as read: equal
+    // markup gives an equal key, so most styles of a deck, repeated word for
+    // word, skip building it.
+    QHash<QString, QString> m_byMarkup;
     std::vector<std::pair<model::Ref<model::NamedStyle>, const XElement*>> m_made;
 };
 

@@ -32,20 +32,11 @@ std::optional<int> toInt(std::optional<int64_t> value, int64_t lo = std::numeric
     return static_cast<int>(std::clamp(*value, lo, hi));
 }
 
-std::optional<QStringView> attrView(const XElement* element, QStringView name, std::optional<QString>& holder)
-{
-    holder = element ? element->attr(name) : std::nullopt;
-    if (!holder)
-        return std::nullopt;
-    return QStringView(*holder);
-}
-
 // Looks up an attribute and hands it to a value reader that takes optional text.
 template <class F>
 auto readAttr(const XElement* element, QStringView name, F&& reader)
 {
-    std::optional<QString> holder;
-    return reader(attrView(element, name, holder));
+    return reader(element ? element->attrView(name) : std::nullopt);
 }
 
 std::optional<int64_t> looseIntAttr(const XElement* element, QStringView name)
@@ -116,8 +107,7 @@ std::optional<TextCaps> capsOf(const std::optional<QString>& value)
 
 std::optional<FontRef> fontOf(const XElement* element)
 {
-    std::optional<QString> holder;
-    return fontRefOfTypeface(attrView(element, u"typeface", holder));
+    return fontRefOfTypeface(element ? element->attrView(u"typeface") : std::nullopt);
 }
 
 // Text of a run or an unknown field: cleaned, line feeds as line breaks.
@@ -286,8 +276,10 @@ Ref<TextLevels> readTextLevels(const XElement* levels)
         return TextLevels::empty();
     std::vector<Ref<TextLevelStyle>> styles;
     styles.reserve(9);
-    for (int n = 1; n <= 9; ++n) {
-        const XElement* level = aChild(levels, QStringLiteral("lvl%1pPr").arg(n));
+    static constexpr std::array<QStringView, 9> kLevelNames{u"lvl1pPr", u"lvl2pPr", u"lvl3pPr", u"lvl4pPr", u"lvl5pPr",
+                                                           u"lvl6pPr", u"lvl7pPr", u"lvl8pPr", u"lvl9pPr"};
+    for (const QStringView name : kLevelNames) {
+        const XElement* level = aChild(levels, name);
         if (!level) {
             styles.push_back(TextLevelStyle::empty());
             continue;

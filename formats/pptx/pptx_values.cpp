@@ -20,6 +20,22 @@ const QRegularExpression& measurePattern()
     return pattern;
 }
 
+// The value of "-?[0-9]{1,15}", which a double holds exactly; none for any other text.
+std::optional<int64_t> plainInteger(QStringView text)
+{
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    const QStringView digits = negative ? text.mid(1) : text;
+    if (digits.isEmpty() || digits.size() > 15)
+        return std::nullopt;
+    int64_t value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
+
 int64_t emuPerUnit(QStringView unit)
 {
     if (unit == u"cm")
@@ -98,13 +114,19 @@ std::optional<int64_t> PptxUnits::coordinate(std::optional<QStringView> text)
 {
     if (!text)
         return std::nullopt;
-    const auto match = measurePattern().match(*text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const auto number = readDecimalReal(match.capturedView(1));
-    if (!number || !std::isfinite(*number))
-        return std::nullopt;
-    const double product = *number * double(emuPerUnit(match.capturedView(2)));
+    double product = 0;
+    if (const auto whole = plainInteger(*text)) {
+        // Nearly every coordinate is a bare integer of EMU: no pattern needed.
+        product = double(*whole);
+    } else {
+        const auto match = measurePattern().match(*text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const auto number = readDecimalReal(match.capturedView(1));
+        if (!number || !std::isfinite(*number))
+            return std::nullopt;
+        product = *number * double(emuPerUnit(match.capturedView(2)));
+    }
     if (std::fabs(product) > double(kMaxCoordinate))
         return product < 0 ? -kMaxCoordinate : kMaxCoordinate;
     return int64_t(std::round(product));

@@ -1,5 +1,6 @@
 #include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
+#include "formats/package/part_read_ahead.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_source.h"
 #include "formats/zip/byte_sink.h"
@@ -529,6 +530,106 @@ TEST(Package, TextCutInAPartIsReportedOnce)
     // Parts the package reads itself report theirs too.
     (void)p.opc()->relationships(QStringLiteral("ppt/slides/slide1.xml"), &p.issues());
     EXPECT_TRUE(hasIssue(p, PackageIssueKind::xmlTextCut, QStringLiteral("ppt/slides/_rels/slide1.xml.rels")));
+}
+
+namespace {
+
+// Six slides whose reads record every kind of issue a read records, and two
+// whose reads fail: the doctype of slide 2, the cut texts of slide 4 and of
+// the relationships of slide 3, a target missing or outside the package in
+// each relationships part, and slide 5 with its relationships malformed.
+Files readAheadDeck(QStringList& slides)
+{
+    Files f = minimalPptx();
+    const QByteArray huge(600000, 'x');
+    for (int i = 1; i <= 6; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        QByteArray slide = "<p:sld xmlns:p=\"urn:p\" n=\"" + n + "\"/>";
+        if (i == 2)
+            slide.prepend("<!DOCTYPE p:sld>");
+        if (i == 4)
+            slide = "<p:sld xmlns:p=\"urn:p\" n=\"4\"><p:t>" + huge + "</p:t></p:sld>";
+        QByteArray rels = relationship("rId1", kImage, i % 2 ? "../media/missing" + n + ".png" : "../../../x.xml");
+        if (i == 3)
+            rels += relationship("rId2", kImage, "../media/" + huge + ".png");
+        const QString name = QStringLiteral("ppt/slides/slide%1.xml").arg(i);
+        slides.append(name);
+        f.push_back({name, i == 5 ? QByteArray("<p:sld xmlns:p=\"urn:p\">") : slide});
+        f.push_back({QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(i),
+                     i == 5 ? QByteArray("<Relationships") : relationships(rels)});
+    }
+    return f;
+}
+
+QString rejection(const PackageRejected& e)
+{
+    return QStringLiteral("rejected %1 %2").arg(int(e.problem())).arg(e.entry().value_or(QString()));
+}
+
+// Reads the relationships and then the part of each slide, twice over, as
+// `relationshipsOf` and `xmlOf` give them, and tells what each read gave.
+template <class Relationships, class Xml>
+QStringList readSlides(const QStringList& slides, Relationships relationshipsOf, Xml xmlOf)
+{
+    QStringList log;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString& name : slides) {
+            try {
+                QString told = QStringLiteral("rels");
+                for (const OpcRelationship& r : relationshipsOf(name))
+                    told += u' ' + r.id + u'>' + r.targetEntry.value_or(QStringLiteral("-"));
+                log.append(told);
+            } catch (const PackageRejected& e) {
+                log.append(rejection(e));
+            }
+            try {
+                const XmlPart part = xmlOf(name);
+                log.append(QStringLiteral("xml %1 %2").arg(part.root()->attr(u"n").value_or(QString())).arg(part.root()->text().size()));
+            } catch (const PackageRejected& e) {
+                log.append(rejection(e));
+            }
+        }
+    }
+    return log;
+}
+
+} // namespace
+
+// Parts read ahead on helper threads read as they do in place: the same
+// trees, relationships and failures, and the package's issues in the same
+// order, whether a helper or the reader itself did each read.
+TEST(Package, PartsReadAheadReadAsInPlace)
+{
+    QStringList slides;
+    const QByteArray bytes = zipOf(readAheadDeck(slides));
+
+    Package inPlace = openBytes(bytes);
+    const QStringList expected = readSlides(
+        slides, [&](const QString& name) -> const OpcRelationships& { return inPlace.opc()->relationships(name, &inPlace.issues()); },
+        [&](const QString& name) { return inPlace.readXml(name); });
+    for (const PackageIssue& issue : {PackageIssue{PackageIssueKind::doctypeIgnored, slides[1]},
+                                      PackageIssue{PackageIssueKind::xmlTextCut, slides[3]},
+                                      PackageIssue{PackageIssueKind::xmlTextCut, QStringLiteral("ppt/slides/_rels/slide3.xml.rels")},
+                                      PackageIssue{PackageIssueKind::relationshipTargetMissing, QStringLiteral("ppt/slides/_rels/slide1.xml.rels")},
+                                      PackageIssue{PackageIssueKind::relationshipOutsidePackage, QStringLiteral("ppt/slides/_rels/slide2.xml.rels")}})
+        EXPECT_TRUE(hasIssue(inPlace, issue.kind, issue.entry)) << issue.toString().toStdString();
+    EXPECT_TRUE(expected.contains(QStringLiteral("rejected %1 %2").arg(int(PackageProblem::xmlMalformed)).arg(slides[4])));
+
+    for (const int helpers : {0, 1, 3}) {
+        SCOPED_TRACE(helpers);
+        Package package = openBytes(bytes);
+        PartReadAhead ahead(package);
+        for (const QString& name : slides) {
+            ahead.addRelationships(name);
+            ahead.addXml(name);
+        }
+        ahead.start(helpers);
+        const QStringList read = readSlides(
+            slides, [&](const QString& name) -> const OpcRelationships& { return ahead.relationships(name); },
+            [&](const QString& name) { return ahead.readXml(name); });
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(package.issues(), inPlace.issues());
+    }
 }
 
 TEST(Package, ZipWithBothContentTypesAndMimetypeIsOpc)

@@ -51,7 +51,16 @@ TEST(PptxShapeStyle, IdenticalMarkupUnderOneThemeSharesOneStyle)
     EXPECT_EQ(styles.styleFor(first.root(), u"ppt/theme/theme2.xml", noTheme), QStringLiteral("st_2"));
     EXPECT_EQ(styles.styleFor(other.root(), u"ppt/theme/theme1.xml", noTheme), QStringLiteral("st_3"));
     EXPECT_EQ(styles.styleFor(nullptr, u"ppt/theme/theme1.xml", noTheme), std::nullopt);
-    ASSERT_EQ(styles.made().size(), 3u);
+    // The same markup again, and under the second theme again, finds what it found before.
+    XmlPart again = styleMarkup(kStyle);
+    EXPECT_EQ(styles.styleFor(again.root(), u"ppt/theme/theme1.xml", noTheme), a);
+    EXPECT_EQ(styles.styleFor(again.root(), u"ppt/theme/theme2.xml", noTheme), QStringLiteral("st_2"));
+    // An element edited since it was read is its content, not the markup it was read from.
+    XmlPart edited = styleMarkup(kStyle);
+    edited.root()->firstElement()->setAttribute(QString(), u"idx", QStringLiteral("3"));
+    EXPECT_EQ(styles.styleFor(edited.root(), u"ppt/theme/theme1.xml", noTheme), QStringLiteral("st_4"));
+    EXPECT_EQ(styles.styleFor(first.root(), u"ppt/theme/theme1.xml", noTheme), a);
+    ASSERT_EQ(styles.made().size(), 4u);
     EXPECT_EQ(styles.made()[0].second, first.root());
 
     const NamedStyle& style = *styles.made()[0].first;

@@ -164,12 +164,12 @@ PptxMediaOptions PptxMediaTiming::options(const XElement& root, const std::optio
         }
     }
     if (cMediaNode) {
-        if (onOffValue(cMediaNode->attr(u"showWhenStopped")) == std::optional<bool>(false))
+        if (onOffValue(cMediaNode->attrView(u"showWhenStopped")) == std::optional<bool>(false))
             result.options.append(QStringLiteral("showWhenStopped"));
     }
     if (node && isOn(node->attr(u"fullScrn")))
         result.options.append(QStringLiteral("fullScrn"));
-    if (cMediaNode && parseLooseInt(cMediaNode->attr(u"numSld")).value_or(0) > 1)
+    if (cMediaNode && parseLooseInt(cMediaNode->attrView(u"numSld")).value_or(0) > 1)
         result.options.append(QStringLiteral("numSld"));
     return result;
 }

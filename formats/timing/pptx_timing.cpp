@@ -244,8 +244,8 @@ std::optional<model::EffectTarget> PptxTargetIndex::targetOf(const XElement& eff
     if (!spTgt)
         return std::nullopt;
     const XElement* range = pChild(pChild(spTgt, u"txEl"), u"pRg");
-    const auto first = range ? parseLooseInt(range->attr(u"st")) : std::nullopt;
-    const auto last = range ? parseLooseInt(range->attr(u"end")) : std::nullopt;
+    const auto first = range ? parseLooseInt(range->attrView(u"st")) : std::nullopt;
+    const auto last = range ? parseLooseInt(range->attrView(u"end")) : std::nullopt;
     const auto objectId = objectOf(*spTgt->attr(u"spid"));
     if (!objectId)
         return std::nullopt;

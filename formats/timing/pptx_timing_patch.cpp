@@ -273,7 +273,7 @@ int64_t PptxTimingWriter::maxTimeNodeId(const XElement& element)
     int64_t largest = 1;
     for (const XElement* e : element.descendants())
         if (isP(e, u"cTn"))
-            if (const auto id = parseLooseInt(e->attr(u"id")))
+            if (const auto id = parseLooseInt(e->attrView(u"id")))
                 largest = std::max(largest, *id);
     return largest;
 }

@@ -163,7 +163,7 @@ public:
                 for (const XElement* name : nameList->elements(PptxNamespaces::p, u"attrName"))
                     names.append(name->text().trimmed());
             const QString attribute = names.isEmpty() ? QString() : names.front();
-            const bool autoReverse = cTn && onOffValue(cTn->attr(u"autoRev")) == std::optional<bool>(true);
+            const bool autoReverse = cTn && onOffValue(cTn->attrView(u"autoRev")) == std::optional<bool>(true);
             const size_t before = behaviors.size();
 
             const QStringView name = child->localName();
@@ -362,8 +362,8 @@ private:
     {
         const auto pairOf = [&scale](QStringView name) -> std::optional<std::pair<double, double>> {
             const XElement* point = pChild(&scale, name);
-            const auto x = point ? parseLooseInt(point->attr(u"x")) : std::nullopt;
-            const auto y = point ? parseLooseInt(point->attr(u"y")) : std::nullopt;
+            const auto x = point ? parseLooseInt(point->attrView(u"x")) : std::nullopt;
+            const auto y = point ? parseLooseInt(point->attrView(u"y")) : std::nullopt;
             if (!x || !y)
                 return std::nullopt;
             return std::pair(double(*x) / 100000.0, double(*y) / 100000.0);
@@ -387,9 +387,9 @@ private:
 
     void readRotation(const XElement& rotation, int start, int duration)
     {
-        const auto by = parseLooseInt(rotation.attr(u"by"));
-        const auto from = parseLooseInt(rotation.attr(u"from"));
-        const auto to = parseLooseInt(rotation.attr(u"to"));
+        const auto by = parseLooseInt(rotation.attrView(u"by"));
+        const auto from = parseLooseInt(rotation.attrView(u"from"));
+        const auto to = parseLooseInt(rotation.attrView(u"to"));
         if (!to && !by) {
             unsupported = true;
             return;

@@ -4,7 +4,10 @@
 
 #include "model/base/text_form.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <charconv>
 
 namespace pellavo::formats {
 
@@ -14,7 +17,7 @@ void writeCanonical(QString& out, const XElement& element)
 {
     out += u'<';
     out += element.name();
-    std::vector<const XAttribute*> attrs;
+    QVarLengthArray<const XAttribute*, 16> attrs;
     for (const auto& a : element.attributes())
         if (!a.isNamespaceDeclaration())
             attrs.push_back(&a);
@@ -25,7 +28,9 @@ void writeCanonical(QString& out, const XElement& element)
         out += u' ';
         out += a->name();
         out += u'=';
-        out += model::intText(value.size());
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value.size());
+        out += QLatin1StringView(digits, written.ptr - digits);
         out += u':';
         out += value;
     }
@@ -51,8 +56,14 @@ XElementPtr XmlCopies::clone(const XElement& element)
 QString XmlCopies::canonical(const XElement& element)
 {
     QString out;
-    writeCanonical(out, element);
+    appendCanonical(out, element);
     return out;
+}
+
+void XmlCopies::appendCanonical(QString& out, const XElement& element)
+{
+    out.reserve(out.size() + 512);
+    writeCanonical(out, element);
 }
 
 XElementPtr XmlCopies::parseIn(const XElement& root, const QString& markup, const FormatLimits& limits)

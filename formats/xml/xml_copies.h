@@ -19,6 +19,8 @@ struct XmlCopies {
     // by qualified name and written length-prefixed ("=2:ab"); text is not
     // escaped.
     [[nodiscard]] static QString canonical(const XElement& element);
+    // The same text appended to out.
+    static void appendCanonical(QString& out, const XElement& element);
 
     // Kept markup read back as if it stood in the part whose root is `root`:
     // inside a wrapper declaring what the root declares, so prefixes the

@@ -37,6 +37,12 @@ std::optional<QString> XElement::attr(QStringView localName) const
     return attribute(QStringView(), localName);
 }
 
+std::optional<QStringView> XElement::attrView(QStringView localName) const
+{
+    const XAttribute* a = attributeNode(QStringView(), localName);
+    return a ? std::optional<QStringView>(a->currentValue()) : std::nullopt;
+}
+
 std::optional<QString> XElement::relationshipAttr(QStringView localName) const
 {
     if (auto v = attribute(kRelationshipsNamespace, localName))

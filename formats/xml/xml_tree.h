@@ -890,6 +890,9 @@ public:
     // r:id read from a part is not found, while a prefixed attribute made in
     // memory is, as it carries no namespace.
     [[nodiscard]] std::optional<QString> attr(QStringView localName) const;
+    // The same value as a view into the tree, valid while the attribute is
+    // left unchanged: for a value only parsed or compared, no copy is made.
+    [[nodiscard]] std::optional<QStringView> attrView(QStringView localName) const;
     // The attribute in the relationships namespace; for an element made in
     // memory, failing that, the first live non-declaration attribute with a
     // non-empty prefix and that local name.

@@ -332,7 +332,7 @@ void PptxPatcher::listSlide(const QString& slideId, const QString& slidePart)
     XElement* list = &presentationChild(*root, u"sldIdLst", names, PptxOrder::presentation());
     int64_t highest = 255;
     for (const XElement* entry : list->elements(PptxNamespaces::p, u"sldId")) {
-        if (const auto number = parseLooseInt(entry->attr(u"id")); number && *number > highest)
+        if (const auto number = parseLooseInt(entry->attrView(u"id")); number && *number > highest)
             highest = *number;
     }
     // Slide ids end at 2147483647: a list already there cannot take another.

@@ -300,7 +300,7 @@ int PptxPatcher::shapeIdFor(const QString& entryName, const QString& entityId)
             for (const XElement* element : root->descendants()) {
                 if (!element->isNamed(PptxNamespaces::p, u"cNvPr"))
                     continue;
-                if (const auto id = parseLooseInt(element->attr(u"id")); id && *id > max)
+                if (const auto id = parseLooseInt(element->attrView(u"id")); id && *id > max)
                     max = *id;
             }
         }

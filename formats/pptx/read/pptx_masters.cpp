@@ -242,7 +242,7 @@ QString PptxReader::readLayout(PptxPart& part, const QString& masterId, const Pp
     const model::LayoutRole role = layoutRoleOf(root.attr(u"type"));
     Ref<model::Fill> background = readBackground(pChild(cSld, u"bg"), ctx);
     std::optional<model::ColorMap> colorMapOverride = readColorMapOverride(pChild(&root, u"clrMapOvr"));
-    const bool showMasterObjects = onOffValue(root.attr(u"showMasterSp")).value_or(true);
+    const bool showMasterObjects = onOffValue(root.attrView(u"showMasterSp")).value_or(true);
 
     entities.push_back(model::makeRef<model::Layout>(layoutId, masterId, std::move(name), role, std::move(background),
                                                      std::move(colorMapOverride), showMasterObjects,

@@ -92,7 +92,7 @@ model::Ref<model::SlideObject> PptxReader::connector(const XElement& cxnSp, cons
     if (start || end) {
         // The site index stays raw here; resolving the ends clamps it.
         const auto siteOf = [](const XElement* connection) -> int64_t {
-            return connection ? parseLooseInt(connection->attr(u"idx")).value_or(0) : 0;
+            return connection ? parseLooseInt(connection->attrView(u"idx")).value_or(0) : 0;
         };
         pendingConnectors.push_back(PptxPendingConnector{
             id, ctx.part ? ctx.part->name() : QString(), start ? start->attr(u"id") : std::nullopt, siteOf(start),
@@ -167,7 +167,7 @@ model::Ref<model::SlideObject> PptxReader::alternateContent(const XElement& elem
     return object->withBase(object->base().copyWith({
         .name = clipOneLine(cNvPr ? cNvPr->attr(u"name") : std::nullopt, kPptxMaxNameLength),
         .altText = clipOneLine(cNvPr ? cNvPr->attr(u"descr") : std::nullopt, kPptxMaxTextLength),
-        .hidden = cNvPr ? onOffValue(cNvPr->attr(u"hidden")).value_or(false) : false,
+        .hidden = cNvPr ? onOffValue(cNvPr->attrView(u"hidden")).value_or(false) : false,
     }));
 }
 

@@ -1,5 +1,6 @@
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/package/package.h"
+#include "formats/package/part_read_ahead.h"
 #include "formats/zip/package_problem.h"
 #include "formats/zip/zip_index.h"
 #include "formats/pptx/media_poster_placeholder.h"
@@ -73,8 +74,7 @@ PptxPart::PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPa
 const OrderedTextMap<OpcRelationship>& PptxPart::relationships() const
 {
     if (!m_relationships) {
-        Package& package = m_reader.package();
-        const OpcRelationships& list = package.opc()->relationships(m_name, &package.issues());
+        const OpcRelationships& list = m_reader.relationshipsOf(m_name);
         m_relationships.emplace();
         for (const auto& relationship : list)
             m_relationships->put(relationship.id, relationship);
@@ -165,13 +165,20 @@ PptxPart* PptxReader::part(const std::optional<QString>& name)
         return found->second.get();
     if (!m_package.contains(*name) || !m_package.isXmlEntry(*name))
         return nullptr;
-    auto xml = std::make_shared<const XmlPart>(m_package.readXml(*name));
+    auto xml = std::make_shared<const XmlPart>(m_readAhead ? m_readAhead->readXml(*name) : m_package.readXml(*name));
     const QString entryName = xml->entryName();
     m_anchors->parts.put(entryName, xml);
     auto made = std::make_unique<PptxPart>(*this, entryName, std::move(xml));
     PptxPart* result = made.get();
     m_parts.emplace(*name, std::move(made));
     return result;
+}
+
+const OpcRelationships& PptxReader::relationshipsOf(const QString& part)
+{
+    if (m_readAhead)
+        return m_readAhead->relationships(part);
+    return m_package.opc()->relationships(part, &m_package.issues());
 }
 
 QString PptxReader::newId(model::IdKind kind)
@@ -283,6 +290,8 @@ PptxDocument PptxReader::read()
         }
     }
 
+    readSlidesAhead(*presentation, root);
+
     // Masters, each with its theme and layouts.
     QStringList masterIds;
     std::set<QString> mastersMet;
@@ -328,6 +337,8 @@ PptxDocument PptxReader::read()
             break;
         readSlide(*slidePart, slideId);
     }
+    // Whatever is still queued nobody reads: its helpers are waited for here.
+    m_readAhead.reset();
     resolveConnectors();
 
     // Notes of masters and layouts count only when some slide uses them.
@@ -368,7 +379,7 @@ PptxDocument PptxReader::read()
     defaults.body = model::BodyProps::empty();
     defaults.levels = readTextLevels(pChild(&root, u"defaultTextStyle"));
 
-    const auto firstNumber = parseLooseInt(root.attr(u"firstSlideNum"));
+    const auto firstNumber = parseLooseInt(root.attrView(u"firstSlideNum"));
     const int firstSlideNumber = static_cast<int>(std::clamp<int64_t>(firstNumber.value_or(1), 0, 9999));
 
     std::vector<model::SlideGuide> guides = readGuides(*presentation, root, slideSize);
@@ -397,6 +408,30 @@ PptxDocument PptxReader::read()
     } catch (const model::ChangeIntegrityException&) {
         throw PackageRejected(PackageProblem::corrupted, mainName);
     }
+}
+
+void PptxReader::readSlidesAhead(PptxPart& presentation, const XElement& root)
+{
+    const int helpers = PartReadAhead::helperCount(kReadAheadHelpers);
+    if (helpers == 0)
+        return;
+    auto ahead = std::make_unique<PartReadAhead>(m_package);
+    // In the order they are needed: the slide list looks at every slide's
+    // part before any slide is read, and each slide's relationships are
+    // read only with the slide.
+    std::vector<QString> slides;
+    for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
+        const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
+        if (!rel || !rel->targetEntry || m_leftOut.count(*rel->targetEntry) || m_parts.count(*rel->targetEntry)
+            || !m_package.contains(*rel->targetEntry) || !m_package.isXmlEntry(*rel->targetEntry))
+            continue;
+        slides.push_back(*rel->targetEntry);
+        ahead->addXml(slides.back());
+    }
+    for (const QString& slide : slides)
+        ahead->addRelationships(slide);
+    ahead->start(helpers);
+    m_readAhead = std::move(ahead);
 }
 
 void PptxReader::notePresentationFeatures(const XElement& root)
@@ -499,12 +534,12 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
     if (hasElementChild(pChild(cSld, u"controls")))
         noteCompat(CompatLevel::preserved, CompatFeatures::control);
 
-    const bool hidden = onOffValue(root.attr(u"show")) == std::optional<bool>(false);
+    const bool hidden = onOffValue(root.attrView(u"show")) == std::optional<bool>(false);
     const XElement* bg = pChild(cSld, u"bg");
     entities.push_back(model::makeRef<model::Slide>(
         slideId, layoutId, clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kPptxMaxNameLength), hidden,
         readBackground(bg, ctx), readColorMapOverride(pChild(&root, u"clrMapOvr")),
-        onOffValue(root.attr(u"showMasterSp")).value_or(true), std::move(children), std::move(notes),
+        onOffValue(root.attrView(u"showMasterSp")).value_or(true), std::move(children), std::move(notes),
         std::move(timeline), std::move(transition), model::SlideFooter{}));
     m_anchors->elements.put(slideId, &root);
     m_anchors->partOf.put(slideId, slidePart.name());
@@ -595,7 +630,7 @@ std::vector<model::SlideGuide> PptxReader::readGuides(PptxPart& presentation, co
     const size_t looked = std::min<size_t>(guideElements.size(), kMaxGuideElements);
     for (size_t i = 0; i < looked; ++i) {
         const XElement* guide = guideElements[i];
-        const auto pos = parseLooseInt(guide->attr(u"pos"));
+        const auto pos = parseLooseInt(guide->attrView(u"pos"));
         if (!pos)
             continue;
         // Positions count eighths of a point.

@@ -53,6 +53,7 @@ namespace pellavo::formats {
 
 class Package;
 class PptxReader;
+class PartReadAhead;
 class PptxPictureImporter;
 class PptxShapeStyles;
 struct PptxLoadedDrawing;
@@ -159,6 +160,9 @@ public:
     // The part of that name read once and cached; none for a missing or
     // non-XML entry. Parse failures throw PackageRejected.
     [[nodiscard]] PptxPart* part(const std::optional<QString>& name);
+    // The relationships of a part, read once for the package (their problems
+    // recorded in its issues).
+    [[nodiscard]] const OpcRelationships& relationshipsOf(const QString& part);
     [[nodiscard]] QString newId(model::IdKind kind);
     // Records a use of a feature, against the current slide and object unless
     // given, under the master or layout being read when there is one.
@@ -324,6 +328,9 @@ private:
     [[nodiscard]] std::vector<model::SlideGuide> readGuides(PptxPart& presentation, const XElement& root,
                                                             const model::SlideSize& size);
     void notePresentationFeatures(const XElement& root);
+    // Queues the listed slides with their relationships on helper threads.
+    void readSlidesAhead(PptxPart& presentation, const XElement& root);
+    static constexpr int kReadAheadHelpers = 3;
     // The text reader of the current slide and object; part reads hyperlinks.
     [[nodiscard]] PptxTextReader textReader(PptxPart* part);
 
@@ -337,6 +344,9 @@ private:
     std::unique_ptr<PptxPictureImporter> m_pictures;
     std::unique_ptr<PptxShapeStyles> m_styles;
     std::set<QString> m_leftOut;
+    // The slides and their relationships, read on helper threads while the
+    // masters and the slides before them are read.
+    std::unique_ptr<PartReadAhead> m_readAhead;
 };
 
 // The longest names (of slides, layouts, masters, themes and objects) and

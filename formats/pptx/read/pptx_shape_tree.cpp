@@ -72,7 +72,7 @@ bool isDecorative(const XElement* cNvPr)
 {
     for (const XElement* ext : extensionsOf(cNvPr, PptxExtensionUris::decorative)) {
         const XElement* decorative = ext->element(PptxNamespaces::adec, u"decorative");
-        if (decorative && onOffValue(decorative->attr(u"val")) == std::optional<bool>(true))
+        if (decorative && onOffValue(decorative->attrView(u"val")) == std::optional<bool>(true))
             return true;
     }
     return false;
@@ -98,8 +98,8 @@ bool isLocked(const XElement* nonVisual)
         const XElement* child = node->tryAs<XElement>();
         if (!child || child->namespaceUri() != PptxNamespaces::a || !child->localName().endsWith(u"Locks"))
             continue;
-        return onOffValue(child->attr(u"noMove")) == std::optional<bool>(true)
-            && onOffValue(child->attr(u"noResize")) == std::optional<bool>(true);
+        return onOffValue(child->attrView(u"noMove")) == std::optional<bool>(true)
+            && onOffValue(child->attrView(u"noResize")) == std::optional<bool>(true);
     }
     return false;
 }
@@ -111,10 +111,10 @@ model::EmuRect childExtentOf(const XElement* xfrm, const model::EmuFrame& frame)
     const XElement* chExt = aChild(xfrm, u"chExt");
     if (!chOff || !chExt)
         return model::EmuRect::of(frame);
-    return model::EmuRect{PptxUnits::coordinate(chOff->attr(u"x")).value_or(0),
-                          PptxUnits::coordinate(chOff->attr(u"y")).value_or(0),
-                          PptxUnits::positiveCoordinate(chExt->attr(u"cx")).value_or(0),
-                          PptxUnits::positiveCoordinate(chExt->attr(u"cy")).value_or(0)};
+    return model::EmuRect{PptxUnits::coordinate(chOff->attrView(u"x")).value_or(0),
+                          PptxUnits::coordinate(chOff->attrView(u"y")).value_or(0),
+                          PptxUnits::positiveCoordinate(chExt->attrView(u"cx")).value_or(0),
+                          PptxUnits::positiveCoordinate(chExt->attrView(u"cy")).value_or(0)};
 }
 
 // --- the diagram annotation of our own groups ---
@@ -211,7 +211,7 @@ std::optional<TextInsets> insetsOfTextBox(const XElement& source, const model::E
     const int64_t bx = *x, by = *y, bw = *cx, bh = *cy;
     if (bw <= 0 || bh <= 0)
         return std::nullopt;
-    const double boxRotation = parseAngle(box->attr(u"rot")).value_or(0);
+    const double boxRotation = parseAngle(box->attrView(u"rot")).value_or(0);
     double turn = std::fabs(boxRotation - frame.rotation());
     turn = std::min(turn, 360 - turn);
     if (turn > 0.001)
@@ -354,7 +354,7 @@ model::ObjectBase PptxReader::objectBase(const XElement& element, const QString&
             objectsByShapeKey.putIfAbsent(shapeKey(ctx.part->name(), *shapeId), id);
         base.name = clipOneLine(cNvPr->attr(u"name"), kPptxMaxNameLength);
         base.altText = clipOneLine(cNvPr->attr(u"descr"), kPptxMaxTextLength);
-        base.hidden = onOffValue(cNvPr->attr(u"hidden")).value_or(false);
+        base.hidden = onOffValue(cNvPr->attrView(u"hidden")).value_or(false);
         base.decorative = isDecorative(cNvPr);
         if (const XElement* click = aChild(cNvPr, u"hlinkClick"); click && ctx.part)
             base.action = ctx.part->linkOf(*click);
@@ -536,13 +536,13 @@ std::optional<model::EmuFrame> frameOfXfrm(const XElement* xfrm)
     const auto value = [](const XElement* e, QStringView name, bool positive) -> int64_t {
         if (!e)
             return 0;
-        return (positive ? PptxUnits::positiveCoordinate(e->attr(name)) : PptxUnits::coordinate(e->attr(name)))
+        return (positive ? PptxUnits::positiveCoordinate(e->attrView(name)) : PptxUnits::coordinate(e->attrView(name)))
             .value_or(0);
     };
     return model::EmuFrame(value(off, u"x", false), value(off, u"y", false), value(ext, u"cx", true),
-                           value(ext, u"cy", true), parseAngle(xfrm->attr(u"rot")).value_or(0),
-                           onOffValue(xfrm->attr(u"flipH")).value_or(false),
-                           onOffValue(xfrm->attr(u"flipV")).value_or(false));
+                           value(ext, u"cy", true), parseAngle(xfrm->attrView(u"rot")).value_or(0),
+                           onOffValue(xfrm->attrView(u"flipH")).value_or(false),
+                           onOffValue(xfrm->attrView(u"flipV")).value_or(false));
 }
 
 std::optional<model::EmuFrame> firstFrameIn(const XElement& element)
@@ -587,7 +587,7 @@ std::optional<model::PlaceholderLink> placeholderLinkOf(const XElement* ph)
     if (role == roles.end())
         return std::nullopt;
     // The file allows indexes up to 2^32 - 1; the model keeps an int.
-    const int64_t index = std::clamp<int64_t>(parseLooseInt(ph->attr(u"idx")).value_or(0), 0,
+    const int64_t index = std::clamp<int64_t>(parseLooseInt(ph->attrView(u"idx")).value_or(0), 0,
                                               std::numeric_limits<int>::max());
     return model::PlaceholderLink{role->second, int(index)};
 }

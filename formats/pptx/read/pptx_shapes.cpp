@@ -334,12 +334,12 @@ private:
 model::ShapePathDef pathOf(const XElement& path)
 {
     model::ShapePathDef result;
-    result.width = parseLooseInt(path.attr(u"w"));
-    result.height = parseLooseInt(path.attr(u"h"));
+    result.width = parseLooseInt(path.attrView(u"w"));
+    result.height = parseLooseInt(path.attrView(u"h"));
     const auto fill = path.attr(u"fill");
     result.fill = fill ? model::pathFillModeFromName(*fill).value_or(model::PathFillMode::norm)
                        : model::PathFillMode::norm;
-    result.stroke = onOffValue(path.attr(u"stroke")).value_or(true);
+    result.stroke = onOffValue(path.attrView(u"stroke")).value_or(true);
     if (!path.childrenBuilt() && path.start() >= 0 && !path.selfClosing()) {
         if (auto commands = PathTextScan(path).commands()) {
             result.commands = std::move(*commands);
@@ -549,7 +549,7 @@ Ref<model::SlideObject> PptxReader::picture(const XElement& pic, const QString& 
         frame = model::EmuFrame::zero;
 
     const XElement* alphaModFix = aChild(blip, u"alphaModFix");
-    const std::optional<double> opacity = alphaModFix ? parseFraction(alphaModFix->attr(u"amt")) : std::nullopt;
+    const std::optional<double> opacity = alphaModFix ? parseFraction(alphaModFix->attrView(u"amt")) : std::nullopt;
     PptxBaseInput input;
     input.frame = frame;
     input.styleId = readShapeStyle(pChild(&pic, u"style"), ctx);

@@ -275,8 +275,8 @@ Ref<model::RunProps> readTableTextStyle(const XElement* tcTxStyle)
         props.eastAsianFont = typeface(u"ea");
         props.complexFont = typeface(u"cs");
     }
-    props.bold = onOffValue(tcTxStyle->attr(u"b"));
-    props.italic = onOffValue(tcTxStyle->attr(u"i"));
+    props.bold = onOffValue(tcTxStyle->attrView(u"b"));
+    props.italic = onOffValue(tcTxStyle->attrView(u"i"));
     props.color = colorOf(tcTxStyle);
     if (!props.color)
         props.color = colorOf(fontRef);

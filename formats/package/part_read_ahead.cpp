@@ -1,0 +1,196 @@
+#include "formats/package/part_read_ahead.h"
+
+#include "formats/package/package.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace pellavo::formats {
+
+namespace {
+
+enum : int { kQueued = 0, kRunning = 1, kDone = 2, kTaken = 3 };
+
+} // namespace
+
+struct PartReadAhead::Job {
+    bool relationships = false;
+    QString name;
+    const ZipEntry* entry = nullptr;
+    std::atomic<int> state{kQueued};
+    std::optional<XmlPart> xml;
+    Relationships read;
+    std::exception_ptr error;
+};
+
+class PartReadAhead::State {
+public:
+    explicit State(const Package& package) : m_package(package) {}
+
+    std::vector<std::unique_ptr<Job>> jobs;
+
+    // A helper's loop: the queue in order, each job claimed by whoever comes first.
+    void work()
+    {
+        for (;;) {
+            const size_t at = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (at >= jobs.size() || m_stop.load(std::memory_order_relaxed))
+                return;
+            Job& job = *jobs[at];
+            int queued = kQueued;
+            if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel))
+                run(job);
+        }
+    }
+
+    // The reader's side: the job done, by itself when nobody started it yet.
+    Job& finished(size_t at)
+    {
+        Job& job = *jobs[at];
+        int queued = kQueued;
+        if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel)) {
+            run(job);
+            return job;
+        }
+        // A helper has it: read what comes next in the queue meanwhile, as a helper would.
+        while (job.state.load(std::memory_order_acquire) == kRunning) {
+            const size_t next = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (next >= jobs.size())
+                break;
+            Job& other = *jobs[next];
+            int waiting = kQueued;
+            if (other.state.compare_exchange_strong(waiting, kRunning, std::memory_order_acq_rel))
+                run(other);
+        }
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });
+        return job;
+    }
+
+    void stop() { m_stop.store(true, std::memory_order_relaxed); }
+
+private:
+    void run(Job& job) noexcept
+    {
+        try {
+            if (job.relationships)
+                job.read.list = m_package.opc()->readRelationships(job.name, job.read.issues);
+            else
+                job.xml.emplace(m_package.parseXmlEntry(*job.entry));
+        } catch (...) {
+            job.error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            job.state.store(kDone, std::memory_order_release);
+        }
+        m_done.notify_all();
+    }
+
+    const Package& m_package;
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+};
+
+PartReadAhead::PartReadAhead(Package& package) : m_package(package), m_state(std::make_unique<State>(package))
+{
+}
+
+PartReadAhead::~PartReadAhead()
+{
+    m_state->stop();
+    m_threads.join();
+}
+
+void PartReadAhead::addXml(const QString& entryName)
+{
+    if (m_xmlJobs.contains(entryName))
+        return;
+    const ZipEntry* entry = m_package.entry(entryName);
+    if (!entry)
+        return;
+    auto job = std::make_unique<Job>();
+    job->name = entryName;
+    job->entry = entry;
+    m_xmlJobs.insert(entryName, m_state->jobs.size());
+    m_state->jobs.push_back(std::move(job));
+}
+
+void PartReadAhead::addRelationships(const QString& part)
+{
+    if (!m_package.opc() || m_relationshipJobs.contains(part))
+        return;
+    auto job = std::make_unique<Job>();
+    job->relationships = true;
+    job->name = part;
+    m_relationshipJobs.insert(part, m_state->jobs.size());
+    m_state->jobs.push_back(std::move(job));
+}
+
+void PartReadAhead::start(int threads)
+{
+    threads = std::min<int>(threads, int(m_state->jobs.size()));
+    State* state = m_state.get();
+    for (int i = 0; i < threads; ++i) {
+        try {
+            m_threads.start(QStringLiteral("pellavo.readahead"), [state] { state->work(); });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the reader reads what is left itself
+        }
+    }
+}
+
+int PartReadAhead::helperCount(int wanted)
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 0, wanted);
+}
+
+PartReadAhead::Job* PartReadAhead::take(const QHash<QString, size_t>& jobs, const QString& name)
+{
+    const auto found = jobs.constFind(name);
+    if (found == jobs.cend() || m_state->jobs[*found]->state.load(std::memory_order_acquire) == kTaken)
+        return nullptr;
+    Job& job = m_state->finished(*found);
+    job.state.store(kTaken, std::memory_order_relaxed);
+    if (job.error)
+        std::rethrow_exception(std::exchange(job.error, nullptr));
+    return &job;
+}
+
+XmlPart PartReadAhead::readXml(const QString& entryName)
+{
+    Job* job = take(m_xmlJobs, entryName);
+    if (!job || !job->xml)
+        return m_package.readXml(entryName);
+    XmlPart part = std::move(*job->xml);
+    job->xml.reset();
+    return m_package.adoptXml(std::move(part));
+}
+
+const OpcRelationships& PartReadAhead::relationships(const QString& part)
+{
+    const OpcPackageInfo* opc = m_package.opc();
+    std::vector<PackageIssue>& issues = m_package.issues();
+    if (opc->hasCachedRelationships(part))
+        return opc->relationships(part, &issues);
+    Job* job = take(m_relationshipJobs, part);
+    if (!job)
+        return opc->relationships(part, &issues);
+    // As a read in place records them: a cut text once, then each relationship's problem.
+    for (PackageIssue& issue : job->read.issues) {
+        if (issue.kind == PackageIssueKind::xmlTextCut)
+            addIssueOnce(issues, std::move(issue));
+        else
+            issues.push_back(std::move(issue));
+    }
+    return opc->cacheRelationships(part, std::move(job->read.list));
+}
+
+} // namespace pellavo::formats

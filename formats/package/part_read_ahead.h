@@ -1,0 +1,77 @@
+// XML parts and relationships read ahead on helper threads.
+//
+// A reader that knows which parts it will come to (the slides of a deck, in
+// list order) queues them here and goes on with what comes first; helper
+// threads inflate and parse the queued entries meanwhile, touching the
+// package only through its const reads, which are safe on any thread while it
+// is open. When the reader reaches a part it takes the result (or does the
+// read itself, should no helper have started it yet) and records the package
+// issues the read found then, in the order a read in place records them: the
+// package's issue list and relationship cache are only ever touched by the
+// reader's own thread. A queued part nobody takes is dropped with the
+// read-ahead, whose destructor waits for the reads under way.
+#pragma once
+
+#include "formats/package/opc_package.h"
+#include "formats/xml/xml_part.h"
+#include "model/base/worker_threads.h"
+#include "formats/zip/package_problem.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo::formats {
+
+class Package;
+
+class PartReadAhead {
+public:
+    explicit PartReadAhead(Package& package);
+    ~PartReadAhead();
+    PartReadAhead(const PartReadAhead&) = delete;
+    PartReadAhead& operator=(const PartReadAhead&) = delete;
+
+    // Queues the XML entry of that stored name, which the package holds and
+    // tells to be XML; a name queued before is ignored. Only before start().
+    void addXml(const QString& entryName);
+    // Queues the relationships of that part (OPC packages only).
+    void addRelationships(const QString& part);
+    // Starts up to `threads` helpers on the queue, in the order it was filled.
+    void start(int threads);
+
+    // Package::readXml(entryName), from the read done ahead when the entry
+    // was queued (waiting for it, or reading it here should no helper have
+    // started it), the package's issues recorded as the read in place
+    // records them; what the read threw is thrown here.
+    [[nodiscard]] XmlPart readXml(const QString& entryName);
+    // OpcPackageInfo::relationships(part, &issues) in the same way.
+    [[nodiscard]] const OpcRelationships& relationships(const QString& part);
+
+    // Helpers to ask for on this machine: none on a single core.
+    [[nodiscard]] static int helperCount(int wanted);
+
+private:
+    struct Relationships {
+        OpcRelationships list;
+        std::vector<PackageIssue> issues;
+    };
+    struct Job;
+    class State;
+
+    // The queued job of that name, done, and marked taken; none when there
+    // is none or it was taken before.
+    Job* take(const QHash<QString, size_t>& jobs, const QString& name);
+
+    Package& m_package;
+    QHash<QString, size_t> m_xmlJobs;
+    QHash<QString, size_t> m_relationshipJobs;
+    std::unique_ptr<State> m_state;
+    // Last, so that its threads are joined before the jobs they work on go.
+    model::WorkerThreads m_threads;
+};
+
+} // namespace pellavo::formats
