@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace pellavo::render {
 
@@ -37,13 +39,79 @@ ShadowCache::Key ShadowCache::keyOf(const void* group, const QTransform& t)
                millionths(t.m22()), phaseOf(t.dx()),   phaseOf(t.dy())};
 }
 
+QImage shiftedBySubpixel(const QImage& source, double fx, double fy)
+{
+    const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied
+        ? source
+        : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width();
+    const int h = image.height();
+    QImage out(w + 1, h + 1, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull() || image.isNull())
+        return QImage();
+    // Weights in 1/256: each output pixel takes from the source pixel at its place
+    // and the ones left of it and above it.
+    const uint32_t wx = uint32_t(std::clamp(std::lround(fx * 256), 0L, 256L));
+    const uint32_t wy = uint32_t(std::clamp(std::lround(fy * 256), 0L, 256L));
+    const uint32_t k00 = (256 - wx) * (256 - wy); // (x, y)
+    const uint32_t k10 = wx * (256 - wy);         // (x - 1, y)
+    const uint32_t k01 = (256 - wx) * wy;         // (x, y - 1)
+    const uint32_t k11 = wx * wy;                 // (x - 1, y - 1)
+    std::vector<uint32_t> zero(size_t(w), 0);
+    for (int y = 0; y <= h; ++y) {
+        const auto* here = y < h ? reinterpret_cast<const uint32_t*>(image.constScanLine(y)) : zero.data();
+        const auto* above = y > 0 ? reinterpret_cast<const uint32_t*>(image.constScanLine(y - 1)) : zero.data();
+        auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        for (int x = 0; x <= w; ++x) {
+            const uint32_t p00 = x < w ? here[x] : 0;
+            const uint32_t p10 = x > 0 ? here[x - 1] : 0;
+            const uint32_t p01 = x < w ? above[x] : 0;
+            const uint32_t p11 = x > 0 ? above[x - 1] : 0;
+            uint32_t pixel = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t v = k00 * ((p00 >> shift) & 0xFF) + k10 * ((p10 >> shift) & 0xFF)
+                    + k01 * ((p01 >> shift) & 0xFF) + k11 * ((p11 >> shift) & 0xFF);
+                pixel |= std::min<uint32_t>((v + 32768) >> 16, 255) << shift;
+            }
+            row[x] = pixel;
+        }
+    }
+    return out;
+}
+
 const QImage* ShadowCache::find(const Key& key, const QTransform& toDevice, QPoint& origin)
 {
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.key == key; });
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.key == key; });
     if (found == m_entries.end()) {
-        ++m_misses;
-        allMisses.fetch_add(1, std::memory_order_relaxed);
-        return nullptr;
+        // The group in another quarter: moved by the fraction between the two.
+        const auto sibling = std::find_if(m_entries.rbegin(), m_entries.rend(), [&](const Entry& e) {
+            return e.key.group == key.group && e.key.a == key.a && e.key.b == key.b && e.key.c == key.c
+                && e.key.d == key.d;
+        });
+        if (sibling == m_entries.rend()) {
+            ++m_misses;
+            allMisses.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        const QPointF now(toDevice.dx(), toDevice.dy());
+        const QPointF moved = now - sibling->translation;
+        const double wholeX = std::floor(moved.x());
+        const double wholeY = std::floor(moved.y());
+        QImage image = shiftedBySubpixel(sibling->image, moved.x() - wholeX, moved.y() - wholeY);
+        if (image.isNull()) {
+            ++m_misses;
+            allMisses.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        ++m_shifts;
+        Entry entry{key, sibling->group, std::move(image),
+                    sibling->origin + QPoint(int(wholeX), int(wholeY)), now};
+        if (!add(std::move(entry))) {
+            ++m_misses;
+            allMisses.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        found = std::prev(m_entries.end());
     }
     ++m_hits;
     allHits.fetch_add(1, std::memory_order_relaxed);
@@ -67,12 +135,21 @@ void ShadowCache::store(const Key& key, const DrawOpRef& group, const QTransform
         m_seen.push_back(group);
         return;
     }
+    add(Entry{key, group, image, origin, QPointF(toDevice.dx(), toDevice.dy())});
+}
+
+bool ShadowCache::add(Entry entry)
+{
+    const size_t size = bytesOf(entry.image);
+    if (size > m_maxBytes)
+        return false;
     while (!m_entries.empty() && m_bytes + size > m_maxBytes) {
         m_bytes -= bytesOf(m_entries.front().image);
         m_entries.pop_front();
     }
-    m_entries.push_back(Entry{key, group, image, origin, QPointF(toDevice.dx(), toDevice.dy())});
+    m_entries.push_back(std::move(entry));
     m_bytes += size;
+    return true;
 }
 
 int64_t ShadowCache::totalHits()
