@@ -53,27 +53,32 @@ QImage shiftedBySubpixel(const QImage& source, double fx, double fy)
     // and the ones left of it and above it.
     const uint32_t wx = uint32_t(std::clamp(std::lround(fx * 256), 0L, 256L));
     const uint32_t wy = uint32_t(std::clamp(std::lround(fy * 256), 0L, 256L));
-    const uint32_t k00 = (256 - wx) * (256 - wy); // (x, y)
-    const uint32_t k10 = wx * (256 - wy);         // (x - 1, y)
-    const uint32_t k01 = (256 - wx) * wy;         // (x, y - 1)
-    const uint32_t k11 = wx * wy;                 // (x - 1, y - 1)
+    const uint64_t k00 = (256 - wx) * (256 - wy); // (x, y)
+    const uint64_t k10 = wx * (256 - wy);         // (x - 1, y)
+    const uint64_t k01 = (256 - wx) * wy;         // (x, y - 1)
+    const uint64_t k11 = wx * wy;                 // (x - 1, y - 1)
     std::vector<uint32_t> zero(size_t(w), 0);
     for (int y = 0; y <= h; ++y) {
         const auto* here = y < h ? reinterpret_cast<const uint32_t*>(image.constScanLine(y)) : zero.data();
         const auto* above = y > 0 ? reinterpret_cast<const uint32_t*>(image.constScanLine(y - 1)) : zero.data();
         auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        // Two channels to a 64-bit word, 32 bits apart: a channel times a weight
+        // stays under 2^24, so the four weighted sums never reach the next channel.
+        const auto even = [](uint32_t p) { return uint64_t(p & 0xFF) | (uint64_t(p & 0xFF0000) << 16); };
+        const auto odd = [](uint32_t p) { return uint64_t((p >> 8) & 0xFF) | (uint64_t((p >> 8) & 0xFF0000) << 16); };
+        constexpr uint64_t kHalf = (uint64_t(32768) << 32) | 32768;
+        uint32_t left = 0;      // here[x - 1]
+        uint32_t leftAbove = 0; // above[x - 1]
         for (int x = 0; x <= w; ++x) {
             const uint32_t p00 = x < w ? here[x] : 0;
-            const uint32_t p10 = x > 0 ? here[x - 1] : 0;
             const uint32_t p01 = x < w ? above[x] : 0;
-            const uint32_t p11 = x > 0 ? above[x - 1] : 0;
-            uint32_t pixel = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const uint32_t v = k00 * ((p00 >> shift) & 0xFF) + k10 * ((p10 >> shift) & 0xFF)
-                    + k01 * ((p01 >> shift) & 0xFF) + k11 * ((p11 >> shift) & 0xFF);
-                pixel |= std::min<uint32_t>((v + 32768) >> 16, 255) << shift;
-            }
-            row[x] = pixel;
+            const uint64_t e = (k00 * even(p00) + k10 * even(left) + k01 * even(p01) + k11 * even(leftAbove) + kHalf) >> 16;
+            const uint64_t o = (k00 * odd(p00) + k10 * odd(left) + k01 * odd(p01) + k11 * odd(leftAbove) + kHalf) >> 16;
+            // Weights sum to 2^16, so every channel stays within 255.
+            row[x] = uint32_t(e & 0xFF) | uint32_t((e >> 16) & 0xFF0000) | (uint32_t(o & 0xFF) << 8)
+                | (uint32_t((o >> 16) & 0xFF0000) << 8);
+            left = p00;
+            leftAbove = p01;
         }
     }
     return out;
