@@ -1,4 +1,4 @@
-// show_frames [--size WxH] [--dpr D] [--png] [--every MS] OUTDIR FILE...
+// show_frames [--size WxH] [--dpr D] [--png] [--every MS] [--frames LOG] OUTDIR FILE...
 //
 // Opens each deck through the document worker and plays it on a slide stage with a
 // manual clock (1920 x 1080 unless --size says otherwise), its frames taken from
@@ -9,7 +9,10 @@
 // each frame painted offscreen. The stage prepares the next slide after each frame,
 // as in a show. With --png every frame is written as
 // "<name>-<slide>-<step>-<ms>.png" (slide numbers from 1 in deck order, steps from
-// 0, milliseconds since the step began; step 0 begins with the transition).
+// 0, milliseconds since the step began; step 0 begins with the transition). With
+// --frames every frame painted goes to LOG as one tab-separated line: the file,
+// slide, step, milliseconds since the step began, "transition" or "still", whether
+// a slide was prepared during it ("prepared" or "-") and its milliseconds.
 //
 // One tab-separated line per file: the path, "ok" or "error: " and the reason, the
 // slides played, the frames painted, the median and 95th-percentile milliseconds
@@ -91,6 +94,7 @@ struct Options {
     double dpr = 1;
     bool png = false;
     microseconds every = 16ms;
+    std::FILE* frames = nullptr;
 };
 
 struct DeckRun {
@@ -150,6 +154,10 @@ DeckRun play(const QString& path, const QString& outDir, const Options& options,
             run.frameMs.push_back(ms);
             (inTransition ? run.transitionMs : run.stillMs).push_back(ms);
         }
+        if (options.frames)
+            std::fprintf(options.frames, "%s\t%d\t%d\t%lld\t%s\t%s\t%.3f\n", path.toLocal8Bit().constData(),
+                         slideNumber, step, static_cast<long long>(sinceStep.count() / 1000),
+                         inTransition ? "transition" : "still", prepared ? "prepared" : "-", ms);
         if (options.png)
             canvas.save(base + QStringLiteral("-%1-%2-%3.png").arg(slideNumber).arg(step).arg(sinceStep.count() / 1000));
         frames.runFrame(); // the prefetch pass, after the frame is "on screen"
@@ -187,7 +195,8 @@ DeckRun play(const QString& path, const QString& outDir, const Options& options,
 
 int usage()
 {
-    std::fprintf(stderr, "usage: show_frames [--size WxH] [--dpr D] [--png] [--every MS] OUTDIR FILE...\n");
+    std::fprintf(stderr,
+                 "usage: show_frames [--size WxH] [--dpr D] [--png] [--every MS] [--frames LOG] OUTDIR FILE...\n");
     return 2;
 }
 
@@ -220,6 +229,12 @@ int main(int argc, char** argv)
             options.dpr = QByteArray(argv[++i]).toDouble(&ok);
             if (!ok || !(options.dpr > 0))
                 return usage();
+        } else if (arg == "--frames" && i + 1 < argc) {
+            options.frames = std::fopen(argv[++i], "w");
+            if (!options.frames) {
+                std::fprintf(stderr, "show_frames: cannot write %s\n", argv[i]);
+                return 2;
+            }
         } else if (arg == "--every" && i + 1 < argc) {
             bool ok = false;
             const int ms = QByteArray(argv[++i]).toInt(&ok);
@@ -279,5 +294,7 @@ int main(int argc, char** argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory\t%ld KiB\n", usage.ru_maxrss);
+    if (options.frames)
+        std::fclose(options.frames);
     return failed == 0 ? 0 : 1;
 }

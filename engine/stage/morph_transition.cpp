@@ -174,15 +174,41 @@ std::shared_ptr<const MorphPlan> MorphPlan::build(const StageScene& scene)
     const auto fromSlide = deck.slide(scene.fromSlideId);
     const auto toSlide = deck.slide(scene.toSlideId);
     model::Resolver resolver(deck);
+    const auto* layouts = dynamic_cast<const render::SlideRenderer*>(renderer);
+    const render::TextLayoutContext textContext = render::TextLayoutContext::forContainer(deck, toSlide.get());
+    std::optional<render::MorphPlan> drawing;
+    if (layouts)
+        drawing.emplace(render::MorphPlan{deck, layouts->layouter(), textContext});
 
     const auto side = [&](const QString& id) {
         MorphSide out;
         out.resolved = resolver.resolveObject(id);
         const render::DrawListRef list = renderer->drawObject(deck, id);
         out.ops = list->ops;
-        if (out.resolved->object->type() == model::ObjectType::shape)
+        const model::ObjectType type = out.resolved->object->type();
+        if (type == model::ObjectType::shape)
             out.textOps = textOpsOf(out.ops);
+        if (drawing
+            && (type == model::ObjectType::shape || type == model::ObjectType::image
+                || type == model::ObjectType::connector))
+            out.built = render::MorphTransition::buildResolved(*drawing, out.resolved->withFrame(out.resolved->frame));
         return out;
+    };
+    // Sides alike but for where they lie: what the morph draws at any point is the
+    // end's drawing, moved.
+    const auto onlyMoves = [&](MorphCouple& couple) {
+        const model::ResolvedObject& a = *couple.from.resolved;
+        const model::ResolvedObject& b = *couple.to.resolved;
+        if (!drawing || a.frame.width() != b.frame.width() || a.frame.height() != b.frame.height()
+            || a.frame.rotation() != b.frame.rotation() || !(a.appearance == b.appearance))
+            return;
+        const auto middle = model::ResolvedObject::lerp(a, b, 0.5);
+        auto end = model::ResolvedObject::lerp(a, b, 1);
+        if (!middle || !end || middle->object != end->object || middle->geometry != end->geometry
+            || !(middle->appearance == end->appearance))
+            return;
+        couple.endOps = render::MorphTransition::buildResolved(*drawing, end);
+        couple.end = std::move(end);
     };
 
     auto plan = std::make_shared<MorphPlan>();
@@ -196,6 +222,8 @@ std::shared_ptr<const MorphPlan> MorphPlan::build(const StageScene& scene)
             MorphCouple couple{side(pair->fromId), side(id)};
             couple.mode = modeOf(deck, *couple.from.resolved, *couple.to.resolved);
             couple.sameText = sameText(*couple.from.resolved, *couple.to.resolved);
+            if (couple.mode == model::MorphMode::morph)
+                onlyMoves(couple);
             plan->layers.emplace_back(std::move(couple));
         } else if (match.entering.contains(id)) {
             plan->layers.emplace_back(MorphLone{side(id), false});
@@ -209,10 +237,9 @@ std::shared_ptr<const MorphPlan> MorphPlan::build(const StageScene& scene)
     };
     plan->fromBase = renderer->renderSlide(deck, scene.fromSlideId, allOf(*fromSlide));
     plan->toBase = renderer->renderSlide(deck, scene.toSlideId, allOf(*toSlide));
-    plan->textContext = render::TextLayoutContext::forContainer(deck, toSlide.get());
-    const auto* layouts = dynamic_cast<const render::SlideRenderer*>(renderer);
     if (!layouts)
         throw std::logic_error("morph needs the slide renderer's text layouter");
+    plan->textContext = textContext;
     plan->layouter = &layouts->layouter();
     return plan;
 }
@@ -235,6 +262,12 @@ std::vector<DrawOpRef> MorphPlan::opsAt(double e) const
                 out.push_back(morphMoved(couple.to, couple.to.ops, f));
             continue;
         case model::MorphMode::morph:
+            if (couple.end) {
+                if (const auto moved = render::MorphTransition::movedOnto(drawing, *couple.end, couple.endOps, f)) {
+                    out.push_back(*moved);
+                    break;
+                }
+            }
             if (const auto between = model::ResolvedObject::lerp(*couple.from.resolved, *couple.to.resolved, e)) {
                 const std::vector<DrawOpRef> ops = render::MorphTransition::buildResolved(drawing, between);
                 out.insert(out.end(), ops.begin(), ops.end());
@@ -340,6 +373,7 @@ void MorphTransition::MorphRun::dropImages() const
     fromImage = QImage();
     toImage = QImage();
     imageScale = 0;
+    basesAlike = false;
     shadows.reset();
 }
 
@@ -358,10 +392,21 @@ QImage baseImage(const std::shared_ptr<const render::CanvasPicture>& base, doubl
     if (image.isNull())
         throw std::runtime_error("no memory for a morph base");
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    render::Canvas canvas(painter);
-    canvas.scale(scale, scale);
-    canvas.drawPicture(base);
+    {
+        QPainter painter(&image);
+        render::Canvas canvas(painter);
+        canvas.scale(scale, scale);
+        canvas.drawPicture(base);
+    }
+    // An opaque base (a slide background that fills every pixel) is the same pixels
+    // as opaque RGB, which is copied instead of blended.
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255)
+                return image;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
 }
 
@@ -377,6 +422,7 @@ bool MorphTransition::MorphRun::drawImages(const StageScene& scene) const
         fromImage = baseImage(scene.pictures->recordList(plan->fromBase, scale), size.width(), size.height(), scale);
         toImage = baseImage(scene.pictures->recordList(plan->toBase, scale), size.width(), size.height(), scale);
         imageScale = scale;
+        basesAlike = fromImage == toImage;
     }
     return true;
 }
@@ -400,11 +446,17 @@ void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& 
         canvas.drawImage(image, QRectF(image.rect()), QRectF(0, 0, image.width() / scale, image.height() / scale),
                          opacity);
     };
-    drawBase(fromImage, 1);
-    if (e >= 1)
-        drawBase(toImage, 1);
-    else if (e > 0)
-        drawBase(toImage, double(std::lround(e * 255)) / 255);
+    // Bases of the very same pixels cross-fade into themselves: the incoming one is
+    // not blended over the outgoing (which could only move the rounding, by 1 of 255).
+    if (basesAlike) {
+        drawBase(fromImage, 1);
+    } else {
+        drawBase(fromImage, 1);
+        if (e >= 1)
+            drawBase(toImage, 1);
+        else if (e > 0)
+            drawBase(toImage, double(std::lround(e * 255)) / 255);
+    }
     // The show's frames reuse shadows of objects that only moved since an earlier frame.
     if (!shadows || shadowGeneration != scene.pictures->generation() || shadowScale != scale) {
         shadows = std::make_shared<render::ShadowCache>();

@@ -74,6 +74,10 @@ struct MorphCouple {
     MorphSide to{};
     model::MorphMode mode = model::MorphMode::fuse;
     bool sameText = false;
+    // A morph that only moves the object (both sides alike but for their position):
+    // the object as it ends and its ops, built once and moved onto every frame.
+    model::Ref<model::ResolvedObject> end{};
+    std::vector<render::DrawOpRef> endOps{};
 };
 
 using MorphLayer = std::variant<MorphLone, MorphCouple>;
@@ -155,6 +159,7 @@ private:
         mutable QImage fromImage;
         mutable QImage toImage;
         mutable double imageScale = 0;
+        mutable bool basesAlike = false; // the two images hold the same pixels
         // The shadows of the frames painted so far, for the pictures' generation and
         // the scale they were drawn at; dropped with the images.
         mutable std::shared_ptr<render::ShadowCache> shadows;

@@ -318,6 +318,37 @@ void SlideStage::prefetch()
     if (m_images)
         m_images->prune(keep);
     prepareNextMorph();
+    prepareNextComposites();
+}
+
+void SlideStage::prepareNextComposites()
+{
+    // Once the step has played out, as the click that leaves it may come any time.
+    if (!m_frame.slideId || m_frame.prefetch.isEmpty() || !m_images
+        || (m_frame.transition && m_frame.transition->runningAt(m_clock->now())) || wantsTicks(m_clock->now()))
+        return;
+    const QString& next = m_frame.prefetch.front();
+    if (next == *m_frame.slideId)
+        return;
+    const auto slide = m_presentation->find<model::Slide>(next);
+    if (!slide || !slide->transition())
+        return;
+    const StageTransitions& registry = m_transitions ? *m_transitions : m_ownTransitions;
+    const auto& transition = registry.lookup(slide->transition()->type);
+    if (!transition || dynamic_cast<const MorphTransition*>(transition.get()))
+        return;
+    const StagePreparedRef outgoing = m_images->find(*m_frame.slideId);
+    const StagePreparedRef incoming = m_images->find(next);
+    if (!outgoing || !incoming || outgoing->isDisposed() || incoming->isDisposed())
+        return;
+    StagePainter painter;
+    painter.presentation = m_presentation.get();
+    painter.animations = m_animations;
+    try {
+        painter.prepareComposites(*outgoing, m_frame.step, *incoming);
+    } catch (const std::exception&) {
+        // The transition's first frame tries again.
+    }
 }
 
 void SlideStage::prepareNextMorph()

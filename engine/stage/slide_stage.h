@@ -104,6 +104,8 @@ private:
     void schedulePrefetch();
     // Plans the morph into the next slide, when it enters with one.
     void prepareNextMorph();
+    // Composes the two images the transition into the next slide starts from.
+    void prepareNextComposites();
     [[nodiscard]] QSizeF slideSizePoints() const;
     void showError(const std::optional<QString>& error);
 

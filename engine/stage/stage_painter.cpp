@@ -211,10 +211,38 @@ QImage StagePainter::compositeOf(StagePreparedSlide& prepared, const StageStates
     return image;
 }
 
+microseconds StagePainter::frozenOf(const StageTransitionRun& run) const
+{
+    const microseconds frozen = run.frozen();
+    if (!animations || !presentation)
+        return frozen;
+    try {
+        const microseconds end = animations->stepDuration(*presentation, run.fromSlideId, run.fromStep);
+        auto* looping = dynamic_cast<model::StageLoopingSource*>(animations);
+        if (frozen > end && !(looping && looping->loopsAt(*presentation, run.fromSlideId, run.fromStep)))
+            return end;
+    } catch (const std::exception&) {
+    }
+    return frozen;
+}
+
+void StagePainter::prepareComposites(StagePreparedSlide& outgoing, int step, StagePreparedSlide& incoming) const
+{
+    if (!animations || !presentation)
+        return;
+    const microseconds end = animations->stepDuration(*presentation, outgoing.slideId(), step);
+    if (!outgoing.isSingleBand() && !outgoing.compositeFor(StageCompositeKey{QStringLiteral("out"), step, end}))
+        (void)compositeOf(outgoing, statesFor(outgoing.slideId(), step, end),
+                          StageCompositeKey{QStringLiteral("out"), step, end});
+    const StageCompositeKey in{QStringLiteral("in"), 0, std::nullopt};
+    if (!incoming.isSingleBand() && !incoming.compositeFor(in))
+        (void)compositeOf(incoming, statesFor(incoming.slideId(), 0, microseconds(0)), in);
+}
+
 void StagePainter::paintTransition(render::Canvas& canvas, microseconds now) const
 {
     const StageTransitionRun& run = *frame.transition;
-    const microseconds frozen = run.frozen();
+    const microseconds frozen = frozenOf(run);
     const StageTransitions fallback;
     const StageTransitions& registry = transitions ? *transitions : fallback;
     const auto& transition = registry.lookup(run.spec.type);

@@ -87,6 +87,13 @@ public:
     // Throws when the image cannot be allocated.
     [[nodiscard]] static QImage compositeOf(StagePreparedSlide& prepared, const StageStates& states,
                                             const StageCompositeKey& key);
+    // How long into its step the outgoing slide was frozen: a step whose animations
+    // had all ended (and do not loop) counts as frozen at its end, so its composite
+    // can be made before the transition begins.
+    [[nodiscard]] std::chrono::microseconds frozenOf(const StageTransitionRun& run) const;
+    // The composites a transition from outgoing, settled at the end of step, into
+    // incoming will draw, made now (after a frame, ahead of the click).
+    void prepareComposites(StagePreparedSlide& outgoing, int step, StagePreparedSlide& incoming) const;
     // Drawn not at all: every part invisible, or hidden, transparent or flattened.
     [[nodiscard]] static bool isInvisible(const model::StageObjectState& state);
     // max(3, 0.012 × the shorter side).

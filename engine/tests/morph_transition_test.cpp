@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 
@@ -181,6 +183,82 @@ TEST_F(MorphTransitionTest, ASquareMovingRightIsHalfwayAtHalfTimeOnTheStage)
     EXPECT_EQ(later.pixel(480, 270), kWhite);
     EXPECT_EQ(morph.prepared(), 1);
     EXPECT_EQ(morph.fallbacks(), 0);
+}
+
+// A shadowed square that only moves is drawn from ops built once, moved onto every
+// frame: its soft shadow is blurred when first seen and when kept, then reused, and
+// every frame shows what a slide holding the square at the frame's place shows,
+// within the shadow cache's bound (a Gaussian edge of alpha A and sigma s moved
+// along one axis: A / (4 s sqrt(2 pi)) + A / (33 s^2) + 1 of 255).
+TEST_F(MorphTransitionTest, AShadowedShapeThatOnlyMovesIsBlurredOnceAndDrawsWhereASlideWould)
+{
+    const auto shadowed = [](const QString& id, double x, const QString& parent) {
+        const EmuFrame frame{int64_t(std::llround(x * 12700)), 220 * 12700, 100 * 12700, 100 * 12700};
+        builder_deck::Look look{builder_deck::solid(0xff0000)};
+        look.shadow = makeRef<OuterShadow>(OuterShadow{true, FixedColor::make(0x000000, 0.5), 50800, 50800, 127000});
+        return builder_deck::shapeOf(id, look, nullptr, QStringLiteral("rect"), frame, parent);
+    };
+    const Presentation deck = slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
+                                         {shadowed("a", 100, "s1"), keyed(shadowed("b", 760, "s2"), "a")});
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    StageSlideImages images(drawing.renderer, drawing.pictures, player);
+    ManualStageClock clock;
+    const StageTransitions transitions = StageTransitions::builtIn();
+    StagePainter painter;
+    painter.presentation = &deck;
+    painter.frame.slideId = QStringLiteral("s2");
+    painter.frame.transition =
+        StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+    painter.current = images.preparedFor(deck, "s2", 1.0);
+    painter.outgoing = images.preparedFor(deck, "s1", 1.0);
+    painter.clock = &clock;
+    painter.animations = &player;
+    painter.transitions = &transitions;
+    painter.renderer = &drawing.renderer;
+    painter.pictures = &drawing.pictures;
+    painter.stageRect = QRectF(0, 0, 960, 540);
+    const auto paintAt = [&](std::chrono::microseconds at) {
+        clock.advance(at - clock.now());
+        QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::green);
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        painter.paint(canvas, QSizeF(960, 540));
+        return image;
+    };
+    // The same square on a slide of its own, where the frame puts it.
+    const auto slideAt = [&](double x) {
+        const Presentation still = slidesWith({{"s3", {"c"}}}, {shadowed("c", x, "s3")});
+        SlideAnimationPlayer none(AnimationCatalog::standard());
+        StageSlideImages alone(drawing.renderer, drawing.pictures, none);
+        const auto prepared = alone.preparedFor(still, "s3", 1.0);
+        return prepared->layers().front().image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const double sigma = 5; // pixels: a 10 pt blur at one pixel per point
+    const int bound = int(std::ceil(128 / (4 * sigma * std::sqrt(2 * std::numbers::pi)) + 128 / (33 * sigma * sigma))) + 1;
+
+    const int64_t before = pellavo::render::gaussianBlurCount();
+    std::vector<std::pair<double, QImage>> frames;
+    for (int ms = 16; ms < 1000; ms += 16)
+        frames.emplace_back(100 + 660 * easeInOutCubic(ms / 1000.0), paintAt(std::chrono::milliseconds(ms)));
+    EXPECT_LE(pellavo::render::gaussianBlurCount() - before, 2);
+    for (size_t i = 0; i < frames.size(); i += 9) {
+        const auto& [x, frame] = frames[i];
+        SCOPED_TRACE(x);
+        const QImage expected = slideAt(x);
+        const QImage got = frame.convertToFormat(QImage::Format_ARGB32);
+        int largest = 0;
+        for (int py = 0; py < 540; ++py)
+            for (int px = 0; px < 960; ++px) {
+                const QRgb p = got.pixel(px, py);
+                const QRgb q = expected.pixel(px, py);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        EXPECT_LE(largest, bound);
+        // The shadow is there: below and right of the square, darker than the slide.
+        EXPECT_LT(qRed(got.pixel(int(x) + 103, 322)), 230);
+    }
 }
 
 TEST_F(MorphTransitionTest, TheStagePlansTheMorphIntoTheNextSlideBeforeItsFirstFrame)

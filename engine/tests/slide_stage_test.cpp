@@ -72,6 +72,57 @@ TEST_F(SlideStageTest, PushLeftHalfwayShowsTheOutgoingLeftAndTheIncomingRight)
     EXPECT_EQ(pixel(paint(stage, QSize(640, 360)), 0.02, 0.5), 0xFF0000FFu);
 }
 
+// Once a step has played out, the prefetch pass composes the two images the
+// transition into the next slide starts from: its first frame composes nothing and
+// shows the outgoing slide as the step left it.
+TEST_F(SlideStageTest, TheImagesATransitionStartsFromAreComposedBeforeItsFirstFrame)
+{
+    namespace real = pellavo::model::testing::real;
+    const auto animatedSlide = [](const QString& id, const QString& objectId, std::optional<DeckTransition> entry) {
+        return makeRef<Slide>(id, "l1", QString(), false, builder_deck::solid(0xffffff), std::nullopt, true,
+                              QStringList{objectId}, nullptr,
+                              makeRef<AnimationTimeline>(AnimationTimeline{{fadeIn("e" + objectId, objectId, 500)}, {}}),
+                              std::move(entry));
+    };
+    const Presentation deck = real::unchecked(
+        {real::root({"s1", "s2"}, {"m1"})->copyWith({.slideSize = SlideSize{12192000, 6858000}}), real::theme("t1"),
+         real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"), animatedSlide("s1", "a", std::nullopt),
+         animatedSlide("s2", "b", transition("push", QString("left"), 1000)),
+         box("a", 380, 220, 200, 100, 0xff0000), box("b", 0, 0, 100, 100, 0x0000ff, "s2")});
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    const StageTransitions builtIn = StageTransitions::builtIn();
+    StageFrame shown;
+    shown.slideId = "s1";
+    shown.step = 1; // the box has faded in
+    shown.stepStart = 0us;
+    shown.prefetch = {QStringLiteral("s2")};
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, shown, clock, nullptr, &frames);
+    stage.setAnimations(player);
+    stage.setTransitions(&builtIn);
+    (void)paint(stage, QSize(960, 540));
+    frames.runFrame(); // while the fade still runs: nothing is composed yet
+    const auto out = stage.images().find("s1");
+    const auto in = stage.images().find("s2");
+    ASSERT_TRUE(out && in);
+    EXPECT_EQ(out->compositions() + in->compositions(), 0);
+    clock.advance(600ms);
+    (void)paint(stage, QSize(960, 540));
+    frames.runFrame();
+    EXPECT_EQ(out->compositions(), 1);
+    EXPECT_EQ(in->compositions(), 1);
+
+    StageFrame entering;
+    entering.slideId = "s2";
+    entering.transition = StageTransitionRun{"s1", 1, 0us, StageTransitionSpec{"push", QString("left"), 1000ms}, 5s};
+    stage.setFrame(entering);
+    clock.advance(5s - clock.now() + 100ms);
+    const QImage first = paint(stage, QSize(960, 540));
+    EXPECT_EQ(out->compositions(), 1);
+    EXPECT_EQ(in->compositions(), 1);
+    // 100 ms into the push the outgoing box, shown, has barely moved.
+    EXPECT_EQ(first.pixel(476, 270), 0xFFFF0000u);
+}
+
 TEST_F(SlideStageTest, PaintsAreNumberedAsTheFrameWhoseTimingTheyEndUpIn)
 {
     const Presentation deck = colourDeck({0xff0000}, {std::nullopt});

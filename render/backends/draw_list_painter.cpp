@@ -386,7 +386,7 @@ void DrawListPainter::paintGroup(Canvas& canvas, const DrawOpRef& op, const Draw
                 canvas.drawDeviceImage(*kept, origin);
             } else {
                 Canvas::KeptLayer layer;
-                if (canvas.saveLayer(paint, content->translated(shadow.dx, shadow.dy))) {
+                if (canvas.saveWholeLayer(paint, content->translated(shadow.dx, shadow.dy))) {
                     canvas.translate(shadow.dx, shadow.dy);
                     paintOps(canvas, group.ops, pixelScale);
                 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace pellavo::render {
 
@@ -37,13 +39,84 @@ ShadowCache::Key ShadowCache::keyOf(const void* group, const QTransform& t)
                millionths(t.m22()), phaseOf(t.dx()),   phaseOf(t.dy())};
 }
 
+QImage shiftedBySubpixel(const QImage& source, double fx, double fy)
+{
+    const QImage image = source.format() == QImage::Format_ARGB32_Premultiplied
+        ? source
+        : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width();
+    const int h = image.height();
+    QImage out(w + 1, h + 1, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull() || image.isNull())
+        return QImage();
+    // Weights in 1/256: each output pixel takes from the source pixel at its place
+    // and the ones left of it and above it.
+    const uint32_t wx = uint32_t(std::clamp(std::lround(fx * 256), 0L, 256L));
+    const uint32_t wy = uint32_t(std::clamp(std::lround(fy * 256), 0L, 256L));
+    const uint64_t k00 = (256 - wx) * (256 - wy); // (x, y)
+    const uint64_t k10 = wx * (256 - wy);         // (x - 1, y)
+    const uint64_t k01 = (256 - wx) * wy;         // (x, y - 1)
+    const uint64_t k11 = wx * wy;                 // (x - 1, y - 1)
+    std::vector<uint32_t> zero(size_t(w), 0);
+    for (int y = 0; y <= h; ++y) {
+        const auto* here = y < h ? reinterpret_cast<const uint32_t*>(image.constScanLine(y)) : zero.data();
+        const auto* above = y > 0 ? reinterpret_cast<const uint32_t*>(image.constScanLine(y - 1)) : zero.data();
+        auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        // Two channels to a 64-bit word, 32 bits apart: a channel times a weight
+        // stays under 2^24, so the four weighted sums never reach the next channel.
+        const auto even = [](uint32_t p) { return uint64_t(p & 0xFF) | (uint64_t(p & 0xFF0000) << 16); };
+        const auto odd = [](uint32_t p) { return uint64_t((p >> 8) & 0xFF) | (uint64_t((p >> 8) & 0xFF0000) << 16); };
+        constexpr uint64_t kHalf = (uint64_t(32768) << 32) | 32768;
+        uint32_t left = 0;      // here[x - 1]
+        uint32_t leftAbove = 0; // above[x - 1]
+        for (int x = 0; x <= w; ++x) {
+            const uint32_t p00 = x < w ? here[x] : 0;
+            const uint32_t p01 = x < w ? above[x] : 0;
+            const uint64_t e = (k00 * even(p00) + k10 * even(left) + k01 * even(p01) + k11 * even(leftAbove) + kHalf) >> 16;
+            const uint64_t o = (k00 * odd(p00) + k10 * odd(left) + k01 * odd(p01) + k11 * odd(leftAbove) + kHalf) >> 16;
+            // Weights sum to 2^16, so every channel stays within 255.
+            row[x] = uint32_t(e & 0xFF) | uint32_t((e >> 16) & 0xFF0000) | (uint32_t(o & 0xFF) << 8)
+                | (uint32_t((o >> 16) & 0xFF0000) << 8);
+            left = p00;
+            leftAbove = p01;
+        }
+    }
+    return out;
+}
+
 const QImage* ShadowCache::find(const Key& key, const QTransform& toDevice, QPoint& origin)
 {
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.key == key; });
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.key == key; });
     if (found == m_entries.end()) {
-        ++m_misses;
-        allMisses.fetch_add(1, std::memory_order_relaxed);
-        return nullptr;
+        // The group in another quarter: moved by the fraction between the two.
+        const auto sibling = std::find_if(m_entries.rbegin(), m_entries.rend(), [&](const Entry& e) {
+            return e.key.group == key.group && e.key.a == key.a && e.key.b == key.b && e.key.c == key.c
+                && e.key.d == key.d;
+        });
+        if (sibling == m_entries.rend()) {
+            ++m_misses;
+            allMisses.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        const QPointF now(toDevice.dx(), toDevice.dy());
+        const QPointF moved = now - sibling->translation;
+        const double wholeX = std::floor(moved.x());
+        const double wholeY = std::floor(moved.y());
+        QImage image = shiftedBySubpixel(sibling->image, moved.x() - wholeX, moved.y() - wholeY);
+        if (image.isNull()) {
+            ++m_misses;
+            allMisses.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        ++m_shifts;
+        Entry entry{key, sibling->group, std::move(image),
+                    sibling->origin + QPoint(int(wholeX), int(wholeY)), now};
+        if (!add(std::move(entry))) {
+            ++m_misses;
+            allMisses.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
+        found = std::prev(m_entries.end());
     }
     ++m_hits;
     allHits.fetch_add(1, std::memory_order_relaxed);
@@ -67,12 +140,21 @@ void ShadowCache::store(const Key& key, const DrawOpRef& group, const QTransform
         m_seen.push_back(group);
         return;
     }
+    add(Entry{key, group, image, origin, QPointF(toDevice.dx(), toDevice.dy())});
+}
+
+bool ShadowCache::add(Entry entry)
+{
+    const size_t size = bytesOf(entry.image);
+    if (size > m_maxBytes)
+        return false;
     while (!m_entries.empty() && m_bytes + size > m_maxBytes) {
         m_bytes -= bytesOf(m_entries.front().image);
         m_entries.pop_front();
     }
-    m_entries.push_back(Entry{key, group, image, origin, QPointF(toDevice.dx(), toDevice.dy())});
+    m_entries.push_back(std::move(entry));
     m_bytes += size;
+    return true;
 }
 
 int64_t ShadowCache::totalHits()

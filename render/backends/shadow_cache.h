@@ -4,7 +4,13 @@
 // An entry is keyed by the shadowed group op (held, so its address is not reused),
 // the linear part of the device transform and the quarter pixel the device
 // translation falls in; it is drawn at the new position moved by whole pixels, so a
-// reused shadow lies at most a quarter pixel from where a fresh one would. Only
+// reused shadow lies at most a quarter pixel from where a fresh one would. A quarter
+// the group has no entry in yet is made from the group's entry in another quarter,
+// moved by the fraction of a pixel between the two (bilinear), not blurred again. A
+// Gaussian edge of sigma s and alpha A moved along one axis then differs from a
+// fresh one by at most A / (4 s sqrt(2 pi)) for the quarter pixel and
+// A / (33 s^2) for the interpolation, plus one for rounding; moved along both axes,
+// by sqrt 2 times that (see the shadow cache tests). Only
 // shadows blurred by at least kMinSigma device pixels are kept: a shadow that soft
 // does not change visibly over a quarter pixel, and sharper ones blur quickly.
 // A group's shadow is kept only from the second frame that draws the same group op
@@ -45,7 +51,8 @@ public:
     // The key of group's shadow drawn under toDevice.
     [[nodiscard]] static Key keyOf(const void* group, const QTransform& toDevice);
     // The kept shadow for key and where its top-left corner goes under toDevice, or
-    // null.
+    // null. A group kept in another quarter pixel only gets an entry for key first
+    // (see above).
     [[nodiscard]] const QImage* find(const Key& key, const QTransform& toDevice, QPoint& origin);
     // Keeps image, drawn at origin under toDevice, for group, when an earlier frame
     // drew group already (see above).
@@ -56,6 +63,8 @@ public:
     [[nodiscard]] size_t bytes() const { return m_bytes; }
     [[nodiscard]] int64_t hits() const { return m_hits; }
     [[nodiscard]] int64_t misses() const { return m_misses; }
+    // Entries made by moving another quarter's (counted among the hits too).
+    [[nodiscard]] int64_t shifts() const { return m_shifts; }
     // Finds that hit and missed in every cache of this process so far.
     [[nodiscard]] static int64_t totalHits();
     [[nodiscard]] static int64_t totalMisses();
@@ -68,6 +77,9 @@ private:
         QPoint origin;
         QPointF translation; // of toDevice when drawn
     };
+    // False when the image alone exceeds the bound.
+    bool add(Entry entry);
+
     std::deque<Entry> m_entries; // oldest first
     std::deque<std::weak_ptr<const DrawOp>> m_seen; // groups drawn once, oldest first
     static constexpr size_t kSeenKept = 4096;
@@ -75,6 +87,11 @@ private:
     size_t m_bytes = 0;
     int64_t m_hits = 0;
     int64_t m_misses = 0;
+    int64_t m_shifts = 0;
 };
+
+// image moved right and down by fx and fy pixels (each in [0, 1)), bilinearly, into
+// an image one pixel wider and taller; premultiplied ARGB32.
+[[nodiscard]] QImage shiftedBySubpixel(const QImage& image, double fx, double fy);
 
 } // namespace pellavo::render

@@ -464,6 +464,19 @@ bool Canvas::saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bou
     ++m_depth;
     if (record([paint, bounds](Canvas& c) { c.saveLayer(paint, bounds); }))
         return true;
+    return openLayer(paint, bounds, false);
+}
+
+bool Canvas::saveWholeLayer(const LayerPaint& paint, const QRectF& bounds)
+{
+    ++m_depth;
+    if (record([paint, bounds](Canvas& c) { c.saveWholeLayer(paint, bounds); }))
+        return true;
+    return openLayer(paint, bounds, true);
+}
+
+bool Canvas::openLayer(const LayerPaint& paint, const std::optional<QRectF>& bounds, bool whole)
+{
     QPainter& parent = top();
     const auto [deviceRect, dpr] = deviceArea(parent);
     const QTransform toDevice = parent.transform() * QTransform::fromScale(dpr, dpr);
@@ -483,6 +496,10 @@ bool Canvas::saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bou
     if (bounds && !area.isEmpty()) {
         const QRectF content = toDevice.mapRect(*bounds).adjusted(-1, -1, 1, 1); // anti-aliased edges
         const QRectF padded = content.adjusted(-pad, -pad, pad, pad);
+        constexpr double kMostDevices = 4;
+        if (whole && padded.width() * padded.height() <= kMostDevices * double(deviceRect.width()) * deviceRect.height()
+            && std::isfinite(padded.width()) && std::isfinite(padded.height()))
+            area = padded;
         layer->whole = area.contains(padded);
         area = area.intersected(padded);
     }

@@ -77,6 +77,11 @@ public:
     // False when nothing of the layer can show (the caller may skip its drawing; the
     // restore is still due). Recording always answers true.
     bool saveLayer(const LayerPaint& paint, const std::optional<QRectF>& bounds = std::nullopt);
+    // The same, but the layer covers all of bounds (with the blur's margin) whatever
+    // the clip and the device edges, so restore(KeptLayer&) can keep its pixels for
+    // another position; a plain saveLayer when bounds are missing or the layer would
+    // exceed four times the device's pixels.
+    bool saveWholeLayer(const LayerPaint& paint, const QRectF& bounds);
     // Ends the last save or layer; an unbalanced restore is ignored.
     void restore();
     // A layer's composited pixels, in device pixels with their top-left corner.
@@ -123,6 +128,7 @@ private:
 
     QPainter& top();
     void endLayer(KeptLayer* kept);
+    bool openLayer(const LayerPaint& paint, const std::optional<QRectF>& bounds, bool whole);
     template <class F>
     bool record(F&& command);
 

@@ -3,7 +3,10 @@
 #include "model/playback/morph_transition.h"
 #include "model/resolve/resolved_object.h"
 #include "render/build/object_build.h"
+#include "render/build/placement.h"
 #include "render/drawlist/draw_group.h"
+
+#include <cmath>
 
 namespace pellavo::render {
 
@@ -38,11 +41,33 @@ std::vector<DrawOpRef> MorphTransition::buildResolved(const MorphPlan& plan,
     return ops;
 }
 
+std::optional<DrawOpRef> MorphTransition::movedOnto(const MorphPlan& plan, const model::ResolvedObject& at,
+                                                    const std::vector<DrawOpRef>& built, const model::EmuFrame& frame)
+{
+    const model::EmuFrame& own = at.frame;
+    if (built.empty() || frame.width() != own.width() || frame.height() != own.height()
+        || frame.rotation() != own.rotation())
+        return std::nullopt;
+    const Placement from = Placement::of(plan.presentation, at);
+    const Placement to = Placement::of(plan.presentation, *at.withFrame(frame));
+    const model::Affine& a = from.transform;
+    const model::Affine& b = to.transform;
+    constexpr double kSame = 1e-12;
+    if (from.mirrored != to.mirrored || std::abs(a.a - b.a) > kSame || std::abs(a.b - b.b) > kSame
+        || std::abs(a.c - b.c) > kSame || std::abs(a.d - b.d) > kSame)
+        return std::nullopt;
+    return DrawGroup::make(at.object->id(), built, model::Affine::translation(b.tx - a.tx, b.ty - a.ty));
+}
+
 void MorphTransition::drawSide(const MorphPlan& plan, std::vector<DrawOpRef>& out, const MorphSide& side,
                                const model::EmuFrame& frame, double opacity)
 {
     const model::ObjectType type = side.resolved->object->type();
     if (type == model::ObjectType::shape || type == model::ObjectType::image || type == model::ObjectType::connector) {
+        if (const auto moved = movedOnto(plan, *side.resolved, side.built, frame)) {
+            addFaded(out, {*moved}, opacity);
+            return;
+        }
         addFaded(out, buildResolved(plan, side.resolved->withFrame(frame)), opacity);
         return;
     }

@@ -11,6 +11,7 @@
 #include "render/drawlist/draw_op.h"
 #include "render/text/text_layout_context.h"
 
+#include <optional>
 #include <vector>
 
 namespace pellavo::model {
@@ -29,11 +30,15 @@ struct MorphPlan {
     TextLayoutContext context;
 };
 
-// One side of a couple: the resolved object, its ops without text and its text ops.
+// One side of a couple: the resolved object, its ops and its text ops.
 struct MorphSide {
     model::Ref<model::ResolvedObject> resolved;
     std::vector<DrawOpRef> ops;
     std::vector<DrawOpRef> textOps;
+    // Shapes, pictures and connectors: what the builder makes for the side at its own
+    // frame without text, moved onto a frame of the same size and turn instead of
+    // being built again (see movedOnto); empty when not made.
+    std::vector<DrawOpRef> built{};
 };
 
 class MorphTransition {
@@ -47,6 +52,14 @@ public:
     // kept, text left out); other kinds move their own ops onto it. Faded at opacity.
     static void drawSide(const MorphPlan& plan, std::vector<DrawOpRef>& out, const MorphSide& side,
                          const model::EmuFrame& frame, double opacity);
+    // built (ops of at, built at its frame) carried onto frame as one group moved by
+    // the difference of the two placements, when frame only moves at (same size and
+    // turn, placements with the same linear part); none otherwise. The same ops every
+    // frame keep their shadows reusable, and painting them moved draws what building
+    // them at frame would, to rounding.
+    [[nodiscard]] static std::optional<DrawOpRef> movedOnto(const MorphPlan& plan, const model::ResolvedObject& at,
+                                                            const std::vector<DrawOpRef>& built,
+                                                            const model::EmuFrame& frame);
     // Nothing for no ops or an opacity not above 0; the ops themselves from 1 up;
     // otherwise one group at that opacity.
     static void addFaded(std::vector<DrawOpRef>& out, const std::vector<DrawOpRef>& ops, double opacity);

@@ -25,25 +25,33 @@ using namespace pellavo::render;
 
 namespace {
 
-// A square with a soft translucent shadow, as a slide object's drawing is: the same op
-// every frame, moved by a group around it.
+// A square with a soft shadow, as a slide object's drawing is: the same op every
+// frame, moved by a group around it.
+DrawOpRef shadowedSquareOf(uint32_t shadowArgb, double blur)
+{
+    return DrawGroup::make(std::nullopt,
+                           std::vector<DrawOpRef>{DrawPath::make(QString(), model::PathData::rect(0, 0, 40, 40),
+                                                                 SolidFill::make(0xFF2060C0))},
+                           std::nullopt, 1.0, std::nullopt, DrawShadow{shadowArgb, blur, 6, 5});
+}
+
 const DrawOpRef& shadowedSquare()
 {
-    static const DrawOpRef square = DrawGroup::make(
-        std::nullopt,
-        std::vector<DrawOpRef>{DrawPath::make(QString(), model::PathData::rect(0, 0, 40, 40),
-                                              SolidFill::make(0xFF2060C0))},
-        std::nullopt, 1.0, std::nullopt, DrawShadow{0x99000000, 8, 6, 5});
+    static const DrawOpRef square = shadowedSquareOf(0x99000000, 8); // sigma 4 pixels
     return square;
+}
+
+QImage frameOf(const DrawOpRef& op, double x, double y, const DrawListPainter& painter)
+{
+    const DrawList list(model::Box{0, 0, 200, 120},
+                        {DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{op}, model::Affine::translation(x, y))},
+                        0xFFFFFFFF, QStringLiteral("s"));
+    return rasterise(list, painter, 200, 120).convertToFormat(QImage::Format_ARGB32);
 }
 
 QImage frameAt(double x, double y, const DrawListPainter& painter)
 {
-    const DrawList list(model::Box{0, 0, 200, 120},
-                        {DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{shadowedSquare()},
-                                         model::Affine::translation(x, y))},
-                        0xFFFFFFFF, QStringLiteral("s"));
-    return rasterise(list, painter, 200, 120).convertToFormat(QImage::Format_ARGB32);
+    return frameOf(shadowedSquare(), x, y, painter);
 }
 
 int largestChannelDifference(const QImage& a, const QImage& b)
@@ -61,10 +69,18 @@ int largestChannelDifference(const QImage& a, const QImage& b)
 
 } // namespace
 
+// The most a Gaussian edge of sigma (pixels) and alpha moved along one axis by a
+// quarter pixel and then resampled differs from a fresh one, in 1/255.
+int shiftBound(int alpha, double sigma)
+{
+    return int(std::ceil(alpha / (4 * sigma * std::sqrt(2 * std::numbers::pi)) + alpha / (33 * sigma * sigma))) + 1;
+}
+
 // A kept shadow moved by whole pixels is the fresh one exactly; within its quarter
 // pixel it lies less than a quarter pixel off, which changes a Gaussian edge of sigma
 // s by at most alpha / (4 s sqrt(2 pi)) (here sigma 4: 2.4 of 255, so 3 with rounding).
-// Another quarter pixel, or a shadow cut by the edge, is blurred afresh.
+// Another quarter pixel is the kept one moved by the fraction between them, and a
+// shadow cut by the device edge is kept whole: neither is blurred again.
 TEST(ShadowCache, MovedShadowsAreDrawnFromTheCacheWithoutBlurringAgain)
 {
     const int quarterPixelBound =
@@ -79,8 +95,8 @@ TEST(ShadowCache, MovedShadowsAreDrawnFromTheCacheWithoutBlurringAgain)
         {"in place", 20, 20, true, 0},
         {"whole pixels", 20, 57, true, 0},
         {"within the quarter pixel", 20.05, 57.2, true, quarterPixelBound},
-        {"another quarter pixel", 20.05, 57.6, false, 0},
-        {"cut by the device edge first", -30, 57, false, 0},
+        {"another quarter pixel", 20.05, 57.6, true, shiftBound(0x99, 4)},
+        {"cut by the device edge first", -30, 57, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +117,46 @@ TEST(ShadowCache, MovedShadowsAreDrawnFromTheCacheWithoutBlurringAgain)
         EXPECT_LE(difference, c.tolerance);
         // The shadow is really there, darkening the white beside the square.
         EXPECT_LT(qRed(fresh.pixel(int(c.secondX) + 44, 72)), 200);
+    }
+}
+
+// A shadow moved through every fraction of a pixel, both ways, from one kept blur:
+// at the least sigma the cache keeps and an opaque shadow (the worst case) and at a
+// softer translucent one, every frame stays within the bound of the cache's
+// approximation and none blurs again.
+TEST(ShadowCache, ShadowsMovedByFractionsOfAPixelStayWithinTheirBound)
+{
+    struct Case {
+        const char* name;
+        uint32_t argb;
+        double blur; // points, at one pixel per point: sigma is half of it
+    };
+    const Case cases[] = {{"opaque at the least sigma", 0xFF000000, 2 * ShadowCache::kMinSigma},
+                          {"translucent and soft", 0x99000000, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawOpRef square = shadowedSquareOf(c.argb, c.blur);
+        auto shadows = std::make_shared<ShadowCache>();
+        DrawListPainter cached;
+        cached.setShadowCache(shadows);
+        (void)frameOf(square, 20, 30, cached);
+        (void)frameOf(square, 20, 30, cached);
+        const int64_t before = gaussianBlurCount();
+        const int alpha = int(c.argb >> 24);
+        const int bound = int(std::ceil(std::sqrt(2.0) * shiftBound(alpha, c.blur / 2)));
+        int largest = 0;
+        for (int i = 1; i < 24; ++i) {
+            const double x = 20 + 2.37 * i; // every phase, in no order
+            const double y = 30 + 0.61 * i;
+            const int difference =
+                largestChannelDifference(frameOf(square, x, y, cached), frameOf(square, x, y, DrawListPainter()));
+            largest = std::max(largest, difference);
+        }
+        EXPECT_LE(largest, bound);
+        // A cache that moved shadows whole pixels only would be off by more.
+        EXPECT_EQ(gaussianBlurCount() - before, 23); // the fresh frames' blurs only
+        EXPECT_GT(shadows->shifts(), 0);
+        RecordProperty(c.name, largest);
     }
 }
 
@@ -151,16 +207,33 @@ TEST(ShadowCache, KeepsWithinItsBytes)
     (void)frameAt(20.1, 30, cached);
     for (int i = 0; i < 4; ++i) // four quarter pixels: four shadows
         (void)frameAt(20.1 + 0.25 * i, 30, cached);
-    // Two shadows fit (their sizes differ by a pixel row or column with the phase).
+    EXPECT_EQ(shadows->shifts(), 3);
+    // Two shadows fit (a moved one is a pixel wider and taller).
     EXPECT_LE(shadows->bytes(), entry * 5 / 2);
     EXPECT_GT(shadows->bytes(), entry * 3 / 2);
-    // The newest two stay, the oldest went.
-    int64_t before = gaussianBlurCount();
+    // The newest two stay, the oldest went and is moved anew from a newer one.
     (void)frameAt(20.85, 30, cached);
-    EXPECT_EQ(gaussianBlurCount() - before, 0);
-    before = gaussianBlurCount();
+    EXPECT_EQ(shadows->shifts(), 3);
     (void)frameAt(20.1, 30, cached);
-    EXPECT_EQ(gaussianBlurCount() - before, 1);
+    EXPECT_EQ(shadows->shifts(), 4);
+    EXPECT_LE(shadows->bytes(), entry * 5 / 2);
+}
+
+// Moved by a fraction of a pixel: the weights of the four pixels it now covers.
+TEST(ShadowCache, ShiftsByAFractionOfAPixelBilinearly)
+{
+    QImage dot(3, 3, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    dot.setPixel(1, 1, 0xFFFFFFFF);
+    const QImage moved = shiftedBySubpixel(dot, 0.25, 0.5);
+    ASSERT_EQ(moved.size(), QSize(4, 4));
+    const auto alphaAt = [&](int x, int y) { return qAlpha(moved.pixel(x, y)); };
+    EXPECT_EQ(alphaAt(1, 1), 96); // 255 * 0.75 * 0.5
+    EXPECT_EQ(alphaAt(2, 1), 32); // 255 * 0.25 * 0.5
+    EXPECT_EQ(alphaAt(1, 2), 96);
+    EXPECT_EQ(alphaAt(2, 2), 32);
+    EXPECT_EQ(alphaAt(0, 0) + alphaAt(3, 3) + alphaAt(0, 1) + alphaAt(1, 0) + alphaAt(1, 3) + alphaAt(3, 1), 0);
+    EXPECT_EQ(shiftedBySubpixel(dot, 0, 0).copy(0, 0, 3, 3), dot);
 }
 
 } // namespace shadow_cache_test
