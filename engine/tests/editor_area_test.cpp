@@ -25,7 +25,6 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/backends/preview_painters.h"
 #include "render/backends/slide_pictures.h"
-#include "render/canvas/canvas.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_list_diff.h"
@@ -227,67 +226,6 @@ TEST(EditorAreaLayers, TheRasterWaitsForTheCameraToSettleAndIsDroppedByAZoom)
     // The still camera paints the layer from the raster alone.
     a.area->refreshLayers();
     EXPECT_EQ(a.area->counters().rasterisations, 2);
-}
-
-TEST(EditorAreaLayers, AnEditDrawsTheSlideOnceAndTheRestKeepsWhatThePaintDrew)
-{
-    // A box with a soft shadow: each drawing of the slide blurs it once.
-    const auto shadowed = [] {
-        ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(200, 150, 120, 80));
-        auto appearance = std::make_shared<AppearanceProps>();
-        appearance->fill = ColorFill::make(FixedColor::make(0x336699));
-        auto shadow = std::make_shared<OuterShadow>();
-        shadow->visible = true;
-        shadow->color = FixedColor::make(0x000000);
-        shadow->dx = shadow->dy = 4 * editor_deck::kPt;
-        shadow->blur = 6 * editor_deck::kPt;
-        appearance->shadow = shadow;
-        base.appearance = appearance;
-        return real::shapeWith(QStringLiteral("b"), std::move(base));
-    };
-    Area a(editor_deck::oneSlideDeck({shadowed()}));
-    EditorBackdrop& backdrop = a.area->backdrop();
-    a.controller().select({QStringLiteral("b")}, std::nullopt);
-    a.dragFrom(view(260), view(190), 10, 5, 3);
-    a.editor.clock.advanceMs(200);
-    a.frames.runFrame();
-    ASSERT_EQ(a.editor.undoSteps(), 1u);
-    struct Step {
-        const char* name;
-        std::function<bool()> run;
-    };
-    for (const Step& step : {Step{"undo", [&] { return a.controller().undo(); }},
-                             Step{"redo", [&] { return a.controller().redo(); }}}) {
-        SCOPED_TRACE(step.name);
-        const int64_t blurs = render::gaussianBlurCount();
-        const int64_t rasters = a.area->counters().rasterisations;
-        ASSERT_TRUE(step.run());
-        EXPECT_TRUE(backdrop.raster().isNull());
-        // The paint that shows the step, then the frame after it, once the camera rests.
-        a.area->refreshLayers();
-        a.editor.clock.advanceMs(20);
-        a.frames.runFrame();
-        EXPECT_EQ(render::gaussianBlurCount() - blurs, 1);
-        EXPECT_EQ(a.area->counters().rasterisations, rasters + 1);
-        ASSERT_FALSE(backdrop.raster().isNull());
-        EXPECT_EQ(backdrop.rasterPose(), a.controller().camera().pose());
-        // What was kept is the raster the rest would have drawn.
-        const QImage kept = backdrop.raster().copy();
-        backdrop.dropRaster();
-        ASSERT_TRUE(backdrop.rasterise(a.controller().viewport(), a.area->size(), 1, EditorAreaStyle{}));
-        EXPECT_EQ(kept, backdrop.raster());
-        a.area->refreshLayers();
-    }
-    // With the grid over the slide the layer is not the raster: the rest draws it.
-    a.controller().setViewOptions(a.controller().viewOptions().value().copyWith({.grid = true}));
-    a.area->refreshLayers();
-    ASSERT_TRUE(a.controller().undo());
-    a.area->refreshLayers();
-    const int64_t blurs = render::gaussianBlurCount();
-    a.editor.clock.advanceMs(20);
-    a.frames.runFrame();
-    EXPECT_EQ(render::gaussianBlurCount() - blurs, 1);
-    EXPECT_FALSE(backdrop.raster().isNull());
 }
 
 TEST(EditorAreaLayers, WithoutARasterTheSlideStillPaintsFromItsPictures)

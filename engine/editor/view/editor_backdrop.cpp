@@ -108,24 +108,6 @@ bool EditorBackdrop::rasterise(const EditorViewport& viewport, QSizeF size, doub
     return true;
 }
 
-bool EditorBackdrop::adoptRaster(const QImage& image, const EditorViewport& viewport, QSizeF size, double ratio)
-{
-    if (!m_slidePicture || image.isNull() || !(ratio > 0))
-        return false;
-    const double w = size.width() * ratio;
-    const double h = size.height() * ratio;
-    // A fractional edge would be clipped in the painted image and not in a raster.
-    if (w != std::ceil(w) || h != std::ceil(h) || image.size() != QSize(int(w), int(h))
-        || image.devicePixelRatio() != ratio || w > kMaxRasterSide || h > kMaxRasterSide)
-        return false;
-    m_raster = image;
-    m_rasterPose = CameraPose{viewport.scrollX, viewport.scrollY, viewport.zoom};
-    m_rasterSize = size;
-    m_rasterRatio = ratio;
-    ++m_rasterisations;
-    return true;
-}
-
 void EditorBackdrop::dropRaster()
 {
     if (m_raster.isNull())

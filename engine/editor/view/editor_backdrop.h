@@ -71,11 +71,6 @@ public:
     // false when nothing was made: no slide, an empty or oversized area, or an image
     // that could not be allocated (the area then keeps painting the pictures).
     bool rasterise(const EditorViewport& viewport, QSizeF size, double ratio, const EditorAreaStyle& style);
-    // Takes image, painted by paintPictures for the same pose, size and ratio onto a
-    // clear image of the raster's size, as the raster, without drawing the pictures
-    // again; false (nothing taken) when it is not such an image. Listeners are not
-    // told: whoever painted it shows it already.
-    bool adoptRaster(const QImage& image, const EditorViewport& viewport, QSizeF size, double ratio);
     void dropRaster();
     // Where raster images come from; tests make allocations fail through it.
     void setImageMaker(ImageMaker maker) { m_makeImage = std::move(maker); }

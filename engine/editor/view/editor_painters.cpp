@@ -94,7 +94,6 @@ void EditorBackgroundPainter::paint(QPainter& painter, QSizeF size) const
     painter.setClipRect(QRectF(QPointF(0, 0), size));
     const EditorViewport& viewport = m_controller.viewport();
     const QImage& raster = m_backdrop.raster();
-    m_picturesOnly = false;
     if (!raster.isNull() && m_backdrop.rasterPose() == CameraPose{viewport.scrollX, viewport.scrollY, viewport.zoom}
         && m_backdrop.rasterSize() == size) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -102,11 +101,8 @@ void EditorBackgroundPainter::paint(QPainter& painter, QSizeF size) const
         ++m_rasterPaints;
     } else {
         m_backdrop.paintPictures(painter, viewport, size, m_style);
-        m_picturesOnly = true;
     }
     const std::vector<QPointF> dots = gridDots(m_controller, size);
-    if (!dots.empty())
-        m_picturesOnly = false;
     if (!dots.empty()) {
         QPen pen(colourOf(m_style.gridDot), 1.5, Qt::SolidLine, Qt::RoundCap);
         painter.setRenderHint(QPainter::Antialiasing, true);

@@ -53,16 +53,12 @@ public:
     void paint(QPainter& painter, QSizeF size) const;
     // Paints served by the raster alone (grid aside).
     [[nodiscard]] int64_t rasterPaints() const { return m_rasterPaints; }
-    // Whether the last paint drew the backdrop's pictures and nothing else: what it
-    // left is the raster a rest at that pose would make.
-    [[nodiscard]] bool lastPaintedPicturesOnly() const { return m_picturesOnly; }
 
 private:
     EditorController& m_controller;
     EditorBackdrop& m_backdrop;
     EditorAreaStyle m_style;
     mutable int64_t m_rasterPaints = 0;
-    mutable bool m_picturesOnly = false;
 };
 
 // The objects under a gesture, one picture each, moved by a transform while only

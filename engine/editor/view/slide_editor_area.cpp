@@ -321,13 +321,7 @@ void SlideEditorArea::scheduleRaster()
         m_rasterScheduled = false;
         if (!m_bound || controller().camera().pose() != pose || controller().animator().running())
             return;
-        // The paint that showed the change drew the slide at this very pose already.
-        const Layer& background = m_layers[LayerIndex::background];
-        const bool painted = m_picturesLayer && !background.dirty && m_picturesLayer->pose == pose
-            && m_picturesLayer->size == m_lastSize && m_picturesLayer->ratio == ratio()
-            && m_picturesLayer->revision == m_backdrop->revision();
-        if ((painted && m_backdrop->adoptRaster(background.image, controller().viewport(), m_lastSize, ratio()))
-            || m_backdrop->rasterise(controller().viewport(), m_lastSize, ratio(), m_request.config.style))
+        if (m_backdrop->rasterise(controller().viewport(), m_lastSize, ratio(), m_request.config.style))
             m_counts.rasterisations = m_backdrop->rasterisations();
     });
     m_frames.requestFrame();
@@ -451,11 +445,6 @@ void SlideEditorArea::refreshLayers()
         }
         paintLayer(LayerIndex(i), painter, size);
         layer.dirty = false;
-        if (i == background) {
-            m_picturesLayer.reset();
-            if (m_backgroundPainter->lastPaintedPicturesOnly())
-                m_picturesLayer = PicturesLayer{controller().camera().pose(), size, ratio(), m_backdrop->revision()};
-        }
         if (i == active && m_activePainter)
             layer.used = m_activePainter->lastBounds().toAlignedRect() & QRect(QPoint(0, 0), size.toSize());
     }

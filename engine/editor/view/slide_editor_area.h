@@ -175,15 +175,6 @@ private:
     QSizeF m_lastSize{};
     std::optional<CameraPose> m_lastPose;
     bool m_rasterScheduled = false;
-    // What the background layer holds when it holds the backdrop's pictures alone:
-    // the raster of a rest at that pose, taken instead of drawing the slide again.
-    struct PicturesLayer {
-        CameraPose pose{};
-        QSizeF size{};
-        double ratio = 1;
-        int64_t revision = 0;
-    };
-    std::optional<PicturesLayer> m_picturesLayer;
     bool m_bound = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Notifier<int64_t> m_semanticsRevision{0};
