@@ -58,6 +58,7 @@
 #include "model/document/slide.h"
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/theme/ox_theme.h"
+#include "render/frames/after_paints.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
@@ -197,7 +198,15 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     }
     if (services.bloc)
         m_stateListener = services.bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>& state) {
-            rebuildMenus();
+            // An edit changes the state too (the undo label, the dirty mark): the
+            // menus follow once the edit is on screen, once however many states came.
+            if (!m_menusPending) {
+                m_menusPending = true;
+                render::runAfterPaints(this, [this] {
+                    m_menusPending = false;
+                    rebuildMenus();
+                });
+            }
             // Recovery copies are offered once the window has been drawn.
             if (state->ready && !state->offers.empty() && !m_commands->reviewingRecoveries()) {
                 QPointer<PellavoWindow> self = this;

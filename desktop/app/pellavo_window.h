@@ -185,6 +185,7 @@ private:
     int64_t m_lastMenuBuildNs = 0;
     int m_f10 = 0;
     int m_stateListener = 0;
+    bool m_menusPending = false;
     WorkspaceCommands* m_commands;
     WorkspaceViewOptions* m_options;
     StartView* m_start;

@@ -43,6 +43,7 @@
 #include "model/entity/model_limits.h"
 #include "render/backends/slide_pictures.h"
 #include "render/drawlist/draw_list.h"
+#include "render/frames/after_paints.h"
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
 #include "ox_kit/base/overlay_host.h"
@@ -449,11 +450,11 @@ TabSignature TabEditor::signature() const
 void TabEditor::touch()
 {
     // One edit or selection change tells several values; they are read together
-    // once the change is through.
+    // once the change is through and shown.
     if (m_touchPending)
         return;
     m_touchPending = true;
-    QTimer::singleShot(0, this, [this] {
+    render::runAfterPaints(this, [this] {
         m_touchPending = false;
         compareSignature();
     });

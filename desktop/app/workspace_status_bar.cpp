@@ -19,6 +19,7 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "render/frames/after_paints.h"
 #include "render/slide/slide_renderer.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
@@ -187,7 +188,14 @@ void WorkspaceStatusBar::setTab(const core::WorkspaceTab& tab)
     if (m_state == tab)
         return;
     m_state = tab;
-    m_rebuild->notify();
+    // Every edit marks the tab: the bar follows once the edit is on screen.
+    if (m_tabPending)
+        return;
+    m_tabPending = true;
+    render::runAfterPaints(this, [this] {
+        m_tabPending = false;
+        m_rebuild->notify();
+    });
 }
 
 void WorkspaceStatusBar::rebuild()

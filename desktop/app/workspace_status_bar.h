@@ -83,6 +83,7 @@ private:
     TabEditor& m_tab;
     ux::UxStatusBar* m_bar;
     std::optional<core::WorkspaceTab> m_state;
+    bool m_tabPending = false;
     StatusSegments m_segments;
     std::unique_ptr<DeferredRebuild> m_rebuild;
     uint64_t m_currentListener = 0;

@@ -232,6 +232,64 @@ TEST(ContextToolbarView, RebuildsForTheSelectionAndAppliesAChoice)
     EXPECT_EQ(tab.undoSteps(), 1u);
 }
 
+// The row after an undo and a redo: the redo and undo buttons follow the history,
+// once the paint that shows the step is done.
+TEST(ContextToolbarView, UndoAndRedoButtonsFollowTheHistoryAfterThePaintShowingTheStep)
+{
+    Tab tab({box("a", pts(10, 10, 50, 50))});
+    QWidget window;
+    window.resize(1400, 120);
+    auto* bar = new ContextToolbar({.actions = &tab.actions}, &window);
+    bar->resize(1400, 40);
+    // Stands for the editor: what the row offered when it painted.
+    struct Probe : QWidget {
+        using QWidget::QWidget;
+        std::function<void()> onPaint;
+        void paintEvent(QPaintEvent*) override
+        {
+            if (onPaint)
+                onPaint();
+        }
+    };
+    auto* editor = new Probe(&window);
+    editor->setGeometry(0, 60, 200, 60);
+    window.show();
+    const auto pressable = [&](const char* name) {
+        for (auto* button : window.findChildren<pellavo::ux::UxIconButton*>(QString::fromLatin1(name)))
+            if (button->isVisibleTo(&window))
+                return bool(button->buttonProps().onPressed);
+        return false;
+    };
+    tab.controller.selectIds(ids({"a"}));
+    tab.formatter().setOpacity(0.5);
+    ASSERT_EQ(tab.undoSteps(), 1u);
+    apptest::spinUntil([&] { return pressable("toolbar-undo"); }, 5000);
+    ASSERT_TRUE(pressable("toolbar-undo"));
+    ASSERT_FALSE(pressable("toolbar-redo"));
+    struct Step {
+        const char* name;
+        std::function<bool()> run;
+        bool undo, redo; // pressable after the step
+    };
+    for (const Step& step : {Step{"undo", [&] { return tab.controller.undo(); }, false, true},
+                             Step{"redo", [&] { return tab.controller.redo(); }, true, false}}) {
+        SCOPED_TRACE(step.name);
+        std::optional<bool> redoWhenPainted;
+        editor->onPaint = [&] {
+            if (!redoWhenPainted)
+                redoWhenPainted = pressable("toolbar-redo");
+        };
+        editor->update();
+        ASSERT_TRUE(step.run());
+        apptest::spinUntil([&] { return pressable("toolbar-redo") == step.redo && redoWhenPainted; }, 5000);
+        ASSERT_TRUE(redoWhenPainted.has_value());
+        EXPECT_EQ(*redoWhenPainted, !step.redo) << "the row waits for the paint";
+        EXPECT_EQ(pressable("toolbar-redo"), step.redo);
+        EXPECT_EQ(pressable("toolbar-undo"), step.undo);
+        editor->onPaint = nullptr;
+    }
+}
+
 } // namespace context_toolbar_model_test
 
 

@@ -237,7 +237,10 @@ TEST(DesktopApp, TheDesktopsHighContrastIsBlackOnWhiteEvenInTheDarkMode)
 #include "desktop/shared/deferred_rebuild.h"
 #include "l10n/locale.h"
 #include "ox_kit/base/kit_text.h"
+#include "render/frames/after_paints.h"
 #include "render/frames/frame_clock.h"
+
+#include <QTimer>
 
 namespace main_window_test {
 
@@ -266,6 +269,41 @@ TEST(DeferredRebuild, NotificationsDuringAFrameRebuildOnceAfterIt)
     render::FrameClock::shared().runFrame();
     deferred.notify();
     EXPECT_EQ(rebuilt, 2);
+}
+
+TEST(RunAfterPaints, WorkWaitsForThePendingPaintAndGoesWithItsContext)
+{
+    desktop::apptest::ensureGuiApp();
+    struct Recorder : QWidget {
+        std::vector<QString>* order = nullptr;
+        void paintEvent(QPaintEvent*) override { order->push_back(QStringLiteral("paint")); }
+    };
+    std::vector<QString> order;
+    Recorder widget;
+    widget.order = &order;
+    widget.resize(50, 50);
+    widget.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    order.clear();
+    auto* gone = new QObject;
+    // Asked for before the paint is: it still comes after it.
+    render::runAfterPaints(&widget, [&] { order.push_back(QStringLiteral("first")); });
+    QTimer::singleShot(0, &widget, [&] { order.push_back(QStringLiteral("queued")); });
+    widget.update();
+    render::runAfterPaints(gone, [&] { order.push_back(QStringLiteral("gone")); });
+    render::runAfterPaints(nullptr, [&] { order.push_back(QStringLiteral("unbound")); });
+    delete gone;
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("queued"), QStringLiteral("paint"), QStringLiteral("first"),
+                                           QStringLiteral("unbound")}));
+    // With no paint waiting it runs on the next turn.
+    order.clear();
+    render::runAfterPaints(&widget, [&] { order.push_back(QStringLiteral("alone")); });
+    EXPECT_TRUE(order.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, std::vector<QString>{QStringLiteral("alone")});
 }
 
 TEST(AlreadyRunningApp, SpeaksTheSystemLanguage)

@@ -202,6 +202,37 @@ TEST(FormatTab, FillKindsSwitchThroughTheirColoursAndAGradientShowsItsEditor)
     EXPECT_NE(tab.find<GradientEditor>(*format, "gradient-editor"), nullptr);
 }
 
+TEST(FormatTab, AMoveAndItsUndoLeaveItAsBuiltAndAnUndoneFillShowsTheOldFill)
+{
+    const auto red = [](AppearanceProps& a) { a.fill = ColorFill::make(FixedColor::make(0xFF0000)); };
+    Tab tab({styled("r", pts(200, 10, 100, 100), red)});
+    tab.window.show();
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    auto* arrange = tab.mount(new ArrangeTab(tab.actions, &tab.window));
+    tab.select({"r"});
+    const auto shownX = [&] { return tab.find<UxNumberField>(*arrange, "arrange-x")->props().value; };
+    const auto before = shownX();
+    const int builds = format->rebuilds();
+    type(tab.find<UxNumberField>(*arrange, "arrange-x"), QStringLiteral("1"));
+    ASSERT_EQ(tab.frameOf("r").x(), 360000);
+    ASSERT_TRUE(tab.controller.undo());
+    EXPECT_EQ(tab.frameOf("r").x(), 200 * kPt);
+    EXPECT_EQ(shownX(), before) << "the arrange tab shows the undone position";
+    ASSERT_TRUE(tab.controller.redo());
+    EXPECT_EQ(format->rebuilds(), builds) << "the format tab shows no position";
+
+    QTest::mouseClick(
+        format->findChild<pellavo::ux::UxSegmentedControl<pellavo::core::FillKind>*>("format-fill-kind")->segmentAt(2),
+        Qt::LeftButton);
+    ASSERT_TRUE(tab.look("r").fill->is<GradientFill>());
+    ASSERT_EQ(tab.find<KitText>(*format, "format-fill-hex"), nullptr);
+    ASSERT_TRUE(tab.controller.undo());
+    EXPECT_EQ(tab.find<GradientEditor>(*format, "gradient-editor"), nullptr);
+    auto* hex = tab.find<KitText>(*format, "format-fill-hex");
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(hex->props().text, QStringLiteral("#FF0000"));
+}
+
 TEST(FormatTab, ShadowShowsPolarValuesAndDifferingShadowsShowOnlyTheBox)
 {
     const auto shadowed = [](int64_t dx) {

@@ -861,6 +861,39 @@ std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
     return menuItem(w, QStringLiteral("Format"), label);
 }
 
+TEST(TabParts, ControlZReachesTheEditorFirstAndTheMenusAndTheToolbarRightAfter)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    const QString shape = tab.controller().selection().value().ids.front();
+    const auto x = [&] { return tab.controller().document().current().find<model::SlideObject>(shape)->base().frame->x(); };
+    const int64_t start = x();
+    ASSERT_TRUE(tab.controller().nudge(10, 0));
+    const auto redoShown = [&] {
+        const auto item = menuItem(w, QStringLiteral("Edit"), QStringLiteral("Redo Move object"));
+        return item && item->enabled;
+    };
+    const auto redoPressable = [&] {
+        for (auto* button : w.window->findChildren<ux::UxIconButton*>(QStringLiteral("toolbar-redo")))
+            if (button->isVisible())
+                return bool(button->buttonProps().onPressed);
+        return false;
+    };
+    spinUntil([&] { return !redoShown() && !redoPressable(); }, 5000);
+    ASSERT_FALSE(redoShown());
+    w.press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(x(), start);
+    spinUntil([&] { return redoShown() && redoPressable(); }, 5000);
+    EXPECT_TRUE(redoShown()) << "the Edit menu offers the redo";
+    EXPECT_TRUE(redoPressable()) << "the toolbar offers the redo";
+    w.press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NE(x(), start);
+    spinUntil([&] { return !redoShown() && !redoPressable(); }, 5000);
+    EXPECT_FALSE(redoShown());
+    EXPECT_FALSE(redoPressable());
+}
+
 TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
 {
     Window w;

@@ -223,20 +223,92 @@ bool blurRowIsClear(const uint8_t* row, size_t bytes)
     return std::all_of(row, row + bytes, [](uint8_t b) { return b == 0; });
 }
 
+// A weighted sum rounded as std::lround does, clamped to a byte. The sums are never
+// negative, and a float plus one half is exact in a double, so truncating that is
+// rounding half away from zero without the library call.
+uint8_t roundedByte(float sum)
+{
+    return uint8_t(std::min(int(double(sum) + 0.5), 255));
+}
+
+#if defined(__SSE2__)
+// Four such sums at once, as four bytes.
+int32_t roundedBytes(__m128 sums)
+{
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(sums), half));
+    const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(sums, sums)), half));
+    const __m128i ints = _mm_unpacklo_epi64(low, high);
+    return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(ints, ints), ints));
+}
+#endif
+
+// The exact kernel along a line. Each channel sums its weighted neighbours in the
+// same order, in single floats, whether four channels go at once or one by one, so
+// the result is the same bytes either way.
 void kernelPass(const Line& in, Line& out, int n, const std::vector<float>& kernel)
 {
     const int radius = int(kernel.size() / 2);
     for (int i = 0; i < n; ++i) {
-        float acc[4] = {0, 0, 0, 0};
         const int from = std::max(0, i - radius);
         const int to = std::min(n - 1, i + radius);
+#if defined(__SSE2__)
+        __m128 acc = _mm_setzero_ps();
+        for (int j = from; j <= to; ++j) {
+            const __m128 w = _mm_set1_ps(kernel[size_t(j - i + radius)]);
+            acc = _mm_add_ps(acc, _mm_mul_ps(w, _mm_cvtepi32_ps(__m128i(blurPixelAt(in.data() + size_t(j) * 4)))));
+        }
+        const int32_t bytes = roundedBytes(acc);
+        std::memcpy(out.data() + size_t(i) * 4, &bytes, 4);
+#else
+        float acc[4] = {0, 0, 0, 0};
         for (int j = from; j <= to; ++j) {
             const float w = kernel[size_t(j - i + radius)];
             for (int c = 0; c < 4; ++c)
                 acc[c] += w * float(in[size_t(j) * 4 + c]);
         }
         for (int c = 0; c < 4; ++c)
-            out[size_t(i) * 4 + c] = uint8_t(std::clamp(std::lround(acc[c]), 0L, 255L));
+            out[size_t(i) * 4 + c] = roundedByte(acc[c]);
+#endif
+    }
+}
+
+// The exact kernel down the columns: row y of out from rows y - radius .. y + radius
+// of in, sixteen bytes at a time, each byte summed in the same order as alone.
+void kernelColumns(const uint8_t* in, uint8_t* out, size_t rowBytes, int h, const std::vector<float>& kernel)
+{
+    const int radius = int(kernel.size() / 2);
+    for (int y = 0; y < h; ++y) {
+        const int from = std::max(0, y - radius);
+        const int to = std::min(h - 1, y + radius);
+        uint8_t* dst = out + rowBytes * size_t(y);
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= rowBytes; i += 16) {
+            __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+            for (int k = from; k <= to; ++k) {
+                const __m128 w = _mm_set1_ps(kernel[size_t(k - y + radius)]);
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + rowBytes * size_t(k) + i));
+                const __m128i lo = _mm_unpacklo_epi8(v, zero);
+                const __m128i hi = _mm_unpackhi_epi8(v, zero);
+                const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                          _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+                for (int q = 0; q < 4; ++q)
+                    acc[q] = _mm_add_ps(acc[q], _mm_mul_ps(w, _mm_cvtepi32_ps(parts[q])));
+            }
+            for (int q = 0; q < 4; ++q) {
+                const int32_t bytes = roundedBytes(acc[q]);
+                std::memcpy(dst + i + size_t(q) * 4, &bytes, 4);
+            }
+        }
+#endif
+        for (; i < rowBytes; ++i) {
+            float acc = 0;
+            for (int k = from; k <= to; ++k)
+                acc += kernel[size_t(k - y + radius)] * float(in[rowBytes * size_t(k) + i]);
+            dst[i] = roundedByte(acc);
+        }
     }
 }
 
@@ -333,9 +405,9 @@ void gaussianBlur(QImage& image, double sigma)
         std::copy(line.begin(), line.end(), row);
     }
     // Down the columns, a whole row at a time, so memory is read in order.
+    thread_local BlurScratch scratchRows;
     if (plan.kernel.empty()) {
         // Each pass writes every row of its output before the next reads it.
-        thread_local BlurScratch scratchRows;
         uint8_t* first = scratchRows.get(0, rowBytes * size_t(h));
         uint8_t* second = scratchRows.get(1, rowBytes * size_t(h));
         std::vector<BlurSums> sums(static_cast<size_t>(w));
@@ -350,27 +422,14 @@ void gaussianBlur(QImage& image, double sigma)
         scratchRows.release();
         return;
     }
-    std::vector<uint8_t> in(rowBytes * size_t(h));
-    std::vector<uint8_t> out(rowBytes * size_t(h));
+    uint8_t* in = scratchRows.get(0, rowBytes * size_t(h));
+    uint8_t* out = scratchRows.get(1, rowBytes * size_t(h));
     for (int y = 0; y < h; ++y)
-        std::copy_n(image.constScanLine(y), rowBytes, in.begin() + ptrdiff_t(rowBytes * size_t(y)));
-    const auto rowAt = [&](const std::vector<uint8_t>& v, int y) { return v.data() + rowBytes * size_t(y); };
-    const int radius = int(plan.kernel.size() / 2);
-    std::vector<float> acc(rowBytes);
-    for (int y = 0; y < h; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k) {
-            const float weight = plan.kernel[size_t(k - y + radius)];
-            const uint8_t* src = rowAt(in, k);
-            for (size_t i = 0; i < rowBytes; ++i)
-                acc[i] += weight * float(src[i]);
-        }
-        uint8_t* dst = out.data() + rowBytes * size_t(y);
-        for (size_t i = 0; i < rowBytes; ++i)
-            dst[i] = uint8_t(std::clamp(std::lround(acc[i]), 0L, 255L));
-    }
+        std::copy_n(image.constScanLine(y), rowBytes, in + rowBytes * size_t(y));
+    kernelColumns(in, out, rowBytes, h, plan.kernel);
     for (int y = 0; y < h; ++y)
-        std::copy_n(rowAt(out, y), rowBytes, image.scanLine(y));
+        std::copy_n(out + rowBytes * size_t(y), rowBytes, image.scanLine(y));
+    scratchRows.release();
 }
 
 QImage colorMatrixApplied(const QImage& image, const std::vector<double>& m)

@@ -259,6 +259,76 @@ TEST(CanvasPainter, BoxBlurIsExactlyThreeRoundedBoxPassesEachWay)
     }
 }
 
+// Below sigma 2 the blur is the exact kernel: weights exp(-i^2 / 2 sigma^2) out to
+// ceil(3 sigma), normalised, summed along each row and then down each column in single
+// floats from the lowest neighbour up, each sum rounded half away from zero.
+QImage kernelBlurredByHand(const QImage& source, double sigma)
+{
+    const int radius = std::max(1, int(std::ceil(3 * sigma)));
+    std::vector<float> kernel(size_t(2 * radius + 1));
+    double total = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        const double w = std::exp(-(i * i) / (2 * sigma * sigma));
+        kernel[size_t(i + radius)] = float(w);
+        total += w;
+    }
+    for (float& w : kernel)
+        w = float(w / total);
+    const int w = source.width();
+    const int h = source.height();
+    std::vector<int> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 4; ++x)
+            px[size_t(y) * w * 4 + x] = source.constScanLine(y)[x];
+    const auto pass = [&](bool rows) {
+        std::vector<int> out(px.size());
+        const int lines = rows ? h : w;
+        const int n = rows ? w : h;
+        for (int line = 0; line < lines; ++line)
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    float sum = 0;
+                    for (int j = std::max(0, i - radius); j <= std::min(n - 1, i + radius); ++j)
+                        sum += kernel[size_t(j - i + radius)]
+                            * float(px[((rows ? size_t(line) * w + j : size_t(j) * w + line)) * 4 + c]);
+                    out[((rows ? size_t(line) * w + i : size_t(i) * w + line)) * 4 + c] =
+                        int(std::min(std::lround(sum), 255L));
+                }
+        px = std::move(out);
+    };
+    pass(true);
+    pass(false);
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 4; ++x)
+            out.scanLine(y)[x] = uint8_t(px[size_t(y) * w * 4 + x]);
+    return out;
+}
+
+TEST(CanvasPainter, SmallBlursAreExactlyTheRoundedKernelSumsEachWay)
+{
+    // Widths that leave one to three pixels past each run of four; opaque and
+    // translucent noise with clear rows between, and a solid block whose sums land
+    // on halves and on 255.
+    for (const double sigma : {0.4, 1.0, 1.37, 1.99}) {
+        for (const QSize size : {QSize(1, 1), QSize(3, 40), QSize(57, 33), QSize(70, 9)}) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            uint32_t seed = 88172645u;
+            for (int y = 0; y < size.height(); y += 2)
+                for (int x = 0; x < size.width(); ++x) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 17;
+                    seed ^= seed << 5;
+                    image.setPixel(x, y, x < 6 ? 0xFFFFFFFFu : qPremultiply(seed | (x % 5 == 0 ? 0xFF000000u : 0)));
+                }
+            const QImage expected = kernelBlurredByHand(image, sigma);
+            gaussianBlur(image, sigma);
+            EXPECT_EQ(image, expected) << "sigma " << sigma << " at " << size.width() << "x" << size.height();
+        }
+    }
+}
+
 TEST(CanvasPainter, StrokeAlignmentKeepsToItsSideOfClosedPaths)
 {
     const auto stroked = [](const PathData& path, DrawStrokeAlign align) {

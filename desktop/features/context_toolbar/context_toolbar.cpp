@@ -19,6 +19,7 @@
 #include "model/document/presentation.h"
 #include "model/objects/master.h"
 #include "model/theme/deck_theme.h"
+#include "render/frames/after_paints.h"
 #include "model/style/fill.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/toolbar/ux_toolbar_items.h"
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -141,7 +141,8 @@ void ContextToolbar::scheduleRebuild()
     if (m_pending)
         return;
     m_pending = true;
-    QTimer::singleShot(0, this, [this] {
+    // After the paint that shows the change: the row is not what a key waits to see.
+    render::runAfterPaints(this, [this] {
         if (m_pending)
             rebuild();
     });

@@ -1,8 +1,8 @@
 // The row of controls above a tab's slide editor: history and insert commands,
 // then the arrange and format groups that fit the selection, then text controls.
-// It rebuilds, once per turn of the event loop, whenever the selection, its
-// format, the history, the tool, the text format or the format painter's sample
-// changes. Controls carry their element keys as object names.
+// It rebuilds, once per turn of the event loop and after the paints that turn
+// asked for, whenever the selection, its format, the history, the tool, the text
+// format or the format painter's sample changes. Controls carry their element keys as object names.
 #pragma once
 
 #include "desktop/features/context_toolbar/context_toolbar_model.h"

@@ -125,7 +125,10 @@ QString percentText(const AppLocalizations& t, double value)
 FormatTab::FormatTab(ObjectActions& actions, QWidget* parent) : PanelBody(parent), m_actions(actions)
 {
     setObjectName(QStringLiteral("format-tab"));
-    m_stateListener = m_actions.state().addListener([this] { rebuild(); });
+    m_stateListener = m_actions.state().addListener([this] {
+        if (showsOtherThanBuilt())
+            rebuild();
+    });
     m_textListener = engine::SlideTextEditing::of(m_actions.controller()).format().addListener([this] { rebuild(); });
     m_moreListener = TextMoreSection::open().addListener([this] { rebuild(); });
     m_cellsListener = engine::SlideTableEditing::of(m_actions.controller()).state().addListener([this] { rebuild(); });
@@ -146,9 +149,24 @@ FormatTab::~FormatTab()
     m_actions.controller().revision().removeListener(m_revisionListener);
 }
 
+// The tab shows no position or size: a move, or its undo, leaves it as it is.
+core::ObjectFormatState FormatTab::shownPart(const core::ObjectFormatState& state)
+{
+    core::ObjectFormatState shown = state;
+    shown.frame.reset();
+    return shown;
+}
+
+bool FormatTab::showsOtherThanBuilt() const
+{
+    return !m_built || !(shownPart(m_actions.state().value()) == m_built->state)
+        || themeSwatchesOf(m_actions.controller()) != m_built->palette;
+}
+
 void FormatTab::build(QWidget& column, QVBoxLayout& layout)
 {
     const core::ObjectFormatState& state = m_actions.state().value();
+    m_built = Built{shownPart(state), themeSwatchesOf(m_actions.controller())};
     const auto t = appTextsOf(&column);
     if (state.ids.isEmpty()) {
         layout.addWidget(named(new ux::UxEmptyState({.title = t->nothingSelected(), .message = t->formatEmptyHint()},

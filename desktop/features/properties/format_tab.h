@@ -5,12 +5,15 @@
 // The tab keeps no state: it rebuilds from the published format state.
 #pragma once
 
+#include "core/format/object_formatter.h"
 #include "desktop/features/properties/panel_body.h"
 #include "engine/editor/notifier.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace pellavo::model {
 enum class ArrowType : uint8_t;
@@ -37,6 +40,13 @@ protected:
     void build(QWidget& column, QVBoxLayout& layout) override;
 
 private:
+    // What a build showed: the format state without the frame, and the palette.
+    struct Built {
+        core::ObjectFormatState state;
+        std::vector<model::ThemeSwatch> palette;
+    };
+    [[nodiscard]] static core::ObjectFormatState shownPart(const core::ObjectFormatState& state);
+    [[nodiscard]] bool showsOtherThanBuilt() const;
     void buildFill(SectionContext& context, QWidget& column, QVBoxLayout& layout);
     void buildLine(SectionContext& context, QWidget& column, QVBoxLayout& layout);
     void buildShadow(SectionContext& context, QWidget& column, QVBoxLayout& layout);
@@ -44,6 +54,7 @@ private:
     void buildCorners(SectionContext& context, QWidget& column, QVBoxLayout& layout);
 
     ObjectActions& m_actions;
+    std::optional<Built> m_built;
     engine::NotifierListenerId m_stateListener = 0;
     engine::NotifierListenerId m_textListener = 0;
     engine::NotifierListenerId m_moreListener = 0;
