@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -96,17 +97,16 @@ void onThreads(size_t count, const std::function<void()>& work)
     work();
 }
 
-// Copies each entry raw from the package at `source` into its file when its
-// bytes are the ones listed, then syncs those files and `alsoSync` (files
-// already written in the folder) all at once: a sync waits for the device's
-// cache flush, and the flushes that concurrent syncs ask for while one is
-// under way are served together, so many waiting at once cost a few flushes
-// instead of one each. A copy is done only once it reached the device; a
-// file of `alsoSync` that does not throws. Answers false when the package
-// could not be opened (no copy is then done).
-bool copyRaw(const QString& folder, const QString& source, std::vector<RawCopy>& copies,
-             const std::vector<QString>& alsoSync)
+// Reads each entry of `copies` from the package at `source` and writes it
+// into its file (writeStarted) when its bytes are the ones listed, marking it
+// in `written`. Answers false when the package could not be opened (nothing
+// is then written).
+bool writeRaw(const QString& folder, const QString& source, const std::vector<RawCopy>& copies,
+              std::vector<char>& written)
 {
+    written.assign(copies.size(), 0);
+    if (copies.empty())
+        return true;
     const auto openBase = [&] {
         formats::FormatLimits limits = formats::FormatLimits::defaults;
         limits.maxExpansionRatio = 1073741824;
@@ -115,7 +115,6 @@ bool copyRaw(const QString& folder, const QString& source, std::vector<RawCopy>&
     // Each helper reads through a package of its own (a package serves one thread).
     std::atomic<bool> baseFailed = false;
     std::atomic<size_t> nextJob = 0;
-    std::vector<char> written(copies.size(), 0);
     onThreads(std::min<size_t>(copies.size() / 32 + 1, 4), [&] {
         std::optional<formats::Package> base;
         for (size_t i = nextJob++; i < copies.size() && !baseFailed; i = nextJob++) {
@@ -135,35 +134,70 @@ bool copyRaw(const QString& folder, const QString& source, std::vector<RawCopy>&
         if (base)
             base->close();
     });
+    return !baseFailed;
+}
 
-    std::vector<const QString*> toSync;
-    std::vector<size_t> copyOf;
-    for (size_t i = 0; i < copies.size(); ++i) {
-        if (written[i]) {
-            toSync.push_back(&copies[i].file);
-            copyOf.push_back(i);
-        }
-    }
-    const size_t firstOther = toSync.size();
-    for (const QString& file : alsoSync)
-        toSync.push_back(&file);
-    std::vector<std::exception_ptr> failures(toSync.size());
-    nextJob = 0;
-    onThreads(std::min<size_t>(toSync.size() / 16 + 1, kSyncThreads), [&] {
-        for (size_t i = nextJob++; i < toSync.size(); i = nextJob++) {
+// What one sync of a generation's wave is for: a file (its failure kept), or
+// a folder (synced as syncDirectory does, never failing).
+struct SyncJob {
+    QString path; // relative to the session folder
+    bool folder = false;
+};
+
+// Syncs every file and folder of `jobs` at once: a sync waits for the
+// device's cache flush, and the flushes that concurrent syncs ask for while
+// one is under way are served together, so many waiting at once cost a few
+// flushes instead of one each. Answers the failure of each job (null when it
+// reached the device).
+std::vector<std::exception_ptr> syncAll(const QString& folder, const std::vector<SyncJob>& jobs)
+{
+    std::vector<std::exception_ptr> failures(jobs.size());
+    std::atomic<size_t> nextJob = 0;
+    onThreads(std::min<size_t>(jobs.size() / 16 + 1, kSyncThreads), [&] {
+        for (size_t i = nextJob++; i < jobs.size(); i = nextJob++) {
+            const QString path = jobs[i].path.isEmpty() ? folder : folder + u'/' + jobs[i].path;
+            if (jobs[i].folder) {
+                formats::syncDirectory(path);
+                continue;
+            }
             try {
-                formats::durableFlush(folder + u'/' + *toSync[i]);
+                formats::durableFlush(path);
             } catch (const formats::FileSystemError&) {
                 failures[i] = std::current_exception();
             }
         }
     });
-    for (size_t i = firstOther; i < toSync.size(); ++i)
+    return failures;
+}
+
+// Copies each entry raw from the package at `source` into its file when its
+// bytes are the ones listed, then syncs those files and `alsoSync` (files
+// already written in the folder) all at once (syncAll). A copy is done only
+// once it reached the device; a file of `alsoSync` that does not throws.
+// Answers false when the package could not be opened (no copy is then done).
+bool copyRaw(const QString& folder, const QString& source, std::vector<RawCopy>& copies,
+             const std::vector<QString>& alsoSync)
+{
+    std::vector<char> written;
+    const bool opened = writeRaw(folder, source, copies, written);
+    std::vector<SyncJob> jobs;
+    std::vector<size_t> copyOf;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (written[i]) {
+            jobs.push_back(SyncJob{copies[i].file});
+            copyOf.push_back(i);
+        }
+    }
+    const size_t firstOther = jobs.size();
+    for (const QString& file : alsoSync)
+        jobs.push_back(SyncJob{file});
+    const std::vector<std::exception_ptr> failures = syncAll(folder, jobs);
+    for (size_t i = firstOther; i < jobs.size(); ++i)
         if (failures[i])
             std::rethrow_exception(failures[i]);
     for (size_t k = 0; k < firstOther; ++k)
         copies[copyOf[k]].done = !failures[k];
-    return !baseFailed;
+    return opened;
 }
 
 void makeFolder(const QString& path)
@@ -240,11 +274,16 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
     const int64_t generation = ++m_generation;
     const std::optional<QString> base = copy.staged.sourcePath;
     CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
+    ++*m_queuedWrites;
     auto work = [folder = m_folder, session = m_sessionId, generation, copy = std::move(copy),
-                 cache = std::move(cache), prepared = m_prepared]() {
+                 cache = std::move(cache), prepared = m_prepared, queued = m_queuedWrites]() {
+        struct Done {
+            std::atomic<int>& queued;
+            ~Done() { --queued; }
+        } done{*queued};
         const bool ahead = prepared->base && prepared->base == copy.staged.sourcePath;
-        GenerationResult result =
-            writeGeneration(folder, session, generation, copy, cache, ahead ? &prepared->copies : nullptr);
+        GenerationResult result = writeGeneration(folder, session, generation, copy, cache,
+                                                  ahead ? &prepared->copies : nullptr, prepared->synced);
         // The record is in place: the copies it took are in its cache, the others are gone.
         *prepared = Prepared{};
         return result;
@@ -269,7 +308,8 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
 
 RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& folder, const QString& sessionId,
                                                                  int64_t generation, const RecoveryCopyRequest& copy,
-                                                                 CopyCache cache, const CopyCache* prepared)
+                                                                 CopyCache cache, const CopyCache* prepared,
+                                                                 bool preparedSynced)
 {
     const QString g = QStringLiteral("g") + QString::number(generation);
     makeFolder(folder + u'/' + g);
@@ -317,6 +357,9 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     };
     std::vector<Planned> plan;
     std::vector<const formats::StagedEntry*> overBudget;
+    // Prepared copies taken before they were synced (the sync was left to
+    // this generation, which was on its way): synced with its own files.
+    std::vector<RawCopy> unsynced;
     bool adopted = false;
     if (staged.sourcePath) {
         int64_t planned = copied;
@@ -334,6 +377,8 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
                     planned += entry.size;
                 if (const StoredCopy* ready = preparedFor(entry)) {
                     cache[entry.name] = *ready;
+                    if (!preparedSynced)
+                        unsynced.push_back(RawCopy{entry.name, ready->size, ready->crc32, ready->file});
                     if (!xmlPass)
                         copied += entry.size;
                     adopted = true;
@@ -359,19 +404,120 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     std::vector<RawCopy> copies;
     for (const Planned& job : plan)
         copies.push_back(job.copy);
-    const bool baseFailed = !copyRaw(folder, staged.sourcePath.value_or(QString()), copies, changed);
+    std::vector<char> written;
+    const bool baseFailed = !writeRaw(folder, staged.sourcePath.value_or(QString()), copies, written);
+
+    const auto recordOf = [&](const CopyCache& stored) {
+        RecoveryRecord record;
+        record.session = sessionId;
+        record.title = copy.title;
+        record.documentFormat = copy.format;
+        record.original = copy.original;
+        record.changes = copy.changes;
+        record.instant = copy.started;
+        record.generation = generation;
+        record.generated = copy.generated;
+        record.losses = staged.losses;
+        bool originalOnly = false;
+        for (size_t i = 0; i < staged.entries.size(); ++i) {
+            const formats::StagedEntry& entry = staged.entries[i];
+            RecoveryEntry out;
+            out.name = entry.name;
+            out.stored = entry.stored;
+            if (entry.bytes) {
+                const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
+                out.size = entry.bytes->size();
+                out.crc32 = crcOf(*entry.bytes);
+                out.origin = RecoveryEntry::Origin::folder;
+                out.file = file;
+            } else {
+                out.size = entry.size;
+                out.crc32 = entry.crc.value_or(0);
+                out.origin = RecoveryEntry::Origin::original;
+                const auto it = stored.find(entry.name);
+                if (it != stored.end() && it->second.size == entry.size && entry.crc && it->second.crc32 == *entry.crc)
+                    out.file = it->second.file;
+                else
+                    originalOnly = true;
+            }
+            record.entries.push_back(std::move(out));
+        }
+        if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
+            record.origin = FileFingerprint::of(*staged.sourcePath);
+        return record;
+    };
+
+    // The record, as it will be when every copy written reaches the device,
+    // is staged beside its place and synced with them: one wait for the
+    // device instead of two. Copies left over the budget are made one by one
+    // after the wave, and the record then staged after them.
+    const QString recordPath = folder + QStringLiteral("/recovery.json");
+    CopyCache expected = cache;
+    for (size_t i = 0; i < copies.size(); ++i)
+        if (written[i])
+            expected[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
+    std::optional<RecoveryRecord> record;
+    std::optional<QString> staging;
+    if (overBudget.empty()) {
+        record = recordOf(expected);
+        staging = formats::writeStagingFile(recordPath, record->toJson());
+    }
+
+    // One wave: the raw copies written now and those prepared unsynced (a
+    // failure leaves the entry without a copy), the changed entries and the
+    // staged record (a failure fails the generation), and the folders whose
+    // new names the record needs.
+    std::vector<SyncJob> jobs;
+    std::vector<size_t> jobOfCopy(copies.size(), SIZE_MAX);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (written[i]) {
+            jobOfCopy[i] = jobs.size();
+            jobs.push_back(SyncJob{copies[i].file});
+        }
+    }
+    const size_t firstUnsynced = jobs.size();
+    for (const RawCopy& ready : unsynced)
+        jobs.push_back(SyncJob{ready.file});
+    const size_t firstRequired = jobs.size();
+    for (const QString& file : changed)
+        jobs.push_back(SyncJob{file});
+    if (staging)
+        jobs.push_back(SyncJob{QFileInfo(*staging).fileName()});
+    const size_t firstFolder = jobs.size();
+    jobs.push_back(SyncJob{g, true});
+    if (!copies.empty() || !unsynced.empty())
+        jobs.push_back(SyncJob{QStringLiteral("base"), true});
+    const std::vector<std::exception_ptr> failures = syncAll(folder, jobs);
+    for (size_t i = firstRequired; i < firstFolder; ++i)
+        if (failures[i])
+            std::rethrow_exception(failures[i]);
+    for (size_t k = 0; k < unsynced.size(); ++k) {
+        if (!failures[firstUnsynced + k])
+            continue;
+        cache.erase(unsynced[k].name);
+        if (!isXmlLikeEntry(unsynced[k].name))
+            copied -= unsynced[k].size;
+    }
     for (size_t i = 0; i < plan.size(); ++i) {
-        if (!copies[i].done)
+        if (jobOfCopy[i] == SIZE_MAX || failures[jobOfCopy[i]])
             continue;
         cache[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
         if (!plan[i].xml)
             copied += copies[i].size;
     }
+    bool copiedOver = false;
     if (!overBudget.empty() && !baseFailed) {
         for (const formats::StagedEntry* entry : overBudget) {
             if (copied + entry->size > kMaxCopiedTotal)
                 continue;
             if (const StoredCopy* ready = preparedFor(*entry)) {
+                if (!preparedSynced) {
+                    // Taken only once it reached the device.
+                    std::vector<SyncJob> one{SyncJob{ready->file}};
+                    if (syncAll(folder, one)[0])
+                        continue;
+                    copiedOver = true;
+                }
                 cache[entry->name] = *ready;
                 copied += entry->size;
                 adopted = true;
@@ -385,49 +531,20 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
                 continue; // this entry stays without a copy
             cache[entry->name] = StoredCopy{one[0].file, entry->size, *entry->crc};
             copied += entry->size;
+            copiedOver = true;
         }
     }
-    if (!plan.empty())
+    if (copiedOver)
         formats::syncDirectory(folder + QStringLiteral("/base"));
 
-    RecoveryRecord record;
-    record.session = sessionId;
-    record.title = copy.title;
-    record.documentFormat = copy.format;
-    record.original = copy.original;
-    record.changes = copy.changes;
-    record.instant = copy.started;
-    record.generation = generation;
-    record.generated = copy.generated;
-    record.losses = staged.losses;
-    bool originalOnly = false;
-    for (size_t i = 0; i < staged.entries.size(); ++i) {
-        const formats::StagedEntry& entry = staged.entries[i];
-        RecoveryEntry out;
-        out.name = entry.name;
-        out.stored = entry.stored;
-        if (entry.bytes) {
-            const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
-            out.size = entry.bytes->size();
-            out.crc32 = crcOf(*entry.bytes);
-            out.origin = RecoveryEntry::Origin::folder;
-            out.file = file;
-        } else {
-            out.size = entry.size;
-            out.crc32 = entry.crc.value_or(0);
-            out.origin = RecoveryEntry::Origin::original;
-            if (const StoredCopy* stored = cached(entry))
-                out.file = stored->file;
-            else
-                originalOnly = true;
-        }
-        record.entries.push_back(std::move(out));
+    // A copy that did not reach the device leaves its entry to the original:
+    // the record staged named it, so it is staged again.
+    if (staging && cache == expected) {
+        formats::replaceWithStaging(*staging, recordPath);
+    } else {
+        record = recordOf(cache);
+        formats::writeFileAtomically(recordPath, record->toJson());
     }
-    formats::syncDirectory(folder + u'/' + g);
-    if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
-        record.origin = FileFingerprint::of(*staged.sourcePath);
-
-    formats::writeFileAtomically(folder + QStringLiteral("/recovery.json"), record.toJson());
 
     // The new record is in place: what it no longer names may go.
     static const QRegularExpression generationName(QStringLiteral("^g\\d+$"));
@@ -442,7 +559,7 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         if (!kept.count(QStringLiteral("base/") + name))
             QFile::remove(folder + QStringLiteral("/base/") + name);
 
-    return GenerationResult{std::move(record), std::move(cache)};
+    return GenerationResult{std::move(*record), std::move(cache)};
 }
 
 void RecoveryWriter::prepare(const QString& base)
@@ -450,16 +567,19 @@ void RecoveryWriter::prepare(const QString& base)
     if (m_closed || m_copiesBase == base || m_preparing == base)
         return;
     m_preparing = base;
-    (void)afterPrevious<void>([folder = m_folder, base, prepared = m_prepared] {
+    (void)afterPrevious<void>([folder = m_folder, base, prepared = m_prepared, queued = m_queuedWrites] {
         try {
-            *prepared = Prepared{base, prepareCopies(folder, base)};
+            // A copy already on its way syncs them with its own files.
+            PreparedCopies made = prepareCopies(folder, base, [&queued] { return *queued == 0; });
+            *prepared = Prepared{base, std::move(made.copies), made.synced};
         } catch (...) {
             // The first copy makes them itself.
         }
     });
 }
 
-RecoveryWriter::CopyCache RecoveryWriter::prepareCopies(const QString& folder, const QString& base)
+RecoveryWriter::PreparedCopies RecoveryWriter::prepareCopies(const QString& folder, const QString& base,
+                                                             const std::function<bool()>& syncNow)
 {
     makeFolder(folder + QStringLiteral("/base"));
     int64_t nextNumber = 0;
@@ -486,14 +606,30 @@ RecoveryWriter::CopyCache RecoveryWriter::prepareCopies(const QString& folder, c
                                      QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin")});
         }
     }
-    if (!copyRaw(folder, base, copies, {}))
+    std::vector<char> written;
+    if (!writeRaw(folder, base, copies, written))
         return {};
-    formats::syncDirectory(folder + QStringLiteral("/base"));
-    CopyCache cache;
-    for (const RawCopy& copy : copies)
-        if (copy.done)
-            cache[copy.name] = StoredCopy{copy.file, copy.size, copy.crc32};
-    return cache;
+    PreparedCopies made;
+    if (!syncNow || syncNow()) {
+        std::vector<SyncJob> jobs;
+        std::vector<size_t> copyOf;
+        for (size_t i = 0; i < copies.size(); ++i) {
+            if (written[i]) {
+                jobs.push_back(SyncJob{copies[i].file});
+                copyOf.push_back(i);
+            }
+        }
+        jobs.push_back(SyncJob{QStringLiteral("base"), true});
+        const std::vector<std::exception_ptr> failures = syncAll(folder, jobs);
+        for (size_t k = 0; k < copyOf.size(); ++k)
+            if (failures[k])
+                written[copyOf[k]] = 0;
+        made.synced = true;
+    }
+    for (size_t i = 0; i < copies.size(); ++i)
+        if (written[i])
+            made.copies[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
+    return made;
 }
 
 void RecoveryWriter::clear()

@@ -27,6 +27,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -97,14 +99,27 @@ public:
     // The disk work of one generation (what write() runs in its worker):
     // blocking, throws on any failure that leaves no new record.
     // `prepared` (may be null) are raw copies made ahead from the staged
-    // package's base.
+    // package's base; unless `preparedSynced`, those it takes are synced with
+    // its own files, and any that fails is left out. The record is staged
+    // beside its place before the syncs and synced with the files it names,
+    // then moved into place once they all reached the device.
     [[nodiscard]] static GenerationResult writeGeneration(const QString& folder, const QString& sessionId,
                                                           int64_t generation, const RecoveryCopyRequest& copy,
-                                                          CopyCache cache, const CopyCache* prepared = nullptr);
+                                                          CopyCache cache, const CopyCache* prepared = nullptr,
+                                                          bool preparedSynced = true);
     // The disk work of prepare(): raw copies of the XML-like entries and of
     // the small media (within the limits a generation keeps) of the package
-    // at `base`, synced, under numbers no file in "base/" has.
-    [[nodiscard]] static CopyCache prepareCopies(const QString& folder, const QString& base);
+    // at `base`, under numbers no file in "base/" has. Once they are written
+    // they are synced when `syncNow` (asked then) answers true or is empty;
+    // else they are left to the generation that takes them, which syncs them
+    // with its own files (a first copy already on its way waits for one
+    // wave of syncs instead of two).
+    struct PreparedCopies {
+        CopyCache copies;
+        bool synced = false;
+    };
+    [[nodiscard]] static PreparedCopies prepareCopies(const QString& folder, const QString& base,
+                                                      const std::function<bool()>& syncNow = {});
 
 private:
     RecoveryWriter(QString folder, QString sessionId, std::unique_ptr<SessionLock> lock);
@@ -124,8 +139,12 @@ private:
     struct Prepared {
         std::optional<QString> base;
         CopyCache copies;
+        bool synced = true;
     };
     std::shared_ptr<Prepared> m_prepared = std::make_shared<Prepared>();
+    // Writes issued whose disk job has not ended: raw copies prepared
+    // meanwhile are left for them to sync.
+    std::shared_ptr<std::atomic<int>> m_queuedWrites = std::make_shared<std::atomic<int>>(0);
     std::optional<QString> m_preparing; // the base asked for ahead, until a clear
     int64_t m_generation = 0;
     bool m_closed = false;

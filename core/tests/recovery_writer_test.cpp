@@ -8,8 +8,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace recovery_writer_test {
 
@@ -242,6 +248,171 @@ TEST(RecoveryWriter, ClearKeepsTheLockAndCloseRemovesTheFolder)
     await(writer->close());
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_THROW((void)await(writer->write(copyOf(staged, std::nullopt, 3))), std::logic_error);
+}
+
+TEST(RecoveryWriter, APreparedCopyThatDoesNotReachTheDeviceIsLeftToTheOriginal)
+{
+    SessionFixture f;
+    const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
+    const auto original = FileFingerprint::of(deck);
+    auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter06"));
+    const QString folder = writer->folder();
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+    const QString gone = QStringLiteral("ppt/presentation.xml");
+
+    // Written for a copy on its way, which syncs them: one is gone before it does.
+    const auto prepared = RecoveryWriter::prepareCopies(folder, deck, [] { return false; });
+    EXPECT_FALSE(prepared.synced);
+    ASSERT_TRUE(prepared.copies.count(gone));
+    ASSERT_TRUE(QFile::remove(folder + u'/' + prepared.copies.at(gone).file));
+
+    const auto result = RecoveryWriter::writeGeneration(folder, QStringLiteral("swriter06"), 1,
+                                                        copyOf(stagedFrom(deck, changed, "<a/>"), original, 1), {},
+                                                        &prepared.copies, false);
+    EXPECT_FALSE(result.cache.count(gone));
+    int named = 0;
+    for (const RecoveryEntry& e : result.record.entries) {
+        if (e.name == gone) {
+            EXPECT_EQ(e.origin, RecoveryEntry::Origin::original);
+            EXPECT_FALSE(e.file);
+        } else if (e.file) {
+            ++named;
+            EXPECT_TRUE(QFileInfo::exists(folder + u'/' + *e.file)) << e.file->toStdString();
+        }
+    }
+    EXPECT_GT(named, 3);
+    // The record in place is the one answered, not the one staged before the syncs.
+    EXPECT_EQ(RecoveryRecord::fromJson(fileBytes(folder + QStringLiteral("/recovery.json"))), result.record);
+    await(writer->close());
+}
+
+// Run under strace by the test below: a first copy asked for while its raw
+// copies are being prepared, one whose raw copies were prepared and synced
+// before, and a next copy. After each, the files its record names.
+TEST(RecoveryWriterTraced, WritesCopies)
+{
+    const QByteArray where = qgetenv("PELLAVO_TRACED_DIR");
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only under the syscall trace";
+    const QString out = QString::fromLocal8Bit(where);
+    SessionFixture f;
+    const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
+    const auto original = FileFingerprint::of(deck);
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+    int copies = 0;
+    const auto named = [&](const QString& folder, const RecoveryRecord& record) {
+        QByteArray list;
+        for (const RecoveryEntry& e : record.entries)
+            if (e.file)
+                list += QFile::encodeName(folder + u'/' + *e.file) + '\n';
+        writeFile(out + QStringLiteral("/named-") + QString::number(++copies), list);
+    };
+    for (const bool settleFirst : {false, true}) {
+        const QString id = settleFirst ? QStringLiteral("straced02") : QStringLiteral("straced01");
+        auto writer = RecoveryWriter::open(f.env->dirs, id);
+        writer->prepare(deck);
+        if (settleFirst)
+            await(writer->settled());
+        named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<a/>"), original, 1))));
+        if (!settleFirst)
+            named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<b/>"), original, 2))));
+        writer.reset(); // the folder stays, as after a crash
+    }
+}
+
+// What reaches the disk cannot be seen from inside the process; the system
+// calls can. Each time a record is moved into place, every file it names and
+// the folders holding them must have been synced before, and its folder is
+// synced after.
+TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSynced)
+{
+    const QString strace = QStringLiteral("/usr/bin/strace");
+    if (!QFile::exists(strace))
+        GTEST_SKIP() << "strace is not installed";
+    QTemporaryDir dir;
+    const QString log = dir.path() + QStringLiteral("/trace");
+    const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    // A leak check cannot run under a tracer (sanitizer builds; ignored elsewhere).
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-} detect_leaks=0\" PELLAVO_TRACED_DIR='"
+        + dir.path().toStdString() + "' " + strace.toStdString()
+        + " -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close -o '" + log.toStdString()
+        + "' '" + exe.toStdString() + "' --gtest_filter=RecoveryWriterTraced.WritesCopies >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    if (!QFile::exists(log))
+        GTEST_SKIP() << "the process could not be traced here";
+    ASSERT_EQ(status, 0) << "the traced copies failed";
+
+    // The threads' calls interleave: a call cut by another thread's line
+    // ("<unfinished ...>", then "<... fsync resumed>") starts on its first
+    // line and ends on its last.
+    struct Call {
+        QString text;
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    static const QRegularExpression line(QStringLiteral("^(\\d+) +(.*)$"));
+    static const QRegularExpression resumed(QStringLiteral("^<\\.\\.\\. \\w+ resumed>(.*)$"));
+    QMap<QString, Call> pending; // by thread
+    std::vector<Call> calls;     // in the order they ended
+    const QList<QByteArray> lines = fileBytes(log).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto m = line.match(QString::fromUtf8(lines[i]));
+        if (!m.hasMatch())
+            continue;
+        const QString thread = m.captured(1);
+        const QString body = m.captured(2);
+        if (body.endsWith(QLatin1StringView(" <unfinished ...>"))) {
+            pending[thread] = Call{body.chopped(17), i, i};
+        } else if (const auto r = resumed.match(body); r.hasMatch()) {
+            const Call started = pending.take(thread);
+            calls.push_back(Call{started.text + r.captured(1), started.start, i});
+        } else {
+            calls.push_back(Call{body, i, i});
+        }
+    }
+
+    static const QRegularExpression openat(QStringLiteral("^openat\\([^,]+, \"([^\"]+)\",.*\\) += (\\d+)$"));
+    static const QRegularExpression fsync(QStringLiteral("^f(?:data)?sync\\((\\d+)\\) += 0$"));
+    static const QRegularExpression rename(QStringLiteral("^rename(?:at2?)?\\(.*?\"([^\"]+)\", .*?\"([^\"]+)\".*\\) += 0$"));
+    QMap<QString, QString> open;                    // descriptor -> name
+    QMap<QString, qsizetype> firstSynced;           // name -> the line its first sync ended on
+    std::vector<std::pair<QString, qsizetype>> syncs; // every sync: name, the line it began on
+    std::vector<std::pair<QString, qsizetype>> moves; // every record moved in: its folder, the line the move ended on
+    for (const Call& call : calls) {
+        if (auto m = openat.match(call.text); m.hasMatch()) {
+            open[m.captured(2)] = m.captured(1);
+        } else if (auto m = fsync.match(call.text); m.hasMatch()) {
+            const QString name = open.value(m.captured(1));
+            if (!firstSynced.contains(name))
+                firstSynced[name] = call.end;
+            syncs.emplace_back(name, call.start);
+        } else if (auto m = rename.match(call.text); m.hasMatch()) {
+            if (!m.captured(2).endsWith(QLatin1StringView("/recovery.json")))
+                continue;
+            moves.emplace_back(QFileInfo(m.captured(2)).absolutePath(), call.end);
+            const QList<QByteArray> names =
+                fileBytes(dir.path() + QStringLiteral("/named-") + QString::number(moves.size())).split('\n');
+            QStringList required{m.captured(1)}; // the staged record itself
+            for (const QByteArray& name : names) {
+                if (name.isEmpty())
+                    continue;
+                required << QString::fromUtf8(name) << QFileInfo(QString::fromUtf8(name)).absolutePath();
+            }
+            required.removeDuplicates();
+            EXPECT_GT(required.size(), 8);
+            for (const QString& name : required) {
+                const auto it = firstSynced.constFind(name);
+                EXPECT_TRUE(it != firstSynced.constEnd() && *it < call.start)
+                    << "record " << moves.size() << " moved into place before " << name.toStdString() << " was synced";
+            }
+        }
+    }
+    EXPECT_EQ(moves.size(), 3u);
+    for (const auto& [folder, at] : moves) {
+        const bool after = std::any_of(syncs.begin(), syncs.end(),
+                                       [&](const auto& sync) { return sync.first == folder && sync.second > at; });
+        EXPECT_TRUE(after) << "folder not synced after its record moved in: " << folder.toStdString();
+    }
 }
 
 } // namespace recovery_writer_test

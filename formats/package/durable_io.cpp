@@ -108,7 +108,11 @@ void copyPermissions(const QString& from, const QString& to)
         throw FileSystemError(QStringLiteral("as permissões não foram copiadas"), to, errno);
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Writes the staging file of an atomic replacement of `path` and answers its
+// path; syncs it when `sync`, else only starts its writeback.
+QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -149,15 +153,34 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     }
     // Without the sync a crash after the rename can leave an empty file
     // under the final name.
-    if (error == 0 && syncDescriptor(fd) != 0)
+    if (error == 0 && sync && syncDescriptor(fd) != 0)
         error = errno;
+    if (error == 0 && !sync)
+        startWriteback(fd, 0, bytes.size());
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
         throw FileSystemError(QStringLiteral("não foi escrito"), staging, error);
-    if (::rename(stagingName.constData(), native(path).constData()) != 0)
+    return staging;
+}
+
+} // namespace
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    replaceWithStaging(stageReplacement(path, bytes, true), path);
+}
+
+QString writeStagingFile(const QString& path, const QByteArray& bytes)
+{
+    return stageReplacement(path, bytes, false);
+}
+
+void replaceWithStaging(const QString& staging, const QString& path)
+{
+    if (::rename(native(staging).constData(), native(path).constData()) != 0)
         throw FileSystemError(QStringLiteral("não foi renomeado"), path, errno);
-    syncDirectory(folder);
+    syncDirectory(QFileInfo(path).absolutePath());
 }
 
 bool pathExists(const QString& path)

@@ -64,6 +64,14 @@ void copyPermissions(const QString& from, const QString& to);
 // and at most the staging file is left behind. Throws std::system_error.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+// writeFileAtomically in two halves, for a caller that syncs the staging file
+// together with other files: writeStagingFile writes ".<name>.tmp" as above
+// and starts its writeback without syncing it, answering its path; once the
+// caller has synced it (durableFlush), replaceWithStaging renames it onto the
+// file and syncs the folder. Both throw std::system_error.
+[[nodiscard]] QString writeStagingFile(const QString& path, const QByteArray& bytes);
+void replaceWithStaging(const QString& staging, const QString& path);
+
 // Deletes a file when it exists; file errors are ignored.
 void deleteQuietly(const QString& path);
 
