@@ -359,7 +359,8 @@ const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene
         dropOlderImages(m_runs);
         return m_runs.back().second;
     }
-    MorphRun run{MorphPlan::build(scene)};
+    MorphRun run;
+    run.plan = MorphPlan::build(scene);
     ++m_prepared;
     m_runs.emplace_back(key, std::move(run));
     while (m_runs.size() > kRunsKept)
