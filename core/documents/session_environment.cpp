@@ -13,6 +13,9 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <utility>
+#include <vector>
+
 namespace pellavo::core {
 
 using model::Future;
@@ -56,7 +59,21 @@ std::unique_ptr<SessionTimer> QtSessionTimers::start(std::chrono::milliseconds d
 
 SessionEnvironment::SessionEnvironment() : m_context(std::make_unique<QObject>()) {}
 
-SessionEnvironment::~SessionEnvironment() = default;
+SessionEnvironment::~SessionEnvironment()
+{
+    // The continuations of the opens still under way go with their context; their
+    // workers stop reading and are closed (joined) here.
+    m_context.reset();
+    for (const Opening& opening : std::exchange(m_opening, {})) {
+        opening.actor->cancel(opening.call);
+        opening.actor->close();
+    }
+}
+
+void SessionEnvironment::forgetOpening(const formats::DocumentActor& actor)
+{
+    std::erase_if(m_opening, [&](const Opening& opening) { return opening.actor.get() == &actor; });
+}
 
 std::shared_ptr<formats::DocumentActor> SessionEnvironment::spawnWorker(const QString& id) const
 {
@@ -138,9 +155,12 @@ SessionFields SessionEnvironment::startFields(const std::shared_ptr<formats::Doc
 Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QString& path, const QString& id)
 {
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
+    formats::ActorCall<formats::OpenResult> call = actor->open(path);
+    m_opening.push_back({actor, call.id});
     return whenSettled(
-        actor->open(path).reply, m_context.get(),
+        call.reply, m_context.get(),
         [this, actor, path, id](const Future<formats::OpenResult>& done) -> std::shared_ptr<DocumentSession> {
+            forgetOpening(*actor);
             const formats::OpenResult reply = openedReply(actor, done);
             SessionFields fields = startFields(actor, reply.presentation, id);
             fields.openReport = reply.inventory;
@@ -172,9 +192,12 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openRecovered(std::
 {
     const QString id = newSessionId();
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
+    formats::ActorCall<formats::OpenResult> call = actor->open(rebuild.path);
+    m_opening.push_back({actor, call.id});
     Future<std::shared_ptr<DocumentSession>> opened = whenSettled(
-        actor->open(rebuild.path).reply, m_context.get(),
+        call.reply, m_context.get(),
         [this, actor, id, candidate, rebuild](const Future<formats::OpenResult>& done) {
+            forgetOpening(*actor);
             const formats::OpenResult reply = openedReply(actor, done);
             SessionFields fields = startFields(actor, reply.presentation, id);
             const RecoveryRecord& record = candidate->record;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::model {
 class Presentation;
@@ -115,6 +116,18 @@ private:
     [[nodiscard]] SessionFields startFields(const std::shared_ptr<formats::DocumentActor>& actor,
                                             const model::Presentation& presentation, const QString& id) const;
 
+    // Takes the worker of an open out of those under way (its answer has come).
+    void forgetOpening(const formats::DocumentActor& actor);
+
+    // The workers of the opens under way, each with its open call (interface
+    // thread only). Held here, not by the open's continuation alone, which goes
+    // unrun once the environment has gone: a worker left to it would read on,
+    // unjoined, while the process ends and frees what the reading uses.
+    struct Opening {
+        std::shared_ptr<formats::DocumentActor> actor;
+        int call = -1;
+    };
+    std::vector<Opening> m_opening;
     std::unique_ptr<QObject> m_context;
     mutable model::WorkerThreads m_workers; // last: joined first
 };

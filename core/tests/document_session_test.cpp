@@ -6,7 +6,10 @@
 #include "model/media/media_item.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace document_session_test {
 
@@ -75,6 +78,40 @@ TEST(DocumentSession, AFileTheWorkerRefusesThrowsTheMappedProblem)
         EXPECT_EQ(e.problem().kind, SessionProblemKind::fileUnavailable);
     }
     EXPECT_EQ(DocumentSession::openCount(), 0);
+}
+
+// The document workers alive in the process (their threads' names, cut to the
+// system's 15 bytes, are "pellavo.documen"); none where threads cannot be listed.
+std::optional<int> documentWorkerThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    if (!tasks.exists())
+        return std::nullopt;
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("pellavo.documen"))
+            ++count;
+    }
+    return count;
+}
+
+// An environment that goes while a deck is still opening (a window closed, a
+// program ending) takes the worker reading it along: a worker left to the open's
+// continuation, which never runs once the environment is gone, would read on
+// unjoined while the process ends and frees the shared values it reads into.
+TEST(DocumentSession, AnOpenUnderWayWhenTheEnvironmentGoesEndsItsWorkerToo)
+{
+    const std::optional<int> before = documentWorkerThreads();
+    if (!before)
+        GTEST_SKIP() << "the system does not list threads";
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
+    const auto opening = f.env->openPath(deck, f.newId());
+    f.env.reset(); // joins the workers it closed, the one that wrote the deck too
+    EXPECT_EQ(documentWorkerThreads(), *before) << "a worker outlived its environment";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opening.isDone() && !opening.error()) << "an open answered after its environment went";
 }
 
 TEST(DocumentSession, SavesInPlaceAndTwoSavesAtOnceAnswerBusy)
