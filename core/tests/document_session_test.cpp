@@ -6,10 +6,7 @@
 #include "model/media/media_item.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <optional>
 
 namespace document_session_test {
 
@@ -78,22 +75,6 @@ TEST(DocumentSession, AFileTheWorkerRefusesThrowsTheMappedProblem)
         EXPECT_EQ(e.problem().kind, SessionProblemKind::fileUnavailable);
     }
     EXPECT_EQ(DocumentSession::openCount(), 0);
-}
-
-// The document workers alive in the process (their threads' names, cut to the
-// system's 15 bytes, are "pellavo.documen"); none where threads cannot be listed.
-std::optional<int> documentWorkerThreads()
-{
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    if (!tasks.exists())
-        return std::nullopt;
-    int count = 0;
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("pellavo.documen"))
-            ++count;
-    }
-    return count;
 }
 
 // An environment that goes while a deck is still opening (a window closed, a
