@@ -5,6 +5,7 @@
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/recovery_store.h"
 #include "core/documents/recovery_writer.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/package/durable_io.h"
 #include "formats/package/save_journal.h"
 
@@ -64,15 +65,25 @@ SessionEnvironment::~SessionEnvironment()
     // The continuations of the opens still under way go with their context; their
     // workers stop reading and are closed (joined) here.
     m_context.reset();
+    closeOpenings();
+}
+
+void SessionEnvironment::closeOpenings()
+{
     for (const Opening& opening : std::exchange(m_opening, {})) {
         opening.actor->cancel(opening.call);
         opening.actor->close();
     }
 }
 
-void SessionEnvironment::forgetOpening(const formats::DocumentActor& actor)
+Future<formats::OpenResult> SessionEnvironment::forgetOpening(const formats::DocumentActor& actor,
+                                                              const Future<formats::OpenResult>& done)
 {
-    std::erase_if(m_opening, [&](const Opening& opening) { return opening.actor.get() == &actor; });
+    if (std::erase_if(m_opening, [&](const Opening& opening) { return opening.actor.get() == &actor; }) > 0)
+        return done;
+    // Closed by closeOpenings after its answer came: no session comes of it.
+    return Future<formats::OpenResult>::failed(
+        std::make_exception_ptr(formats::ActorFailure(formats::ActorErrorCode::notOpen)));
 }
 
 std::shared_ptr<formats::DocumentActor> SessionEnvironment::spawnWorker(const QString& id) const
@@ -160,8 +171,7 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QStr
     return whenSettled(
         call.reply, m_context.get(),
         [this, actor, path, id](const Future<formats::OpenResult>& done) -> std::shared_ptr<DocumentSession> {
-            forgetOpening(*actor);
-            const formats::OpenResult reply = openedReply(actor, done);
+            const formats::OpenResult reply = openedReply(actor, forgetOpening(*actor, done));
             SessionFields fields = startFields(actor, reply.presentation, id);
             fields.openReport = reply.inventory;
             fields.format = QString::fromLatin1(reply.summary.kind == formats::PackageKind::opc ? "pptx" : "odp");
@@ -197,8 +207,7 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openRecovered(std::
     Future<std::shared_ptr<DocumentSession>> opened = whenSettled(
         call.reply, m_context.get(),
         [this, actor, id, candidate, rebuild](const Future<formats::OpenResult>& done) {
-            forgetOpening(*actor);
-            const formats::OpenResult reply = openedReply(actor, done);
+            const formats::OpenResult reply = openedReply(actor, forgetOpening(*actor, done));
             SessionFields fields = startFields(actor, reply.presentation, id);
             const RecoveryRecord& record = candidate->record;
             const bool bound = rebuild.original == OriginalState::same && !rebuild.generated && !record.generated
