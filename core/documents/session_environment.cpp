@@ -5,6 +5,7 @@
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/recovery_store.h"
 #include "core/documents/recovery_writer.h"
+#include "formats/codec/actor_failure.h"
 #include "formats/package/durable_io.h"
 #include "formats/package/save_journal.h"
 
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <utility>
+#include <vector>
 
 namespace pellavo::core {
 
@@ -56,7 +60,31 @@ std::unique_ptr<SessionTimer> QtSessionTimers::start(std::chrono::milliseconds d
 
 SessionEnvironment::SessionEnvironment() : m_context(std::make_unique<QObject>()) {}
 
-SessionEnvironment::~SessionEnvironment() = default;
+SessionEnvironment::~SessionEnvironment()
+{
+    // The continuations of the opens still under way go with their context; their
+    // workers stop reading and are closed (joined) here.
+    m_context.reset();
+    closeOpenings();
+}
+
+void SessionEnvironment::closeOpenings()
+{
+    for (const Opening& opening : std::exchange(m_opening, {})) {
+        opening.actor->cancel(opening.call);
+        opening.actor->close();
+    }
+}
+
+Future<formats::OpenResult> SessionEnvironment::forgetOpening(const formats::DocumentActor& actor,
+                                                              const Future<formats::OpenResult>& done)
+{
+    if (std::erase_if(m_opening, [&](const Opening& opening) { return opening.actor.get() == &actor; }) > 0)
+        return done;
+    // Closed by closeOpenings after its answer came: no session comes of it.
+    return Future<formats::OpenResult>::failed(
+        std::make_exception_ptr(formats::ActorFailure(formats::ActorErrorCode::notOpen)));
+}
 
 std::shared_ptr<formats::DocumentActor> SessionEnvironment::spawnWorker(const QString& id) const
 {
@@ -138,10 +166,12 @@ SessionFields SessionEnvironment::startFields(const std::shared_ptr<formats::Doc
 Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QString& path, const QString& id)
 {
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
+    formats::ActorCall<formats::OpenResult> call = actor->open(path);
+    m_opening.push_back({actor, call.id});
     return whenSettled(
-        actor->open(path).reply, m_context.get(),
+        call.reply, m_context.get(),
         [this, actor, path, id](const Future<formats::OpenResult>& done) -> std::shared_ptr<DocumentSession> {
-            const formats::OpenResult reply = openedReply(actor, done);
+            const formats::OpenResult reply = openedReply(actor, forgetOpening(*actor, done));
             SessionFields fields = startFields(actor, reply.presentation, id);
             fields.openReport = reply.inventory;
             fields.format = QString::fromLatin1(reply.summary.kind == formats::PackageKind::opc ? "pptx" : "odp");
@@ -172,10 +202,12 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openRecovered(std::
 {
     const QString id = newSessionId();
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
+    formats::ActorCall<formats::OpenResult> call = actor->open(rebuild.path);
+    m_opening.push_back({actor, call.id});
     Future<std::shared_ptr<DocumentSession>> opened = whenSettled(
-        actor->open(rebuild.path).reply, m_context.get(),
+        call.reply, m_context.get(),
         [this, actor, id, candidate, rebuild](const Future<formats::OpenResult>& done) {
-            const formats::OpenResult reply = openedReply(actor, done);
+            const formats::OpenResult reply = openedReply(actor, forgetOpening(*actor, done));
             SessionFields fields = startFields(actor, reply.presentation, id);
             const RecoveryRecord& record = candidate->record;
             const bool bound = rebuild.original == OriginalState::same && !rebuild.generated && !record.generated

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::model {
 class Presentation;
@@ -101,6 +102,10 @@ public:
     // "s" + the time in microseconds in base 36 + 6 random characters of a-z, 0-9.
     [[nodiscard]] QString newSessionId() const;
 
+    // Cancels the opens under way and closes their workers, waiting for them to
+    // end (the workspace is going); their futures fail.
+    void closeOpenings();
+
     // Closes a worker off the interface thread (closing waits for its queue);
     // the environment waits for every such close before it goes.
     void closeWorker(std::shared_ptr<formats::DocumentActor> actor) const;
@@ -115,6 +120,20 @@ private:
     [[nodiscard]] SessionFields startFields(const std::shared_ptr<formats::DocumentActor>& actor,
                                             const model::Presentation& presentation, const QString& id) const;
 
+    // Takes the worker of an open out of those under way (its answer, `done`, has
+    // come): `done`, or a failure when closeOpenings closed the worker meanwhile.
+    [[nodiscard]] model::Future<formats::OpenResult> forgetOpening(const formats::DocumentActor& actor,
+                                                                   const model::Future<formats::OpenResult>& done);
+
+    // The workers of the opens under way, each with its open call (interface
+    // thread only). Held here, not by the open's continuation alone, which goes
+    // unrun once the environment has gone: a worker left to it would read on,
+    // unjoined, while the process ends and frees what the reading uses.
+    struct Opening {
+        std::shared_ptr<formats::DocumentActor> actor;
+        int call = -1;
+    };
+    std::vector<Opening> m_opening;
     std::unique_ptr<QObject> m_context;
     mutable model::WorkerThreads m_workers; // last: joined first
 };

@@ -89,8 +89,16 @@ model::Future<std::shared_ptr<StageCopyDocument>> StageCopyDocument::open(const 
                                                                          QObject* context)
 {
     std::shared_ptr<formats::DocumentActor> worker = formats::DocumentActor::spawn();
-    auto opened = worker->open(path).reply;
-    return whenSettled(opened, context, [worker, expectedSlides](const model::Future<formats::OpenResult>& done) {
+    const formats::ActorCall<formats::OpenResult> call = worker->open(path);
+    // A context that goes while the copy is opening takes the worker with it: the
+    // continuation below then never runs, and a worker left to it would read on,
+    // unjoined, while the process ends and frees what the reading uses.
+    const QMetaObject::Connection closing = QObject::connect(context, &QObject::destroyed, [worker, id = call.id] {
+        worker->cancel(id);
+        worker->close();
+    });
+    return whenSettled(call.reply, context, [worker, expectedSlides, closing](const model::Future<formats::OpenResult>& done) {
+        QObject::disconnect(closing);
         if (const auto error = done.error()) {
             worker->close();
             try {

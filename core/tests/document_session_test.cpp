@@ -77,6 +77,44 @@ TEST(DocumentSession, AFileTheWorkerRefusesThrowsTheMappedProblem)
     EXPECT_EQ(DocumentSession::openCount(), 0);
 }
 
+// An environment that goes while a deck is still opening (a window closed, a
+// program ending) takes the worker reading it along: a worker left to the open's
+// continuation, which never runs once the environment is gone, would read on
+// unjoined while the process ends and frees the shared values it reads into.
+TEST(DocumentSession, AnOpenUnderWayWhenTheEnvironmentGoesEndsItsWorkerToo)
+{
+    const std::optional<int> before = documentWorkerThreads();
+    if (!before)
+        GTEST_SKIP() << "the system does not list threads";
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
+    const auto opening = f.env->openPath(deck, f.newId());
+    f.env.reset(); // joins the workers it closed, the one that wrote the deck too
+    EXPECT_EQ(documentWorkerThreads(), *before) << "a worker outlived its environment";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opening.isDone() && !opening.error()) << "an open answered after its environment went";
+}
+
+// A workspace that shuts down while a deck opens closes the worker reading it,
+// though the environment stays (sessions may hold it to the end of the program).
+TEST(DocumentSession, ClosingTheOpeningsEndsTheirWorkersAndFailsTheirOpens)
+{
+    const std::optional<int> before = documentWorkerThreads();
+    if (!before)
+        GTEST_SKIP() << "the system does not list threads";
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
+    const auto opening = f.env->openPath(deck, f.newId());
+    f.env->closeOpenings();
+    model::WorkerThreads::joinAll(); // the closes of the deck's writing
+    EXPECT_EQ(documentWorkerThreads(), *before) << "a worker reads on";
+    waitFor(opening);
+    EXPECT_TRUE(opening.error()) << "a closed opening still opened";
+    const auto reopened = f.open(deck);
+    EXPECT_EQ(reopened->state().current().slides().size(), 1u) << "the environment still opens decks";
+    await(reopened->close());
+}
+
 TEST(DocumentSession, SavesInPlaceAndTwoSavesAtOnceAnswerBusy)
 {
     SessionFixture f;

@@ -150,6 +150,24 @@ TEST(StageCopy, IsWrittenFromTheOpenDocumentAsItStandsOrNotAtAll)
     await(fresh->close());
 }
 
+// A context that goes while its copy is still opening (an audience closed at
+// once) takes the worker reading it along.
+TEST(StageCopy, AContextGoneWhileTheCopyOpensEndsItsWorkerToo)
+{
+    const std::optional<int> before = documentWorkerThreads();
+    if (!before)
+        GTEST_SKIP() << "the system does not list threads";
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("palco-abc.pptx"));
+    f.env.reset(); // joins the workers that wrote the deck
+    auto context = std::make_unique<QObject>();
+    const auto opening = StageCopyDocument::open(deck, 1, context.get());
+    context.reset();
+    EXPECT_EQ(documentWorkerThreads(), *before) << "a worker outlived its context";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opening.isDone() && !opening.error()) << "a copy opened after its context went";
+}
+
 TEST(StageCopy, OpensWithTheAnnouncedSlidesOnly)
 {
     SessionFixture f;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace pellavo::core::testing {
@@ -233,6 +234,22 @@ struct SessionFixture {
         return env->dirs.recoveryDir() + u'/' + session.id();
     }
 };
+
+// The document workers alive in the process (their threads' names, cut to the
+// system's 15 bytes, are "pellavo.documen"); none where threads cannot be listed.
+inline std::optional<int> documentWorkerThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    if (!tasks.exists())
+        return std::nullopt;
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("pellavo.documen"))
+            ++count;
+    }
+    return count;
+}
 
 inline QByteArray fileBytes(const QString& path)
 {

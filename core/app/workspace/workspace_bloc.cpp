@@ -646,6 +646,9 @@ public:
     Future<void> shutdown()
     {
         saveOpenTabs();
+        // A deck still opening never becomes a tab now: its worker stops reading
+        // and ends here, rather than read on while the program ends.
+        environment->closeOpenings();
         auto left = std::make_shared<std::vector<std::shared_ptr<DocumentSession>>>();
         for (const auto& [id, session] : sessions) {
             if (const auto listener = listeners.find(id); listener != listeners.end())
