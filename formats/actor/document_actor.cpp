@@ -251,7 +251,7 @@ private:
         if (m_base)
             expected = applyDiff(*m_base, payload.request.diff);
         const bool inPlace = destination == *m_path;
-        const std::vector<PlannedEntry> planned = edit.plan();
+        std::vector<PlannedEntry> planned = edit.plan();
 
         SafeWriteOptions write = options(m_environment.journal.get());
         if (payload.expected)
@@ -271,8 +271,13 @@ private:
         std::future<std::set<QString>> unchanged;
         if (expected) {
             unchanged = unchangedSlides(package, *expected, edit);
-            write.verify = [this, expected, &unchanged, &checked](const WrittenFile& temporary) {
+            write.verify = [this, expected, &unchanged, &checked, &edit, &planned, &package](const WrittenFile& temporary) {
                 const std::set<QString> trusted = unchanged.get();
+                // The new bytes are in the temporary file and the writer reads
+                // its entries no more: they need not wait through the read-back.
+                // A save that fails from here patches anew when it is retried.
+                edit = PackageEdit(package);
+                std::vector<PlannedEntry>().swap(planned);
                 auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
                 try {
                     const SaveCheck::PartialReadBack readBack = [&](Package& p) {

@@ -52,6 +52,10 @@ QByteArray XmlPart::bytes() const
 {
     if (!changed())
         return m_sourceBytes.bytes();
+    if (m_source.encoding == XmlEncoding::utf8) {
+        static constexpr char kBom[] = "\xEF\xBB\xBF";
+        return m_document->toXmlUtf8(m_source.hasBom ? QByteArrayView(kBom, 3) : QByteArrayView());
+    }
     return m_source.encode(m_document->toXmlString());
 }
 

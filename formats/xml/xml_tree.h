@@ -395,6 +395,45 @@ using XOrder = std::span<const XName>;
 
 using XElementTest = std::function<bool(const XElement&)>;
 
+// Where a tree writes its XML text: a string, or UTF-8 bytes. Bytes are
+// converted a piece at a time from a short text buffer, never between the
+// halves of a surrogate pair, so they are those of the whole text converted
+// at once, and a large part is never held as UTF-16 text and bytes together.
+class XmlTextOut {
+public:
+    // Into text.
+    explicit XmlTextOut(QString& text) : m_text(text) {}
+    // Into bytes, after what they hold; buffer is the scratch text.
+    XmlTextOut(QString& buffer, QByteArray& utf8) : m_text(buffer), m_bytes(&utf8) {}
+    XmlTextOut(const XmlTextOut&) = delete;
+    XmlTextOut& operator=(const XmlTextOut&) = delete;
+
+    // The text appended to; with bytes, what is not converted yet.
+    [[nodiscard]] QString& text() { return m_text; }
+    // Appends source[from, to), converting long stretches as they go.
+    void append(const XSource& source, int64_t from, int64_t to);
+    // With bytes, converts the buffer once it holds a piece or more.
+    void settle()
+    {
+        if (m_bytes && m_text.size() >= kPiece)
+            convert(false);
+    }
+    // With bytes, converts all that is left.
+    void finish()
+    {
+        if (m_bytes)
+            convert(true);
+    }
+
+    static constexpr qsizetype kPiece = qsizetype(1) << 16;
+
+private:
+    void convert(bool all);
+
+    QString& m_text;
+    QByteArray* m_bytes = nullptr;
+};
+
 // Only the reader can make nodes that point into a source text.
 class XSourceKey {
     template <class>
@@ -434,8 +473,12 @@ public:
     // Appends the node's XML text: unchanged stretches copied from the source,
     // edited pieces generated. Never changes the tree; the child lists must not
     // change while writing.
-    virtual void writeTo(QString& out) const = 0;
+    void writeTo(QString& out) const;
+    virtual void writeInto(XmlTextOut& out) const = 0;
     [[nodiscard]] QString toXmlString() const;
+    // The XML text in UTF-8 after prefix, as xmlTextToUtf8(prefix, toXmlString())
+    // gives it, without the whole text held at once.
+    [[nodiscard]] QByteArray toXmlUtf8(QByteArrayView prefix = {}) const;
 
     template <class T>
     [[nodiscard]] bool is() const { return T::matches(m_kind); }
@@ -916,7 +959,7 @@ public:
     const XElement* findNamedBelow(QLatin1StringView word,
                                    const std::function<bool(const XElement&)>& found) const;
 
-    void writeTo(QString& out) const override;
+    void writeInto(XmlTextOut& out) const override;
 
     // An element read into arena; name and namespaceUri live as long as it.
     XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri);
@@ -1008,7 +1051,7 @@ public:
     // A view of the source text when nothing needed decoding.
     [[nodiscard]] QStringView value() const { return m_value; }
 
-    void writeTo(QString& out) const override;
+    void writeInto(XmlTextOut& out) const override;
 
     // A text read into arena: value is a view of its source or of a decoded
     // copy the arena keeps.
@@ -1033,7 +1076,7 @@ public:
     }
     // The markup as read.
     [[nodiscard]] QString markup() const { return span(start(), end()); }
-    void writeTo(QString& out) const override;
+    void writeInto(XmlTextOut& out) const override;
 
 protected:
     XVerbatim(Kind kind, XArena* arena, int64_t start, int64_t end) : XNode(kind, arena, start, end)
@@ -1094,7 +1137,7 @@ public:
     // The first child element (a parsed document always has one), or null.
     [[nodiscard]] XElement* root() const { return firstElement(); }
 
-    void writeTo(QString& out) const override;
+    void writeInto(XmlTextOut& out) const override;
 
 private:
     friend class XNode;

@@ -14,7 +14,7 @@ namespace pellavo::formats {
 
 namespace {
 
-const QString kPartDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+constexpr char kPartDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 // The entity whose text a text id belongs to.
 QString finishTextOwner(const QString& textId)
@@ -60,7 +60,7 @@ void PptxPatcher::finish()
     for (const auto& [name, root] : m_newParts) {
         if (name.endsWith(QStringLiteral(".rels")) && !root->firstElement())
             continue;
-        const QByteArray bytes = xmlTextToUtf8(kPartDeclaration + root->toXmlString());
+        const QByteArray bytes = root->toXmlUtf8(kPartDeclaration);
         edit.add(name, bytes);
         m_report.added.insert(name);
         auto part = std::make_shared<XmlPart>(XmlPart::parse(name, bytes, m_package.limits()));
