@@ -54,6 +54,13 @@ public:
         (void)leftOut;
         return CodecReadBack{readBack(package), {}};
     }
+    // Completes what the last patch() keeps for the next save from the file
+    // it wrote (checked, when readBack holds what the check read of it).
+    // Called before saved(); nothing by default.
+    virtual void settle(Package& written, const std::shared_ptr<const CodecAnchors>& readBack)
+    {
+        (void)written, (void)readBack;
+    }
 };
 
 class CodecHandler final : public DocumentHandler {
@@ -71,6 +78,7 @@ public:
     std::set<QString> unchangedSlides(const Package& source, const model::Presentation& base,
                                       const model::Presentation& expected, const PackageEdit& edit) const override;
     CodecReadBack readBack(Package& package, const std::set<QString>& leftOut) override;
+    void settle(Package& written, const std::shared_ptr<const CodecAnchors>& readBack) override;
 
     [[nodiscard]] const std::optional<CodecDocument>& document() const { return m_document; }
     [[nodiscard]] const std::optional<CodecDocument>& pending() const { return m_pending; }

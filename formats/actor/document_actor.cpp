@@ -280,10 +280,16 @@ private:
                 std::vector<PlannedEntry>().swap(planned);
                 auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
                 try {
+                    // The trees the check reads of what was written carry the
+                    // anchors of the next save.
+                    std::shared_ptr<const CodecAnchors> read;
                     const SaveCheck::PartialReadBack readBack = [&](Package& p) {
-                        return m_handler->readBack(p, trusted);
+                        CodecReadBack back = m_handler->readBack(p, trusted);
+                        read = std::move(back.anchors);
+                        return back;
                     };
                     SaveCheck::run(*written, *expected, readBack);
+                    m_handler->settle(*written, read);
                 } catch (...) {
                     written->close();
                     throw;
@@ -307,6 +313,7 @@ private:
         if (expected)
             m_base = std::make_unique<const model::Presentation>(*expected);
         adopt(checked ? std::move(checked) : openFile(outcome.path), outcome.path);
+        m_handler->settle(*m_package, nullptr);
         m_handler->saved();
         SaveResult result{outcome.path, PackageSummary::of(outcome.path, *m_package), std::nullopt};
         if (adaptation.has(DestinationChange::macrosRemoved))
@@ -350,6 +357,7 @@ private:
             return;
         try {
             adopt(openFile(destination), destination);
+            m_handler->settle(*m_package, nullptr);
             m_handler->saved();
             if (expected)
                 m_base = std::make_unique<const model::Presentation>(*expected);

@@ -36,4 +36,6 @@ CodecReadBack DocumentCodec::readBack(Package& package, const std::set<QString>&
     return CodecReadBack{read(package, never).presentation, {}};
 }
 
+void DocumentCodec::settle(CodecDocument&, Package&, const CodecAnchors*) {}
+
 } // namespace pellavo::formats

@@ -395,6 +395,18 @@ using XOrder = std::span<const XName>;
 
 using XElementTest = std::function<bool(const XElement&)>;
 
+// Where the elements of a tree landed in the text written from it: each
+// element written (a part's changed elements and their children; nothing
+// below an element copied whole), at its offset in UTF-16 code units of the
+// written text.
+struct XWrittenPlaces {
+    struct Place {
+        const XElement* element;
+        int64_t at;
+    };
+    std::vector<Place> places; // in writing order
+};
+
 // Where a tree writes its XML text: a string, or UTF-8 bytes. Bytes are
 // converted a piece at a time from a short text buffer, never between the
 // halves of a surrogate pair, so they are those of the whole text converted
@@ -424,6 +436,17 @@ public:
         if (m_bytes)
             convert(true);
     }
+    // Where written elements are recorded; none when null.
+    void recordInto(XWrittenPlaces* places)
+    {
+        m_places = places;
+        m_origin = m_converted + m_text.size();
+    }
+    void record(const XElement& element)
+    {
+        if (m_places)
+            m_places->places.push_back({&element, m_converted + m_text.size() - m_origin});
+    }
 
     static constexpr qsizetype kPiece = qsizetype(1) << 16;
 
@@ -432,6 +455,9 @@ private:
 
     QString& m_text;
     QByteArray* m_bytes = nullptr;
+    int64_t m_converted = 0; // units converted into bytes so far
+    XWrittenPlaces* m_places = nullptr;
+    int64_t m_origin = 0;
 };
 
 // Only the reader can make nodes that point into a source text.
@@ -478,7 +504,8 @@ public:
     [[nodiscard]] QString toXmlString() const;
     // The XML text in UTF-8 after prefix, as xmlTextToUtf8(prefix, toXmlString())
     // gives it, without the whole text held at once.
-    [[nodiscard]] QByteArray toXmlUtf8(QByteArrayView prefix = {}) const;
+    // With places, records where the elements written went.
+    [[nodiscard]] QByteArray toXmlUtf8(QByteArrayView prefix = {}, XWrittenPlaces* places = nullptr) const;
 
     template <class T>
     [[nodiscard]] bool is() const { return T::matches(m_kind); }

@@ -237,6 +237,7 @@ void XmlTextOut::convert(bool all)
         return;
     *m_bytes += QStringView(m_text).first(length).toUtf8();
     m_text.remove(0, length);
+    m_converted += length;
 }
 
 void XNode::writeTo(QString& out) const
@@ -245,7 +246,7 @@ void XNode::writeTo(QString& out) const
     writeInto(text);
 }
 
-QByteArray XNode::toXmlUtf8(QByteArrayView prefix) const
+QByteArray XNode::toXmlUtf8(QByteArrayView prefix, XWrittenPlaces* places) const
 {
     QByteArray bytes;
     // About the size of the text it was read from: the bytes of a large part
@@ -260,6 +261,7 @@ QByteArray XNode::toXmlUtf8(QByteArrayView prefix) const
     QString buffer;
     buffer.reserve(XmlTextOut::kPiece + XmlTextOut::kPiece / 4);
     XmlTextOut out(buffer, bytes);
+    out.recordInto(places);
     writeInto(out);
     out.finish();
     if (bytes.capacity() - bytes.size() > bytes.size() / 16)
@@ -296,6 +298,7 @@ void XDocument::writeInto(XmlTextOut& out) const
 
 void XElement::writeInto(XmlTextOut& out) const
 {
+    out.record(*this);
     if (unchanged()) {
         copySpan(out, source(), start(), end());
         return;

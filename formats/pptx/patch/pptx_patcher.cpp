@@ -46,6 +46,10 @@ PptxPatcher::PptxPatcher(Package& package, std::shared_ptr<const PptxAnchors> ba
 {
     if (!m_baselineAnchors)
         throw std::invalid_argument("PptxPatcher: sem âncoras");
+    // Anchors of a save whose written text was not read back yet are taken
+    // to the package they are used with: the file that save wrote.
+    if (!m_baselineAnchors->unsettled.empty())
+        settle(*std::const_pointer_cast<PptxAnchors>(m_baselineAnchors), m_package, nullptr);
 }
 
 PptxPatcher::~PptxPatcher() = default;
