@@ -150,6 +150,12 @@ void CodecHandler::settle(Package& written, const std::shared_ptr<const CodecAnc
         m_codec->settle(*m_pending, written, readBack.get());
 }
 
+void CodecHandler::release()
+{
+    if (m_document && m_pending && m_codec)
+        m_codec->release(*m_document, *m_pending);
+}
+
 namespace {
 
 std::mutex installedMutex;

@@ -61,6 +61,10 @@ public:
     {
         (void)written, (void)readBack;
     }
+    // Lets go, while the file the last patch() wrote is read back, of what
+    // the open document holds that a later patch can read again from its
+    // package. Nothing by default.
+    virtual void release() {}
 };
 
 class CodecHandler final : public DocumentHandler {
@@ -79,6 +83,7 @@ public:
                                       const model::Presentation& expected, const PackageEdit& edit) const override;
     CodecReadBack readBack(Package& package, const std::set<QString>& leftOut) override;
     void settle(Package& written, const std::shared_ptr<const CodecAnchors>& readBack) override;
+    void release() override;
 
     [[nodiscard]] const std::optional<CodecDocument>& document() const { return m_document; }
     [[nodiscard]] const std::optional<CodecDocument>& pending() const { return m_pending; }

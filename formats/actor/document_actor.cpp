@@ -284,6 +284,9 @@ private:
                     // anchors of the next save.
                     std::shared_ptr<const CodecAnchors> read;
                     const SaveCheck::PartialReadBack readBack = [&](Package& p) {
+                        // The trees of the parts rewritten, as opened, can be
+                        // read again from the open package should this fail.
+                        m_handler->release();
                         CodecReadBack back = m_handler->readBack(p, trusted);
                         read = std::move(back.anchors);
                         return back;

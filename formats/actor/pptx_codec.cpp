@@ -206,6 +206,15 @@ void PptxCodec::settle(CodecDocument& pending, Package& written, const CodecAnch
     PptxPatcher::settle(*std::const_pointer_cast<PptxAnchors>(anchors), written, read ? &read->parts : nullptr);
 }
 
+void PptxCodec::release(CodecDocument& opened, CodecDocument& pending)
+{
+    auto was = std::dynamic_pointer_cast<const PptxAnchors>(opened.anchors);
+    auto next = std::dynamic_pointer_cast<const PptxAnchors>(pending.anchors);
+    if (!was || !next || was == next || next->unsettled.empty())
+        return;
+    PptxPatcher::release(*std::const_pointer_cast<PptxAnchors>(was), *std::const_pointer_cast<PptxAnchors>(next));
+}
+
 void installFormatCodecs()
 {
     installDocumentCodecs({.odp = [] { return std::make_unique<OdpCodec>(); }, .pptx = [] { return std::make_unique<PptxCodec>(); }});

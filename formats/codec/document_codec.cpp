@@ -38,4 +38,6 @@ CodecReadBack DocumentCodec::readBack(Package& package, const std::set<QString>&
 
 void DocumentCodec::settle(CodecDocument&, Package&, const CodecAnchors*) {}
 
+void DocumentCodec::release(CodecDocument&, CodecDocument&) {}
+
 } // namespace pellavo::formats

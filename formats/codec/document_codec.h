@@ -155,6 +155,10 @@ public:
     // from the file it wrote, once that file was checked: readBack, when not
     // null, holds the anchors of the read that checked it. Nothing by default.
     virtual void settle(CodecDocument& pending, Package& written, const CodecAnchors* readBack);
+    // Lets go of what the open document (`opened`) holds that a save's
+    // pending document no longer needs while its file is read back, so that
+    // a later patch from `opened` can still read it again. Nothing by default.
+    virtual void release(CodecDocument& opened, CodecDocument& pending);
 };
 
 // The revision `diff` leads to from `base`: the same presentation for an

@@ -391,17 +391,20 @@ public:
     std::set<QString> retiredParts;
     OrderedTextMap<PptxRetiredSlide> retiredSlides;
 
-    // Anchors into parts a save in place wrote anew, by their places in the
-    // written text: they still point into the part as it was read (or, for
-    // elements the save made, at nothing), and the part under parts is that
-    // one, until the written text is read and they are taken over to it
-    // (PptxPatcher::settle). Anchors that hold any are not for a save.
+    // Anchors into parts whose trees are not held, by their places in the
+    // text of the part as the package holds it: the parts a save in place
+    // wrote anew, until the written text is read back, and the parts as
+    // opened, while that read-back runs. Such an anchor points at nothing, or
+    // at the element of the tree it had until that tree goes, and the part is
+    // not under parts; PptxPatcher::settle takes them over to the part read.
+    // Anchors that hold any are not for a save.
     struct WrittenAnchor {
         enum class Map : uint8_t { element, textBody, paragraph, style };
         Map map;
         uint32_t index; // a paragraph's place in its body's list
         QString key;
-        int64_t at; // offset in UTF-16 code units of the written text
+        int64_t at; // offset in UTF-16 code units of the part's text
+        QString name; // the element's qualified name
     };
     struct WrittenPart {
         QString name;

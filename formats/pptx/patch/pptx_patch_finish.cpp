@@ -349,7 +349,7 @@ void PptxPatcher::finish()
                 placed = false;
                 return;
             }
-            part.anchors.push_back({map, index, key, *at});
+            part.anchors.push_back({map, index, key, *at, element->name()});
         };
         using Map = PptxAnchors::WrittenAnchor::Map;
         for (const auto& [key, element] : next->elements)
@@ -410,6 +410,57 @@ void PptxPatcher::finish()
     m_anchors = std::move(next);
 }
 
+void PptxPatcher::release(PptxAnchors& opened, PptxAnchors& next)
+{
+    using Map = PptxAnchors::WrittenAnchor::Map;
+    for (const PptxAnchors::WrittenPart& pending : next.unsettled) {
+        const auto* held = opened.parts.find(pending.name);
+        if (!held || !*held)
+            continue;
+        const XNode* document = &(*held)->document();
+        const auto in = [document](const XElement* element) { return element && documentOf(element) == document; };
+        PptxAnchors::WrittenPart part{pending.name, {}};
+        bool placed = true;
+        const auto place = [&](Map map, const QString& key, uint32_t index, const XElement* element) {
+            if (!in(element))
+                return;
+            if (element->start() < 0)
+                placed = false;
+            else
+                part.anchors.push_back({map, index, key, element->start(), element->name()});
+        };
+        for (const auto& [key, element] : opened.elements)
+            place(Map::element, key, 0, element);
+        for (const auto& [key, element] : opened.textBodies)
+            place(Map::textBody, key, 0, element);
+        for (const auto& [key, element] : opened.styles)
+            place(Map::style, key, 0, element);
+        for (const auto& [key, list] : opened.paragraphs)
+            for (size_t i = 0; i < list.size(); ++i)
+                place(Map::paragraph, key, uint32_t(i), list[i].second);
+        if (!placed)
+            continue;
+        for (PptxAnchors* anchors : {&opened, &next}) {
+            for (auto* map : {&anchors->elements, &anchors->textBodies, &anchors->styles})
+                for (const auto& [key, element] : std::as_const(*map))
+                    if (in(element))
+                        map->put(key, nullptr);
+            for (const auto& [key, list] : std::as_const(anchors->paragraphs)) {
+                if (std::none_of(list.begin(), list.end(), [&in](const auto& p) { return in(p.second); }))
+                    continue;
+                auto kept = list;
+                for (auto& p : kept)
+                    if (in(p.second))
+                        p.second = nullptr;
+                anchors->paragraphs.put(key, std::move(kept));
+            }
+            anchors->parts.eraseIf([&pending](const QString& name) { return name == pending.name; });
+            anchors->forgetPartIndex();
+        }
+        opened.unsettled.push_back(std::move(part));
+    }
+}
+
 void PptxPatcher::settle(PptxAnchors& anchors, Package& written,
                          const OrderedTextMap<std::shared_ptr<const XmlPart>>* read)
 {
@@ -460,7 +511,7 @@ void PptxPatcher::settle(PptxAnchors& anchors, Package& written,
                 break;
             }
             }
-            if (now && was && was->name() != now->name())
+            if (now && (anchor.name.isEmpty() ? was && was->name() != now->name() : anchor.name != now->name()))
                 now = nullptr;
             if (!now) {
                 lost[size_t(anchor.map)].insert(anchor.key);

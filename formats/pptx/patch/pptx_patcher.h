@@ -275,6 +275,11 @@ public:
     // written anew when it next changes.
     static void settle(PptxAnchors& anchors, Package& written,
                        const OrderedTextMap<std::shared_ptr<const XmlPart>>* read);
+    // Lets go of the trees `opened` holds of the parts that `next` (the
+    // anchors a patch from them gave) waits to settle: their anchors wait as
+    // places in the text the package held, to be settled over that package
+    // again should a save start from `opened` once more.
+    static void release(PptxAnchors& opened, PptxAnchors& next);
     // Relationships of removed OLE objects and controls' VML drawings.
     void dropLegacyDrawings();
     // Schedules the drawing relationship of a diagram frame for removal.
