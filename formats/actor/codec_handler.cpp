@@ -144,6 +144,18 @@ CodecReadBack CodecHandler::readBack(Package& package, const std::set<QString>& 
     return codec->readBack(package, codec == m_codec ? leftOut : std::set<QString>{});
 }
 
+void CodecHandler::settle(Package& written, const std::shared_ptr<const CodecAnchors>& readBack)
+{
+    if (m_pending && m_codec)
+        m_codec->settle(*m_pending, written, readBack.get());
+}
+
+void CodecHandler::release()
+{
+    if (m_document && m_pending && m_codec)
+        m_codec->release(*m_document, *m_pending);
+}
+
 namespace {
 
 std::mutex installedMutex;

@@ -54,6 +54,17 @@ public:
         (void)leftOut;
         return CodecReadBack{readBack(package), {}};
     }
+    // Completes what the last patch() keeps for the next save from the file
+    // it wrote (checked, when readBack holds what the check read of it).
+    // Called before saved(); nothing by default.
+    virtual void settle(Package& written, const std::shared_ptr<const CodecAnchors>& readBack)
+    {
+        (void)written, (void)readBack;
+    }
+    // Lets go, while the file the last patch() wrote is read back, of what
+    // the open document holds that a later patch can read again from its
+    // package. Nothing by default.
+    virtual void release() {}
 };
 
 class CodecHandler final : public DocumentHandler {
@@ -71,6 +82,8 @@ public:
     std::set<QString> unchangedSlides(const Package& source, const model::Presentation& base,
                                       const model::Presentation& expected, const PackageEdit& edit) const override;
     CodecReadBack readBack(Package& package, const std::set<QString>& leftOut) override;
+    void settle(Package& written, const std::shared_ptr<const CodecAnchors>& readBack) override;
+    void release() override;
 
     [[nodiscard]] const std::optional<CodecDocument>& document() const { return m_document; }
     [[nodiscard]] const std::optional<CodecDocument>& pending() const { return m_pending; }

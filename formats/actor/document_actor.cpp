@@ -251,7 +251,7 @@ private:
         if (m_base)
             expected = applyDiff(*m_base, payload.request.diff);
         const bool inPlace = destination == *m_path;
-        const std::vector<PlannedEntry> planned = edit.plan();
+        std::vector<PlannedEntry> planned = edit.plan();
 
         SafeWriteOptions write = options(m_environment.journal.get());
         if (payload.expected)
@@ -271,14 +271,28 @@ private:
         std::future<std::set<QString>> unchanged;
         if (expected) {
             unchanged = unchangedSlides(package, *expected, edit);
-            write.verify = [this, expected, &unchanged, &checked](const WrittenFile& temporary) {
+            write.verify = [this, expected, &unchanged, &checked, &edit, &planned, &package](const WrittenFile& temporary) {
                 const std::set<QString> trusted = unchanged.get();
+                // The new bytes are in the temporary file and the writer reads
+                // its entries no more: they need not wait through the read-back.
+                // A save that fails from here patches anew when it is retried.
+                edit = PackageEdit(package);
+                std::vector<PlannedEntry>().swap(planned);
                 auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
                 try {
+                    // The trees the check reads of what was written carry the
+                    // anchors of the next save.
+                    std::shared_ptr<const CodecAnchors> read;
                     const SaveCheck::PartialReadBack readBack = [&](Package& p) {
-                        return m_handler->readBack(p, trusted);
+                        // The trees of the parts rewritten, as opened, can be
+                        // read again from the open package should this fail.
+                        m_handler->release();
+                        CodecReadBack back = m_handler->readBack(p, trusted);
+                        read = std::move(back.anchors);
+                        return back;
                     };
                     SaveCheck::run(*written, *expected, readBack);
+                    m_handler->settle(*written, read);
                 } catch (...) {
                     written->close();
                     throw;
@@ -302,6 +316,7 @@ private:
         if (expected)
             m_base = std::make_unique<const model::Presentation>(*expected);
         adopt(checked ? std::move(checked) : openFile(outcome.path), outcome.path);
+        m_handler->settle(*m_package, nullptr);
         m_handler->saved();
         SaveResult result{outcome.path, PackageSummary::of(outcome.path, *m_package), std::nullopt};
         if (adaptation.has(DestinationChange::macrosRemoved))
@@ -345,6 +360,7 @@ private:
             return;
         try {
             adopt(openFile(destination), destination);
+            m_handler->settle(*m_package, nullptr);
             m_handler->saved();
             if (expected)
                 m_base = std::make_unique<const model::Presentation>(*expected);

@@ -189,7 +189,30 @@ CodecReadBack PptxCodec::readBack(Package& package, const std::set<QString>& lef
     PptxReader reader(package);
     reader.leaveOut(leftOut);
     PptxDocument document = reader.read();
-    return CodecReadBack{std::move(document.presentation), std::move(document.slidesLeftOut)};
+    // Only the parts are kept: a save settles its anchors with the trees read.
+    auto parts = std::make_shared<PptxAnchors>();
+    if (document.anchors)
+        parts->parts = document.anchors->parts;
+    document.anchors.reset();
+    return CodecReadBack{std::move(document.presentation), std::move(document.slidesLeftOut), std::move(parts)};
+}
+
+void PptxCodec::settle(CodecDocument& pending, Package& written, const CodecAnchors* readBack)
+{
+    auto anchors = std::dynamic_pointer_cast<const PptxAnchors>(pending.anchors);
+    if (!anchors || anchors->unsettled.empty())
+        return;
+    const auto* read = dynamic_cast<const PptxAnchors*>(readBack);
+    PptxPatcher::settle(*std::const_pointer_cast<PptxAnchors>(anchors), written, read ? &read->parts : nullptr);
+}
+
+void PptxCodec::release(CodecDocument& opened, CodecDocument& pending)
+{
+    auto was = std::dynamic_pointer_cast<const PptxAnchors>(opened.anchors);
+    auto next = std::dynamic_pointer_cast<const PptxAnchors>(pending.anchors);
+    if (!was || !next || was == next || next->unsettled.empty())
+        return;
+    PptxPatcher::release(*std::const_pointer_cast<PptxAnchors>(was), *std::const_pointer_cast<PptxAnchors>(next));
 }
 
 void installFormatCodecs()

@@ -27,6 +27,8 @@ public:
                                                     const model::Presentation& expected,
                                                     const PackageEdit& edit) const override;
     [[nodiscard]] CodecReadBack readBack(Package& package, const std::set<QString>& leftOut) override;
+    void settle(CodecDocument& pending, Package& written, const CodecAnchors* readBack) override;
+    void release(CodecDocument& opened, CodecDocument& pending) override;
 };
 
 // Installs the codecs the formats library has into the worker's handler

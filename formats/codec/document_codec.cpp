@@ -36,4 +36,8 @@ CodecReadBack DocumentCodec::readBack(Package& package, const std::set<QString>&
     return CodecReadBack{read(package, never).presentation, {}};
 }
 
+void DocumentCodec::settle(CodecDocument&, Package&, const CodecAnchors*) {}
+
+void DocumentCodec::release(CodecDocument&, CodecDocument&) {}
+
 } // namespace pellavo::formats

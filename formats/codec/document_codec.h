@@ -110,6 +110,9 @@ using CodecRequest = std::variant<CodecSaveRequest, CodecCreateRequest, CodecCon
 struct CodecReadBack {
     model::Presentation presentation;
     std::vector<size_t> slidesLeftOut;
+    // What the read keeps of the parts it read, for the codec to settle the
+    // anchors of the save with (DocumentCodec::settle); may be null.
+    std::shared_ptr<const CodecAnchors> anchors = {};
 };
 
 class DocumentCodec {
@@ -148,6 +151,14 @@ public:
     // Reads the package back for a save check, leaving out the slides of the
     // parts named (a whole read by default, which leaves out none).
     [[nodiscard]] virtual CodecReadBack readBack(Package& package, const std::set<QString>& leftOut);
+    // Completes the anchors of a save in place (pending: what patch() gave)
+    // from the file it wrote, once that file was checked: readBack, when not
+    // null, holds the anchors of the read that checked it. Nothing by default.
+    virtual void settle(CodecDocument& pending, Package& written, const CodecAnchors* readBack);
+    // Lets go of what the open document (`opened`) holds that a save's
+    // pending document no longer needs while its file is read back, so that
+    // a later patch from `opened` can still read it again. Nothing by default.
+    virtual void release(CodecDocument& opened, CodecDocument& pending);
 };
 
 // The revision `diff` leads to from `base`: the same presentation for an

@@ -171,9 +171,13 @@ std::optional<WrittenFile> readBack(const QString& path, const std::vector<Writt
                 same = false;
                 break;
             }
-            const QByteArray content = index.readEntry(e, FormatLimits::relaxed);
+            // Digested as it is inflated, with the same checks as a whole read:
+            // the bytes written may still be held, and a large part's twice is
+            // more than the save needs at any time.
             auto sha = newSha256();
-            sha->add(content);
+            QByteArray stored;
+            index.readEntryInPieces(e, FormatLimits::relaxed, std::nullopt, stored,
+                                    [&sha](QByteArrayView piece) { sha->add(piece); });
             same = sha->hexDigest() == *w.sha256;
         }
         if (same)

@@ -203,7 +203,9 @@ struct SafeWriteOptions {
     // An extra check of the temporary file after the built-in read-back; it
     // rejects the file by throwing. It may go on reading the file through the
     // source and index it is handed (a rename keeps it the destination's)
-    // instead of opening it again; what it does not keep is closed.
+    // instead of opening it again; what it does not keep is closed. The
+    // entries handed to write() are not read once it is called, so it may
+    // let go of their bytes.
     std::function<void(const WrittenFile&)> verify;
 };
 

@@ -391,10 +391,33 @@ public:
     std::set<QString> retiredParts;
     OrderedTextMap<PptxRetiredSlide> retiredSlides;
 
+    // Anchors into parts whose trees are not held, by their places in the
+    // text of the part as the package holds it: the parts a save in place
+    // wrote anew, until the written text is read back, and the parts as
+    // opened, while that read-back runs. Such an anchor points at nothing, or
+    // at the element of the tree it had until that tree goes, and the part is
+    // not under parts; PptxPatcher::settle takes them over to the part read.
+    // Anchors that hold any are not for a save.
+    struct WrittenAnchor {
+        enum class Map : uint8_t { element, textBody, paragraph, style };
+        Map map;
+        uint32_t index; // a paragraph's place in its body's list
+        QString key;
+        int64_t at; // offset in UTF-16 code units of the part's text
+        QString name; // the element's qualified name
+    };
+    struct WrittenPart {
+        QString name;
+        std::vector<WrittenAnchor> anchors;
+    };
+    std::vector<WrittenPart> unsettled;
+
     // The part whose tree holds the node; none for a node outside every
     // anchored part (detached, or made in memory). The index from documents to
     // part names is built on first use from the parts as they stand then.
     [[nodiscard]] std::optional<QString> partNameOf(const XNode& node) const;
+    // Forgets that index, once parts were replaced.
+    void forgetPartIndex() { m_documentIndex.reset(); }
 
     // Records, for every element of the old tree, the element at the same
     // place in the new one (element children paired by position). Elements

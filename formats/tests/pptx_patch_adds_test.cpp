@@ -170,6 +170,8 @@ struct Saver {
         presentation = next;
         saved.push_back(std::make_unique<Package>(formats::testing::openPackage(committed(edit))));
         package = saved.back().get();
+        // The worker takes the anchors over to the file written once it read it back.
+        PptxPatcher::settle(*std::const_pointer_cast<PptxAnchors>(anchors), *package, nullptr);
         return edit;
     }
 };

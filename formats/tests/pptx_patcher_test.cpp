@@ -15,6 +15,8 @@
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
+#include "model/text/text_edits.h"
+#include "model/objects/shape_object.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"
@@ -1424,6 +1426,10 @@ TEST(PptxPatcher, MovingAShapeOfLongTextReadsNoneOfItsRunsAndTheNextSaveFindsIts
     EXPECT_TRUE(written.contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
     EXPECT_EQ(written.count(QStringLiteral("<a:r>")), 3001);
 
+    // Taken over to the file written, as the worker does once it read it back.
+    Package saved = formats::testing::openPackage(committed(edit));
+    PptxPatcher::settle(*std::const_pointer_cast<PptxAnchors>(patcher.anchors()), saved, nullptr);
+    EXPECT_TRUE(patcher.anchors()->unsettled.empty());
     const auto* part = patcher.anchors()->parts.find(slide);
     ASSERT_NE(part, nullptr);
     const XElement* tree = (*part)->root()->element(PptxNamespaces::p, u"cSld")->element(PptxNamespaces::p, u"spTree");
@@ -1431,7 +1437,6 @@ TEST(PptxPatcher, MovingAShapeOfLongTextReadsNoneOfItsRunsAndTheNextSaveFindsIts
                                     ->element(PptxNamespaces::p, u"txBody")
                                     ->element(PptxNamespaces::a, u"p");
     ASSERT_NE(paragraph, nullptr);
-    EXPECT_FALSE(paragraph->childrenBuilt());
     // The anchors of the text are those elements of the tree written.
     const XElement* const* body = patcher.anchors()->textBodies.find(objects[0]->id());
     ASSERT_NE(body, nullptr);
@@ -1442,7 +1447,6 @@ TEST(PptxPatcher, MovingAShapeOfLongTextReadsNoneOfItsRunsAndTheNextSaveFindsIts
     EXPECT_EQ(paragraphs->front().second, paragraph);
 
     // The next save edits the elements the anchors of this one name.
-    Package saved = formats::testing::openPackage(committed(edit));
     const auto again = first.objectsOf(*first.slides().front());
     model::Presentation second = moved(first, again[0], 360000);
     second = moved(second, second.objectsOf(*second.slides().front())[1], 720000);
@@ -1462,7 +1466,7 @@ TEST(PptxPatcher, MovingAShapeOfLongTextReadsNoneOfItsRunsAndTheNextSaveFindsIts
     EXPECT_EQ(back[1]->base().frame->x(), 720000);
 }
 
-TEST(PptxPatcher, TheWorkingTreeOfAPartReadsTheTextTheAnchoredTreeWasReadFrom)
+TEST(PptxPatcher, TheNextAnchorsHoldTheTreeThePartWasReadIntoUntilTheWrittenTextIsReadBack)
 {
     PptxPackageFixture fixture(0);
     const QString slide = fixture.addSlide(slideWith(shapeXml(2, "a") + shapeXml(3, "b")));
@@ -1477,17 +1481,15 @@ TEST(PptxPatcher, TheWorkingTreeOfAPartReadsTheTextTheAnchoredTreeWasReadFrom)
     ASSERT_TRUE(edit.replacement(slide));
     EXPECT_TRUE(QString::fromUtf8(*edit.replacement(slide)).contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
 
-    // One copy of a slide's text, however large, between the two trees.
+    // The working tree goes with the patch: until the written text is read
+    // back, the next anchors hold no tree but the one the part was read into.
     const auto* before = opened.document.anchors->parts.find(slide);
     const auto* after = patcher.anchors()->parts.find(slide);
     ASSERT_NE(before, nullptr);
     ASSERT_NE(after, nullptr);
-    ASSERT_NE(before->get(), after->get());
-    const XSource was = (*before)->source().units();
-    const XSource is = (*after)->source().units();
-    EXPECT_EQ(was.isNarrow, is.isNarrow);
-    EXPECT_EQ(was.isNarrow ? static_cast<const void*>(was.narrow.constData()) : was.wide.constData(),
-              is.isNarrow ? static_cast<const void*>(is.narrow.constData()) : is.wide.constData());
+    EXPECT_EQ(before->get(), after->get());
+    ASSERT_EQ(patcher.anchors()->unsettled.size(), 1U);
+    EXPECT_EQ(patcher.anchors()->unsettled.front().name, slide);
 }
 
 // ---------------------------------------------------------------- application properties
@@ -1719,6 +1721,79 @@ TEST(PptxCodecSave, ARefusalFailsUnsupportedAndTheWorkerCanGenerateInstead)
                   formats::testing::openPackage(original).readBytes(QStringLiteral("ppt/slides/slide1.xml")));
     }
     actor->close();
+    installDocumentCodecs({});
+}
+
+TEST(PptxCodecSave, ARetryAfterAFailedSaveAndTheSaveAfterItPatchTheElementsTheirAnchorsName)
+{
+    installFormatCodecs();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(shapeXml(2, "a") + shapeXml(3, "b") + shapeXml(4, "c")));
+    const QByteArray original = fixture.bytes();
+    const auto fileAt = [&dir](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write the test deck");
+        return path;
+    };
+    const auto slideOf = [&slide](const QString& path) {
+        Package package = openPackageFile(path);
+        const QByteArray bytes = package.readBytes(slide);
+        package.close();
+        return bytes;
+    };
+    const auto moved = [](const model::Presentation& deck, size_t index, int64_t dx) {
+        const auto object = deck.objectsOf(*deck.slides().front()).at(index);
+        const auto& frame = *object->base().frame;
+        return edited(deck, {object->withFrame(frame.copyWith({.x = frame.x() + dx}))});
+    };
+    const auto typed = [](const model::Presentation& deck, size_t index) {
+        const auto& shape = static_cast<const model::ShapeObject&>(*deck.objectsOf(*deck.slides().front()).at(index));
+        const auto body = shape.text();
+        const auto edits = model::BodyTextEdits::forBody(*body);
+        const qsizetype end = model::BodyTextEdits::length(*body->content);
+        const auto props = edits.styleAt(*body->content, end, model::RunProps::empty());
+        return edited(deck, {shape.withText(model::TextBody::withContent(
+                                body, edits.replace(body->content, end, end, QStringLiteral("Pellavo"), props)))});
+    };
+    const QString path = fileAt(QStringLiteral("deck.pptx"), original);
+    auto actor = DocumentActor::spawn();
+    const model::Presentation base = actor->open(path).result.get().presentation;
+    const model::Presentation first = moved(base, 1, 360000);
+    // A shape the first save copied whole is moved, and another one's text typed into.
+    const model::Presentation second = typed(moved(first, 2, 720000), 0);
+
+    // Failing after its check read the file written, the save leaves the file;
+    // tried again, it saves the same change.
+    auto failed = actor->save(CodecSaveRequest{diffOf(base, first), {}, {}, {}}, std::nullopt, std::nullopt,
+                              SaveFault{SavePoint{SaveStep::metadata, false}, SaveFaultKind::throwError})
+                      .result;
+    try {
+        (void)failed.get();
+        ADD_FAILURE() << "saved";
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.step(), SaveStep::metadata);
+    }
+    EXPECT_EQ(slideOf(path), formats::testing::openPackage(original).readBytes(slide));
+    (void)actor->save(CodecSaveRequest{diffOf(base, first), {}, {}, {}}).result.get();
+    // The save after it goes through the anchors its check's read gave.
+    (void)actor->save(CodecSaveRequest{diffOf(first, second), {}, {}, {}}).result.get();
+    actor->close();
+
+    // The same slide as both changes saved at once over the first file.
+    const QString once = fileAt(QStringLiteral("once.pptx"), original);
+    auto other = DocumentActor::spawn();
+    (void)other->open(once).result.get();
+    (void)other->save(CodecSaveRequest{diffOf(base, second), {}, {}, {}}).result.get();
+    other->close();
+    const QString twice = QString::fromUtf8(slideOf(path));
+    EXPECT_EQ(twice, QString::fromUtf8(slideOf(once)));
+    EXPECT_EQ(twice.count(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")), 1) << qPrintable(twice);
+    EXPECT_EQ(twice.count(QStringLiteral("<a:off x=\"720000\" y=\"0\"/>")), 1) << qPrintable(twice);
+    EXPECT_EQ(twice.count(QStringLiteral("Pellavo")), 1) << qPrintable(twice);
     installDocumentCodecs({});
 }
 

@@ -3,7 +3,13 @@
 #include "formats/zip/package_problem.h"
 #include "formats/xml/xml_tree_reader.h"
 
+#include <stdexcept>
+
 namespace pellavo::formats {
+
+namespace {
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+} // namespace
 
 XmlPart XmlPart::parse(const QString& entryName, const QByteArray& bytes, const FormatLimits& limits)
 {
@@ -52,7 +58,16 @@ QByteArray XmlPart::bytes() const
 {
     if (!changed())
         return m_sourceBytes.bytes();
+    if (m_source.encoding == XmlEncoding::utf8)
+        return m_document->toXmlUtf8(m_source.hasBom ? QByteArrayView(kUtf8Bom, 3) : QByteArrayView());
     return m_source.encode(m_document->toXmlString());
+}
+
+QByteArray XmlPart::utf8Bytes(XWrittenPlaces& places) const
+{
+    if (!changed() || m_source.encoding != XmlEncoding::utf8)
+        throw std::logic_error("XmlPart::utf8Bytes: not a changed UTF-8 part");
+    return m_document->toXmlUtf8(m_source.hasBom ? QByteArrayView(kUtf8Bom, 3) : QByteArrayView(), &places);
 }
 
 XElementPtr parseXmlFragment(const QString& text)

@@ -58,6 +58,9 @@ public:
     // sourceBytes() when unchanged (no copy of bytes held as they are), else
     // the written tree encoded.
     [[nodiscard]] QByteArray bytes() const;
+    // bytes() of a changed UTF-8 part, recording where the elements written
+    // went (offsets in the text without its byte-order mark).
+    [[nodiscard]] QByteArray utf8Bytes(XWrittenPlaces& places) const;
 
 private:
     XmlPart() = default;

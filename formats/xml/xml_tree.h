@@ -395,6 +395,71 @@ using XOrder = std::span<const XName>;
 
 using XElementTest = std::function<bool(const XElement&)>;
 
+// Where the elements of a tree landed in the text written from it: each
+// element written (a part's changed elements and their children; nothing
+// below an element copied whole), at its offset in UTF-16 code units of the
+// written text.
+struct XWrittenPlaces {
+    struct Place {
+        const XElement* element;
+        int64_t at;
+    };
+    std::vector<Place> places; // in writing order
+};
+
+// Where a tree writes its XML text: a string, or UTF-8 bytes. Bytes are
+// converted a piece at a time from a short text buffer, never between the
+// halves of a surrogate pair, so they are those of the whole text converted
+// at once, and a large part is never held as UTF-16 text and bytes together.
+class XmlTextOut {
+public:
+    // Into text.
+    explicit XmlTextOut(QString& text) : m_text(text) {}
+    // Into bytes, after what they hold; buffer is the scratch text.
+    XmlTextOut(QString& buffer, QByteArray& utf8) : m_text(buffer), m_bytes(&utf8) {}
+    XmlTextOut(const XmlTextOut&) = delete;
+    XmlTextOut& operator=(const XmlTextOut&) = delete;
+
+    // The text appended to; with bytes, what is not converted yet.
+    [[nodiscard]] QString& text() { return m_text; }
+    // Appends source[from, to), converting long stretches as they go.
+    void append(const XSource& source, int64_t from, int64_t to);
+    // With bytes, converts the buffer once it holds a piece or more.
+    void settle()
+    {
+        if (m_bytes && m_text.size() >= kPiece)
+            convert(false);
+    }
+    // With bytes, converts all that is left.
+    void finish()
+    {
+        if (m_bytes)
+            convert(true);
+    }
+    // Where written elements are recorded; none when null.
+    void recordInto(XWrittenPlaces* places)
+    {
+        m_places = places;
+        m_origin = m_converted + m_text.size();
+    }
+    void record(const XElement& element)
+    {
+        if (m_places)
+            m_places->places.push_back({&element, m_converted + m_text.size() - m_origin});
+    }
+
+    static constexpr qsizetype kPiece = qsizetype(1) << 16;
+
+private:
+    void convert(bool all);
+
+    QString& m_text;
+    QByteArray* m_bytes = nullptr;
+    int64_t m_converted = 0; // units converted into bytes so far
+    XWrittenPlaces* m_places = nullptr;
+    int64_t m_origin = 0;
+};
+
 // Only the reader can make nodes that point into a source text.
 class XSourceKey {
     template <class>
@@ -434,8 +499,13 @@ public:
     // Appends the node's XML text: unchanged stretches copied from the source,
     // edited pieces generated. Never changes the tree; the child lists must not
     // change while writing.
-    virtual void writeTo(QString& out) const = 0;
+    void writeTo(QString& out) const;
+    virtual void writeInto(XmlTextOut& out) const = 0;
     [[nodiscard]] QString toXmlString() const;
+    // The XML text in UTF-8 after prefix, as xmlTextToUtf8(prefix, toXmlString())
+    // gives it, without the whole text held at once.
+    // With places, records where the elements written went.
+    [[nodiscard]] QByteArray toXmlUtf8(QByteArrayView prefix = {}, XWrittenPlaces* places = nullptr) const;
 
     template <class T>
     [[nodiscard]] bool is() const { return T::matches(m_kind); }
@@ -919,7 +989,7 @@ public:
     const XElement* findNamedBelow(QLatin1StringView word,
                                    const std::function<bool(const XElement&)>& found) const;
 
-    void writeTo(QString& out) const override;
+    void writeInto(XmlTextOut& out) const override;
 
     // An element read into arena; name and namespaceUri live as long as it.
     XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri);
@@ -1011,7 +1081,7 @@ public:
     // A view of the source text when nothing needed decoding.
     [[nodiscard]] QStringView value() const { return m_value; }
 
-    void writeTo(QString& out) const override;
+    void writeInto(XmlTextOut& out) const override;
 
     // A text read into arena: value is a view of its source or of a decoded
     // copy the arena keeps.
@@ -1036,7 +1106,7 @@ public:
     }
     // The markup as read.
     [[nodiscard]] QString markup() const { return span(start(), end()); }
-    void writeTo(QString& out) const override;
+    void writeInto(XmlTextOut& out) const override;
 
 protected:
     XVerbatim(Kind kind, XArena* arena, int64_t start, int64_t end) : XNode(kind, arena, start, end)
@@ -1097,7 +1167,7 @@ public:
     // The first child element (a parsed document always has one), or null.
     [[nodiscard]] XElement* root() const { return firstElement(); }
 
-    void writeTo(QString& out) const override;
+    void writeInto(XmlTextOut& out) const override;
 
 private:
     friend class XNode;

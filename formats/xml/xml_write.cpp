@@ -81,10 +81,10 @@ bool attributeSpecial(char16_t c, char16_t quote)
 }
 
 // Appends source[from, to).
-void copySpan(QString& out, const XSource& source, int64_t from, int64_t to)
+void copySpan(XmlTextOut& out, const XSource& source, int64_t from, int64_t to)
 {
     if (to > from)
-        source.appendTo(out, from, to);
+        out.append(source, from, to);
 }
 
 void writeNewAttribute(QString& out, const XAttribute& a)
@@ -211,52 +211,115 @@ QByteArray xmlTextToUtf8(QStringView text, QByteArrayView prefix)
     return out;
 }
 
+// ---------------------------------------------------------------- XmlTextOut
+
+void XmlTextOut::append(const XSource& source, int64_t from, int64_t to)
+{
+    if (!m_bytes) {
+        source.appendTo(m_text, from, to);
+        return;
+    }
+    while (from < to) {
+        const int64_t piece = std::min<int64_t>(to - from, kPiece);
+        source.appendTo(m_text, from, from + piece);
+        from += piece;
+        settle();
+    }
+}
+
+void XmlTextOut::convert(bool all)
+{
+    qsizetype length = m_text.size();
+    // The first half of a pair waits for its second.
+    if (!all && length > 0 && m_text.at(length - 1).isHighSurrogate())
+        --length;
+    if (length == 0)
+        return;
+    *m_bytes += QStringView(m_text).first(length).toUtf8();
+    m_text.remove(0, length);
+    m_converted += length;
+}
+
+void XNode::writeTo(QString& out) const
+{
+    XmlTextOut text(out);
+    writeInto(text);
+}
+
+QByteArray XNode::toXmlUtf8(QByteArrayView prefix, XWrittenPlaces* places) const
+{
+    QByteArray bytes;
+    // About the size of the text it was read from: the bytes of a large part
+    // wait in memory until the package is written.
+    qsizetype units = 0;
+    if (unchanged())
+        units = qsizetype(end() - start());
+    else if (kind() == Kind::document && source().size() > 0)
+        units = source().size() + source().size() / 16;
+    bytes.reserve(prefix.size() + units);
+    bytes.append(prefix);
+    QString buffer;
+    buffer.reserve(XmlTextOut::kPiece + XmlTextOut::kPiece / 4);
+    XmlTextOut out(buffer, bytes);
+    out.recordInto(places);
+    writeInto(out);
+    out.finish();
+    if (bytes.capacity() - bytes.size() > bytes.size() / 16)
+        bytes.squeeze();
+    return bytes;
+}
+
 // ---------------------------------------------------------------- writeTo
 
-void XText::writeTo(QString& out) const
+void XText::writeInto(XmlTextOut& out) const
 {
     if (start() >= 0)
         copySpan(out, source(), start(), end());
     else
-        detail::appendEscapedText(out, m_value);
+        detail::appendEscapedText(out.text(), m_value);
 }
 
-void XVerbatim::writeTo(QString& out) const
+void XVerbatim::writeInto(XmlTextOut& out) const
 {
     copySpan(out, source(), start(), end());
 }
 
-void XDocument::writeTo(QString& out) const
+void XDocument::writeInto(XmlTextOut& out) const
 {
     if (unchanged()) {
-        source().appendTo(out, 0, source().size());
+        out.append(source(), 0, source().size());
         return;
     }
-    for (const auto& child : kids())
-        child->writeTo(out);
+    for (const auto& child : kids()) {
+        child->writeInto(out);
+        out.settle();
+    }
 }
 
-void XElement::writeTo(QString& out) const
+void XElement::writeInto(XmlTextOut& out) const
 {
+    out.record(*this);
     if (unchanged()) {
         copySpan(out, source(), start(), end());
         return;
     }
     if (start() < 0) {
-        out += u'<';
-        out += *m_name;
+        out.text() += u'<';
+        out.text() += *m_name;
         for (const auto& a : attributes())
-            writeNewAttribute(out, a);
+            writeNewAttribute(out.text(), a);
         if (kids().empty()) {
-            out += u"/>";
+            out.text() += u"/>";
             return;
         }
-        out += u'>';
-        for (const auto& child : kids())
-            child->writeTo(out);
-        out += u"</";
-        out += *m_name;
-        out += u'>';
+        out.text() += u'>';
+        for (const auto& child : kids()) {
+            child->writeInto(out);
+            out.settle();
+        }
+        out.text() += u"</";
+        out.text() += *m_name;
+        out.text() += u'>';
         return;
     }
 
@@ -273,14 +336,14 @@ void XElement::writeTo(QString& out) const
             g = e;
         } else if (const auto fresh = a.newValue()) {
             copySpan(out, src, g, a.valueStart());
-            detail::appendEscapedAttribute(out, *fresh, a.quote());
+            detail::appendEscapedAttribute(out.text(), *fresh, a.quote());
             g = a.valueEnd();
         }
     }
     copySpan(out, src, g, e);
     for (const auto& a : attributes())
         if (!a.readFromSource())
-            writeNewAttribute(out, a);
+            writeNewAttribute(out.text(), a);
 
     const int64_t tagEnd = startTagEnd();
     int64_t h = tagEnd - 1;
@@ -293,13 +356,15 @@ void XElement::writeTo(QString& out) const
         }
     }
     copySpan(out, src, e, h);
-    out += u'>';
-    for (const auto& child : kids())
-        child->writeTo(out);
+    out.text() += u'>';
+    for (const auto& child : kids()) {
+        child->writeInto(out);
+        out.settle();
+    }
     if (m_selfClosing) {
-        out += u"</";
-        out += *m_name;
-        out += u'>';
+        out.text() += u"</";
+        out.text() += *m_name;
+        out.text() += u'>';
     } else {
         const qsizetype endTag = src.lastEndTag(qsizetype(end()) - 1);
         copySpan(out, src, endTag, end());

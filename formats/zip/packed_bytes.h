@@ -28,6 +28,9 @@ public:
     [[nodiscard]] bool isDeflated() const { return m_deflated; }
     // What this holds in memory.
     [[nodiscard]] int64_t heldBytes() const { return m_deflated ? m_stream.size() : m_plain.size(); }
+    // The raw deflate stream and the CRC-32 of the bytes, when held deflated.
+    [[nodiscard]] const QByteArray& stream() const { return m_stream; }
+    [[nodiscard]] uint32_t streamCrc32() const { return m_crc32; }
 
     // The bytes: shared when held as they are, else inflated anew on each call.
     // Throws PackageRejected(corrupted) when the stream does not give the

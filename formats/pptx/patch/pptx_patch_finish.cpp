@@ -8,13 +8,17 @@
 #include "model/document/slide.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace pellavo::formats {
 
 namespace {
 
-const QString kPartDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+constexpr char kPartDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 // The entity whose text a text id belongs to.
 QString finishTextOwner(const QString& textId)
@@ -23,6 +27,107 @@ QString finishTextOwner(const QString& textId)
         return textId.mid(6);
     const qsizetype cell = textId.indexOf(QStringLiteral("#cell:"));
     return cell < 0 ? textId : textId.left(cell);
+}
+
+// The document a node's tree hangs from, or null for a detached node.
+const XNode* documentOf(const XElement* element)
+{
+    const XNode* top = element;
+    while (top->parent())
+        top = top->parent();
+    return top->is<XDocument>() ? top : nullptr;
+}
+
+// Where the elements of a part read from the anchored text went in the text
+// written from its working tree: the anchored elements by their places in the
+// text both trees were read from, the working tree's own by identity.
+class WrittenPlaces {
+public:
+    WrittenPlaces(const XmlPart& anchored, const XmlPart& working, const XWrittenPlaces& written)
+        : m_anchored(&anchored.document()), m_working(&working.document())
+    {
+        m_text = &working.document().source();
+        if (const XElement* root = working.root())
+            m_text = &root->source();
+        for (const auto& [element, at] : written.places) {
+            if (element->start() < 0 || &element->source() != m_text) {
+                m_made.emplace(element, at);
+                continue;
+            }
+            if (!m_byStart.emplace(element->start(), at).second)
+                m_sound = false; // one stretch written twice
+            if (element->unchanged())
+                m_whole.push_back({element->start(), element->end(), at});
+        }
+        std::sort(m_whole.begin(), m_whole.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+        for (size_t i = 1; i < m_whole.size(); ++i)
+            if (m_whole[i].start < m_whole[i - 1].end)
+                m_sound = false;
+    }
+
+    [[nodiscard]] bool sound() const { return m_sound; }
+    // The text the working tree was read from.
+    [[nodiscard]] const XSource* text() const { return m_text; }
+    // Whether the element lies in either tree of the part.
+    [[nodiscard]] bool holds(const XNode* document) const { return document == m_anchored || document == m_working; }
+    [[nodiscard]] bool isWorking(const XNode* document) const { return document == m_working; }
+
+    // The element's offset in the written text; none when it was not written.
+    [[nodiscard]] std::optional<int64_t> placeOf(const XElement* element, bool working) const
+    {
+        if (working) {
+            if (const auto made = m_made.find(element); made != m_made.end())
+                return made->second;
+        }
+        const int64_t start = element->start();
+        if (start < 0)
+            return std::nullopt;
+        if (const auto at = m_byStart.find(start); at != m_byStart.end())
+            return at->second;
+        // Inside an element copied whole: as far into it as in the source.
+        auto after = std::upper_bound(m_whole.begin(), m_whole.end(), start,
+                                      [](int64_t s, const Span& span) { return s < span.start; });
+        if (after == m_whole.begin())
+            return std::nullopt;
+        const Span& span = *(after - 1);
+        if (start >= span.end)
+            return std::nullopt;
+        return span.at + (start - span.start);
+    }
+
+private:
+    struct Span {
+        int64_t start;
+        int64_t end;
+        int64_t at;
+    };
+    const XNode* m_anchored;
+    const XNode* m_working;
+    const XSource* m_text = nullptr;
+    std::unordered_map<const XElement*, int64_t> m_made;
+    std::unordered_map<int64_t, int64_t> m_byStart;
+    std::vector<Span> m_whole;
+    bool m_sound = true;
+};
+
+// The element starting at `at` in a tree read from the text, or null.
+const XElement* elementAt(const XElement* root, int64_t at)
+{
+    const XElement* element = root;
+    while (element && element->start() != at) {
+        if (element->start() > at || element->end() <= at)
+            return nullptr;
+        const XElement* inside = nullptr;
+        for (const auto& child : element->childNodes()) {
+            const auto* e = child->tryAs<XElement>();
+            if (e && e->start() <= at && at < e->end()) {
+                inside = e;
+                break;
+            }
+        }
+        element = inside;
+    }
+    return element;
 }
 
 } // namespace
@@ -39,12 +144,38 @@ void PptxPatcher::finish()
             removeOverride(name);
     }
 
+    // A changed part whose working tree was read from the anchored text is
+    // written recording where its elements went: the next anchors are taken
+    // over to the written text as it is read back, and the working tree goes
+    // with this patch instead of being paired whole to carry them.
+    const PptxAnchors& base = *m_baselineAnchors;
+    std::map<QString, WrittenPlaces> written;
     for (const auto& [name, part] : m_parts) {
         if (isRemoved(name) || !part->changed())
             continue;
         m_report.replaced.insert(name);
-        edit.replace(name, part->bytes());
+        const auto* anchored = base.parts.find(name);
+        if (anchored && (*anchored)->root() && m_lazyRoots.count((*anchored)->root())
+            && part->source().encoding == XmlEncoding::utf8) {
+            XWrittenPlaces places;
+            edit.replace(name, part->utf8Bytes(places));
+            WrittenPlaces found(**anchored, *part, places);
+            if (found.sound())
+                written.emplace(name, std::move(found));
+        } else {
+            edit.replace(name, part->bytes());
+        }
     }
+    // The part of the written parts an anchored element lies in, if any.
+    const auto writtenPartOf = [&written](const XElement* element) -> const QString* {
+        if (written.empty() || !element)
+            return nullptr;
+        const XNode* document = documentOf(element);
+        for (const auto& [name, places] : written)
+            if (places.holds(document))
+                return &name;
+        return nullptr;
+    };
 
     // Removals go first: a part may come back under a removed name (a
     // relationships part made anew), and adding it needs the name free.
@@ -60,7 +191,7 @@ void PptxPatcher::finish()
     for (const auto& [name, root] : m_newParts) {
         if (name.endsWith(QStringLiteral(".rels")) && !root->firstElement())
             continue;
-        const QByteArray bytes = xmlTextToUtf8(kPartDeclaration + root->toXmlString());
+        const QByteArray bytes = root->toXmlUtf8(kPartDeclaration);
         edit.add(name, bytes);
         m_report.added.insert(name);
         auto part = std::make_shared<XmlPart>(XmlPart::parse(name, bytes, m_package.limits()));
@@ -83,7 +214,6 @@ void PptxPatcher::finish()
 
     // The next anchors start as copies of the last ones (shared until
     // changed), so their cost follows what the patch touched, not the deck.
-    const PptxAnchors& base = *m_baselineAnchors;
     auto next = std::make_shared<PptxAnchors>();
     next->parts = base.parts;
     next->parts.eraseIf([this](const QString& name) { return isRemoved(name); });
@@ -116,10 +246,12 @@ void PptxPatcher::finish()
 
     // Elements of the parts this patch opened move over to the working trees;
     // the rest stay where they are.
-    const auto remap = [this](auto& map) {
+    const auto remap = [this, &writtenPartOf](auto& map) {
         if (m_working.empty())
             return;
         for (const auto& [key, element] : std::as_const(map)) {
+            if (writtenPartOf(element))
+                continue;
             if (XElement* paired = pairedOf(element); paired && paired != element)
                 map.put(key, paired);
         }
@@ -163,7 +295,8 @@ void PptxPatcher::finish()
         for (const auto& [textId, paragraphs] : base.paragraphs) {
             // The paragraphs of a body lie in one part: the first tells
             // whether the patch opened it.
-            if (paragraphs.empty() || workingOf(paragraphs.front().second) == paragraphs.front().second
+            if (paragraphs.empty() || writtenPartOf(paragraphs.front().second)
+                || workingOf(paragraphs.front().second) == paragraphs.front().second
                 || !next->paragraphs.contains(textId))
                 continue;
             std::vector<std::pair<int, const XElement*>> kept;
@@ -191,7 +324,230 @@ void PptxPatcher::finish()
     next->inventory = base.inventory;
     next->corePropertiesPart = m_newCoreProperties ? m_newCoreProperties : base.corePropertiesPart;
     next->notesMasterPart = m_newNotesMaster ? m_newNotesMaster : base.notesMasterPart;
+
+    // The anchors into each part written with its places wait for the written
+    // text; where one cannot be placed, the part's anchors go over to the
+    // working tree after all.
+    for (const auto& [name, places] : written) {
+        PptxAnchors::WrittenPart part{name, {}};
+        bool placed = true;
+        const auto place = [&](PptxAnchors::WrittenAnchor::Map map, const QString& key, uint32_t index,
+                               const XElement* element) {
+            if (!placed || !element)
+                return;
+            const XNode* document = documentOf(element);
+            if (!document) {
+                // A detached element of the working tree would not outlive it.
+                if (&element->source() == places.text())
+                    placed = false;
+                return;
+            }
+            if (!places.holds(document))
+                return;
+            const auto at = places.placeOf(element, places.isWorking(document));
+            if (!at) {
+                placed = false;
+                return;
+            }
+            part.anchors.push_back({map, index, key, *at, element->name()});
+        };
+        using Map = PptxAnchors::WrittenAnchor::Map;
+        for (const auto& [key, element] : next->elements)
+            place(Map::element, key, 0, element);
+        for (const auto& [key, element] : next->textBodies)
+            place(Map::textBody, key, 0, element);
+        for (const auto& [key, element] : next->styles)
+            place(Map::style, key, 0, element);
+        for (const auto& [key, list] : next->paragraphs)
+            for (size_t i = 0; i < list.size(); ++i)
+                place(Map::paragraph, key, uint32_t(i), list[i].second);
+        if (placed) {
+            // Elements of the working tree are not pointed at once it goes.
+            const auto forget = [&places](auto& map) {
+                for (const auto& [key, element] : std::as_const(map))
+                    if (element && places.isWorking(documentOf(element)))
+                        map.put(key, nullptr);
+            };
+            forget(next->elements);
+            forget(next->textBodies);
+            forget(next->styles);
+            for (const auto& [key, list] : std::as_const(next->paragraphs)) {
+                if (std::none_of(list.begin(), list.end(), [&places](const auto& p) {
+                        return p.second && places.isWorking(documentOf(p.second));
+                    }))
+                    continue;
+                auto kept = list;
+                for (auto& p : kept)
+                    if (p.second && places.isWorking(documentOf(p.second)))
+                        p.second = nullptr;
+                next->paragraphs.put(key, std::move(kept));
+            }
+            next->parts.put(name, *base.parts.find(name));
+            next->unsettled.push_back(std::move(part));
+            continue;
+        }
+        const auto inPart = [&places](const XElement* element) {
+            return element && places.holds(documentOf(element));
+        };
+        for (auto* map : {&next->elements, &next->textBodies, &next->styles}) {
+            for (const auto& [key, element] : std::as_const(*map)) {
+                if (!inPart(element))
+                    continue;
+                if (XElement* paired = pairedOf(element); paired && paired != element)
+                    map->put(key, paired);
+            }
+        }
+        for (const auto& [key, list] : std::as_const(next->paragraphs)) {
+            if (list.empty() || !inPart(list.front().second) || workingOf(list.front().second) == list.front().second)
+                continue;
+            std::vector<std::pair<int, const XElement*>> kept;
+            kept.reserve(list.size());
+            for (const auto& [paragraphKey, element] : list)
+                kept.emplace_back(paragraphKey, workingOf(element));
+            next->paragraphs.put(key, std::move(kept));
+        }
+    }
     m_anchors = std::move(next);
+}
+
+void PptxPatcher::release(PptxAnchors& opened, PptxAnchors& next)
+{
+    using Map = PptxAnchors::WrittenAnchor::Map;
+    for (const PptxAnchors::WrittenPart& pending : next.unsettled) {
+        const auto* held = opened.parts.find(pending.name);
+        if (!held || !*held)
+            continue;
+        const XNode* document = &(*held)->document();
+        const auto in = [document](const XElement* element) { return element && documentOf(element) == document; };
+        PptxAnchors::WrittenPart part{pending.name, {}};
+        bool placed = true;
+        const auto place = [&](Map map, const QString& key, uint32_t index, const XElement* element) {
+            if (!in(element))
+                return;
+            if (element->start() < 0)
+                placed = false;
+            else
+                part.anchors.push_back({map, index, key, element->start(), element->name()});
+        };
+        for (const auto& [key, element] : opened.elements)
+            place(Map::element, key, 0, element);
+        for (const auto& [key, element] : opened.textBodies)
+            place(Map::textBody, key, 0, element);
+        for (const auto& [key, element] : opened.styles)
+            place(Map::style, key, 0, element);
+        for (const auto& [key, list] : opened.paragraphs)
+            for (size_t i = 0; i < list.size(); ++i)
+                place(Map::paragraph, key, uint32_t(i), list[i].second);
+        if (!placed)
+            continue;
+        for (PptxAnchors* anchors : {&opened, &next}) {
+            for (auto* map : {&anchors->elements, &anchors->textBodies, &anchors->styles})
+                for (const auto& [key, element] : std::as_const(*map))
+                    if (in(element))
+                        map->put(key, nullptr);
+            for (const auto& [key, list] : std::as_const(anchors->paragraphs)) {
+                if (std::none_of(list.begin(), list.end(), [&in](const auto& p) { return in(p.second); }))
+                    continue;
+                auto kept = list;
+                for (auto& p : kept)
+                    if (in(p.second))
+                        p.second = nullptr;
+                anchors->paragraphs.put(key, std::move(kept));
+            }
+            anchors->parts.eraseIf([&pending](const QString& name) { return name == pending.name; });
+            anchors->forgetPartIndex();
+        }
+        opened.unsettled.push_back(std::move(part));
+    }
+}
+
+void PptxPatcher::settle(PptxAnchors& anchors, Package& written,
+                         const OrderedTextMap<std::shared_ptr<const XmlPart>>* read)
+{
+    using Map = PptxAnchors::WrittenAnchor::Map;
+    for (const PptxAnchors::WrittenPart& part : anchors.unsettled) {
+        std::shared_ptr<const XmlPart> xml;
+        if (read) {
+            if (const auto* found = read->find(part.name))
+                xml = *found;
+        }
+        if (!xml) {
+            try {
+                xml = std::make_shared<XmlPart>(written.readXml(part.name));
+            } catch (const std::exception&) {
+                // Nothing to take them to: they go, and the part is written anew.
+            }
+        }
+        const XElement* root = xml ? xml->root() : nullptr;
+        std::set<QString> lost[4];
+        std::map<QString, std::vector<std::pair<int, const XElement*>>> paragraphs;
+        for (const PptxAnchors::WrittenAnchor& anchor : part.anchors) {
+            const XElement* now = root ? elementAt(root, anchor.at) : nullptr;
+            const XElement* was = nullptr;
+            const auto valueIn = [&anchor](const OrderedTextMap<const XElement*>& map) {
+                const auto* value = map.find(anchor.key);
+                return value ? *value : nullptr;
+            };
+            switch (anchor.map) {
+            case Map::element:
+                was = valueIn(anchors.elements);
+                break;
+            case Map::textBody:
+                was = valueIn(anchors.textBodies);
+                break;
+            case Map::style:
+                was = valueIn(anchors.styles);
+                break;
+            case Map::paragraph: {
+                auto list = paragraphs.find(anchor.key);
+                if (list == paragraphs.end()) {
+                    const auto* held = std::as_const(anchors.paragraphs).find(anchor.key);
+                    list = paragraphs.emplace(anchor.key, held ? *held : std::vector<std::pair<int, const XElement*>>()).first;
+                }
+                if (anchor.index >= list->second.size())
+                    now = nullptr;
+                else
+                    was = list->second[anchor.index].second;
+                break;
+            }
+            }
+            if (now && (anchor.name.isEmpty() ? was && was->name() != now->name() : anchor.name != now->name()))
+                now = nullptr;
+            if (!now) {
+                lost[size_t(anchor.map)].insert(anchor.key);
+                continue;
+            }
+            switch (anchor.map) {
+            case Map::element:
+                anchors.elements.put(anchor.key, now);
+                break;
+            case Map::textBody:
+                anchors.textBodies.put(anchor.key, now);
+                break;
+            case Map::style:
+                anchors.styles.put(anchor.key, now);
+                break;
+            case Map::paragraph:
+                paragraphs.find(anchor.key)->second[anchor.index].second = now;
+                break;
+            }
+        }
+        for (auto& [key, list] : paragraphs)
+            anchors.paragraphs.put(key, std::move(list));
+        const auto drop = [&lost](auto& map, Map kind) {
+            const std::set<QString>& keys = lost[size_t(kind)];
+            if (!keys.empty())
+                map.eraseIf([&keys](const QString& key) { return keys.count(key) != 0; });
+        };
+        drop(anchors.elements, Map::element);
+        drop(anchors.textBodies, Map::textBody);
+        drop(anchors.styles, Map::style);
+        drop(anchors.paragraphs, Map::paragraph);
+        if (xml)
+            anchors.parts.put(part.name, std::move(xml));
+    }
+    anchors.unsettled.clear();
+    anchors.forgetPartIndex();
 }
 
 } // namespace pellavo::formats

@@ -9,6 +9,7 @@
 #include "model/document/presentation_diff.h"
 #include "model/resolve/resolver.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace pellavo::formats {
@@ -20,6 +21,30 @@ const QString kForeignAnchors = QStringLiteral("as âncoras não são deste paco
 // A working tree read from the anchored tree's text leaves the children of
 // its deep elements unbuilt from this length on, and of any element that long.
 constexpr int64_t kWorkingDeferLength = int64_t(64) << 10;
+
+// Whether the package entry holds the very bytes kept: a stream kept as it
+// lies in the entry is compared as it is, without inflating either side.
+bool entryHolds(const Package& package, const QString& name, const PackedBytes& kept)
+{
+    const ZipEntry* entry = package.entry(name);
+    if (!entry || entry->uncompressedSize != kept.size())
+        return false;
+    if (kept.isDeflated() && entry->method == 8 && entry->compressedSize == kept.stream().size()
+        && entry->crc32 == kept.streamCrc32()) {
+        const QByteArray& stream = kept.stream();
+        int64_t at = 0;
+        bool same = true;
+        package.index().streamRaw(*entry, [&](QByteArrayView chunk) {
+            if (same && (at + chunk.size() > stream.size()
+                         || std::memcmp(stream.constData() + at, chunk.data(), size_t(chunk.size())) != 0))
+                same = false;
+            at += chunk.size();
+        });
+        if (same && at == stream.size())
+            return true;
+    }
+    return package.readBytes(name) == kept.bytes();
+}
 
 model::EntityKind kindOfDiff(const model::EntityDiff& diff)
 {
@@ -46,6 +71,10 @@ PptxPatcher::PptxPatcher(Package& package, std::shared_ptr<const PptxAnchors> ba
 {
     if (!m_baselineAnchors)
         throw std::invalid_argument("PptxPatcher: sem âncoras");
+    // Anchors of a save whose written text was not read back yet are taken
+    // to the package they are used with: the file that save wrote.
+    if (!m_baselineAnchors->unsettled.empty())
+        settle(*std::const_pointer_cast<PptxAnchors>(m_baselineAnchors), m_package, nullptr);
 }
 
 PptxPatcher::~PptxPatcher() = default;
@@ -143,7 +172,7 @@ XmlPart& PptxPatcher::openPart(const QString& entryName)
     std::shared_ptr<XmlPart> part;
     bool sameBytes = false;
     if (anchored && !(*anchored)->changed() && m_package.contains(entryName) && m_package.isXmlEntry(entryName)
-        && m_package.readBytes(entryName) == (*anchored)->sourceBytes()) {
+        && entryHolds(m_package, entryName, (*anchored)->keptBytes())) {
         // The anchored tree was read from these very bytes: the working tree
         // is read from the same decoded text, not from a second copy of it.
         // Its elements are built as the patch reaches them, so that a part the

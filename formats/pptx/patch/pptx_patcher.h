@@ -268,6 +268,18 @@ public:
     // Keeps the newest retired slides within 64 MiB all together: walking
     // from the last entered, every one at which the total goes over is dropped.
     static void trimRetiredSlides(OrderedTextMap<PptxRetiredSlide>& slides);
+    // Takes the unsettled anchors of a save over to the parts as the written
+    // package holds them: the part of that name in `read` (the trees a check
+    // read back from it), else the part read from `written`. An anchor with no
+    // element of the same name at its place is dropped: its entity is then
+    // written anew when it next changes.
+    static void settle(PptxAnchors& anchors, Package& written,
+                       const OrderedTextMap<std::shared_ptr<const XmlPart>>* read);
+    // Lets go of the trees `opened` holds of the parts that `next` (the
+    // anchors a patch from them gave) waits to settle: their anchors wait as
+    // places in the text the package held, to be settled over that package
+    // again should a save start from `opened` once more.
+    static void release(PptxAnchors& opened, PptxAnchors& next);
     // Relationships of removed OLE objects and controls' VML drawings.
     void dropLegacyDrawings();
     // Schedules the drawing relationship of a diagram frame for removal.
