@@ -328,7 +328,10 @@ void PptxPatcher::finish()
     // The anchors into each part written with its places wait for the written
     // text; where one cannot be placed, the part's anchors go over to the
     // working tree after all.
-    for (const auto& [name, places] : written) {
+    for (const auto& entry : written) {
+        // Named, not bound: the lambdas below capture them.
+        const auto& name = entry.first;
+        const auto& places = entry.second;
         PptxAnchors::WrittenPart part{name, {}};
         bool placed = true;
         const auto place = [&](PptxAnchors::WrittenAnchor::Map map, const QString& key, uint32_t index,
