@@ -408,9 +408,11 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
         }
     }
     EXPECT_EQ(moves.size(), 3u);
-    for (const auto& [folder, at] : moves) {
-        const bool after = std::any_of(syncs.begin(), syncs.end(),
-                                       [&](const auto& sync) { return sync.first == folder && sync.second > at; });
+    for (const auto& move : moves) {
+        const QString& folder = move.first;
+        const bool after = std::any_of(syncs.begin(), syncs.end(), [&](const auto& sync) {
+            return sync.first == folder && sync.second > move.second;
+        });
         EXPECT_TRUE(after) << "folder not synced after its record moved in: " << folder.toStdString();
     }
 }
