@@ -2,7 +2,8 @@
 // recorded, a read longer than `maxRead` fails as a broken file would, and
 // `beforeRead` (when set) runs before each read. It hands out copies, as a
 // file does, so code that holds what it read is not saved by a view into
-// memory.
+// memory. Reads may come from several threads at once, as the readers'
+// helpers make them.
 #pragma once
 
 #include "formats/zip/byte_source.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -40,10 +42,15 @@ public:
 
     std::function<void()> beforeRead;
 
-    [[nodiscard]] const std::vector<Read>& reads() const { return m_reads; }
+    [[nodiscard]] std::vector<Read> reads() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
     // How many of the bytes read lie in [from, from + length): each read counted.
     [[nodiscard]] int64_t bytesReadWithin(int64_t from, int64_t length) const
     {
+        const std::lock_guard lock(m_mutex);
         int64_t total = 0;
         for (const Read& r : m_reads)
             total += std::max<int64_t>(0, std::min(r.offset + r.length, from + length) - std::max(r.offset, from));
@@ -52,6 +59,7 @@ public:
     // The longest single read.
     [[nodiscard]] int64_t longestRead() const
     {
+        const std::lock_guard lock(m_mutex);
         int64_t longest = 0;
         for (const Read& r : m_reads)
             longest = std::max(longest, r.length);
@@ -84,13 +92,17 @@ private:
     {
         if (beforeRead)
             beforeRead();
-        m_reads.push_back(Read{offset, length});
+        {
+            const std::lock_guard lock(m_mutex);
+            m_reads.push_back(Read{offset, length});
+        }
         if (length > m_maxRead)
             throw std::out_of_range("leitura longa demais");
     }
 
     std::shared_ptr<ByteSource> m_inner;
     int64_t m_maxRead;
+    mutable std::mutex m_mutex;
     mutable std::vector<Read> m_reads;
 };
 

@@ -1,7 +1,9 @@
 // Random access to the bytes of a package: a file on disk or bytes in memory.
 //
-// Every offset and length is a signed 64-bit byte count. A source is read by
-// one thread at a time. Failures are plain exceptions, not package problems:
+// Every offset and length is a signed 64-bit byte count. Reads may run on
+// several threads at once (a deck's parts are read ahead on helper threads),
+// so a source keeps no state a read changes; it is closed only once no read
+// runs. Failures are plain exceptions, not package problems:
 //   std::logic_error("fechado")            the source was closed
 //   std::out_of_range("fora do arquivo")   the range lies outside the source
 //   std::out_of_range("o arquivo encolheu") a file shrank after it was opened
