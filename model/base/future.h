@@ -273,24 +273,26 @@ public:
     {
         QPointer<QObject> guard(context);
         Future<T> self = *this;
-        auto run = [guard, self, fn = std::make_shared<F>(std::move(fn))]() {
-            if (!guard) {
-                return;
+        auto call = [guard, self, fn = std::make_shared<F>(std::move(fn))]() {
+            if (guard) {
+                (*fn)(self);
             }
-            future_detail::post(guard.data(), [guard, self, fn]() {
-                if (guard) {
-                    (*fn)(self);
-                }
-            });
         };
         {
             std::lock_guard lock(m_state->mutex);
             if (!m_state->done) {
-                m_state->listeners.push_back(std::move(run));
+                // Completed on another thread, maybe while the context's own
+                // thread deletes it: posted through a target that hears of that.
+                m_state->listeners.push_back([target = QueuedTarget(context), call = std::move(call)] {
+                    (void)target.post(call);
+                });
                 return;
             }
         }
-        run();
+        // Done already: posted from the caller's thread, which holds the context.
+        if (guard) {
+            future_detail::post(context, std::move(call));
+        }
     }
 
 private:

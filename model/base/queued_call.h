@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #if defined(__has_feature)
@@ -55,6 +56,43 @@ bool postQueued(QObject* context, F f)
     return QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 #endif
 }
+
+// A context that other threads post calls to while its own thread may delete it.
+//
+// A QPointer read on a worker cannot tell it: the context may go between the
+// check and the post, and Qt then posts into a freed object. The target instead
+// hears of the deletion under the lock each post holds, so that a post either
+// reaches the context's queue first (and is dropped with the context) or is
+// refused. Made where the context is known to be alive (on its own thread);
+// copies share one watch, let go with the last of them.
+class QueuedTarget {
+public:
+    QueuedTarget() = default;
+    explicit QueuedTarget(QObject* context);
+
+    // Runs f on the context's thread once its event loop comes to it. False, with
+    // f dropped here, when the context is gone (or was never there).
+    template <class F>
+    bool post(F f) const
+    {
+        if (!m_link)
+            return false;
+        const std::lock_guard lock(m_link->mutex);
+        return m_link->context && postQueued(m_link->context, std::move(f));
+    }
+
+    // The context while it lives; on its own thread only, like any QObject.
+    [[nodiscard]] QObject* context() const;
+
+private:
+    struct Link {
+        std::mutex mutex;
+        QObject* context = nullptr;
+        QMetaObject::Connection watch;
+        ~Link();
+    };
+    std::shared_ptr<Link> m_link;
+};
 
 // Runs f on one of pool's threads.
 template <class F>

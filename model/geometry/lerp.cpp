@@ -6,7 +6,7 @@ namespace pellavo::model {
 
 namespace {
 
-double floorMod(double a, double n)
+double wrapMod(double a, double n)
 {
     return a - n * std::floor(a / n);
 }
@@ -29,7 +29,7 @@ double lerpDouble(double a, double b, double t)
 
 double lerpAngle(double a, double b, double t)
 {
-    const double d = floorMod(floorMod(b - a, 360) + 540, 360) - 180;
+    const double d = wrapMod(wrapMod(b - a, 360) + 540, 360) - 180;
     return a + d * t;
 }
 

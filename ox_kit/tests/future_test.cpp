@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -14,6 +16,7 @@ namespace future_test {
 using pellavo::model::Future;
 using pellavo::model::FutureBroken;
 using pellavo::model::Promise;
+using pellavo::model::QueuedTarget;
 
 class FutureTest : public ::testing::Test {
 protected:
@@ -117,6 +120,73 @@ TEST_F(FutureTest, AContinuationWhoseWindowClosedIsDropped)
     drain();
     EXPECT_FALSE(ran);
     EXPECT_EQ(downstreamFailed, true);
+}
+
+// A worker completes while the interface thread deletes the context, over and
+// over: every call posted is either refused or dropped with the context, never
+// posted into a freed one (which crashes, or shows under AddressSanitizer), and
+// what the calls carry is let go.
+TEST_F(FutureTest, ACompletionRacingItsContextsDeletionPostsIntoNoFreedContext)
+{
+    constexpr int kRounds = 3000;
+    std::atomic<int> round{-1};
+    std::atomic<int> finished{-1};
+    std::vector<Promise<int>> promises(kRounds);
+    std::vector<QueuedTarget> targets(kRounds);
+    std::atomic<int> refused{0};
+    auto carried = std::make_shared<int>(0);
+    std::thread worker([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            while (round.load(std::memory_order_acquire) < i) {
+            }
+            promises[i].complete(i);
+            if (!targets[i].post([carried] { ADD_FAILURE() << "ran on a deleted context"; }))
+                refused.fetch_add(1);
+            finished.store(i, std::memory_order_release);
+        }
+    });
+    std::atomic<int> ran{0};
+    for (int i = 0; i < kRounds; ++i) {
+        auto* context = new QObject;
+        targets[i] = QueuedTarget(context);
+        promises[i].future().whenDone(context, [&ran](const Future<int>&) { ran.fetch_add(1); });
+        round.store(i, std::memory_order_release);
+        // Every other round lets the worker post first, so that its calls are
+        // queued and dropped with the context; the others race it.
+        const bool afterPosts = i % 2 == 1;
+        for (int spin = 0; spin < (i % 32) * 16; ++spin)
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        while (afterPosts && finished.load(std::memory_order_acquire) < i) {
+        }
+        delete context;
+        while (finished.load(std::memory_order_acquire) < i) {
+        }
+    }
+    worker.join();
+    drain();
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_LE(refused.load(), kRounds / 2); // only a racing round can be refused
+    targets.clear();
+    EXPECT_EQ(carried.use_count(), 1);
+}
+
+TEST_F(FutureTest, ATargetPostsToItsLiveContextAndRefusesOnceItIsGone)
+{
+    auto* context = new QObject;
+    const QueuedTarget target(context);
+    const QueuedTarget copy = target;
+    EXPECT_EQ(copy.context(), context);
+    int ran = 0;
+    std::thread([&] { EXPECT_TRUE(copy.post([&ran] { ++ran; })); }).join();
+    EXPECT_EQ(ran, 0);
+    drain();
+    EXPECT_EQ(ran, 1);
+    delete context;
+    EXPECT_EQ(target.context(), nullptr);
+    auto carried = std::make_shared<int>(0);
+    EXPECT_FALSE(target.post([carried] {}));
+    EXPECT_EQ(carried.use_count(), 1);
+    EXPECT_FALSE(QueuedTarget().post([] {}));
 }
 
 } // namespace future_test

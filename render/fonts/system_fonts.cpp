@@ -264,7 +264,9 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
     // only hands the renamed bytes to the engine, a few per turn of the event loop.
     ++m_faceReads;
     std::weak_ptr<const void> alive = m_alive;
-    QObject* context = m_context.get();
+    // The fonts may go while a read runs: the answer is posted through a target
+    // that hears of that.
+    const model::QueuedTarget context(m_context.get());
     const auto queue = [this](std::function<void()> registration) {
         m_registrations.push_back(std::move(registration));
         drainRegistrations();
@@ -281,7 +283,7 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
         }
         // The bytes go with the posted call: the interface thread reads them and lets
         // them go, and this thread keeps no share to drop afterwards.
-        (void)model::postQueued(context, [alive, queue, finish, renamed = std::move(renamed), engineFamily] {
+        (void)context.post([alive, queue, finish, renamed = std::move(renamed), engineFamily] {
             if (alive.expired())
                 return;
             if (!*renamed) {

@@ -339,11 +339,7 @@ void PdfExporter::reply(PdfExportReply reply)
         m_onReply(reply);
         return;
     }
-    QObject* context = m_context.data();
-    if (!context)
-        return;
-    (void)model::postQueued(
-        context,
+    (void)m_context.post(
         [onReply = m_onReply, feed = m_feed, reply = std::move(reply)] {
             if (feed->settled)
                 return;
@@ -493,6 +489,32 @@ struct PdfExporter::Run {
     }
 };
 
+// The worker's last word to the context's thread, which lets the run go there.
+// A notice the context never gets (gone first, or refused by Qt) lets it go
+// wherever it is dropped: on the context's thread as the context goes, or on the
+// worker's own, whose thread is then left to the process to join.
+struct PdfExporter::ExitNotice {
+    std::shared_ptr<Run> state;
+
+    ExitNotice(std::shared_ptr<Run> run) : state(std::move(run)) {}
+    ExitNotice(ExitNotice&&) noexcept = default;
+    ExitNotice(const ExitNotice&) = delete;
+    ExitNotice& operator=(const ExitNotice&) = delete;
+    ExitNotice& operator=(ExitNotice&&) = delete;
+    ~ExitNotice()
+    {
+        if (state)
+            state->exporter.reset();
+    }
+
+    void operator()()
+    {
+        QObject::disconnect(state->contextGone);
+        state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
+        state->exporter.reset();
+    }
+};
+
 model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepass, std::vector<PdfExportSlide> slides,
                                              std::vector<PdfExportPage> pages, const PdfWriteSettings& settings,
                                              std::shared_ptr<const formats::CancelToken> cancel,
@@ -513,19 +535,8 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
     {
         const std::lock_guard lock(state->exporter->m_mutex);
         state->exporter->m_cancelToken = cancel;
-        QPointer<QObject> guard(context);
-        state->exporter->m_onExit = [state, guard] {
-            if (!guard) {
-                // The context went first: the exporter goes on its own thread,
-                // which is left to the process to join.
-                state->exporter.reset();
-                return;
-            }
-            (void)model::postQueued(guard.data(), [state] {
-                QObject::disconnect(state->contextGone);
-                state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
-                state->exporter.reset();
-            });
+        state->exporter->m_onExit = [state, target = model::QueuedTarget(context)] {
+            (void)target.post(ExitNotice{state});
         };
     }
     // A context that goes first takes the run's answers with it: the worker is told

@@ -13,7 +13,6 @@
 #include "render/pdf/pdf_writer.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -184,12 +183,13 @@ public:
 private:
     struct Feed;
     struct Run;
+    struct ExitNotice;
 
     void work();
     void reply(PdfExportReply reply);
 
     std::function<void(const PdfExportReply&)> m_onReply;
-    QPointer<QObject> m_context;
+    model::QueuedTarget m_context;
     bool m_hasContext = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;
