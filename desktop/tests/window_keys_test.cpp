@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace window_keys_test {
 
@@ -96,8 +98,7 @@ public:
             return false;
         if (!waitUntil([this] { return windows().contains("Pellavo"); }, 30000))
             return false;
-        QThread::msleep(2000); // its first frames
-        return true;
+        return waitForIdle(30000); // its first frames drawn
     }
 
     // Output of xdotool, or a null string when it failed.
@@ -137,6 +138,40 @@ public:
         if (done && shown)
             QThread::msleep(700);
         return done;
+    }
+    // Waits until the program has settled: its interface thread asleep and the
+    // process's processor time grown by at most a tick in each of five samples
+    // 100 ms apart. Then what a key answers shows, however long a loaded machine
+    // took to draw it; a program that is only waiting for the processor is not
+    // asleep, and so not taken for settled.
+    bool waitForIdle(int ms = 20000) const
+    {
+        const auto sample = [this]() -> std::optional<std::pair<char, long long>> {
+            QFile f(QStringLiteral("/proc/%1/stat").arg(m_app.processId()));
+            if (!f.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            const QByteArray line = f.readAll();
+            // After "pid (name) ": the state, then utime and stime as the 12th and 13th.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() < 13 || fields[0].isEmpty())
+                return std::nullopt;
+            return std::pair(fields[0].at(0), fields[11].toLongLong() + fields[12].toLongLong());
+        };
+        QElapsedTimer clock;
+        clock.start();
+        auto last = sample();
+        int quiet = 0;
+        while (last && clock.elapsed() < ms) {
+            QThread::msleep(100);
+            const auto now = sample();
+            if (!now)
+                return false;
+            quiet = now->first == 'S' && now->second - last->second <= 1 ? quiet + 1 : 0;
+            last = now;
+            if (quiet >= 5)
+                return true;
+        }
+        return false;
     }
     int openTabs() const
     {
@@ -193,11 +228,11 @@ TEST_F(WindowKeys, ShortcutsWorkAtOnceInACopyOpenedInANewTab)
     desktop.key("Return");
     ASSERT_TRUE(desktop.waitForDialog(false)) << desktop.windows().join(", ").toStdString();
     // The question in the window: its default answer saves a copy that opens beside.
-    QThread::msleep(800);
+    ASSERT_TRUE(desktop.waitForIdle()) << "the program did not settle after the save dialog";
     desktop.key("Return");
     ASSERT_TRUE(waitUntil([&] { return desktop.openTabs() == 2; }, 20000)) << desktop.log().toStdString();
     EXPECT_TRUE(QFile::exists(desktop.folder() + "/copy.odp"));
-    QThread::msleep(1500);
+    ASSERT_TRUE(desktop.waitForIdle()) << "the program did not settle after the copy opened";
     expectOpenWorks("in the copy's new tab");
 }
 
@@ -209,14 +244,14 @@ TEST_F(WindowKeys, ShortcutsWorkAtOnceAfterTheExportDialogsClose)
         desktop.key("Down");
     desktop.key("Right");
     desktop.key("Return");
-    QThread::msleep(800);
+    ASSERT_TRUE(desktop.waitForIdle()) << "the program did not settle after the menu";
     desktop.key("Return");
     ASSERT_TRUE(desktop.waitForDialog(true)) << "the export asked for no file";
     desktop.type(desktop.folder() + "/out.pdf");
     desktop.key("Return");
     ASSERT_TRUE(desktop.waitForDialog(false)) << desktop.windows().join(", ").toStdString();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(desktop.folder() + "/out.pdf"); }, 20000));
-    QThread::msleep(1000);
+    ASSERT_TRUE(desktop.waitForIdle()) << "the program did not settle after the export";
     expectOpenWorks("after the export");
 }
 
