@@ -47,7 +47,6 @@ using bench::isReal;
 using bench::param;
 using bench::round2;
 using bench::textOrNull;
-using bench::utf8;
 
 namespace {
 
@@ -78,7 +77,7 @@ QString changeText(const std::optional<model::ChangeName>& name)
 
 BenchJson changeOrNull(const std::optional<model::ChangeName>& name)
 {
-    return name ? BenchJson(utf8(changeText(name))) : BenchJson(nullptr);
+    return name ? BenchJson(bench::utf8(changeText(name))) : BenchJson(nullptr);
 }
 
 const std::map<QString, int>& keyTable()
@@ -99,9 +98,9 @@ BenchJson objectsOf(const model::Presentation& deck, const model::Entity& contai
     BenchJson out = BenchJson::array();
     for (const model::Ref<model::SlideObject>& object : deck.objectsUnder(container)) {
         const model::ObjectBase& base = object->base();
-        BenchJson o = {{"id", utf8(object->id())},
-                       {"tipo", utf8(model::objectTypeName(object->type()))},
-                       {"pai", base.parentId == containerId ? BenchJson(nullptr) : BenchJson(utf8(base.parentId))}};
+        BenchJson o = {{"id", bench::utf8(object->id())},
+                       {"tipo", bench::utf8(model::objectTypeName(object->type()))},
+                       {"pai", base.parentId == containerId ? BenchJson(nullptr) : BenchJson(bench::utf8(base.parentId))}};
         if (base.frame) {
             const model::EmuFrame& f = *base.frame;
             o["caixa"] = {round2(points(double(f.x()))), round2(points(double(f.y()))),
@@ -118,13 +117,13 @@ BenchJson objectsOf(const model::Presentation& deck, const model::Entity& contai
         if (const auto shape = model::entityCast<model::ShapeObject>(object)) {
             const auto& geometry = shape->geometry();
             o["forma"] = geometry && geometry->is<model::PresetGeometry>()
-                             ? utf8(geometry->as<model::PresetGeometry>().name)
+                             ? bench::utf8(geometry->as<model::PresetGeometry>().name)
                              : std::string("outra");
         }
         if (const auto connector = model::entityCast<model::ConnectorObject>(object)) {
             if (connector->start() || connector->end()) {
-                o["presa"] = BenchJson::array({connector->start() ? BenchJson(utf8(connector->start()->objectId)) : BenchJson(nullptr),
-                              connector->end() ? BenchJson(utf8(connector->end()->objectId)) : BenchJson(nullptr)});
+                o["presa"] = BenchJson::array({connector->start() ? BenchJson(bench::utf8(connector->start()->objectId)) : BenchJson(nullptr),
+                              connector->end() ? BenchJson(bench::utf8(connector->end()->objectId)) : BenchJson(nullptr)});
             }
         }
         out.push_back(std::move(o));
@@ -384,17 +383,17 @@ BenchJson EditorBench::snapshot() const
         {"aberta", true},
         {"baralho", textOrNull(m_deckName)},
         {"slide", textOrNull(c.slideId().value())},
-        {"ferramenta", utf8(toolText)},
+        {"ferramenta", bench::utf8(toolText)},
         {"zoom", double(std::llround(camera.zoom() * 1000)) / 1000},
         {"area", {camera.viewportWidth(), camera.viewportHeight()}},
         {"escopo", textOrNull(c.selection().value().scopeId)},
         {"selecao", BenchJson::array()},
         {"gesto", !c.gestureIdle()},
-        {"cursor", utf8(engine::editorCursorName(c.cursor().value()))},
+        {"cursor", bench::utf8(engine::editorCursorName(c.cursor().value()))},
         {"foco", hasFocus},
     };
     for (const QString& id : c.selection().value().ids)
-        out["selecao"].push_back(utf8(id));
+        out["selecao"].push_back(bench::utf8(id));
     if (m_tabMode)
         out["slideDaAba"] = m_tabSlide ? textOrNull(m_tabSlide->value()) : BenchJson(nullptr);
     out["desfazer"] = changeOrNull(m_document->lastUndoRecord());
@@ -409,7 +408,7 @@ BenchJson EditorBench::snapshot() const
     out["guias"] = {{"x", std::move(x)}, {"y", std::move(y)}};
     BenchJson requests = BenchJson::array();
     for (const QString& r : m_requests)
-        requests.push_back(utf8(r));
+        requests.push_back(bench::utf8(r));
     out["pedidos"] = std::move(requests);
     BenchJson objects = BenchJson::array();
     if (const auto& slideId = c.slideId().value()) {
@@ -443,7 +442,7 @@ model::Future<BenchJson> EditorBench::runKey(const BenchParams& p)
     const auto combo = keyCombo(teclas);
     if (!combo)
         return model::Future<BenchJson>::ready(
-            {{"error", utf8(QStringLiteral("tecla desconhecida: ") + teclas.split(QLatin1Char('+')).last())}});
+            {{"error", bench::utf8(QStringLiteral("tecla desconhecida: ") + teclas.split(QLatin1Char('+')).last())}});
     EditorController& c = liveController();
     const int64_t count = integerParam(p, "vezes").value_or(1);
     bool used = c.handleKey(*combo, engine::EditorKeyPhase::down);
@@ -467,7 +466,7 @@ model::Future<BenchJson> EditorBench::runCommand(const BenchParams& p)
     BenchJson names = BenchJson::array();
     for (int i = 0; i < engine::kEditorCommandCount; ++i) {
         const auto candidate = engine::EditorCommand(i);
-        names.push_back(utf8(engine::editorCommandName(candidate)));
+        names.push_back(bench::utf8(engine::editorCommandName(candidate)));
         if (engine::editorCommandName(candidate) == name)
             command = candidate;
     }
@@ -522,7 +521,7 @@ model::Future<BenchJson> EditorBench::stepHistory(const BenchParams& p, bool und
         const auto result = undo ? m_document->undo() : m_document->redo();
         if (!result)
             break;
-        names.push_back(utf8(changeText(name)));
+        names.push_back(bench::utf8(changeText(name)));
     }
     return waitFrames(3).then(this, [this, names] { return with({{"passos", names}}, snapshot()); });
 }
@@ -734,7 +733,7 @@ model::Future<BenchJson> EditorBench::measure(const BenchParams& p)
                                   counts = area->counters();
                               const std::optional<double> ratio = pixelRatio ? pixelRatio() : std::nullopt;
                               BenchJson out = {
-                                  {"cenario", utf8(scenario)},
+                                  {"cenario", bench::utf8(scenario)},
                                   {"baralho", textOrNull(m_deckName)},
                                   {"objeto", textOrNull(scenario == u"zoom" ? given : objectId)},
                                   {"objetosNoSlide", objectCount},

@@ -60,7 +60,6 @@ using bench::integerParam;
 using bench::param;
 using bench::round2;
 using bench::textOrNull;
-using bench::utf8;
 
 namespace {
 
@@ -184,12 +183,12 @@ BenchJson formatReport(const engine::TextFormat& format)
     return {{"alvo", format.enabled},
             {"negrito", optionalBool(run.bold)},
             {"italico", optionalBool(run.italic)},
-            {"sublinhado", run.underline ? BenchJson(utf8(model::valueName(*run.underline))) : BenchJson(nullptr)},
-            {"tachado", run.strike ? BenchJson(utf8(model::valueName(*run.strike))) : BenchJson(nullptr)},
+            {"sublinhado", run.underline ? BenchJson(bench::utf8(model::valueName(*run.underline))) : BenchJson(nullptr)},
+            {"tachado", run.strike ? BenchJson(bench::utf8(model::valueName(*run.strike))) : BenchJson(nullptr)},
             {"tamanho", run.size ? BenchJson(*run.size) : BenchJson(nullptr)},
-            {"cor", run.color ? BenchJson(utf8(colourText(run.color))) : BenchJson(nullptr)},
+            {"cor", run.color ? BenchJson(bench::utf8(colourText(run.color))) : BenchJson(nullptr)},
             {"link", textOrNull(linkText(run.link))},
-            {"alinhamento", format.paragraph.alignment ? BenchJson(utf8(model::valueName(*format.paragraph.alignment)))
+            {"alinhamento", format.paragraph.alignment ? BenchJson(bench::utf8(model::valueName(*format.paragraph.alignment)))
                                                        : BenchJson(nullptr)},
             {"lista", format.listKind ? BenchJson(kinds[int(*format.listKind)]) : BenchJson(nullptr)}};
 }
@@ -200,7 +199,7 @@ BenchJson paragraphsOf(const model::TextBody& body)
     for (const auto& paragraph : body.paragraphs()) {
         BenchJson runs = BenchJson::array();
         for (const auto& run : paragraph->runs) {
-            BenchJson r = {{"texto", utf8(run->text)}};
+            BenchJson r = {{"texto", bench::utf8(run->text)}};
             if (run->props->bold)
                 r["negrito"] = *run->props->bold;
             if (run->props->italic)
@@ -208,14 +207,14 @@ BenchJson paragraphsOf(const model::TextBody& body)
             if (run->props->size)
                 r["tamanho"] = *run->props->size;
             if (run->props->color)
-                r["cor"] = utf8(colourText(run->props->color));
+                r["cor"] = bench::utf8(colourText(run->props->color));
             if (run->props->link && run->props->link->is<model::UrlLink>())
-                r["link"] = utf8(run->props->link->as<model::UrlLink>().url);
+                r["link"] = bench::utf8(run->props->link->as<model::UrlLink>().url);
             runs.push_back(std::move(r));
         }
         const auto& bullet = paragraph->props->props->bullet;
         out.push_back({{"nivel", paragraph->props->level},
-                       {"marcador", bullet ? BenchJson(utf8(bullet->toString())) : BenchJson(nullptr)},
+                       {"marcador", bullet ? BenchJson(bench::utf8(bullet->toString())) : BenchJson(nullptr)},
                        {"trechos", std::move(runs)}});
     }
     return out;
@@ -395,9 +394,9 @@ BenchJson EditorTextBench::stateReport()
     const auto session = openSession();
     if (!session)
         return {{"editando", nullptr}, {"formato", format}, {"foco", focusKind}};
-    BenchJson out = {{"editando", utf8(text.targetId().value_or(QString()))},
+    BenchJson out = {{"editando", bench::utf8(text.targetId().value_or(QString()))},
                      {"foco", focusKind},
-                     {"texto", utf8(session->plainText())},
+                     {"texto", bench::utf8(session->plainText())},
                      {"selecao", {session->base(), session->extent()}}};
     const int cs = session->composingStart();
     const int ce = session->composingEnd();
@@ -423,7 +422,7 @@ BenchJson EditorTextBench::stateReport()
         out["linhas"] = nullptr;
     }
     const model::Ref<model::TextBody> body = session->currentBody();
-    out["sentido"] = utf8(model::valueName(body->props->vertical.value_or(model::TextVertical::horizontal)));
+    out["sentido"] = bench::utf8(model::valueName(body->props->vertical.value_or(model::TextVertical::horizontal)));
     if (geometry && geometry->layout && !geometry->layout->lines().empty()) {
         const auto& lines = geometry->layout->lines();
         std::vector<double> columns;
@@ -446,7 +445,7 @@ BenchJson EditorTextBench::stateReport()
                                         : nullptr;
     const auto editedShape = model::entityCast<model::ShapeObject>(edited);
     const auto autofit = editedShape && editedShape->text() ? editedShape->text()->props->autofit : std::nullopt;
-    out["ajuste"] = autofit ? BenchJson(utf8(autofit->toString())) : BenchJson(nullptr);
+    out["ajuste"] = autofit ? BenchJson(bench::utf8(autofit->toString())) : BenchJson(nullptr);
     if (edited && edited->base().frame) {
         const model::EmuFrame& f = *edited->base().frame;
         out["caixa"] = {round2(f.x() / 12700.0), round2(f.y() / 12700.0), round2(f.width() / 12700.0),
@@ -462,9 +461,9 @@ BenchJson EditorTextBench::stateReport()
                       {"recusadas", counts.refusals},
                       {"reafirmacoes", counts.resyncs}};
     const bool bound = m_engine && m_boundSession.lock() == session;
-    out["textoDoSistema"] = bound ? BenchJson(utf8(m_engine->text())) : BenchJson(nullptr);
+    out["textoDoSistema"] = bound ? BenchJson(bench::utf8(m_engine->text())) : BenchJson(nullptr);
     const auto undo = controller->document().lastUndoRecord();
-    out["desfazer"] = undo ? BenchJson(utf8(model::editNameText(undo->name))) : BenchJson(nullptr);
+    out["desfazer"] = undo ? BenchJson(bench::utf8(model::editNameText(undo->name))) : BenchJson(nullptr);
     out["naoSalvo"] = !controller->document().changedIds().isEmpty();
     return out;
 }
@@ -495,7 +494,7 @@ model::Future<BenchJson> EditorTextBench::run(const BenchParams& p)
             at = model::Vec2{xv * 12700, yv * 12700};
         const bool all = param(p, "tudo").has_value();
         if (!text.editObject(*id, at, all))
-            return stateAfter(0, {{"error", utf8(QStringLiteral("a edição de ") + *id + QStringLiteral(" não abriu"))}});
+            return stateAfter(0, {{"error", bench::utf8(QStringLiteral("a edição de ") + *id + QStringLiteral(" não abriu"))}});
         return m_bench.waitFrames(3)
             .then(this,
                   [this, okX, all] {
@@ -537,7 +536,7 @@ model::Future<BenchJson> EditorTextBench::run(const BenchParams& p)
     if (const auto formatText = param(p, "formato")) {
         const auto command = parseFormat(*formatText);
         if (!command)
-            return model::Future<BenchJson>::ready({{"error", utf8(QStringLiteral("formato desconhecido: ") + *formatText)}});
+            return model::Future<BenchJson>::ready({{"error", bench::utf8(QStringLiteral("formato desconhecido: ") + *formatText)}});
         const bool could = text.isActive(*command);
         text.runFormat(*command);
         return stateAfter(2, {{"podia", could}});
@@ -560,9 +559,9 @@ model::Future<BenchJson> EditorTextBench::run(const BenchParams& p)
         if (it == names.end() || !focused) {
             BenchJson all = BenchJson::array();
             for (const QString& name : names)
-                all.push_back(utf8(name));
+                all.push_back(bench::utf8(name));
             return model::Future<BenchJson>::ready(
-                {{"error", utf8(QStringLiteral("atalho desconhecido ou sem foco: ") + *key)}, {"atalhos", all}});
+                {{"error", bench::utf8(QStringLiteral("atalho desconhecido ou sem foco: ") + *key)}, {"atalhos", all}});
         }
         // Only the text edit area, holding the focus, handles the text's keys.
         const bool handled = area && (focused == area || area->isAncestorOf(focused))
@@ -572,7 +571,7 @@ model::Future<BenchJson> EditorTextBench::run(const BenchParams& p)
     if (const auto address = param(p, "link")) {
         const auto link = safeLink ? safeLink(*address) : std::nullopt;
         if (!link)
-            return stateAfter(0, {{"error", "o endereço não é um link seguro"}, {"recusado", utf8(*address)}});
+            return stateAfter(0, {{"error", "o endereço não é um link seguro"}, {"recusado", bench::utf8(*address)}});
         text.runFormat(engine::SetLink{model::LinkAction(*link)});
         return stateAfter(2);
     }
@@ -640,8 +639,8 @@ BenchJson EditorTextBench::placeholders() const
         const bool empty = !shape || !shape->text() || shape->text()->isBlank();
         const model::Vec2 centre =
             entry->boxToSlide().apply({entry->frame().width / 2, entry->frame().height / 2});
-        out.push_back({{"id", utf8(object->id())},
-                       {"papel", utf8(model::placeholderRoleName(object->base().placeholder->role))},
+        out.push_back({{"id", bench::utf8(object->id())},
+                       {"papel", bench::utf8(model::placeholderRoleName(object->base().placeholder->role))},
                        {"vazio", empty},
                        {"x", round2(centre.x / 12700)},
                        {"y", round2(centre.y / 12700)}});
@@ -749,7 +748,7 @@ model::Future<BenchJson> EditorTextBench::input(const BenchParams& p)
         }
         BenchJson names = BenchJson::array();
         for (const auto& [key, value] : p)
-            names.push_back(utf8(key));
+            names.push_back(bench::utf8(key));
         return model::Future<BenchJson>::ready({{"error", "comando de texto desconhecido"}, {"parametros", names}});
     });
 }
@@ -845,7 +844,7 @@ model::Future<BenchJson> EditorTextBench::measureTyping(const BenchParams& p)
     if (text.targetId() != target && !text.editObject(*target)) {
         restore();
         return model::Future<BenchJson>::ready(
-            {{"error", utf8(QStringLiteral("a edição de ") + *target + QStringLiteral(" não abriu"))}});
+            {{"error", bench::utf8(QStringLiteral("a edição de ") + *target + QStringLiteral(" não abriu"))}});
     }
     m_bench.setMeasuring(true);
     const auto finish = [this, restore] {
@@ -963,8 +962,8 @@ model::Future<BenchJson> EditorTextBench::typingReport(std::shared_ptr<TypingRun
             {"cenario", "digitar"},
             {"quadrosQuentes", run->warm},
             {"ritmoMs", run->rhythm ? BenchJson(*run->rhythm) : BenchJson("de 31 a 73")},
-            {"baralho", m_bench.deckName() ? BenchJson(utf8(*m_bench.deckName())) : BenchJson(nullptr)},
-            {"objeto", utf8(run->target)},
+            {"baralho", m_bench.deckName() ? BenchJson(bench::utf8(*m_bench.deckName())) : BenchJson(nullptr)},
+            {"objeto", bench::utf8(run->target)},
             {"objetosNoSlide", run->objects},
             {"teclas", run->keys},
             {"teclasComQuadro", withFrame},
@@ -1178,7 +1177,7 @@ model::Future<BenchJson> EditorTextBench::caretTurn(std::shared_ptr<CaretRun> ru
     if (run->turn >= run->turns.size()) {
         text.close();
         const BenchJson out = {{"cenario", "cursor"},
-                               {"fonte", utf8(run->font)},
+                               {"fonte", bench::utf8(run->font)},
                                {"tamanhoPt", run->size / 100.0},
                                {"pixelRatio", run->dpr},
                                {"modo", "release"},
@@ -1187,7 +1186,7 @@ model::Future<BenchJson> EditorTextBench::caretTurn(std::shared_ptr<CaretRun> ru
                                {"piorGiradoPx", round2(run->worstTurned)},
                                {"piorCursorContraOCalculadoPx", round2(run->worstAgainstLayout)},
                                {"medidas", run->measurements},
-                               {"objeto", utf8(run->box)}};
+                               {"objeto", bench::utf8(run->box)}};
         return model::Future<BenchJson>::ready(out);
     }
     if (run->zoom == 0) {

@@ -141,6 +141,11 @@ enum class GraphicDataKind : uint8_t { table, chart, diagram, oleObject, other }
 // The non-visual properties of any kind of shape: the first PresentationML
 // child whose local name begins "nv" (p:nvSpPr, p:nvPicPr, p:nvGrpSpPr ...).
 [[nodiscard]] XElement* nonVisualOf(const XElement* element);
+// Whether the element has a child element (a null element has none).
+[[nodiscard]] inline bool hasElementChild(const XElement* element)
+{
+    return element && element->firstElement() != nullptr;
+}
 
 // A lenient integer: trimmed; a whole integer (optional sign and decimal
 // digits, or "0x" and hexadecimal digits) as it is; else a finite decimal real

@@ -36,7 +36,7 @@ bool isFooterGroupRole(PlaceholderRole role)
     return role == PlaceholderRole::footer || role == PlaceholderRole::date || role == PlaceholderRole::slideNumber;
 }
 
-Ref<DocumentRoot> rootOf(const Presentation& presentation)
+Ref<DocumentRoot> requiredRoot(const Presentation& presentation)
 {
     return presentation.require<DocumentRoot>(DocumentRoot::rootId());
 }
@@ -48,7 +48,7 @@ CreatedSlide SlideOps::createSlide(const Presentation& presentation, const QStri
 {
     checkModelLimit(ModelLimits::slides, int64_t(presentation.slideIdCount()) + 1);
     const Ref<Layout> layout = presentation.layout(layoutId);
-    const Ref<DocumentRoot> root = rootOf(presentation);
+    const Ref<DocumentRoot> root = requiredRoot(presentation);
     const IdTakenTest taken = takenIn(presentation);
 
     const QString slideId = idSource.next(IdKind::slide, taken);
@@ -129,7 +129,7 @@ std::vector<Ref<ShapeObject>> SlideOps::placeholdersFrom(const QString& parentId
 DuplicatedSlides SlideOps::duplicateSlides(const Presentation& presentation, const QStringList& slideIds,
                                            RandomIdSource& idSource)
 {
-    const Ref<DocumentRoot> root = rootOf(presentation);
+    const Ref<DocumentRoot> root = requiredRoot(presentation);
     const QSet<QString> requested(slideIds.begin(), slideIds.end());
     QStringList sources;
     qsizetype lastPosition = -1;
@@ -308,7 +308,7 @@ std::optional<QString> SlideOps::commonLayoutId(const Presentation& presentation
 
 Change SlideOps::deleteSlides(const Presentation& presentation, const QStringList& slideIds)
 {
-    const Ref<DocumentRoot> root = rootOf(presentation);
+    const Ref<DocumentRoot> root = requiredRoot(presentation);
     QSet<QString> deleted;
     for (const QString& id : slideIds)
         if (presentation.find<Slide>(id))
@@ -445,7 +445,7 @@ Change SlideOps::changeSlideSize(const Presentation& presentation, const SlideSi
 {
     checkSlideSide(size.width);
     checkSlideSide(size.height);
-    const Ref<DocumentRoot> root = rootOf(presentation);
+    const Ref<DocumentRoot> root = requiredRoot(presentation);
     const ChangeName name{EditName::changeSlideSize};
     const SlideSize old = root->slideSize();
     if (size == old)

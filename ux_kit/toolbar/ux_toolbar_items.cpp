@@ -34,14 +34,14 @@ OxColor itemSurfaceFill(const OxThemePalette& palette, UxStates s)
     return palette.foreground.withAlpha(0);
 }
 
-constexpr int kFillMs = 120;
+constexpr int kItemFillMs = 120;
 
 // The part's fill eases to the look of its new states.
 std::unique_ptr<UxEasedFill> easedItemFill(UxInteractive* part)
 {
     auto fill = std::make_unique<UxEasedFill>(part);
     QObject::connect(part, &UxInteractive::statesChanged, part, [part, f = fill.get()](UxStates s) {
-        f->retarget(itemSurfaceFill(OxThemePalette::of(part), s), kFillMs, true);
+        f->retarget(itemSurfaceFill(OxThemePalette::of(part), s), kItemFillMs, true);
     });
     return fill;
 }

@@ -41,7 +41,7 @@ namespace pellavo::desktop {
 
 namespace {
 
-DiagramEditorState* g_current = nullptr;
+DiagramEditorState* g_currentDiagramEditor = nullptr;
 
 } // namespace
 
@@ -131,18 +131,18 @@ DiagramEditorState::DiagramEditorState(engine::EditorController& editor, QString
         m_options = diagram->options();
     }
     m_text = std::make_unique<ux::UxTextController>(model::DiagramOutline::format(m_items));
-    g_current = this;
+    g_currentDiagramEditor = this;
 }
 
 DiagramEditorState::~DiagramEditorState()
 {
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentDiagramEditor == this)
+        g_currentDiagramEditor = nullptr;
 }
 
 DiagramEditorState* DiagramEditorState::current()
 {
-    return g_current;
+    return g_currentDiagramEditor;
 }
 
 void DiagramEditorState::changed()

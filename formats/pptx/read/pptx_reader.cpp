@@ -49,11 +49,6 @@ std::vector<XElement*> pChildren(const XElement* element, QStringView localName)
     return element->elements(PptxNamespaces::p, localName).toVector();
 }
 
-bool hasElementChild(const XElement* element)
-{
-    return element && element->firstElement() != nullptr;
-}
-
 bool anyDescendantNamed(const XElement& root, QStringView localName)
 {
     for (const XElement* e : root.descendants())

@@ -81,11 +81,6 @@ QSet<QString> mediaTimingShapeIds(const XElement& root)
     return ids;
 }
 
-bool hasElementChild(const XElement* element)
-{
-    return element && element->firstElement() != nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- values
