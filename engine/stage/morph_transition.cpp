@@ -10,6 +10,7 @@
 #include "model/resolve/resolver.h"
 #include "model/text/text_body.h"
 #include "render/backends/shadow_cache.h"
+#include "render/backends/shaped_text_cache.h"
 #include "render/backends/slide_pictures.h"
 #include "render/canvas/canvas.h"
 #include "render/canvas/pixel_images.h"
@@ -323,7 +324,25 @@ bool MorphTransition::prepare(const StageScene& scene) const
     if (std::find(m_failed.begin(), m_failed.end(), key) != m_failed.end())
         return false;
     try {
-        return runFor(scene, key).drawImages(scene);
+        const MorphRun& run = runFor(scene, key);
+        if (!run.drawImages(scene))
+            return false;
+        run.warm(scene);
+        return true;
+    } catch (const std::exception&) {
+        failed(std::move(key));
+        return false;
+    }
+}
+
+bool MorphTransition::coversStage(const StageScene& scene) const
+{
+    _RunKey key = _RunKey::of(scene);
+    if (std::find(m_failed.begin(), m_failed.end(), key) != m_failed.end())
+        return false;
+    try {
+        const MorphRun& run = runFor(scene, key);
+        return run.drawImages(scene) && run.fromImage.format() == QImage::Format_RGB32;
     } catch (const std::exception&) {
         failed(std::move(key));
         return false;
@@ -376,6 +395,8 @@ void MorphTransition::MorphRun::dropImages() const
     imageScale = 0;
     basesAlike = false;
     shadows.reset();
+    texts.reset();
+    warmed = false;
 }
 
 namespace {
@@ -428,6 +449,64 @@ bool MorphTransition::MorphRun::drawImages(const StageScene& scene) const
     return true;
 }
 
+void MorphTransition::MorphRun::keepCaches(const StageScene& scene) const
+{
+    const double scale = scene.pixelScale;
+    if (!shadows || !texts || shadowGeneration != scene.pictures->generation() || shadowScale != scale) {
+        shadows = std::make_shared<render::ShadowCache>();
+        texts = std::make_shared<render::ShapedTextCache>();
+        shadowGeneration = scene.pictures->generation();
+        shadowScale = scale;
+        warmed = false;
+    }
+}
+
+void MorphTransition::MorphRun::paintLayers(render::Canvas& canvas, const StageScene& scene, double e) const
+{
+    const QSizeF size = morphSlideSize(*plan);
+    const QRectF& stage = scene.stageRect;
+    const std::vector<DrawOpRef> ops = plan->opsAt(e);
+    keepCaches(scene);
+    canvas.save();
+    canvas.clipRect(stage);
+    canvas.translate(stage.left(), stage.top());
+    canvas.scale(stage.width() / size.width(), stage.height() / size.height());
+    render::DrawListPainter painter = scene.pictures->painter();
+    // The show's frames reuse shadows of objects that only moved since an earlier
+    // frame, and the shaping of texts they drew before.
+    painter.setShadowCache(shadows);
+    painter.setShapedTextCache(texts);
+    painter.paintOps(canvas, ops, scene.pixelScale);
+    canvas.restore();
+}
+
+void MorphTransition::MorphRun::warm(const StageScene& scene) const
+{
+    keepCaches(scene);
+    const QRectF& stage = scene.stageRect;
+    const QSizeF size = morphSlideSize(*plan);
+    if (warmed || !(stage.width() > 0) || !(stage.height() > 0) || !(size.width() > 0))
+        return;
+    warmed = true;
+    // Device pixels as the stage's canvas has them, so the shadows fall in the
+    // quarter pixels the frames will look them up in.
+    const double dpr = scene.pixelScale * size.width() / stage.width();
+    QImage scratch = render::newPixelImage(int(std::ceil(stage.right() * dpr)), int(std::ceil(stage.bottom() * dpr)),
+                                           QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull())
+        return;
+    scratch.setDevicePixelRatio(dpr);
+    scratch.fill(Qt::transparent);
+    {
+        QPainter painter(&scratch);
+        render::Canvas canvas(painter);
+        // A shadow is kept from the second paint of its group on.
+        paintLayers(canvas, scene, 0);
+        paintLayers(canvas, scene, 0);
+    }
+    (void)shadows->fillPhases();
+}
+
 void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& scene, double e) const
 {
     const QSizeF size = morphSlideSize(*plan);
@@ -437,7 +516,6 @@ void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& 
     if (!(stage.left() < stage.right()) || !(stage.top() < stage.bottom()) || !drawImages(scene))
         return;
     const double scale = scene.pixelScale;
-    const std::vector<DrawOpRef> ops = plan->opsAt(e);
 
     canvas.save();
     canvas.clipRect(stage);
@@ -458,16 +536,8 @@ void MorphTransition::MorphRun::paint(render::Canvas& canvas, const StageScene& 
         else if (e > 0)
             drawBase(toImage, double(std::lround(e * 255)) / 255);
     }
-    // The show's frames reuse shadows of objects that only moved since an earlier frame.
-    if (!shadows || shadowGeneration != scene.pictures->generation() || shadowScale != scale) {
-        shadows = std::make_shared<render::ShadowCache>();
-        shadowGeneration = scene.pictures->generation();
-        shadowScale = scale;
-    }
-    render::DrawListPainter painter = scene.pictures->painter();
-    painter.setShadowCache(shadows);
-    painter.paintOps(canvas, ops, scene.pixelScale);
     canvas.restore();
+    paintLayers(canvas, scene, e);
 }
 
 } // namespace pellavo::engine

@@ -38,6 +38,7 @@ class Canvas;
 class DrawList;
 class SlidePainter;
 class ShadowCache;
+class ShapedTextCache;
 class SlidePictures;
 class SlideTextLayouter;
 } // namespace pellavo::render
@@ -143,6 +144,10 @@ public:
     // Plans the scene's run and draws its bases ahead of its first frame, so that
     // frame only paints; false when the scene cannot morph (its frames cross-fade).
     bool prepare(const StageScene& scene) const;
+    // Whether painting the scene covers every pixel inside its stage rectangle with
+    // opaque pixels (the outgoing base is opaque), so what lies under it there need not
+    // be drawn first. Plans the run when needed; false when the scene cannot morph.
+    bool coversStage(const StageScene& scene) const;
 
     // Plans built so far, and paints declined.
     [[nodiscard]] int64_t prepared() const { return m_prepared; }
@@ -165,10 +170,22 @@ private:
         mutable std::shared_ptr<render::ShadowCache> shadows;
         mutable int shadowGeneration = 0;
         mutable double shadowScale = 0;
+        // The shaped texts of the ops drawn so far, and whether the first frame has
+        // been painted ahead (see warm); both go with the shadows.
+        mutable std::shared_ptr<render::ShapedTextCache> texts;
+        mutable bool warmed = false;
         void paint(render::Canvas& canvas, const StageScene& scene, double e) const;
         // False when the slide has no size.
         bool drawImages(const StageScene& scene) const;
         void dropImages() const;
+        // Fresh caches when the pictures or the scale changed since they were made.
+        void keepCaches(const StageScene& scene) const;
+        // The layers at e drawn on canvas in the stage's place (the bases left out).
+        void paintLayers(render::Canvas& canvas, const StageScene& scene, double e) const;
+        // Paints the layers of the first frame twice offscreen, so the shadows of the
+        // ops every frame draws again are kept, then moves each kept shadow into every
+        // quarter pixel: the frames then only composite kept shadows. Once per caches.
+        void warm(const StageScene& scene) const;
     };
 
     const MorphRun& runFor(const StageScene& scene, const _RunKey& key) const;

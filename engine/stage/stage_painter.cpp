@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -88,14 +89,34 @@ StageStates StagePainter::statesFor(const QString& slideId, int step, std::optio
 void StagePainter::paint(render::Canvas& canvas, QSizeF size) const
 {
     const microseconds now = clock ? clock->now() : microseconds(0);
-    canvas.fillRect(QRectF(QPointF(0, 0), size), background);
-    bool transitionPath = false;
+    const bool transitionPath = current && !current->isDisposed() && frame.transition
+        && frame.transition->runningAt(now) && outgoing && !outgoing->isDisposed();
+    // A morph whose outgoing base is opaque overwrites every pixel inside the stage:
+    // only the pixels around it take the background.
+    std::optional<MorphFrame> morph;
+    bool morphKnown = false;
+    bool stageCovered = false;
+    if (transitionPath) {
+        try {
+            morph = morphScene(now);
+            morphKnown = true;
+            stageCovered = morph && morph->first->coversStage(morph->second);
+        } catch (const std::exception&) {
+            // Thrown again below, where a failed frame is covered.
+            morph.reset();
+            morphKnown = false;
+            stageCovered = false;
+        }
+    }
+    if (stageCovered)
+        fillAround(canvas, size, stageRect, background);
+    else
+        canvas.fillRect(QRectF(QPointF(0, 0), size), background);
     const int depth = canvas.saveCount();
     try {
         if (current && !current->isDisposed()) {
-            if (frame.transition && frame.transition->runningAt(now) && outgoing && !outgoing->isDisposed()) {
-                transitionPath = true;
-                paintTransition(canvas, now);
+            if (transitionPath) {
+                paintTransition(canvas, now, morphKnown ? &morph : nullptr, !stageCovered);
             } else {
                 std::optional<microseconds> elapsed;
                 if (!frame.settled)
@@ -109,6 +130,8 @@ void StagePainter::paint(render::Canvas& canvas, QSizeF size) const
         // A half-drawn slide would mislead: cover it.
         while (canvas.saveCount() > depth)
             canvas.restore();
+        if (stageCovered)
+            canvas.fillRect(stageRect, background);
         canvas.fillRect(stageRect, kPlaceholderArgb);
     }
     paintCurtain(canvas, size);
@@ -239,7 +262,62 @@ void StagePainter::prepareComposites(StagePreparedSlide& outgoing, int step, Sta
         (void)compositeOf(incoming, statesFor(incoming.slideId(), 0, microseconds(0)), in);
 }
 
-void StagePainter::paintTransition(render::Canvas& canvas, microseconds now) const
+std::optional<StagePainter::MorphFrame> StagePainter::morphScene(microseconds now) const
+{
+    const StageTransitionRun& run = *frame.transition;
+    const StageTransitions fallback;
+    const StageTransitions& registry = transitions ? *transitions : fallback;
+    const auto* morph = dynamic_cast<const MorphTransition*>(registry.lookup(run.spec.type).get());
+    if (!morph || !presentation || !renderer || !pictures)
+        return std::nullopt;
+    StageScene scene;
+    scene.presentation = *presentation;
+    scene.renderer = renderer;
+    scene.pictures = pictures;
+    scene.fromSlideId = run.fromSlideId;
+    scene.toSlideId = current->slideId();
+    scene.fromStates = statesFor(run.fromSlideId, run.fromStep, frozenOf(run));
+    scene.toStates = statesFor(current->slideId(), frame.step, microseconds(0));
+    scene.stageRect = stageRect;
+    scene.pixelScale = current->scale();
+    scene.progress = run.progressAt(now);
+    return std::make_pair(morph, std::move(scene));
+}
+
+void StagePainter::fillAround(render::Canvas& canvas, QSizeF size, const QRectF& inner, uint32_t argb)
+{
+    const QRectF all(QPointF(0, 0), size);
+    const std::optional<QTransform> toDevice = canvas.deviceTransform();
+    if (!toDevice || toDevice->type() > QTransform::TxScale || !(toDevice->m11() > 0) || !(toDevice->m22() > 0)) {
+        canvas.fillRect(all, argb);
+        return;
+    }
+    // The pixels wholly inside, back in canvas units: their edges fall on pixel edges,
+    // so the four bands around them cover every other pixel once and fully.
+    const QRectF device = toDevice->mapRect(inner);
+    const QRectF whole(QPointF(std::ceil(device.left()), std::ceil(device.top())),
+                       QPointF(std::floor(device.right()), std::floor(device.bottom())));
+    if (!(whole.width() > 0) || !(whole.height() > 0)) {
+        canvas.fillRect(all, argb);
+        return;
+    }
+    const QRectF kept = toDevice->inverted().mapRect(whole).intersected(all);
+    if (kept.isEmpty()) {
+        canvas.fillRect(all, argb);
+        return;
+    }
+    const auto band = [&](const QRectF& r) {
+        if (r.width() > 0 && r.height() > 0)
+            canvas.fillRect(r, argb);
+    };
+    band(QRectF(QPointF(0, 0), QPointF(size.width(), kept.top())));
+    band(QRectF(QPointF(0, kept.bottom()), QPointF(size.width(), size.height())));
+    band(QRectF(QPointF(0, kept.top()), QPointF(kept.left(), kept.bottom())));
+    band(QRectF(QPointF(kept.right(), kept.top()), QPointF(size.width(), kept.bottom())));
+}
+
+void StagePainter::paintTransition(render::Canvas& canvas, microseconds now, const std::optional<MorphFrame>* known,
+                                   bool stageFilled) const
 {
     const StageTransitionRun& run = *frame.transition;
     const microseconds frozen = frozenOf(run);
@@ -248,21 +326,12 @@ void StagePainter::paintTransition(render::Canvas& canvas, microseconds now) con
     const auto& transition = registry.lookup(run.spec.type);
     // The morph paints whole scenes itself, before any layer image is composed; when
     // it declines, its frame is a cross-fade of the two images.
-    if (const auto* morph = dynamic_cast<const MorphTransition*>(transition.get());
-        morph && presentation && renderer && pictures) {
-        StageScene scene;
-        scene.presentation = *presentation;
-        scene.renderer = renderer;
-        scene.pictures = pictures;
-        scene.fromSlideId = run.fromSlideId;
-        scene.toSlideId = current->slideId();
-        scene.fromStates = statesFor(run.fromSlideId, run.fromStep, frozen);
-        scene.toStates = statesFor(current->slideId(), frame.step, microseconds(0));
-        scene.stageRect = stageRect;
-        scene.pixelScale = current->scale();
-        scene.progress = run.progressAt(now);
-        if (morph->paintScene(canvas, scene))
+    const std::optional<MorphFrame> made = known ? std::nullopt : morphScene(now);
+    if (const std::optional<MorphFrame>& morph = known ? *known : made) {
+        if (morph->first->paintScene(canvas, morph->second))
             return;
+        if (!stageFilled)
+            canvas.fillRect(stageRect, background);
     }
     const QImage out = compositeOf(*outgoing, statesFor(run.fromSlideId, run.fromStep, frozen),
                                    StageCompositeKey{QStringLiteral("out"), run.fromStep, frozen});

@@ -10,6 +10,7 @@
 // still painted. A new painter is made for every stage paint; it keeps nothing.
 #pragma once
 
+#include "engine/stage/morph_transition.h"
 #include "engine/stage/stage_frame.h"
 #include "engine/stage/stage_slide_images.h"
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace pellavo::model {
 class Presentation;
@@ -102,8 +104,19 @@ public:
     // empty rectangle.
     static void paintPointerAt(render::Canvas& canvas, const QRectF& stageRect, QPointF pointer);
 
+    // Fills everything of size but the device pixels lying wholly inside inner, with
+    // argb; the whole of size when the canvas is not drawn on by scale and move alone.
+    static void fillAround(render::Canvas& canvas, QSizeF size, const QRectF& inner, uint32_t argb);
+
 private:
-    void paintTransition(render::Canvas& canvas, std::chrono::microseconds now) const;
+    using MorphFrame = std::pair<const MorphTransition*, StageScene>;
+    // The morph's frame scene at now, when the transition running is a morph the
+    // painter can hand a scene to.
+    [[nodiscard]] std::optional<MorphFrame> morphScene(std::chrono::microseconds now) const;
+    // known: the morph scene made already (null: made here); stageFilled: the
+    // background lies under the stage rectangle already.
+    void paintTransition(render::Canvas& canvas, std::chrono::microseconds now, const std::optional<MorphFrame>* known,
+                         bool stageFilled) const;
     void paintCurtain(render::Canvas& canvas, QSizeF size) const;
     void paintPointer(render::Canvas& canvas) const;
 };

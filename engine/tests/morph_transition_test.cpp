@@ -7,6 +7,7 @@
 #include "model/playback/stage_object_state.h"
 #include "model/resolve/resolved_object.h"
 #include "model/text/text_body.h"
+#include "render/backends/shadow_cache.h"
 #include "render/canvas/canvas.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_list.h"
@@ -259,6 +260,140 @@ TEST_F(MorphTransitionTest, AShadowedShapeThatOnlyMovesIsBlurredOnceAndDrawsWher
         // The shadow is there: below and right of the square, darker than the slide.
         EXPECT_LT(qRed(got.pixel(int(x) + 103, 322)), 230);
     }
+}
+
+// Prepared ahead, a morph keeps the shadow of a shape that only moves in every
+// quarter pixel before its first frame: no frame blurs or moves a shadow, and each
+// shows what a slide holding the square at the frame's place shows, within the bound
+// of a quarter-pixel move of the shadow along both axes.
+TEST_F(MorphTransitionTest, APreparedMorphBlursAndMovesNoShadowInItsFrames)
+{
+    const auto shadowed = [](const QString& id, double x, const QString& parent) {
+        const EmuFrame frame{int64_t(std::llround(x * 12700)), 220 * 12700, 100 * 12700, 100 * 12700};
+        builder_deck::Look look{builder_deck::solid(0xff0000)};
+        look.shadow = makeRef<OuterShadow>(OuterShadow{true, FixedColor::make(0x000000, 0.5), 50800, 50800, 127000});
+        return builder_deck::shapeOf(id, look, nullptr, QStringLiteral("rect"), frame, parent);
+    };
+    const Presentation deck = slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
+                                         {shadowed("a", 100, "s1"), keyed(shadowed("b", 760, "s2"), "a")});
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    StageSlideImages images(drawing.renderer, drawing.pictures, player);
+    ManualStageClock clock;
+    const StageTransitions transitions = StageTransitions::builtIn();
+    const auto& morph = dynamic_cast<const MorphTransition&>(*transitions.lookup("morph"));
+    StageScene ahead = sceneOf(deck, "s1", "s2", 0);
+    ahead.stageRect = QRectF(0, 0, 960, 540);
+    ahead.pixelScale = 1;
+    ASSERT_TRUE(morph.prepare(ahead));
+
+    StagePainter painter;
+    painter.presentation = &deck;
+    painter.frame.slideId = QStringLiteral("s2");
+    painter.frame.transition =
+        StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+    painter.current = images.preparedFor(deck, "s2", 1.0);
+    painter.outgoing = images.preparedFor(deck, "s1", 1.0);
+    painter.clock = &clock;
+    painter.animations = &player;
+    painter.transitions = &transitions;
+    painter.renderer = &drawing.renderer;
+    painter.pictures = &drawing.pictures;
+    painter.stageRect = QRectF(0, 0, 960, 540);
+    const auto slideAt = [&](double x) {
+        const Presentation still = slidesWith({{"s3", {"c"}}}, {shadowed("c", x, "s3")});
+        SlideAnimationPlayer none(AnimationCatalog::standard());
+        StageSlideImages alone(drawing.renderer, drawing.pictures, none);
+        return alone.preparedFor(still, "s3", 1.0)->layers().front().image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const double sigma = 5;
+    const int bound = int(std::ceil(std::sqrt(2.0)
+                                    * (128 / (4 * sigma * std::sqrt(2 * std::numbers::pi)) + 128 / (33 * sigma * sigma))))
+        + 1;
+    int64_t blurs = 0;
+    int64_t misses = 0;
+    for (int ms = 0; ms < 1000; ms += 16) {
+        clock.advance(std::chrono::milliseconds(ms) - clock.now());
+        QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::green);
+        const int64_t blurredBefore = pellavo::render::gaussianBlurCount();
+        const int64_t missedBefore = pellavo::render::ShadowCache::totalMisses();
+        {
+            QPainter qp(&image);
+            Canvas canvas(qp);
+            painter.paint(canvas, QSizeF(960, 540));
+        }
+        blurs += pellavo::render::gaussianBlurCount() - blurredBefore;
+        misses += pellavo::render::ShadowCache::totalMisses() - missedBefore;
+        if (ms % 144 != 0)
+            continue;
+        const double x = 100 + 660 * easeInOutCubic(ms / 1000.0);
+        SCOPED_TRACE(x);
+        const QImage expected = slideAt(x);
+        const QImage got = image.convertToFormat(QImage::Format_ARGB32);
+        int largest = 0;
+        for (int py = 0; py < 540; ++py)
+            for (int px = 0; px < 960; ++px) {
+                const QRgb p = got.pixel(px, py);
+                const QRgb q = expected.pixel(px, py);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        EXPECT_LE(largest, bound);
+        EXPECT_LT(qRed(got.pixel(int(x) + 103, 322)), 230); // the shadow is there
+    }
+    EXPECT_EQ(blurs, 0);
+    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(morph.prepared(), 1);
+}
+
+// A morph over an opaque background overwrites every pixel inside the stage, so the
+// stage painter fills only around it: on a stage rectangle with edges inside pixels,
+// a frame painted over leftover pixels is the very frame painted over the background,
+// and the bands around the stage take the background.
+TEST_F(MorphTransitionTest, AMorphFrameIsTheSameWhateverLayUnderItsStage)
+{
+    const Presentation deck =
+        slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
+                   {box("a", 100, 220, 100, 100, 0xff0000, "s1"), keyed(box("b", 760, 220, 100, 100, 0xff0000, "s2"), "a")});
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    StageSlideImages images(drawing.renderer, drawing.pictures, player);
+    ManualStageClock clock;
+    const StageTransitions transitions = StageTransitions::builtIn();
+    StagePainter painter;
+    painter.presentation = &deck;
+    painter.frame.slideId = QStringLiteral("s2");
+    painter.frame.transition =
+        StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+    painter.current = images.preparedFor(deck, "s2", 0.5);
+    painter.outgoing = images.preparedFor(deck, "s1", 0.5);
+    painter.clock = &clock;
+    painter.animations = &player;
+    painter.transitions = &transitions;
+    painter.renderer = &drawing.renderer;
+    painter.pictures = &drawing.pictures;
+    painter.background = 0xFF0000FF;
+    painter.stageRect = QRectF(10.5, 20.25, 470.3, 250.6);
+    clock.advance(400ms);
+    const auto frameOver = [&](QRgb under) {
+        QImage image(500, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(under);
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        painter.paint(canvas, QSizeF(500, 300));
+        return image;
+    };
+    const QImage overBackground = frameOver(0xFF0000FF);
+    EXPECT_EQ(frameOver(0xFF00FF00), overBackground);
+    EXPECT_EQ(frameOver(0x00000000), overBackground);
+    for (const QPoint band : {QPoint(5, 150), QPoint(490, 150), QPoint(250, 10), QPoint(250, 285)})
+        EXPECT_EQ(overBackground.pixel(band), 0xFF0000FFu) << band.x() << "," << band.y();
+    EXPECT_EQ(overBackground.pixel(250, 150), kWhite); // the slide, and the square on it
+    EXPECT_TRUE([&] {
+        for (int x = 10; x < 490; ++x)
+            if (overBackground.pixel(x, 150) == kRed)
+                return true;
+        return false;
+    }());
 }
 
 TEST_F(MorphTransitionTest, TheStagePlansTheMorphIntoTheNextSlideBeforeItsFirstFrame)

@@ -1,6 +1,7 @@
 #include "render/backends/draw_list_painter.h"
 
 #include "render/backends/shadow_cache.h"
+#include "render/backends/shaped_text_cache.h"
 #include "render/backends/slide_pictures.h"
 
 #include "model/geometry/affine.h"
@@ -350,7 +351,7 @@ void DrawListPainter::paintOp(Canvas& canvas, const DrawOpRef& op, double pixelS
         return;
     switch (op->kind()) {
     case DrawOp::Kind::path: paintPath(canvas, op, op->as<DrawPath>(), pixelScale); break;
-    case DrawOp::Kind::text: paintText(canvas, op->as<DrawText>()); break;
+    case DrawOp::Kind::text: paintText(canvas, op, op->as<DrawText>()); break;
     case DrawOp::Kind::image: paintImage(canvas, op->as<DrawImage>(), pixelScale); break;
     case DrawOp::Kind::group: paintGroup(canvas, op, op->as<DrawGroup>(), pixelScale); break;
     }
@@ -413,15 +414,23 @@ void DrawListPainter::paintGroup(Canvas& canvas, const DrawOpRef& op, const Draw
     canvas.restore();
 }
 
-void DrawListPainter::paintText(Canvas& canvas, const DrawText& text) const
+void DrawListPainter::paintText(Canvas& canvas, const DrawOpRef& op, const DrawText& text) const
 {
+    std::vector<ShapedLine> shaped;
+    const std::vector<ShapedLine>* lines = nullptr;
+    if (m_texts) {
+        lines = &m_texts->linesOf(op, text);
+    } else {
+        shaped = ShapedTextCache::shape(text);
+        lines = &shaped;
+    }
     canvas.save();
     canvas.concat(text.transform);
-    for (const DrawTextRun& run : text.runs) {
+    for (size_t i = 0; i < text.runs.size(); ++i) {
+        const DrawTextRun& run = text.runs[i];
         if (!visible(run.argb) || run.text.isEmpty())
             continue;
-        const EngineStyle style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing};
-        const ShapedLine line = ParagraphEngine::shapeLine(run.text, style, run.underline, run.strike);
+        const ShapedLine& line = (*lines)[i];
         const QPointF origin(run.x, run.baselineY - line.ascent);
         canvas.drawGlyphRuns(line.glyphs, origin, run.argb);
         for (const QRectF& bar : line.decorations)

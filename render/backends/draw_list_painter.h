@@ -44,6 +44,7 @@ class DrawText;
 class DrawGroup;
 class ImageFill;
 class ShadowCache;
+class ShapedTextCache;
 
 // (asset id, wanted width, wanted height in device pixels) to the decoded picture,
 // or a null image while it is not available.
@@ -87,6 +88,9 @@ public:
     // frames only, as a reused shadow may lie up to a quarter pixel off. Null draws
     // every shadow afresh, as painters do by default.
     void setShadowCache(std::shared_ptr<ShadowCache> shadows) { m_shadows = std::move(shadows); }
+    // Texts are shaped once per op and kept in texts (see ShapedTextCache), for paints
+    // that draw the same ops again; null shapes every run at every paint.
+    void setShapedTextCache(std::shared_ptr<ShapedTextCache> texts) { m_texts = std::move(texts); }
 
     // pixelScale is the device pixels per list unit where the list is drawn; it only
     // decides the picture sizes asked for. The background fills the list's box when
@@ -138,13 +142,14 @@ public:
 
 private:
     void paintPath(Canvas& canvas, const DrawOpRef& op, const DrawPath& path, double pixelScale) const;
-    void paintText(Canvas& canvas, const DrawText& text) const;
+    void paintText(Canvas& canvas, const DrawOpRef& op, const DrawText& text) const;
     void paintGroup(Canvas& canvas, const DrawOpRef& op, const DrawGroup& group, double pixelScale) const;
     [[nodiscard]] QImage resolve(const QString& assetId, double width, double height) const;
 
     PictureResolver m_resolver;
     Paths m_paths = Paths::kept;
     std::shared_ptr<ShadowCache> m_shadows;
+    std::shared_ptr<ShapedTextCache> m_texts;
 };
 
 } // namespace pellavo::render

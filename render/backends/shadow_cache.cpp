@@ -167,6 +167,51 @@ int64_t ShadowCache::totalMisses()
     return allMisses.load(std::memory_order_relaxed);
 }
 
+int ShadowCache::fillPhases()
+{
+    int made = 0;
+    // Only the entries there now are moved from; the ones made are appended.
+    const size_t kept = m_entries.size();
+    for (size_t i = 0; i < kept; ++i) {
+        const Entry& first = m_entries[i];
+        const bool oldest = std::none_of(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(i), [&](const Entry& e) {
+            return e.key.group == first.key.group && e.key.a == first.key.a && e.key.b == first.key.b
+                && e.key.c == first.key.c && e.key.d == first.key.d;
+        });
+        if (!oldest)
+            continue;
+        for (int py = 0; py < kPhases; ++py) {
+            for (int px = 0; px < kPhases; ++px) {
+                Key key = first.key;
+                key.phaseX = px;
+                key.phaseY = py;
+                if (std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.key == key; }))
+                    continue;
+                // The middle of the quarter, in the pixel of the first entry's translation.
+                const QPointF from = m_entries[i].translation;
+                const QPointF to(std::floor(from.x()) + (px + 0.5) / kPhases,
+                                 std::floor(from.y()) + (py + 0.5) / kPhases);
+                const QPointF moved = to - from;
+                const double wholeX = std::floor(moved.x());
+                const double wholeY = std::floor(moved.y());
+                const size_t size = size_t(m_entries[i].image.width() + 1) * size_t(m_entries[i].image.height() + 1) * 4;
+                if (m_bytes + size > m_maxBytes)
+                    return made;
+                QImage image = shiftedBySubpixel(m_entries[i].image, moved.x() - wholeX, moved.y() - wholeY);
+                if (image.isNull())
+                    return made;
+                Entry entry{key, m_entries[i].group, std::move(image),
+                            m_entries[i].origin + QPoint(int(wholeX), int(wholeY)), to};
+                m_bytes += bytesOf(entry.image);
+                m_entries.push_back(std::move(entry));
+                ++m_shifts;
+                ++made;
+            }
+        }
+    }
+    return made;
+}
+
 void ShadowCache::clear()
 {
     m_entries.clear();

@@ -58,6 +58,11 @@ public:
     // drew group already (see above).
     void store(const Key& key, const DrawOpRef& group, const QTransform& toDevice, const QImage& image,
                QPoint origin);
+    // Gives every kept group an entry in each quarter pixel it has none in yet, moved
+    // from the group's oldest entry to the middle of that quarter, while the entries
+    // fit in maxBytes without pushing any out: done ahead of frames that move the
+    // groups, so no frame has to move a shadow. Returns the entries made.
+    int fillPhases();
     void clear();
 
     [[nodiscard]] size_t bytes() const { return m_bytes; }

@@ -219,6 +219,51 @@ TEST(ShadowCache, KeepsWithinItsBytes)
     EXPECT_LE(shadows->bytes(), entry * 5 / 2);
 }
 
+// Filled ahead, every quarter pixel holds the shadow moved from the first entry to
+// its middle: frames at any fraction draw from the cache without blurring or moving a
+// shadow, within the bound of a quarter-pixel move along both axes; a whole-pixel move
+// still draws the first entry, exactly. A cache with room for only some quarters
+// fills what fits and pushes nothing out.
+TEST(ShadowCache, FilledQuarterPixelsServeEveryFractionWithoutMovingAShadow)
+{
+    auto shadows = std::make_shared<ShadowCache>();
+    DrawListPainter cached;
+    cached.setShadowCache(shadows);
+    (void)frameAt(20.1, 30.3, cached);
+    (void)frameAt(20.1, 30.3, cached);
+    const size_t entry = shadows->bytes();
+    ASSERT_GT(entry, 0u);
+    EXPECT_EQ(shadows->fillPhases(), ShadowCache::kPhases * ShadowCache::kPhases - 1);
+    EXPECT_EQ(shadows->fillPhases(), 0);
+    const int64_t shifts = shadows->shifts();
+    const int64_t hits = shadows->hits();
+    const int64_t before = gaussianBlurCount();
+    const int bound = int(std::ceil(std::sqrt(2.0) * shiftBound(0x99, 4)));
+    int largest = 0;
+    for (int i = 1; i < 24; ++i) {
+        const double x = 20 + 2.37 * i; // every quarter, in no order
+        const double y = 30 + 0.61 * i;
+        largest = std::max(largest, largestChannelDifference(frameAt(x, y, cached), frameAt(x, y, DrawListPainter())));
+    }
+    EXPECT_LE(largest, bound);
+    EXPECT_EQ(shadows->shifts(), shifts);
+    EXPECT_EQ(shadows->hits() - hits, 23);
+    EXPECT_EQ(gaussianBlurCount() - before, 23); // the fresh frames' blurs only
+    EXPECT_EQ(largestChannelDifference(frameAt(27.1, 31.3, cached), frameAt(27.1, 31.3, DrawListPainter())), 0);
+
+    // Room for the first entry and about two moved ones (a pixel wider and taller).
+    auto small = std::make_shared<ShadowCache>(entry * 13 / 4);
+    DrawListPainter smallPainter;
+    smallPainter.setShadowCache(small);
+    (void)frameAt(20.1, 30.3, smallPainter);
+    (void)frameAt(20.1, 30.3, smallPainter);
+    const int made = small->fillPhases();
+    EXPECT_GE(made, 1);
+    EXPECT_LE(made, 2);
+    EXPECT_LE(small->bytes(), entry * 13 / 4);
+    EXPECT_EQ(largestChannelDifference(frameAt(25.1, 30.3, smallPainter), frameAt(25.1, 30.3, DrawListPainter())), 0);
+}
+
 // Moved by a fraction of a pixel: the weights of the four pixels it now covers.
 TEST(ShadowCache, ShiftsByAFractionOfAPixelBilinearly)
 {

@@ -1,0 +1,39 @@
+#include "render/backends/shaped_text_cache.h"
+
+#include "render/drawlist/draw_text.h"
+
+namespace pellavo::render {
+
+std::vector<ShapedLine> ShapedTextCache::shape(const DrawText& text)
+{
+    std::vector<ShapedLine> lines;
+    lines.reserve(text.runs.size());
+    for (const DrawTextRun& run : text.runs) {
+        if ((run.argb >> 24) == 0 || run.text.isEmpty()) {
+            lines.emplace_back();
+            continue;
+        }
+        const EngineStyle style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing};
+        lines.push_back(ParagraphEngine::shapeLine(run.text, style, run.underline, run.strike));
+    }
+    return lines;
+}
+
+const std::vector<ShapedLine>& ShapedTextCache::linesOf(const DrawOpRef& op, const DrawText& text)
+{
+    const auto found = m_entries.find(op.get());
+    if (found != m_entries.end() && !found->second.op.expired()) {
+        ++m_hits;
+        return found->second.lines;
+    }
+    if (m_entries.size() >= kMostOps)
+        std::erase_if(m_entries, [](const auto& entry) { return entry.second.op.expired(); });
+    if (m_entries.size() >= kMostOps)
+        m_entries.clear();
+    Entry& entry = m_entries[op.get()];
+    entry.op = op;
+    entry.lines = shape(text);
+    return entry.lines;
+}
+
+} // namespace pellavo::render
