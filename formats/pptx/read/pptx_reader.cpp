@@ -142,7 +142,6 @@ PptxReader::PptxReader(Package& package, CancelCheck cancelled)
     : m_package(package)
     , m_cancelled(std::move(cancelled))
     , m_ids(model::RandomIdSource::seeded(kIdSeed))
-    , m_takenIds{QStringLiteral("doc")}
     , m_anchors(std::make_shared<PptxAnchors>())
 {
     m_pictures = std::make_unique<PptxPictureImporter>(m_package, [this] { return newId(model::IdKind::media); });
@@ -183,9 +182,9 @@ const OpcRelationships& PptxReader::relationshipsOf(const QString& part)
 
 QString PptxReader::newId(model::IdKind kind)
 {
-    QString id = m_ids->next(kind, [this](const QString& candidate) { return m_takenIds.count(candidate) > 0; });
-    m_takenIds.insert(id);
-    return id;
+    // The source never hands out an id twice; of the ids it has not handed
+    // out, only the root's is in use.
+    return m_ids->next(kind, [](const QString& candidate) { return candidate == model::Presentation::rootId(); });
 }
 
 void PptxReader::noteCompat(CompatLevel level, const QString& feature, std::optional<QString> slideId,

@@ -337,7 +337,6 @@ private:
     Package& m_package;
     CancelCheck m_cancelled;
     std::unique_ptr<model::RandomIdSource> m_ids;
-    std::set<QString> m_takenIds;
     CompatNotes m_compat;
     std::shared_ptr<PptxAnchors> m_anchors;
     std::map<QString, std::unique_ptr<PptxPart>> m_parts;
