@@ -126,26 +126,22 @@ public:
     void put(const QString& key, V value)
     {
         Data& data = own();
-        const auto found = data.index.constFind(key);
-        if (found != data.index.cend()) {
-            ownRun(data, found->first).entries[found->second].second = std::move(value);
+        // One look-up: a new key gets its slot here and its place below.
+        const qsizetype before = data.index.size();
+        std::pair<uint32_t, uint32_t>& place = data.index[key];
+        if (data.index.size() == before) {
+            ownRun(data, place.first).entries[place.second].second = std::move(value);
             return;
         }
-        // New keys go to an untagged last run.
-        if (data.runs.empty() || data.runs.back()->tag != kNoTag)
-            data.runs.push_back(std::make_shared<Run>());
-        const auto last = uint32_t(data.runs.size() - 1);
-        Run& run = ownRun(data, last);
-        data.index.insert(key, {last, uint32_t(run.entries.size())});
-        run.entries.emplace_back(key, std::move(value));
-        ++data.size;
+        append(data, place, key, std::move(value));
     }
     // Puts the value only when the key is new; answers whether it did.
     bool putIfAbsent(const QString& key, V value)
     {
-        if (contains(key))
+        if (m_data && m_data->index.contains(key))
             return false;
-        put(key, std::move(value));
+        Data& data = own();
+        append(data, data.index[key], key, std::move(value));
         return true;
     }
     [[nodiscard]] const V* find(QStringView key) const
@@ -298,6 +294,18 @@ private:
         data->size = m_data->size;
         out.m_data = std::move(data);
         return out;
+    }
+    // A new key, whose index slot is place, at the end.
+    void append(Data& data, std::pair<uint32_t, uint32_t>& place, const QString& key, V value)
+    {
+        // New keys go to an untagged last run.
+        if (data.runs.empty() || data.runs.back()->tag != kNoTag)
+            data.runs.push_back(std::make_shared<Run>());
+        const auto last = uint32_t(data.runs.size() - 1);
+        Run& run = ownRun(data, last);
+        place = {last, uint32_t(run.entries.size())};
+        run.entries.emplace_back(key, std::move(value));
+        ++data.size;
     }
     Data& own()
     {

@@ -224,6 +224,53 @@ TEST(PptxReader, NotesPresentationFeatures)
     EXPECT_EQ(features, (QStringList{QStringLiteral("embeddedFont"), QStringLiteral("section")}));
 }
 
+TEST(PptxReader, APartsRelationshipsAnswerByIdAndTypeAsTheirMapHasThem)
+{
+    // A repeated id keeps its first place and takes the later relationship,
+    // in a short list and in a long one alike.
+    QByteArray longList;
+    for (int i = 0; i < 20; ++i)
+        longList += relOf(("rIdX" + QByteArray::number(i)).constData(), "image",
+                          ("../media/image" + QByteArray::number(i) + ".png").constData());
+    struct Case {
+        const char* what;
+        QByteArray list;
+        QString idTwo; // the target entry rId2 gives, "" for none
+        QString notes; // the target entry of the first notes relationship, "" for none
+        QString layout;
+    };
+    const QString notesPart = QStringLiteral("ppt/notesSlides/notesSlide1.xml");
+    const QString layoutPart = QStringLiteral("ppt/slideLayouts/slideLayout1.xml");
+    const QByteArray notes = relOf("rId2", "notesSlide", "../notesSlides/notesSlide1.xml");
+    const QByteArray layout = relOf("rId2", "slideLayout", "../slideLayouts/slideLayout1.xml");
+    const QByteArray other = relOf("rId3", "slideLayout", "../slideLayouts/slideLayout1.xml");
+    const Case cases[] = {
+        {"distinct", notes + other, notesPart, notesPart, layoutPart},
+        {"repeated", notes + layout, layoutPart, {}, layoutPart},
+        {"repeated, long", longList + notes + longList + layout, layoutPart, {}, layoutPart},
+        {"distinct, long", longList + notes + other, notesPart, notesPart, layoutPart},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Package package = testing::openPackage(
+            deck(1, {}, {},
+                 {{QStringLiteral("ppt/slides/_rels/slide1.xml.rels"), rels(test.list)},
+                  {notesPart, element("p:notes", {}, {})},
+                  {layoutPart, element("p:sldLayout", {}, {})}}));
+        PptxReader reader(package);
+        PptxPart* slide = reader.part(QStringLiteral("ppt/slides/slide1.xml"));
+        ASSERT_NE(slide, nullptr);
+        const auto entryOf = [](const OpcRelationship* relationship) {
+            return relationship && relationship->targetEntry ? *relationship->targetEntry : QString();
+        };
+        EXPECT_EQ(entryOf(slide->relationship(QStringView(u"rId2"))), test.idTwo);
+        EXPECT_EQ(entryOf(slide->relationshipOfType(PptxRelationshipTypes::notesSlide)), test.notes);
+        EXPECT_EQ(entryOf(slide->relationshipOfType(PptxRelationshipTypes::slideLayout)), test.layout);
+        EXPECT_EQ(slide->relationship(QStringView(u"rId9")), nullptr);
+        EXPECT_EQ(slide->anyRelationship([](const OpcRelationship& r) { return r.id == u"rId2"; }), true);
+    }
+}
+
 // ---------------------------------------------------------------- anchors
 
 TEST(PptxAnchors, PartNameOfFollowsTheTreeToItsPart)

@@ -645,7 +645,10 @@ XElement::XElement(XSourceKey, XArena* arena, int64_t start, const QString* name
 
 bool XElement::isNamed(QStringView namespaceUri, QStringView localName) const
 {
-    return this->localName() == localName && *m_namespaceUri == namespaceUri;
+    if (!detail::hasLocalPart(*m_name, localName))
+        return false;
+    const QString& uri = *m_namespaceUri;
+    return (uri.size() == namespaceUri.size() && uri.constData() == namespaceUri.data()) || uri == namespaceUri;
 }
 
 QString XElement::namespaceOf(QStringView prefix) const
@@ -694,7 +697,7 @@ std::optional<QString> XElement::prefixOf(QStringView uri) const
 const XAttribute* XElement::attributeNode(QStringView namespaceUri, QStringView localName) const
 {
     for (const auto& a : attrs()) {
-        if (a.removed() || a.localName() != localName || a.namespaceUri() != namespaceUri)
+        if (a.removed() || !detail::hasLocalPart(a.name(), localName) || a.namespaceUri() != namespaceUri)
             continue;
         if (!a.isNamespaceDeclaration())
             return &a;

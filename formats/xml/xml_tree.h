@@ -758,6 +758,28 @@ inline QStringView localPart(QStringView name)
     const qsizetype colon = colonIndex(name);
     return colon < 0 ? name : name.mid(colon + 1);
 }
+// localPart(name) == localName, without a search for the colon first: a name
+// ends in the local name, and any colon stands just before it.
+inline bool hasLocalPart(QStringView name, QStringView localName)
+{
+    const qsizetype n = name.size();
+    const qsizetype k = localName.size();
+    if (n < k)
+        return false;
+    const QChar* p = name.data();
+    const QChar* q = localName.data();
+    const qsizetype colon = n - k - 1; // -1: no prefix
+    if (colon >= 0 && p[colon] != u':')
+        return false;
+    for (qsizetype i = k - 1; i >= 0; --i)
+        if (p[colon + 1 + i] != q[i])
+            return false;
+    // That colon must be the first.
+    for (qsizetype i = 0, end = colon >= 0 ? colon : n; i < end; ++i)
+        if (p[i] == u':')
+            return false;
+    return true;
+}
 inline QStringView prefixPart(QStringView name)
 {
     const qsizetype colon = colonIndex(name);

@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <type_traits>
 #include <typeinfo>
@@ -254,16 +256,27 @@ public:
     {
         if (!text)
             return;
+        // Most texts hold a few paragraphs: those are compared directly.
+        constexpr size_t kDirectKeyComparison = 16;
+        const auto& paragraphs = text->paragraphs();
+        const bool direct = paragraphs.size() <= kDirectKeyComparison;
+        std::array<int, kDirectKeyComparison> few{};
+        size_t fewCount = 0;
         QSet<int> seen;
-        for (const auto& paragraph : text->paragraphs()) {
+        for (const auto& paragraph : paragraphs) {
             const int key = paragraph->props->key;
             if (key == 0)
                 continue;
-            if (seen.contains(key)) {
+            const bool repeated = direct ? std::find(few.begin(), few.begin() + fewCount, key) != few.begin() + fewCount
+                                         : seen.contains(key);
+            if (repeated) {
                 report(ownerId, "duplicateParagraphKey", QStringLiteral("dois parágrafos com a chave ") + intText(key));
                 return;
             }
-            seen.insert(key);
+            if (direct)
+                few[fewCount++] = key;
+            else
+                seen.insert(key);
         }
     }
 
@@ -290,7 +303,7 @@ public:
     void checkDepth(const Entity& object)
     {
         constexpr int kMaxObjectsInRow = 33;
-        EntityRef hold;
+        // The revision holds every entity met, so none is held here.
         const Entity* current = &object;
         for (int objects = 0;;) {
             if (!isSlideObjectKind(current->kind()))
@@ -302,10 +315,10 @@ public:
             const std::optional<QString> parent = parentIdOf(*current);
             if (!parent)
                 return;
-            hold = m_p[*parent];
-            if (!hold)
+            const EntityRef* found = m_p.store().find(*parent);
+            if (!found || !*found)
                 return;
-            current = hold.get();
+            current = found->get();
         }
     }
 

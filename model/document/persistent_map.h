@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -153,6 +154,32 @@ public:
         if (root == m_root)
             return *this;
         return PersistentMap(std::move(root), added ? m_size + 1 : m_size, m_hash);
+    }
+
+    // The map that putting each entry in turn into the empty map gives: the
+    // same trie, built in one pass instead of copying a path per entry. Keys
+    // must be distinct: when one repeats, the answer is the empty map and
+    // repeated (when given) is set to the place of the first entry whose key
+    // an earlier entry has.
+    [[nodiscard]] static PersistentMap fromEntries(std::vector<Entry> entries, size_t* repeated = nullptr)
+    {
+        if (repeated)
+            *repeated = entries.size();
+        if (entries.empty())
+            return PersistentMap();
+        const Hash hash{};
+        std::vector<Item> items(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            items[i] = Item{mixedWith(hash, entries[i].key), uint32_t(i)};
+        std::vector<Item> scratch(entries.size());
+        size_t firstRepeat = entries.size();
+        NodeRef root = build(entries, items.data(), scratch.data(), entries.size(), 0, firstRepeat);
+        if (firstRepeat < entries.size()) {
+            if (repeated)
+                *repeated = firstRepeat;
+            return PersistentMap();
+        }
+        return PersistentMap(std::move(root), entries.size(), hash);
     }
 
     // The map without key. A missing key returns a map sameAs this one.
@@ -354,10 +381,68 @@ private:
 
     PersistentMap(NodeRef root, size_t size, const Hash& hash) : m_root(std::move(root)), m_size(size), m_hash(hash) {}
 
-    [[nodiscard]] uint32_t mixed(const K& key) const
+    [[nodiscard]] static uint32_t mixedWith(const Hash& hash, const K& key)
     {
-        const uint64_t h = m_hash(key);
+        const uint64_t h = hash(key);
         return uint32_t((h ^ (h >> 30)) & 0x3fffffffu);
+    }
+    [[nodiscard]] uint32_t mixed(const K& key) const { return mixedWith(m_hash, key); }
+
+    // An entry of fromEntries: its mixed hash and its place in the list.
+    struct Item {
+        uint32_t mixed;
+        uint32_t place;
+    };
+
+    // The node at shift holding items[0, count), which share their fragments
+    // above shift and stand in list order. A put of each in turn leaves a key
+    // inline where no other key shares its fragment, below a child where some
+    // do, and keys sharing all fragments in a collision node in the order
+    // they came; entries are moved out of the list.
+    static NodeRef build(std::vector<Entry>& entries, Item* items, Item* scratch, size_t count, unsigned shift,
+                         size_t& firstRepeat)
+    {
+        auto node = std::make_shared<Node>();
+        if (shift >= 30) {
+            node->collision = true;
+            node->entries.reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                for (size_t j = 0; j < i; ++j)
+                    if (entries[items[j].place].key == entries[items[i].place].key)
+                        firstRepeat = std::min<size_t>(firstRepeat, items[i].place);
+            }
+            for (size_t i = 0; i < count; ++i)
+                node->entries.push_back(std::move(entries[items[i].place]));
+            return node;
+        }
+        std::array<uint32_t, 33> starts{};
+        for (size_t i = 0; i < count; ++i)
+            ++starts[((items[i].mixed >> shift) & 31u) + 1];
+        for (size_t f = 0; f < 32; ++f) {
+            const uint32_t n = starts[f + 1];
+            if (n == 1)
+                node->dataMap |= 1u << f;
+            else if (n > 1)
+                node->nodeMap |= 1u << f;
+            starts[f + 1] += starts[f];
+        }
+        // A stable scatter by fragment keeps list order within each.
+        std::array<uint32_t, 32> next{};
+        std::copy(starts.begin(), starts.begin() + 32, next.begin());
+        for (size_t i = 0; i < count; ++i)
+            scratch[next[(items[i].mixed >> shift) & 31u]++] = items[i];
+        std::copy(scratch, scratch + count, items);
+        node->entries.reserve(size_t(std::popcount(node->dataMap)));
+        node->children.reserve(size_t(std::popcount(node->nodeMap)));
+        for (uint32_t f = 0; f < 32; ++f) {
+            const uint32_t from = starts[f];
+            const uint32_t n = starts[f + 1] - from;
+            if (n == 1)
+                node->entries.push_back(std::move(entries[items[from].place]));
+            else if (n > 1)
+                node->children.push_back(build(entries, items + from, scratch + from, n, shift + 5, firstRepeat));
+        }
+        return node;
     }
     [[nodiscard]] static uint32_t bitAt(uint32_t m, unsigned shift) { return 1u << ((m >> shift) & 31u); }
     [[nodiscard]] static size_t indexOf(uint32_t map, uint32_t bit) { return size_t(std::popcount(map & (bit - 1))); }

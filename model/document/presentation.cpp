@@ -437,14 +437,16 @@ Presentation Presentation::apply(const Change& change) const
 
 Presentation Presentation::fromEntities(const std::vector<EntityRef>& entities)
 {
-    Store store;
-    for (const EntityRef& e : entities) {
-        if (store.containsKey(e->id()))
-            throw ChangeIntegrityException(
-                IntegrityIssue{e->id(), QStringLiteral("duplicateId"), QStringLiteral("o identificador aparece duas vezes")},
-                1);
-        store = store.put(e->id(), e);
-    }
+    std::vector<Store::Entry> list;
+    list.reserve(entities.size());
+    for (const EntityRef& e : entities)
+        list.push_back(Store::Entry{e->id(), e});
+    size_t repeated = 0;
+    Store store = Store::fromEntries(std::move(list), &repeated);
+    if (repeated < entities.size())
+        throw ChangeIntegrityException(IntegrityIssue{entities[repeated]->id(), QStringLiteral("duplicateId"),
+                                                      QStringLiteral("o identificador aparece duas vezes")},
+                                       1);
     Presentation p(std::move(store));
     std::vector<IntegrityIssue> issues = checkIntegrity(p);
     if (!issues.empty())

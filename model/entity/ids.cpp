@@ -1,6 +1,7 @@
 #include "model/entity/ids.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -37,15 +38,19 @@ constexpr qsizetype kRandomPartLength = 16;
 class DefaultRandomIdSource final : public RandomIdSource {
 public:
     explicit DefaultRandomIdSource(RandomDraw draw) : m_draw(std::move(draw)) {}
+    // Over a generator of its own, drawn without a call through a function.
+    explicit DefaultRandomIdSource(SeededRandom random) : m_random(random) {}
 
     QString next(IdKind kind, const IdTakenTest& taken) override
     {
-        const QString prefix = idKindPrefix(kind) + u'_';
+        const char16_t prefix = kindPrefix(kind);
         for (;;) {
-            QString id = prefix;
-            id.reserve(prefix.size() + kRandomPartLength);
+            QString id(2 + kRandomPartLength, Qt::Uninitialized);
+            char16_t* out = reinterpret_cast<char16_t*>(id.data());
+            out[0] = prefix;
+            out[1] = u'_';
             for (qsizetype i = 0; i < kRandomPartLength; ++i)
-                id.append(QChar(kIdAlphabet[m_draw(32) % 32]));
+                out[2 + i] = kIdAlphabet[draw() % 32];
             if (m_issued.contains(id) || (taken && taken(id)))
                 continue;
             m_issued.insert(id);
@@ -54,7 +59,15 @@ public:
     }
 
 private:
+    static char16_t kindPrefix(IdKind kind)
+    {
+        static constexpr char16_t prefixes[] = {u's', u'o', u'l', u'm', u't', u'y', u'i', u'e'};
+        return prefixes[static_cast<int>(kind)];
+    }
+    uint32_t draw() { return m_random ? m_random->nextBelow(32) : m_draw(32); }
+
     RandomDraw m_draw;
+    std::optional<SeededRandom> m_random;
     QSet<QString> m_issued;
 };
 
@@ -127,7 +140,7 @@ uint32_t SeededRandom::nextBelow(uint32_t bound)
 
 std::unique_ptr<RandomIdSource> RandomIdSource::create(SeededRandom random)
 {
-    return create([random](uint32_t bound) mutable { return random.nextBelow(bound); });
+    return std::make_unique<DefaultRandomIdSource>(random);
 }
 
 std::unique_ptr<RandomIdSource> RandomIdSource::create(RandomDraw draw)

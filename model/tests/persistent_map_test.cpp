@@ -250,6 +250,68 @@ TEST(PersistentMap, MatchesAnOrderedMapUnderRandomEditsAndKeepsOldRevisions)
     }
 }
 
+TEST(PersistentMap, FromEntriesBuildsTheTrieThatPutsInTurnBuild)
+{
+    // Keys on a few far-apart hashes (deep branches and full collisions, in
+    // either order of arrival), next to keys on the ordinary string hash.
+    std::mt19937 rng(20261229);
+    std::uniform_int_distribution<int> hashPick(0, 12);
+    for (const size_t count : {size_t(1), size_t(2), size_t(40), size_t(700)}) {
+        std::vector<QString> keys;
+        for (size_t i = 0; i < count; ++i) {
+            if (i % 3 == 0)
+                keys.push_back(QStringLiteral("plain") + QString::number(i));
+            else
+                keys.push_back(forced("k", (uint64_t(hashPick(rng)) * 0x2492492ull) & 0x3fffffffu).replace(u'#', u'.')
+                               + u'.' + QString::number(i) + u'#'
+                               + QString::number((uint64_t(hashPick(rng)) * 0x2492492ull) & 0x3fffffffu));
+        }
+        std::shuffle(keys.begin(), keys.end(), rng);
+        Map stepwise;
+        std::vector<Map::Entry> entries;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            stepwise = stepwise.put(keys[i], val(int(i)));
+            entries.push_back(Map::Entry{keys[i], stepwise[keys[i]]});
+        }
+        size_t repeated = 0;
+        const Map built = Map::fromEntries(entries, &repeated);
+        EXPECT_EQ(repeated, keys.size());
+        ASSERT_TRUE(built.structureProblem().isEmpty()) << built.structureProblem().toStdString();
+        EXPECT_EQ(built.size(), stepwise.size());
+        std::vector<std::pair<QString, const int*>> walkedBuilt, walkedStepwise;
+        for (const auto& e : built)
+            walkedBuilt.emplace_back(e.key, e.value.get());
+        for (const auto& e : stepwise)
+            walkedStepwise.emplace_back(e.key, e.value.get());
+        EXPECT_EQ(walkedBuilt, walkedStepwise);
+        for (const QString& key : keys) {
+            EXPECT_EQ(built.locate(key).depth, stepwise.locate(key).depth) << key.toStdString();
+            EXPECT_EQ(built.locate(key).inCollision, stepwise.locate(key).inCollision);
+        }
+        // The two share no node, so a diff walks them whole and finds nothing.
+        EXPECT_TRUE(diffOf(built, stepwise).empty());
+    }
+}
+
+TEST(PersistentMap, FromEntriesNamesTheFirstRepeatedKeyAndBuildsNothing)
+{
+    const uint64_t h = fragments({5, 9, 1, 30, 2, 17});
+    const QString a = forced("a", h), b = forced("b", h), c = forced("c", 77);
+    struct Case {
+        std::vector<QString> keys;
+        size_t repeated;
+    };
+    for (const Case& test : {Case{{a, b, c, b, a}, 3}, Case{{c, a, c}, 2}, Case{{a, a}, 1}, Case{{c, b, a, c, b}, 3}}) {
+        std::vector<Map::Entry> entries;
+        for (const QString& key : test.keys)
+            entries.push_back(Map::Entry{key, val(1)});
+        size_t repeated = 0;
+        const Map built = Map::fromEntries(entries, &repeated);
+        EXPECT_EQ(repeated, test.repeated);
+        EXPECT_TRUE(built.isEmpty());
+    }
+}
+
 TEST(PersistentMap, TrieOrderFollowsHashesNotInsertionOrder)
 {
     std::vector<QString> keys;

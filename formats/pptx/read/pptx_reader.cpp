@@ -66,10 +66,24 @@ PptxPart::PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPa
 {
 }
 
+const OpcRelationships& PptxPart::relationshipList() const
+{
+    if (!m_list) {
+        m_list = &m_reader.relationshipsOf(m_name);
+        // A short list with no id twice is looked through as it stands.
+        const OpcRelationships& list = *m_list;
+        m_listServes = list.size() <= kShortRelationshipList;
+        for (size_t i = 1; i < list.size() && m_listServes; ++i)
+            for (size_t j = 0; j < i && m_listServes; ++j)
+                m_listServes = list[i].id != list[j].id;
+    }
+    return *m_list;
+}
+
 const OrderedTextMap<OpcRelationship>& PptxPart::relationships() const
 {
     if (!m_relationships) {
-        const OpcRelationships& list = m_reader.relationshipsOf(m_name);
+        const OpcRelationships& list = relationshipList();
         m_relationships.emplace();
         for (const auto& relationship : list)
             m_relationships->put(relationship.id, relationship);
@@ -81,15 +95,37 @@ const OpcRelationship* PptxPart::relationship(std::optional<QStringView> id) con
 {
     if (!id)
         return nullptr;
+    const OpcRelationships& list = relationshipList();
+    if (m_listServes) {
+        for (const OpcRelationship& relationship : list)
+            if (relationship.id == *id)
+                return &relationship;
+        return nullptr;
+    }
     return relationships().find(*id);
 }
 
 const OpcRelationship* PptxPart::relationshipOfType(QStringView type) const
 {
+    const OpcRelationship* found = nullptr;
+    anyRelationship([&found, type](const OpcRelationship& relationship) {
+        if (relationship.type != type)
+            return false;
+        found = &relationship;
+        return true;
+    });
+    return found;
+}
+
+bool PptxPart::anyRelationship(const std::function<bool(const OpcRelationship&)>& test) const
+{
+    const OpcRelationships& list = relationshipList();
+    if (m_listServes)
+        return std::any_of(list.begin(), list.end(), test);
     for (const auto& [id, relationship] : relationships())
-        if (relationship.type == type)
-            return &relationship;
-    return nullptr;
+        if (test(relationship))
+            return true;
+    return false;
 }
 
 std::optional<model::LinkAction> PptxPart::linkOf(const XElement& hyperlink) const
@@ -137,7 +173,6 @@ PptxReader::PptxReader(Package& package, CancelCheck cancelled)
     : m_package(package)
     , m_cancelled(std::move(cancelled))
     , m_ids(model::RandomIdSource::seeded(kIdSeed))
-    , m_takenIds{QStringLiteral("doc")}
     , m_anchors(std::make_shared<PptxAnchors>())
 {
     m_pictures = std::make_unique<PptxPictureImporter>(m_package, [this] { return newId(model::IdKind::media); });
@@ -178,9 +213,9 @@ const OpcRelationships& PptxReader::relationshipsOf(const QString& part)
 
 QString PptxReader::newId(model::IdKind kind)
 {
-    QString id = m_ids->next(kind, [this](const QString& candidate) { return m_takenIds.count(candidate) > 0; });
-    m_takenIds.insert(id);
-    return id;
+    // The source never hands out an id twice; of the ids it has not handed
+    // out, only the root's is in use.
+    return m_ids->next(kind, [](const QString& candidate) { return candidate == model::Presentation::rootId(); });
 }
 
 void PptxReader::noteCompat(CompatLevel level, const QString& feature, std::optional<QString> slideId,
@@ -201,8 +236,8 @@ Ref<model::Fill> PptxReader::readBackground(const XElement* bg, const PptxReadCo
 {
     if (!bg)
         return nullptr;
-    const PptxStyleLists styles = styleListsOf(ctx);
-    return formats::readBackground(bg, ctx.part, styles);
+    PptxStyleLists own;
+    return formats::readBackground(bg, ctx.part, styleListsOf(ctx, own));
 }
 
 Ref<model::AppearanceProps> PptxReader::readAppearance(const XElement* spPr, const PptxReadContext& ctx,
@@ -216,8 +251,8 @@ std::optional<QString> PptxReader::readShapeStyle(const XElement* style, const P
 {
     if (!style)
         return std::nullopt;
-    const PptxStyleLists styles = styleListsOf(ctx);
-    return m_styles->styleFor(style, ctx.themePart, styles);
+    PptxStyleLists own;
+    return m_styles->styleFor(style, ctx.themePart, styleListsOf(ctx, own));
 }
 
 std::optional<QString> PptxReader::importPicture(const OpcRelationship* relationship)
@@ -520,10 +555,8 @@ void PptxReader::readSlide(PptxPart& slidePart, const QString& slideId)
         timeline = pptxMarkTimingUnread(timing.timeline);
     }
 
-    const bool hasComments = std::any_of(slidePart.relationships().begin(), slidePart.relationships().end(),
-                                         [](const auto& entry) {
-                                             return PptxRelationshipTypes::isComments(entry.second.type);
-                                         });
+    const bool hasComments = slidePart.anyRelationship(
+        [](const OpcRelationship& relationship) { return PptxRelationshipTypes::isComments(relationship.type); });
     if (hasComments)
         noteCompat(CompatLevel::preserved, CompatFeatures::comment);
     if (hasElementChild(pChild(cSld, u"controls")))
@@ -657,11 +690,17 @@ bool isPosterPlaceholder(const Package& package, QStringView entryName)
 
 PptxStyleLists styleListsOf(const PptxReadContext& ctx)
 {
+    PptxStyleLists own;
+    return styleListsOf(ctx, own);
+}
+
+const PptxStyleLists& styleListsOf(const PptxReadContext& ctx, PptxStyleLists& own)
+{
     if (ctx.themeFormat)
         return *ctx.themeFormat;
-    PptxStyleLists styles;
-    styles.part = ctx.part;
-    return styles;
+    own = PptxStyleLists{};
+    own.part = ctx.part;
+    return own;
 }
 
 QString clipOneLine(const std::optional<QString>& text, qsizetype maxLength)

@@ -72,6 +72,8 @@ public:
     // By relationship Id, in the order of the relationships part; a repeated
     // Id replaces the earlier relationship and takes its place. Read once.
     [[nodiscard]] const OrderedTextMap<OpcRelationship>& relationships() const;
+    // Whether test holds for one of relationships(), tried in their order.
+    [[nodiscard]] bool anyRelationship(const std::function<bool(const OpcRelationship&)>& test) const;
     [[nodiscard]] const OpcRelationship* relationship(std::optional<QStringView> id) const;
     // The first relationship of exactly this type, external ones included.
     [[nodiscard]] const OpcRelationship* relationshipOfType(QStringView type) const;
@@ -88,6 +90,12 @@ private:
     PptxReader& m_reader;
     QString m_name;
     std::shared_ptr<const XmlPart> m_xml;
+    // The part's relationships as the package lists them, and whether that
+    // list serves for lookups as it is (short, no id twice); else the map.
+    [[nodiscard]] const OpcRelationships& relationshipList() const;
+    static constexpr size_t kShortRelationshipList = 16;
+    mutable const OpcRelationships* m_list = nullptr;
+    mutable bool m_listServes = false;
     mutable std::optional<OrderedTextMap<OpcRelationship>> m_relationships;
 };
 
@@ -337,7 +345,6 @@ private:
     Package& m_package;
     CancelCheck m_cancelled;
     std::unique_ptr<model::RandomIdSource> m_ids;
-    std::set<QString> m_takenIds;
     CompatNotes m_compat;
     std::shared_ptr<PptxAnchors> m_anchors;
     std::map<QString, std::unique_ptr<PptxPart>> m_parts;
@@ -361,6 +368,8 @@ inline constexpr qsizetype kPptxMaxTextLength = 5000;
 // The style lists references resolve against: the theme's, or without a
 // theme empty lists over the context's own part.
 [[nodiscard]] PptxStyleLists styleListsOf(const PptxReadContext& ctx);
+// The same without a copy of the theme's lists: those, or own filled in.
+[[nodiscard]] const PptxStyleLists& styleListsOf(const PptxReadContext& ctx, PptxStyleLists& own);
 
 // Whether the entry holds exactly one of the built-in poster pictures that
 // saving stores for media without a poster.
