@@ -1378,12 +1378,15 @@ TEST(PptxPatcher, MovingOneShapeOfAVeryLargeSlideLeavesTheOtherShapesUnread)
     const auto& frame = *objects.front()->base().frame;
     const model::Presentation current =
         edited(opened.presentation(), {objects.front()->withFrame(frame.copyWith({.x = frame.x() + 360000}))});
+    // The patch lets go of the tree as opened before it writes the part: held
+    // here, it shows what the patch read of it.
+    const auto* held = opened.document.anchors->parts.find(slide);
+    ASSERT_NE(held, nullptr);
+    const std::shared_ptr<const XmlPart> part = *held;
     PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
     const PackageEdit edit = patcher.patch();
 
-    const auto* part = patcher.anchors()->parts.find(slide);
-    ASSERT_NE(part, nullptr);
-    const XElement* tree = (*part)->root()->element(PptxNamespaces::p, u"cSld")->element(PptxNamespaces::p, u"spTree");
+    const XElement* tree = part->root()->element(PptxNamespaces::p, u"cSld")->element(PptxNamespaces::p, u"spTree");
     int shapesSeen = 0;
     int shapesRead = 0;
     for (const XElement* shape : tree->elements(PptxNamespaces::p, u"sp")) {
@@ -1466,7 +1469,7 @@ TEST(PptxPatcher, MovingAShapeOfLongTextReadsNoneOfItsRunsAndTheNextSaveFindsIts
     EXPECT_EQ(back[1]->base().frame->x(), 720000);
 }
 
-TEST(PptxPatcher, TheNextAnchorsHoldTheTreeThePartWasReadIntoUntilTheWrittenTextIsReadBack)
+TEST(PptxPatcher, APatchLetsGoOfBothTreesOfThePartItWritesAndOneTriedAgainReadsThePartAnew)
 {
     PptxPackageFixture fixture(0);
     const QString slide = fixture.addSlide(slideWith(shapeXml(2, "a") + shapeXml(3, "b")));
@@ -1481,15 +1484,81 @@ TEST(PptxPatcher, TheNextAnchorsHoldTheTreeThePartWasReadIntoUntilTheWrittenText
     ASSERT_TRUE(edit.replacement(slide));
     EXPECT_TRUE(QString::fromUtf8(*edit.replacement(slide)).contains(QStringLiteral("<a:off x=\"360000\" y=\"0\"/>")));
 
-    // The working tree goes with the patch: until the written text is read
-    // back, the next anchors hold no tree but the one the part was read into.
-    const auto* before = opened.document.anchors->parts.find(slide);
-    const auto* after = patcher.anchors()->parts.find(slide);
-    ASSERT_NE(before, nullptr);
-    ASSERT_NE(after, nullptr);
-    EXPECT_EQ(before->get(), after->get());
+    // Both trees go with the patch, the one the part was read into before
+    // the new text is written: until the written text is read back, the next
+    // anchors hold no tree of the part, nor does the open document, whose
+    // anchors wait as places in the text it was read from.
+    EXPECT_EQ(opened.document.anchors->parts.find(slide), nullptr);
+    EXPECT_EQ(patcher.anchors()->parts.find(slide), nullptr);
     ASSERT_EQ(patcher.anchors()->unsettled.size(), 1U);
     EXPECT_EQ(patcher.anchors()->unsettled.front().name, slide);
+    const PptxAnchors* anchors = opened.document.anchors.get();
+    ASSERT_NE(anchors, nullptr);
+    ASSERT_EQ(anchors->unsettled.size(), 1U);
+    EXPECT_EQ(anchors->unsettled.front().name, slide);
+
+    // Patched again from the open document, as after a save that failed, the
+    // part is read from the package once more and written the same.
+    PptxPatcher again = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit second = again.patch();
+    ASSERT_TRUE(second.replacement(slide));
+    EXPECT_EQ(*second.replacement(slide), *edit.replacement(slide));
+    EXPECT_TRUE(anchors->unsettled.size() == 1U && anchors->unsettled.front().name == slide);
+}
+
+TEST(PptxPatcher, AnAnchorTheWrittenTextCannotHoldGoesOverToTheWorkingTree)
+{
+    // Two shapes of one style markup: the style the reader makes of it is an
+    // element of its own, which the written text does not hold.
+    const QByteArray style = "<p:style><a:lnRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:lnRef><a:fillRef idx=\"3\">"
+                             "<a:schemeClr val=\"accent1\"/></a:fillRef><a:effectRef idx=\"2\"><a:schemeClr "
+                             "val=\"accent1\"/></a:effectRef><a:fontRef idx=\"minor\"><a:schemeClr val=\"lt1\"/>"
+                             "</a:fontRef></p:style>";
+    const auto styled = [&style](int id) {
+        return QByteArray(shapeXml(id, "s" + QByteArray::number(id))).replace("</p:spPr>", "</p:spPr>" + style);
+    };
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(styled(2) + styled(3) + shapeXml(4, "plain")));
+    Opened opened(fixture.bytes());
+    ASSERT_EQ(opened.document.anchors->styles.size(), 1U);
+    const model::Ref<model::Slide> first = opened.presentation().slides().front();
+    QStringList kept = first->children();
+    ASSERT_EQ(kept.size(), 3);
+    const QString gone = kept.takeFirst();
+    const model::Presentation current = edited(opened.presentation(), {first->withChildren(kept)}, {gone});
+    PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+    const PackageEdit edit = patcher.patch();
+    ASSERT_TRUE(edit.replacement(slide));
+    EXPECT_FALSE(QString::fromUtf8(*edit.replacement(slide)).contains(QStringLiteral("name=\"Shape 2\"")));
+
+    // The anchors of the part wait for no written text: those of the tree as
+    // opened, which went before the part was written, point into the working
+    // tree the next anchors hold.
+    EXPECT_TRUE(patcher.anchors()->unsettled.empty());
+    const auto* part = patcher.anchors()->parts.find(slide);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(opened.document.anchors->parts.find(slide), nullptr);
+    for (const QString& id : kept) {
+        const XElement* const* element = patcher.anchors()->elements.find(id);
+        ASSERT_NE(element, nullptr);
+        ASSERT_NE(*element, nullptr);
+        EXPECT_EQ(patcher.anchors()->partNameOf(**element), slide);
+    }
+
+    // The next save edits the elements those anchors name.
+    Package saved = formats::testing::openPackage(committed(edit));
+    const auto left = current.objectsOf(*current.slides().front());
+    ASSERT_EQ(left.size(), 2U);
+    const auto& frame = *left[1]->base().frame;
+    const model::Presentation moved = edited(current, {left[1]->withFrame(frame.copyWith({.x = 720000}))});
+    PptxPatcher next(saved, patcher.anchors(), current, moved, diffOf(current, moved), {});
+    const PackageEdit nextEdit = next.patch();
+    ASSERT_TRUE(nextEdit.replacement(slide));
+    const QString rewritten = QString::fromUtf8(*nextEdit.replacement(slide));
+    EXPECT_TRUE(rewritten.contains(QStringLiteral("name=\"Shape 4\"/><p:cNvSpPr/><p:nvPr></p:nvPr></p:nvSpPr><p:spPr>"
+                                                  "<a:xfrm><a:off x=\"720000\" y=\"0\"/>")))
+        << qPrintable(rewritten);
+    EXPECT_EQ(rewritten.count(QStringLiteral("<p:style>")), 1);
 }
 
 // ---------------------------------------------------------------- application properties

@@ -3,6 +3,7 @@
 #include "formats/pptx/patch/pptx_patcher.h"
 
 #include "formats/package/package.h"
+#include "formats/xml/xml_source.h"
 #include "formats/xml/xml_write.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -13,6 +14,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace pellavo::formats {
 
@@ -43,22 +48,40 @@ const XNode* documentOf(const XElement* element)
 // text both trees were read from, the working tree's own by identity.
 class WrittenPlaces {
 public:
-    WrittenPlaces(const XmlPart& anchored, const XmlPart& working, const XWrittenPlaces& written)
-        : m_anchored(&anchored.document()), m_working(&working.document())
+    // anchored: the document of the tree as opened, null once it went.
+    WrittenPlaces(const XNode* anchored, const XmlPart& working, const XWrittenPlaces& written)
+        : m_anchored(anchored), m_working(&working.document())
     {
         m_text = &working.document().source();
         if (const XElement* root = working.root())
             m_text = &root->source();
+        // A part of a huge slide writes hundreds of thousands of elements:
+        // sorted arrays sized once cost a fraction of hashed nodes each.
+        size_t fromText = 0;
+        size_t whole = 0;
+        for (const auto& [element, at] : written.places) {
+            if (element->start() < 0 || &element->source() != m_text)
+                continue;
+            ++fromText;
+            whole += element->unchanged() ? 1 : 0;
+        }
+        m_byStart.reserve(fromText);
+        m_whole.reserve(whole);
         for (const auto& [element, at] : written.places) {
             if (element->start() < 0 || &element->source() != m_text) {
                 m_made.emplace(element, at);
                 continue;
             }
-            if (!m_byStart.emplace(element->start(), at).second)
-                m_sound = false; // one stretch written twice
+            m_byStart.push_back({element->start(), at});
             if (element->unchanged())
                 m_whole.push_back({element->start(), element->end(), at});
         }
+        // Stable, so that of one stretch written twice the first stays first.
+        std::stable_sort(m_byStart.begin(), m_byStart.end(),
+                         [](const Place& a, const Place& b) { return a.start < b.start; });
+        for (size_t i = 1; i < m_byStart.size(); ++i)
+            if (m_byStart[i].start == m_byStart[i - 1].start)
+                m_sound = false; // one stretch written twice
         std::sort(m_whole.begin(), m_whole.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
         for (size_t i = 1; i < m_whole.size(); ++i)
             if (m_whole[i].start < m_whole[i - 1].end)
@@ -69,7 +92,10 @@ public:
     // The text the working tree was read from.
     [[nodiscard]] const XSource* text() const { return m_text; }
     // Whether the element lies in either tree of the part.
-    [[nodiscard]] bool holds(const XNode* document) const { return document == m_anchored || document == m_working; }
+    [[nodiscard]] bool holds(const XNode* document) const
+    {
+        return document && (document == m_anchored || document == m_working);
+    }
     [[nodiscard]] bool isWorking(const XNode* document) const { return document == m_working; }
 
     // The element's offset in the written text; none when it was not written.
@@ -79,11 +105,19 @@ public:
             if (const auto made = m_made.find(element); made != m_made.end())
                 return made->second;
         }
-        const int64_t start = element->start();
+        return placeOfStart(element->start());
+    }
+
+    // The offset in the written text of the element that started at `start`
+    // in the text the part was read from; none when it was not written.
+    [[nodiscard]] std::optional<int64_t> placeOfStart(int64_t start) const
+    {
         if (start < 0)
             return std::nullopt;
-        if (const auto at = m_byStart.find(start); at != m_byStart.end())
-            return at->second;
+        if (const auto at = std::lower_bound(m_byStart.begin(), m_byStart.end(), start,
+                                             [](const Place& place, int64_t s) { return place.start < s; });
+            at != m_byStart.end() && at->start == start)
+            return at->at;
         // Inside an element copied whole: as far into it as in the source.
         auto after = std::upper_bound(m_whole.begin(), m_whole.end(), start,
                                       [](int64_t s, const Span& span) { return s < span.start; });
@@ -96,6 +130,10 @@ public:
     }
 
 private:
+    struct Place {
+        int64_t start;
+        int64_t at;
+    };
     struct Span {
         int64_t start;
         int64_t end;
@@ -105,10 +143,24 @@ private:
     const XNode* m_working;
     const XSource* m_text = nullptr;
     std::unordered_map<const XElement*, int64_t> m_made;
-    std::unordered_map<int64_t, int64_t> m_byStart;
+    std::vector<Place> m_byStart; // by start
     std::vector<Span> m_whole;
     bool m_sound = true;
 };
+
+// Hands the pages of a large tree just let go back to the system before the
+// bytes written in its place are made: they would stay with the allocator,
+// in the arenas of the threads that read it, and the new bytes and the next
+// read of the part take fresh pages of their own.
+void returnFreedPages(int64_t textUnits)
+{
+#if defined(__GLIBC__)
+    if (textUnits >= Utf8TextDecoder::kNarrowFrom)
+        malloc_trim(0);
+#else
+    (void)textUnits;
+#endif
+}
 
 // The element starting at `at` in a tree read from the text, or null.
 const XElement* elementAt(const XElement* root, int64_t at)
@@ -148,8 +200,18 @@ void PptxPatcher::finish()
     // written recording where its elements went: the next anchors are taken
     // over to the written text as it is read back, and the working tree goes
     // with this patch instead of being paired whole to carry them.
+    //
+    // The tree as opened is let go first: the working tree writes from the
+    // text both were read from, and a part as large as a slide of a quarter
+    // of a million shapes would otherwise hold both trees, the text and the
+    // new bytes at once.
     const PptxAnchors& base = *m_baselineAnchors;
     std::map<QString, WrittenPlaces> written;
+    // The parts whose tree as opened went, with the places of its anchors.
+    std::map<QString, PptxAnchors::WrittenPart> released;
+    // Released parts whose written text cannot hold their anchors: those go
+    // over to the working tree once the next anchors are made.
+    std::vector<std::pair<PptxAnchors::WrittenPart, const XmlPart*>> unplaced;
     for (const auto& [name, part] : m_parts) {
         if (isRemoved(name) || !part->changed())
             continue;
@@ -157,11 +219,21 @@ void PptxPatcher::finish()
         const auto* anchored = base.parts.find(name);
         if (anchored && (*anchored)->root() && m_lazyRoots.count((*anchored)->root())
             && part->source().encoding == XmlEncoding::utf8) {
+            const XNode* opened = &(*anchored)->document();
+            std::optional<PptxAnchors::WrittenPart> starts = releaseOpened(name);
+            if (starts) {
+                opened = nullptr;
+                returnFreedPages(part->source().units().size());
+            }
             XWrittenPlaces places;
             edit.replace(name, part->utf8Bytes(places));
-            WrittenPlaces found(**anchored, *part, places);
+            WrittenPlaces found(opened, *part, places);
             if (found.sound())
                 written.emplace(name, std::move(found));
+            if (starts && found.sound())
+                released.emplace(name, std::move(*starts));
+            else if (starts)
+                unplaced.emplace_back(std::move(*starts), part.get());
         } else {
             edit.replace(name, part->bytes());
         }
@@ -250,7 +322,7 @@ void PptxPatcher::finish()
         if (m_working.empty())
             return;
         for (const auto& [key, element] : std::as_const(map)) {
-            if (writtenPartOf(element))
+            if (!element || writtenPartOf(element))
                 continue;
             if (XElement* paired = pairedOf(element); paired && paired != element)
                 map.put(key, paired);
@@ -295,7 +367,7 @@ void PptxPatcher::finish()
         for (const auto& [textId, paragraphs] : base.paragraphs) {
             // The paragraphs of a body lie in one part: the first tells
             // whether the patch opened it.
-            if (paragraphs.empty() || writtenPartOf(paragraphs.front().second)
+            if (paragraphs.empty() || !paragraphs.front().second || writtenPartOf(paragraphs.front().second)
                 || workingOf(paragraphs.front().second) == paragraphs.front().second
                 || !next->paragraphs.contains(textId))
                 continue;
@@ -324,6 +396,67 @@ void PptxPatcher::finish()
     next->inventory = base.inventory;
     next->corePropertiesPart = m_newCoreProperties ? m_newCoreProperties : base.corePropertiesPart;
     next->notesMasterPart = m_newNotesMaster ? m_newNotesMaster : base.notesMasterPart;
+
+    // The anchors of a part whose tree as opened went, taken over to the
+    // working tree through a tree read anew from the text both came from:
+    // elements read from one text sit at the same places in both. An anchor
+    // without a counterpart goes.
+    std::vector<std::shared_ptr<XmlPart>> readAgain;
+    const auto toWorking = [&](const PptxAnchors::WrittenPart& starts, const XmlPart& working) {
+        using Map = PptxAnchors::WrittenAnchor::Map;
+        auto again = std::make_shared<XmlPart>(
+            XmlPart::parse(working.entryName(), working.source(), working.keptBytes(), m_package.limits()));
+        PptxAnchors::pairTrees(*again->root(), *working.root(), m_working, true);
+        m_lazyRoots.insert(again->root());
+        std::set<QString> lost[4];
+        for (const PptxAnchors::WrittenAnchor& anchor : starts.anchors) {
+            const XElement* was = elementAt(again->root(), anchor.at);
+            XElement* now = was && was->name() == anchor.name ? pairedOf(was) : nullptr;
+            const auto moveIn = [&](OrderedTextMap<const XElement*>& map) {
+                if (const auto* value = map.find(anchor.key); value && !*value) {
+                    if (now)
+                        map.put(anchor.key, now);
+                    else
+                        lost[size_t(anchor.map)].insert(anchor.key);
+                }
+            };
+            switch (anchor.map) {
+            case Map::element:
+                moveIn(next->elements);
+                break;
+            case Map::textBody:
+                moveIn(next->textBodies);
+                break;
+            case Map::style:
+                moveIn(next->styles);
+                break;
+            case Map::paragraph:
+                if (const auto* list = std::as_const(next->paragraphs).find(anchor.key);
+                    list && anchor.index < list->size() && !(*list)[anchor.index].second) {
+                    if (!now) {
+                        lost[size_t(anchor.map)].insert(anchor.key);
+                        break;
+                    }
+                    auto kept = *list;
+                    kept[anchor.index].second = now;
+                    next->paragraphs.put(anchor.key, std::move(kept));
+                }
+                break;
+            }
+        }
+        const auto drop = [&lost](auto& map, Map kind) {
+            const std::set<QString>& keys = lost[size_t(kind)];
+            if (!keys.empty())
+                map.eraseIf([&keys](const QString& key) { return keys.count(key) != 0; });
+        };
+        drop(next->elements, Map::element);
+        drop(next->textBodies, Map::textBody);
+        drop(next->styles, Map::style);
+        drop(next->paragraphs, Map::paragraph);
+        readAgain.push_back(std::move(again));
+    };
+    for (const auto& [starts, working] : unplaced)
+        toWorking(starts, *working);
 
     // The anchors into each part written with its places wait for the written
     // text; where one cannot be placed, the part's anchors go over to the
@@ -364,6 +497,39 @@ void PptxPatcher::finish()
         for (const auto& [key, list] : next->paragraphs)
             for (size_t i = 0; i < list.size(); ++i)
                 place(Map::paragraph, key, uint32_t(i), list[i].second);
+        // The anchors into the tree as opened, by their places in its text.
+        const auto releasedPart = released.find(name);
+        if (releasedPart != released.end()) {
+            for (const PptxAnchors::WrittenAnchor& anchor : releasedPart->second.anchors) {
+                if (!placed)
+                    break;
+                bool waiting = false;
+                switch (anchor.map) {
+                case Map::element:
+                case Map::textBody:
+                case Map::style: {
+                    const auto& map = anchor.map == Map::element ? next->elements
+                        : anchor.map == Map::textBody              ? next->textBodies
+                                                                   : next->styles;
+                    const auto* value = map.find(anchor.key);
+                    waiting = value && !*value;
+                    break;
+                }
+                case Map::paragraph: {
+                    const auto* list = std::as_const(next->paragraphs).find(anchor.key);
+                    waiting = list && anchor.index < list->size() && !(*list)[anchor.index].second;
+                    break;
+                }
+                }
+                if (!waiting)
+                    continue;
+                const auto at = places.placeOfStart(anchor.at);
+                if (!at)
+                    placed = false;
+                else
+                    part.anchors.push_back({anchor.map, anchor.index, anchor.key, *at, anchor.name});
+            }
+        }
         if (placed) {
             // Elements of the working tree are not pointed at once it goes.
             const auto forget = [&places](auto& map) {
@@ -385,10 +551,15 @@ void PptxPatcher::finish()
                         p.second = nullptr;
                 next->paragraphs.put(key, std::move(kept));
             }
-            next->parts.put(name, *base.parts.find(name));
+            if (releasedPart != released.end())
+                next->parts.eraseIf([&name](const QString& held) { return held == name; });
+            else
+                next->parts.put(name, *base.parts.find(name));
             next->unsettled.push_back(std::move(part));
             continue;
         }
+        if (releasedPart != released.end())
+            toWorking(releasedPart->second, **m_parts.find(name));
         const auto inPart = [&places](const XElement* element) {
             return element && places.holds(documentOf(element));
         };
@@ -411,6 +582,65 @@ void PptxPatcher::finish()
         }
     }
     m_anchors = std::move(next);
+}
+
+std::optional<PptxAnchors::WrittenPart> PptxPatcher::releaseOpened(const QString& partName)
+{
+    using Map = PptxAnchors::WrittenAnchor::Map;
+    auto& opened = *std::const_pointer_cast<PptxAnchors>(m_baselineAnchors);
+    const auto* held = opened.parts.find(partName);
+    if (!held || !*held || !(*held)->root())
+        return std::nullopt;
+    const XNode* document = &(*held)->document();
+    const auto in = [document](const XElement* element) { return element && documentOf(element) == document; };
+    PptxAnchors::WrittenPart part{partName, {}};
+    bool placed = true;
+    const auto place = [&](Map map, const QString& key, uint32_t index, const XElement* element) {
+        if (!in(element))
+            return;
+        if (element->start() < 0)
+            placed = false;
+        else
+            part.anchors.push_back({map, index, key, element->start(), element->name()});
+    };
+    for (const auto& [key, element] : opened.elements)
+        place(Map::element, key, 0, element);
+    for (const auto& [key, element] : opened.textBodies)
+        place(Map::textBody, key, 0, element);
+    for (const auto& [key, element] : opened.styles)
+        place(Map::style, key, 0, element);
+    for (const auto& [key, list] : opened.paragraphs)
+        for (size_t i = 0; i < list.size(); ++i)
+            place(Map::paragraph, key, uint32_t(i), list[i].second);
+    // A slide kept for an undone deletion holds its tree as opened as well.
+    for (const auto& [slideId, retired] : opened.retiredSlides)
+        if (retired.slideXml.get() == held->get() || retired.notesXml.get() == held->get())
+            placed = false;
+    if (!placed)
+        return std::nullopt;
+
+    // Nothing of this patch may point into the tree once it goes.
+    const XElement* root = (*held)->root();
+    std::erase_if(m_working, [&in](const auto& pair) { return in(pair.first); });
+    std::erase_if(m_pairedLevels, [&in](const XElement* element) { return in(element); });
+    m_lazyRoots.erase(root);
+    for (auto* map : {&opened.elements, &opened.textBodies, &opened.styles})
+        for (const auto& [key, element] : std::as_const(*map))
+            if (in(element))
+                map->put(key, nullptr);
+    for (const auto& [key, list] : std::as_const(opened.paragraphs)) {
+        if (std::none_of(list.begin(), list.end(), [&in](const auto& p) { return in(p.second); }))
+            continue;
+        auto kept = list;
+        for (auto& p : kept)
+            if (in(p.second))
+                p.second = nullptr;
+        opened.paragraphs.put(key, std::move(kept));
+    }
+    opened.parts.eraseIf([&partName](const QString& name) { return name == partName; });
+    opened.forgetPartIndex();
+    opened.unsettled.push_back(part);
+    return part;
 }
 
 void PptxPatcher::release(PptxAnchors& opened, PptxAnchors& next)

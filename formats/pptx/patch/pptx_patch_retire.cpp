@@ -77,7 +77,11 @@ std::optional<PptxRetiredSlide> PptxPatcher::retireSlide(const QString& slideId,
 
     for (const model::Ref<model::SlideObject>& object : m_baseline.objectsUnder(*slide))
         retired.objects.push_back(object);
+    // Anchors into a part whose tree as opened went before its new text
+    // was written point at nothing: that part is no slide removed.
     const auto inSlide = [&](const XElement* element) {
+        if (!element)
+            return false;
         const auto part = base.partNameOf(*element);
         return part && (*part == slidePart || (notesPart && *part == *notesPart));
     };

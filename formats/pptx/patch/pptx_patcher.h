@@ -577,6 +577,13 @@ private:
     void syncMediaTiming(const std::vector<const model::EntityDiff*>& objectDiffs);
     void patchAppProperties();
     void finish();
+    // Lets the open document's tree of a part go before the part's new text
+    // is written from its working tree (which shares the text both were read
+    // from): the open document's anchors into it wait as places in that
+    // text, to be settled over the package again should a save start from it
+    // once more, and the same places are returned for the next anchors. None,
+    // and nothing let go, when an anchor has no place in the text.
+    std::optional<PptxAnchors::WrittenPart> releaseOpened(const QString& partName);
 
     // The slide list: p:sldId elements of the working presentation part to slide ids.
     std::vector<std::pair<XElement*, QString>> slideListIds();
