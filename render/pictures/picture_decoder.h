@@ -82,6 +82,10 @@ public:
     [[nodiscard]] static QImage rasterizeSvg(const QByteArray& bytes, int side);
     // The SVG text of a WMF or EMF picture with its fonts mapped. Throws MetafileRefused.
     [[nodiscard]] static QByteArray metafileToSvgBytes(const QByteArray& bytes, const FontMapping& fonts);
+    // The pixel size of the picture itself, from its header: a raster picture's own
+    // pixels, a vector picture's size at 96 per inch; none when it cannot be told.
+    // Never throws.
+    [[nodiscard]] static std::optional<QSize> sourceSize(const QByteArray& bytes);
     // Any accepted picture, synchronously (metafile fonts through `fonts`).
     [[nodiscard]] static QImage decode(const QByteArray& bytes, int side, const FontMapping& fonts);
 

@@ -102,7 +102,8 @@ std::optional<ImageMeta> MediaImageSource::meta(const QString& assetId) const
     const model::Ref<model::MediaItem> item = m_presentationOf().find<model::MediaItem>(assetId);
     if (!item || item->mediaKind() != model::MediaKind::image)
         return std::nullopt;
-    return ImageMeta{item->pixelWidth().value_or(4096), item->pixelHeight().value_or(4096)};
+    return ImageMeta{item->pixelWidth().value_or(4096), item->pixelHeight().value_or(4096),
+                     item->pixelWidth() && item->pixelHeight()};
 }
 
 void MediaImageSource::announceChanged(const QString& assetId)
@@ -522,14 +523,14 @@ void SlideImages::dispose()
 
 // ---- SlideImagesResolver
 
-QImage SlideImagesResolver::operator()(const QString& assetId, double width, double height)
+ResolvedPicture SlideImagesResolver::operator()(const QString& assetId, double width, double height)
 {
     const std::optional<ImageMeta> meta = m_images.metaOf(assetId);
     const ImageLevel level = meta ? SlideImages::levelFor(meta->width, meta->height, width, height)
                                   : ImageLevel::medium;
-    if (m_images.lookup(assetId, level, m_view))
-        return m_view.image;
-    return {};
+    if (!m_images.lookup(assetId, level, m_view))
+        return {};
+    return {m_view.image, meta && meta->recorded ? QSize(meta->width, meta->height) : QSize()};
 }
 
 } // namespace pellavo::render

@@ -344,6 +344,42 @@ TEST(SlideImages, AssetsTurnUnavailableWhenNothingCanBeShown)
     EXPECT_EQ(f.decodes.size(), 2u); // a failed level is never retried
 }
 
+// A tiled fill repeats the picture's own pixels: each answer says how many there are,
+// at whatever level it was decoded, when the item records them.
+TEST(SlideImages, TheResolverTellsTheRecordedPixelSizeWithEveryLevel)
+{
+    Fixture f;
+    f.addPicture(QStringLiteral("a"), 4000, 2000);
+    f.addPicture(QStringLiteral("unsized"), std::nullopt, std::nullopt);
+    SlideImagesResolver resolve(*f.images);
+    f.known(QStringLiteral("a"));
+    f.known(QStringLiteral("unsized"));
+    EXPECT_TRUE(f.images->metaOf(QStringLiteral("a"))->recorded);
+    EXPECT_FALSE(f.images->metaOf(QStringLiteral("unsized"))->recorded);
+    // Asked at two sizes until every level asked for is decoded.
+    size_t finished = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const double width : {100.0, 1000.0}) {
+            (void)resolve(QStringLiteral("a"), width, width / 2);
+            (void)resolve(QStringLiteral("unsized"), width, width / 2);
+        }
+        while (finished < f.decodes.size())
+            f.finish(finished++);
+        f.settle();
+    }
+    for (const double width : {100.0, 1000.0}) {
+        const ResolvedPicture sized = resolve(QStringLiteral("a"), width, width / 2);
+        ASSERT_FALSE(sized.image.isNull()) << width;
+        EXPECT_EQ(sized.image.width(), width < 256 ? 256 : 1024);
+        EXPECT_EQ(sized.source, QSize(4000, 2000)) << width;
+        // Without a recorded size its sides are a guess: the image is its own source.
+        const ResolvedPicture unsized = resolve(QStringLiteral("unsized"), width, width / 2);
+        ASSERT_FALSE(unsized.image.isNull()) << width;
+        EXPECT_EQ(unsized.source, QSize()) << width;
+        EXPECT_EQ(unsized.sourceSize(), unsized.image.size()) << width;
+    }
+}
+
 TEST(SlideImages, TheResolverDecodesRealPicturesInTheBackground)
 {
     gui_app::ensureGuiApp();
@@ -364,13 +400,13 @@ TEST(SlideImages, TheResolverDecodesRealPicturesInTheBackground)
     int decoded = 0;
     images.onChanged = [&](bool structural) { decoded += structural ? 0 : 1; };
     SlideImagesResolver resolve(images);
-    EXPECT_TRUE(resolve(QStringLiteral("pic"), 200, 100).isNull());
+    EXPECT_TRUE(resolve(QStringLiteral("pic"), 200, 100).image.isNull());
     QElapsedTimer timer;
     timer.start();
     QImage image;
     while (image.isNull() && timer.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        image = resolve(QStringLiteral("pic"), 200, 100);
+        image = resolve(QStringLiteral("pic"), 200, 100).image;
     }
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(256, 128)); // small covers 200 × 100
