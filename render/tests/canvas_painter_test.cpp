@@ -641,7 +641,10 @@ TEST(CanvasPainter, TiledPictureFillKeepsItsTileSizeWhateverSizeThePictureWasDec
                 runs.emplace_back(x, across);
             else if (!red(x) && x > 0 && red(x - 1))
                 runs.back().second = x;
-        ASSERT_EQ(runs.size(), size_t(std::ceil(across / period)));
+        const size_t tiles = size_t(std::ceil(across / period));
+        EXPECT_EQ(runs.size(), tiles);
+        if (runs.size() != tiles)
+            continue;
         for (size_t i = 0; i < runs.size(); ++i) {
             EXPECT_NEAR(runs[i].first, i * period, 1) << "run " << i;
             if (runs[i].second < across)
