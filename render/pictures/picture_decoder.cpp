@@ -276,6 +276,7 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
     if (format != model::ImageFormat::emf && format != model::ImageFormat::wmf) {
         runOnWorker([bytes = std::move(bytes), side, format, guard, done = std::move(done)]() mutable {
             auto result = std::make_shared<PictureResult>();
+            result->source = PictureDecoder::sourceSize(bytes).value_or(QSize());
             try {
                 result->image = format == model::ImageFormat::svg ? PictureDecoder::rasterizeSvg(bytes, side)
                                                                   : PictureDecoder::decodeRaster(bytes, side);
@@ -287,7 +288,12 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
         return;
     }
     // Metafiles: convert on a worker, map the fonts here, draw on a worker again.
-    runOnWorker([bytes = std::move(bytes), side, guard, done = std::move(done)]() mutable {
+    runOnWorker([bytes = std::move(bytes), side, guard, answer = std::move(done)]() mutable {
+        const QSize source = PictureDecoder::sourceSize(bytes).value_or(QSize());
+        std::function<void(PictureResult)> done = [source, answer = std::move(answer)](PictureResult result) {
+            result.source = source;
+            answer(std::move(result));
+        };
         auto svg = std::make_shared<QString>();
         std::exception_ptr error;
         try {
@@ -299,14 +305,14 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
         postBack(std::move(guard), [svg = std::move(svg), error = std::move(error), side, guard = std::move(forRaster),
                                     done = std::move(done)]() mutable {
             if (error) {
-                done(PictureResult{QImage(), error});
+                done(PictureResult{QImage(), error, {}});
                 return;
             }
             QByteArray text;
             try {
                 text = MetafileSvg::resolveFonts(*svg, PictureDecoder::registryFonts()).toUtf8();
             } catch (...) {
-                done(PictureResult{QImage(), std::current_exception()});
+                done(PictureResult{QImage(), std::current_exception(), {}});
                 return;
             }
             rasterizeOnWorker(std::move(text), side, guard, std::move(done));

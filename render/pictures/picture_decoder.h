@@ -52,10 +52,12 @@ private:
     std::string m_what;
 };
 
-// The outcome of an asynchronous decode: an image, or the error it raised.
+// The outcome of an asynchronous decode: an image, or the error it raised, and the
+// picture's own pixel size (sourceSize; empty when it cannot be told).
 struct PictureResult {
     QImage image;
     std::exception_ptr error;
+    QSize source;
 };
 
 class PictureDecoder {
@@ -98,7 +100,8 @@ public:
     [[nodiscard]] static QString errorTypeName(const std::exception_ptr& error);
 };
 
-// Decodes on the picture workers and answers on `context`'s thread. `side` >= 1.
+// Decodes on the picture workers and answers on `context`'s thread, with the
+// picture's own size even when the decode fails. `side` >= 1.
 void decodePicture(QByteArray bytes, int side, QObject* context, std::function<void(PictureResult)> done);
 
 // decodePicture at min(maxSide, 4096), answering no image on any failure after

@@ -59,6 +59,7 @@ struct SlideImages::LevelEntry {
 
 struct SlideImages::AssetEntry {
     std::optional<ImageMeta> meta;
+    QSize source; // as the decodes tell it
     bool metaPending = false;
     bool unavailable = false;
     std::map<ImageLevel, std::shared_ptr<LevelEntry>> levels;
@@ -292,6 +293,7 @@ bool SlideImages::lookup(const QString& assetId, ImageLevel level, ImageView& vi
         answer->lastUsedGeneration = m_generation;
         view.image = answer->image;
         view.level = answerLevel;
+        view.source = asset.source;
         return true;
     }
     if (!asset.levels.empty() &&
@@ -368,6 +370,8 @@ void SlideImages::load(const LoadRequest& request)
 void SlideImages::finishLoad(const LoadRequest& request, PictureResult result)
 {
     LevelEntry& entry = *request.entry;
+    if (!result.source.isEmpty())
+        request.asset->source = result.source;
     if (result.error) {
         try {
             std::rethrow_exception(result.error);
@@ -530,6 +534,8 @@ ResolvedPicture SlideImagesResolver::operator()(const QString& assetId, double w
                                   : ImageLevel::medium;
     if (!m_images.lookup(assetId, level, m_view))
         return {};
+    if (!m_view.source.isEmpty())
+        return {m_view.image, m_view.source};
     return {m_view.image, meta && meta->recorded ? QSize(meta->width, meta->height) : QSize()};
 }
 

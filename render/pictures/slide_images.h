@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -75,6 +76,7 @@ struct ImageView {
     QImage image; // null when nothing was found
     std::optional<ImageLevel> level;
     std::optional<ImageLevel> wanted;
+    QSize source; // the picture's own pixel size as its decodes told it; empty before
 };
 
 // Where the cache gets natural sizes and bytes of assets, and hears of changed bytes.
@@ -201,7 +203,8 @@ private:
 
 // The painter's picture lookup over one cache: asset id and the device-pixel size at
 // which the whole, uncropped picture is drawn in; the decoded image or a null one,
-// with the item's recorded pixel size as its source.
+// with the picture's own pixel size as its decodes told it as its source, or before
+// any told it the size the item records.
 class SlideImagesResolver {
 public:
     explicit SlideImagesResolver(SlideImages& images) : m_images(images) {}
