@@ -420,7 +420,7 @@ private:
             auto pictures = core::DecodedPictures::ofPackage(run.actor, presentation);
             auto deck = std::make_shared<const render::SlideImageDeck>(render::SlideImageDeck{
                 presentation,
-                [pictures](const QString& id, double w, double h) { return pictures->image(id, w, h); },
+                [pictures](const QString& id, double w, double h) { return pictures->picture(id, w, h); },
                 {}});
             const QString base = QDir(m_outDir).filePath(QFileInfo(run.path).completeBaseName());
             const QString suffix = m_request.format == render::SlideImageFormat::png ? QStringLiteral(".png")

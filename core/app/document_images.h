@@ -35,7 +35,7 @@ class DocumentSession;
 // The editor's handle on the document's pictures: the lookup, and the images to
 // listen to (the same news as DocumentImages' listeners hear).
 struct EditorImages {
-    std::function<QImage(const QString& assetId, double width, double height)> resolve;
+    render::PictureResolver resolve;
     DocumentImages* images = nullptr;
     engine::ChangeListeners* changes = nullptr;
 };

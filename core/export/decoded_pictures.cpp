@@ -262,10 +262,47 @@ QImage DecodedPictures::imageOrLater(const QString& assetId, double width, doubl
     return largest;
 }
 
+QSize DecodedPictures::sourceOf(const QString& assetId, bool wait)
+{
+    std::optional<QByteArray> data;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto known = m_sources.find(assetId); known != m_sources.end())
+            return known->second;
+        if (!wait) {
+            const auto found = m_bytes.find(assetId);
+            if (found == m_bytes.end() || found->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return {};
+            data = found->second.get();
+        }
+    }
+    if (wait)
+        data = bytes(assetId);
+    const QSize size = data ? render::PictureDecoder::sourceSize(*data).value_or(QSize()) : QSize();
+    std::lock_guard lock(m_mutex);
+    m_sources.emplace(assetId, size);
+    return size;
+}
+
+render::ResolvedPicture DecodedPictures::picture(const QString& assetId, double width, double height)
+{
+    QImage decoded = image(assetId, width, height);
+    if (decoded.isNull())
+        return {};
+    return {std::move(decoded), sourceOf(assetId, true)};
+}
+
+render::ResolvedPicture DecodedPictures::pictureOrLater(const QString& assetId, double width, double height,
+                                                        std::function<void()> decoded)
+{
+    return {imageOrLater(assetId, width, height, std::move(decoded)), sourceOf(assetId, false)};
+}
+
 void DecodedPictures::dispose()
 {
     std::lock_guard lock(m_mutex);
     m_decoded.clear();
+    m_sources.clear();
 }
 
 int DecodedPictures::reads() const

@@ -10,11 +10,13 @@
 #pragma once
 
 #include "model/base/future.h"
+#include "render/backends/resolved_picture.h"
 #include "render/pictures/picture_decoder.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -76,6 +78,13 @@ public:
     [[nodiscard]] QImage imageOrLater(const QString& assetId, double width, double height,
                                       std::function<void()> decoded);
 
+    // image() and imageOrLater() with the picture's own pixel size (from its
+    // header, once per picture) as their source, as painters take them. The later
+    // one tells the source only once the bytes are in, and never waits for them.
+    [[nodiscard]] render::ResolvedPicture picture(const QString& assetId, double width, double height);
+    [[nodiscard]] render::ResolvedPicture pictureOrLater(const QString& assetId, double width, double height,
+                                                         std::function<void()> decoded);
+
     // The picture's bytes: read now when reading on demand (once; later askers
     // wait for that read), else those prepare read; none when absent or unread.
     [[nodiscard]] std::optional<QByteArray> bytes(const QString& assetId);
@@ -94,6 +103,9 @@ private:
     struct Step;
 
     void failed(const QString& assetId);
+    // The picture's own size (empty when it cannot be told); without waiting for
+    // bytes still being read unless `wait`.
+    [[nodiscard]] QSize sourceOf(const QString& assetId, bool wait);
 
     BytesOf m_bytesOf;
     ReadNow m_readNow;
@@ -103,6 +115,7 @@ private:
     std::map<std::pair<QString, int>, std::shared_future<QImage>> m_decoded;
     std::set<std::pair<QString, int>> m_decoding;
     std::set<QString> m_failed;
+    std::map<QString, QSize> m_sources;
     int m_reads = 0;
     std::unique_ptr<QObject> m_context;
 };

@@ -11,6 +11,8 @@
 #include "render/drawlist/draw_list.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -373,6 +375,53 @@ TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
     }
     EXPECT_EQ(pictures.failedCount(), 1);
     EXPECT_EQ(pictures.bytes(QStringLiteral("a")), bytes);
+}
+
+// Painters tile a picture by its own pixels, so the set tells them that size with
+// every answer, whatever size it decoded the picture at.
+TEST(DecodedPictures, AnswersTellThePicturesOwnPixelSizeWhateverSizeTheyWereDecodedAt)
+{
+    ensureApp();
+    const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\">"
+                         "<rect width=\"120\" height=\"60\" fill=\"red\"/></svg>");
+    DecodedPictures pictures(DecodedPictures::BytesOf([&](const QString& id) {
+        return model::Future<std::optional<QByteArray>>::ready(
+            id == QStringLiteral("junk")     ? std::optional<QByteArray>("not a picture")
+            : id == QStringLiteral("vector") ? std::optional<QByteArray>(svg)
+                                             : std::optional<QByteArray>(png(2000, 1000)));
+    }));
+    await(pictures.prepare(slideOf({{"a", 10, 10}, {"vector", 10, 10}, {"junk", 10, 10}, {"later", 10, 10}})));
+    struct Case {
+        const char* id;
+        double width;
+        QSize decoded;
+        QSize source;
+    };
+    const Case cases[] = {
+        {"a", 200, {200, 100}, {2000, 1000}},
+        {"a", 9000, {2000, 1000}, {2000, 1000}},
+        {"vector", 30, {30, 15}, {120, 60}}, // its size at 96 per inch
+        {"junk", 10, {0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        const render::ResolvedPicture answer = pictures.picture(QString::fromLatin1(c.id), c.width, c.width / 2);
+        EXPECT_EQ(answer.image.size(), c.decoded) << c.id << " at " << c.width;
+        EXPECT_EQ(answer.source, c.source) << c.id << " at " << c.width;
+    }
+    // Painting that must not wait hears the size as soon as the bytes are in, before
+    // any decode of the picture has arrived.
+    bool arrived = false;
+    const render::ResolvedPicture first
+        = pictures.pictureOrLater(QStringLiteral("later"), 50, 25, [&arrived] { arrived = true; });
+    EXPECT_TRUE(first.image.isNull());
+    EXPECT_EQ(first.source, QSize(2000, 1000));
+    const QDeadlineTimer deadline(60000);
+    while (!arrived && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    const render::ResolvedPicture decoded = pictures.pictureOrLater(QStringLiteral("later"), 50, 25, {});
+    EXPECT_EQ(decoded.image.size(), QSize(50, 25));
+    EXPECT_EQ(decoded.source, QSize(2000, 1000));
+    EXPECT_EQ(pictures.pictureOrLater(QStringLiteral("unread"), 50, 25, {}).source, QSize());
 }
 
 } // namespace decoded_pictures_test

@@ -155,15 +155,15 @@ TEST(DocumentImages, FontChangesAndDecodesReachListeners)
     const core::EditorImages& editor = images.forEditor();
     EXPECT_EQ(&editor, &images.forEditor());
     EXPECT_EQ(editor.images, &images);
-    EXPECT_TRUE(editor.resolve(QStringLiteral("img"), 8, 8).isNull()) << "not decoded yet";
+    EXPECT_TRUE(editor.resolve(QStringLiteral("img"), 8, 8).image.isNull()) << "not decoded yet";
     // The size is read first, then the bytes, then the decode: each answers later.
     QImage shown;
     for (int i = 0; i < 10 && shown.isNull(); ++i) {
         settle();
-        shown = editor.resolve(QStringLiteral("img"), 8, 8);
+        shown = editor.resolve(QStringLiteral("img"), 8, 8).image;
     }
     EXPECT_FALSE(shown.isNull());
-    EXPECT_FALSE(images.resolver()(QStringLiteral("img"), 8, 8).isNull()) << "the thumbnails' lookup finds it";
+    EXPECT_FALSE(images.resolver()(QStringLiteral("img"), 8, 8).image.isNull()) << "the thumbnails' lookup finds it";
     EXPECT_EQ(*counting.decodes, 1);
     EXPECT_EQ(images.store().decodeCount(), 1);
     EXPECT_GE(heard, 2) << "the decode was announced";

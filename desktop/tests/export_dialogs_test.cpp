@@ -1,19 +1,30 @@
 #include "core/app/editor_parts.h"
+#include "core/export/decoded_pictures.h"
 #include "desktop/features/export/export_dialogs.h"
 #include "desktop/features/export/export_preview.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/export_support.h"
 #include "ox_kit/base/overlay_host.h"
+#include "render/backends/draw_list_painter.h"
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_path.h"
+#include "render/raster/slide_raster.h"
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_form_row.h"
 #include "ux_kit/values/ux_number_field.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -278,6 +289,66 @@ TEST_F(ExportDialogs, EachDialogKeepsItsBodyHeightWithTheFormColumnBesideThePrev
         QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
         spinUntil([&] { return window.findChild<ux::UxDialog*>() == nullptr; });
     }
+}
+
+namespace {
+
+// A picture of one colour per quadrant (red, green / blue, white), as PNG bytes.
+QByteArray quadrantsPng(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, y < side / 2 ? (x < side / 2 ? 0xFFFF0000 : 0xFF00FF00)
+                                              : (x < side / 2 ? 0xFF0000FF : 0xFFFFFFFF));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// The preview decodes a picture at the size its small page covers; a tiled fill
+// still repeats at 0.75 units per pixel of the picture itself, as the PDF does.
+TEST(ExportPreview, TiledPicturesKeepTheirTileSizeAtThePreviewsScale)
+{
+    apptest::ensureGuiApp();
+    constexpr int kSource = 512; // a tile of 384 units
+    auto decoded = std::make_shared<core::DecodedPictures>(core::DecodedPictures::BytesOf([](const QString&) {
+        return model::Future<std::optional<QByteArray>>::ready(quadrantsPng(kSource));
+    }));
+    const auto fill = render::ImageFill::make(QStringLiteral("tiles"), {}, true, 0.75, 1);
+    const render::DrawList list(model::Box{0, 0, 800, 100},
+                                {render::DrawPath::make(QString(), model::PathData::rect(0, 0, 800, 100), fill)},
+                                0xFFFFFFFF, QStringLiteral("s"));
+    const ExportPreviewModel model(model::Presentation(), nullptr, {}, PdfExportOptions{}, decoded);
+    apptest::awaitFuture(decoded->prepare(list));
+    int arrivals = 0;
+    const render::DrawListPainter painter(model.pictures([&arrivals] { ++arrivals; }));
+    // 400 pixels across: the fill covers fewer pixels than the picture has.
+    constexpr double kScale = 0.5;
+    // Each paint may start a decode; paint again once it arrived, as the preview does.
+    QImage out;
+    for (int seen = -1; seen != arrivals;) {
+        seen = arrivals;
+        out = render::rasterise(list, painter, int(800 * kScale), int(100 * kScale))
+                  .convertToFormat(QImage::Format_ARGB32);
+        const QDeadlineTimer quiet(2000);
+        while (arrivals == seen && !quiet.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    const double period = 0.75 * kSource * kScale;
+    const int y = int(period / 4);
+    const auto red = [&](int x) { return qRed(out.pixel(x, y)) > 128 && qGreen(out.pixel(x, y)) < 128; };
+    std::vector<int> starts;
+    for (int x = 0; x < out.width(); ++x)
+        if (red(x) && (x == 0 || !red(x - 1)))
+            starts.push_back(x);
+    ASSERT_EQ(starts.size(), size_t(std::ceil(out.width() / period)));
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i], i * period, 1) << "tile " << i;
 }
 
 } // namespace pellavo::desktop::export_dialogs_test

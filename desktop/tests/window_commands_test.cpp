@@ -464,7 +464,8 @@ TEST(Dispatcher, ImageExportAndItsPreviewDrawTheMastersPictureBackgroundAsTheDri
     const model::Presentation deck = actor->open(file).result.get().presentation;
     const auto pictures = core::DecodedPictures::ofPackage(actor, deck);
     const auto driverDeck = std::make_shared<const render::SlideImageDeck>(render::SlideImageDeck{
-        deck, [pictures](const QString& id, double width, double height) { return pictures->image(id, width, height); },
+        deck,
+        [pictures](const QString& id, double width, double height) { return pictures->picture(id, width, height); },
         {}});
     render::SlideImagePool pool(render::FontRegistry::shared(), 1);
     for (int i = 0; i < 2; ++i) {

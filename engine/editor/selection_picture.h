@@ -6,6 +6,8 @@
 // display's pixel ratio (at least 2) but never over 4096 pixels a side.
 #pragma once
 
+#include "render/backends/resolved_picture.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QStringList>
@@ -23,7 +25,7 @@ namespace pellavo::engine {
 class EditorController;
 
 using PictureProducer = std::function<std::optional<QByteArray>()>;
-using SelectionPictureResolver = std::function<QImage(const QString& assetId, double width, double height)>;
+using SelectionPictureResolver = render::PictureResolver;
 
 // None when the ids have no bounds on the shown slide.
 [[nodiscard]] PictureProducer selectionPicture(EditorController& controller,

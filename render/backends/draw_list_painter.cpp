@@ -327,9 +327,9 @@ const DrawListPainter& DrawListPainter::livePreviews()
     return painter;
 }
 
-QImage DrawListPainter::resolve(const QString& assetId, double width, double height) const
+ResolvedPicture DrawListPainter::resolve(const QString& assetId, double width, double height) const
 {
-    return m_resolver ? m_resolver(assetId, width, height) : QImage();
+    return m_resolver ? m_resolver(assetId, width, height) : ResolvedPicture();
 }
 
 void DrawListPainter::paintList(Canvas& canvas, const DrawList& list, bool background, double pixelScale) const
@@ -532,16 +532,34 @@ void DrawListPainter::fillPicture(Canvas& canvas, const QPainterPath& uiPath, co
     }();
     const model::Affine space = fill.space ? fill.space->transform : model::Affine::identity;
     const double s = space.scaleFactor();
-    const QImage picture = resolve(fill.assetId, pixelScale * s * area.width / std::max(fill.crop.width, kMinCrop),
-                                   pixelScale * s * area.height / std::max(fill.crop.height, kMinCrop));
+    ResolvedPicture resolved = resolve(fill.assetId,
+                                       pixelScale * s * area.width / std::max(fill.crop.width, kMinCrop),
+                                       pixelScale * s * area.height / std::max(fill.crop.height, kMinCrop));
+    const double tileScale = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
+    if (const QSize source = resolved.sourceSize(); fill.tile && !source.isEmpty()) {
+        // A tile is tileScale list units per source pixel: it covers the source size
+        // times the device pixels per source pixel, which is what is asked for (no
+        // more than the source has) unless the first answer already holds that much.
+        const double perSource = std::min(pixelScale * s * tileScale, 1.0);
+        const double wantedWidth = source.width() * perSource, wantedHeight = source.height() * perSource;
+        if (resolved.image.width() < std::floor(wantedWidth) || resolved.image.height() < std::floor(wantedHeight)) {
+            ResolvedPicture tile = resolve(fill.assetId, wantedWidth, wantedHeight);
+            if (!tile.image.isNull())
+                resolved = std::move(tile);
+        }
+    }
+    const QImage& picture = resolved.image;
     canvas.save();
     canvas.clipPath(uiPath);
     if (picture.isNull()) {
         canvas.fillPath(uiPath, QBrush(QColor::fromRgba(kPlaceholderArgb)));
     } else if (fill.tile) {
-        const double tileScale = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
+        // Each decoded pixel stands for source / decoded source pixels.
+        const QSize source = resolved.sourceSize();
         QBrush brush(picture);
-        brush.setTransform(qtTransform(space.multiply(boxTransform(area, tileScale))));
+        const model::Affine perPixel = model::Affine::scale(double(source.width()) / picture.width(),
+                                                            double(source.height()) / picture.height());
+        brush.setTransform(qtTransform(space.multiply(boxTransform(area, tileScale)).multiply(perPixel)));
         canvas.fillPath(uiPath, brush, opacityAlpha(fill.opacity) / 255.0);
     } else {
         if (!(space == model::Affine::identity))
@@ -561,9 +579,9 @@ void DrawListPainter::paintImage(Canvas& canvas, const DrawImage& image, double 
     const double s = image.transform.scaleFactor();
     const double wanted = image.width * pixelScale * s / std::max(image.crop.width, kMinCrop);
     const double wantedHeight = image.height * pixelScale * s / std::max(image.crop.height, kMinCrop);
-    QImage picture = resolve(image.assetId, wanted, wantedHeight);
+    QImage picture = resolve(image.assetId, wanted, wantedHeight).image;
     if (picture.isNull() && image.fallback)
-        picture = resolve(*image.fallback, wanted, wantedHeight);
+        picture = resolve(*image.fallback, wanted, wantedHeight).image;
     if (picture.isNull())
         canvas.fillRect(target, kPlaceholderArgb);
     else

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "render/backends/gradient_paint.h"
+#include "render/backends/resolved_picture.h"
 #include "render/drawlist/draw_op.h"
 
 #include <QImage>
@@ -45,10 +46,6 @@ class DrawGroup;
 class ImageFill;
 class ShadowCache;
 class ShapedTextCache;
-
-// (asset id, wanted width, wanted height in device pixels) to the decoded picture,
-// or a null image while it is not available.
-using PictureResolver = std::function<QImage(const QString& assetId, double width, double height)>;
 
 // The alpha byte of an opacity: clamped to 0..1, times 255, rounded half away from
 // zero (NaN gives 0).
@@ -144,7 +141,7 @@ private:
     void paintPath(Canvas& canvas, const DrawOpRef& op, const DrawPath& path, double pixelScale) const;
     void paintText(Canvas& canvas, const DrawOpRef& op, const DrawText& text) const;
     void paintGroup(Canvas& canvas, const DrawOpRef& op, const DrawGroup& group, double pixelScale) const;
-    [[nodiscard]] QImage resolve(const QString& assetId, double width, double height) const;
+    [[nodiscard]] ResolvedPicture resolve(const QString& assetId, double width, double height) const;
 
     PictureResolver m_resolver;
     Paths m_paths = Paths::kept;

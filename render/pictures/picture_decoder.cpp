@@ -6,6 +6,7 @@
 #include "render/vector/svg_sanitizer.h"
 
 #include "model/media/image_format.h"
+#include "model/media/image_probe.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -32,6 +33,19 @@ namespace {
 // Qt's own cap on one image allocation, raised so that every picture within the
 // pixel limit decodes at four bytes a pixel.
 constexpr int kDecodeAllocationMiB = int((PictureDecoder::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
+
+// The image reader's name of a raster format; null for the others.
+const char* readerFormatOf(model::ImageFormat format)
+{
+    switch (format) {
+    case model::ImageFormat::jpeg: return "jpeg";
+    case model::ImageFormat::png: return "png";
+    case model::ImageFormat::gif: return "gif";
+    case model::ImageFormat::bmp: return "bmp";
+    case model::ImageFormat::webp: return "webp";
+    default: return nullptr;
+    }
+}
 
 // A reader of the bytes in that format, never guessing another, with the raised cap.
 class RasterReader {
@@ -169,16 +183,10 @@ QSize PictureDecoder::rasterTargetSize(int width, int height, int side)
 
 QImage PictureDecoder::decodeRaster(const QByteArray& bytes, int side)
 {
-    const char* format = nullptr;
     const model::ImageFormat detected = model::ImageFormats::detect(bytes);
-    switch (detected) {
-    case model::ImageFormat::jpeg: format = "jpeg"; break;
-    case model::ImageFormat::png: format = "png"; break;
-    case model::ImageFormat::gif: format = "gif"; break;
-    case model::ImageFormat::bmp: format = "bmp"; break;
-    case model::ImageFormat::webp: format = "webp"; break;
-    default: throw PictureFormatUnsupported(model::imageFormatName(detected));
-    }
+    const char* format = readerFormatOf(detected);
+    if (!format)
+        throw PictureFormatUnsupported(model::imageFormatName(detected));
     RasterReader reader(bytes, format);
     const QSize natural = reader->size();
     if (!natural.isValid() || natural.isEmpty())
@@ -202,6 +210,22 @@ QImage PictureDecoder::decodeRaster(const QByteArray& bytes, int side)
 QByteArray PictureDecoder::metafileToSvgBytes(const QByteArray& bytes, const FontMapping& fonts)
 {
     return MetafileSvg::resolveFonts(MetafileSvg::toSvg(bytes), fonts).toUtf8();
+}
+
+std::optional<QSize> PictureDecoder::sourceSize(const QByteArray& bytes)
+{
+    if (const char* format = readerFormatOf(model::ImageFormats::detect(bytes))) {
+        // The size decodeRaster scales from.
+        RasterReader reader(bytes, format);
+        const QSize natural = reader->size();
+        if (natural.isValid() && !natural.isEmpty())
+            return natural;
+        return std::nullopt;
+    }
+    const std::optional<model::ImageProbe> probe = model::ImageProbe::probe(bytes);
+    if (!probe)
+        return std::nullopt;
+    return QSize(int(probe->width()), int(probe->height()));
 }
 
 QImage PictureDecoder::decode(const QByteArray& bytes, int side, const FontMapping& fonts)
@@ -252,6 +276,7 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
     if (format != model::ImageFormat::emf && format != model::ImageFormat::wmf) {
         runOnWorker([bytes = std::move(bytes), side, format, guard, done = std::move(done)]() mutable {
             auto result = std::make_shared<PictureResult>();
+            result->source = PictureDecoder::sourceSize(bytes).value_or(QSize());
             try {
                 result->image = format == model::ImageFormat::svg ? PictureDecoder::rasterizeSvg(bytes, side)
                                                                   : PictureDecoder::decodeRaster(bytes, side);
@@ -263,7 +288,12 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
         return;
     }
     // Metafiles: convert on a worker, map the fonts here, draw on a worker again.
-    runOnWorker([bytes = std::move(bytes), side, guard, done = std::move(done)]() mutable {
+    runOnWorker([bytes = std::move(bytes), side, guard, answer = std::move(done)]() mutable {
+        const QSize source = PictureDecoder::sourceSize(bytes).value_or(QSize());
+        std::function<void(PictureResult)> done = [source, answer = std::move(answer)](PictureResult result) {
+            result.source = source;
+            answer(std::move(result));
+        };
         auto svg = std::make_shared<QString>();
         std::exception_ptr error;
         try {
@@ -275,14 +305,14 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
         postBack(std::move(guard), [svg = std::move(svg), error = std::move(error), side, guard = std::move(forRaster),
                                     done = std::move(done)]() mutable {
             if (error) {
-                done(PictureResult{QImage(), error});
+                done(PictureResult{QImage(), error, {}});
                 return;
             }
             QByteArray text;
             try {
                 text = MetafileSvg::resolveFonts(*svg, PictureDecoder::registryFonts()).toUtf8();
             } catch (...) {
-                done(PictureResult{QImage(), std::current_exception()});
+                done(PictureResult{QImage(), std::current_exception(), {}});
                 return;
             }
             rasterizeOnWorker(std::move(text), side, guard, std::move(done));

@@ -52,10 +52,12 @@ private:
     std::string m_what;
 };
 
-// The outcome of an asynchronous decode: an image, or the error it raised.
+// The outcome of an asynchronous decode: an image, or the error it raised, and the
+// picture's own pixel size (sourceSize; empty when it cannot be told).
 struct PictureResult {
     QImage image;
     std::exception_ptr error;
+    QSize source;
 };
 
 class PictureDecoder {
@@ -82,6 +84,10 @@ public:
     [[nodiscard]] static QImage rasterizeSvg(const QByteArray& bytes, int side);
     // The SVG text of a WMF or EMF picture with its fonts mapped. Throws MetafileRefused.
     [[nodiscard]] static QByteArray metafileToSvgBytes(const QByteArray& bytes, const FontMapping& fonts);
+    // The pixel size of the picture itself, from its header: a raster picture's own
+    // pixels, a vector picture's size at 96 per inch; none when it cannot be told.
+    // Never throws.
+    [[nodiscard]] static std::optional<QSize> sourceSize(const QByteArray& bytes);
     // Any accepted picture, synchronously (metafile fonts through `fonts`).
     [[nodiscard]] static QImage decode(const QByteArray& bytes, int side, const FontMapping& fonts);
 
@@ -94,7 +100,8 @@ public:
     [[nodiscard]] static QString errorTypeName(const std::exception_ptr& error);
 };
 
-// Decodes on the picture workers and answers on `context`'s thread. `side` >= 1.
+// Decodes on the picture workers and answers on `context`'s thread, with the
+// picture's own size even when the decode fails. `side` >= 1.
 void decodePicture(QByteArray bytes, int side, QObject* context, std::function<void(PictureResult)> done);
 
 // decodePicture at min(maxSide, 4096), answering no image on any failure after

@@ -59,6 +59,7 @@ struct SlideImages::LevelEntry {
 
 struct SlideImages::AssetEntry {
     std::optional<ImageMeta> meta;
+    QSize source; // as the decodes tell it
     bool metaPending = false;
     bool unavailable = false;
     std::map<ImageLevel, std::shared_ptr<LevelEntry>> levels;
@@ -102,7 +103,8 @@ std::optional<ImageMeta> MediaImageSource::meta(const QString& assetId) const
     const model::Ref<model::MediaItem> item = m_presentationOf().find<model::MediaItem>(assetId);
     if (!item || item->mediaKind() != model::MediaKind::image)
         return std::nullopt;
-    return ImageMeta{item->pixelWidth().value_or(4096), item->pixelHeight().value_or(4096)};
+    return ImageMeta{item->pixelWidth().value_or(4096), item->pixelHeight().value_or(4096),
+                     item->pixelWidth() && item->pixelHeight()};
 }
 
 void MediaImageSource::announceChanged(const QString& assetId)
@@ -291,6 +293,7 @@ bool SlideImages::lookup(const QString& assetId, ImageLevel level, ImageView& vi
         answer->lastUsedGeneration = m_generation;
         view.image = answer->image;
         view.level = answerLevel;
+        view.source = asset.source;
         return true;
     }
     if (!asset.levels.empty() &&
@@ -367,6 +370,8 @@ void SlideImages::load(const LoadRequest& request)
 void SlideImages::finishLoad(const LoadRequest& request, PictureResult result)
 {
     LevelEntry& entry = *request.entry;
+    if (!result.source.isEmpty())
+        request.asset->source = result.source;
     if (result.error) {
         try {
             std::rethrow_exception(result.error);
@@ -522,14 +527,16 @@ void SlideImages::dispose()
 
 // ---- SlideImagesResolver
 
-QImage SlideImagesResolver::operator()(const QString& assetId, double width, double height)
+ResolvedPicture SlideImagesResolver::operator()(const QString& assetId, double width, double height)
 {
     const std::optional<ImageMeta> meta = m_images.metaOf(assetId);
     const ImageLevel level = meta ? SlideImages::levelFor(meta->width, meta->height, width, height)
                                   : ImageLevel::medium;
-    if (m_images.lookup(assetId, level, m_view))
-        return m_view.image;
-    return {};
+    if (!m_images.lookup(assetId, level, m_view))
+        return {};
+    if (!m_view.source.isEmpty())
+        return {m_view.image, m_view.source};
+    return {m_view.image, meta && meta->recorded ? QSize(meta->width, meta->height) : QSize()};
 }
 
 } // namespace pellavo::render

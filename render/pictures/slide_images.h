@@ -15,8 +15,11 @@
 // would not fit beside what the last two generations used. Interface thread only.
 #pragma once
 
+#include "render/backends/resolved_picture.h"
+
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -63,6 +66,7 @@ enum class ImageState : uint8_t { loading, unavailable, ready };
 struct ImageMeta {
     int width = 0;
     int height = 0;
+    bool recorded = true; // false: the item records no size and the sides are a guess
 
     bool operator==(const ImageMeta&) const = default;
 };
@@ -72,6 +76,7 @@ struct ImageView {
     QImage image; // null when nothing was found
     std::optional<ImageLevel> level;
     std::optional<ImageLevel> wanted;
+    QSize source; // the picture's own pixel size as its decodes told it; empty before
 };
 
 // Where the cache gets natural sizes and bytes of assets, and hears of changed bytes.
@@ -88,8 +93,8 @@ public:
     // Always answers later, through a queued call on `context`'s thread.
     void bytes(const QString& assetId, QObject* context, BytesDone done) const;
     // The pixel size of a MediaItem of kind image (4096 for a side it does not
-    // record); none for any other entity or no entity. Synchronous; may throw what
-    // presentationOf throws.
+    // record, and then not recorded); none for any other entity or no entity.
+    // Synchronous; may throw what presentationOf throws.
     [[nodiscard]] std::optional<ImageMeta> meta(const QString& assetId) const;
 
     // Tells every subscriber that the bytes of an asset changed.
@@ -197,11 +202,13 @@ private:
 };
 
 // The painter's picture lookup over one cache: asset id and the device-pixel size at
-// which the whole, uncropped picture is drawn in; the decoded image or a null one.
+// which the whole, uncropped picture is drawn in; the decoded image or a null one,
+// with the picture's own pixel size as its decodes told it as its source, or before
+// any told it the size the item records.
 class SlideImagesResolver {
 public:
     explicit SlideImagesResolver(SlideImages& images) : m_images(images) {}
-    QImage operator()(const QString& assetId, double width, double height);
+    ResolvedPicture operator()(const QString& assetId, double width, double height);
 
 private:
     SlideImages& m_images;

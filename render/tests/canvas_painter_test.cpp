@@ -597,6 +597,64 @@ TEST(CanvasPainter, TiledPictureFillRepeatsEverySeventyTwoUnitsForNinetySixPixel
         EXPECT_TRUE(near(out.pixel(x, y), argb, 0)) << x << "," << y;
 }
 
+// A tile is 0.75 units per source pixel wherever it is drawn: the resolver's decode,
+// smaller than the source or as big, only changes how sharp it is.
+TEST(CanvasPainter, TiledPictureFillKeepsItsTileSizeWhateverSizeThePictureWasDecodedAt)
+{
+    constexpr int kSource = 64; // the picture's own pixels; the tile is 48 units
+    struct Case {
+        const char* name;
+        int decoded; // the side the resolver answers with; 0: the side asked, up to the source
+        bool tellsSource;
+        double scale; // device pixels per unit
+        double shapeSide;
+    };
+    const Case cases[] = {
+        {"the source itself", kSource, true, 2, 400},
+        {"a quarter-size decode", 16, true, 2, 400},
+        {"a quarter-size decode on a thumbnail", 16, true, 0.25, 400},
+        {"a plain image, which is its own source", kSource, false, 2, 400},
+        {"decoded at the size asked, in a shape smaller than a tile", 0, true, 1, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<double, double>> asked;
+        const DrawListPainter painter([&](const QString&, double w, double h) -> ResolvedPicture {
+            asked.emplace_back(w, h);
+            const int side = c.decoded > 0 ? c.decoded : std::min(int(std::ceil(std::max(w, h))), kSource);
+            return {quadrants(side), c.tellsSource ? QSize(kSource, kSource) : QSize()};
+        });
+        const auto fill = ImageFill::make(QStringLiteral("t"), {}, true, 0.75, 1);
+        const auto shape
+            = DrawPath::make(QString(), PathData::rect(0, 0, c.shapeSide, std::min(c.shapeSide, 100.0)), fill);
+        const auto list = listOf({shape}, 0, 400, 100);
+        const QImage out = paint(*list, painter, c.scale);
+        const double period = 0.75 * kSource * c.scale;
+        // Along a row through the red and green quadrants, red runs start every period
+        // and end half a period later.
+        const int y = int(period / 4);
+        const int across = int(std::lround(c.shapeSide * c.scale));
+        const auto red = [&](int x) { return qRed(out.pixel(x, y)) > 128 && qGreen(out.pixel(x, y)) < 128; };
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < across; ++x)
+            if (red(x) && (x == 0 || !red(x - 1)))
+                runs.emplace_back(x, across);
+            else if (!red(x) && x > 0 && red(x - 1))
+                runs.back().second = x;
+        const size_t tiles = size_t(std::ceil(across / period));
+        EXPECT_EQ(runs.size(), tiles);
+        if (runs.size() != tiles)
+            continue;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_NEAR(runs[i].first, i * period, 1) << "run " << i;
+            if (runs[i].second < across)
+                EXPECT_NEAR(runs[i].second, (i + 0.5) * period, 1) << "run " << i;
+        }
+        if (c.decoded == 0) // the tile was asked for at the device pixels it covers
+            EXPECT_EQ(asked.back(), (std::pair<double, double>(48, 48)));
+    }
+}
+
 TEST(CanvasPainter, StretchedPictureFillCoversItsSpaceClippedToThePath)
 {
     const QImage picture = quadrants(10);

@@ -81,7 +81,7 @@ struct Fixture {
     {
         Decode& d = decodes.at(i);
         const int side = std::min(d.side, 1024);
-        d.done(PictureResult{QImage(side, side / 2, QImage::Format_ARGB32_Premultiplied), nullptr});
+        d.done(PictureResult{QImage(side, side / 2, QImage::Format_ARGB32_Premultiplied), nullptr, {}});
     }
 
     bool lookup(const QString& id, ImageLevel level, ImageView& view) { return images->lookup(id, level, view); }
@@ -329,7 +329,7 @@ TEST(SlideImages, AssetsTurnUnavailableWhenNothingCanBeShown)
         f.lookup(QString::fromLatin1(id), ImageLevel::medium, view);
     f.settle();
     ASSERT_EQ(f.decodes.size(), 2u);
-    const auto failWith = [](auto error) { return PictureResult{QImage(), std::make_exception_ptr(error)}; };
+    const auto failWith = [](auto error) { return PictureResult{QImage(), std::make_exception_ptr(error), {}}; };
     f.decodes[0].done(failWith(PictureFormatUnsupported(QStringLiteral("heif"))));
     f.decodes[1].done(failWith(ImageOverPixelLimit(20000, 20000)));
     f.settle();
@@ -344,6 +344,51 @@ TEST(SlideImages, AssetsTurnUnavailableWhenNothingCanBeShown)
     EXPECT_EQ(f.decodes.size(), 2u); // a failed level is never retried
 }
 
+// A tiled fill repeats the picture's own pixels: each answer says how many there are,
+// at whatever level it was decoded: as the decodes told it, else as the item records.
+TEST(SlideImages, TheResolverTellsThePicturesOwnPixelSizeWithEveryLevel)
+{
+    Fixture f;
+    f.addPicture(QStringLiteral("a"), 4000, 2000);
+    f.addPicture(QStringLiteral("told"), std::nullopt, std::nullopt);
+    f.addPicture(QStringLiteral("unsized"), std::nullopt, std::nullopt);
+    SlideImagesResolver resolve(*f.images);
+    for (const char* id : {"a", "told", "unsized"})
+        f.known(QString::fromLatin1(id));
+    EXPECT_TRUE(f.images->metaOf(QStringLiteral("a"))->recorded);
+    EXPECT_FALSE(f.images->metaOf(QStringLiteral("unsized"))->recorded);
+    // Asked at two sizes until every level asked for is decoded; only the decodes of
+    // "told" tell its size.
+    size_t finished = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const double width : {100.0, 1000.0})
+            for (const char* id : {"a", "told", "unsized"})
+                (void)resolve(QString::fromLatin1(id), width, width / 2);
+        for (; finished < f.decodes.size(); ++finished) {
+            Decode& d = f.decodes[finished];
+            if (d.bytes != "told") {
+                f.finish(finished);
+                continue;
+            }
+            const int side = std::min(d.side, 1024);
+            d.done(PictureResult{QImage(side, side / 2, QImage::Format_ARGB32_Premultiplied), nullptr, {3000, 1500}});
+        }
+        f.settle();
+    }
+    for (const double width : {100.0, 1000.0}) {
+        const ResolvedPicture sized = resolve(QStringLiteral("a"), width, width / 2);
+        ASSERT_FALSE(sized.image.isNull()) << width;
+        EXPECT_EQ(sized.image.width(), width < 256 ? 256 : 1024);
+        EXPECT_EQ(sized.source, QSize(4000, 2000)) << width;
+        EXPECT_EQ(resolve(QStringLiteral("told"), width, width / 2).source, QSize(3000, 1500)) << width;
+        // Told by nobody, its sides are a guess: the image is its own source.
+        const ResolvedPicture unsized = resolve(QStringLiteral("unsized"), width, width / 2);
+        ASSERT_FALSE(unsized.image.isNull()) << width;
+        EXPECT_EQ(unsized.source, QSize()) << width;
+        EXPECT_EQ(unsized.sourceSize(), unsized.image.size()) << width;
+    }
+}
+
 TEST(SlideImages, TheResolverDecodesRealPicturesInTheBackground)
 {
     gui_app::ensureGuiApp();
@@ -354,23 +399,29 @@ TEST(SlideImages, TheResolverDecodesRealPicturesInTheBackground)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&buffer, "png"));
 
-    model::Presentation presentation(model::Presentation::Store().put(
-        QStringLiteral("pic"),
-        model::makeRef<model::MediaItem>(QStringLiteral("pic"), model::MediaKind::image, QStringLiteral("image/png"),
-                                         png.size(), QString(), model::MediaSource{}, 800, 400)));
+    model::Presentation presentation(
+        model::Presentation::Store()
+            .put(QStringLiteral("pic"),
+                 model::makeRef<model::MediaItem>(QStringLiteral("pic"), model::MediaKind::image,
+                                                  QStringLiteral("image/png"), png.size(), QString(),
+                                                  model::MediaSource{}, 800, 400))
+            .put(QStringLiteral("unrecorded"),
+                 model::makeRef<model::MediaItem>(QStringLiteral("unrecorded"), model::MediaKind::image,
+                                                  QStringLiteral("image/png"), png.size(), QString(),
+                                                  model::MediaSource{})));
     MediaImageSource source([&] { return presentation; },
                             [&](const model::MediaItem&, MediaImageSource::BytesDone done) { done(png); });
     SlideImages images(source);
     int decoded = 0;
     images.onChanged = [&](bool structural) { decoded += structural ? 0 : 1; };
     SlideImagesResolver resolve(images);
-    EXPECT_TRUE(resolve(QStringLiteral("pic"), 200, 100).isNull());
+    EXPECT_TRUE(resolve(QStringLiteral("pic"), 200, 100).image.isNull());
     QElapsedTimer timer;
     timer.start();
     QImage image;
     while (image.isNull() && timer.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        image = resolve(QStringLiteral("pic"), 200, 100);
+        image = resolve(QStringLiteral("pic"), 200, 100).image;
     }
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(256, 128)); // small covers 200 × 100
@@ -380,6 +431,14 @@ TEST(SlideImages, TheResolverDecodesRealPicturesInTheBackground)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
     EXPECT_EQ(decoded, 1);
+    // A picture whose item records no size learns it from its decode.
+    ResolvedPicture unrecorded;
+    while (unrecorded.image.isNull() && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        unrecorded = resolve(QStringLiteral("unrecorded"), 20, 10);
+    }
+    EXPECT_EQ(unrecorded.image.size(), QSize(256, 128));
+    EXPECT_EQ(unrecorded.source, QSize(800, 400));
 }
 
 } // namespace slide_images_test

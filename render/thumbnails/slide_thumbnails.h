@@ -15,6 +15,7 @@
 #pragma once
 
 #include "model/document/presentation.h"
+#include "render/backends/resolved_picture.h"
 
 #include <QImage>
 #include <QString>
@@ -44,7 +45,7 @@ public:
     static constexpr int kMaxHeight = 16384;
 
     // Picture lookup for the painter: asset id and drawn size in device pixels.
-    using ImageLookup = std::function<QImage(const QString& assetId, double width, double height)>;
+    using ImageLookup = PictureResolver;
     // The slide renderer's list of a slide of a presentation.
     using RenderSlide =
         std::function<std::shared_ptr<const DrawList>(const model::Presentation& document, const QString& slideId)>;

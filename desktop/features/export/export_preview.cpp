@@ -37,7 +37,7 @@ render::PictureResolver ExportPreviewModel::pictures(std::function<void()> arriv
     if (!m_pictures)
         return {};
     return [pictures = m_pictures, arrived = std::move(arrived)](const QString& id, double w, double h) {
-        return pictures->imageOrLater(id, w, h, arrived);
+        return pictures->pictureOrLater(id, w, h, arrived);
     };
 }
 

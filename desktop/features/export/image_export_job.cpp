@@ -157,7 +157,7 @@ void slide(const ImageRunRef& run)
                                         : render::SlideImageFormat::png;
                 run->encoding = render::SlideImageExport::renderFile(
                     *list, format, size.first, size.second, run->request.options.jpegQuality,
-                    [decoded](const QString& id, double w, double h) { return decoded->image(id, w, h); });
+                    [decoded](const QString& id, double w, double h) { return decoded->picture(id, w, h); });
             } catch (...) {
                 finish(run, std::current_exception());
                 return;
