@@ -35,6 +35,13 @@ uint64_t rotl(uint64_t x, int k)
 constexpr char16_t kIdAlphabet[] = u"abcdefghijklmnopqrstuvwxyz234567";
 constexpr qsizetype kRandomPartLength = 16;
 
+// The one letter that starts every id of a kind.
+char16_t kindPrefix(IdKind kind)
+{
+    static constexpr char16_t prefixes[] = {u's', u'o', u'l', u'm', u't', u'y', u'i', u'e'};
+    return prefixes[static_cast<int>(kind)];
+}
+
 class DefaultRandomIdSource final : public RandomIdSource {
 public:
     explicit DefaultRandomIdSource(RandomDraw draw) : m_draw(std::move(draw)) {}
@@ -59,11 +66,6 @@ public:
     }
 
 private:
-    static char16_t kindPrefix(IdKind kind)
-    {
-        static constexpr char16_t prefixes[] = {u's', u'o', u'l', u'm', u't', u'y', u'i', u'e'};
-        return prefixes[static_cast<int>(kind)];
-    }
     uint32_t draw() { return m_random ? m_random->nextBelow(32) : m_draw(32); }
 
     RandomDraw m_draw;
@@ -82,8 +84,7 @@ bool Ids::isValid(QStringView id)
 
 QString idKindPrefix(IdKind kind)
 {
-    static const char* const prefixes[] = {"s", "o", "l", "m", "t", "y", "i", "e"};
-    return QString::fromLatin1(prefixes[static_cast<int>(kind)]);
+    return QString(QChar(kindPrefix(kind)));
 }
 
 QString idKindName(IdKind kind)
