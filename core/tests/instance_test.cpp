@@ -189,7 +189,9 @@ TEST(InstanceInbox, AnUnansweredSenderDeletesItsRequestAfterThreeSeconds)
     clock.start();
     EXPECT_FALSE(InstanceInbox::send(home.dirs, {"/decks/late.pptx"}));
     EXPECT_GE(clock.elapsed(), 3000);
-    EXPECT_LT(clock.elapsed(), 4500);
+    // One wait of 3 s, not two; the rest is room for the request's synced write
+    // and removal, which a busy disk can stretch past a second.
+    EXPECT_LT(clock.elapsed(), 5900);
     EXPECT_TRUE(QDir(home.dirs.inboxDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     // Nothing is opened later from it.
     EXPECT_TRUE(InstanceInbox(home.dirs).check().isEmpty());

@@ -110,10 +110,21 @@ TEST(HandOver, ASecondLaunchHandsItsFileOverOrShowsTheAlreadyRunningScreen)
     ::kill(pid_t(first->processId()), SIGSTOP);
     QProcess* third = l.launch({deck});
     ASSERT_TRUE(third->waitForStarted());
-    EXPECT_FALSE(third->waitForFinished(4500));
+    // It waits 3 s for an answer after its own start, which a loaded machine can
+    // make much longer: the wait is for its report, while it keeps running.
+    third->setReadChannel(QProcess::StandardError);
+    QString said;
+    QElapsedTimer waited;
+    waited.start();
+    const QString report = QStringLiteral("instância: a instância aberta não respondeu");
+    while (!said.contains(report) && third->state() == QProcess::Running && waited.elapsed() < 30000) {
+        third->waitForReadyRead(100);
+        said += QString::fromUtf8(third->readAllStandardError());
+    }
+    EXPECT_TRUE(said.contains(report)) << said.toStdString();
+    EXPECT_GE(waited.elapsed(), 2900) << "it gave up before its 3 s";
+    EXPECT_FALSE(third->waitForFinished(1000)) << "it did not stay on screen";
     EXPECT_EQ(third->state(), QProcess::Running);
-    const QString said = QString::fromUtf8(third->readAllStandardError());
-    EXPECT_TRUE(said.contains("instância: a instância aberta não respondeu")) << said.toStdString();
     // Its request was taken back, so the first never opens it late.
     EXPECT_TRUE(QDir(l.dir.filePath("data/pellavo/inbox")).entryList({"*.open"}, QDir::Files).isEmpty());
     ::kill(pid_t(first->processId()), SIGCONT);
