@@ -108,7 +108,7 @@ const OpcRelationship* PptxPart::relationship(std::optional<QStringView> id) con
 const OpcRelationship* PptxPart::relationshipOfType(QStringView type) const
 {
     const OpcRelationship* found = nullptr;
-    anyRelationship([&found, type](const OpcRelationship& relationship) {
+    (void)anyRelationship([&found, type](const OpcRelationship& relationship) {
         if (relationship.type != type)
             return false;
         found = &relationship;
