@@ -182,6 +182,32 @@ const XElement* elementAt(const XElement* root, int64_t at)
     return element;
 }
 
+// Puts into `part` the place in its source text of every anchor of `opened`
+// into the part whose tree is `document`; false when one of them has none.
+bool placeAnchors(const PptxAnchors& opened, const XNode* document, PptxAnchors::WrittenPart& part)
+{
+    using Map = PptxAnchors::WrittenAnchor::Map;
+    bool placed = true;
+    const auto place = [&](Map map, const QString& key, uint32_t index, const XElement* element) {
+        if (!element || documentOf(element) != document)
+            return;
+        if (element->start() < 0)
+            placed = false;
+        else
+            part.anchors.push_back({map, index, key, element->start(), element->name()});
+    };
+    for (const auto& [key, element] : opened.elements)
+        place(Map::element, key, 0, element);
+    for (const auto& [key, element] : opened.textBodies)
+        place(Map::textBody, key, 0, element);
+    for (const auto& [key, element] : opened.styles)
+        place(Map::style, key, 0, element);
+    for (const auto& [key, list] : opened.paragraphs)
+        for (size_t i = 0; i < list.size(); ++i)
+            place(Map::paragraph, key, uint32_t(i), list[i].second);
+    return placed;
+}
+
 } // namespace
 
 void PptxPatcher::finish()
@@ -586,7 +612,6 @@ void PptxPatcher::finish()
 
 std::optional<PptxAnchors::WrittenPart> PptxPatcher::releaseOpened(const QString& partName)
 {
-    using Map = PptxAnchors::WrittenAnchor::Map;
     auto& opened = *std::const_pointer_cast<PptxAnchors>(m_baselineAnchors);
     const auto* held = opened.parts.find(partName);
     if (!held || !*held || !(*held)->root())
@@ -594,24 +619,7 @@ std::optional<PptxAnchors::WrittenPart> PptxPatcher::releaseOpened(const QString
     const XNode* document = &(*held)->document();
     const auto in = [document](const XElement* element) { return element && documentOf(element) == document; };
     PptxAnchors::WrittenPart part{partName, {}};
-    bool placed = true;
-    const auto place = [&](Map map, const QString& key, uint32_t index, const XElement* element) {
-        if (!in(element))
-            return;
-        if (element->start() < 0)
-            placed = false;
-        else
-            part.anchors.push_back({map, index, key, element->start(), element->name()});
-    };
-    for (const auto& [key, element] : opened.elements)
-        place(Map::element, key, 0, element);
-    for (const auto& [key, element] : opened.textBodies)
-        place(Map::textBody, key, 0, element);
-    for (const auto& [key, element] : opened.styles)
-        place(Map::style, key, 0, element);
-    for (const auto& [key, list] : opened.paragraphs)
-        for (size_t i = 0; i < list.size(); ++i)
-            place(Map::paragraph, key, uint32_t(i), list[i].second);
+    bool placed = placeAnchors(opened, document, part);
     // A slide kept for an undone deletion holds its tree as opened as well.
     for (const auto& [slideId, retired] : opened.retiredSlides)
         if (retired.slideXml.get() == held->get() || retired.notesXml.get() == held->get())
@@ -645,7 +653,6 @@ std::optional<PptxAnchors::WrittenPart> PptxPatcher::releaseOpened(const QString
 
 void PptxPatcher::release(PptxAnchors& opened, PptxAnchors& next)
 {
-    using Map = PptxAnchors::WrittenAnchor::Map;
     for (const PptxAnchors::WrittenPart& pending : next.unsettled) {
         const auto* held = opened.parts.find(pending.name);
         if (!held || !*held)
@@ -653,25 +660,7 @@ void PptxPatcher::release(PptxAnchors& opened, PptxAnchors& next)
         const XNode* document = &(*held)->document();
         const auto in = [document](const XElement* element) { return element && documentOf(element) == document; };
         PptxAnchors::WrittenPart part{pending.name, {}};
-        bool placed = true;
-        const auto place = [&](Map map, const QString& key, uint32_t index, const XElement* element) {
-            if (!in(element))
-                return;
-            if (element->start() < 0)
-                placed = false;
-            else
-                part.anchors.push_back({map, index, key, element->start(), element->name()});
-        };
-        for (const auto& [key, element] : opened.elements)
-            place(Map::element, key, 0, element);
-        for (const auto& [key, element] : opened.textBodies)
-            place(Map::textBody, key, 0, element);
-        for (const auto& [key, element] : opened.styles)
-            place(Map::style, key, 0, element);
-        for (const auto& [key, list] : opened.paragraphs)
-            for (size_t i = 0; i < list.size(); ++i)
-                place(Map::paragraph, key, uint32_t(i), list[i].second);
-        if (!placed)
+        if (!placeAnchors(opened, document, part))
             continue;
         for (PptxAnchors* anchors : {&opened, &next}) {
             for (auto* map : {&anchors->elements, &anchors->textBodies, &anchors->styles})
