@@ -425,6 +425,52 @@ TEST(PptxPatchAdds, ASlideRemovedBySaveComesBackByteForByte)
     EXPECT_TRUE(slideXml.contains(QStringLiteral("<p:cNvPr id=\"7\"  name=\"P\"/>")));
 }
 
+// A slide whose shapes are animated, removed and put back: taking its shapes
+// out one by one (each with its effects, the timing going with the last one, a
+// second alternate form after the first) leaves the file's slide to come back
+// byte for byte.
+TEST(PptxPatchAdds, AnAnimatedSlideRemovedBySaveComesBackByteForByte)
+{
+    const auto effect = [](int shape) {
+        return "<p:par><p:cTn id=\"" + QByteArray::number(shape + 10) + "\" presetID=\"1\" presetClass=\"entr\" "
+            "fill=\"hold\" nodeType=\"clickEffect\"><p:childTnLst><p:set><p:cBhvr><p:cTn id=\""
+            + QByteArray::number(shape + 20) + "\" dur=\"1\"/><p:tgtEl><p:spTgt spid=\"" + QByteArray::number(shape)
+            + "\"/></p:tgtEl></p:cBhvr></p:set></p:childTnLst></p:cTn></p:par>";
+    };
+    const auto timing = [&effect](std::initializer_list<int> shapes) {
+        QByteArray effects;
+        QByteArray builds;
+        for (const int shape : shapes) {
+            effects += effect(shape);
+            builds += "<p:bldP spid=\"" + QByteArray::number(shape) + "\" grpId=\"0\"/>";
+        }
+        return "<p:timing><p:tnLst><p:par><p:cTn id=\"1\" nodeType=\"tmRoot\"><p:childTnLst>" + effects
+            + "</p:childTnLst></p:cTn></p:par></p:tnLst><p:bldLst>" + builds + "</p:bldLst></p:timing>";
+    };
+    const QByteArray alternate = "<mc:AlternateContent xmlns:mc=\"" + PptxNamespaces::mc.toUtf8()
+        + "\"><mc:Choice Requires=\"p\">" + timing({2}) + "</mc:Choice><mc:Fallback>" + timing({2, 3})
+        + "</mc:Fallback></mc:AlternateContent>";
+    for (const QByteArray& timed : {timing({2, 3}), alternate}) {
+        SCOPED_TRACE(timed.constData());
+        PptxPackageFixture fixture{0};
+        fixture.addSlide(slideWith(shapeXml(2, "keep")));
+        const QByteArray animated = pptxSlideXml(
+            "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+            "<p:grpSpPr/>" + shapeXml(2, "a") + shapeXml(3, "b") + shapeXml(4, "c") + "</p:spTree></p:cSld>" + timed);
+        fixture.addSlide(animated);
+        Opened opened(fixture.bytes());
+        const QString slidePart = PptxPackageFixture::slide(2);
+        ASSERT_EQ(opened.package.readBytes(slidePart), animated);
+        Saver saver(opened);
+        saver.save(withoutSlide(opened.presentation(), opened.slideId(1)));
+        ASSERT_FALSE(saver.package->contains(slidePart));
+        ASSERT_EQ(PptxReader::read(*saver.package).presentation.slides().size(), 1U);
+
+        saver.save(opened.presentation());
+        EXPECT_EQ(saver.package->readBytes(slidePart), animated);
+    }
+}
+
 TEST(PptxPatchAdds, AnEditedRetiredSlideIsWrittenAfreshUnderANewName)
 {
     TwoSlides deck;

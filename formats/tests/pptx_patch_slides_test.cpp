@@ -350,12 +350,17 @@ TEST(PptxPatchSlides, RemovingAnAnimatedShapeTakesItsEffectsAndBuilds)
         {"the last animated shape", both, {QStringLiteral("2"), QStringLiteral("3")}, QString()},
         {"two effects of one shape, no builds", timingWith(clickGroup(2, 3) + clickGroup(2, 7), {}),
          {QStringLiteral("2")}, QString()},
+        {"a slide without timing", QString(), {QStringLiteral("2")}, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         XmlPart part = slidePart(QStringLiteral("<p:cSld/>") + c.timing);
-        for (const QString& shapeId : c.removed)
-            PptxPatcher::removeAnimationsOf(*part.root(), shapeId);
+        // Each removal answers whether it found a timing to look in.
+        bool timed = !c.timing.isEmpty();
+        for (const QString& shapeId : c.removed) {
+            EXPECT_EQ(PptxPatcher::removeAnimationsOf(*part.root(), shapeId), timed);
+            timed = part.root()->element(PptxNamespaces::p, u"timing") != nullptr;
+        }
         EXPECT_EQ(innerXml(*part.root()), QStringLiteral("<p:cSld/>") + c.expected);
     }
 }

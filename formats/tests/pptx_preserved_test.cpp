@@ -327,8 +327,9 @@ TEST(PptxPreserved, APreviewPictureIsFoundWithoutReadingTheRestOfALargeFrame)
             entityCast<PreservedObject>(r.reader.preservedGraphicFrame(frame, QStringLiteral("o_%1").arg(++n), kSlideId, r.ctx));
         ASSERT_TRUE(object);
         EXPECT_EQ(object->fallback().has_value(), c.picture);
-        if (c.picture)
+        if (c.picture) {
             EXPECT_EQ(object->fallback(), r.mediaOf("ppt/media/image1.png"));
+        }
         EXPECT_EQ(object->base().extras.items().at(0).xml, text);
         const XElement* data = frame.element(PptxNamespaces::a, u"graphic")
                                    ->element(PptxNamespaces::a, u"graphicData")

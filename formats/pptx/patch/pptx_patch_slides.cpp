@@ -56,7 +56,7 @@ std::set<QString> slidesLegacyShapeIds(const XElement& element)
 
 } // namespace
 
-void PptxPatcher::removeAnimationsOf(XElement& root, const QString& shapeId)
+bool PptxPatcher::removeAnimationsOf(XElement& root, const QString& shapeId)
 {
     XElement* timing = root.element(PptxNamespaces::p, u"timing");
     if (!timing) {
@@ -68,7 +68,7 @@ void PptxPatcher::removeAnimationsOf(XElement& root, const QString& shapeId)
         }
     }
     if (!timing)
-        return;
+        return false;
     std::vector<XElement*> targets;
     for (XElement* e : timing->descendants()) {
         if (e->isNamed(PptxNamespaces::p, u"spTgt") && e->attr(u"spid") == shapeId)
@@ -118,7 +118,7 @@ void PptxPatcher::removeAnimationsOf(XElement& root, const QString& shapeId)
                 break;
             if (list->isNamed(PptxNamespaces::p, u"tnLst")) {
                 dropTiming();
-                return;
+                return true;
             }
             if (!list->isNamed(PptxNamespaces::p, u"childTnLst"))
                 break;
@@ -128,7 +128,7 @@ void PptxPatcher::removeAnimationsOf(XElement& root, const QString& shapeId)
                 break;
             if (next == timing || next->isNamed(PptxNamespaces::p, u"timing")) {
                 dropTiming();
-                return;
+                return true;
             }
             node = next;
         }
@@ -138,6 +138,7 @@ void PptxPatcher::removeAnimationsOf(XElement& root, const QString& shapeId)
         if (!builds->firstElement())
             timing->remove(*builds);
     }
+    return true;
 }
 
 void PptxPatcher::patchSlide(const model::EntityDiff& diff)
@@ -410,8 +411,13 @@ void PptxPatcher::removeObject(const model::EntityDiff& diff)
     }
     element->parent()->remove(*element);
     if (part && shapeId) {
-        if (XElement* root = partRoot(*part))
-            removeAnimationsOf(*root, *shapeId);
+        // A slide without a p:timing gets none by removals: it is not searched
+        // again for each of its shapes that goes, so that a slide of many
+        // shapes deleted whole does not walk its tree once per shape.
+        if (XElement* root = partRoot(*part); root && !m_rootsWithoutTiming.count(root)) {
+            if (!removeAnimationsOf(*root, *shapeId))
+                m_rootsWithoutTiming.insert(root);
+        }
     }
 }
 

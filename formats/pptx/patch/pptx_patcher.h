@@ -458,7 +458,8 @@ public:
     void removeObject(const model::EntityDiff& diff);
     // Removes the effects that aim at the shape, the time nodes left empty by
     // that and its build entries; the whole p:timing when nothing is left.
-    static void removeAnimationsOf(XElement& root, const QString& shapeId);
+    // False when the slide has no p:timing.
+    static bool removeAnimationsOf(XElement& root, const QString& shapeId);
     // A slide's timeline written into its existing p:timing, clip playback
     // kept across; refuses "animation" when the file's timing does not allow it.
     void patchTiming(const QString& slideId, const QString& partName, XElement& root,
@@ -633,6 +634,8 @@ private:
     std::vector<QString> m_relistMasters; // insertion order, no repeats
     std::vector<std::pair<QString, QString>> m_dropRelationships;
     OrderedTextMap<std::set<QString>> m_removedLegacyIds;
+    // Part roots that removed objects found without a p:timing.
+    std::unordered_set<const XElement*> m_rootsWithoutTiming;
     std::unordered_map<QString, std::unique_ptr<PatchRefs>> m_refs;
     std::set<std::pair<QString, QString>> m_keptRelationships;
     std::unique_ptr<model::Resolver> m_currentResolver;
