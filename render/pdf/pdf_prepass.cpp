@@ -171,6 +171,12 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide)
     return image;
 }
 
+// The pixel size of a picture's file; the decoded one's when its header gives none.
+std::pair<int, int> naturalSize(const QByteArray& bytes, const QImage& decoded)
+{
+    return imagePixelSize(bytes).value_or(std::pair<int, int>(decoded.width(), decoded.height()));
+}
+
 // PDF viewers ignore a JPEG's orientation tag: only an upright file passes through.
 bool jpegUpright(const QByteArray& bytes)
 {
@@ -313,7 +319,8 @@ QColor argbColor(uint32_t argb)
     return QColor::fromRgba(argb);
 }
 
-// The opacity a fill covers with; its colour does not matter to a silhouette.
+// The opacity a fill covers with; its colour does not matter to a silhouette. A picture
+// fill comes here only when its picture is missing.
 double fillCoverage(const DrawFill& fill)
 {
     const auto meanAlpha = [](const std::vector<GradientStop>& stops) {
@@ -331,10 +338,43 @@ double fillCoverage(const DrawFill& fill)
     return 0;
 }
 
+// A picture fill's coverage: its pixels' alpha times the fill's opacity inside the
+// path, tiled or stretched as the writer places the picture.
+void paintPictureFillCoverage(QPainter& painter, const DrawPath& op, const QPainterPath& path,
+                              const PdfDecodedPicture& picture)
+{
+    const auto& fill = op.fill->as<ImageFill>();
+    const QImage& image = picture.image;
+    if (!(fill.opacity > 0) || image.isNull())
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * std::min(fill.opacity, 1.0));
+    const FillSpace space = fill.space.value_or(FillSpace{op.path.bounds().value_or(Box{})});
+    const Box& b = space.box;
+    if (fill.tile) {
+        // One tile is the file's pixel size at the fill's points per pixel.
+        const double perPixel = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
+        const QSize source = picture.source.isEmpty() ? image.size() : picture.source;
+        const double tw = std::max(source.width() * perPixel, 0.001);
+        const double th = std::max(source.height() * perPixel, 0.001);
+        QBrush brush(image);
+        brush.setTransform(QTransform::fromTranslate(b.x, b.y).scale(tw / image.width(), th / image.height())
+                           * qtTransform(space.transform));
+        painter.fillPath(path, brush);
+    } else {
+        painter.setClipPath(path, Qt::IntersectClip);
+        painter.setTransform(qtTransform(space.transform), true);
+        const double cw = std::max(fill.crop.width, 1e-6), ch = std::max(fill.crop.height, 1e-6);
+        painter.drawImage(QRectF(b.x - fill.crop.left * b.width / cw, b.y - fill.crop.top * b.height / ch,
+                                 b.width / cw, b.height / ch),
+                          image);
+    }
+    painter.restore();
+}
+
 } // namespace
 
-void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops,
-                      const std::function<const QImage*(const QString&)>& pictures)
+void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops, const PdfDecodedPictures& pictures)
 {
     for (const auto& op : ops) {
         painter.save();
@@ -342,7 +382,12 @@ void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops,
         case DrawOp::Kind::path: {
             const auto& path = op->as<DrawPath>();
             const QPainterPath qpath = painterPath(path.path);
-            if (path.fill) {
+            const PdfDecodedPicture* picture = path.fill && path.fill->is<ImageFill>() && pictures
+                                                   ? pictures(path.fill->as<ImageFill>().assetId)
+                                                   : nullptr;
+            if (picture) {
+                paintPictureFillCoverage(painter, path, qpath, *picture);
+            } else if (path.fill) {
                 const double a = fillCoverage(*path.fill);
                 if (a > 0)
                     painter.fillPath(qpath, QColor(0, 0, 0, int(std::round(std::clamp(a, 0.0, 1.0) * 255))));
@@ -386,14 +431,14 @@ void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops,
             else
                 painter.setClipRect(QRectF(0, 0, image.width, image.height), Qt::IntersectClip);
             painter.setOpacity(painter.opacity() * std::min(image.opacity, 1.0));
-            const QImage* picture = pictures ? pictures(image.assetId) : nullptr;
+            const PdfDecodedPicture* picture = pictures ? pictures(image.assetId) : nullptr;
             if (!picture && image.fallback && pictures)
                 picture = pictures(*image.fallback);
             const double cw = std::max(image.crop.width, 1e-6), ch = std::max(image.crop.height, 1e-6);
             const QRectF target(-image.crop.left * image.width / cw, -image.crop.top * image.height / ch,
                                 image.width / cw, image.height / ch);
             if (picture)
-                painter.drawImage(target, *picture);
+                painter.drawImage(target, picture->image);
             else
                 painter.fillRect(QRectF(0, 0, image.width, image.height), QColor(0xE6, 0xE6, 0xE6));
             break;
@@ -516,10 +561,10 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
         return std::nullopt;
     // Shadows need the pixels again: a picture already kept for them is replaced by a
     // larger decode. Others are decoded for shadows only when one asks.
+    const auto natural = naturalSize(bytes, *decoded);
     if (const auto kept = m_decoded.find(id);
-        kept != m_decoded.end() && kept->second && kept->second->width() < decoded->width())
-        kept->second = *decoded;
-    const auto natural = imagePixelSize(bytes).value_or(std::pair<int, int>(decoded->width(), decoded->height()));
+        kept != m_decoded.end() && kept->second && kept->second->image.width() < decoded->width())
+        kept->second = PdfDecodedPicture{*decoded, QSize(natural.first, natural.second)};
     const bool hasMatrix = matrix && matrix->size() == 20;
     if (m_quality == PdfImageQuality::original && !hasMatrix && !m_grayscale && isJpeg(bytes)
         && PdfDocument::canEmbedJpeg(bytes) && jpegUpright(bytes))
@@ -618,14 +663,17 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
     return patch;
 }
 
-const QImage* PdfPrepass::decodedPicture(const QString& id)
+const PdfDecodedPicture* PdfPrepass::decodedPicture(const QString& id)
 {
     auto it = m_decoded.find(id);
     if (it == m_decoded.end()) {
-        std::optional<QImage> decoded;
+        std::optional<PdfDecodedPicture> decoded;
         if (!m_failed.count(id) && m_pictures)
             if (const auto bytes = m_pictures(id))
-                decoded = decodeBounded(*bytes, 4096);
+                if (auto image = decodeBounded(*bytes, 4096)) {
+                    const auto natural = naturalSize(*bytes, *image);
+                    decoded = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
+                }
         it = m_decoded.emplace(id, std::move(decoded)).first;
     }
     return it->second ? &*it->second : nullptr;

@@ -47,16 +47,25 @@ enum class PdfFontRefusal : uint8_t { notTrueType, restrictedLicense, noSubsetti
 // The bytes of a picture by its asset id; none when the session has none.
 using PdfPictureSource = std::function<std::optional<QByteArray>(const QString& assetId)>;
 
-// Paints ops (in their own point space) on a painter already scaled to pixels; the
-// pictures are the decoded ones by asset id (null when absent). Only the coverage
-// of what it paints is used: shadows take their colour from the shadow.
-using PdfOpsPainter = std::function<void(QPainter& painter, const std::vector<DrawOpRef>& ops,
-                                         const std::function<const QImage*(const QString&)>& pictures)>;
+// A picture decoded for painting coverage, with the pixel size of its file (larger
+// than the image's when decoding scaled it down): tiles are sized by the file's.
+struct PdfDecodedPicture {
+    QImage image;
+    QSize source;
+};
 
-// The default painter: paths, strokes, pictures, text and nested groups with their
-// transforms, clips and opacity.
-void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops,
-                      const std::function<const QImage*(const QString&)>& pictures);
+// The decoded pictures by asset id (null when absent).
+using PdfDecodedPictures = std::function<const PdfDecodedPicture*(const QString&)>;
+
+// Paints ops (in their own point space) on a painter already scaled to pixels. Only
+// the coverage of what it paints is used: shadows take their colour from the shadow.
+using PdfOpsPainter
+    = std::function<void(QPainter& painter, const std::vector<DrawOpRef>& ops, const PdfDecodedPictures& pictures)>;
+
+// The default painter: paths, strokes, pictures, picture fills (stretched or tiled,
+// through their pixels' alpha), text and nested groups with their transforms, clips
+// and opacity.
+void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops, const PdfDecodedPictures& pictures);
 
 // The traversal the prepass and the writer agree on: ops in order, a group's shadow
 // before its children. Sizes given to onImage are the points at which the whole
@@ -125,7 +134,7 @@ public:
     void dispose();
 
 private:
-    [[nodiscard]] const QImage* decodedPicture(const QString& id);
+    [[nodiscard]] const PdfDecodedPicture* decodedPicture(const QString& id);
 
     bool m_grayscale;
     PdfPictureSource m_pictures;
@@ -136,7 +145,7 @@ private:
     std::map<QString, PdfImagePlan> m_plans;
     std::set<QString> m_untaken; // keys of m_plans made since the last take
     // Pictures decoded for painting shadows, by id (none: could not be had).
-    std::map<QString, std::optional<QImage>> m_decoded;
+    std::map<QString, std::optional<PdfDecodedPicture>> m_decoded;
     std::set<QString> m_failed;
     int m_rasterisedRuns = 0;
     std::vector<QString> m_refused;

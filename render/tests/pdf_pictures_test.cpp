@@ -2,7 +2,10 @@
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_path.h"
+#include "render/fonts/font_registry.h"
+#include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
+#include "render/tests/gui_app.h"
 #include "render/tests/pdf_test_support.h"
 
 #include <QBuffer>
@@ -185,6 +188,51 @@ TEST(PdfPictures, ShadowPatches)
     EXPECT_TRUE(w.streams.contains("30 0 0 -20 10 40 cm")) << "the coverage placed over the patch box";
     EXPECT_TRUE(w.streams.contains(" gs\n0.125 0.188 0.251 rg\n10 20 30 20 re\nf\n"));
     EXPECT_EQ(w.pdf.count("/Subtype /Image"), 2) << "the grey mask and the picture";
+}
+
+TEST(PdfPictures, TransparentPixelsStayTransparentOnEveryPathThatDrawsAPicture)
+{
+    gui_app::ensureGuiApp();
+    // Clear white, half-covering orange, opaque dark blue, clear black.
+    QImage dog(4, 1, QImage::Format_ARGB32);
+    dog.setPixelColor(0, 0, QColor(255, 255, 255, 0));
+    dog.setPixelColor(1, 0, QColor(200, 100, 50, 128));
+    dog.setPixelColor(2, 0, QColor(10, 20, 30, 255));
+    dog.setPixelColor(3, 0, QColor(0, 0, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "png").write(dog));
+    PdfPrepass prepass(
+        false, [&png](const QString&) { return std::optional<QByteArray>(png); }, PdfImageQuality::screen,
+        FontRegistry::shared());
+    const auto filled = [](double y, bool tile) {
+        return DrawPath::make({}, PathData::rect(0, y, 100, 20),
+                              ImageFill::make(QStringLiteral("dog"), ImageCrop::whole(), tile, 5, 1));
+    };
+    const std::vector<DrawOpRef> ops{picture(QStringLiteral("dog"), DrawImageSpec{.width = 100, .height = 20}),
+                                     filled(30, false), filled(60, true)};
+    const PdfPrepared prepared = prepass.prepare(ops);
+    const Written w = writeSlides({ops}, prepass.takeImagePlans(), {prepared});
+
+    static const QRegularExpression image(
+        QStringLiteral("\\n(\\d+) 0 obj\\n<< /Type /XObject /Subtype /Image /Width 4 /Height 1 "
+                       "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask (\\d+) 0 R"));
+    const auto found = image.match(QString::fromLatin1(w.pdf));
+    ASSERT_TRUE(found.hasMatch()) << "the picture is written with a soft mask";
+    EXPECT_EQ(w.pdf.count("/Subtype /Image"), 2) << "the picture and its mask, once for every use";
+    const auto samples = [&w](int object) {
+        const QByteArray body = objectBody(w.pdf, object);
+        return body.mid(body.indexOf(">>\nstream\n") + 10);
+    };
+    EXPECT_EQ(samples(found.captured(2).toInt()).left(4), QByteArray("\x00\x80\xff\x00", 4))
+        << "the mask is the alpha: nothing shows where the picture is clear";
+    EXPECT_EQ(samples(found.captured(1).toInt()).mid(3, 6), QByteArray("\xc8\x64\x32\x0a\x14\x1e", 6))
+        << "the colours are straight, not darkened by their alpha";
+
+    // The picture, the stretched fill and each of the 4 by 1 tiles of 20 by 5 points.
+    const QString name = QStringLiteral("/Im%1 Do").arg(found.captured(1));
+    EXPECT_EQ(w.streams.count(name.toLatin1()), 1 + 1 + 5 * 4) << w.streams.toStdString();
 }
 
 } // namespace pdf_pictures_test

@@ -51,6 +51,17 @@ DrawOpRef picture(const QString& id, double w, double h, std::optional<std::vect
     return DrawImage::make(std::nullopt, spec);
 }
 
+// Transparent white on the left half, opaque blue on the right.
+QImage halfClear(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(QColor(255, 255, 255, 0));
+    for (int y = 0; y < h; ++y)
+        for (int x = w / 2; x < w; ++x)
+            image.setPixelColor(x, y, Qt::blue);
+    return image;
+}
+
 // A picture source over a fixed set, counting what it is asked.
 struct Pictures {
     std::map<QString, QByteArray> bytes;
@@ -296,13 +307,8 @@ TEST(PdfPrepass, ShadowPatchesByBlur)
 TEST(PdfPrepass, ShadowOfAPictureFollowsItsAlpha)
 {
     gui_app::ensureGuiApp();
-    QImage half(20, 10, QImage::Format_ARGB32);
-    half.fill(Qt::transparent);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 10; x < 20; ++x)
-            half.setPixelColor(x, y, Qt::blue);
     Pictures pictures;
-    pictures.bytes[QStringLiteral("half")] = encoded(half, "png");
+    pictures.bytes[QStringLiteral("half")] = encoded(halfClear(20, 10), "png");
     PdfPrepass prepass(false, pictures.source(), PdfImageQuality::screen, FontRegistry::shared());
     const auto group = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{picture(QStringLiteral("half"), 20, 10)},
                                        std::nullopt, 1.0, std::nullopt, DrawShadow{0xFF000000, 0, 0, 0});
@@ -317,6 +323,56 @@ TEST(PdfPrepass, ShadowOfAPictureFollowsItsAlpha)
     EXPECT_EQ(alphaAt(4), 0) << "transparent half";
     EXPECT_EQ(alphaAt(15), 255) << "opaque half";
     EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("half")).encoding, PdfImageEncoding::rgba);
+}
+
+TEST(PdfPrepass, ShadowOfAPictureFillFollowsItsAlpha)
+{
+    gui_app::ensureGuiApp();
+    struct Case {
+        const char* name;
+        QImage picture;
+        double width; // of the filled rectangle, 10 points high
+        bool tile;
+        double tileScale;
+        double opacity;
+        ImageCrop crop;
+        std::vector<std::pair<double, int>> alphaAt; // x at mid-height, shadow alpha there
+    };
+    const std::vector<Case> cases{
+        {"stretched", halfClear(20, 10), 40, false, 0.75, 1, ImageCrop::whole(),
+         {{5, 0}, {15, 0}, {25, 255}, {35, 255}}},
+        {"stretched at half opacity", halfClear(20, 10), 40, false, 0.75, 0.5, ImageCrop::whole(), {{5, 0}, {30, 128}}},
+        {"stretched, cropped to the opaque half", halfClear(20, 10), 40, false, 0.75, 1, ImageCrop{0.5, 0, 0.5, 1},
+         {{5, 255}, {35, 255}}},
+        // Tiles of 10 by 5 points.
+        {"tiled", halfClear(20, 10), 40, true, 0.5, 1, ImageCrop::whole(),
+         {{2.5, 0}, {7.5, 255}, {12.5, 0}, {37.5, 255}}},
+        // Decoded at half its 8192 pixels; a tile is still the file's 81.92 points.
+        {"tiled from a picture decoded smaller than its file", halfClear(8192, 4), 100, true, 0.01, 1,
+         ImageCrop::whole(), {{20, 0}, {60, 255}, {90, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pictures pictures;
+        pictures.bytes[QStringLiteral("dog")] = encoded(c.picture, "png");
+        PdfPrepass prepass(false, pictures.source(), PdfImageQuality::screen, FontRegistry::shared());
+        const auto fill = DrawPath::make(
+            {}, PathData::rect(0, 0, c.width, 10),
+            ImageFill::make(QStringLiteral("dog"), c.crop, c.tile, c.tileScale, c.opacity));
+        const auto group = DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{fill}, std::nullopt, 1.0,
+                                           std::nullopt, DrawShadow{0xFF000000, 0, 0, 0});
+        const PdfPrepared prepared = prepass.prepare({group});
+        ASSERT_EQ(prepared.shadowPatches.size(), 1u);
+        const auto& patch = prepared.shadowPatches[0];
+        ASSERT_TRUE(patch);
+        ASSERT_FALSE(patch->color) << "a sharp shadow is straight RGBA";
+        const double perPoint = patch->pixelWidth / patch->width;
+        const int row = int((5 - patch->y) * perPoint);
+        for (const auto& [x, alpha] : c.alphaAt) {
+            const int column = int((x - patch->x) * perPoint);
+            EXPECT_NEAR(uint8_t(patch->pixels[(row * patch->pixelWidth + column) * 4 + 3]), alpha, 1) << "at x " << x;
+        }
+    }
 }
 
 } // namespace pdf_prepass_test
