@@ -252,8 +252,14 @@ void PptxPatcher::finish()
                 returnFreedPages(part->source().units().size());
             }
             XWrittenPlaces places;
-            edit.replace(name, part->utf8Bytes(places));
+            // Once the tree as opened went, the working tree goes with this
+            // patch when its anchors find their places in the written text:
+            // its text need not be held beside the bytes written from it.
+            const bool withoutText = starts && part->writesWithoutText();
+            edit.replace(name, withoutText ? part->utf8BytesWithoutText(places) : part->utf8Bytes(places));
             WrittenPlaces found(opened, *part, places);
+            if (withoutText && !found.sound())
+                part->restoreText(); // the next anchors go over to the working tree
             if (found.sound())
                 written.emplace(name, std::move(found));
             if (starts && found.sound())
