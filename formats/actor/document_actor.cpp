@@ -16,7 +16,28 @@
 #include <thread>
 #include <variant>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace pellavo::formats {
+
+namespace {
+
+// Hands back to the system the pages of the large new entries a save just
+// let go of, before the check reads the written file into pages of its own:
+// the allocator would otherwise keep them with the thread that made them.
+void returnPagesOfWrittenEntries(int64_t bytes)
+{
+#if defined(__GLIBC__)
+    if (bytes >= int64_t(8) << 20)
+        malloc_trim(0);
+#else
+    (void)bytes;
+#endif
+}
+
+} // namespace
 
 StagedEntry StagedEntry::of(const PlannedEntry& entry)
 {
@@ -276,8 +297,13 @@ private:
                 // The new bytes are in the temporary file and the writer reads
                 // its entries no more: they need not wait through the read-back.
                 // A save that fails from here patches anew when it is retried.
+                int64_t newBytes = 0;
+                for (const PlannedEntry& entry : planned)
+                    if (const NewEntry* fresh = entry.asNew())
+                        newBytes += fresh->bytes.size();
                 edit = PackageEdit(package);
                 std::vector<PlannedEntry>().swap(planned);
+                returnPagesOfWrittenEntries(newBytes);
                 auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
                 try {
                     // The trees the check reads of what was written carry the

@@ -188,6 +188,8 @@ CodecReadBack PptxCodec::readBack(Package& package, const std::set<QString>& lef
 {
     PptxReader reader(package);
     reader.leaveOut(leftOut);
+    // What the check does not compare, it need not hold beside the open document.
+    reader.leaveOutPreservedMarkup();
     PptxDocument document = reader.read();
     // Only the parts are kept: a save settles its anchors with the trees read.
     auto parts = std::make_shared<PptxAnchors>();

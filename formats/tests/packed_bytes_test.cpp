@@ -53,7 +53,7 @@ TEST(PackedBytes, GivesBackTheBytesHeldEitherWay)
     EXPECT_EQ(deflated.bytes(), bytes);
 }
 
-// Stretches summed in order, with gaps between them skipped, from the start,
+// Stretches summed (and read) in order, with gaps between them skipped, from the start,
 // up to the end, empty ones, and a stretch longer than the reader's buffer.
 TEST(PackedBytes, ReaderSumsStretchesInOrder)
 {
@@ -68,8 +68,16 @@ TEST(PackedBytes, ReaderSumsStretchesInOrder)
         for (const auto& [from, to] : stretches)
             EXPECT_EQ(reader.crc32(from, to), libdeflate_crc32(0, bytes.constData() + from, size_t(to - from)))
                 << from << ".." << to;
+        // The same stretches handed over as bytes, in pieces.
+        PackedBytes::Reader pieces(packed);
+        for (const auto& [from, to] : stretches) {
+            QByteArray read;
+            pieces.read(from, to, [&read](QByteArrayView piece) { read.append(piece); });
+            EXPECT_EQ(read, bytes.mid(from, to - from)) << from << ".." << to;
+        }
         // Backwards, or past the end.
         EXPECT_EQ(problemOf([&] { (void)reader.crc32(3, 4); }), PackageProblem::corrupted);
+        EXPECT_EQ(problemOf([&] { pieces.read(3, 4, [](QByteArrayView) {}); }), PackageProblem::corrupted);
         PackedBytes::Reader fresh(packed);
         EXPECT_EQ(problemOf([&] { (void)fresh.crc32(0, n + 1); }), PackageProblem::corrupted);
     }

@@ -8,6 +8,7 @@
 #include "formats/tests/pptx_patch_fixture.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/preserved_object.h"
 #include "model/objects/slide_object.h"
 #include "model/text/text_body.h"
 
@@ -150,6 +151,46 @@ TEST(PptxReadBack, SlidesLeftOutKeepTheirPlaceUnparsedAndUncompared)
     const CodecReadBack past = codec.readBack(brokenPackage, {kSlide2});
     EXPECT_EQ(past.slidesLeftOut, std::vector<size_t>{1});
     EXPECT_EQ(past.presentation.slides().size(), 1u);
+}
+
+TEST(PptxReadBack, PreservedObjectsAreComparedWithoutACopyOfTheirMarkup)
+{
+    PptxPackageFixture fixture(0);
+    fixture.addSlide(formats::testing::pptxSlideXml(
+        "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+        "<p:grpSpPr/><p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Kept\"/><p:cNvGraphicFramePr/>"
+        "<p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"10\" y=\"20\"/><a:ext cx=\"300\" cy=\"400\"/></p:xfrm>"
+        "<a:graphic><a:graphicData uri=\"urn:pellavo:unknown\"><x:thing xmlns:x=\"urn:pellavo:unknown\" v=\"1\"/>"
+        "</a:graphicData></a:graphic></p:graphicFrame></p:spTree></p:cSld>"));
+    const QByteArray bytes = fixture.bytes();
+    const auto preservedOf = [](const model::Presentation& p) {
+        const auto slide = p.slides().at(0);
+        const auto object = *p.objectsUnder(*slide).begin();
+        EXPECT_EQ(object->kind(), model::EntityKind::preservedObject);
+        return object;
+    };
+    const auto markupOf = [](const model::Ref<model::SlideObject>& object) {
+        const auto items = object->base().extras.itemsFor(QStringLiteral("element"));
+        return items.size() == 1 ? items.front().xml : QStringLiteral("(no element item)");
+    };
+
+    Package package = formats::testing::openPackage(bytes);
+    const PptxDocument whole = PptxReader::read(package);
+    const auto opened = preservedOf(whole.presentation);
+    EXPECT_TRUE(markupOf(opened).contains(u"urn:pellavo:unknown"));
+
+    Package again = formats::testing::openPackage(bytes);
+    PptxCodec codec;
+    const CodecReadBack back = codec.readBack(again, {});
+    const auto checked = preservedOf(back.presentation);
+    EXPECT_TRUE(markupOf(checked).isEmpty());
+    // Everything else of the object reads as it does when opened.
+    EXPECT_EQ(checked->id(), opened->id());
+    EXPECT_EQ(checked->base().frame, opened->base().frame);
+    EXPECT_EQ(checked->base().name, opened->base().name);
+    EXPECT_EQ(model::entityCast<model::PreservedObject>(checked)->preservedKind(),
+              model::entityCast<model::PreservedObject>(opened)->preservedKind());
+    EXPECT_TRUE(SaveCheck::compare(whole.presentation, back.presentation).isEmpty());
 }
 
 } // namespace pptx_read_back_test

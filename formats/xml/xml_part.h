@@ -61,6 +61,18 @@ public:
     // bytes() of a changed UTF-8 part, recording where the elements written
     // went (offsets in the text without its byte-order mark).
     [[nodiscard]] QByteArray utf8Bytes(XWrittenPlaces& places) const;
+    // Whether utf8BytesWithoutText can write the part: a changed UTF-8 part
+    // read narrow, whose tree copied every value it keeps out of the text.
+    [[nodiscard]] bool writesWithoutText() const;
+    // utf8Bytes(places) with the decoded text let go of first: the stretches
+    // written unchanged are copied from the kept bytes as they are inflated,
+    // so that a large part's text and the bytes written in its place are not
+    // held at once. The same bytes and places. The tree cannot be read
+    // afterwards until restoreText(); a write that cannot go without the text
+    // restores it and writes as utf8Bytes does.
+    [[nodiscard]] QByteArray utf8BytesWithoutText(XWrittenPlaces& places);
+    // Decodes the kept bytes again into the text the tree reads.
+    void restoreText();
 
 private:
     XmlPart() = default;

@@ -882,6 +882,11 @@ XDocument::XDocument(XSourceKey, XArena* arena, std::vector<XNodePtr> children)
     adoptAll(std::move(children));
 }
 
+void XDocument::swapText(XSource& text)
+{
+    std::swap(arena() ? arena()->text : m_ownText, text);
+}
+
 void XDocument::adoptAll(std::vector<XNodePtr> children)
 {
     kids().reserve(arena(), children.size());

@@ -39,6 +39,7 @@
 #include <span>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -407,6 +408,24 @@ struct XWrittenPlaces {
     std::vector<Place> places; // in writing order
 };
 
+// What writing an element rebuilt from its source reads of that text besides
+// the stretches it copies: the '/' of a self-closing start tag, the start of
+// the end tag (-1 for what the element has not).
+struct XRebuiltMark {
+    int64_t slash = -1;
+    int64_t endTag = -1;
+};
+using XRebuiltMarks = std::unordered_map<const XElement*, XRebuiltMark>;
+
+// The stretches of a text a tree let go of, from what the text was decoded
+// from (see XmlTextOut::copyLostText).
+class XLostText {
+public:
+    virtual ~XLostText() = default;
+    // Appends the UTF-8 bytes of the text's code units [from, to).
+    virtual void appendUtf8(int64_t from, int64_t to, QByteArray& out) = 0;
+};
+
 // Where a tree writes its XML text: a string, or UTF-8 bytes. Bytes are
 // converted a piece at a time from a short text buffer, never between the
 // halves of a surrogate pair, so they are those of the whole text converted
@@ -436,6 +455,25 @@ public:
         if (m_bytes)
             convert(true);
     }
+    // Into bytes: the stretches of `text`, which the tree let go of, come
+    // from `lost`, and what rebuilt elements read of it from `marks` (both
+    // must outlive the writing).
+    void copyLostText(const XSource& text, XLostText& lost, const XRebuiltMarks& marks)
+    {
+        m_lostText = &text;
+        m_lost = &lost;
+        m_marks = &marks;
+    }
+    // The marks of an element whose text went; null when its text is at hand.
+    [[nodiscard]] const XRebuiltMark* lostMarks(const XElement& element, const XSource& text) const
+    {
+        if (&text != m_lostText)
+            return nullptr;
+        const auto found = m_marks->find(&element);
+        if (found == m_marks->end())
+            throw std::logic_error("XmlTextOut: an element rebuilt without its text");
+        return &found->second;
+    }
     // Where written elements are recorded; none when null.
     void recordInto(XWrittenPlaces* places)
     {
@@ -458,6 +496,9 @@ private:
     int64_t m_converted = 0; // units converted into bytes so far
     XWrittenPlaces* m_places = nullptr;
     int64_t m_origin = 0;
+    const XSource* m_lostText = nullptr;
+    XLostText* m_lost = nullptr;
+    const XRebuiltMarks* m_marks = nullptr;
 };
 
 // Only the reader can make nodes that point into a source text.
@@ -506,6 +547,15 @@ public:
     // gives it, without the whole text held at once.
     // With places, records where the elements written went.
     [[nodiscard]] QByteArray toXmlUtf8(QByteArrayView prefix = {}, XWrittenPlaces* places = nullptr) const;
+    // toXmlUtf8 of a tree whose text went: its stretches come from `lost`,
+    // what rebuilt elements read of it from `marks` (see noteRebuiltMarks);
+    // `units` is the length the text had.
+    [[nodiscard]] QByteArray toXmlUtf8WithoutText(QByteArrayView prefix, XWrittenPlaces* places, XLostText& lost,
+                                                  const XRebuiltMarks& marks, int64_t units) const;
+    // Builds every child list writing the node reads and notes into `marks`
+    // what it reads of the text inside the elements it rebuilds, so that the
+    // node can be written once the text went.
+    void noteRebuiltMarks(XRebuiltMarks& marks) const;
 
     template <class T>
     [[nodiscard]] bool is() const { return T::matches(m_kind); }
@@ -1012,6 +1062,8 @@ public:
                                    const std::function<bool(const XElement&)>& found) const;
 
     void writeInto(XmlTextOut& out) const override;
+    // What writing the element rebuilt from its source reads of the text.
+    [[nodiscard]] XRebuiltMark rebuiltMark() const;
 
     // An element read into arena; name and namespaceUri live as long as it.
     XElement(XSourceKey, XArena* arena, int64_t start, const QString* name, const QString* namespaceUri);
@@ -1190,6 +1242,11 @@ public:
     [[nodiscard]] XElement* root() const { return firstElement(); }
 
     void writeInto(XmlTextOut& out) const override;
+
+    // Exchanges the text the tree was read from with `text`: the nodes keep
+    // their spans, but nothing may read the tree's text while it is away
+    // (its holder lets it go while the tree is written without it).
+    void swapText(XSource& text);
 
 private:
     friend class XNode;

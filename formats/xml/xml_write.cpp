@@ -4,6 +4,7 @@
 #include "formats/xml/xml_tree.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace pellavo::formats {
 
@@ -215,6 +216,16 @@ QByteArray xmlTextToUtf8(QStringView text, QByteArrayView prefix)
 
 void XmlTextOut::append(const XSource& source, int64_t from, int64_t to)
 {
+    if (&source == m_lostText) {
+        if (from >= to)
+            return;
+        // What is waiting goes first; a stretch of the text never starts
+        // with the second half of a pair.
+        convert(true);
+        m_lost->appendUtf8(from, to, *m_bytes);
+        m_converted += to - from;
+        return;
+    }
     if (!m_bytes) {
         source.appendTo(m_text, from, to);
         return;
@@ -246,27 +257,62 @@ void XNode::writeTo(QString& out) const
     writeInto(text);
 }
 
-QByteArray XNode::toXmlUtf8(QByteArrayView prefix, XWrittenPlaces* places) const
+namespace {
+
+// The UTF-8 text of a node, written into bytes sized ahead: `units` is the
+// length of the text it was read from (0 when none). `lost` copies the
+// stretches of its text when that went.
+QByteArray writeUtf8(const XNode& node, QByteArrayView prefix, XWrittenPlaces* places, int64_t units,
+                     const std::function<void(XmlTextOut&)>& lost = {})
 {
     QByteArray bytes;
     // About the size of the text it was read from: the bytes of a large part
     // wait in memory until the package is written.
-    qsizetype units = 0;
-    if (unchanged())
-        units = qsizetype(end() - start());
-    else if (kind() == Kind::document && source().size() > 0)
-        units = source().size() + source().size() / 16;
-    bytes.reserve(prefix.size() + units);
+    qsizetype reserved = 0;
+    if (node.unchanged())
+        reserved = qsizetype(node.end() - node.start());
+    else if (node.kind() == XNode::Kind::document && units > 0)
+        reserved = qsizetype(units + units / 16);
+    bytes.reserve(prefix.size() + reserved);
     bytes.append(prefix);
     QString buffer;
     buffer.reserve(XmlTextOut::kPiece + XmlTextOut::kPiece / 4);
     XmlTextOut out(buffer, bytes);
     out.recordInto(places);
-    writeInto(out);
+    if (lost)
+        lost(out);
+    node.writeInto(out);
     out.finish();
     if (bytes.capacity() - bytes.size() > bytes.size() / 16)
         bytes.squeeze();
     return bytes;
+}
+
+} // namespace
+
+QByteArray XNode::toXmlUtf8(QByteArrayView prefix, XWrittenPlaces* places) const
+{
+    return writeUtf8(*this, prefix, places, source().size());
+}
+
+QByteArray XNode::toXmlUtf8WithoutText(QByteArrayView prefix, XWrittenPlaces* places, XLostText& lost,
+                                       const XRebuiltMarks& marks, int64_t units) const
+{
+    return writeUtf8(*this, prefix, places, units,
+                     [&](XmlTextOut& out) { out.copyLostText(source(), lost, marks); });
+}
+
+void XNode::noteRebuiltMarks(XRebuiltMarks& marks) const
+{
+    if (unchanged())
+        return;
+    const auto* parent = tryAs<XParent>();
+    if (!parent)
+        return;
+    if (const auto* element = tryAs<XElement>(); element && element->start() >= 0)
+        marks.emplace(element, element->rebuiltMark());
+    for (const auto& child : parent->childNodes())
+        child->noteRebuiltMarks(marks);
 }
 
 // ---------------------------------------------------------------- writeTo
@@ -346,10 +392,14 @@ void XElement::writeInto(XmlTextOut& out) const
             writeNewAttribute(out.text(), a);
 
     const int64_t tagEnd = startTagEnd();
+    const XRebuiltMark* lost = out.lostMarks(*this, src);
     int64_t h = tagEnd - 1;
     if (m_selfClosing) {
-        while (h > e && src.at(qsizetype(h)) != u'/')
-            --h;
+        if (lost)
+            h = lost->slash;
+        else
+            while (h > e && src.at(qsizetype(h)) != u'/')
+                --h;
         if (kids().empty()) {
             copySpan(out, src, e, tagEnd);
             return;
@@ -366,9 +416,30 @@ void XElement::writeInto(XmlTextOut& out) const
         out.text() += *m_name;
         out.text() += u'>';
     } else {
-        const qsizetype endTag = src.lastEndTag(qsizetype(end()) - 1);
+        const int64_t endTag = lost ? lost->endTag : int64_t(src.lastEndTag(qsizetype(end()) - 1));
         copySpan(out, src, endTag, end());
     }
+}
+
+XRebuiltMark XElement::rebuiltMark() const
+{
+    XRebuiltMark mark;
+    if (start() < 0)
+        return mark;
+    const XSource& src = source();
+    int64_t e = nameEnd();
+    for (const auto& a : attrs())
+        if (a.readFromSource())
+            e = a.valueEnd() + 1;
+    if (m_selfClosing) {
+        int64_t h = startTagEnd() - 1;
+        while (h > e && src.at(qsizetype(h)) != u'/')
+            --h;
+        mark.slash = h;
+    } else {
+        mark.endTag = src.lastEndTag(qsizetype(end()) - 1);
+    }
+    return mark;
 }
 
 } // namespace pellavo::formats

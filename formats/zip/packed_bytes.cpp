@@ -85,14 +85,23 @@ PackedBytes::Reader::~Reader()
 
 uint32_t PackedBytes::Reader::crc32(int64_t from, int64_t to)
 {
+    uint32_t crc = 0;
+    read(from, to, [&crc](QByteArrayView piece) {
+        crc = libdeflate_crc32(crc, piece.data(), size_t(piece.size()));
+    });
+    return crc;
+}
+
+void PackedBytes::Reader::read(int64_t from, int64_t to, const std::function<void(QByteArrayView)>& piece)
+{
     if (from < m_position || to < from || to > m_bytes.size())
         broken();
     if (!m_inflater) {
         m_position = to;
-        return libdeflate_crc32(0, m_bytes.m_plain.constData() + from, size_t(to - from));
+        piece(QByteArrayView(m_bytes.m_plain.constData() + from, to - from));
+        return;
     }
     Inflater& in = *m_inflater;
-    uint32_t crc = 0;
     while (m_position < to) {
         if (in.ended)
             broken();
@@ -109,10 +118,10 @@ uint32_t PackedBytes::Reader::crc32(int64_t from, int64_t to)
             broken();
         // The part of what came out that lies at or after `from`.
         const int64_t skip = std::clamp<int64_t>(from - m_position, 0, produced);
-        crc = libdeflate_crc32(crc, in.buffer.constData() + skip, size_t(produced - skip));
+        if (produced > skip)
+            piece(QByteArrayView(in.buffer.constData() + skip, produced - skip));
         m_position += produced;
     }
-    return crc;
 }
 
 } // namespace pellavo::formats

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -52,6 +53,9 @@ public:
         // last call ended (what lies between is skipped). Throws
         // PackageRejected(corrupted) when the stream ends early or is broken.
         [[nodiscard]] uint32_t crc32(int64_t from, int64_t to);
+        // The bytes [from, to), handed to `piece` a piece at a time; from is
+        // never before where the last call ended. Throws as crc32 does.
+        void read(int64_t from, int64_t to, const std::function<void(QByteArrayView)>& piece);
 
     private:
         struct Inflater;

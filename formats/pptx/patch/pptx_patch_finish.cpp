@@ -238,6 +238,8 @@ void PptxPatcher::finish()
     // Released parts whose written text cannot hold their anchors: those go
     // over to the working tree once the next anchors are made.
     std::vector<std::pair<PptxAnchors::WrittenPart, const XmlPart*>> unplaced;
+    // Written parts whose working tree let its text go (see XmlPart::utf8BytesWithoutText).
+    std::set<QString> textAway;
     for (const auto& [name, part] : m_parts) {
         if (isRemoved(name) || !part->changed())
             continue;
@@ -252,8 +254,16 @@ void PptxPatcher::finish()
                 returnFreedPages(part->source().units().size());
             }
             XWrittenPlaces places;
-            edit.replace(name, part->utf8Bytes(places));
+            // Once the tree as opened went, the working tree goes with this
+            // patch when its anchors find their places in the written text:
+            // its text need not be held beside the bytes written from it.
+            const bool withoutText = starts && part->writesWithoutText();
+            edit.replace(name, withoutText ? part->utf8BytesWithoutText(places) : part->utf8Bytes(places));
             WrittenPlaces found(opened, *part, places);
+            if (withoutText && !found.sound())
+                part->restoreText(); // the next anchors go over to the working tree
+            else if (withoutText)
+                textAway.insert(name);
             if (found.sound())
                 written.emplace(name, std::move(found));
             if (starts && found.sound())
@@ -584,8 +594,13 @@ void PptxPatcher::finish()
             next->unsettled.push_back(std::move(part));
             continue;
         }
-        if (releasedPart != released.end())
-            toWorking(releasedPart->second, **m_parts.find(name));
+        if (releasedPart != released.end()) {
+            XmlPart& working = **m_parts.find(name);
+            // The anchors go over to the working tree, read again from its text.
+            if (textAway.count(name))
+                working.restoreText();
+            toWorking(releasedPart->second, working);
+        }
         const auto inPart = [&places](const XElement* element) {
             return element && places.holds(documentOf(element));
         };

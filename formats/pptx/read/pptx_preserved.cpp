@@ -126,7 +126,8 @@ model::Ref<model::SlideObject> PptxReader::preserved(const XElement& element, co
     model::ObjectBase base = objectBase(element, id, parentId, ctx, std::move(input));
     const QString partName = ctx.part ? ctx.part->name() : QString();
     model::Extras extras(model::SourceFormat::pptx,
-                         {model::ExtraItem{QStringLiteral("element"), element.name(), element.toXmlString()},
+                         {model::ExtraItem{QStringLiteral("element"), element.name(),
+                                           m_preservedMarkup ? element.toXmlString() : QString()},
                           model::ExtraItem{QStringLiteral("part"), QString(), partName}});
     // The click action and the match key stay in the kept XML only: a writer
     // puts the element back as it was.

@@ -161,6 +161,12 @@ public:
     // slide list but are neither parsed nor read: a check of a save passes
     // over slides it knows are unchanged. Set before read().
     void leaveOut(std::set<QString> slideParts) { m_leftOut = std::move(slideParts); }
+    // Preserved objects are read without a copy of their markup (their
+    // "element" item is empty): a check of a save compares their kind and
+    // place, never their markup, and the open document already holds it, a
+    // table too large to read as a table taking as much as its slide's text.
+    // Set before read().
+    void leaveOutPreservedMarkup() { m_preservedMarkup = false; }
 
     // --- services shared by every kind reader ---
     [[nodiscard]] Package& package() const { return m_package; }
@@ -351,6 +357,7 @@ private:
     std::unique_ptr<PptxPictureImporter> m_pictures;
     std::unique_ptr<PptxShapeStyles> m_styles;
     std::set<QString> m_leftOut;
+    bool m_preservedMarkup = true;
     // The slides and their relationships, read on helper threads while the
     // masters and the slides before them are read.
     std::unique_ptr<PartReadAhead> m_readAhead;
