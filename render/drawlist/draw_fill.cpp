@@ -2,6 +2,9 @@
 
 #include "model/base/hash.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pellavo::render {
 
 using model::hashAll;
@@ -51,6 +54,12 @@ bool RadialGradientFill::equalsSameKind(const DrawFill& other) const
 {
     const auto& o = static_cast<const RadialGradientFill&>(other);
     return stops == o.stops && centerX == o.centerX && centerY == o.centerY && space == o.space;
+}
+
+std::pair<double, double> ImageFill::tileSize(double sourceWidth, double sourceHeight) const
+{
+    const double perPixel = tileScale > 0 && std::isfinite(tileScale) ? tileScale : 0.75;
+    return {std::max(sourceWidth * perPixel, 0.001), std::max(sourceHeight * perPixel, 0.001)};
 }
 
 size_t ImageFill::hash() const

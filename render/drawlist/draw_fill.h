@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace pellavo::render {
@@ -173,6 +174,11 @@ public:
     const double tileScale; // points per source pixel when tiled
     const double opacity;   // 0..1
     const std::optional<FillSpace> space; // absent: the bounds of the filled path
+
+    // The points one tile covers, width and height, for a picture of the given source
+    // pixels: tileScale points a pixel, 0.75 (96 pixels an inch) when the fill gives
+    // none, and never less than a thousandth of a point.
+    [[nodiscard]] std::pair<double, double> tileSize(double sourceWidth, double sourceHeight) const;
 
     [[nodiscard]] Kind kind() const override { return kKind; }
     [[nodiscard]] size_t hash() const override;

@@ -65,13 +65,18 @@ void walkOps(const std::vector<DrawOpRef>& ops, const Affine& world, const PdfWa
         switch (op->kind()) {
         case DrawOp::Kind::path: {
             const auto& path = op->as<DrawPath>();
-            if (!walk.onImage || !path.fill || !path.fill->is<ImageFill>())
+            if (!path.fill || !path.fill->is<ImageFill>())
                 break;
             const auto& fill = path.fill->as<ImageFill>();
             const FillSpace space = fill.space.value_or(FillSpace{path.path.bounds().value_or(Box{})});
             const double s = world.multiply(space.transform).scaleFactor();
-            walk.onImage(fill.assetId, std::nullopt, space.box.width * s / std::max(fill.crop.width, 1e-6),
-                         space.box.height * s / std::max(fill.crop.height, 1e-6));
+            if (fill.tile) {
+                if (walk.onTile)
+                    walk.onTile(fill, s);
+            } else if (walk.onImage) {
+                walk.onImage(fill.assetId, std::nullopt, space.box.width * s / std::max(fill.crop.width, 1e-6),
+                             space.box.height * s / std::max(fill.crop.height, 1e-6));
+            }
             break;
         }
         case DrawOp::Kind::text: {
@@ -171,10 +176,25 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide)
     return image;
 }
 
-// The pixel size of a picture's file; the decoded one's when its header gives none.
+// The pixel size of a picture's file, from its header or as the decoder reads it
+// without decoding; none when neither tells.
+std::optional<std::pair<int, int>> filePixelSize(const QByteArray& bytes)
+{
+    if (const auto size = imagePixelSize(bytes))
+        return size;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    if (size.isValid() && !size.isEmpty())
+        return std::pair<int, int>(size.width(), size.height());
+    return std::nullopt;
+}
+
+// The pixel size of a picture's file; the decoded one's when the file tells none.
 std::pair<int, int> naturalSize(const QByteArray& bytes, const QImage& decoded)
 {
-    return imagePixelSize(bytes).value_or(std::pair<int, int>(decoded.width(), decoded.height()));
+    return filePixelSize(bytes).value_or(std::pair<int, int>(decoded.width(), decoded.height()));
 }
 
 // PDF viewers ignore a JPEG's orientation tag: only an upright file passes through.
@@ -353,10 +373,8 @@ void paintPictureFillCoverage(QPainter& painter, const DrawPath& op, const QPain
     const Box& b = space.box;
     if (fill.tile) {
         // One tile is the file's pixel size at the fill's points per pixel.
-        const double perPixel = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
         const QSize source = picture.source.isEmpty() ? image.size() : picture.source;
-        const double tw = std::max(source.width() * perPixel, 0.001);
-        const double th = std::max(source.height() * perPixel, 0.001);
+        const auto [tw, th] = fill.tileSize(source.width(), source.height());
         QBrush brush(image);
         brush.setTransform(QTransform::fromTranslate(b.x, b.y).scale(tw / image.width(), th / image.height())
                            * qtTransform(space.transform));
@@ -492,7 +510,8 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
     struct Need {
         QString id;
         std::optional<std::vector<double>> matrix;
-        double need;
+        double need; // points on the longer side
+        std::vector<std::pair<const ImageFill*, double>> tiles; // tiled fills, with their scales
     };
     std::vector<QString> order;
     std::map<QString, Need> needs;
@@ -503,31 +522,67 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
                         const auto it = needs.find(key);
                         if (it == needs.end()) {
                             order.push_back(key);
-                            needs.emplace(key, Need{id, matrix, need});
+                            needs.emplace(key, Need{id, matrix, need, {}});
                         } else if (need > it->second.need) {
                             it->second.need = need;
                         }
                     },
                     {},
-                    {}});
+                    {},
+                    [&](const ImageFill& fill, double scale) {
+                        const QString key = imageKey(fill.assetId, std::nullopt);
+                        auto it = needs.find(key);
+                        if (it == needs.end()) {
+                            order.push_back(key);
+                            it = needs.emplace(key, Need{fill.assetId, std::nullopt, -HUGE_VAL, {}}).first;
+                        }
+                        it->second.tiles.emplace_back(&fill, scale * pageScale);
+                    }});
     const auto dpi = resolutionOf(m_quality);
     for (const QString& key : order) {
-        const Need& n = needs.at(key);
+        Need& n = needs.at(key);
+        const auto planned = m_plans.find(key);
+        bool asked = false;
+        std::optional<QByteArray> bytes;
+        const auto fetch = [&]() -> const std::optional<QByteArray>& {
+            if (!asked && m_pictures)
+                bytes = m_pictures(n.id);
+            asked = true;
+            return bytes;
+        };
+        if (!n.tiles.empty()) {
+            // A tile shows the whole picture at the fill's size of the file's pixels,
+            // however little of it the path shows; a file that tells no size is wanted
+            // at its own pixels.
+            std::optional<std::pair<int, int>> source;
+            if (planned != m_plans.end())
+                source = std::pair<int, int>(planned->second.naturalWidth, planned->second.naturalHeight);
+            else if (!m_failed.count(n.id) && fetch())
+                source = filePixelSize(*bytes);
+            for (const auto& [fill, scale] : n.tiles) {
+                double need = HUGE_VAL;
+                if (source) {
+                    const auto [tw, th] = fill->tileSize(source->first, source->second);
+                    need = std::max(tw, th) * scale;
+                }
+                if (need > n.need)
+                    n.need = need;
+            }
+        }
         int limit = 4096;
         if (dpi) {
             const double wanted = std::ceil(n.need * *dpi / 72);
             limit = std::isfinite(wanted) ? int(std::clamp(wanted, 16.0, 4096.0)) : 4096;
         }
-        if (const auto it = m_plans.find(key); it != m_plans.end()) {
-            const PdfImagePlan& plan = it->second;
+        if (planned != m_plans.end()) {
+            const PdfImagePlan& plan = planned->second;
             if (std::max(plan.pixelWidth, plan.pixelHeight)
                 >= std::min(limit, std::max(plan.naturalWidth, plan.naturalHeight)))
                 continue;
         }
         if (m_failed.count(n.id))
             continue;
-        const auto bytes = m_pictures ? m_pictures(n.id) : std::nullopt;
-        if (!bytes) {
+        if (!fetch()) {
             m_failed.insert(n.id);
             continue;
         }

@@ -28,6 +28,7 @@ namespace pellavo::render {
 class DrawGroup;
 class DrawText;
 class FontRegistry;
+class ImageFill;
 class PdfShapingFace;
 struct DrawTextRun;
 struct OpenTypeInfo;
@@ -69,13 +70,16 @@ void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops, cons
 
 // The traversal the prepass and the writer agree on: ops in order, a group's shadow
 // before its children. Sizes given to onImage are the points at which the whole
-// source picture would be shown.
+// source picture would be shown. A tiled picture fill goes to onTile instead, with
+// the scale of the world at it: the whole picture is shown at the fill's tile size,
+// which only the picture's pixel size tells.
 struct PdfWalk {
     std::function<void(const QString& id, const std::optional<std::vector<double>>& matrix, double width,
                        double height)>
         onImage;
     std::function<void(const DrawText& op, const DrawTextRun& run, const model::Affine& world)> onRun;
     std::function<void(const DrawGroup& group, const model::Affine& world)> onShadow;
+    std::function<void(const ImageFill& fill, double scale)> onTile;
 };
 void walkOps(const std::vector<DrawOpRef>& ops, const model::Affine& world, const PdfWalk& walk);
 

@@ -687,11 +687,8 @@ private:
         const Box& b = space.box;
         useImage(ctx, found->image);
         if (fill.tile) {
-            // Tiles at the fill's own points per source pixel, as the screen draws
-            // them; 96 pixels an inch when the fill gives none.
-            const double perPixel = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
-            const double tw = std::max(found->naturalWidth * perPixel, 0.001);
-            const double th = std::max(found->naturalHeight * perPixel, 0.001);
+            // Tiles at the fill's own points per source pixel, as the screen draws them.
+            const auto [tw, th] = fill.tileSize(found->naturalWidth, found->naturalHeight);
             const Box area = op.path.bounds().value_or(b);
             const double k0 = std::floor((area.x - b.x) / tw), k1 = std::ceil((area.x + area.width - b.x) / tw);
             const double i0 = std::floor((area.y - b.y) / th), i1 = std::ceil((area.y + area.height - b.y) / th);

@@ -144,6 +144,70 @@ TEST(PdfPrepass, PlansPicturesAtTheSizeTheyAreShown)
     EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("big")).pixelWidth, 625) << "ceil(100 / 0.5 × 1.5 × 150 / 72)";
 }
 
+TEST(PdfPrepass, TiledFillsArePlannedAtTheSizeOfOneTile)
+{
+    gui_app::ensureGuiApp();
+    struct Case {
+        const char* name;
+        QImage picture;
+        const char* format;
+        double tileScale;
+        double worldScale;
+        double pageScale;
+        std::pair<int, int> planned;
+    };
+    // Each fill is a 10-point square at 150 dots per inch, far smaller than one tile.
+    const std::vector<Case> cases{
+        // A tile of 72 by 36 points wants ceil(72 × 150 / 72) pixels on its long side.
+        {"downsampled to one tile", filled(800, 400, Qt::red), "png", 0.09, 1, 1, {150, 75}},
+        {"the world's scale enlarges the tile", filled(800, 400, Qt::red), "png", 0.09, 2, 1, {300, 150}},
+        {"so does the page's", filled(800, 400, Qt::red), "png", 0.09, 1, 1.5, {225, 113}},
+        // 75 by 37.5 points want 157 pixels: never more than the file's own.
+        {"a file smaller than its tile keeps its pixels", filled(100, 50, Qt::red), "png", 0.75, 1, 1, {100, 50}},
+        // 800 × 0.75 × 0.5 = 300 points: ceil(300 × 150 / 72) = 625 pixels.
+        {"no scale of its own: 0.75 points a pixel", filled(800, 400, Qt::red), "png", 0, 0.5, 1, {625, 313}},
+        // No size in a header the prepass reads: the decoder tells it.
+        {"a file whose header tells no size", filled(800, 400, Qt::red), "bmp", 0.09, 1, 1, {150, 75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pictures pictures;
+        pictures.bytes[QStringLiteral("dog")] = encoded(c.picture, c.format);
+        PdfPrepass prepass(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
+        const auto fill = DrawPath::make({}, PathData::rect(0, 0, 10, 10),
+                                         ImageFill::make(QStringLiteral("dog"), ImageCrop::whole(), true, c.tileScale, 1));
+        (void)prepass.prepare({DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{fill},
+                                               Affine::scale(c.worldScale, c.worldScale), 1.0)},
+                              c.pageScale);
+        const PdfImagePlan& plan = prepass.imagePlans().at(QStringLiteral("dog"));
+        EXPECT_EQ(std::make_pair(plan.pixelWidth, plan.pixelHeight), c.planned);
+        EXPECT_EQ(std::make_pair(plan.naturalWidth, plan.naturalHeight),
+                  std::make_pair(c.picture.width(), c.picture.height()))
+            << "the writer sizes the tiles by the file's pixels";
+        EXPECT_EQ(pictures.asked[QStringLiteral("dog")], 1) << "read for its size and its pixels at once";
+    }
+
+    // A picture planned small for a stretched use is planned again for a tile.
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("dog")] = encoded(filled(800, 400, Qt::red), "png");
+    PdfPrepass prepass(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
+    const auto filledWith = [](const QString& id, bool tile) {
+        return DrawPath::make({}, PathData::rect(0, 0, 10, 10), ImageFill::make(id, ImageCrop::whole(), tile, 0.09, 1));
+    };
+    (void)prepass.prepare({filledWith(QStringLiteral("dog"), false)});
+    EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("dog")).pixelWidth, 21) << "ceil(10 × 150 / 72)";
+    (void)prepass.prepare({filledWith(QStringLiteral("dog"), true)});
+    EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("dog")).pixelWidth, 150);
+    (void)prepass.prepare({filledWith(QStringLiteral("dog"), true), filledWith(QStringLiteral("dog"), false)});
+    EXPECT_EQ(pictures.asked[QStringLiteral("dog")], 2) << "a tile already planned is not fetched again";
+
+    // A picture the source does not have is asked once, then no more.
+    (void)prepass.prepare({filledWith(QStringLiteral("gone"), true)});
+    (void)prepass.prepare({filledWith(QStringLiteral("gone"), true)});
+    EXPECT_EQ(prepass.imagePlans().count(QStringLiteral("gone")), 0u);
+    EXPECT_EQ(pictures.asked[QStringLiteral("gone")], 1);
+}
+
 TEST(PdfPrepass, EncodingsByQualityTransparencyAndGreyscale)
 {
     gui_app::ensureGuiApp();
@@ -242,16 +306,23 @@ TEST(PdfPrepass, WalkVisitsShadowsBeforeChildrenWithTheirTransforms)
     const auto fill = DrawPath::make({}, PathData::rect(0, 0, 8, 8),
                                      ImageFill::make(QStringLiteral("f"), ImageCrop{0, 0, 0.5, 1}, false, 1, 1,
                                                      FillSpace{Box{0, 0, 20, 10}}));
+    // A tiled fill goes to onTile alone, with the scale of its space.
+    const auto tiled = DrawPath::make({}, PathData::rect(0, 0, 8, 8),
+                                      ImageFill::make(QStringLiteral("t"), ImageCrop::whole(), true, 1, 1,
+                                                      FillSpace{Box{0, 0, 20, 10}, Affine::scale(2, 2)}));
     std::vector<QString> seen;
-    walkOps({outer, fill}, Affine::identity,
+    walkOps({outer, fill, tiled}, Affine::identity,
             PdfWalk{[&](const QString& id, const auto&, double w, double h) {
                         seen.push_back(id + ' ' + QString::number(w) + 'x' + QString::number(h));
                     },
                     [&](const DrawText&, const DrawTextRun& run, const Affine& t) {
                         seen.push_back(run.text + ' ' + QString::number(t.a) + ' ' + QString::number(t.tx));
                     },
-                    [&](const DrawGroup&, const Affine& t) { seen.push_back("shadow " + QString::number(t.tx)); }});
-    EXPECT_EQ(seen, (std::vector<QString>{"shadow 15", "a 6 15", "b 6 15", "p 30x12", "f 40x10"}));
+                    [&](const DrawGroup&, const Affine& t) { seen.push_back("shadow " + QString::number(t.tx)); },
+                    [&](const ImageFill& tile, double scale) {
+                        seen.push_back("tile " + tile.assetId + ' ' + QString::number(scale));
+                    }});
+    EXPECT_EQ(seen, (std::vector<QString>{"shadow 15", "a 6 15", "b 6 15", "p 30x12", "f 40x10", "tile t 2"}));
 }
 
 TEST(PdfPrepass, ShadowPatchesByBlur)
