@@ -452,6 +452,40 @@ TEST(WorkspaceBloc, AtStartSavedTabsReopenExceptMissingFilesAndPendingRecoveries
     EXPECT_EQ(f.state().offers.size(), 1u);
 }
 
+TEST(WorkspaceBloc, AFileALaunchNamesOpensAfterTheReopenedTabsAndIsTheOneShown)
+{
+    // The launch asks for a file at once after the start, as the program does with
+    // its command line: one of the last run's tabs, or another file.
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {QStringLiteral("c.odp"), {"a.odp", "b.odp", "c.odp"}},
+        {QStringLiteral("d.odp"), {"a.odp", "b.odp", "c.odp", "d.odp"}},
+    };
+    for (const auto& [asked, order] : cases) {
+        WorkspaceFixture f;
+        QStringList last;
+        for (const char* name : {"a.odp", "b.odp", "c.odp", "d.odp"}) {
+            const QString deck = f.writeDeck(QString::fromLatin1(name));
+            if (QString::fromLatin1(name) != QStringLiteral("d.odp"))
+                last << deck;
+        }
+        f.openTabs.save(last, 0);
+        f.bloc->add(std::make_shared<WorkspaceStarted>(true));
+        f.openFiles({f.path(asked)});
+        waitUntil([&f, n = order.size()] {
+            const auto& tabs = f.state().tabs;
+            return tabs.size() >= size_t(n)
+                && std::none_of(tabs.begin(), tabs.end(), [](const auto& t) { return t.opening; });
+        });
+        f.flush();
+        QStringList names;
+        for (const WorkspaceTab& tab : f.state().tabs)
+            names << tab.title.value_or(QString());
+        EXPECT_EQ(names, order) << asked.toStdString();
+        ASSERT_TRUE(f.state().activeId);
+        EXPECT_EQ(f.state().tab(*f.state().activeId)->path, canonical(f.path(asked))) << asked.toStdString();
+    }
+}
+
 TEST(WorkspaceBloc, RecoveryOffersAreKeptDiscardedOrDroppedForThisRunWhenTheRebuildFails)
 {
     WorkspaceFixture f;

@@ -237,6 +237,10 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
             PresenterRun* run = m_services.presenter->run().value();
             delete m_presentation; // before the run it reads goes
             m_presentation = nullptr;
+            // The show covers the window: a message meant for the editor waits
+            // until it ends rather than showing to the audience.
+            if (m_services.toasts)
+                m_services.toasts->setWithheld(run != nullptr);
             if (!run)
                 return;
             m_presentation = new PresentationView(*run, *m_services.presentationSettings, this);

@@ -126,7 +126,9 @@ struct TakingPrintPort final : core::PrintPort {
 
 struct Window : apptest::GuiFirst, SessionFixture {
     // `before` runs before the workspace starts (to leave recovery copies behind).
-    explicit Window(const std::function<void(Window&)>& before = {}, DesktopPresenter* presenter = nullptr)
+    // With the show's settings the window covers itself with the running show.
+    explicit Window(const std::function<void(Window&)>& before = {}, DesktopPresenter* presenter = nullptr,
+                    PresentationSettings* showSettings = nullptr)
     {
         if (before)
             before(*this);
@@ -143,6 +145,7 @@ struct Window : apptest::GuiFirst, SessionFixture {
         services.clipboard = std::make_shared<MemoryClipboard>();
         services.printPort = &printer;
         services.presenter = presenter;
+        services.presentationSettings = showSettings;
         services.layout = layout;
         services.windowPrefs = windowPrefs;
         window = new PellavoWindow(services, &host);
@@ -1257,12 +1260,13 @@ TEST(CanvasDrags, ADragRightAfterAnUndoMovesAsFarAsAnyOther)
     document.removeListener(listener);
 }
 
-// A presenter over a port that reports a second display.
+// A presenter over a port that reports a second display, or only the first.
 struct TwoDisplays {
-    TwoDisplays()
+    explicit TwoDisplays(bool second = true)
     {
-        port.setup.displays = {presenter_fixture::display("a", "Sala", 0, 1920, 1080, 1, true),
-                               presenter_fixture::display("b", "Projetor", 1920, 1280, 720)};
+        port.setup.displays = {presenter_fixture::display("a", "Sala", 0, 1920, 1080, 1, true)};
+        if (second)
+            port.setup.displays.push_back(presenter_fixture::display("b", "Projetor", 1920, 1280, 720));
         port.setup.app = QStringLiteral("a");
     }
     apptest::GuiFirst gui;
@@ -1357,6 +1361,66 @@ TEST(WindowShows, TheAudienceOfANewOrAnEditedDeckGetsItsOpenContentOnTheSecondDi
     ASSERT_TRUE(edited) << "an edited deck shows on the second display";
     EXPECT_EQ(ShowWindow::shapesOf(*edited), open());
     EXPECT_NE(ShowWindow::shapesOf(*edited), saved);
+}
+
+// One display: the show covers the window the toasts live in.
+struct OneScreenShowWindow : TwoDisplays, Window {
+    OneScreenShowWindow() : TwoDisplays(false), Window({}, &presenter, &settings) {}
+    // A toast card is on screen.
+    [[nodiscard]] bool toastShows() const
+    {
+        for (const auto& toast : toasts.toasts())
+            if (ux::UxToast* card = toasts.toastView(toast.id); card && card->isVisible())
+                return true;
+        return false;
+    }
+    static void settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+TEST(WindowShows, ToastsWaitUntilTheShowStartedByF5HasEnded)
+{
+    OneScreenShowWindow w;
+    w.newDeck(2);
+    w.dialogs.nextSavePath = w.path(QStringLiteral("deck.pdf"));
+    w.window->run(C::exportPdf);
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    dialog->actionButtons().back()->buttonProps().onPressed();
+    spinUntil([&] { return w.toastTexts().contains(QStringLiteral("PDF exported: 2 pages.")) && w.toastShows(); },
+              10000);
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    const auto present = [&] {
+        w.press(Qt::Key_F5, Qt::NoModifier);
+        spinUntil([&] { return w.presenter.run().value() != nullptr; }, 5000);
+        OneScreenShowWindow::settle();
+    };
+    const auto endShow = [&] {
+        w.press(Qt::Key_Escape, Qt::NoModifier);
+        spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
+        OneScreenShowWindow::settle();
+    };
+
+    // F5 at once, as a person presenting right after the export does.
+    present();
+    EXPECT_FALSE(w.toastShows()) << "the export's toast shows over the show";
+    endShow();
+    EXPECT_TRUE(w.toastShows()) << "the export's toast does not come back in the editor";
+
+    // With no toast left, one that comes while the show runs waits for its end too.
+    while (!w.toasts.toasts().empty())
+        QTest::mouseClick(w.toasts.toastView(w.toasts.toasts().front().id)->closeButton(), Qt::LeftButton);
+    present();
+    w.toasts.show(w.window, ux::UxToastKind::info, QStringLiteral("Saved."));
+    OneScreenShowWindow::settle();
+    EXPECT_FALSE(w.toastShows()) << "a toast raised during the show shows over it";
+    endShow();
+    EXPECT_TRUE(w.toastShows()) << "the toast held back during the show does not show afterwards";
 }
 
 TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)

@@ -372,6 +372,7 @@ void UxToastService::show(QWidget* context, UxToastKind kind, const QString& mes
         // A child of the window: the window's theme, scope and language reach it.
         m_entry = new UxToastHost(this, overlay->window());
         overlay->insertEntry(m_entry);
+        m_entry->setVisible(!m_withheld);
     }
     m_entry->rebuild();
     emit toastsChanged();
@@ -414,6 +415,17 @@ void UxToastService::setInsets(QMargins insets)
     m_insets = insets;
     if (m_entry) {
         m_entry->place();
+    }
+}
+
+void UxToastService::setWithheld(bool withheld)
+{
+    if (withheld == m_withheld) {
+        return;
+    }
+    m_withheld = withheld;
+    if (m_entry) {
+        m_entry->setVisible(!withheld);
     }
 }
 

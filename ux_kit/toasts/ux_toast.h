@@ -118,6 +118,11 @@ public:
     [[nodiscard]] QMargins insets() const { return m_insets; }
     // Extra room kept from the overlay's right and bottom edges; the toasts move at once.
     void setInsets(QMargins insets);
+    // While withheld (something covers the whole window, as a running show does),
+    // toasts keep their places in the queue but none shows; a card first shown
+    // afterwards starts its countdown then.
+    void setWithheld(bool withheld);
+    [[nodiscard]] bool withheld() const { return m_withheld; }
     // The overlay entry showing the toasts, or null while none is queued.
     [[nodiscard]] QWidget* entry() const;
     // The card showing toast `id`, or null.
@@ -134,6 +139,7 @@ private:
     std::vector<UxToastData> m_toasts;
     QMargins m_insets;
     int m_nextId = 0;
+    bool m_withheld = false;
     QPointer<UxToastHost> m_entry;
     QPointer<ox::OverlayHost> m_overlay;
 };

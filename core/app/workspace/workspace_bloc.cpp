@@ -144,6 +144,8 @@ public:
     std::map<QString, std::shared_ptr<DocumentSession>> sessions;
     std::map<QString, DocumentSession::ListenerId> listeners;
     std::vector<formats::JournalRepair> repairs;
+    // The start-up reopening of the last run's tabs, while it runs.
+    Future<void> reopening = Future<void>::ready();
 
     [[nodiscard]] QObject* context() const { return machine.context(); }
     [[nodiscard]] const WorkspaceState& now() const { return *machine.state(); }
@@ -366,13 +368,14 @@ public:
         if (reopen->isEmpty())
             return Future<void>::ready();
         const int active = saved.active;
-        return openPaths(reopen, 0, publish).then(context(), [this, publish, active] {
+        reopening = openPaths(reopen, 0, publish).then(context(), [this, publish, active] {
             const auto& tabs = now().tabs;
             if (tabs.empty())
                 return;
             const int at = std::clamp(active, 0, int(tabs.size()) - 1);
             put(publish, now().copyWith(std::nullopt, tabs[size_t(at)].id));
         });
+        return reopening;
     }
 
     Future<void> onNew(const std::shared_ptr<WorkspaceNewRequested>& event, const Emitter& publish)
@@ -394,9 +397,14 @@ public:
 
     Future<void> onOpen(const std::shared_ptr<WorkspaceOpenRequested>& event, const Emitter& publish)
     {
-        return openPaths(std::make_shared<const QStringList>(event->paths), 0, publish).then(context(), [event] {
-            event->result.complete();
-        });
+        // Files asked for while the last run's tabs reopen (those a launch names)
+        // open after them: the tabs keep their order, and the file asked for is
+        // the one shown.
+        return whenSettled(reopening, context(),
+                           [this, event, publish](const Future<void>&) {
+                               return openPaths(std::make_shared<const QStringList>(event->paths), 0, publish);
+                           })
+            .then(context(), [event] { event->result.complete(); });
     }
 
     Future<void> onActivated(const std::shared_ptr<WorkspaceActivated>& event, const Emitter& publish)
