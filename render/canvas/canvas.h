@@ -65,6 +65,12 @@ public:
     // Records into picture.
     explicit Canvas(CanvasPicture& picture);
     ~Canvas();
+    // Images and layers taller than this many device rows are drawn as bands of it,
+    // one clipped draw each, with the same pixels: the raster engine hands a draw over
+    // more rows to its worker threads and waits for them, which on a busy machine
+    // costs more than the draw, while a band it paints on the calling thread.
+    static constexpr int kBandRows = 64;
+
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
