@@ -405,12 +405,33 @@ void inRowBands(QPainter& p, QRectF covered, Draw&& draw)
     }
 }
 
+// Whether target (current units) takes exactly source's pixels, one device pixel per
+// image pixel: only such draws are banded, as their bands are known to land on the
+// very pixels of one draw.
+bool unstretched(const QPainter& p, const QRectF& source, const QRectF& target)
+{
+    const double dpr = deviceArea(p).second;
+    const QRectF device = (p.worldTransform() * QTransform::fromScale(dpr, dpr)).mapRect(target);
+    return std::abs(device.width() - source.width()) < 1e-6 && std::abs(device.height() - source.height()) < 1e-6;
+}
+
 // What a draw of rect (current units) may touch, in device pixels, with a pixel of
 // margin for anti-aliasing.
 QRectF deviceCover(const QPainter& p, const QRectF& rect)
 {
     const double dpr = deviceArea(p).second;
     return (p.worldTransform() * QTransform::fromScale(dpr, dpr)).mapRect(rect).adjusted(-1, -1, 1, 1);
+}
+
+// A draw of source's pixels into target, in bands when unstretched; a stretched
+// draw cut in bands may not land on the very pixels of one draw, so it is one.
+template <class Draw>
+void inRowBandsUnstretched(QPainter& p, const QRectF& source, const QRectF& target, Draw&& draw)
+{
+    if (unstretched(p, source, target))
+        inRowBands(p, deviceCover(p, target), draw);
+    else
+        draw();
 }
 
 } // namespace
@@ -776,9 +797,9 @@ void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& 
         const QRect used = source.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(image.rect());
         const QImage filtered = colorMatrixApplied(image.copy(used), *matrix);
         const QRectF shifted = source.translated(-used.topLeft());
-        inRowBands(p, deviceCover(p, target), [&] { p.drawImage(target, filtered, shifted); });
+        inRowBandsUnstretched(p, source, target, [&] { p.drawImage(target, filtered, shifted); });
     } else {
-        inRowBands(p, deviceCover(p, target), [&] { p.drawImage(target, image, source); });
+        inRowBandsUnstretched(p, source, target, [&] { p.drawImage(target, image, source); });
     }
     p.setOpacity(before);
 }
