@@ -900,3 +900,52 @@ TEST(CanvasBands, KeepTallDrawsOnTheCallingThread)
 }
 
 } // namespace canvas_image_bands_test
+namespace canvas_image_bands_test {
+
+// Stretched images are not cut in bands: at most scales a band's clip moves the
+// engine's sampling, so a banded stretched draw differs from one draw. Stretches,
+// offsets, densities, clips and opacities from a fixed sequence.
+TEST(CanvasBands, StretchedImagesKeepThePixelsOfOneDraw)
+{
+    gui_app::ensureGuiApp();
+    const QImage source = noise(300, 400, QImage::Format_ARGB32_Premultiplied);
+    uint32_t state = 7;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    };
+    for (int i = 0; i < 40; ++i) {
+        const QSizeF stretch(0.2 + 1.4 * next(), 0.2 + 1.4 * next());
+        const QPointF offset(10 * next(), 10 * next());
+        const double dpr = i % 3 == 0 ? 1.25 : 1;
+        QPainterPath oval;
+        oval.addEllipse(QRectF(20 * next(), 20 * next(), 250, 380));
+        const bool inOval = i % 2 == 1;
+        const double opacity = i % 4 == 0 ? 1 : 0.6;
+        SCOPED_TRACE(i);
+        const auto drawn = [&](bool byCanvas) {
+            QImage out(int(500 * dpr), int(700 * dpr), QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(dpr);
+            out.fill(0xFF336699);
+            QPainter qp(&out);
+            {
+                Canvas canvas(qp);
+                qp.setTransform(QTransform::fromTranslate(offset.x(), offset.y()));
+                if (inOval)
+                    canvas.clipPath(oval);
+                const QRectF target(0, 0, 300 * stretch.width(), 400 * stretch.height());
+                if (byCanvas) {
+                    canvas.drawImage(source, QRectF(source.rect()), target, opacity);
+                } else {
+                    qp.setOpacity(opacity);
+                    qp.drawImage(target, source, QRectF(source.rect()));
+                }
+            }
+            qp.end();
+            return out;
+        };
+        EXPECT_EQ(drawn(true), drawn(false));
+    }
+}
+
+} // namespace canvas_image_bands_test
