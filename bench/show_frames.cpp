@@ -12,7 +12,10 @@
 // 0, milliseconds since the step began; step 0 begins with the transition). With
 // --frames every frame painted goes to LOG as one tab-separated line: the file,
 // slide, step, milliseconds since the step began, "transition" or "still", whether
-// a slide was prepared during it ("prepared" or "-") and its milliseconds.
+// a slide was prepared during it ("prepared" or "-"), its milliseconds and the
+// milliseconds of CPU time the painting thread spent on it (far fewer than the
+// frame's when the thread waited: for the raster engine's helper threads or for a
+// core on a busy machine).
 //
 // One tab-separated line per file: the path, "ok" or "error: " and the reason, the
 // slides played, the frames painted, the median and 95th-percentile milliseconds
@@ -60,6 +63,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <sys/resource.h>
@@ -78,6 +82,14 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
+}
+
+// CPU time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> values, double p)
@@ -144,20 +156,22 @@ DeckRun play(const QString& path, const QString& outDir, const Options& options,
         const bool inTransition =
             stage.frame().transition && stage.frame().transition->runningAt(clock.now());
         prepared = false;
+        const double cpuStarted = threadCpuMs();
         const auto started = Clock::now();
         {
             QPainter painter(&canvas);
             stage.paintStage(painter, QSizeF(options.size), dpr);
         }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        const double cpuMs = threadCpuMs() - cpuStarted;
         if (!prepared) {
             run.frameMs.push_back(ms);
             (inTransition ? run.transitionMs : run.stillMs).push_back(ms);
         }
         if (options.frames)
-            std::fprintf(options.frames, "%s\t%d\t%d\t%lld\t%s\t%s\t%.3f\n", path.toLocal8Bit().constData(),
+            std::fprintf(options.frames, "%s\t%d\t%d\t%lld\t%s\t%s\t%.3f\t%.3f\n", path.toLocal8Bit().constData(),
                          slideNumber, step, static_cast<long long>(sinceStep.count() / 1000),
-                         inTransition ? "transition" : "still", prepared ? "prepared" : "-", ms);
+                         inTransition ? "transition" : "still", prepared ? "prepared" : "-", ms, cpuMs);
         if (options.png)
             canvas.save(base + QStringLiteral("-%1-%2-%3.png").arg(slideNumber).arg(step).arg(sinceStep.count() / 1000));
         frames.runFrame(); // the prefetch pass, after the frame is "on screen"

@@ -372,6 +372,68 @@ std::pair<QRect, double> deviceArea(const QPainter& painter)
     return {QRect(0, 0, int(std::ceil(device->width() * dpr)), int(std::ceil(device->height() * dpr))), dpr};
 }
 
+// Calls draw once, or once per band of at most Canvas::kBandRows device rows of
+// covered (device pixels: what the draw may touch) with the clip narrowed to the
+// band. Band edges are whole device rows, set in device pixels, so the bands
+// together take exactly the pixels one draw would.
+template <class Draw>
+void inRowBands(QPainter& p, QRectF covered, Draw&& draw)
+{
+    const auto [deviceRect, dpr] = deviceArea(p);
+    const QTransform world = p.worldTransform();
+    const QTransform toDevice = world * QTransform::fromScale(dpr, dpr);
+    if (p.hasClipping())
+        covered = covered.intersected(toDevice.mapRect(p.clipBoundingRect()));
+    covered = covered.intersected(QRectF(deviceRect));
+    const int firstRow = int(std::floor(covered.top()));
+    const int endRow = int(std::ceil(covered.bottom()));
+    // Under a turn or shear a band's clip changes how the engine samples: one draw.
+    if (covered.isEmpty() || endRow - firstRow <= Canvas::kBandRows || toDevice.type() > QTransform::TxScale) {
+        draw();
+        return;
+    }
+    const double left = std::floor(covered.left()) - 1;
+    const double width = std::ceil(covered.width()) + 2;
+    const QTransform toLogical = QTransform::fromScale(1 / dpr, 1 / dpr);
+    for (int y = firstRow; y < endRow; y += Canvas::kBandRows) {
+        p.save();
+        p.setWorldTransform(toLogical);
+        p.setClipRect(QRectF(left, y, width, std::min(Canvas::kBandRows, endRow - y)), Qt::IntersectClip);
+        p.setWorldTransform(world);
+        draw();
+        p.restore();
+    }
+}
+
+// Whether target (current units) takes exactly source's pixels, one device pixel per
+// image pixel: only such draws are banded, as their bands are known to land on the
+// very pixels of one draw.
+bool unstretched(const QPainter& p, const QRectF& source, const QRectF& target)
+{
+    const double dpr = deviceArea(p).second;
+    const QRectF device = (p.worldTransform() * QTransform::fromScale(dpr, dpr)).mapRect(target);
+    return std::abs(device.width() - source.width()) < 1e-6 && std::abs(device.height() - source.height()) < 1e-6;
+}
+
+// What a draw of rect (current units) may touch, in device pixels, with a pixel of
+// margin for anti-aliasing.
+QRectF deviceCover(const QPainter& p, const QRectF& rect)
+{
+    const double dpr = deviceArea(p).second;
+    return (p.worldTransform() * QTransform::fromScale(dpr, dpr)).mapRect(rect).adjusted(-1, -1, 1, 1);
+}
+
+// A draw of source's pixels into target, in bands when unstretched; a stretched
+// draw cut in bands may not land on the very pixels of one draw, so it is one.
+template <class Draw>
+void inRowBandsUnstretched(QPainter& p, const QRectF& source, const QRectF& target, Draw&& draw)
+{
+    if (unstretched(p, source, target))
+        inRowBands(p, deviceCover(p, target), draw);
+    else
+        draw();
+}
+
 } // namespace
 
 namespace {
@@ -611,7 +673,7 @@ void Canvas::drawDeviceImage(const QImage& image, QPoint origin)
     const double dpr = deviceArea(parent).second;
     parent.save();
     parent.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-    parent.drawImage(QPointF(origin), image);
+    inRowBands(parent, QRectF(origin, image.size()), [&] { parent.drawImage(QPointF(origin), image); });
     parent.restore();
 }
 
@@ -645,7 +707,7 @@ void Canvas::endLayer(KeptLayer* kept)
     parent.save();
     parent.setWorldTransform(QTransform::fromScale(1 / entry->dpr, 1 / entry->dpr));
     parent.setOpacity(parent.opacity() * std::min(paint.alpha, 255) / 255.0);
-    parent.drawImage(QPointF(entry->origin), image);
+    inRowBands(parent, QRectF(entry->origin, image.size()), [&] { parent.drawImage(QPointF(entry->origin), image); });
     parent.restore();
     if (kept && entry->whole && paint.alpha >= 255) {
         kept->image = image;
@@ -734,9 +796,10 @@ void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& 
         // Filter only the pixels that show, one pixel of margin kept for smoothing.
         const QRect used = source.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(image.rect());
         const QImage filtered = colorMatrixApplied(image.copy(used), *matrix);
-        p.drawImage(target, filtered, source.translated(-used.topLeft()));
+        const QRectF shifted = source.translated(-used.topLeft());
+        inRowBandsUnstretched(p, source, target, [&] { p.drawImage(target, filtered, shifted); });
     } else {
-        p.drawImage(target, image, source);
+        inRowBandsUnstretched(p, source, target, [&] { p.drawImage(target, image, source); });
     }
     p.setOpacity(before);
 }

@@ -65,6 +65,15 @@ public:
     // Records into picture.
     explicit Canvas(CanvasPicture& picture);
     ~Canvas();
+    // Layers, device images and images drawn one image pixel to one device pixel that
+    // are taller than kBandRows device rows are drawn as bands of that many rows, one
+    // clipped draw each, with the very pixels of one draw: the raster engine hands a
+    // draw over more rows to its worker threads and waits for them, which on a busy
+    // machine costs more than the draw, while a band it paints on the calling thread.
+    // Stretched images are drawn in one call (bands of them may not land on the same
+    // pixels).
+    static constexpr int kBandRows = 64;
+
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 

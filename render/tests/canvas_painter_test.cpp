@@ -12,6 +12,8 @@
 #include "model/geometry/affine.h"
 #include "model/geometry/path_data.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace canvas_painter_test {
 
@@ -741,3 +748,204 @@ TEST(CanvasPainter, PathsBuiltPerPaintDrawTheSamePixelsAsKeptPaths)
 }
 
 } // namespace canvas_painter_paths_test
+
+namespace canvas_image_bands_test {
+
+using namespace pellavo::render;
+
+// A picture whose every pixel differs from its neighbours, so a band drawn one row
+// or one column off shows.
+QImage noise(int w, int h, QImage::Format format)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    uint32_t state = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int alpha = format == QImage::Format_RGB32 ? 255 : int(state >> 24);
+            image.setPixel(x, y, qRgba(int(state >> 8) & 255, int(state >> 16) & 255, x * 7 & 255, alpha));
+        }
+    return image.convertToFormat(format);
+}
+
+// How often the raster engine's worker threads have gone to sleep so far: each task
+// handed to one wakes it, and it sleeps again when done.
+int64_t pooledThreadSleeps()
+{
+    int64_t total = 0;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Thread (pooled)")
+            continue;
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
+// The canvas draws tall images in bands; the bands land on
+// exactly the pixels one QPainter call gives, whatever the transform, device pixel
+// ratio, clip, opacity and stretch.
+TEST(CanvasBands, PaintTheSamePixelsAsOneDraw)
+{
+    gui_app::ensureGuiApp();
+    const QImage::Format opaque = QImage::Format_RGB32;
+    const QImage::Format alpha = QImage::Format_ARGB32_Premultiplied;
+    QPainterPath oval;
+    oval.addEllipse(QRectF(20.5, 30.25, 250, 380));
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        double dpr;
+        QTransform world;
+        QRectF target; // the image's, whose source is all of it
+        std::optional<QRectF> clip;
+        std::optional<QPainterPath> clipPath;
+        double opacity;
+    };
+    const std::vector<Case> cases = {
+        {"opaque one to one", opaque, 1, QTransform(), QRectF(0, 0, 300, 400), {}, {}, 1},
+        {"a stage at fractional pixels", opaque, 1, QTransform::fromTranslate(10.5, 20.25), QRectF(0, 0, 300, 400),
+         QRectF(10.5, 20.25, 290.3, 350.6), {}, 1},
+        {"a base under a slide scale", opaque, 1, QTransform::fromTranslate(3.25, 7.75).scale(2.419, 2.419),
+         QRectF(0, 0, 300 / 2.419, 400 / 2.419), QRectF(0, 0, 120, 160), {}, 1},
+        {"fading in", alpha, 1, QTransform::fromTranslate(0.5, 0.5), QRectF(0, 0, 300, 400), {}, {},
+         double(std::lround(0.37 * 255)) / 255},
+        {"a double density device", alpha, 2, QTransform::fromTranslate(1.25, 3.5), QRectF(0, 0, 150, 200),
+         QRectF(2, 2, 140, 190), {}, 0.5},
+        {"a fractional density device", alpha, 1.25, QTransform::fromTranslate(0.3, 0.7), QRectF(0, 0, 240, 320),
+         {}, {}, 0.8},
+        {"stretched", opaque, 1, QTransform::fromTranslate(4.5, 0), QRectF(0, 2.5, 260, 431.7), {}, {}, 1},
+        {"turned", alpha, 1, QTransform::fromTranslate(150, 20).rotate(17), QRectF(0, 0, 260, 380), {}, {}, 0.7},
+        {"inside an oval", opaque, 1, QTransform(), QRectF(0, 0, 300, 400), {}, oval, 0.6},
+        {"a band taller than the image", alpha, 1, QTransform(), QRectF(0, 17.5, 300, 40), {}, {}, 1},
+    };
+    const QImage image = noise(300, 400, opaque);
+    const QImage translucent = noise(300, 400, alpha);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage& source = c.format == opaque ? image : translucent;
+        const auto drawn = [&](bool byCanvas) {
+            QImage out(int(320 * c.dpr), int(460 * c.dpr), QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(c.dpr);
+            out.fill(0xFF336699);
+            QPainter qp(&out);
+            {
+                Canvas canvas(qp); // its render hints for both
+                qp.setTransform(c.world);
+                if (c.clip)
+                    canvas.clipRect(*c.clip);
+                if (c.clipPath)
+                    canvas.clipPath(*c.clipPath);
+                if (byCanvas) {
+                    canvas.drawImage(source, QRectF(source.rect()), c.target, c.opacity);
+                } else {
+                    qp.setOpacity(c.opacity);
+                    qp.drawImage(c.target, source, QRectF(source.rect()));
+                }
+            }
+            qp.end();
+            return out;
+        };
+        const QImage whole = drawn(false);
+        EXPECT_EQ(drawn(true), whole);
+        QImage blank(whole.size(), whole.format());
+        blank.setDevicePixelRatio(c.dpr);
+        blank.fill(0xFF336699);
+        EXPECT_NE(whole, blank); // something was drawn
+    }
+}
+
+// Banded, the canvas's tall images and layers run on the calling
+// thread alone; the same image drawn in one QPainter call does hand work to the
+// raster engine's threads (so the check can see them).
+TEST(CanvasBands, KeepTallDrawsOnTheCallingThread)
+{
+    gui_app::ensureGuiApp();
+    const QImage image = noise(1920, 1080, QImage::Format_RGB32);
+    QImage out(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const auto wakeupsOf = [&](const std::function<void(QPainter&, Canvas&)>& draw) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the threads back asleep
+        const int64_t before = pooledThreadSleeps();
+        QPainter qp(&out);
+        {
+            Canvas canvas(qp);
+            for (int i = 0; i < 20; ++i)
+                draw(qp, canvas);
+        }
+        qp.end();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return pooledThreadSleeps() - before;
+    };
+    const QRectF all(0, 0, 1920, 1080);
+    EXPECT_GT(wakeupsOf([&](QPainter& qp, Canvas&) {
+                  qp.setOpacity(0.5);
+                  qp.drawImage(all, image, QRectF(image.rect()));
+                  qp.setOpacity(1);
+              }),
+              0);
+    EXPECT_EQ(wakeupsOf([&](QPainter&, Canvas& canvas) { canvas.drawImage(image, QRectF(image.rect()), all, 0.5); }),
+              0);
+    EXPECT_EQ(wakeupsOf([&](QPainter&, Canvas& canvas) {
+                  canvas.saveLayer(LayerPaint{128});
+                  canvas.fillRect(QRectF(100, 100, 800, 900), 0xFF00FF00u);
+                  canvas.restore();
+              }),
+              0);
+}
+
+} // namespace canvas_image_bands_test
+namespace canvas_image_bands_test {
+
+// Stretched images are not cut in bands: at most scales a band's clip moves the
+// engine's sampling, so a banded stretched draw differs from one draw. Stretches,
+// offsets, densities, clips and opacities from a fixed sequence.
+TEST(CanvasBands, StretchedImagesKeepThePixelsOfOneDraw)
+{
+    gui_app::ensureGuiApp();
+    const QImage source = noise(300, 400, QImage::Format_ARGB32_Premultiplied);
+    uint32_t state = 7;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1 << 24);
+    };
+    for (int i = 0; i < 40; ++i) {
+        const QSizeF stretch(0.2 + 1.4 * next(), 0.2 + 1.4 * next());
+        const QPointF offset(10 * next(), 10 * next());
+        const double dpr = i % 3 == 0 ? 1.25 : 1;
+        QPainterPath oval;
+        oval.addEllipse(QRectF(20 * next(), 20 * next(), 250, 380));
+        const bool inOval = i % 2 == 1;
+        const double opacity = i % 4 == 0 ? 1 : 0.6;
+        SCOPED_TRACE(i);
+        const auto drawn = [&](bool byCanvas) {
+            QImage out(int(500 * dpr), int(700 * dpr), QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(dpr);
+            out.fill(0xFF336699);
+            QPainter qp(&out);
+            {
+                Canvas canvas(qp);
+                qp.setTransform(QTransform::fromTranslate(offset.x(), offset.y()));
+                if (inOval)
+                    canvas.clipPath(oval);
+                const QRectF target(0, 0, 300 * stretch.width(), 400 * stretch.height());
+                if (byCanvas) {
+                    canvas.drawImage(source, QRectF(source.rect()), target, opacity);
+                } else {
+                    qp.setOpacity(opacity);
+                    qp.drawImage(target, source, QRectF(source.rect()));
+                }
+            }
+            qp.end();
+            return out;
+        };
+        EXPECT_EQ(drawn(true), drawn(false));
+    }
+}
+
+} // namespace canvas_image_bands_test
