@@ -74,6 +74,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -168,6 +169,10 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     };
     m_exports = std::make_unique<ExportCommands>(std::move(exports));
     m_workspace->shared().presentExtras = [this] { return presentMenuExtras(); };
+    m_workspace->onEditorShown = [this](const QString& tabId) {
+        if (m_waitingShow && m_waitingShow->tabId == tabId)
+            startWaitingShowSoon();
+    };
 
     // The window's keys go to one scope around the content, the menu bar around both.
     m_shortcuts = new ux::UxShortcuts(m_workspace);
@@ -207,6 +212,8 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
                     rebuildMenus();
                 });
             }
+            if (m_waitingShow)
+                followWaitingShow(*state);
             // Recovery copies are offered once the window has been drawn.
             if (state->ready && !state->offers.empty() && !m_commands->reviewingRecoveries()) {
                 QPointer<PellavoWindow> self = this;
@@ -346,6 +353,57 @@ bool PellavoWindow::presentActiveTab(bool fromCurrent, bool presenterView)
                                            parts.editor().document().current(), std::move(show)) != nullptr;
 }
 
+void PellavoWindow::presentOrWait(bool fromCurrent, bool presenterView)
+{
+    m_waitingShow.reset();
+    if (presentActiveTab(fromCurrent, presenterView) || !m_services.presenter || !m_services.bloc || !isVisible())
+        return;
+    // The key is not lost while the deck opens: the show waits for its editor.
+    const core::WorkspaceTab* tab = m_services.bloc->state()->activeTab();
+    const bool coming = tab ? !tab->openProblem && !m_workspace->editorOf(tab->id)
+                                  && (tab->opening || m_services.bloc->sessionFor(tab->id))
+                            : m_commands->opening();
+    if (coming)
+        m_waitingShow = WaitingShow{tab ? std::optional(tab->id) : std::nullopt, fromCurrent, presenterView};
+}
+
+void PellavoWindow::followWaitingShow(const core::WorkspaceState& state)
+{
+    const core::WorkspaceTab* active = state.activeTab();
+    // Asked for before the open began: the show is of the tab that open makes.
+    if (!m_waitingShow->tabId && active)
+        m_waitingShow->tabId = active->id;
+    if (!m_waitingShow->tabId) {
+        if (!m_commands->opening())
+            m_waitingShow.reset();
+        return;
+    }
+    if (!active || active->id != *m_waitingShow->tabId || active->openProblem) {
+        m_waitingShow.reset();
+        return;
+    }
+    if (m_workspace->editorOf(active->id))
+        startWaitingShowSoon();
+}
+
+void PellavoWindow::startWaitingShowSoon()
+{
+    // In a turn of its own, not inside the workspace's update that put the editor up.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_waitingShow || !m_waitingShow->tabId || !m_services.bloc)
+            return;
+        const core::WorkspaceTab* active = m_services.bloc->state()->activeTab();
+        if (!active || active->id != *m_waitingShow->tabId || !m_workspace->editorOf(active->id))
+            return;
+        const WaitingShow show = *m_waitingShow;
+        m_waitingShow.reset();
+        // Not above a dialog that came up meanwhile: the show is let go, as the key
+        // itself would have been with the dialog up.
+        if (canRun(AppCommand::presentFromStart))
+            (void)presentActiveTab(show.fromCurrent, show.presenterView);
+    });
+}
+
 void PellavoWindow::exitApproved()
 {
     m_exit.arm();
@@ -459,9 +517,9 @@ void PellavoWindow::run(AppCommand command)
     case C::exportPdf: m_exports->exportPdf(); return;
     case C::exportImages: m_exports->exportImages(); return;
     case C::printPresentation: m_exports->print(); return;
-    case C::presentFromStart: (void)presentActiveTab(); return;
-    case C::presentFromCurrent: (void)presentActiveTab(true); return;
-    case C::presenterView: (void)presentActiveTab(false, true); return;
+    case C::presentFromStart: presentOrWait(false, false); return;
+    case C::presentFromCurrent: presentOrWait(true, false); return;
+    case C::presenterView: presentOrWait(false, true); return;
     case C::animationPreview:
         // The menu's entry plays or stops the preview the Animate tab's button does.
         if (TabEditor* tab = m_workspace->activeEditor(); tab && tab->preview())

@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellavo::core {
 class AppThemes;
+struct WorkspaceState;
 class PrintPort;
 class RecentsStore;
 class WorkspaceBloc;
@@ -128,8 +130,11 @@ public:
     // Called when the close guard's final answer was yes.
     void exitApproved();
     // A show of the active tab from its first slide, or from its current one;
-    // false when none starts.
+    // false when none starts (the tab has no editor yet, among others). The
+    // present commands wait instead for a deck that is still opening.
     bool presentActiveTab(bool fromCurrent = false, bool presenterView = false);
+    // Whether a present command is waiting for its deck to open.
+    [[nodiscard]] bool showWaitingForDeck() const { return m_waitingShow.has_value(); }
     [[nodiscard]] PresentationView* presentationView() const { return m_presentation; }
 
     // The one dispatcher: checks that the window takes commands now and sends
@@ -172,6 +177,14 @@ private:
     void runSlideCommand(AppCommand command);
     // Transitions, slide size and go to slide: the dialogs over the active tab.
     void runSlideDialog(AppCommand command);
+    // The present commands: a show now, or, asked for while the active deck (or,
+    // with no tab yet, a file asked for) is still opening, once its editor is up.
+    // Another tab chosen or a failed open lets the waiting show go; a dialog up
+    // when the editor comes does too.
+    void presentOrWait(bool fromCurrent, bool presenterView);
+    // Keeps the waiting show with the tab it waits for, or lets it go.
+    void followWaitingShow(const core::WorkspaceState& state);
+    void startWaitingShowSoon();
 
     Services m_services;
     std::unique_ptr<ObjectServices> m_objectServices;
@@ -195,6 +208,14 @@ private:
     PresentationView* m_presentation = nullptr;
     uint64_t m_runListener = 0;
     uint64_t m_displaysListener = 0;
+    // A show asked for before its deck was ready: the tab (none while its open
+    // has not begun) and how it was asked for.
+    struct WaitingShow {
+        std::optional<QString> tabId;
+        bool fromCurrent = false;
+        bool presenterView = false;
+    };
+    std::optional<WaitingShow> m_waitingShow;
 };
 
 } // namespace pellavo::desktop

@@ -92,6 +92,8 @@ model::Future<void> WorkspaceCommands::openFiles(const QStringList& paths)
         return model::Future<void>::ready();
     auto event = std::make_shared<core::WorkspaceOpenRequested>(kept);
     auto answer = event->answer();
+    ++m_opening;
+    answer.whenDone(this, [this](const model::Future<void>&) { --m_opening; });
     m_bloc->add(event);
     return answer;
 }

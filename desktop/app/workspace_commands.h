@@ -61,6 +61,9 @@ public:
                       ux::UxToastService* toasts, Context context, QObject* parent = nullptr);
 
     model::Future<void> openFiles(const QStringList& paths);
+    // Whether files asked for by openFiles are still opening (their tabs may not be
+    // in the workspace yet).
+    [[nodiscard]] bool opening() const { return m_opening > 0; }
     model::Future<void> open();
     model::Future<void> openRecent(const core::RecentDocument& recent);
     // 16:9 (12192000 x 6858000 EMU) when no size is given. A title slide of the
@@ -125,6 +128,7 @@ private:
 
     bool m_retryScheduled = false;
     bool m_recoveryRunning = false;
+    int m_opening = 0;
     engine::ChangeListeners* m_shows = nullptr;
     std::function<bool()> m_showRunning;
     // The listener that waits for the running show to end, while it waits.

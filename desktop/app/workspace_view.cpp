@@ -164,7 +164,11 @@ void WorkspaceView::apply(const std::shared_ptr<const core::WorkspaceState>& sta
         TabBody* body = bodyOf(tab.id);
         if (!body) {
             body = new TabBody(m_bloc, m_commands, tab.id, m_shared.get());
-            body->onEditorShown = [this, id = tab.id] { focusOnceMade(id); };
+            body->onEditorShown = [this, id = tab.id] {
+                focusOnceMade(id);
+                if (onEditorShown)
+                    onEditorShown(id);
+            };
             m_bodies->addWidget(body);
             m_bodyOf[tab.id] = body;
             ++m_bodiesBuilt;

@@ -75,6 +75,8 @@ public:
     [[nodiscard]] const std::shared_ptr<const core::WorkspaceState>& state() const { return m_state; }
     // How many times the view options' changes were taken in.
     [[nodiscard]] int optionRebuilds() const { return m_optionRebuilds; }
+    // Told with the tab's id each time a tab puts up its document's editor.
+    std::function<void(const QString& tabId)> onEditorShown;
 
 protected:
     bool event(QEvent* event) override;

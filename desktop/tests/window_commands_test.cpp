@@ -72,6 +72,7 @@
 #include "model/objects/image_object.h"
 #include "model/objects/table_object.h"
 #include "model/tests/real_deck.h"
+#include "model/decks/reference_decks.h"
 #include "model/objects/shape_object.h"
 #include "render/fonts/missing_fonts.h"
 #include "core/export/decoded_pictures.h"
@@ -1289,6 +1290,12 @@ struct ShowWindow : TwoDisplays, Window {
     {
         const size_t before = port.opened.size();
         window->run(C::presentFromStart);
+        return copyShown(before);
+    }
+    // The deck in the copy the audience of the show started after `before` audience
+    // windows was handed; the show then ends.
+    std::optional<model::Presentation> copyShown(size_t before)
+    {
         const auto fellBack = [this] {
             PresenterRun* run = presenter.run().value();
             return !run || run->surface().status().value() == engine::DualStatus::fellBack;
@@ -1421,6 +1428,132 @@ TEST(WindowShows, ToastsWaitUntilTheShowStartedByF5HasEnded)
     EXPECT_FALSE(w.toastShows()) << "a toast raised during the show shows over it";
     endShow();
     EXPECT_TRUE(w.toastShows()) << "the toast held back during the show does not show afterwards";
+}
+
+// The moments of an open at which F5 is pressed: none is before the open began.
+using OpenMoment = std::function<bool(const core::WorkspaceTab&)>;
+const OpenMoment whileTheFileIsRead = [](const core::WorkspaceTab& tab) { return tab.opening; };
+
+// Opens `file` and presses F5 (as the focused widget gets it, the workspace when
+// nothing has the focus) at `moment` of the active tab, while it has no editor, or
+// before the open began; `then` runs right after the key. Answers whether a show
+// waited for the deck after the key.
+bool pressF5WhileOpening(ShowWindow& w, const QString& file, const OpenMoment& moment,
+                         const std::function<void()>& then = {})
+{
+    bool pressed = false;
+    bool waits = false;
+    const auto f5 = [&] {
+        pressed = true;
+        QWidget* target = QApplication::focusWidget();
+        if (!target || !w.window->isAncestorOf(target))
+            target = &w.view();
+        QTest::keyClick(target, Qt::Key_F5);
+        waits = w.window->showWaitingForDeck();
+        if (then)
+            then();
+    };
+    const int listener = w.bloc->listen([&](const std::shared_ptr<const core::WorkspaceState>& state) {
+        const core::WorkspaceTab* tab = state->activeTab();
+        if (!pressed && moment && tab && moment(*tab) && !w.view().editorOf(tab->id))
+            f5();
+    });
+    (void)w.window->commands()->openFiles({file});
+    if (!moment)
+        f5();
+    spinUntil([&] { return pressed; }, 20000);
+    w.bloc->unlisten(listener);
+    return waits;
+}
+
+// F5 pressed while a deck opens, at each moment of its opening: before the open
+// began, while the file is read, and once read but before its editor is up.
+TEST(WindowShows, TheShowKeyPressedWhileADeckOpensStartsItsShowOnceTheDeckIsReady)
+{
+    const std::vector<std::pair<const char*, OpenMoment>> moments = {
+        {"before the open began", {}},
+        {"while the file is read", whileTheFileIsRead},
+        {"before its editor is up", [](const core::WorkspaceTab& tab) { return !tab.opening && !tab.openProblem; }},
+    };
+    for (const auto& [moment, when] : moments) {
+        ShowWindow w;
+        model::ReferenceDeck reference(QStringLiteral("op"));
+        const model::Presentation written = model::photoDeck(reference, 2, 0, 0, 0, 3);
+        const QString file = w.path(QStringLiteral("opening.odp"));
+        {
+            auto session = w.env->createNew(written, w.newId());
+            ASSERT_EQ(awaitFuture(session->save(file)), core::SaveAttempt::saved);
+            awaitFuture(session->close());
+        }
+        const size_t before = w.port.opened.size();
+        EXPECT_TRUE(pressF5WhileOpening(w, file, when)) << moment;
+        spinUntil([&] { return w.presenter.run().value() != nullptr || !w.window->showWaitingForDeck(); }, 20000);
+        const auto shown = w.copyShown(before);
+        ASSERT_TRUE(shown) << "F5 " << moment << " started no show";
+        EXPECT_EQ(shown->slides().size(), written.slides().size()) << moment;
+        EXPECT_FALSE(w.window->showWaitingForDeck()) << moment;
+    }
+}
+
+// A show waiting for its deck lets go when the deck fails to open, another tab is
+// chosen or a dialog is up when the editor comes; no later deck or dialog's end
+// starts it.
+TEST(WindowShows, AWaitingShowEndsWithAFailedOpenAnotherTabChosenOrADialog)
+{
+    enum class Case { failedOpen, otherTab, dialog };
+    const std::vector<std::pair<Case, const char*>> cases = {
+        {Case::failedOpen, "the deck fails to open"},
+        {Case::otherTab, "another tab is chosen"},
+        {Case::dialog, "a dialog is up when the editor comes"},
+    };
+    for (const auto& each : cases) {
+        const Case what = each.first;
+        const char* name = each.second;
+        ShowWindow w;
+        const QString other = what == Case::otherTab ? w.newDeck().tabId() : QString();
+        QString file;
+        if (what == Case::failedOpen) {
+            file = w.path(QStringLiteral("broken.pptx"));
+            QFile broken(file);
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+            broken.write("not a package");
+        } else {
+            file = w.writeDeck(QStringLiteral("later.odp"));
+        }
+        const auto meanwhile = [&] {
+            if (what == Case::otherTab)
+                w.bloc->add(std::make_shared<core::WorkspaceActivated>(other));
+            if (what == Case::dialog)
+                w.window->run(C::shortcutsHelp);
+        };
+        ASSERT_TRUE(pressF5WhileOpening(w, file, whileTheFileIsRead, meanwhile)) << name;
+        if (what == Case::dialog) {
+            ASSERT_NE(ox::OverlayHost::of(w.window)->current(), nullptr);
+            spinUntil([&] { return w.view().editorOf(w.bloc->state()->tabs.back().id) != nullptr; });
+        }
+        spinUntil([&] { return !w.window->showWaitingForDeck(); }, 20000);
+        if (what == Case::failedOpen)
+            EXPECT_TRUE(w.bloc->state()->activeTab()->openProblem) << name;
+        if (what == Case::dialog) {
+            ox::OverlayHost::of(w.window)->current()->pop();
+            spinUntil([&] { return ox::OverlayHost::of(w.window)->current() == nullptr; }, 5000);
+        }
+        // A deck opened afterwards, and the tab the show waited for, come up without a show.
+        const size_t tabs = w.bloc->state()->tabs.size();
+        (void)w.window->commands()->openFiles({w.writeDeck(QStringLiteral("next.odp"))});
+        spinUntil([&] {
+            const auto state = w.bloc->state();
+            return state->tabs.size() == tabs + 1 && state->activeId == state->tabs.back().id && w.active();
+        });
+        const QString waitedFor = w.bloc->state()->tabs[what == Case::otherTab ? 1 : 0].id;
+        w.bloc->add(std::make_shared<core::WorkspaceActivated>(waitedFor));
+        spinUntil([&] {
+            return w.bloc->state()->activeId == waitedFor && (what == Case::failedOpen || w.active());
+        });
+        QTest::qWait(100);
+        EXPECT_EQ(w.presenter.run().value(), nullptr) << name;
+        EXPECT_TRUE(w.port.opened.empty()) << name;
+    }
 }
 
 TEST(WorkspaceDrops, PicturesOnTheCanvasGoIn16PointsApartAndPresentationsOpen)
