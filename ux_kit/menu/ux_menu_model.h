@@ -39,7 +39,7 @@ struct UxMenuEntry;
 
 struct UxMenuItem {
     QString label;
-    std::function<void()> onSelected;
+    std::function<void()> onSelected{};
     std::optional<UxActivator> activator = std::nullopt;
     // In the leading slot (in-window menus only).
     std::optional<ox::OxIcons> icon = std::nullopt;
@@ -54,7 +54,7 @@ struct UxMenuItem {
 
 struct UxSubmenu {
     QString label;
-    std::vector<UxMenuEntry> entries;
+    std::vector<UxMenuEntry> entries{};
     std::optional<ox::OxIcons> icon = std::nullopt;
     // A disabled submenu shows no entries.
     bool enabled = true;
