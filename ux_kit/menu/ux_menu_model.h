@@ -54,7 +54,7 @@ struct UxMenuItem {
 
 struct UxSubmenu {
     QString label;
-    std::vector<UxMenuEntry> entries{};
+    std::vector<UxMenuEntry> entries;
     std::optional<ox::OxIcons> icon = std::nullopt;
     // A disabled submenu shows no entries.
     bool enabled = true;
