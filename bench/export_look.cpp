@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Pellavo"));
     window.resize(1280, 820);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    (void)QTest::qWaitForWindowExposed(&window);
 
     desktop::ExportSource source{session->state().current(), core::EditorParts::renderer(),
                                  session->state().current().slides().front()->id(), {},

@@ -1761,7 +1761,8 @@ bool hoverOver(QWidget* w)
     QDeadlineTimer deadline(5000);
     while (!watch.entered && !deadline.hasExpired()) {
         QTest::mouseMove(w, w->rect().center());
-        QTest::qWaitFor([&] { return watch.entered; }, 200);
+        if (QTest::qWaitFor([&] { return watch.entered; }, 200))
+            break;
     }
     w->removeEventFilter(&watch);
     return watch.entered;

@@ -18,8 +18,6 @@ using namespace pellavo::model;
 
 namespace {
 
-constexpr int kObjects = 50;
-
 Ref<ShapeObject> shape(const QString& id, const QString& parent, std::optional<EmuFrame> frame,
                        std::optional<PlaceholderLink> link, std::optional<QString> styleId, Ref<AppearanceProps> look)
 {

@@ -5,8 +5,8 @@
 // their frame ("palco medir", goal p90 within two frames) and the animated slide
 // ("animacao medir"). Run it under an X server with one wide screen:
 //
-//   PELLAVO_FAKE_DISPLAYS=1920x1080,1280x720 \
-//     scripts/private_x -screen 0 3200x1080x24 -- build/bench/show_figures [OUT_DIR]
+//   export PELLAVO_FAKE_DISPLAYS=1920x1080,1280x720
+//   scripts/private_x -screen 0 3200x1080x24 -- build/bench/show_figures [OUT_DIR]
 //
 // The proof folder (OUT_DIR, a temporary one when absent) keeps the reports under
 // bench/ and the audience picture under captures/.

@@ -129,9 +129,7 @@ std::optional<engine::TextFormatCommand> parseFormat(const QString& formatText)
     if (name == u"fonte") {
         if (value.isEmpty())
             return std::nullopt;
-        FormatRuns runs;
-        runs.props.latinFont = model::FontRef(model::NamedFont{value});
-        return runs;
+        return FormatRuns{.props = {.latinFont = model::FontRef(model::NamedFont{value})}};
     }
     if (name == u"alinhar") {
         static const std::map<QString, model::ParagraphAlign> aligns = {

@@ -360,7 +360,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     // Prepared copies taken before they were synced (the sync was left to
     // this generation, which was on its way): synced with its own files.
     std::vector<RawCopy> unsynced;
-    bool adopted = false;
     if (staged.sourcePath) {
         int64_t planned = copied;
         for (const bool xmlPass : {true, false}) {
@@ -381,7 +380,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
                         unsynced.push_back(RawCopy{entry.name, ready->size, ready->crc32, ready->file});
                     if (!xmlPass)
                         copied += entry.size;
-                    adopted = true;
                     continue;
                 }
                 plan.push_back(Planned{RawCopy{entry.name, entry.size, *entry.crc,
@@ -520,7 +518,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
                 }
                 cache[entry->name] = *ready;
                 copied += entry->size;
-                adopted = true;
                 continue;
             }
             std::vector<RawCopy> one{RawCopy{entry->name, entry->size, *entry->crc,

@@ -130,8 +130,9 @@ TEST(ProbeClip, ProbesThePlayFileAndAlwaysReleasesIt)
         EXPECT_EQ(call.video, video);
         EXPECT_EQ(call.overlay, &overlay);
         EXPECT_EQ(probe.has_value(), c.probed);
-        if (probe)
+        if (probe) {
             EXPECT_EQ(probe->status, video ? "sem-overlay" : "som");
+        }
         EXPECT_FALSE(QFileInfo::exists(call.path));
         EXPECT_EQ(leftUnder(service.dir.path()), QStringList());
     }

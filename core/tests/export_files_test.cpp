@@ -182,9 +182,10 @@ TEST(ExportFiles, FailuresLeaveNoPartAndNameTheirProblem)
     const QString locked = dir.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(locked));
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0500), 0);
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(problemOf([&] { (void)await(files.stage(locked + QStringLiteral("/a.pdf"), "x", cancel)); }),
                   ExportProblem::notWritable);
+    }
     (void)::chmod(QFile::encodeName(locked).constData(), 0700);
     EXPECT_TRUE(entriesOf(locked).isEmpty());
 

@@ -263,8 +263,9 @@ TEST(UserThemes, BundlesAreScaledAndBringEachPictureOnce)
     for (const auto& object : first.bundle.objects) {
         EXPECT_TRUE(object->id().startsWith(prefix));
         object->forEachRef([&](const QString& id, model::RefKind kind) {
-            if (kind == model::RefKind::media)
+            if (kind == model::RefKind::media) {
                 EXPECT_TRUE(newMedia.count(id)) << id.toStdString();
+            }
         });
         if (object->kind() == model::EntityKind::imageObject) {
             sawLogo = true;
@@ -293,8 +294,9 @@ TEST(UserThemes, BundlesAreScaledAndBringEachPictureOnce)
     EXPECT_TRUE(second.mediaBytes.empty());
     for (const auto& object : second.bundle.objects)
         object->forEachRef([&](const QString& id, model::RefKind kind) {
-            if (kind == model::RefKind::media)
+            if (kind == model::RefKind::media) {
                 EXPECT_TRUE(target.find<model::MediaItem>(id)) << id.toStdString();
+            }
         });
 }
 

@@ -836,7 +836,7 @@ std::vector<ux::UxMenuEntry> PellavoWindow::presentMenuExtras() const
     for (const AudienceMenuEntry& entry : audienceMenuEntries(*appTextsOf(this), m_services.dualScreens->displays().value(),
                                                               *m_services.presentationSettings)) {
         if (entry.divider || out.empty())
-            out.push_back(ux::UxMenuDivider{});
+            out.emplace_back(ux::UxMenuDivider{});
         if (entry.divider)
             continue;
         ux::UxMenuItem item{.label = entry.label, .onSelected = entry.choose};

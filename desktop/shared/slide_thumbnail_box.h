@@ -20,7 +20,7 @@ class SlideThumbnailBox : public QWidget {
     Q_OBJECT
 public:
     struct Props {
-        std::optional<QImage> picture;
+        std::optional<QImage> picture{};
         int width = 160;
         int height = 90;
         bool selected = false;

@@ -61,8 +61,9 @@ TEST_F(CompatReport, InventoryGroupsBySlideWithThePresentationFirst)
     QStringList read;
     for (qsizetype i = 0; i < labels.size(); ++i) {
         read << labels[i]->text();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(top(labels[i]), top(labels[i - 1]) + labels[i - 1]->height()) << labels[i]->text().toStdString();
+        }
     }
     const auto app = appTextsOf(&window);
     EXPECT_EQ(read, (QStringList{QStringLiteral("intro"), QStringLiteral("In the presentation"),

@@ -101,8 +101,9 @@ struct FeatureWindow : apptest::WorkspaceWindow {
     {
         EXPECT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
         const QString id = tab.controller().selection().value().ids.front();
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             EXPECT_TRUE(tab.objectActions()->formatter().rename(id, name));
+        }
         return id;
     }
     DevJson call(const char* name, const DevParams& params = {})

@@ -114,8 +114,9 @@ void exportAll(const QStringList& files)
             ++withNotes;
             const QString text = squeezed(run(QStringLiteral("/usr/bin/pdftotext"), {notesPdf, QStringLiteral("-")}));
             // Text in a face the PDF cannot embed is a picture with nothing to find.
-            if (notesSummary->imageRuns == 0)
+            if (notesSummary->imageRuns == 0) {
                 EXPECT_TRUE(text.contains(*notes)) << notes->toStdString();
+            }
             if (text.contains(*notes))
                 ++notesFound;
         }

@@ -172,8 +172,9 @@ TEST(MasterActions, DeletingLayoutsRefusesTheLastAndAsksForOneInUse)
     // Down to one layout: the unused ones go without a question.
     const QString kept = *tab.parts().master()->currentId();
     for (const QString& id : layouts)
-        if (id != kept)
+        if (id != kept) {
             EXPECT_TRUE(awaitFuture(w.masters().deleteLayout(id))) << id.toStdString();
+        }
     ASSERT_EQ(layoutsOf(w.deck(tab)), QStringList{kept});
     EXPECT_FALSE(awaitFuture(w.masters().deleteLayout(kept)));
     EXPECT_EQ(layoutsOf(w.deck(tab)), QStringList{kept}) << "the only layout stays";

@@ -127,8 +127,9 @@ TEST(ShapesImagesCommands, MaskEntriesLeaveOutTheRectangleAndRemovingNoMaskRecor
     EXPECT_TRUE(std::holds_alternative<UxMenuDivider>(entries[1]));
     EXPECT_EQ(entries.size(), pellavo::core::ShapeGallery::swappable().size() + 1) << "every swappable shape but rect";
     for (const auto& e : entries)
-        if (const auto* item = std::get_if<UxMenuItem>(&e))
+        if (const auto* item = std::get_if<UxMenuItem>(&e)) {
             EXPECT_NE(item->label, QStringLiteral("Rectangle"));
+        }
 
     std::get<UxMenuItem>(entries[0]).onSelected();
     EXPECT_EQ(tab.undoSteps(), 0u) << "no mask to remove";

@@ -208,7 +208,8 @@ TEST(SettingsDialog, ClickingASectionInTheListShowsThatSection)
         auto* row = s.named(QStringLiteral("UxSettingsLayout ") + QLatin1String(c.row));
         ASSERT_TRUE(row);
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-        QTest::qWaitFor([&] { return s.dialog->selected() == c.id; }, 2000);
+        // The checks below, after the settle, judge what the wait came to.
+        (void)QTest::qWaitFor([&] { return s.dialog->selected() == c.id; }, 2000);
         OpenSettings::settle();
         EXPECT_EQ(toString(s.dialog->selected()), toString(c.id));
         EXPECT_EQ(s.dialog->layoutView()->props().selectedId, QLatin1String(c.row));

@@ -182,8 +182,9 @@ TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)
     ASSERT_TRUE(good && bad);
     // A deck that was loading keeps its loading text until it is prepared, at
     // least one frame later.
-    if (!good->prepared())
+    if (!good->prepared()) {
         EXPECT_EQ(good->shows(), TabBody::Shows::opening);
+    }
     spinUntil([&] { return good->shows() == TabBody::Shows::document; });
     EXPECT_TRUE(good->prepared());
     EXPECT_EQ(bad->shows(), TabBody::Shows::failed);

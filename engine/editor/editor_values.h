@@ -120,7 +120,7 @@ struct ToolPoint {
     double x = 0;
     double y = 0;
     PointerKind kind = PointerKind::mouse;
-    GestureIntents intents;
+    GestureIntents intents{};
 
     bool operator==(const ToolPoint&) const = default;
 };

@@ -113,7 +113,7 @@ struct MediaTest : ::testing::Test {
         presentation = deck;
         StageMediaSupport support;
         support.backend = &backend;
-        support.fileFor = [this](const model::MediaItem& item, StageMediaSupport::FileAnswer answer) {
+        support.fileFor = [](const model::MediaItem& item, StageMediaSupport::FileAnswer answer) {
             answer(item.id() == "gone" ? std::nullopt : std::optional<QString>("/media/" + item.id()));
         };
         stage.reset();

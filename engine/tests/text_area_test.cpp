@@ -478,8 +478,9 @@ TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
     ASSERT_TRUE(editor->hasFocus());
     EXPECT_TRUE(caretShown(plain)) << "focus shows the caret";
     const Grab off = grabAt(800);
-    if (within(off, 530, 1060))
+    if (within(off, 530, 1060)) {
         EXPECT_TRUE(off.image == plain) << "the caret blinks off after 530 ms";
+    }
     QTest::keyClicks(editor, QStringLiteral("A"));
     clock.restart();
     ASSERT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "Anotes");
@@ -488,12 +489,15 @@ TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
     const Grab blinked = grabAt(300);
     other->setFocus();
     const QImage typedPlain = editor->grab().toImage();
-    if (within(typed, -1, 530))
+    if (within(typed, -1, 530)) {
         EXPECT_TRUE(typed.image != typedPlain) << "a change shows the caret at once";
-    if (within(still, -1, 530))
+    }
+    if (within(still, -1, 530)) {
         EXPECT_TRUE(still.image != typedPlain) << "a change starts the blink period again";
-    if (within(blinked, 530, 1060))
+    }
+    if (within(blinked, 530, 1060)) {
         EXPECT_TRUE(blinked.image == typedPlain) << "and it blinks off one period after the change";
+    }
     // On an unloaded machine every grab is judged.
     EXPECT_TRUE(within(typed, -1, 530) || within(still, -1, 530) || within(blinked, 530, 1060))
         << "no grab fell inside its phase: " << typed.to << ", " << still.from << "-" << still.to << ", "

@@ -248,7 +248,7 @@ TEST(PptxWriteGeometry, ALongPathIsWrittenAsAShortOneIsAndReadsBack)
     };
     Writer w;
     const int repeats = 4000; // 28,000 commands
-    for (const QString odd : {QString(), QStringLiteral("a&\"b"), QStringLiteral("ü"), QStringLiteral("ж")}) {
+    for (const QString& odd : {QString(), QStringLiteral("a&\"b"), QStringLiteral("ü"), QStringLiteral("ж")}) {
         SCOPED_TRACE(odd.toStdString());
         const QString shortText = textOf(w.write.customGeometry(definition(1, odd)));
         const QString once = textOf(w.write.customGeometry(definition(1, QString())));
@@ -271,8 +271,9 @@ TEST(PptxWriteGeometry, ALongPathIsWrittenAsAShortOneIsAndReadsBack)
         ASSERT_EQ(paths.size(), 2u);
         ASSERT_EQ(paths[0].commands.size(), size_t(repeats) * pattern.size() + (odd.isEmpty() ? 0 : 1));
         EXPECT_EQ(paths[0].commands[5].args, (QStringList{"a>b", "7"}));
-        if (!odd.isEmpty())
+        if (!odd.isEmpty()) {
             EXPECT_EQ(paths[0].commands.back().args.front(), odd);
+        }
     }
 }
 

@@ -151,7 +151,7 @@ TEST(XmlSourceText, Utf8DecodesEverySequenceLengthAtEveryAlignment)
     }
     for (const char* cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xF0\x9F"}) {
         const QByteArray bytes = QByteArray(40, 'x') + cut;
-        EXPECT_THROW(XmlSourceText::decode(bytes, "e.xml"), PackageRejected) << cut;
+        EXPECT_THROW((void)XmlSourceText::decode(bytes, "e.xml"), PackageRejected) << cut;
     }
 }
 

@@ -382,8 +382,9 @@ TEST(ZipWriter, EntriesCopiedFromAFileTogetherWriteWhatOneByOneWrites)
         const ZipIndex index = indexOf(copy);
         ASSERT_EQ(index.entries().size(), order.size());
         for (size_t k = 0; k < order.size(); ++k)
-            if (order[k] != kNew)
+            if (order[k] != kNew) {
                 EXPECT_EQ(index.readEntry(index.entries()[k]), fixture.entries[size_t(order[k])].content);
+            }
     }
 
     // The file changed under the index: a record read together with others is

@@ -55,7 +55,7 @@ public:
         double lineHeight = 0;
         bool liveRegion = false;
         // Spoken in place of the text.
-        std::optional<QString> semanticLabel;
+        std::optional<QString> semanticLabel{};
         bool operator==(const Props&) const = default;
     };
 

@@ -57,7 +57,7 @@ private:
 struct PictureResult {
     QImage image;
     std::exception_ptr error;
-    QSize source;
+    QSize source{};
 };
 
 class PictureDecoder {

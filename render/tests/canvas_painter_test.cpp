@@ -654,11 +654,13 @@ TEST(CanvasPainter, TiledPictureFillKeepsItsTileSizeWhateverSizeThePictureWasDec
             continue;
         for (size_t i = 0; i < runs.size(); ++i) {
             EXPECT_NEAR(runs[i].first, i * period, 1) << "run " << i;
-            if (runs[i].second < across)
+            if (runs[i].second < across) {
                 EXPECT_NEAR(runs[i].second, (i + 0.5) * period, 1) << "run " << i;
+            }
         }
-        if (c.decoded == 0) // the tile was asked for at the device pixels it covers
+        if (c.decoded == 0) { // the tile was asked for at the device pixels it covers
             EXPECT_EQ(asked.back(), (std::pair<double, double>(48, 48)));
+        }
     }
 }
 

@@ -132,8 +132,9 @@ TEST(FrameClock, FramesThatAPaintRunsDoNotLetTheTimerRunTwoInARow)
     // after whatever frame came before it (timers fire on whole ms, and only
     // ever late on a busy machine).
     for (size_t i = 1; i < frames.size(); ++i)
-        if (!frames[i].painted)
+        if (!frames[i].painted) {
             EXPECT_GE(frames[i].at - frames[i - 1].at, 15'000'000) << "frame " << i;
+        }
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const Frame& f) { return f.painted; }), 2);
 }
 

@@ -400,11 +400,10 @@ TEST(TextLayout, RunsCarryStylesFieldsBulletsAndShifts)
     model::ResolvedRunProps calibri = runProps(QStringLiteral("Calibri"));
     calibri.bold = true;
     calibri.underline = model::UnderlineStyle::single;
-    model::ResolvedParagraphProps bulleted;
-    bulleted.bullet = model::CharBullet{QString(QChar(0x2714))};
-    bulleted.bulletFont = QStringLiteral("Arial");
-    bulleted.marginLeft = 12700 * 20;
-    bulleted.indent = -12700 * 20;
+    const model::ResolvedParagraphProps bulleted{.marginLeft = 12700 * 20,
+                                                 .indent = -12700 * 20,
+                                                 .bullet = model::CharBullet{QString(QChar(0x2714))},
+                                                 .bulletFont = QStringLiteral("Arial")};
     const auto layout = layouter.layoutBody(
         body({paragraph({run("x"), run("2", sup), run(QString(QChar(0xFFFC)), field), run("Negrito", calibri)},
                         bulleted)}),

@@ -66,7 +66,7 @@ enum class UxCellExit { commit, cancel, next, previous };
 // What a cell shows: a text the table paints in the cell style, or a widget of the
 // owner's (an editor, usually) that the table owns from then on.
 struct UxDataCellContent {
-    QString text;
+    QString text{};
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QWidget* widget = nullptr;
 };
@@ -139,15 +139,15 @@ public:
     static constexpr double kTapSlop = 18;
 
     struct Props {
-        std::vector<UxDataColumn> columns;
+        std::vector<UxDataColumn> columns{};
         int rowCount = 0;
-        std::function<UxDataCellContent(const QWidget& context, UxCellPosition, UxDataCellState)> cellBuilder;
+        std::function<UxDataCellContent(const QWidget& context, UxCellPosition, UxDataCellState)> cellBuilder{};
         UxDataTableController* controller = nullptr;  // required; the owner's
         int pinnedColumnCount = 0;
         double rowHeight = 36;
-        std::function<void(UxCellPosition, UxCellActivation, QRect globalRect)> onCellActivated;
-        std::function<void(std::optional<UxCellPosition>)> onSelectionChanged;
-        QString semanticLabel;
+        std::function<void(UxCellPosition, UxCellActivation, QRect globalRect)> onCellActivated{};
+        std::function<void(std::optional<UxCellPosition>)> onSelectionChanged{};
+        QString semanticLabel{};
     };
 
     explicit UxDataTable(Props props, QWidget* parent = nullptr);

@@ -43,21 +43,21 @@ public:
         // control's content and are told nothing.
         std::function<void(QPainter&, const UxInteractive&, UxStates)> paint;
         std::function<void()> onPressed;
-        std::function<void()> onDoubleTap;
-        std::function<void(QPointF globalPosition)> onContextMenu;
+        std::function<void()> onDoubleTap{};
+        std::function<void(QPointF globalPosition)> onContextMenu{};
         bool selected = false;
         bool focusOnTap = false;
         bool canRequestFocus = true;
         bool skipTraversal = false;
         std::optional<QString> semanticLabel;
         // Spoken as the node's value (a colour button's "#RRGGBB").
-        std::optional<QString> semanticValue;
+        std::optional<QString> semanticValue{};
         bool excludeSemantics = false;
         bool isButton = true;
         bool isContainer = true;
         // One of a row of exclusive choices: spoken as a radio button, checked while selected.
         bool inMutuallyExclusiveGroup = false;
-        std::function<void(bool)> onFocusChange;
+        std::function<void(bool)> onFocusChange{};
     };
 
     explicit UxInteractive(QWidget* parent = nullptr);

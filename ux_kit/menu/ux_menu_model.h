@@ -39,7 +39,7 @@ struct UxMenuEntry;
 
 struct UxMenuItem {
     QString label;
-    std::function<void()> onSelected;
+    std::function<void()> onSelected{};
     std::optional<UxActivator> activator = std::nullopt;
     // In the leading slot (in-window menus only).
     std::optional<ox::OxIcons> icon = std::nullopt;

@@ -151,8 +151,9 @@ TEST_F(ShortcutsHelp, TwoAlternativesMakeThreeCapsThatWrapWhenNarrow)
     for (size_t i = 1; i < redo->caps().size(); ++i) {
         const QRect before = redo->caps()[i - 1]->geometry();
         const QRect cap = redo->caps()[i]->geometry();
-        if (cap.y() != before.y())
+        if (cap.y() != before.y()) {
             EXPECT_EQ(cap.y(), before.bottom() + 1 + 2) << i;
+        }
     }
     EXPECT_EQ(redo->accessibleName(), QStringLiteral("Redo, Ctrl+Y, Ctrl+Shift+Z, Ctrl+F4"));
 }
@@ -180,8 +181,9 @@ TEST_F(ShortcutsHelp, CapsSitOnTheControlFillOrInHighContrastOnTheSurfaceInABord
     for (const auto& c : cases) {
         setContextValue(&window, OxThemeData{OxBrightness::light, c.palette});
         const QImage image = cap->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        if (c.edge)
+        if (c.edge) {
             EXPECT_EQ(image.pixelColor(mid, 0), c.edge->toQColor()) << c.name;
+        }
         EXPECT_EQ(image.pixelColor(mid, 1), c.inside.toQColor()) << c.name;
     }
 }

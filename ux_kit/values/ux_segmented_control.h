@@ -107,7 +107,7 @@ public:
         std::function<void(std::set<T>)> onChanged;
         bool allowEmpty = false;
         bool expanded = false;
-        QString label;
+        QString label{};
     };
 
     explicit UxSegmentedControl(Props props, QWidget* parent = nullptr) : UxSegmentedControlBase(parent)

@@ -419,13 +419,6 @@ DevJson headThenSnapshot(DevJson head, const DevJson& snapshot)
     return head;
 }
 
-DevJson optionalBool(const std::optional<model::Future<bool>>& done)
-{
-    if (!done || !done->value())
-        return nullptr;
-    return *done->value();
-}
-
 } // namespace
 
 model::Future<DevJson> DevCommands::ping(const DevParams&)

@@ -75,10 +75,10 @@ private:
     // What a row shows; equal data means the list need not be built again.
     struct RowData {
         model::Effect effect;
-        QString click;
-        QString name;
-        QString target;
-        QString label;
+        QString click{};
+        QString name{};
+        QString target{};
+        QString label{};
         bool operator==(const RowData&) const = default;
     };
     // The empty state for no slide (true) or for a slide without effects (false); none hides it.

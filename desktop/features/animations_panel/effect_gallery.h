@@ -47,7 +47,7 @@ struct EffectGalleryChoice {
 class EffectGalleryPanel final : public QWidget {
 public:
     struct Props {
-        std::function<void(const EffectGalleryChoice&)> onPick;
+        std::function<void(const EffectGalleryChoice&)> onPick{};
         model::EffectClass initialClass = model::EffectClass::entrance;
         model::Ref<model::EffectRecipe> current{};
         bool offerByParagraph = false;

@@ -77,7 +77,7 @@ struct PdfExportRequest {
     // The shared registry when none.
     const render::FontRegistry* fonts = nullptr;
     // Handed to the writer: called on its thread as it begins each page.
-    std::function<void(int page)> beforeWriterPage;
+    std::function<void(int page)> beforeWriterPage{};
 };
 
 // Fails with ExportException: nothingToExport for no slides, cancelled once the

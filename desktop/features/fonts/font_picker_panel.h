@@ -47,8 +47,8 @@ struct FontPickerEntry {
     // A font's family (the automatic label for the automatic entry), a heading's or
     // a status row's text.
     QString text;
-    render::FontFamilyHandle builtIn;
-    std::optional<render::SystemFontFamily> system;
+    render::FontFamilyHandle builtIn{};
+    std::optional<render::SystemFontFamily> system{};
     bool automatic = false;
     bool busy = false;
 
@@ -60,8 +60,8 @@ public:
     static constexpr int kRowHeight = 32;
 
     struct Inputs {
-        QString search;
-        std::optional<QString> automaticLabel;
+        QString search{};
+        std::optional<QString> automaticLabel{};
         bool hasService = false;
         const render::SystemFontCatalog* catalog = nullptr; // none while scanning
         bool failed = false;

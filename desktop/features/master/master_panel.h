@@ -80,9 +80,9 @@ public:
         render::SlidePainter* renderer = nullptr;
         core::DocumentImages* images = nullptr;
         core::TabFocusNode* focusNode = nullptr;
-        std::function<std::vector<ux::UxMenuEntry>(const QString& pageId)> menuFor;
-        std::function<void()> onRename;
-        std::function<void()> onDelete;
+        std::function<std::vector<ux::UxMenuEntry>(const QString& pageId)> menuFor{};
+        std::function<void()> onRename{};
+        std::function<void()> onDelete{};
     };
 
     explicit MasterPanel(Props props, QWidget* parent = nullptr);

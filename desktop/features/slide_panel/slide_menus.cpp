@@ -110,7 +110,7 @@ std::vector<UxMenuEntry> SlideMenus::backgroundEntries() const
 
 ux::UxSubmenu SlideMenus::layoutSubmenu() const
 {
-    ux::UxSubmenu menu{.label = m_texts ? m_texts->slideMenuLayout() : QString(), .icon = Icon::layoutGrid};
+    ux::UxSubmenu menu{.label = m_texts ? m_texts->slideMenuLayout() : QString(), .entries = {}, .icon = Icon::layoutGrid};
     if (!m_texts)
         return menu;
     const auto layouts = m_controller.useCases().layoutsForSlide(m_controller.currentSlideId());

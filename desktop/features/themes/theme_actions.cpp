@@ -19,6 +19,18 @@
 
 namespace pellavo::desktop {
 
+namespace {
+
+// The active document's context; without one, a context with no document.
+ActiveThemeContext activeOf(const ThemeActions::Active& active)
+{
+    if (!active)
+        return {};
+    return active().value_or(ActiveThemeContext{});
+}
+
+} // namespace
+
 ThemeActions::ThemeActions(core::WorkspaceBloc* workspace, ContextOf contextOf, Themes themes, Active active,
                            QObject* parent)
     : QObject(parent), m_workspace(workspace), m_contextOf(std::move(contextOf)), m_themes(std::move(themes)),
@@ -48,10 +60,10 @@ QString ThemeActions::textLocale() const
 
 std::optional<core::LibraryThemeRef> ThemeActions::currentTheme() const
 {
-    const auto active = m_active ? m_active() : std::nullopt;
-    if (!active || !active->document)
+    const ActiveThemeContext active = activeOf(m_active);
+    if (!active.document)
         return std::nullopt;
-    return core::LibraryThemeRef::fromPresentation(active->document->current());
+    return core::LibraryThemeRef::fromPresentation(active.document->current());
 }
 
 void ThemeActions::applyWithAnchors(const ActiveThemeContext& active, const model::Change& change)
@@ -63,38 +75,38 @@ void ThemeActions::applyWithAnchors(const ActiveThemeContext& active, const mode
 
 bool ThemeActions::applyTheme(const core::LibraryThemeRef& ref)
 {
-    const auto active = m_active ? m_active() : std::nullopt;
-    if (!active || !active->document)
+    const ActiveThemeContext active = activeOf(m_active);
+    if (!active.document)
         return false;
     const auto themes = m_themes ? m_themes() : nullptr;
     if (!themes || !themes->library().themeById(ref.themeId))
         return false;
     const core::LibraryThemeRef asked{ref.themeId, ref.variant, textLocale()};
-    const model::Presentation& presentation = active->document->current();
+    const model::Presentation& presentation = active.document->current();
     const core::ThemeBundle bundle = themes->bundleFor(presentation, asked);
     const auto ids = model::RandomIdSource::unseeded();
     const auto change = core::LayoutOps::applyTheme(presentation, bundle, *ids);
     if (!change)
         return false;
-    applyWithAnchors(*active, *change);
+    applyWithAnchors(active, *change);
     return true;
 }
 
 bool ThemeActions::applyBackground(const model::Ref<model::Fill>& fill, std::optional<QStringList> slideIds)
 {
-    const auto active = m_active ? m_active() : std::nullopt;
-    if (!active || !active->document)
+    const ActiveThemeContext active = activeOf(m_active);
+    if (!active.document)
         return false;
     QStringList ids;
     if (slideIds) {
         ids = *slideIds;
-    } else if (active->currentSlide && active->currentSlide->value()) {
-        ids = {*active->currentSlide->value()};
+    } else if (active.currentSlide && active.currentSlide->value()) {
+        ids = {*active.currentSlide->value()};
     }
-    const auto change = backgroundChange(active->document->current(), ids, fill);
+    const auto change = backgroundChange(active.document->current(), ids, fill);
     if (!change)
         return false;
-    applyWithAnchors(*active, *change);
+    applyWithAnchors(active, *change);
     return true;
 }
 
@@ -135,10 +147,10 @@ model::Future<bool> ThemeActions::chooseTheme()
 {
     QWidget* context = usableContext();
     const auto themes = m_themes ? m_themes() : nullptr;
-    const auto active = m_active ? m_active() : std::nullopt;
-    if (!context || !themes || !active || !active->document)
+    const ActiveThemeContext active = activeOf(m_active);
+    if (!context || !themes || !active.document)
         return model::Future<bool>::ready(false);
-    const auto root = active->document->current().find<model::DocumentRoot>(model::Presentation::rootId());
+    const auto root = active.document->current().find<model::DocumentRoot>(model::Presentation::rootId());
     const model::SlideSize size = root ? root->slideSize() : model::SlideSize{12192000, 6858000};
     QPointer<ThemeActions> self(this);
     return showThemePicker(context, currentTheme(), size, themes)
@@ -150,20 +162,20 @@ model::Future<bool> ThemeActions::chooseTheme()
 model::Future<bool> ThemeActions::changeBackground()
 {
     QWidget* context = usableContext();
-    const auto active = m_active ? m_active() : std::nullopt;
-    if (!context || !active || !active->document || !active->currentSlide || !active->currentSlide->value())
+    const ActiveThemeContext active = activeOf(m_active);
+    if (!context || !active.document || !active.currentSlide || !active.currentSlide->value())
         return model::Future<bool>::ready(false);
     QPointer<ThemeActions> self(this);
-    return showBackgroundDialog(context, active->document->current(), *active->currentSlide->value())
+    return showBackgroundDialog(context, active.document->current(), *active.currentSlide->value())
         .then(this, [self](const std::optional<BackgroundChoice>& choice) {
             if (!self || !choice)
                 return false;
             std::optional<QStringList> ids;
             if (choice->applyToAll) {
-                const auto now = self->m_active ? self->m_active() : std::nullopt;
-                if (!now || !now->document)
+                const ActiveThemeContext now = activeOf(self->m_active);
+                if (!now.document)
                     return false;
-                const auto root = now->document->current().find<model::DocumentRoot>(model::Presentation::rootId());
+                const auto root = now.document->current().find<model::DocumentRoot>(model::Presentation::rootId());
                 ids = root ? root->slideIds() : QStringList{};
             }
             return self->applyBackground(choice->fill, ids);

@@ -38,13 +38,13 @@ public:
         model::Presentation preview;
         QString slideId;
         render::SlidePainter* renderer = nullptr;
-        QString title;
-        std::optional<QString> subtitle;
-        QString label;
+        QString title{};
+        std::optional<QString> subtitle{};
+        QString label{};
         bool selected = false;
-        std::function<void()> onSelect;
-        std::function<void()> onActivate;
-        std::optional<QString> badge;
+        std::function<void()> onSelect{};
+        std::function<void()> onActivate{};
+        std::optional<QString> badge{};
     };
 
     explicit ThemeCard(Props props, QWidget* parent = nullptr);

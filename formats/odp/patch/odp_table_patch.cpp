@@ -331,12 +331,13 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
     next->table = table;
     for (int i = 0; i < newModel.rowCount(); ++i) {
         NewRow row;
-        const std::optional<int> from =
-            lines.rows[size_t(i)] && size_t(*lines.rows[size_t(i)]) < anchor.rows.size() ? lines.rows[size_t(i)] : std::nullopt;
+        // The old row this one keeps, or -1 for a new row.
+        const std::optional<int> line = lines.rows[size_t(i)];
+        const int from = line && size_t(*line) < anchor.rows.size() ? *line : -1;
         const int64_t height = newModel.rowHeights[size_t(i)];
-        if (from) {
-            row.element = const_cast<XElement*>(anchor.rows[size_t(*from)]);
-            if (oldModel.rowHeights[size_t(*from)] != height) {
+        if (from >= 0) {
+            row.element = const_cast<XElement*>(anchor.rows[size_t(from)]);
+            if (oldModel.rowHeights[size_t(from)] != height) {
                 releaseName(pool, QStringLiteral("table-row"), tableAttr(*row.element, u"style-name"));
                 putTableAttr(*row.element, u"style-name", writer.rowStyle(height), prefix);
             }
@@ -350,8 +351,8 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
         for (int j = 0; j < newModel.columnCount(); ++j) {
             const std::optional<int> column = lines.columns[size_t(j)];
             XElement* old = nullptr;
-            if (from && column && size_t(*column) < anchor.cells[size_t(*from)].size())
-                old = const_cast<XElement*>(anchor.cells[size_t(*from)][size_t(*column)]);
+            if (from >= 0 && column && size_t(*column) < anchor.cells[size_t(from)].size())
+                old = const_cast<XElement*>(anchor.cells[size_t(from)][size_t(*column)]);
             const model::TableCellData& cell = newModel.cellAt(i, j);
             const QString key = cellKey(id, i, j);
             std::optional<QString> style;
@@ -366,7 +367,7 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
                     row.cells.push_back(std::move(made));
             } else {
                 kept.insert(old);
-                const model::TableCellData& base = oldModel.cellAt(*from, *column);
+                const model::TableCellData& base = oldModel.cellAt(from, *column);
                 if (base.covered != cell.covered) {
                     old = retagCell(*old, cell.covered, names);
                     kept.insert(old);
@@ -376,8 +377,8 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
                 dropTableAttr(*old, u"number-rows-spanned", prefix);
                 for (const auto& [name, value] : writer.cellSpans(cell))
                     putTableAttr(*old, QStringView(name).mid(name.indexOf(u':') + 1), value, prefix);
-                if (size_t(*from) < anchor.styles.size() && size_t(*column) < anchor.styles[size_t(*from)].size())
-                    style = anchor.styles[size_t(*from)][size_t(*column)];
+                if (size_t(from) < anchor.styles.size() && size_t(*column) < anchor.styles[size_t(from)].size())
+                    style = anchor.styles[size_t(from)][size_t(*column)];
                 if (!sameCellFormat(base, cell)) {
                     StyleSpec spec(QStringLiteral("table-cell"));
                     if (const OdfStyle* existing =
@@ -395,7 +396,7 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
                     style = pool.nameFor(spec);
                     putTableAttr(*old, u"style-name", *style, prefix);
                 }
-                if (const auto paragraphs = keptParagraphs.find({*from, *column}); paragraphs != keptParagraphs.end())
+                if (const auto paragraphs = keptParagraphs.find({from, *column}); paragraphs != keptParagraphs.end())
                     anchors.paragraphs.put(key, paragraphs->second);
                 if (!sameBodyContent(*base.body, *cell.body)) {
                     if (context.paragraphs)
