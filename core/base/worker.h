@@ -65,6 +65,7 @@ auto whenSettled(const model::Future<T>& future, QObject* context, F fn)
     using V = std::conditional_t<chained, typename detail::FutureValue<R>::Type, R>;
     model::Promise<V> next;
     future.whenDone(context, [next, context, fn = std::move(fn)](const model::Future<T>& done) mutable {
+        (void)context; // read only when fn answers a future
         try {
             if constexpr (chained) {
                 fn(done).whenDone(context, [next](const model::Future<V>& inner) mutable {

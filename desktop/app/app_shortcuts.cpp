@@ -52,7 +52,7 @@ std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const AppLoca
                                                                    const ux::DesktopOxLocalizations& kit,
                                                                    ox::OxTargetPlatform platform)
 {
-    const auto entry = [platform](std::vector<ux::UxShortcutsHelpEntry>& into, const QString& label,
+    const auto entry = [](std::vector<ux::UxShortcutsHelpEntry>& into, const QString& label,
                                   const std::optional<ux::UxActivator>& activator) {
         if (activator)
             into.push_back({label, *activator});

@@ -24,7 +24,7 @@ class PellavoCoreLocalizations;
 }
 
 namespace pellavo::l10n {
-class Locale;
+struct Locale;
 }
 
 namespace pellavo::model {
