@@ -87,6 +87,7 @@
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1976,5 +1977,43 @@ TEST(ContextToolbar, TheFontBoxNamesTheThemeFontOfTheTextBeingEdited)
     EXPECT_EQ(shownFont(), theme->headingFont()->latin) << "a title is in the heading font";
 }
 
-} // namespace window_commands_test
+TEST(ContextToolbar, KeysTypedIntoTheSizeBoxStayInTheBox)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    const auto session = w.openTextBox(tab, 3);
+    ASSERT_TRUE(session);
+    const QString id = tab.controller().selection().value().ids.front();
+    session->select(0, 3);
+    const auto sizeBox = [&]() -> QComboBox* {
+        for (QComboBox* b : w.host.findChildren<QComboBox*>(QStringLiteral("toolbar-font-size")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
+    spinUntil([&] { return sizeBox() != nullptr; }, 5000);
+    QComboBox* box = sizeBox();
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, box->lineEdit()->rect().center());
+    spinUntil([&] { return box->hasFocus(); }, 2000);
+    ASSERT_TRUE(box->hasFocus());
+    // Ctrl+A selects the box's number, not the text on the slide, so what is
+    // typed next replaces the number and the slide's text keeps its letters.
+    w.press(Qt::Key_A, Qt::ControlModifier);
+    w.press(Qt::Key_3, {});
+    w.press(Qt::Key_2, {});
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    ASSERT_EQ(sizeBox(), box) << "the box stays while it is being typed in";
+    EXPECT_EQ(box->currentText(), QStringLiteral("32"));
+    w.press(Qt::Key_Return, {});
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+    ASSERT_TRUE(shape && shape->text());
+    QSet<int> sizes;
+    for (const auto& paragraph : shape->text()->paragraphs())
+        for (const auto& run : paragraph->runs)
+            sizes.insert(run->props->size.value_or(-1));
+    EXPECT_EQ(sizes, QSet<int>{3200});
+}
 
+} // namespace window_commands_test
