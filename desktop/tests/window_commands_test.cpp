@@ -2016,4 +2016,65 @@ TEST(ContextToolbar, KeysTypedIntoTheSizeBoxStayInTheBox)
     EXPECT_EQ(sizes, QSet<int>{3200});
 }
 
+TEST(TextClicks, AClickInTheOpenTextPlacesTheCaretWhereverTheKeyboardWas)
+{
+    Window w;
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    TabEditor& tab = w.newDeck(1);
+    const auto session = w.openTextBox(tab, 3);
+    ASSERT_TRUE(session);
+    const QString id = tab.controller().selection().value().ids.front();
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    auto& canvas = tab.area()->canvas();
+    spinUntil([&] { return canvas.isVisible() && canvas.width() > 100 && text.boxGeometry(); }, 5000);
+    // The middle of the line at the caret place before `offset`, in the canvas.
+    const auto pointAt = [&](int offset) {
+        const auto geometry = text.boxGeometry();
+        const auto transform = text.textTransform();
+        if (!geometry || !transform)
+            return QPoint(-1, -1);
+        const auto box = geometry->layout->caretBox(offset, false);
+        const model::Vec2 p = transform->apply(model::Vec2{box.x, box.y + box.height / 2});
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    };
+    const auto type = [&](const char* typed) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        QCoreApplication::processEvents();
+    };
+    const auto sizeBox = [&]() -> QComboBox* {
+        for (QComboBox* b : w.host.findChildren<QComboBox*>(QStringLiteral("toolbar-font-size")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
+
+    // The keyboard in the text: the click moves the caret.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, pointAt(1));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(text.session().value(), session) << "the click keeps the text open";
+    EXPECT_EQ(session->value().value(), (engine::TextEditValue{1, 1}));
+    type("X");
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("aXbc"));
+
+    // The keyboard in the toolbar's size box: the click brings it back to the text.
+    spinUntil([&] { return sizeBox() != nullptr; }, 5000);
+    ASSERT_TRUE(sizeBox());
+    QTest::mouseClick(sizeBox()->lineEdit(), Qt::LeftButton, {}, sizeBox()->lineEdit()->rect().center());
+    spinUntil([&] { return sizeBox() && sizeBox()->hasFocus(); }, 2000);
+    ASSERT_TRUE(sizeBox() && sizeBox()->hasFocus());
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, pointAt(3));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(text.session().value(), session) << "the click keeps the text open";
+    EXPECT_EQ(session->value().value(), (engine::TextEditValue{3, 3}));
+    EXPECT_EQ(QApplication::focusWidget(), tab.area()) << "the text has the keyboard again";
+    type("Y");
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("aXbYc"));
+
+    // A click on the slide away from the box still ends the text.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(canvas.width() / 2, canvas.height() - 30));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(text.session().value());
+}
+
 } // namespace window_commands_test
