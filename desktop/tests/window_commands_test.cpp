@@ -1870,6 +1870,33 @@ TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
     EXPECT_EQ(retried, 1);
 }
 
+TEST(StatusBar, TheSlidePlaceFollowsAMoveOfTheCurrentSlide)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(3);
+    const QStringList order = tab.slides().slideIds();
+    tab.slides().goTo(order[1]);
+    ASSERT_TRUE(tab.statusBar());
+    const auto shown = [&] {
+        render::FrameClock::shared().requestFrame();
+        QCoreApplication::processEvents();
+        const auto& leading = tab.statusBar()->segments().leading;
+        return leading.empty() ? QString() : leading.front().label;
+    };
+    spinUntil([&] { return shown() == QStringLiteral("Slide 2 of 3"); }, 5000);
+    ASSERT_EQ(shown(), QStringLiteral("Slide 2 of 3"));
+    // The current slide dragged to the end stays current, now third.
+    tab.slides().moveToGap({order[1]}, 3);
+    ASSERT_EQ(tab.slides().slideIds().indexOf(order[1]), 2);
+    ASSERT_EQ(tab.slides().currentSlideId(), std::optional(order[1]));
+    spinUntil([&] { return shown() == QStringLiteral("Slide 3 of 3"); }, 5000);
+    EXPECT_EQ(shown(), QStringLiteral("Slide 3 of 3"));
+    // And undone, second again.
+    w.window->run(C::undo);
+    spinUntil([&] { return shown() == QStringLiteral("Slide 2 of 3"); }, 5000);
+    EXPECT_EQ(shown(), QStringLiteral("Slide 2 of 3"));
+}
+
 TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
 {
     apptest::ensureGuiApp();
