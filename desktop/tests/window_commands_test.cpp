@@ -83,6 +83,7 @@
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
 #include "render/frames/frame_clock.h"
+#include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
@@ -1873,28 +1874,72 @@ TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
 TEST(StatusBar, TheSlidePlaceFollowsAMoveOfTheCurrentSlide)
 {
     Window w;
-    TabEditor& tab = w.newDeck(3);
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    TabEditor& tab = w.newDeck(4);
     const QStringList order = tab.slides().slideIds();
-    tab.slides().goTo(order[1]);
     ASSERT_TRUE(tab.statusBar());
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
     const auto shown = [&] {
         render::FrameClock::shared().requestFrame();
         QCoreApplication::processEvents();
         const auto& leading = tab.statusBar()->segments().leading;
         return leading.empty() ? QString() : leading.front().label;
     };
-    spinUntil([&] { return shown() == QStringLiteral("Slide 2 of 3"); }, 5000);
-    ASSERT_EQ(shown(), QStringLiteral("Slide 2 of 3"));
-    // The current slide dragged to the end stays current, now third.
-    tab.slides().moveToGap({order[1]}, 3);
-    ASSERT_EQ(tab.slides().slideIds().indexOf(order[1]), 2);
-    ASSERT_EQ(tab.slides().currentSlideId(), std::optional(order[1]));
-    spinUntil([&] { return shown() == QStringLiteral("Slide 3 of 3"); }, 5000);
-    EXPECT_EQ(shown(), QStringLiteral("Slide 3 of 3"));
-    // And undone, second again.
-    w.window->run(C::undo);
-    spinUntil([&] { return shown() == QStringLiteral("Slide 2 of 3"); }, 5000);
-    EXPECT_EQ(shown(), QStringLiteral("Slide 2 of 3"));
+    // The first thumbnail clicked: the panel has the keys.
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
+    spinUntil([&] { return shown() == QStringLiteral("Slide 1 of 4"); }, 5000);
+    ASSERT_EQ(shown(), QStringLiteral("Slide 1 of 4"));
+    ASSERT_EQ(QApplication::focusWidget(), panel);
+    // Alt+Down moves the current slide, which stays current, and undo and redo bring
+    // it back and forth. No step returns to the deck's first order, so the tab's own
+    // state (changed or not) stays the same and cannot be what refreshes the bar; the
+    // bar shows the new place with the key's own events, not at some later refresh.
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int place;
+    };
+    const Step steps[] = {{Qt::Key_Down, Qt::AltModifier, 1},     {Qt::Key_Down, Qt::AltModifier, 2},
+                          {Qt::Key_Down, Qt::AltModifier, 3},     {Qt::Key_Z, Qt::ControlModifier, 2},
+                          {Qt::Key_Z, Qt::ControlModifier, 1},    {Qt::Key_Y, Qt::ControlModifier, 2}};
+    for (const Step& step : steps) {
+        w.press(step.key, step.modifiers);
+        ASSERT_EQ(tab.slides().currentSlideId(), std::optional(order[0]));
+        ASSERT_EQ(tab.slides().slideIds().indexOf(order[0]), step.place);
+        const QString label = QStringLiteral("Slide %1 of 4").arg(step.place + 1);
+        EXPECT_EQ(shown(), label) << "after key " << step.key;
+    }
+}
+
+TEST(SlidePanel, ASecondaryClickOnAThumbnailOfThePanelOrTheSorterOpensTheSlideMenu)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(3);
+    const auto labels = [] {
+        QStringList out;
+        for (auto* panel : ux::UxContextMenu::openMenus())
+            for (auto* view : panel->views())
+                out.push_back(view->label());
+        return out;
+    };
+    const QString duplicate = englishAppTexts()->slideMenuDuplicateSlides(1);
+    for (const bool sorter : {false, true}) {
+        if (sorter)
+            tab.setSorterVisible(true);
+        SlideCollectionView* list = sorter ? tab.sorter() : tab.slidePanel();
+        ASSERT_TRUE(list);
+        spinUntil([&] { return list->isVisible() && list->viewport()->width() > 50; }, 5000);
+        const QPoint second = list->frameRect(1).center().toPoint();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, second);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ux::UxContextMenu::openMenus().size(), 1u) << (sorter ? "sorter" : "panel");
+        EXPECT_TRUE(labels().contains(duplicate)) << labels().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(tab.slides().selection().selectedInOrder(), std::vector<QString>{tab.slides().slideIds()[1]});
+        ux::UxContextMenu::closeAll();
+    }
 }
 
 TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
