@@ -252,6 +252,7 @@ void TabEditor::build(TabShared& shared)
     m_panel = new SlideCollectionView(*m_slides, SlideCollectionLayout::strip, feeds, scaffold);
     m_panel->setObjectName(QStringLiteral("slide-panel"));
     m_panel->onKeepOne = [this] { m_menus->keepOneNotice(); };
+    m_panel->setMenus(m_menus.get());
     m_parts->slidePanelFocus->attach(m_panel);
     m_centre = new QStackedWidget(scaffold);
     m_area = core::SlideEditorHost::build(*request, m_centre);
@@ -262,6 +263,7 @@ void TabEditor::build(TabShared& shared)
     m_sorter = new SlideCollectionView(*m_slides, SlideCollectionLayout::grid, feeds, m_centre);
     m_sorter->setObjectName(QStringLiteral("slide-sorter"));
     m_sorter->onKeepOne = [this] { m_menus->keepOneNotice(); };
+    m_sorter->setMenus(m_menus.get());
     m_sorter->onOpen = [this](const QString& id) {
         m_slides->goTo(id);
         setSorterVisible(false);

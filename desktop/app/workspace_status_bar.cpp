@@ -151,6 +151,11 @@ WorkspaceStatusBar::WorkspaceStatusBar(TabEditor& tab, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
     m_currentListener = tab.slides().current().addListener([this] { m_rebuild->notify(); });
+    // A move, an insert or a delete shifts the current slide without making another one current.
+    m_slidesListener = tab.slides().addListener([this] {
+        if (slidePlace() != m_shownPlace)
+            m_rebuild->notify();
+    });
     m_zoomListener = tab.controller().zoom().addListener([this] { m_rebuild->notify(); });
     m_fontsListener = render::FontRegistry::shared().addListener([this] { m_rebuild->notify(); });
     m_watchListener = core::MissingFontsWatch::of(tab.session().state()).addListener([this] { m_rebuild->notify(); });
@@ -178,6 +183,7 @@ WorkspaceStatusBar::WorkspaceStatusBar(TabEditor& tab, QWidget* parent)
 WorkspaceStatusBar::~WorkspaceStatusBar()
 {
     m_tab.slides().current().removeListener(m_currentListener);
+    m_tab.slides().removeListener(m_slidesListener);
     m_tab.controller().zoom().removeListener(m_zoomListener);
     render::FontRegistry::shared().removeListener(m_fontsListener);
     core::MissingFontsWatch::of(m_tab.session().state()).removeListener(m_watchListener);
@@ -198,8 +204,16 @@ void WorkspaceStatusBar::setTab(const core::WorkspaceTab& tab)
     });
 }
 
+std::pair<int, int> WorkspaceStatusBar::slidePlace() const
+{
+    const QStringList order = m_tab.slides().slideIds();
+    const std::optional<QString> current = m_tab.slides().currentSlideId();
+    return {current ? int(order.indexOf(*current)) : -1, int(order.size())};
+}
+
 void WorkspaceStatusBar::rebuild()
 {
+    m_shownPlace = slidePlace();
     StatusInputs in;
     in.tab = m_state.value_or(core::WorkspaceTab{});
     model::DocumentState& state = m_tab.session().state();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pellavo::core {
 enum class ShortcutAction : uint8_t;
@@ -86,7 +87,12 @@ private:
     bool m_tabPending = false;
     StatusSegments m_segments;
     std::unique_ptr<DeferredRebuild> m_rebuild;
+    // The current slide's place and the number of slides, as the bar shows them.
+    [[nodiscard]] std::pair<int, int> slidePlace() const;
+
     uint64_t m_currentListener = 0;
+    uint64_t m_slidesListener = 0;
+    std::pair<int, int> m_shownPlace{-1, 0};
     uint64_t m_zoomListener = 0;
     int m_fontsListener = 0;
     int m_watchListener = 0;

@@ -84,10 +84,12 @@
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
 #include "render/frames/frame_clock.h"
+#include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -2066,6 +2068,77 @@ TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
     EXPECT_EQ(retried, 1);
 }
 
+TEST(StatusBar, TheSlidePlaceFollowsAMoveOfTheCurrentSlide)
+{
+    Window w;
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    TabEditor& tab = w.newDeck(4);
+    const QStringList order = tab.slides().slideIds();
+    ASSERT_TRUE(tab.statusBar());
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+    const auto shown = [&] {
+        render::FrameClock::shared().requestFrame();
+        QCoreApplication::processEvents();
+        const auto& leading = tab.statusBar()->segments().leading;
+        return leading.empty() ? QString() : leading.front().label;
+    };
+    // The first thumbnail clicked: the panel has the keys.
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
+    spinUntil([&] { return shown() == QStringLiteral("Slide 1 of 4"); }, 5000);
+    ASSERT_EQ(shown(), QStringLiteral("Slide 1 of 4"));
+    ASSERT_EQ(QApplication::focusWidget(), panel);
+    // Alt+Down moves the current slide, which stays current, and undo and redo bring
+    // it back and forth. No step returns to the deck's first order, so the tab's own
+    // state (changed or not) stays the same and cannot be what refreshes the bar; the
+    // bar shows the new place with the key's own events, not at some later refresh.
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int place;
+    };
+    const Step steps[] = {{Qt::Key_Down, Qt::AltModifier, 1},     {Qt::Key_Down, Qt::AltModifier, 2},
+                          {Qt::Key_Down, Qt::AltModifier, 3},     {Qt::Key_Z, Qt::ControlModifier, 2},
+                          {Qt::Key_Z, Qt::ControlModifier, 1},    {Qt::Key_Y, Qt::ControlModifier, 2}};
+    for (const Step& step : steps) {
+        w.press(step.key, step.modifiers);
+        ASSERT_EQ(tab.slides().currentSlideId(), std::optional(order[0]));
+        ASSERT_EQ(tab.slides().slideIds().indexOf(order[0]), step.place);
+        const QString label = QStringLiteral("Slide %1 of 4").arg(step.place + 1);
+        EXPECT_EQ(shown(), label) << "after key " << step.key;
+    }
+}
+
+TEST(SlidePanel, ASecondaryClickOnAThumbnailOfThePanelOrTheSorterOpensTheSlideMenu)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(3);
+    const auto labels = [] {
+        QStringList out;
+        for (auto* panel : ux::UxContextMenu::openMenus())
+            for (auto* view : panel->views())
+                out.push_back(view->label());
+        return out;
+    };
+    const QString duplicate = englishAppTexts()->slideMenuDuplicateSlides(1);
+    for (const bool sorter : {false, true}) {
+        if (sorter)
+            tab.setSorterVisible(true);
+        SlideCollectionView* list = sorter ? tab.sorter() : tab.slidePanel();
+        ASSERT_TRUE(list);
+        spinUntil([&] { return list->isVisible() && list->viewport()->width() > 50; }, 5000);
+        const QPoint second = list->frameRect(1).center().toPoint();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, second);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ux::UxContextMenu::openMenus().size(), 1u) << (sorter ? "sorter" : "panel");
+        EXPECT_TRUE(labels().contains(duplicate)) << labels().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(tab.slides().selection().selectedInOrder(), std::vector<QString>{tab.slides().slideIds()[1]});
+        ux::UxContextMenu::closeAll();
+    }
+}
+
 TEST(StatusBar, TooltipsReadTheLabelAndTheKitsKeyLabel)
 {
     apptest::ensureGuiApp();
@@ -2173,5 +2246,104 @@ TEST(ContextToolbar, TheFontBoxNamesTheThemeFontOfTheTextBeingEdited)
     EXPECT_EQ(shownFont(), theme->headingFont()->latin) << "a title is in the heading font";
 }
 
-} // namespace window_commands_test
+TEST(ContextToolbar, KeysTypedIntoTheSizeBoxStayInTheBox)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    const auto session = w.openTextBox(tab, 3);
+    ASSERT_TRUE(session);
+    const QString id = tab.controller().selection().value().ids.front();
+    session->select(0, 3);
+    const auto sizeBox = [&]() -> QComboBox* {
+        for (QComboBox* b : w.host.findChildren<QComboBox*>(QStringLiteral("toolbar-font-size")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
+    spinUntil([&] { return sizeBox() != nullptr; }, 5000);
+    QComboBox* box = sizeBox();
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, box->lineEdit()->rect().center());
+    spinUntil([&] { return box->hasFocus(); }, 2000);
+    ASSERT_TRUE(box->hasFocus());
+    // Ctrl+A selects the box's number, not the text on the slide, so what is
+    // typed next replaces the number and the slide's text keeps its letters.
+    w.press(Qt::Key_A, Qt::ControlModifier);
+    w.press(Qt::Key_3, {});
+    w.press(Qt::Key_2, {});
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    ASSERT_EQ(sizeBox(), box) << "the box stays while it is being typed in";
+    EXPECT_EQ(box->currentText(), QStringLiteral("32"));
+    w.press(Qt::Key_Return, {});
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+    ASSERT_TRUE(shape && shape->text());
+    QSet<int> sizes;
+    for (const auto& paragraph : shape->text()->paragraphs())
+        for (const auto& run : paragraph->runs)
+            sizes.insert(run->props->size.value_or(-1));
+    EXPECT_EQ(sizes, QSet<int>{3200});
+}
 
+TEST(TextClicks, AClickInTheOpenTextPlacesTheCaretWhereverTheKeyboardWas)
+{
+    Window w;
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    TabEditor& tab = w.newDeck(1);
+    const auto session = w.openTextBox(tab, 3);
+    ASSERT_TRUE(session);
+    const QString id = tab.controller().selection().value().ids.front();
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    auto& canvas = tab.area()->canvas();
+    spinUntil([&] { return canvas.isVisible() && canvas.width() > 100 && text.boxGeometry(); }, 5000);
+    // The middle of the line at the caret place before `offset`, in the canvas.
+    const auto pointAt = [&](int offset) {
+        const auto geometry = text.boxGeometry();
+        const auto transform = text.textTransform();
+        if (!geometry || !transform)
+            return QPoint(-1, -1);
+        const auto box = geometry->layout->caretBox(offset, false);
+        const model::Vec2 p = transform->apply(model::Vec2{box.x, box.y + box.height / 2});
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    };
+    const auto type = [&](const char* typed) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        QCoreApplication::processEvents();
+    };
+    const auto sizeBox = [&]() -> QComboBox* {
+        for (QComboBox* b : w.host.findChildren<QComboBox*>(QStringLiteral("toolbar-font-size")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    };
+
+    // The keyboard in the text: the click moves the caret.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, pointAt(1));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(text.session().value(), session) << "the click keeps the text open";
+    EXPECT_EQ(session->value().value(), (engine::TextEditValue{1, 1}));
+    type("X");
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("aXbc"));
+
+    // The keyboard in the toolbar's size box: the click brings it back to the text.
+    spinUntil([&] { return sizeBox() != nullptr; }, 5000);
+    ASSERT_TRUE(sizeBox());
+    QTest::mouseClick(sizeBox()->lineEdit(), Qt::LeftButton, {}, sizeBox()->lineEdit()->rect().center());
+    spinUntil([&] { return sizeBox() && sizeBox()->hasFocus(); }, 2000);
+    ASSERT_TRUE(sizeBox() && sizeBox()->hasFocus());
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, pointAt(3));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(text.session().value(), session) << "the click keeps the text open";
+    EXPECT_EQ(session->value().value(), (engine::TextEditValue{3, 3}));
+    EXPECT_EQ(QApplication::focusWidget(), tab.area()) << "the text has the keyboard again";
+    type("Y");
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("aXbYc"));
+
+    // A click on the slide away from the box still ends the text.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(canvas.width() / 2, canvas.height() - 30));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(text.session().value());
+}
+
+} // namespace window_commands_test

@@ -509,9 +509,17 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
     const QPointF at = event.position();
     const int64_t now = int64_t(event.timestamp()) * 1000;
     m_areaTarget.reset();
+    // Qt gives the canvas the focus before it hands over the press: a press that
+    // lands in the edited text keeps it open, any other ends it as a focus would.
+    const bool focusedByThis = std::exchange(m_focusByPress, false);
+    const auto endText = [&] {
+        if (focusedByThis && m_text.session().value())
+            m_text.close();
+    };
     if (event.buttons() != Qt::LeftButton) {
         // Another button goes to the canvas, and the next primary press counts anew.
         m_clicks = 0;
+        endText();
         return false;
     }
     m_clicks = QtTextInput::nextClickCount(m_clicks, m_lastDownAt, m_lastDownTime, at, now);
@@ -548,6 +556,8 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
             }
         }
     }
+    endText();
+    const bool open = m_text.session().value() != nullptr;
     const auto hit = controller.hitAt(PointerKind::mouse, at.x(), at.y());
     if (m_clicks == 2 && hit) {
         // The second press of a double click opens the text at once; the canvas's
@@ -564,7 +574,7 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
     }
     // A plain click on the selected empty placeholder of a text role starts typing
     // once it is released where it went down.
-    if (m_clicks == 1 && !session && held.isNone() && !(event.modifiers() & Qt::MetaModifier) && hit &&
+    if (m_clicks == 1 && !open && held.isNone() && !(event.modifiers() & Qt::MetaModifier) && hit &&
         controller.toolSpec().value() == EditorToolSpec{} &&
         controller.selection().value().ids == QStringList{hit->id}) {
         const auto object = controller.scene()->objectFor(hit->id);
@@ -590,17 +600,25 @@ bool SlideTextEditArea::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
-        // Presses inside the edited box never reach the canvas, so the canvas taking
-        // the focus ends the text, except for the press that has just opened it.
+        // The canvas taking the focus ends the text, except for the press that has
+        // just opened it and a press that lands in the text (the press decides).
         if (m_text.session().value()) {
-            if (std::exchange(m_openedByPress, false) &&
-                static_cast<const QFocusEvent&>(*event).reason() == Qt::MouseFocusReason)
+            const bool byMouse = static_cast<const QFocusEvent&>(*event).reason() == Qt::MouseFocusReason;
+            if (std::exchange(m_openedByPress, false) && byMouse) {
                 QMetaObject::invokeMethod(this, [this] {
                     if (m_text.session().value())
                         focusText();
                 }, Qt::QueuedConnection);
-            else
+            } else if (byMouse) {
+                // The press that follows decides; one that never comes ends the text.
+                m_focusByPress = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    if (std::exchange(m_focusByPress, false) && m_text.session().value())
+                        m_text.close();
+                }, Qt::QueuedConnection);
+            } else {
                 m_text.close();
+            }
         }
         m_openedByPress = false;
         break;

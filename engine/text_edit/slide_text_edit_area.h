@@ -111,6 +111,7 @@ private:
     QPointF m_areaDownAt;
     bool m_areaMoved = false;
     bool m_openedByPress = false; // a double click opened the text: the canvas's focus goes back to it
+    bool m_focusByPress = false;  // a press gave the canvas the focus: that press decides whether the text ends
     int m_seenInput = -1;
     std::optional<std::vector<int>> m_caretProbe;
 };

@@ -2,6 +2,7 @@
 
 #include "model/base/hash.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -241,6 +242,11 @@ const QWidget* editableAt(const QWidget* w)
             if (!rich->isReadOnly()) {
                 return w;
             }
+        } else if (const auto* box = qobject_cast<const QComboBox*>(w)) {
+            // An editable box keeps the focus itself and hands the keys to its line.
+            if (box->isEditable() && box->lineEdit() && !box->lineEdit()->isReadOnly()) {
+                return w;
+            }
         } else if (w->property(kEditableProperty).toBool()) {
             return w;
         }
@@ -276,7 +282,8 @@ bool UxTextFocus::isSingleLine(const QWidget* focused)
     if (!editable) {
         return false;
     }
-    return qobject_cast<const QLineEdit*>(editable) || editable->property(kSingleLineProperty).toBool();
+    return qobject_cast<const QLineEdit*>(editable) || qobject_cast<const QComboBox*>(editable)
+           || editable->property(kSingleLineProperty).toBool();
 }
 
 void UxTextFocus::markEditable(QWidget* control, bool editable, bool singleLine)

@@ -106,9 +106,11 @@ struct UxCharacterActivator {
 class UxTextFocus {
 public:
     // True when the widget is an editable text (QLineEdit, QPlainTextEdit, QTextEdit
-    // not read-only, or a kit control marked editable) or lies inside one.
+    // or editable QComboBox not read-only, or a kit control marked editable) or lies
+    // inside one.
     [[nodiscard]] static bool hasTextFocus(const QWidget* focused);
-    // Whether that text is one line long (a QLineEdit, or a kit control marked so).
+    // Whether that text is one line long (a QLineEdit, an editable QComboBox, or a kit
+    // control marked so).
     [[nodiscard]] static bool isSingleLine(const QWidget* focused);
     // Kit text controls mark themselves: editable, and one line or several.
     static void markEditable(QWidget* control, bool editable, bool singleLine);
