@@ -1534,8 +1534,9 @@ TEST(WindowShows, AWaitingShowEndsWithAFailedOpenAnotherTabChosenOrADialog)
             spinUntil([&] { return w.view().editorOf(w.bloc->state()->tabs.back().id) != nullptr; });
         }
         spinUntil([&] { return !w.window->showWaitingForDeck(); }, 20000);
-        if (what == Case::failedOpen)
+        if (what == Case::failedOpen) {
             EXPECT_TRUE(w.bloc->state()->activeTab()->openProblem) << name;
+        }
         if (what == Case::dialog) {
             ox::OverlayHost::of(w.window)->current()->pop();
             spinUntil([&] { return ox::OverlayHost::of(w.window)->current() == nullptr; }, 5000);
