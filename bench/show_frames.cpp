@@ -26,6 +26,7 @@
 //
 // A step that loops, or animates longer than 20 seconds, is played for 20 seconds.
 #include "bench/deck_pictures.h"
+#include "bench/thread_cpu.h"
 #include "core/network_guard/network_guard.h"
 #include "engine/stage/auto_advance.h"
 #include "engine/stage/laid_out_bands.h"
@@ -82,14 +83,6 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
-}
-
-// CPU time the calling thread has used, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> values, double p)

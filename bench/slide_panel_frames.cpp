@@ -52,13 +52,6 @@ int usage()
     return 2;
 }
 
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Times every event the loop hands out (not the ones sent from inside them), to
 // name the slowest.
 class TimedApplication : public QApplication {

@@ -4,6 +4,8 @@
 // processes of a busy machine, and from Qt's drawing threads it waits for).
 #pragma once
 
+#include "bench/thread_cpu.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -42,13 +44,6 @@ public:
     [[nodiscard]] double longestCpuMs() const { return m_longestCpu; }
 
 private:
-    static double threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-    }
-
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;

@@ -47,13 +47,6 @@ constexpr int kDecks = 20;
 double g_longestTurnMs = 0;
 double g_longestTurnCpuMs = 0;
 
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // A turn's wall time counts the time the machine gave to other processes
 // too; its CPU time is this thread's own work alone.
 void turn()
