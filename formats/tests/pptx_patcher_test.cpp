@@ -66,11 +66,31 @@ QByteArray shapeXml(int id, const QByteArray& text, const QByteArray& placeholde
         + text + "</a:t></a:r></a:p></p:txBody></p:sp>";
 }
 
+// A shape without text whose click opens the relationship `rel`.
+QByteArray linkShapeXml(int id, const char* rel)
+{
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + QByteArray::number(id) + "\" name=\"Link\"><a:hlinkClick r:id=\""
+        + QByteArray(rel) + "\"/></p:cNvPr><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
+}
+
 QByteArray slideWith(const QByteArray& shapes)
 {
     return pptxSlideXml("<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
                         "</p:nvGrpSpPr><p:grpSpPr/>"
                         + shapes + "</p:spTree></p:cSld>");
+}
+
+// A package of one slide of these shapes, with the slide's hyperlinks rIdOnly and rIdShared.
+QByteArray linkedDeck(const QByteArray& shapes, QString* slideName = nullptr)
+{
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(shapes));
+    for (const char* id : {"rIdOnly", "rIdShared"})
+        fixture.relationships(slide).push_back({QString::fromLatin1(id), PptxRelationshipTypes::hyperlink,
+                                                QStringLiteral("https://example.com/"), true});
+    if (slideName)
+        *slideName = slide;
+    return fixture.bytes();
 }
 
 // A package opened and read, as the worker holds it.
@@ -1327,19 +1347,9 @@ TEST(PptxPatcher, AReferenceThatDisappearsTakesItsRelationship)
 
 TEST(PptxPatcher, RemovingTheOnlyShapeThatLinksTakesTheLinksRelationshipButASharedOneStays)
 {
-    const QByteArray link = "<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Link\"><a:hlinkClick r:id=\"%2\"/></p:cNvPr>"
-                            "<p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
-    const auto shape = [&link](int id, const char* rel) {
-        return QByteArray(link).replace("%1", QByteArray::number(id)).replace("%2", rel);
-    };
-    PptxPackageFixture fixture(0);
     // rIdOnly: one shape; rIdShared: two.
-    const QString slide = fixture.addSlide(
-        slideWith(shape(2, "rIdOnly") + shape(3, "rIdShared") + shape(4, "rIdShared") + shapeXml(5, "text")));
-    for (const char* id : {"rIdOnly", "rIdShared"})
-        fixture.relationships(slide).push_back({QString::fromLatin1(id), PptxRelationshipTypes::hyperlink,
-                                                QStringLiteral("https://example.com/"), true});
-    Opened opened(fixture.bytes());
+    Opened opened(linkedDeck(linkShapeXml(2, "rIdOnly") + linkShapeXml(3, "rIdShared") + linkShapeXml(4, "rIdShared")
+                             + shapeXml(5, "text")));
     const model::Ref<model::Slide> first = opened.presentation().slides().front();
     const QStringList children = first->children();
     ASSERT_EQ(children.size(), 4);
@@ -1367,23 +1377,15 @@ TEST(PptxPatcher, OnASlideOfManyShapesTheShapeRemovedOrMovedIsTheOneAskedForAndO
 {
     // Past a few hundred shapes the patch finds a shape's element through its
     // place in the slide's text rather than pairing every shape up front.
-    const QByteArray link = "<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Link\"><a:hlinkClick r:id=\"%2\"/></p:cNvPr>"
-                            "<p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
-    const auto shape = [&link](int id, const char* rel) {
-        return QByteArray(link).replace("%1", QByteArray::number(id)).replace("%2", rel);
-    };
     constexpr int kFillers = 600;
     QByteArray shapes;
     for (int i = 0; i < kFillers; ++i)
         shapes += shapeXml(i + 2, "f" + QByteArray::number(i));
     // The links come last, far past the first shapes.
-    shapes += shape(kFillers + 2, "rIdOnly") + shape(kFillers + 3, "rIdShared") + shape(kFillers + 4, "rIdShared");
-    PptxPackageFixture fixture(0);
-    const QString slide = fixture.addSlide(slideWith(shapes));
-    for (const char* id : {"rIdOnly", "rIdShared"})
-        fixture.relationships(slide).push_back({QString::fromLatin1(id), PptxRelationshipTypes::hyperlink,
-                                                QStringLiteral("https://example.com/"), true});
-    Opened opened(fixture.bytes());
+    shapes += linkShapeXml(kFillers + 2, "rIdOnly") + linkShapeXml(kFillers + 3, "rIdShared")
+        + linkShapeXml(kFillers + 4, "rIdShared");
+    QString slide;
+    Opened opened(linkedDeck(shapes, &slide));
     const model::Ref<model::Slide> first = opened.presentation().slides().front();
     const QStringList children = first->children();
     ASSERT_EQ(children.size(), kFillers + 3);
