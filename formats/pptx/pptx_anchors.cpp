@@ -2,6 +2,7 @@
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_tree.h"
 #include <algorithm>
+#include <tuple>
 
 namespace pellavo::formats {
 
@@ -35,26 +36,77 @@ std::vector<XElement*> elementChildren(const XElement& element)
     return children;
 }
 
+size_t elementCount(const XElement& element)
+{
+    size_t count = 0;
+    for (const auto& child : element.childNodes())
+        count += child->tryAs<XElement>() ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
-void PptxAnchors::pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs, bool builtOnly)
+void PptxAnchors::pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs, bool builtOnly,
+                            LevelStarts* wideLevels)
 {
     // An explicit stack: trees of any depth pair without growing the call stack.
-    std::vector<std::pair<const XElement*, XElement*>> stack{{&oldRoot, &newRoot}};
+    std::vector<std::tuple<const XElement*, XElement*, bool>> stack{{&oldRoot, &newRoot, true}};
     while (!stack.empty()) {
-        const auto [oldElement, newElement] = stack.back();
+        const auto [oldElement, newElement, paired] = stack.back();
         stack.pop_back();
-        pairs[oldElement] = newElement;
+        if (paired)
+            pairs[oldElement] = newElement;
         // Children of the old tree that were never read hold nothing anyone
         // anchored to; pairing them would read both subtrees whole.
         if (!oldElement->childrenBuilt() || (builtOnly && !newElement->childrenBuilt()))
             continue;
+        const size_t oldCount = elementCount(*oldElement);
+        const size_t newCount = elementCount(*newElement);
+        const bool wide = wideLevels && builtOnly && std::min(oldCount, newCount) > kWideLevel;
+        if (wide) {
+            (*wideLevels)[oldElement] = childrenByStart(*newElement);
+            // Only children with children of their own are walked down.
+            auto next = newElement->childNodes().begin();
+            const auto last = newElement->childNodes().end();
+            for (const auto& child : oldElement->childNodes()) {
+                const auto* o = child->tryAs<XElement>();
+                if (!o)
+                    continue;
+                while (next != last && !(*next)->tryAs<XElement>())
+                    ++next;
+                if (next == last)
+                    break;
+                auto* n = (*next)->tryAs<XElement>();
+                ++next;
+                if (o->childrenBuilt())
+                    stack.emplace_back(o, n, false);
+            }
+            continue;
+        }
         const auto oldChildren = elementChildren(*oldElement);
         const auto newChildren = elementChildren(*newElement);
         const size_t common = std::min(oldChildren.size(), newChildren.size());
         for (size_t i = 0; i < common; ++i)
-            stack.emplace_back(oldChildren[i], newChildren[i]);
+            stack.emplace_back(oldChildren[i], newChildren[i], true);
     }
+}
+
+std::vector<XElement*> PptxAnchors::childrenByStart(XElement& element)
+{
+    std::vector<XElement*> starts;
+    for (const auto& child : element.childNodes())
+        if (auto* e = child->tryAs<XElement>(); e && e->start() >= 0)
+            starts.push_back(e);
+    std::stable_sort(starts.begin(), starts.end(), [](const XElement* a, const XElement* b) { return a->start() < b->start(); });
+    starts.shrink_to_fit();
+    return starts;
+}
+
+XElement* PptxAnchors::childAtStart(const std::vector<XElement*>& starts, int64_t start)
+{
+    const auto found = std::lower_bound(starts.begin(), starts.end(), start,
+                                        [](const XElement* e, int64_t value) { return e->start() < value; });
+    return found != starts.end() && (*found)->start() == start ? *found : nullptr;
 }
 
 PptxTargetIndex PptxTargetIndex::fromAnchors(const PptxAnchors& anchors, QStringView partName)

@@ -431,8 +431,21 @@ public:
     // place in the new one (element children paired by position). Elements
     // under an old element whose children were never read have no pair, nor,
     // with builtOnly, those under a new element whose children were not.
+    // With wideLevels (over one text: both trees read from it and neither
+    // changed since), an old element of more than kWideLevel element children
+    // gets, instead of a pair per child, its counterpart's element children
+    // by their starts in that text; children with children of their own are
+    // paired as before.
     using ElementPairs = std::unordered_map<const XElement*, XElement*>;
-    static void pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs, bool builtOnly = false);
+    using LevelStarts = std::unordered_map<const XElement*, std::vector<XElement*>>;
+    static constexpr size_t kWideLevel = 256;
+    static void pairTrees(const XElement& oldRoot, XElement& newRoot, ElementPairs& pairs, bool builtOnly = false,
+                          LevelStarts* wideLevels = nullptr);
+    // The element children of `element` that were read from its text, by
+    // their starts (the first of equal starts in the children's order first).
+    [[nodiscard]] static std::vector<XElement*> childrenByStart(XElement& element);
+    // The one of `starts` (as childrenByStart gives them) that starts at `start`, or null.
+    [[nodiscard]] static XElement* childAtStart(const std::vector<XElement*>& starts, int64_t start);
 
 private:
     mutable std::optional<std::unordered_map<const XNode*, QString>> m_documentIndex;

@@ -66,11 +66,31 @@ QByteArray shapeXml(int id, const QByteArray& text, const QByteArray& placeholde
         + text + "</a:t></a:r></a:p></p:txBody></p:sp>";
 }
 
+// A shape without text whose click opens the relationship `rel`.
+QByteArray linkShapeXml(int id, const char* rel)
+{
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + QByteArray::number(id) + "\" name=\"Link\"><a:hlinkClick r:id=\""
+        + QByteArray(rel) + "\"/></p:cNvPr><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
+}
+
 QByteArray slideWith(const QByteArray& shapes)
 {
     return pptxSlideXml("<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
                         "</p:nvGrpSpPr><p:grpSpPr/>"
                         + shapes + "</p:spTree></p:cSld>");
+}
+
+// A package of one slide of these shapes, with the slide's hyperlinks rIdOnly and rIdShared.
+QByteArray linkedDeck(const QByteArray& shapes, QString* slideName = nullptr)
+{
+    PptxPackageFixture fixture(0);
+    const QString slide = fixture.addSlide(slideWith(shapes));
+    for (const char* id : {"rIdOnly", "rIdShared"})
+        fixture.relationships(slide).push_back({QString::fromLatin1(id), PptxRelationshipTypes::hyperlink,
+                                                QStringLiteral("https://example.com/"), true});
+    if (slideName)
+        *slideName = slide;
+    return fixture.bytes();
 }
 
 // A package opened and read, as the worker holds it.
@@ -1327,19 +1347,9 @@ TEST(PptxPatcher, AReferenceThatDisappearsTakesItsRelationship)
 
 TEST(PptxPatcher, RemovingTheOnlyShapeThatLinksTakesTheLinksRelationshipButASharedOneStays)
 {
-    const QByteArray link = "<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"Link\"><a:hlinkClick r:id=\"%2\"/></p:cNvPr>"
-                            "<p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
-    const auto shape = [&link](int id, const char* rel) {
-        return QByteArray(link).replace("%1", QByteArray::number(id)).replace("%2", rel);
-    };
-    PptxPackageFixture fixture(0);
     // rIdOnly: one shape; rIdShared: two.
-    const QString slide = fixture.addSlide(
-        slideWith(shape(2, "rIdOnly") + shape(3, "rIdShared") + shape(4, "rIdShared") + shapeXml(5, "text")));
-    for (const char* id : {"rIdOnly", "rIdShared"})
-        fixture.relationships(slide).push_back({QString::fromLatin1(id), PptxRelationshipTypes::hyperlink,
-                                                QStringLiteral("https://example.com/"), true});
-    Opened opened(fixture.bytes());
+    Opened opened(linkedDeck(linkShapeXml(2, "rIdOnly") + linkShapeXml(3, "rIdShared") + linkShapeXml(4, "rIdShared")
+                             + shapeXml(5, "text")));
     const model::Ref<model::Slide> first = opened.presentation().slides().front();
     const QStringList children = first->children();
     ASSERT_EQ(children.size(), 4);
@@ -1360,6 +1370,71 @@ TEST(PptxPatcher, RemovingTheOnlyShapeThatLinksTakesTheLinksRelationshipButAShar
         const QString text = rels ? QString::fromUtf8(*rels) : entryText(opened.package, QStringLiteral("ppt/slides/_rels/slide1.xml.rels"));
         EXPECT_EQ(text.contains(QStringLiteral("rIdOnly")), c.removed != 0);
         EXPECT_EQ(text.contains(QStringLiteral("rIdShared")), c.sharedStays);
+    }
+}
+
+TEST(PptxPatcher, OnASlideOfManyShapesTheShapeRemovedOrMovedIsTheOneAskedForAndOnlyItsLinkGoes)
+{
+    // Past a few hundred shapes the patch finds a shape's element through its
+    // place in the slide's text rather than pairing every shape up front.
+    constexpr int kFillers = 600;
+    QByteArray shapes;
+    for (int i = 0; i < kFillers; ++i)
+        shapes += shapeXml(i + 2, "f" + QByteArray::number(i));
+    // The links come last, far past the first shapes.
+    shapes += linkShapeXml(kFillers + 2, "rIdOnly") + linkShapeXml(kFillers + 3, "rIdShared")
+        + linkShapeXml(kFillers + 4, "rIdShared");
+    QString slide;
+    Opened opened(linkedDeck(shapes, &slide));
+    const model::Ref<model::Slide> first = opened.presentation().slides().front();
+    const QStringList children = first->children();
+    ASSERT_EQ(children.size(), kFillers + 3);
+    const QString relsName = QStringLiteral("ppt/slides/_rels/slide1.xml.rels");
+    struct Case {
+        const char* what;
+        int removed;  // index of the shape taken away, or -1
+        int moved;    // index of the shape moved right, or -1
+        int relationshipsRemoved;
+        const char* goneName; // the cNvPr name no longer written, if any
+    };
+    const Case cases[] = {
+        {"the only link", kFillers, -1, 1, "name=\"Link\"><a:hlinkClick r:id=\"rIdOnly\""},
+        {"one of two sharing a link", kFillers + 1, -1, 0, nullptr},
+        {"a filler far down", 450, -1, 0, "name=\"Shape 452\""},
+        {"a filler moved", -1, 500, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::Presentation current = opened.presentation();
+        if (c.removed >= 0) {
+            QStringList kept = children;
+            const QString gone = kept.takeAt(c.removed);
+            current = edited(current, {first->withChildren(kept)}, {gone});
+        } else {
+            const auto objects = opened.presentation().objectsOf(*first);
+            const auto& frame = *objects.at(size_t(c.moved))->base().frame;
+            current = edited(current, {objects.at(size_t(c.moved))->withFrame(frame.copyWith({.x = 777000}))});
+        }
+        PptxPatcher patcher = opened.patcher(current, diffOf(opened.presentation(), current));
+        const PackageEdit edit = patcher.patch();
+        EXPECT_EQ(patcher.report().relationshipsRemoved, c.relationshipsRemoved);
+        const auto rels = edit.replacement(relsName);
+        const QString relsText = rels ? QString::fromUtf8(*rels) : entryText(opened.package, relsName);
+        EXPECT_EQ(relsText.contains(QStringLiteral("rIdOnly")), c.relationshipsRemoved == 0);
+        EXPECT_TRUE(relsText.contains(QStringLiteral("rIdShared")));
+
+        const QString written = QString::fromUtf8(*edit.replacement(slide));
+        EXPECT_EQ(written.count(QStringLiteral("<p:sp>")), kFillers + 3 - (c.removed >= 0 ? 1 : 0));
+        if (c.goneName)
+            EXPECT_FALSE(written.contains(QString::fromLatin1(c.goneName)));
+        if (c.moved >= 0) {
+            // Only the shape asked for moved: its own name stands right before its new place.
+            EXPECT_EQ(written.count(QStringLiteral("<a:off x=\"777000\"")), 1);
+            const qsizetype at = written.indexOf(QStringLiteral("<a:off x=\"777000\""));
+            const qsizetype named = written.lastIndexOf(QStringLiteral("name=\"Shape "), at);
+            const QString name = QStringLiteral("name=\"Shape %1\"").arg(c.moved + 2);
+            EXPECT_EQ(written.mid(named, name.size()), name);
+        }
     }
 }
 

@@ -645,7 +645,7 @@ std::optional<PptxAnchors::WrittenPart> PptxPatcher::releaseOpened(const QString
     // Nothing of this patch may point into the tree once it goes.
     const XElement* root = (*held)->root();
     std::erase_if(m_working, [&in](const auto& pair) { return in(pair.first); });
-    std::erase_if(m_pairedLevels, [&in](const XElement* element) { return in(element); });
+    std::erase_if(m_pairedLevels, [&in](const auto& level) { return in(level.first); });
     m_lazyRoots.erase(root);
     for (auto* map : {&opened.elements, &opened.textBodies, &opened.styles})
         for (const auto& [key, element] : std::as_const(*map))

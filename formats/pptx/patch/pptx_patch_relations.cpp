@@ -54,12 +54,10 @@ std::optional<int64_t> relsIdNumber(QStringView id)
     return value;
 }
 
-// The relationship ids the element and its descendants mention, leaving out
-// the subtrees of the elements `skip` tells (none by default).
-std::set<QString> relsIdsIn(const XElement& element,
-                            const std::function<bool(const XElement&)>& skip = {})
+// Adds the relationship ids the element mentions (with its descendants:
+// `deep`) to `ids`.
+void relsIdsInto(const XElement& element, std::set<QString>& ids, bool deep = false)
 {
-    std::set<QString> ids;
     const auto visit = [&ids](const XElement& e) {
         for (const XAttribute& attribute : e.attributes()) {
             if (attribute.isNamespaceDeclaration())
@@ -74,17 +72,26 @@ std::set<QString> relsIdsIn(const XElement& element,
                 ids.insert(attribute.currentValue().toString());
         }
     };
+    if (!deep) {
+        visit(element);
+        return;
+    }
     std::vector<const XElement*> stack{&element};
     while (!stack.empty()) {
         const XElement* e = stack.back();
         stack.pop_back();
-        if (skip && skip(*e))
-            continue;
         visit(*e);
         for (const auto& child : e->childNodes())
             if (const auto* c = child->tryAs<XElement>())
                 stack.push_back(c);
     }
+}
+
+// The relationship ids the element and its descendants mention.
+std::set<QString> relsIdsIn(const XElement& element)
+{
+    std::set<QString> ids;
+    relsIdsInto(element, ids, true);
     return ids;
 }
 
@@ -518,20 +525,72 @@ void PptxPatcher::dropUnreferenced()
         const auto pairedRoot = m_working.find(oldRoot);
         if (pairedRoot == m_working.end() || pairedRoot->second != part.root())
             return true;
-        std::unordered_set<const XElement*> same;
-        const auto untouched = [&](const XElement& old) {
-            const XElement* now = pairedOf(&old);
-            if (!now)
-                return false;
-            if (now->changed() || now->descendantChanged() || !isUnder(now, part.root()))
-                return false;
-            same.insert(now);
-            return true;
+        const XElement* newRoot = part.root();
+        const auto untouched = [newRoot](const XElement* now) {
+            return !now->changed() && !now->descendantChanged() && isUnder(now, newRoot);
         };
-        std::set<QString> lost = relsIdsIn(*oldRoot, untouched);
-        if (lost.empty())
+        if (untouched(newRoot))
             return false;
-        for (const QString& id : relsIdsIn(*part.root(), [&same](const XElement& e) { return same.count(&e) != 0; }))
+        // Both trees are walked side by side from the roots down through the
+        // counterparts the patch changed: a subtree left alone mentions the
+        // same ids in both and is skipped in both. What is left of the old
+        // tree may be gone unless what is left of the new one mentions it.
+        // Children are paired by their places in the text where both trees
+        // came from it (a sorted list per level walked, let go after it).
+        const bool byStart = m_lazyRoots.count(oldRoot) != 0;
+        std::set<QString> lost;
+        std::set<QString> present;
+        std::vector<std::pair<const XElement*, const XElement*>> pairs{{oldRoot, newRoot}};
+        std::vector<std::pair<int64_t, uint32_t>> starts;
+        std::vector<const XElement*> newChildren;
+        std::vector<bool> reached;
+        while (!pairs.empty()) {
+            const auto [old, now] = pairs.back();
+            pairs.pop_back();
+            relsIdsInto(*old, lost);
+            relsIdsInto(*now, present);
+            newChildren.clear();
+            starts.clear();
+            for (const auto& child : now->childNodes())
+                if (const auto* e = child->tryAs<XElement>()) {
+                    if (byStart && e->start() >= 0)
+                        starts.emplace_back(e->start(), uint32_t(newChildren.size()));
+                    newChildren.push_back(e);
+                }
+            std::stable_sort(starts.begin(), starts.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            reached.assign(newChildren.size(), false);
+            const auto indexOf = [&](int64_t start) -> std::optional<uint32_t> {
+                const auto found = std::lower_bound(starts.begin(), starts.end(), start,
+                                                    [](const auto& entry, int64_t value) { return entry.first < value; });
+                if (found == starts.end() || found->first != start)
+                    return std::nullopt;
+                return found->second;
+            };
+            for (const auto& child : old->childNodes()) {
+                const auto* c = child->tryAs<XElement>();
+                if (!c)
+                    continue;
+                const XElement* counterpart = nullptr;
+                if (const auto found = m_working.find(c); found != m_working.end())
+                    counterpart = found->second;
+                else if (const auto index = byStart && c->start() >= 0 ? indexOf(c->start()) : std::nullopt)
+                    counterpart = newChildren[*index];
+                if (counterpart && !isUnder(counterpart, newRoot))
+                    counterpart = nullptr;
+                if (counterpart && counterpart->parent() == now && counterpart->start() >= 0)
+                    if (const auto index = indexOf(counterpart->start()); index && newChildren[*index] == counterpart)
+                        reached[*index] = true;
+                if (!counterpart)
+                    relsIdsInto(*c, lost, true);
+                else if (!untouched(counterpart))
+                    pairs.emplace_back(c, counterpart);
+            }
+            for (size_t i = 0; i < newChildren.size(); ++i)
+                if (!reached[i])
+                    relsIdsInto(*newChildren[i], present, true);
+        }
+        for (const QString& id : present)
             lost.erase(id);
         for (const auto& [keptPart, keptId] : m_keptRelationships)
             if (keptPart == name)

@@ -9,6 +9,7 @@
 #include "model/document/presentation_diff.h"
 #include "model/resolve/resolver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -188,7 +189,7 @@ XmlPart& PptxPatcher::openPart(const QString& entryName)
         // tree stands for; anything else would edit the wrong elements, so a
         // part of other content is left unpaired and its lookups fail.
         if (sameBytes && (*anchored)->root() && part->root()) {
-            PptxAnchors::pairTrees(*(*anchored)->root(), *part->root(), m_working, true);
+            PptxAnchors::pairTrees(*(*anchored)->root(), *part->root(), m_working, true, &m_pairedLevels);
             m_lazyRoots.insert((*anchored)->root());
         } else if ((*anchored)->bytes() == part->sourceBytes() && (*anchored)->root() && part->root()) {
             PptxAnchors::pairTrees(*(*anchored)->root(), *part->root(), m_working);
@@ -226,22 +227,23 @@ XElement* PptxPatcher::pairedOf(const XElement* element)
     // Both trees were read from one text: an element read from it sits at the
     // same place in both, whatever the patch inserted or moved around it.
     for (auto step = below.rbegin(); step != below.rend(); ++step) {
-        if (m_pairedLevels.insert(paired).second && paired->childrenBuilt()) {
-            std::unordered_map<int64_t, XElement*> byStart;
-            for (const auto& child : m_working.at(paired)->childNodes())
-                if (auto* e = child->tryAs<XElement>(); e && e->start() >= 0)
-                    byStart.emplace(e->start(), e);
-            for (const auto& child : paired->childNodes())
-                if (const auto* e = child->tryAs<XElement>())
-                    if (const auto at = byStart.find(e->start()); at != byStart.end())
-                        m_working.emplace(e, at->second);
+        if (!m_working.count(*step)) {
+            XElement* now = pairedChildAt(paired, (*step)->start());
+            if (!now)
+                return nullptr;
+            m_working.emplace(*step, now);
         }
-        const auto found = m_working.find(*step);
-        if (found == m_working.end())
-            return nullptr;
         paired = *step;
     }
     return m_working.at(element);
+}
+
+XElement* PptxPatcher::pairedChildAt(const XElement* level, int64_t start)
+{
+    auto [at, first] = m_pairedLevels.try_emplace(level);
+    if (first && level->childrenBuilt())
+        at->second = PptxAnchors::childrenByStart(*m_working.at(level));
+    return PptxAnchors::childAtStart(at->second, start);
 }
 
 XElement* PptxPatcher::working(const XElement* element)

@@ -205,6 +205,10 @@ public:
     // tree's own text pairs the rest of its tree only as it is asked for,
     // one level at a time, by the elements' places in that text.
     XElement* pairedOf(const XElement* element);
+    // The counterpart's element child that starts at `start` of the old
+    // element `level` (paired already), as those children stood when the
+    // level was first reached; null for none.
+    XElement* pairedChildAt(const XElement* level, int64_t start);
     // The live element of an entity: none once removed, the one written by
     // this patch, else the anchored one's working counterpart.
     XElement* elementOf(const QString& entityId);
@@ -604,9 +608,11 @@ private:
     OrderedTextMap<std::shared_ptr<XmlPart>> m_parts;
     PptxAnchors::ElementPairs m_working;
     // Roots of the anchored trees whose parts were read from their own text,
-    // and the elements of those trees whose children are paired.
+    // and, for each element of those trees whose children were reached, its
+    // counterpart's element children by their starts in the text. A level of
+    // a quarter of a million shapes costs a sorted list, not a pair per shape.
     std::unordered_set<const XElement*> m_lazyRoots;
-    std::unordered_set<const XElement*> m_pairedLevels;
+    PptxAnchors::LevelStarts m_pairedLevels;
     OrderedTextMap<std::unique_ptr<Rels>> m_relsByPart;
     OrderedTextMap<XElementPtr> m_newParts;
     OrderedTextMap<QString> m_newContentTypes;
