@@ -193,6 +193,43 @@ TEST(SlideCollectionView, AHiddenSlideShowsAtFortyFivePercentWithItsNumberStruck
     EXPECT_GE(widestInk(hiddenShot), widestInk(shownShot) + 3 * dpr);
 }
 
+TEST(SlideCollectionView, AWhiteSlideShowsItsEdgesAgainstTheListInTheStripAndTheGrid)
+{
+    for (const SlideCollectionLayout layout : {SlideCollectionLayout::strip, SlideCollectionLayout::grid}) {
+        SCOPED_TRACE(layout == SlideCollectionLayout::strip ? "strip" : "grid");
+        Panel panel(3, layout, [](QPainter& p, const render::DrawList& list, double, const auto&) {
+            p.fillRect(QRectF(0, 0, list.box.width, list.box.height), Qt::white);
+        });
+        // The list as light as the slides: only an outline can show where they end.
+        QPalette light = panel.view.palette();
+        light.setColor(QPalette::Window, Qt::white);
+        light.setColor(QPalette::Text, Qt::black);
+        panel.view.setPalette(light);
+        panel.controller.goTo("s1");
+        panel.view.resize(layout == SlideCollectionLayout::strip ? 240 : 600, 600);
+        panel.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.view));
+        desktop::apptest::spinUntil(
+            [&] { return panel.view.feed() && !panel.view.feed()->thumbnails().imageFor("s2").isNull(); });
+        panel.view.viewport()->repaint();
+        const QImage shot = panel.view.viewport()->grab().toImage();
+        const double dpr = shot.devicePixelRatio();
+        const QRectF picture = panel.view.frameRect(1).adjusted(3, 3, -3, -3); // s2: not selected
+        const auto at = [&](double x, double y) {
+            return shot.pixelColor(int(std::floor(x * dpr)), int(std::floor(y * dpr)));
+        };
+        EXPECT_EQ(at(picture.center().x(), picture.center().y()), QColor(Qt::white));
+        // Each edge, halfway along, one pixel in: the text colour at about 18 %.
+        const double midX = picture.center().x();
+        const double midY = picture.center().y();
+        for (const QColor edge : {at(picture.left() + 0.5, midY), at(picture.right() - 0.5, midY),
+                                  at(midX, picture.top() + 0.5), at(midX, picture.bottom() - 0.5)}) {
+            EXPECT_NEAR(edge.red(), 255 * 0.82, 12);
+            EXPECT_EQ(edge.red(), edge.blue());
+        }
+    }
+}
+
 TEST(SlideCollectionView, TheFocusedSlideHasAHaloJustOutsideItsFrameOnlyWhileTheListHasFocus)
 {
     Panel panel(3);

@@ -295,6 +295,8 @@ void SlideCollectionView::paintEvent(QPaintEvent*)
     const auto [first, end] = m_geometry.visibleRange(offset, viewport()->height(), int(order.size()));
     const bool grid = m_layout == SlideCollectionLayout::grid;
     const QColor accent = pal.color(QPalette::Highlight);
+    QColor outline = pal.color(QPalette::Text);
+    outline.setAlphaF(0.18f);
     const ox::OxColor muted = ox::OxThemePalette::of(this).textMuted;
     const ox::ComponentOxScope& scope = ox::ComponentOxScope::of(this);
     const double dpr = devicePixelRatioF();
@@ -316,6 +318,11 @@ void SlideCollectionView::paintEvent(QPaintEvent*)
         const QImage tile = image.isNull() ? m_tiles.blank(size, 4 * dpr, pal.color(QPalette::Midlight), dpr)
                                            : m_tiles.tile(id, image, size, 4 * dpr, dpr);
         p.drawImage(QPointF(corner) / dpr, tile);
+        // A thin outline over the picture, so that a slide as light as the
+        // list around it still shows its edges.
+        p.setPen(QPen(outline, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(QPointF(corner) / dpr, QSizeF(size) / dpr).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         shown.insert(id);
         p.setOpacity(1);
         if (selected) {
