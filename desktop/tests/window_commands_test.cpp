@@ -85,6 +85,7 @@
 #include "ox_kit/base/overlay_host.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/menu/ux_context_menu.h"
+#include "ux_kit/menu/ux_menu_animation.h"
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
@@ -214,6 +215,58 @@ struct Window : apptest::GuiFirst, SessionFixture {
         session->insertText(QStringLiteral("abc"));
         session->select(caret, caret);
         return session;
+    }
+    // Chooses an entry of the menu bar as a person does: a click on the menu's
+    // name in the bar, then on each row of `path` in the drop-downs it opens.
+    void chooseFromMenuBar(const QString& menu, const QStringList& path)
+    {
+        // As long as a person takes to reach the bar: the window's menus follow
+        // what just changed (an ended show, a new selection) after a frame.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const auto& menus = window->menuBar()->menus();
+        const auto top = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.label == menu; });
+        ASSERT_NE(top, menus.end()) << menu.toStdString();
+        QTest::mouseClick(window->menuBar()->buttons()[size_t(top - menus.begin())], Qt::LeftButton);
+        for (const QString& label : path)
+            chooseMenuRow(label);
+    }
+    // Clicks the row of an open menu (a drop-down of the bar or of a field).
+    static void chooseMenuRow(const QString& label)
+    {
+        ux::UxMenuEntryView* row = nullptr;
+        QStringList shown;
+        // The row of a menu that has finished opening: one still unfolding is
+        // shorter than its rows, and a press below its edge closes it.
+        (void)QTest::qWaitFor([&] {
+            shown.clear();
+            for (auto* panel : ux::UxContextMenu::openMenus())
+                for (auto* view : panel->views()) {
+                    shown << view->label();
+                    if (view->label() == label && view->isVisible() && panel->animation()->value() >= 1.0)
+                        row = view;
+                }
+            return row != nullptr;
+        }, 5000);
+        ASSERT_TRUE(row) << label.toStdString() << " among " << shown.join(u',').toStdString();
+        ASSERT_TRUE(row->canChoose()) << label.toStdString() << " is disabled";
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    // Keys typed as a person types them: to the focused widget, or the window.
+    void type(const QString& keys)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClicks(focus ? focus : window, keys);
+        QCoreApplication::processEvents();
+    }
+    void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window, key, modifiers);
+        QCoreApplication::processEvents();
     }
     [[nodiscard]] static QString textOf(const TabEditor& tab, const QString& id)
     {
@@ -2209,6 +2262,62 @@ TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
     EXPECT_EQ(controller.document().current().find<model::ShapeObject>(*body)->base().placeholder->role,
               model::PlaceholderRole::body)
         << "the placeholder itself stays";
+}
+
+// Insert ▸ Table… from the menu bar, the size typed at once: the rows field has
+// the keys as the dialog opens, Tab goes on to the columns and Enter inserts.
+TEST(InsertedObjects, TheTableSizeTypedRightAfterTheMenuIsTheSizeInserted)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    engine::EditorController& controller = tab.controller();
+    const QString slide = *tab.slides().currentSlideId();
+    const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };
+    struct Case {
+        const char* rows;
+        const char* columns;
+        int wantRows;
+        int wantColumns;
+    };
+    const Case cases[] = {{"2", "5", 2, 5}, {"7", "1", 7, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const qsizetype before = children().size();
+        w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Table…")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.host.findChild<ux::UxDialog*>() != nullptr; }, 5000));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        w.typeKey(Qt::Key_A, Qt::ControlModifier);
+        w.type(QString::fromLatin1(c.rows));
+        w.typeKey(Qt::Key_Tab);
+        w.typeKey(Qt::Key_A, Qt::ControlModifier);
+        w.type(QString::fromLatin1(c.columns));
+        w.typeKey(Qt::Key_Return);
+        spinUntil([&] { return children().size() == before + 1; }, 5000);
+        ASSERT_EQ(children().size(), before + 1) << "Enter did not insert the table";
+        const auto made = controller.document().current().find<model::TableObject>(children().back());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->model()->rowCount(), c.wantRows);
+        EXPECT_EQ(made->model()->columnCount(), c.wantColumns);
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    }
+}
+
+// Slide ▸ Go to slide…, a number typed at once and Enter: that slide is shown.
+TEST(SlidePanel, TheNumberTypedRightAfterGoToSlideIsTheSlideShown)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(4);
+    tab.slides().goTo(tab.slides().slideIds()[0]);
+    w.chooseFromMenuBar(QStringLiteral("Slide"), {QStringLiteral("Go to slide…")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.host.findChild<ux::UxDialog*>() != nullptr; }, 5000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    w.typeKey(Qt::Key_A, Qt::ControlModifier);
+    w.type(QStringLiteral("3"));
+    w.typeKey(Qt::Key_Return);
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[2]);
 }
 
 TEST(ContextToolbar, TheFontBoxNamesTheThemeFontOfTheTextBeingEdited)

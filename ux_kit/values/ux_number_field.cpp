@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -578,7 +579,17 @@ void UxNumberField::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_props.autofocus && !m_autofocused) {
         m_autofocused = true;
-        m_input->setFocus(Qt::OtherFocusReason);
+        // Queued, as a text field's: a dialog shown with the field takes the focus
+        // once shown, and the field asks for it after that.
+        QPointer<QLineEdit> input(m_input);
+        QMetaObject::invokeMethod(
+            this,
+            [input] {
+                if (input && input->isVisible()) {
+                    input->setFocus(Qt::OtherFocusReason);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
