@@ -52,6 +52,7 @@
 #include "ux_kit/values/ux_number_field.h"
 #include "ux_kit/values/ux_segmented_control.h"
 #include "ux_kit/scaffold/ux_window_scaffold.h"
+#include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/window/ux_window_layout.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
@@ -474,6 +475,34 @@ QImage shotOnceDrawn(QWidget& widget, int least)
         shot = widget.grab().toImage();
     }
     return shot;
+}
+
+// File ▸ Export ▸ PDF…, then "A range" chosen in the Slides box: the two range
+// fields show their labels whole, with the label's 8 px before and 4 px after.
+TEST(Dispatcher, TheRangeFieldsOfThePdfExportShowTheirLabelsWhole)
+{
+    Window w;
+    w.newDeck(3);
+    w.chooseFromMenuBar(QStringLiteral("File"), {QStringLiteral("Export"), QStringLiteral("PDF…")});
+    ux::UxDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000));
+    auto* range = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-range"));
+    ASSERT_TRUE(range);
+    QTest::mouseClick(range, Qt::LeftButton);
+    Window::chooseMenuRow(QStringLiteral("A range"));
+    for (const char* name : {"export-range-from", "export-range-to"}) {
+        SCOPED_TRACE(name);
+        ux::UxNumberField* field = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            field = dialog->findChild<ux::UxNumberField*>(QString::fromLatin1(name));
+            return field && field->isVisible();
+        }, 5000));
+        ASSERT_TRUE(field->props().label);
+        const QString label = *field->props().label;
+        const double text = QFontMetricsF(ux::UxTextStyles::caption(field).font).horizontalAdvance(label);
+        EXPECT_GE(field->labelArea()->width(), text + 8 + 4) << label.toStdString();
+    }
+    dialog->actionButtons().front()->buttonProps().onPressed();
 }
 
 TEST(Dispatcher, ImageExportAndItsPreviewDrawTheMastersPictureBackgroundAsTheDriverDoes)
