@@ -1514,6 +1514,54 @@ TEST(WindowShows, ToastsWaitUntilTheShowStartedByF5HasEnded)
     EXPECT_TRUE(w.toastShows()) << "the toast held back during the show does not show afterwards";
 }
 
+// Each way of starting a show, from the second slide picked in the slide panel:
+// the slide it opens on and whether the presenter sees the presenter view.
+TEST(WindowShows, EachShowCommandStartsOnItsSlideInItsArrangement)
+{
+    struct Case {
+        const char* what;
+        std::function<void(OneScreenShowWindow&)> start;
+        int index;
+        bool presenterView;
+    };
+    const auto key = [](Qt::KeyboardModifiers modifiers) {
+        return [modifiers](OneScreenShowWindow& w) { w.press(Qt::Key_F5, modifiers); };
+    };
+    const auto menu = [](const char* label) {
+        return [label](OneScreenShowWindow& w) {
+            w.chooseFromMenuBar(QStringLiteral("Slideshow"), {QString::fromUtf8(label)});
+        };
+    };
+    const Case cases[] = {
+        {"F5", key(Qt::NoModifier), 0, false},
+        {"Shift+F5", key(Qt::ShiftModifier), 1, false},
+        {"Alt+F5", key(Qt::AltModifier), 1, true},
+        {"Play from Start", menu("Play from Start"), 0, false},
+        {"Play from Current Slide", menu("Play from Current Slide"), 1, false},
+        {"Presenter View", menu("Presenter View"), 1, true},
+    };
+    OneScreenShowWindow w;
+    TabEditor& tab = w.newDeck(3);
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
+    spinUntil([&] { return tab.slides().currentSlideId() == tab.slides().slideIds()[1]; }, 5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.start(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.presenter.run().value() != nullptr; }, 5000)) << "no show";
+        PresenterRun& run = *w.presenter.run().value();
+        EXPECT_EQ(run.session().state().index, c.index);
+        EXPECT_EQ(run.surface().arrangement().value() == engine::PresentationArrangement::presenter, c.presenterView);
+        OneScreenShowWindow::settle();
+        w.press(Qt::Key_Escape, Qt::NoModifier);
+        spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
+        OneScreenShowWindow::settle();
+        EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[1]) << "the show moved the editor";
+    }
+}
+
 // The moments of an open at which F5 is pressed: none is before the open began.
 using OpenMoment = std::function<bool(const core::WorkspaceTab&)>;
 const OpenMoment whileTheFileIsRead = [](const core::WorkspaceTab& tab) { return tab.opening; };
