@@ -730,6 +730,10 @@ MenuRecords PellavoWindow::menuRecords() const
                     insertTableFromDialog(window, *a);
             };
         }
+        objects.insertIcon = [actionsOf] {
+            if (ObjectActions* a = actionsOf())
+                ShapesImagesCommands::insertIcon(*a);
+        };
         objects.canTakeMedia = MediaCommands::canInsert(actions);
         objects.insertMedia = [actionsOf] {
             if (ObjectActions* a = actionsOf(); MediaCommands::canInsert(a))

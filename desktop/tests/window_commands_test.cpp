@@ -39,6 +39,7 @@
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
+#include "desktop/features/shapes_images/icon_picker.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/features/text_edit/text_editing_binding.h"
 #include "desktop/features/transitions/transition_panel.h"
@@ -2378,6 +2379,36 @@ TEST(InsertedObjects, TheTableSizeTypedRightAfterTheMenuIsTheSizeInserted)
         EXPECT_EQ(made->model()->columnCount(), c.wantColumns);
         spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
     }
+}
+
+// Insert ▸ Icon… from the menu bar: the picker opens, an icon searched for and
+// clicked goes on the slide with Insert.
+TEST(InsertedObjects, InsertIconFromTheMenuPutsThePickedIconOnTheSlide)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    engine::EditorController& controller = tab.controller();
+    const QString slide = *tab.slides().currentSlideId();
+    const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };
+    const qsizetype before = children().size();
+    w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Icon…")});
+    IconPicker* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = w.host.findChild<IconPicker*>()) != nullptr; }, 5000))
+        << "no icon picker";
+    spinUntil([&] { return picker->message() != QStringLiteral("Loading icons…"); }, 10000);
+    if (picker->message() == QStringLiteral("Couldn't read the icon library."))
+        GTEST_SKIP() << "the build holds no icon catalogue";
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    w.type(QStringLiteral("arrow-right"));
+    int index = -1;
+    spinUntil([&] { return (index = picker->grid()->indexOf(QStringLiteral("arrow-right"))) >= 0; }, 5000);
+    QTest::mouseClick(picker->grid(), Qt::LeftButton, {}, picker->grid()->cellRect(index).center().toPoint());
+    ux::UxDialog* dialog = w.host.findChild<ux::UxDialog*>();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return children().size() == before + 1; }, 5000)) << "no icon inserted";
+    EXPECT_TRUE(controller.document().current().find<model::ShapeObject>(children().back()));
 }
 
 // Slide ▸ Go to slide…, a number typed at once and Enter: that slide is shown.
