@@ -270,6 +270,12 @@ struct Window : apptest::GuiFirst, SessionFixture {
         QTest::keyClick(focus ? focus : window, key, modifiers);
         QCoreApplication::processEvents();
     }
+    // The ids of the objects on the tab's current slide, in their order.
+    [[nodiscard]] static QStringList objectsOnCurrentSlide(TabEditor& tab)
+    {
+        const auto& document = tab.controller().document().current();
+        return model::childIdsOf(*document[*tab.slides().currentSlideId()]);
+    }
     [[nodiscard]] static QString textOf(const TabEditor& tab, const QString& id)
     {
         const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
@@ -2349,8 +2355,7 @@ TEST(InsertedObjects, TheTableSizeTypedRightAfterTheMenuIsTheSizeInserted)
     Window w;
     TabEditor& tab = w.newDeck();
     engine::EditorController& controller = tab.controller();
-    const QString slide = *tab.slides().currentSlideId();
-    const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };
+    const auto children = [&] { return Window::objectsOnCurrentSlide(tab); };
     struct Case {
         const char* rows;
         const char* columns;
@@ -2388,8 +2393,7 @@ TEST(InsertedObjects, InsertIconFromTheMenuPutsThePickedIconOnTheSlide)
     Window w;
     TabEditor& tab = w.newDeck();
     engine::EditorController& controller = tab.controller();
-    const QString slide = *tab.slides().currentSlideId();
-    const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };
+    const auto children = [&] { return Window::objectsOnCurrentSlide(tab); };
     const qsizetype before = children().size();
     w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Icon…")});
     IconPicker* picker = nullptr;
