@@ -519,7 +519,7 @@ void PellavoWindow::run(AppCommand command)
     case C::printPresentation: m_exports->print(); return;
     case C::presentFromStart: presentOrWait(false, false); return;
     case C::presentFromCurrent: presentOrWait(true, false); return;
-    case C::presenterView: presentOrWait(false, true); return;
+    case C::presenterView: presentOrWait(true, true); return;
     case C::animationPreview:
         // The menu's entry plays or stops the preview the Animate tab's button does.
         if (TabEditor* tab = m_workspace->activeEditor(); tab && tab->preview())
@@ -730,6 +730,10 @@ MenuRecords PellavoWindow::menuRecords() const
                     insertTableFromDialog(window, *a);
             };
         }
+        objects.insertIcon = [actionsOf] {
+            if (ObjectActions* a = actionsOf())
+                ShapesImagesCommands::insertIcon(*a);
+        };
         objects.canTakeMedia = MediaCommands::canInsert(actions);
         objects.insertMedia = [actionsOf] {
             if (ObjectActions* a = actionsOf(); MediaCommands::canInsert(a))

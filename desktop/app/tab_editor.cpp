@@ -23,6 +23,7 @@
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/properties/object_actions.h"
+#include "desktop/features/shapes_images/icon_picker.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
@@ -152,6 +153,8 @@ void TabEditor::build(TabShared& shared)
             *m_controller, *shared.objectServices);
         m_objectActions->contextOf = shared.context;
         m_controller->clipboard = shared.objectServices->clipboard;
+        // Insert ▸ Icon… asks the editor for an icon, chosen in the window's dialog.
+        m_controller->iconPicker = iconPickerHook(shared.context);
     }
 
     m_current = std::make_unique<engine::Notifier<std::optional<QString>>>(m_slides->currentSlideId());

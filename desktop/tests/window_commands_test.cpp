@@ -39,6 +39,7 @@
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/features/slide_panel/slide_collection_view.h"
 #include "desktop/features/slide_panel/slide_dialogs.h"
+#include "desktop/features/shapes_images/icon_picker.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/features/text_edit/text_editing_binding.h"
 #include "desktop/features/transitions/transition_panel.h"
@@ -52,6 +53,7 @@
 #include "ux_kit/values/ux_number_field.h"
 #include "ux_kit/values/ux_segmented_control.h"
 #include "ux_kit/scaffold/ux_window_scaffold.h"
+#include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/window/ux_window_layout.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
@@ -85,6 +87,7 @@
 #include "ox_kit/base/overlay_host.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/menu/ux_context_menu.h"
+#include "ux_kit/menu/ux_menu_animation.h"
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
@@ -214,6 +217,64 @@ struct Window : apptest::GuiFirst, SessionFixture {
         session->insertText(QStringLiteral("abc"));
         session->select(caret, caret);
         return session;
+    }
+    // Chooses an entry of the menu bar as a person does: a click on the menu's
+    // name in the bar, then on each row of `path` in the drop-downs it opens.
+    void chooseFromMenuBar(const QString& menu, const QStringList& path)
+    {
+        // As long as a person takes to reach the bar: the window's menus follow
+        // what just changed (an ended show, a new selection) after a frame.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const auto& menus = window->menuBar()->menus();
+        const auto top = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.label == menu; });
+        ASSERT_NE(top, menus.end()) << menu.toStdString();
+        QTest::mouseClick(window->menuBar()->buttons()[size_t(top - menus.begin())], Qt::LeftButton);
+        for (const QString& label : path)
+            chooseMenuRow(label);
+    }
+    // Clicks the row of an open menu (a drop-down of the bar or of a field).
+    static void chooseMenuRow(const QString& label)
+    {
+        ux::UxMenuEntryView* row = nullptr;
+        QStringList shown;
+        // The row of a menu that has finished opening: one still unfolding is
+        // shorter than its rows, and a press below its edge closes it.
+        (void)QTest::qWaitFor([&] {
+            shown.clear();
+            for (auto* panel : ux::UxContextMenu::openMenus())
+                for (auto* view : panel->views()) {
+                    shown << view->label();
+                    if (view->label() == label && view->isVisible() && panel->animation()->value() >= 1.0)
+                        row = view;
+                }
+            return row != nullptr;
+        }, 5000);
+        ASSERT_TRUE(row) << label.toStdString() << " among " << shown.join(u',').toStdString();
+        ASSERT_TRUE(row->canChoose()) << label.toStdString() << " is disabled";
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    // Keys typed as a person types them: to the focused widget, or the window.
+    void type(const QString& keys)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClicks(focus ? focus : window, keys);
+        QCoreApplication::processEvents();
+    }
+    void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    // The ids of the objects on the tab's current slide, in their order.
+    [[nodiscard]] static QStringList objectsOnCurrentSlide(TabEditor& tab)
+    {
+        const auto& document = tab.controller().document().current();
+        return model::childIdsOf(*document[*tab.slides().currentSlideId()]);
     }
     [[nodiscard]] static QString textOf(const TabEditor& tab, const QString& id)
     {
@@ -421,6 +482,34 @@ QImage shotOnceDrawn(QWidget& widget, int least)
         shot = widget.grab().toImage();
     }
     return shot;
+}
+
+// File ▸ Export ▸ PDF…, then "A range" chosen in the Slides box: the two range
+// fields show their labels whole, with the label's 8 px before and 4 px after.
+TEST(Dispatcher, TheRangeFieldsOfThePdfExportShowTheirLabelsWhole)
+{
+    Window w;
+    w.newDeck(3);
+    w.chooseFromMenuBar(QStringLiteral("File"), {QStringLiteral("Export"), QStringLiteral("PDF…")});
+    ux::UxDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000));
+    auto* range = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-range"));
+    ASSERT_TRUE(range);
+    QTest::mouseClick(range, Qt::LeftButton);
+    Window::chooseMenuRow(QStringLiteral("A range"));
+    for (const char* name : {"export-range-from", "export-range-to"}) {
+        SCOPED_TRACE(name);
+        ux::UxNumberField* field = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            field = dialog->findChild<ux::UxNumberField*>(QString::fromLatin1(name));
+            return field && field->isVisible();
+        }, 5000));
+        ASSERT_TRUE(field->props().label);
+        const QString label = *field->props().label;
+        const double text = QFontMetricsF(ux::UxTextStyles::caption(field).font).horizontalAdvance(label);
+        EXPECT_GE(field->labelArea()->width(), text + 8 + 4) << label.toStdString();
+    }
+    dialog->actionButtons().front()->buttonProps().onPressed();
 }
 
 TEST(Dispatcher, ImageExportAndItsPreviewDrawTheMastersPictureBackgroundAsTheDriverDoes)
@@ -1432,6 +1521,54 @@ TEST(WindowShows, ToastsWaitUntilTheShowStartedByF5HasEnded)
     EXPECT_TRUE(w.toastShows()) << "the toast held back during the show does not show afterwards";
 }
 
+// Each way of starting a show, from the second slide picked in the slide panel:
+// the slide it opens on and whether the presenter sees the presenter view.
+TEST(WindowShows, EachShowCommandStartsOnItsSlideInItsArrangement)
+{
+    struct Case {
+        const char* what;
+        std::function<void(OneScreenShowWindow&)> start;
+        int index;
+        bool presenterView;
+    };
+    const auto key = [](Qt::KeyboardModifiers modifiers) {
+        return [modifiers](OneScreenShowWindow& w) { w.press(Qt::Key_F5, modifiers); };
+    };
+    const auto menu = [](const char* label) {
+        return [label](OneScreenShowWindow& w) {
+            w.chooseFromMenuBar(QStringLiteral("Slideshow"), {QString::fromUtf8(label)});
+        };
+    };
+    const Case cases[] = {
+        {"F5", key(Qt::NoModifier), 0, false},
+        {"Shift+F5", key(Qt::ShiftModifier), 1, false},
+        {"Alt+F5", key(Qt::AltModifier), 1, true},
+        {"Play from Start", menu("Play from Start"), 0, false},
+        {"Play from Current Slide", menu("Play from Current Slide"), 1, false},
+        {"Presenter View", menu("Presenter View"), 1, true},
+    };
+    OneScreenShowWindow w;
+    TabEditor& tab = w.newDeck(3);
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
+    spinUntil([&] { return tab.slides().currentSlideId() == tab.slides().slideIds()[1]; }, 5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.start(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.presenter.run().value() != nullptr; }, 5000)) << "no show";
+        PresenterRun& run = *w.presenter.run().value();
+        EXPECT_EQ(run.session().state().index, c.index);
+        EXPECT_EQ(run.surface().arrangement().value() == engine::PresentationArrangement::presenter, c.presenterView);
+        OneScreenShowWindow::settle();
+        w.press(Qt::Key_Escape, Qt::NoModifier);
+        spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
+        OneScreenShowWindow::settle();
+        EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[1]) << "the show moved the editor";
+    }
+}
+
 // The moments of an open at which F5 is pressed: none is before the open began.
 using OpenMoment = std::function<bool(const core::WorkspaceTab&)>;
 const OpenMoment whileTheFileIsRead = [](const core::WorkspaceTab& tab) { return tab.opening; };
@@ -2209,6 +2346,90 @@ TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
     EXPECT_EQ(controller.document().current().find<model::ShapeObject>(*body)->base().placeholder->role,
               model::PlaceholderRole::body)
         << "the placeholder itself stays";
+}
+
+// Insert ▸ Table… from the menu bar, the size typed at once: the rows field has
+// the keys as the dialog opens, Tab goes on to the columns and Enter inserts.
+TEST(InsertedObjects, TheTableSizeTypedRightAfterTheMenuIsTheSizeInserted)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    engine::EditorController& controller = tab.controller();
+    const auto children = [&] { return Window::objectsOnCurrentSlide(tab); };
+    struct Case {
+        const char* rows;
+        const char* columns;
+        int wantRows;
+        int wantColumns;
+    };
+    const Case cases[] = {{"2", "5", 2, 5}, {"7", "1", 7, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const qsizetype before = children().size();
+        w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Table…")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.host.findChild<ux::UxDialog*>() != nullptr; }, 5000));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        w.typeKey(Qt::Key_A, Qt::ControlModifier);
+        w.type(QString::fromLatin1(c.rows));
+        w.typeKey(Qt::Key_Tab);
+        w.typeKey(Qt::Key_A, Qt::ControlModifier);
+        w.type(QString::fromLatin1(c.columns));
+        w.typeKey(Qt::Key_Return);
+        spinUntil([&] { return children().size() == before + 1; }, 5000);
+        ASSERT_EQ(children().size(), before + 1) << "Enter did not insert the table";
+        const auto made = controller.document().current().find<model::TableObject>(children().back());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->model()->rowCount(), c.wantRows);
+        EXPECT_EQ(made->model()->columnCount(), c.wantColumns);
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    }
+}
+
+// Insert ▸ Icon… from the menu bar: the picker opens, an icon searched for and
+// clicked goes on the slide with Insert.
+TEST(InsertedObjects, InsertIconFromTheMenuPutsThePickedIconOnTheSlide)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    engine::EditorController& controller = tab.controller();
+    const auto children = [&] { return Window::objectsOnCurrentSlide(tab); };
+    const qsizetype before = children().size();
+    w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Icon…")});
+    IconPicker* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = w.host.findChild<IconPicker*>()) != nullptr; }, 5000))
+        << "no icon picker";
+    spinUntil([&] { return picker->message() != QStringLiteral("Loading icons…"); }, 10000);
+    if (picker->message() == QStringLiteral("Couldn't read the icon library."))
+        GTEST_SKIP() << "the build holds no icon catalogue";
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    w.type(QStringLiteral("arrow-right"));
+    int index = -1;
+    spinUntil([&] { return (index = picker->grid()->indexOf(QStringLiteral("arrow-right"))) >= 0; }, 5000);
+    QTest::mouseClick(picker->grid(), Qt::LeftButton, {}, picker->grid()->cellRect(index).center().toPoint());
+    ux::UxDialog* dialog = w.host.findChild<ux::UxDialog*>();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return children().size() == before + 1; }, 5000)) << "no icon inserted";
+    EXPECT_TRUE(controller.document().current().find<model::ShapeObject>(children().back()));
+}
+
+// Slide ▸ Go to slide…, a number typed at once and Enter: that slide is shown.
+TEST(SlidePanel, TheNumberTypedRightAfterGoToSlideIsTheSlideShown)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(4);
+    tab.slides().goTo(tab.slides().slideIds()[0]);
+    w.chooseFromMenuBar(QStringLiteral("Slide"), {QStringLiteral("Go to slide…")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.host.findChild<ux::UxDialog*>() != nullptr; }, 5000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    w.typeKey(Qt::Key_A, Qt::ControlModifier);
+    w.type(QStringLiteral("3"));
+    w.typeKey(Qt::Key_Return);
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[2]);
 }
 
 TEST(ContextToolbar, TheFontBoxNamesTheThemeFontOfTheTextBeingEdited)

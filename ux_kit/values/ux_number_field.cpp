@@ -17,11 +17,13 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -165,11 +167,13 @@ protected:
         p.setFont(style.font);
         p.setPen(style.color.toQColor());
         const QString label = *m_field->m_props.label;
-        const QFontMetrics fm(style.font);
+        // Measured unrounded, as the eliding measures: a label that just fits its
+        // area is drawn whole.
+        const QFontMetricsF fm(style.font);
         // Centred in the area; a label too long for it keeps its 8 px and 4 px.
-        const QRect box = fm.horizontalAdvance(label) + kLabelBeforeNf + kLabelAfterNf < width()
-                              ? rect()
-                              : rect().adjusted(kLabelBeforeNf, 0, -kLabelAfterNf, 0);
+        const QRectF box = fm.horizontalAdvance(label) + kLabelBeforeNf + kLabelAfterNf <= width()
+                               ? QRectF(rect())
+                               : QRectF(rect()).adjusted(kLabelBeforeNf, 0, -kLabelAfterNf, 0);
         p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(label, Qt::ElideRight, box.width()));
     }
     void mousePressEvent(QMouseEvent* e) override
@@ -578,7 +582,17 @@ void UxNumberField::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_props.autofocus && !m_autofocused) {
         m_autofocused = true;
-        m_input->setFocus(Qt::OtherFocusReason);
+        // Queued, as a text field's: a dialog shown with the field takes the focus
+        // once shown, and the field asks for it after that.
+        QPointer<QLineEdit> input(m_input);
+        QMetaObject::invokeMethod(
+            this,
+            [input] {
+                if (input && input->isVisible()) {
+                    input->setFocus(Qt::OtherFocusReason);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -633,9 +647,11 @@ void UxNumberField::layoutChildren()
 {
     int left = kTextLeftNf;
     if (m_props.label) {
-        const QFontMetrics fm(UxTextStyles::caption(this).font);
-        // The label with its 8 px before and 4 px after, never narrower than 24 px.
-        const int labelWidth = std::max(kLabelMinNf, kLabelBeforeNf + fm.horizontalAdvance(*m_props.label) + kLabelAfterNf);
+        const QFontMetricsF fm(UxTextStyles::caption(this).font);
+        // The label with its 8 px before and 4 px after, never narrower than 24 px;
+        // its width rounded up, or a label rounded down would not fit and be elided.
+        const int text = int(std::ceil(fm.horizontalAdvance(*m_props.label)));
+        const int labelWidth = std::max(kLabelMinNf, kLabelBeforeNf + text + kLabelAfterNf);
         m_labelArea->setGeometry(0, 0, labelWidth, height());
         left = labelWidth;
     }
