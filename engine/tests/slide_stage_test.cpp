@@ -4,13 +4,17 @@
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
 #include "model/playback/stage_object_state.h"
+#include "render/canvas/canvas.h"
 #include "render/frames/frame_clock.h"
+#include "render/tests/pooled_threads.h"
 
 #include "stage_fixture.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace slide_stage_test {
 
@@ -70,6 +74,35 @@ TEST_F(SlideStageTest, PushLeftHalfwayShowsTheOutgoingLeftAndTheIncomingRight)
     clock.advance(500ms); // the transition is over: the stage lets the clock rest
     EXPECT_FALSE(clock.isActive(&stage));
     EXPECT_EQ(pixel(paint(stage, QSize(640, 360)), 0.02, 0.5), 0xFF0000FFu);
+}
+
+// A stage whose slide falls on a fraction of a pixel draws its prepared slide a
+// little shrunk. Its frames draw it on the painting thread alone, where one draw
+// of the same image would hand work to the raster engine's threads and wait.
+TEST_F(SlideStageTest, AFrameDrawsAShrunkSlideOnThePaintingThreadAlone)
+{
+    const Presentation deck = colourDeck({0x336699}, {std::nullopt});
+    StageFrame frame;
+    frame.slideId = "s1";
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    const QSize size(1001, 1000);
+    (void)paint(stage, size); // prepares the slide
+    const StagePreparedRef prepared = stage.images().find("s1");
+    ASSERT_TRUE(prepared);
+    const QRectF stageRect = stage.stageRect();
+    ASSERT_GT(std::abs(prepared->pixelHeight() - stageRect.height()), 0.01); // drawn shrunk
+    QImage shown;
+    EXPECT_EQ(pooled_threads::pooledSleepsDuring([&] { shown = paint(stage, size); }), 0);
+    EXPECT_EQ(pixel(shown, 0.5, 0.5), 0xFF336699u);
+    EXPECT_EQ(stage.images().attempts(), 1); // the frame only drew
+    EXPECT_GT(pooled_threads::pooledSleepsDuring([&] {
+                  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                  QPainter painter(&image);
+                  render::Canvas canvas(painter);
+                  const QImage& band = prepared->layers().front().image;
+                  canvas.drawImage(band, QRectF(band.rect()), stageRect);
+              }),
+              0);
 }
 
 // Once a step has played out, the prefetch pass composes the two images the
