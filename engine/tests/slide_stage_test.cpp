@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace slide_stage_test {
@@ -76,31 +77,67 @@ TEST_F(SlideStageTest, PushLeftHalfwayShowsTheOutgoingLeftAndTheIncomingRight)
     EXPECT_EQ(pixel(paint(stage, QSize(640, 360)), 0.02, 0.5), 0xFF0000FFu);
 }
 
-// A stage whose slide falls on a fraction of a pixel draws its prepared slide a
-// little shrunk. Its frames draw it on the painting thread alone, where one draw
-// of the same image would hand work to the raster engine's threads and wait.
-TEST_F(SlideStageTest, AFrameDrawsAShrunkSlideOnThePaintingThreadAlone)
+// A slide fitted to a stage whose size falls on a fraction of a pixel (563.06 rows
+// for the 564 the slide is prepared at) is shown with its prepared pixels copied at
+// the nearest whole pixel, not resampled on every frame.
+TEST_F(SlideStageTest, ASlideFittedOnAFractionOfAPixelShowsItsPreparedPixels)
 {
-    const Presentation deck = colourDeck({0x336699}, {std::nullopt});
+    const Presentation deck = anim::deck({box("a", 100.3, 60.7, 300, 200, 0xff0000)}, {"a"}, {});
     StageFrame frame;
     frame.slideId = "s1";
     SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    stage.setBackground(0xFF000000);
     const QSize size(1001, 1000);
     (void)paint(stage, size); // prepares the slide
     const StagePreparedRef prepared = stage.images().find("s1");
     ASSERT_TRUE(prepared);
-    const QRectF stageRect = stage.stageRect();
-    ASSERT_GT(std::abs(prepared->pixelHeight() - stageRect.height()), 0.01); // drawn shrunk
+    const QRectF fitted = stage.stageRect();
+    ASSERT_GT(std::abs(prepared->pixelHeight() - fitted.height()), 0.01);
     QImage shown;
     EXPECT_EQ(pooled_threads::pooledSleepsDuring([&] { shown = paint(stage, size); }), 0);
-    EXPECT_EQ(pixel(shown, 0.5, 0.5), 0xFF336699u);
+    // The band laid over the stage's background at the nearest whole pixel.
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(0xFF000000);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(QPoint(int(std::round(fitted.left())), int(std::round(fitted.top()))),
+                          prepared->layers().front().image);
+    }
+    EXPECT_EQ(shown, expected);
     EXPECT_EQ(stage.images().attempts(), 1); // the frame only drew
+}
+
+// An object that grows is drawn stretched on every frame; the stage draws it on the
+// painting thread alone, where one draw of the same image would hand work to the
+// raster engine's threads and wait for them.
+TEST_F(SlideStageTest, AGrowingObjectIsDrawnOnThePaintingThreadAlone)
+{
+    const Presentation deck =
+        anim::deck({box("a", 100, 60, 500, 400, 0x3366cc)}, {"a"},
+                   {anim::recipeEffect("e1", EffectClass::emphasis, "growShrink", "a", EffectTrigger::onClick, 1000)});
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    StageFrame frame;
+    frame.slideId = "s1";
+    frame.step = 1;
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    stage.setAnimations(player);
+    const QSize size(960, 540);
+    (void)paint(stage, size); // prepares the slide
+    clock.advance(400ms);
+    QImage shown;
+    EXPECT_EQ(pooled_threads::pooledSleepsDuring([&] { shown = paint(stage, size); }), 0);
+    const StagePreparedRef prepared = stage.images().find("s1");
+    ASSERT_TRUE(prepared);
+    const auto actor = std::find_if(prepared->layers().begin(), prepared->layers().end(),
+                                    [](const StageLayer& layer) { return layer.isActor(); });
+    ASSERT_NE(actor, prepared->layers().end());
+    // Grown: the box covers what lay around it before it grew.
+    EXPECT_EQ(pixel(shown, 95.0 / 960, 300.0 / 540), 0xFF3366CCu);
     EXPECT_GT(pooled_threads::pooledSleepsDuring([&] {
                   QImage image(size, QImage::Format_ARGB32_Premultiplied);
                   QPainter painter(&image);
                   render::Canvas canvas(painter);
-                  const QImage& band = prepared->layers().front().image;
-                  canvas.drawImage(band, QRectF(band.rect()), stageRect);
+                  canvas.drawImage(actor->image, QRectF(actor->image.rect()), QRectF(actor->rect).adjusted(-40, -30, 40, 30));
               }),
               0);
 }
