@@ -142,6 +142,49 @@ TEST_F(SlideStageTest, AGrowingObjectIsDrawnOnThePaintingThreadAlone)
               0);
 }
 
+// Pushed in on a stage that falls on a fraction of a pixel, the incoming slide keeps
+// its prepared rows: a thin line across it shows in the frame with the very values
+// the prepared slide holds, not spread over the rows around it.
+TEST_F(SlideStageTest, ASlidePushedInOnAFractionOfAPixelKeepsItsPreparedRows)
+{
+    namespace real = pellavo::model::testing::real;
+    const auto plainSlide = [](const QString& id, const QStringList& children, std::optional<DeckTransition> entry) {
+        return makeRef<Slide>(id, "l1", QString(), false, builder_deck::solid(0xffffff), std::nullopt, true, children,
+                              nullptr, AnimationTimeline::empty(), std::move(entry));
+    };
+    const Presentation deck = real::unchecked(
+        {real::root({"s1", "s2"}, {"m1"})->copyWith({.slideSize = SlideSize{12192000, 6858000}}), real::theme("t1"),
+         real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"), plainSlide("s1", {}, std::nullopt),
+         plainSlide("s2", {"line"}, transition("push", QString("left"), 1000)),
+         box("line", 0, 270.3, 960, 0.7, 0x000000, "s2")});
+    const StageTransitions builtIn = StageTransitions::builtIn();
+    StageFrame frame;
+    frame.slideId = "s2";
+    frame.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"push", QString("left"), 1000ms}, 0us};
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    stage.setTransitions(&builtIn);
+    const QSize size(1001, 1000);
+    clock.advance(500ms);
+    (void)paint(stage, size); // prepares both slides
+    const QImage shown = paint(stage, size);
+    const StagePreparedRef in = stage.images().find("s2");
+    ASSERT_TRUE(in);
+    const QRectF fitted = stage.stageRect();
+    ASSERT_GT(std::abs(in->pixelHeight() - fitted.height()), 0.01);
+    const QImage& band = in->layers().front().image;
+    const int top = int(std::round(fitted.top()));
+    int darkRows = 0;
+    for (int y = 0; y < band.height(); ++y) {
+        SCOPED_TRACE(y);
+        if (qAlpha(band.pixel(600, y)) < 255)
+            continue; // the slide's edge row, partly covered, falls outside the stage's clip
+        // The incoming half, the line's length along.
+        EXPECT_EQ(shown.pixel(900, top + y), band.pixel(600, y));
+        darkRows += qRed(band.pixel(600, y)) < 200;
+    }
+    EXPECT_GE(darkRows, 1); // the line is there to be seen
+}
+
 // Once a step has played out, the prefetch pass composes the two images the
 // transition into the next slide starts from: its first frame composes nothing and
 // shows the outgoing slide as the step left it.
