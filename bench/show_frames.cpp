@@ -15,7 +15,9 @@
 // a slide was prepared during it ("prepared" or "-"), its milliseconds and the
 // milliseconds of CPU time the painting thread spent on it (far fewer than the
 // frame's when the thread waited: for the raster engine's helper threads or for a
-// core on a busy machine).
+// core on a busy machine), then what the painting thread went through during it:
+// minor and major page faults, the times it waited (voluntary context switches)
+// and the times the scheduler took its core while it could run (involuntary ones).
 //
 // One tab-separated line per file: the path, "ok" or "error: " and the reason, the
 // slides played, the frames painted, the median and 95th-percentile milliseconds
@@ -149,6 +151,7 @@ DeckRun play(const QString& path, const QString& outDir, const Options& options,
         const bool inTransition =
             stage.frame().transition && stage.frame().transition->runningAt(clock.now());
         prepared = false;
+        const ThreadWaits waitsStarted = ThreadWaits::now();
         const double cpuStarted = threadCpuMs();
         const auto started = Clock::now();
         {
@@ -157,14 +160,17 @@ DeckRun play(const QString& path, const QString& outDir, const Options& options,
         }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         const double cpuMs = threadCpuMs() - cpuStarted;
+        const ThreadWaits waits = ThreadWaits::now() - waitsStarted;
         if (!prepared) {
             run.frameMs.push_back(ms);
             (inTransition ? run.transitionMs : run.stillMs).push_back(ms);
         }
         if (options.frames)
-            std::fprintf(options.frames, "%s\t%d\t%d\t%lld\t%s\t%s\t%.3f\t%.3f\n", path.toLocal8Bit().constData(),
-                         slideNumber, step, static_cast<long long>(sinceStep.count() / 1000),
-                         inTransition ? "transition" : "still", prepared ? "prepared" : "-", ms, cpuMs);
+            std::fprintf(options.frames, "%s\t%d\t%d\t%lld\t%s\t%s\t%.3f\t%.3f\t%ld\t%ld\t%ld\t%ld\n",
+                         path.toLocal8Bit().constData(), slideNumber, step,
+                         static_cast<long long>(sinceStep.count() / 1000), inTransition ? "transition" : "still",
+                         prepared ? "prepared" : "-", ms, cpuMs, waits.minorFaults, waits.majorFaults, waits.waited,
+                         waits.preempted);
         if (options.png)
             canvas.save(base + QStringLiteral("-%1-%2-%3.png").arg(slideNumber).arg(step).arg(sinceStep.count() / 1000));
         frames.runFrame(); // the prefetch pass, after the frame is "on screen"

@@ -275,6 +275,9 @@ void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRa
     stagePainter.frameNumber = m_frames.framesRun() + 1;
     {
         render::Canvas canvas(painter);
+        // A frame that waited for the raster engine's workers on a busy machine
+        // would miss its turn.
+        canvas.setStretchedBands(true);
         stagePainter.paint(canvas, size);
     }
     showError(failure);

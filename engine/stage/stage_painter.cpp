@@ -46,6 +46,24 @@ void fillCircle(render::Canvas& canvas, QPointF centre, double radius, uint32_t 
     canvas.fillPath(path, QBrush(QColor::fromRgba(argb)));
 }
 
+// Where an image of pixels device pixels, meant to cover target (canvas units), lands
+// one image pixel on one device pixel: target moved to the nearest whole device pixel
+// and given the image's size, when the two sizes differ by less than a pixel each way
+// and the canvas only moves and scales. A slide fitted to the stage often falls on a
+// fraction of a pixel (1079.99 rows for its 1080): drawn so, its prepared pixels are
+// copied instead of resampled by that fraction on every frame.
+QRectF pixelAligned(render::Canvas& canvas, const QRectF& target, QSize pixels)
+{
+    const std::optional<QTransform> toDevice = canvas.deviceTransform();
+    if (!toDevice || toDevice->type() > QTransform::TxScale || !(toDevice->m11() > 0) || !(toDevice->m22() > 0))
+        return target;
+    const QRectF device = toDevice->mapRect(target);
+    if (!(std::abs(device.width() - pixels.width()) < 1) || !(std::abs(device.height() - pixels.height()) < 1))
+        return target;
+    return toDevice->inverted().mapRect(
+        QRectF(std::round(device.left()), std::round(device.top()), pixels.width(), pixels.height()));
+}
+
 // One transition layer over the stage rectangle in its pose.
 void drawPosed(render::Canvas& canvas, const QImage& image, const StageLayerPose& pose, const QRectF& stage)
 {
@@ -62,7 +80,8 @@ void drawPosed(render::Canvas& canvas, const QImage& image, const StageLayerPose
     canvas.translate(centre.x() + pose.dx * stage.width(), centre.y() + pose.dy * stage.height());
     canvas.scale(pose.scale, pose.scale);
     canvas.translate(-centre.x(), -centre.y());
-    canvas.drawImage(image, QRectF(image.rect()), stage, std::clamp(pose.opacity, 0.0, 1.0));
+    canvas.drawImage(image, QRectF(image.rect()), pixelAligned(canvas, stage, image.size()),
+                     std::clamp(pose.opacity, 0.0, 1.0));
     canvas.restore();
 }
 
@@ -151,9 +170,10 @@ bool StagePainter::shouldRepaint(const StagePainter& previous) const
 void StagePainter::paintPrepared(render::Canvas& canvas, const QRectF& target, const StagePreparedSlide& prepared,
                                  const StageStates& states)
 {
+    const QRectF placed = pixelAligned(canvas, target, QSize(prepared.pixelWidth(), prepared.pixelHeight()));
     canvas.save();
-    canvas.translate(target.left(), target.top());
-    canvas.scale(target.width() / prepared.pixelWidth(), target.height() / prepared.pixelHeight());
+    canvas.translate(placed.left(), placed.top());
+    canvas.scale(placed.width() / prepared.pixelWidth(), placed.height() / prepared.pixelHeight());
     for (const StageLayer& layer : prepared.layers()) {
         if (!layer.isActor()) {
             canvas.drawImage(layer.image, QRectF(layer.image.rect()), QRectF(layer.rect));

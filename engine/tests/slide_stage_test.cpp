@@ -4,13 +4,18 @@
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
 #include "model/playback/stage_object_state.h"
+#include "render/canvas/canvas.h"
 #include "render/frames/frame_clock.h"
+#include "render/tests/pooled_threads.h"
 
 #include "stage_fixture.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace slide_stage_test {
 
@@ -70,6 +75,114 @@ TEST_F(SlideStageTest, PushLeftHalfwayShowsTheOutgoingLeftAndTheIncomingRight)
     clock.advance(500ms); // the transition is over: the stage lets the clock rest
     EXPECT_FALSE(clock.isActive(&stage));
     EXPECT_EQ(pixel(paint(stage, QSize(640, 360)), 0.02, 0.5), 0xFF0000FFu);
+}
+
+// A slide fitted to a stage whose size falls on a fraction of a pixel (563.06 rows
+// for the 564 the slide is prepared at) is shown with its prepared pixels copied at
+// the nearest whole pixel, not resampled on every frame.
+TEST_F(SlideStageTest, ASlideFittedOnAFractionOfAPixelShowsItsPreparedPixels)
+{
+    const Presentation deck = anim::deck({box("a", 100.3, 60.7, 300, 200, 0xff0000)}, {"a"}, {});
+    StageFrame frame;
+    frame.slideId = "s1";
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    stage.setBackground(0xFF000000);
+    const QSize size(1001, 1000);
+    (void)paint(stage, size); // prepares the slide
+    const StagePreparedRef prepared = stage.images().find("s1");
+    ASSERT_TRUE(prepared);
+    const QRectF fitted = stage.stageRect();
+    ASSERT_GT(std::abs(prepared->pixelHeight() - fitted.height()), 0.01);
+    QImage shown;
+    EXPECT_EQ(pooled_threads::pooledSleepsDuring([&] { shown = paint(stage, size); }), 0);
+    // The band laid over the stage's background at the nearest whole pixel.
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(0xFF000000);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(QPoint(int(std::round(fitted.left())), int(std::round(fitted.top()))),
+                          prepared->layers().front().image);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(stage.images().attempts(), 1); // the frame only drew
+}
+
+// An object that grows is drawn stretched on every frame; the stage draws it on the
+// painting thread alone, where one draw of the same image would hand work to the
+// raster engine's threads and wait for them.
+TEST_F(SlideStageTest, AGrowingObjectIsDrawnOnThePaintingThreadAlone)
+{
+    const Presentation deck =
+        anim::deck({box("a", 100, 60, 500, 400, 0x3366cc)}, {"a"},
+                   {anim::recipeEffect("e1", EffectClass::emphasis, "growShrink", "a", EffectTrigger::onClick, 1000)});
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    StageFrame frame;
+    frame.slideId = "s1";
+    frame.step = 1;
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    stage.setAnimations(player);
+    const QSize size(960, 540);
+    (void)paint(stage, size); // prepares the slide
+    clock.advance(400ms);
+    QImage shown;
+    EXPECT_EQ(pooled_threads::pooledSleepsDuring([&] { shown = paint(stage, size); }), 0);
+    const StagePreparedRef prepared = stage.images().find("s1");
+    ASSERT_TRUE(prepared);
+    const auto actor = std::find_if(prepared->layers().begin(), prepared->layers().end(),
+                                    [](const StageLayer& layer) { return layer.isActor(); });
+    ASSERT_NE(actor, prepared->layers().end());
+    // Grown: the box covers what lay around it before it grew.
+    EXPECT_EQ(pixel(shown, 95.0 / 960, 300.0 / 540), 0xFF3366CCu);
+    EXPECT_GT(pooled_threads::pooledSleepsDuring([&] {
+                  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                  QPainter painter(&image);
+                  render::Canvas canvas(painter);
+                  canvas.drawImage(actor->image, QRectF(actor->image.rect()), QRectF(actor->rect).adjusted(-40, -30, 40, 30));
+              }),
+              0);
+}
+
+// Pushed in on a stage that falls on a fraction of a pixel, the incoming slide keeps
+// its prepared rows: a thin line across it shows in the frame with the very values
+// the prepared slide holds, not spread over the rows around it.
+TEST_F(SlideStageTest, ASlidePushedInOnAFractionOfAPixelKeepsItsPreparedRows)
+{
+    namespace real = pellavo::model::testing::real;
+    const auto plainSlide = [](const QString& id, const QStringList& children, std::optional<DeckTransition> entry) {
+        return makeRef<Slide>(id, "l1", QString(), false, builder_deck::solid(0xffffff), std::nullopt, true, children,
+                              nullptr, AnimationTimeline::empty(), std::move(entry));
+    };
+    const Presentation deck = real::unchecked(
+        {real::root({"s1", "s2"}, {"m1"})->copyWith({.slideSize = SlideSize{12192000, 6858000}}), real::theme("t1"),
+         real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"), plainSlide("s1", {}, std::nullopt),
+         plainSlide("s2", {"line"}, transition("push", QString("left"), 1000)),
+         box("line", 0, 270.3, 960, 0.7, 0x000000, "s2")});
+    const StageTransitions builtIn = StageTransitions::builtIn();
+    StageFrame frame;
+    frame.slideId = "s2";
+    frame.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"push", QString("left"), 1000ms}, 0us};
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, frame, clock, nullptr, &frames);
+    stage.setTransitions(&builtIn);
+    const QSize size(1001, 1000);
+    clock.advance(500ms);
+    (void)paint(stage, size); // prepares both slides
+    const QImage shown = paint(stage, size);
+    const StagePreparedRef in = stage.images().find("s2");
+    ASSERT_TRUE(in);
+    const QRectF fitted = stage.stageRect();
+    ASSERT_GT(std::abs(in->pixelHeight() - fitted.height()), 0.01);
+    const QImage& band = in->layers().front().image;
+    const int top = int(std::round(fitted.top()));
+    int darkRows = 0;
+    for (int y = 0; y < band.height(); ++y) {
+        SCOPED_TRACE(y);
+        if (qAlpha(band.pixel(600, y)) < 255)
+            continue; // the slide's edge row, partly covered, falls outside the stage's clip
+        // The incoming half, the line's length along.
+        EXPECT_EQ(shown.pixel(900, top + y), band.pixel(600, y));
+        darkRows += qRed(band.pixel(600, y)) < 200;
+    }
+    EXPECT_GE(darkRows, 1); // the line is there to be seen
 }
 
 // Once a step has played out, the prefetch pass composes the two images the

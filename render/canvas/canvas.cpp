@@ -377,7 +377,7 @@ std::pair<QRect, double> deviceArea(const QPainter& painter)
 // band. Band edges are whole device rows, set in device pixels, so the bands
 // together take exactly the pixels one draw would.
 template <class Draw>
-void inRowBands(QPainter& p, QRectF covered, Draw&& draw)
+void inRowBands(QPainter& p, QRectF covered, Draw&& draw, int bandRows = Canvas::kBandRows)
 {
     const auto [deviceRect, dpr] = deviceArea(p);
     const QTransform world = p.worldTransform();
@@ -388,17 +388,17 @@ void inRowBands(QPainter& p, QRectF covered, Draw&& draw)
     const int firstRow = int(std::floor(covered.top()));
     const int endRow = int(std::ceil(covered.bottom()));
     // Under a turn or shear a band's clip changes how the engine samples: one draw.
-    if (covered.isEmpty() || endRow - firstRow <= Canvas::kBandRows || toDevice.type() > QTransform::TxScale) {
+    if (covered.isEmpty() || endRow - firstRow <= bandRows || toDevice.type() > QTransform::TxScale) {
         draw();
         return;
     }
     const double left = std::floor(covered.left()) - 1;
     const double width = std::ceil(covered.width()) + 2;
     const QTransform toLogical = QTransform::fromScale(1 / dpr, 1 / dpr);
-    for (int y = firstRow; y < endRow; y += Canvas::kBandRows) {
+    for (int y = firstRow; y < endRow; y += bandRows) {
         p.save();
         p.setWorldTransform(toLogical);
-        p.setClipRect(QRectF(left, y, width, std::min(Canvas::kBandRows, endRow - y)), Qt::IntersectClip);
+        p.setClipRect(QRectF(left, y, width, std::min(bandRows, endRow - y)), Qt::IntersectClip);
         p.setWorldTransform(world);
         draw();
         p.restore();
@@ -424,12 +424,15 @@ QRectF deviceCover(const QPainter& p, const QRectF& rect)
 }
 
 // A draw of source's pixels into target, in bands when unstretched; a stretched
-// draw cut in bands may not land on the very pixels of one draw, so it is one.
+// draw cut in bands may not land on the very pixels of one draw, so it is one,
+// unless stretchedBands asks for bands of it too.
 template <class Draw>
-void inRowBandsUnstretched(QPainter& p, const QRectF& source, const QRectF& target, Draw&& draw)
+void inRowBandsUnstretched(QPainter& p, const QRectF& source, const QRectF& target, bool stretchedBands, Draw&& draw)
 {
     if (unstretched(p, source, target))
         inRowBands(p, deviceCover(p, target), draw);
+    else if (stretchedBands)
+        inRowBands(p, deviceCover(p, target), draw, Canvas::kStretchedBandRows);
     else
         draw();
 }
@@ -797,9 +800,9 @@ void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& 
         const QRect used = source.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(image.rect());
         const QImage filtered = colorMatrixApplied(image.copy(used), *matrix);
         const QRectF shifted = source.translated(-used.topLeft());
-        inRowBandsUnstretched(p, source, target, [&] { p.drawImage(target, filtered, shifted); });
+        inRowBandsUnstretched(p, source, target, m_stretchedBands, [&] { p.drawImage(target, filtered, shifted); });
     } else {
-        inRowBandsUnstretched(p, source, target, [&] { p.drawImage(target, image, source); });
+        inRowBandsUnstretched(p, source, target, m_stretchedBands, [&] { p.drawImage(target, image, source); });
     }
     p.setOpacity(before);
 }

@@ -71,8 +71,24 @@ public:
     // draw over more rows to its worker threads and waits for them, which on a busy
     // machine costs more than the draw, while a band it paints on the calling thread.
     // Stretched images are drawn in one call (bands of them may not land on the same
-    // pixels).
+    // pixels), unless setStretchedBands says otherwise.
     static constexpr int kBandRows = 64;
+    // Rows of a band of a stretched image. Its rows have up to three runs of pixels
+    // each (the partly covered pixels at either edge and those between), and the
+    // raster engine keeps a draw of fewer than 96 runs on the calling thread: bands
+    // of 31 rows stay there, bands of 32 do not.
+    static constexpr int kStretchedBandRows = 16;
+
+    // Whether images drawn stretched (or shrunk) are drawn in bands of
+    // kStretchedBandRows rows too, so that the raster engine paints them on the
+    // calling thread instead of handing them to its worker threads and waiting:
+    // for frames painted against a clock, where a wait for a worker that gets no
+    // core on a busy machine costs the frame. The engine's sampling runs are cut
+    // where the bands are, so a few pixels may differ from one draw's by a unit of
+    // a channel: what must match another picture of the same slide (an export, a
+    // thumbnail) keeps the default, one draw. Turned or sheared images are drawn
+    // in one call either way. Off by default.
+    void setStretchedBands(bool on) { m_stretchedBands = on; }
 
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -145,6 +161,7 @@ private:
     CanvasPicture* m_picture = nullptr;
     std::vector<std::unique_ptr<Layer>> m_stack; // one entry per save; layers hold their painter
     int m_depth = 0;
+    bool m_stretchedBands = false;
 };
 
 // Gaussian blur of a premultiplied ARGB32 image in place; pixels beyond the edges

@@ -8,6 +8,7 @@
 #include "render/drawlist/draw_text.h"
 #include "render/raster/slide_raster.h"
 #include "render/tests/gui_app.h"
+#include "render/tests/pooled_threads.h"
 
 #include "model/geometry/affine.h"
 #include "model/geometry/path_data.h"
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <chrono>
 #include <optional>
@@ -770,25 +773,7 @@ QImage noise(int w, int h, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-// How often the raster engine's worker threads have gone to sleep so far: each task
-// handed to one wakes it, and it sleeps again when done.
-int64_t pooledThreadSleeps()
-{
-    int64_t total = 0;
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Thread (pooled)")
-            continue;
-        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-    }
-    return total;
-}
+using pooled_threads::pooledSleepsDuring;
 
 // The canvas draws tall images in bands; the bands land on
 // exactly the pixels one QPainter call gives, whatever the transform, device pixel
@@ -872,17 +857,15 @@ TEST(CanvasBands, KeepTallDrawsOnTheCallingThread)
     const QImage image = noise(1920, 1080, QImage::Format_RGB32);
     QImage out(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const auto wakeupsOf = [&](const std::function<void(QPainter&, Canvas&)>& draw) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the threads back asleep
-        const int64_t before = pooledThreadSleeps();
-        QPainter qp(&out);
-        {
-            Canvas canvas(qp);
-            for (int i = 0; i < 20; ++i)
-                draw(qp, canvas);
-        }
-        qp.end();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return pooledThreadSleeps() - before;
+        return pooledSleepsDuring([&] {
+            QPainter qp(&out);
+            {
+                Canvas canvas(qp);
+                for (int i = 0; i < 20; ++i)
+                    draw(qp, canvas);
+            }
+            qp.end();
+        });
     };
     const QRectF all(0, 0, 1920, 1080);
     EXPECT_GT(wakeupsOf([&](QPainter& qp, Canvas&) {
@@ -947,6 +930,83 @@ TEST(CanvasBands, StretchedImagesKeepThePixelsOfOneDraw)
             return out;
         };
         EXPECT_EQ(drawn(true), drawn(false));
+    }
+}
+
+// Asked for stretched bands, the canvas draws stretched and shrunk images on the
+// calling thread alone, the same image drawn in one call hands work to the engine's
+// threads, and the bands' pixels stay within a unit of a channel of one draw's in a
+// few pixels. Turned images are still drawn in one call.
+TEST(CanvasBands, StretchedBandsKeepStretchedDrawsOnTheCallingThread)
+{
+    gui_app::ensureGuiApp();
+    struct Case {
+        const char* name;
+        double dpr;
+        QTransform world;
+        QRectF target; // the picture's, whose source is all of it
+        std::optional<QRectF> clip;
+        double opacity;
+        bool turned;
+    };
+    const std::vector<Case> cases = {
+        {"shrunk by less than a pixel", 1, QTransform::fromTranslate(3.4, 1.7), QRectF(0, 0, 799.3, 999.6), {}, 1,
+         false},
+        {"enlarged", 1, QTransform::fromTranslate(0.5, 0.25), QRectF(0, 0, 1000, 1250), {}, 0.6, false},
+        {"halved", 1, QTransform(), QRectF(10.5, 20.5, 400, 500), {}, 1, false},
+        {"stretched one way under a clip", 1, QTransform::fromTranslate(7.75, 0), QRectF(0, 0, 800, 1180),
+         QRectF(20.5, 30.25, 700, 1000), 0.8, false},
+        {"a double density device", 2, QTransform::fromTranslate(1.25, 3.5).scale(1.1, 1.1), QRectF(0, 0, 400, 500),
+         {}, 1, false},
+        {"turned", 1, QTransform::fromTranslate(400, 0).rotate(11), QRectF(0, 0, 700, 900), {}, 1, true},
+    };
+    const QImage source = noise(800, 1000, QImage::Format_ARGB32_Premultiplied);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage out(int(1100 * c.dpr), int(1300 * c.dpr), QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(c.dpr);
+        const auto draw = [&](bool bands) {
+            out.fill(0xFF336699);
+            QPainter qp(&out);
+            {
+                Canvas canvas(qp);
+                canvas.setStretchedBands(bands);
+                qp.setTransform(c.world);
+                if (c.clip)
+                    canvas.clipRect(*c.clip);
+                canvas.drawImage(source, QRectF(source.rect()), c.target, c.opacity);
+            }
+            qp.end();
+        };
+        QImage whole;
+        const int64_t wholeSleeps = pooledSleepsDuring([&] { draw(false); });
+        whole = out;
+        const int64_t bandSleeps = pooledSleepsDuring([&] { draw(true); });
+        if (c.turned) {
+            EXPECT_EQ(out, whole);
+            continue;
+        }
+        EXPECT_GT(wholeSleeps, 0);
+        EXPECT_EQ(bandSleeps, 0);
+        int differing = 0;
+        int worst = 0;
+        for (int y = 0; y < out.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(out.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+            for (int x = 0; x < out.width(); ++x) {
+                if (a[x] == b[x])
+                    continue;
+                ++differing;
+                for (int shift : {0, 8, 16, 24})
+                    worst = std::max(worst, std::abs(int((a[x] >> shift) & 255) - int((b[x] >> shift) & 255)));
+            }
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_LT(differing, out.width() * out.height() / 1000);
+        QImage blank(out.size(), out.format());
+        blank.setDevicePixelRatio(c.dpr);
+        blank.fill(0xFF336699);
+        EXPECT_NE(out, blank); // something was drawn
     }
 }
 
