@@ -494,7 +494,8 @@ PdfPrepared PdfPrepass::prepare(const std::vector<DrawOpRef>& ops, double pageSc
     walkOps(ops, Affine::identity,
             PdfWalk{{},
                     [&](const DrawText&, const DrawTextRun& run, const Affine& t) { runs.emplace_back(&run, t); },
-                    [&](const DrawGroup& group, const Affine& t) { shadows.emplace_back(&group, t); }});
+                    [&](const DrawGroup& group, const Affine& t) { shadows.emplace_back(&group, t); },
+                    {}});
     const auto scaleOf = [pageScale](const Affine& t) { return std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale; };
     PdfPrepared prepared;
     prepared.runPlans.reserve(runs.size());
