@@ -210,6 +210,8 @@ TEST(SlideCollectionView, OneMenuPerSecondaryPressAndTheMenuKeyOpensItAtTheCurre
     QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(100, 690));
     EXPECT_EQ(Tab::menuLabels().size(), 2);
     UxContextMenu::closeAll();
+    // Let go, or the button stays down for whatever runs next in this process.
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(100, 690));
 
     // The menu key keeps the selection and opens at the current slide's thumbnail.
     tab.controller.goTo("s2");
