@@ -172,6 +172,34 @@ TEST(EditorAreaLayers, DragRecordsTheSlideWhenItStartsAndAfterTheDropAndMovesThe
     EXPECT_EQ(a.editor.frameOf(QStringLiteral("b0")).x(), int64_t((20 + 70) * editor_deck::kPt));
 }
 
+// The selection frame runs along all four sides of the selected object, between
+// its handles too, and leaves the object's inside as it was.
+TEST(EditorAreaLayers, TheSelectionFrameOutlinesAllFourSides)
+{
+    Area a(editor_deck::oneSlideDeck({editor_deck::box(QStringLiteral("b"), pts(300, 200, 200, 100))}));
+    const QImage plain = a.area->grabLayers();
+    a.controller().select({QStringLiteral("b")}, std::nullopt);
+    a.area->refreshLayers();
+    const QImage shown = a.area->grabLayers();
+    const auto frame = a.controller().selectionFrame();
+    ASSERT_TRUE(frame);
+    // Whether any pixel within two of the frame point (u, v) changed.
+    const auto changedNear = [&](double u, double v) {
+        const Vec2 at = a.controller().viewport().toView(frame->toSlide(u, v));
+        for (int y = int(at.y) - 2; y <= int(at.y) + 2; ++y)
+            for (int x = int(at.x) - 2; x <= int(at.x) + 2; ++x)
+                if (shown.pixel(x, y) != plain.pixel(x, y))
+                    return true;
+        return false;
+    };
+    const std::pair<double, double> onSides[] = {{-1, -0.5}, {-1, 0.5}, {1, -0.5}, {1, 0.5},
+                                                 {-0.5, -1}, {0.5, -1}, {-0.5, 1}, {0.5, 1}};
+    for (const auto& [u, v] : onSides)
+        EXPECT_TRUE(changedNear(u, v)) << u << ", " << v;
+    EXPECT_FALSE(changedNear(-0.5, 0.5));
+    EXPECT_FALSE(changedNear(0.5, 0));
+}
+
 TEST(EditorAreaLayers, ReservedLayersShowWhatTheAreaWouldHaveShown)
 {
     Area plain(editor_deck::oneSlideDeck(boxes(3)));

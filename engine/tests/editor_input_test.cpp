@@ -129,6 +129,21 @@ TEST(EditorInput, OverTheRulersThePointerIsAnArrowWhateverLiesUnder)
     EXPECT_EQ(e.controller.cursor().value(), EditorCursor::basic);
 }
 
+// With no slide open, or once closed, the editor takes no pointer: a press
+// there goes nowhere rather than to a tool working on nothing.
+TEST(EditorInput, WithoutASlideOrOnceDisposedThePointerIsIgnored)
+{
+    Desk e(deck({"a"}, {box("a", pts(400, 300, 100, 100))}));
+    const Vec2 onBox = e.viewOf(450, 350);
+    EXPECT_NE(e.controller.pointerIntentAt(onBox.x, onBox.y), PointerIntent::ignore);
+    e.controller.setSlide(std::nullopt);
+    EXPECT_EQ(e.controller.pointerIntentAt(onBox.x, onBox.y), PointerIntent::ignore);
+    e.controller.setSlide(QStringLiteral("a"));
+    EXPECT_NE(e.controller.pointerIntentAt(onBox.x, onBox.y), PointerIntent::ignore);
+    e.controller.dispose();
+    EXPECT_EQ(e.controller.pointerIntentAt(onBox.x, onBox.y), PointerIntent::ignore);
+}
+
 TEST(EditorInput, ArrowKeysNudgeAsOneStepWhileHeld)
 {
     Desk e(deck({"a"}, {box("a", pts(100, 100, 50, 50))}));

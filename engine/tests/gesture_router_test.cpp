@@ -357,6 +357,40 @@ TEST(GestureRouter, PinchScaleZoomsExactlyAndShiftWheelPansSideways)
     EXPECT_EQ(pan.factor, 1);
 }
 
+// The smallest scroll still pans, by what it says; a scroll of nothing does
+// nothing at all (not a zoom by one detent, not a pan).
+TEST(GestureRouter, AScrollOfAnyAmountPansAndOneOfNothingIsIgnored)
+{
+    struct Row {
+        const char* name;
+        ScrollSample sample;
+        Calls calls;
+        std::pair<double, double> target; // where the point under the pointer goes
+    };
+    const Row rows[] = {
+        {"trackpad right", ScrollSample{300, 200, 1, 0, 0, false, {}, false, true}, {"hold", "navigate", "release"},
+         {299, 200}},
+        {"trackpad up", ScrollSample{300, 200, 0, -1, 0, false, {}, false, true}, {"hold", "navigate", "release"},
+         {300, 201}},
+        {"wheel down", ScrollSample{300, 200, 0, 1, 0, false, {}, false, false}, {"hold", "navigate", "release"},
+         {300, 199}},
+        {"trackpad still", ScrollSample{300, 200, 0, 0, 0, false, {}, false, true}, {}, {}},
+        {"wheel still", ScrollSample{300, 200, 0, 0, 0, false, {}, false, false}, {}, {}},
+        {"zooming wheel still", ScrollSample{300, 200, 0, 0, 0, true, {}, false, false}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig;
+        rig.router.scroll(row.sample);
+        EXPECT_EQ(rig.target.calls, row.calls);
+        if (!row.calls.empty()) {
+            ASSERT_EQ(rig.target.targets.size(), 1u);
+            EXPECT_EQ(rig.target.targets[0], row.target);
+            EXPECT_EQ(rig.target.factors[0], 1);
+        }
+    }
+}
+
 TEST(GestureRouter, TrackpadFlingsOnlyFastPansLongAfterTheLastScaleChange)
 {
     struct Case {

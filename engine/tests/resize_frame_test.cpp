@@ -68,6 +68,9 @@ TEST(ResizeFrame, KeepsProportionsAboutTheFixedSide)
     // A corner takes the larger of the two factors.
     expectFrame(resizeFrame(kFrame, FrameHandle::bottomRight, {300, 60}, false, true, 2), {0, 0, 300, 150});
     expectFrame(resizeFrame(kFrame, FrameHandle::left, {-100, 25}, false, true, 2), {-100, -25, 200, 100});
+    // However thin the object, it keeps its proportions.
+    expectFrame(resizeFrame(ObjectFrame{0, 0, 1, 50}, FrameHandle::bottom, {0.5, 100}, false, true, 2),
+                {-0.5, 0, 2, 100});
 }
 
 TEST(ResizeFrame, RotatedFrameResizesAlongItsOwnAxes)

@@ -141,6 +141,36 @@ TEST(TableEditing, CellModeStartsInTheFirstCellAndEscapeKeepsTheTableSelected)
     EXPECT_EQ(deck.ed.controller.tableEditing(), nullptr);
 }
 
+// In cell mode a point is in a cell only on the table: beside any of its four
+// sides it is in none, however close it is to the table's other span.
+TEST(TableEditing, OnlyPointsOnTheTableAreInACell)
+{
+    TableDeck deck({gridTable(2, 2)});
+    ASSERT_TRUE(deck.ed.controller.activate("t"));
+    const double w = 2 * kColumn;
+    const double h = 2 * kRow;
+    const struct {
+        const char* name;
+        double x, y;
+        std::optional<CellPosition> cell;
+    } rows[] = {
+        {"left of the first row", -1000, kRow / 2, std::nullopt},
+        {"above the first column", kColumn / 2, -1000, std::nullopt},
+        {"right of the last row", w + 1000, h - kRow / 2, std::nullopt},
+        {"below the last column", w - kColumn / 2, h + 1000, std::nullopt},
+        {"beyond a corner", -1000, -1000, std::nullopt},
+        {"first cell", 1000, 1000, CellPosition{0, 0}},
+        {"on the inner column edge", kColumn, 1000, CellPosition{0, 1}},
+        {"last cell", w - 1000, h - 1000, CellPosition{1, 1}},
+    };
+    for (const auto& row : rows) {
+        const auto cell = deck.table.cellAtSlidePoint(deck.slideAt(row.x, row.y));
+        EXPECT_EQ(cell.has_value(), row.cell.has_value()) << row.name;
+        if (cell && row.cell)
+            EXPECT_EQ(*cell, *row.cell) << row.name << ": " << cell->toString().toStdString();
+    }
+}
+
 TEST(TableEditing, LockedOrHiddenTablesAndOtherObjectsAreRefused)
 {
     auto locked = gridTable(2, 2, {}, "locked");
@@ -191,6 +221,25 @@ TEST(TableEditing, TheRangeIsOutlinedAroundWholeMergedCells)
     EXPECT_EQ(deck.table.range(), CellRange(0, 0, 2, 2));
     EXPECT_TRUE(deck.ed.controller.escape());
     EXPECT_FALSE(deck.ed.controller.overlay().cellMarks());
+}
+
+TEST(TableEditing, ACellSelectedWithoutItsTextIsOutlined)
+{
+    TableDeck deck({gridTable(2, 2)});
+    ASSERT_TRUE(deck.table.editTable("t"));
+    deck.table.selectCell(0, 1);
+    ASSERT_FALSE(deck.text.cellTarget());
+    const auto& marks = deck.ed.controller.overlay().cellMarks();
+    ASSERT_TRUE(marks);
+    ASSERT_EQ(marks->size(), 1u);
+    const auto& box = marks->front();
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_NEAR(box[0].x, deck.slideAt(kColumn, 0).x, 2);
+    EXPECT_NEAR(box[0].y, deck.slideAt(kColumn, 0).y, 2);
+    EXPECT_NEAR(box[2].x, deck.slideAt(2 * kColumn, kRow).x, 2);
+    EXPECT_NEAR(box[2].y, deck.slideAt(2 * kColumn, kRow).y, 2);
+    deck.table.selectCell(0, 1, true);
+    EXPECT_FALSE(deck.ed.controller.overlay().cellMarks()) << "its open text shows a caret instead";
 }
 
 TEST(TableEditing, ADocumentChangeClampsTheRangeAndClosesAVanishedCell)

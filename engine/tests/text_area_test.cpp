@@ -42,6 +42,7 @@ TEST(TextClicks, CountPressesCloseInSpaceAndTime)
         {{0, 4.01}, 100000, 1},
         {{0, 0}, 510000, 1},
         {{2.8, 2.8}, 500000, 2},
+        {{0, 0}, 500001, 1}, // just past half a second: a new click
     };
     for (const Case& c : cases)
         EXPECT_EQ(QtTextInput::nextClickCount(1, {0, 0}, 0, c.at, c.micros), c.count) << c.at.x() << "," << c.at.y();

@@ -44,6 +44,7 @@
 #include "model/transition/deck_transition.h"
 #include "model/theme/deck_theme.h"
 
+#include "odp_style_fixture.h"
 #include "package_builder.h"
 
 #include <QProcess>
@@ -199,6 +200,20 @@ Presentation readBack(const CodecGenerated& generated)
 {
     Package package = pellavo::formats::testing::openPackage(zipped(generated));
     return OdpReader::read(package).presentation;
+}
+
+// Colours settled against the office theme; fonts by name, others in one family.
+OdpStyleEnvironment officeStyleEnvironment()
+{
+    OdpStyleEnvironment env;
+    env.resolveColor = [](const Ref<ColorValue>& c) { return ColorMath::settle(c, ThemeColors::office(), ColorMap()); };
+    env.slotOf = [](ThemeColorRole role) { return ColorMap().slotOf(role); };
+    env.familyName = [](const FontRef& font) -> std::optional<QString> {
+        if (const auto* named = font.find<NamedFont>())
+            return named->name;
+        return QStringLiteral("Liberation Sans");
+    };
+    return env;
 }
 
 } // namespace
@@ -411,15 +426,7 @@ TEST(OdpStyleWriter, TextPropertiesInOrder)
     OdfNames names;
     XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
     OdpNamedDefs defs(styles.get(), names);
-    OdpStyleEnvironment env;
-    env.resolveColor = [](const Ref<ColorValue>& c) { return ColorMath::settle(c, ThemeColors::office(), ColorMap()); };
-    env.slotOf = [](ThemeColorRole role) { return ColorMap().slotOf(role); };
-    env.familyName = [](const FontRef& font) -> std::optional<QString> {
-        if (const auto* named = font.find<NamedFont>())
-            return named->name;
-        return QStringLiteral("Liberation Sans");
-    };
-    OdpStyleWriter writer(names, defs, env);
+    OdpStyleWriter writer(names, defs, officeStyleEnvironment());
     RunProps run;
     run.size = 1800;
     run.bold = true;
@@ -448,6 +455,44 @@ TEST(OdpStyleWriter, TextPropertiesInOrder)
                                             "<loext:transformation loext:type=\"lummod\" loext:value=\"7500\"/>"
                                             "<loext:transformation loext:type=\"lumoff\" loext:value=\"2500\"/>")))
         << xml.toStdString();
+}
+
+// Spacing, kerning and caps are written in the words ODF gives them and read
+// back as they were.
+TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
+{
+    const struct {
+        RunProps run;
+        QString attribute; // in the written text properties
+    } rows[] = {
+        {RunProps{.letterSpacing = 0}, "fo:letter-spacing=\"normal\""},
+        {RunProps{.letterSpacing = 1}, "fo:letter-spacing=\"0.000353cm\""},
+        {RunProps{.letterSpacing = 100}, "fo:letter-spacing=\"0.035278cm\""},
+        {RunProps{.letterSpacing = -150}, "fo:letter-spacing=\"-0.052917cm\""},
+        {RunProps{.kerning = -1}, "style:letter-kerning=\"false\""},
+        {RunProps{.kerning = 0}, "style:letter-kerning=\"true\""},
+        {RunProps{.caps = TextCaps::all}, "fo:text-transform=\"uppercase\" fo:font-variant=\"normal\""},
+        {RunProps{.caps = TextCaps::small}, "fo:text-transform=\"none\" fo:font-variant=\"small-caps\""},
+        {RunProps{.caps = TextCaps::none}, "fo:text-transform=\"none\" fo:font-variant=\"normal\""},
+    };
+    OdfNames names;
+    XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
+    OdpNamedDefs defs(styles.get(), names);
+    OdpStyleWriter writer(names, defs, officeStyleEnvironment());
+    const pellavo::formats::testing::OdfSheetFixture sheet(pellavo::formats::testing::OdfStyleXml{});
+    for (const auto& row : rows) {
+        StyleSpec spec(QStringLiteral("text"));
+        writer.textProperties(spec, RunProps(), row.run);
+        const QString xml = spec.toElement(QStringLiteral("T1"), names)->toXmlString();
+        SCOPED_TRACE(xml.toStdString());
+        EXPECT_TRUE(xml.contains(row.attribute)) << row.attribute.toStdString();
+
+        const pellavo::formats::testing::OdfElementFixture written(xml);
+        const RunProps back = *sheet.sheet().runProps(written.element()->element(kOdfStyleNs, u"text-properties"), {});
+        EXPECT_EQ(back.letterSpacing, row.run.letterSpacing);
+        EXPECT_EQ(back.kerning, row.run.kerning);
+        EXPECT_EQ(back.caps, row.run.caps);
+    }
 }
 
 TEST(OdpNamedDefs, DashesAndSharing)

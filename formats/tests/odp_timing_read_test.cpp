@@ -148,6 +148,19 @@ TEST(OdpTiming, EffectsOfTheMainSequenceInDocumentOrder)
     EXPECT_NE(read.effects[0].id, read.effects[1].id);
 }
 
+// An effect whose behaviours take no time still lasts: no effect the reader
+// makes is shorter than a millisecond.
+TEST(OdpTiming, AnEffectOfInstantBehavioursLastsOneMillisecond)
+{
+    const QByteArray instant =
+        R"~(<anim:par presentation:node-type="on-click" presentation:preset-class="motion-path" )~"
+        R"~(presentation:preset-id="ooo-motionpath-unknown">)~"
+        R"~(<anim:animateMotion smil:dur="0s" smil:targetElement="r1" svg:path="M 0 0 L 0.5 0.5"/></anim:par>)~";
+    const Read read(pageWith(mainSequence(clickGroup(instant))));
+    ASSERT_EQ(read.effects.size(), 1u);
+    EXPECT_EQ(read.effects[0].durationMs, 1);
+}
+
 TEST(OdpTiming, EffectsKeptFromTheFile)
 {
     const QByteArray motion =

@@ -443,6 +443,42 @@ TEST(XmlTreeReader, RefusesWhatXmlAndItsNamespacesForbid)
     }
 }
 
+// Each range of name characters above ASCII, at both of its ends and just
+// past them, in element and attribute names, first or further in.
+TEST(XmlTreeReader, NameCharactersBeyondAsciiFollowTheirRanges)
+{
+    struct Row {
+        char32_t c;
+        bool starts;    // may begin a name
+        bool continues; // may stand inside one
+    };
+    const Row rows[] = {
+        {0xBF, false, false},   {0xC0, true, true},     {0xD6, true, true},     {0xD7, false, false},
+        {0xD8, true, true},     {0xF6, true, true},     {0xF7, false, false},   {0xF8, true, true},
+        {0x2FF, true, true},    {0xB7, false, true},    {0x300, false, true},   {0x36F, false, true},
+        {0x370, true, true},    {0x37D, true, true},    {0x37E, false, false},  {0x37F, true, true},
+        {0x1FFF, true, true},   {0x2000, false, false}, {0x200B, false, false}, {0x200C, true, true},
+        {0x200D, true, true},   {0x200E, false, false}, {0x203E, false, false}, {0x203F, false, true},
+        {0x2040, false, true},  {0x2041, false, false}, {0x206F, false, false}, {0x2070, true, true},
+        {0x218F, true, true},   {0x2190, false, false}, {0x2BFF, false, false}, {0x2C00, true, true},
+        {0x2FEF, true, true},   {0x2FF0, false, false}, {0x3000, false, false}, {0x3001, true, true},
+        {0xD7FF, true, true},   {0xE000, false, false}, {0xF8FF, false, false}, {0xF900, true, true},
+        {0xFDCF, true, true},   {0xFDD0, false, false}, {0xFDEF, false, false}, {0xFDF0, true, true},
+        {0xFFFD, true, true},   {0x10000, true, true},  {0xEFFFF, true, true},  {0xF0000, false, false},
+        {0x10FFFF, false, false},
+    };
+    const auto ok = [](bool accepted) { return accepted ? std::nullopt : std::optional(PackageProblem::xmlMalformed); };
+    for (const Row& row : rows) {
+        const QString c = QString::fromUcs4(&row.c, 1);
+        SCOPED_TRACE(QString::number(uint(row.c), 16).toStdString());
+        EXPECT_EQ(problemOfText("<" + c + "a/>"), ok(row.starts));
+        EXPECT_EQ(problemOfText("<r " + c + "a='1'/>"), ok(row.starts));
+        EXPECT_EQ(problemOfText("<a" + c + "/>"), ok(row.continues));
+        EXPECT_EQ(problemOfText("<r ab" + c + "c='1'/>"), ok(row.continues));
+        EXPECT_EQ(problemOfText("<r><a" + c + "></a" + c + "></r>"), ok(row.continues));
+    }
+}
+
 TEST(XmlTreeReader, ReadsWellFormedLookAlikesAndWritesThemBackUnchanged)
 {
     const QString top = QString::fromUtf8("\xF4\x8F\xBF\xBF"); // U+10FFFF

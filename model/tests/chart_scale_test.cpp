@@ -52,7 +52,10 @@ TEST(ChartScale, NonFiniteDataCountsAsZero)
 TEST(ChartScale, NiceSteps)
 {
     const std::pair<double, double> cases[] = {{1.4, 2},  {0.7, 1},     {2.2, 2.5}, {3, 5},
-                                               {7, 10},   {0.013, 0.02}, {0, 1},     {-3, 1}};
+                                               {7, 10},   {0.013, 0.02}, {0, 1},     {-3, 1},
+                                               // each nice step is its own step; just past it, the next
+                                               {10, 10},  {11, 20},      {20, 20},   {21, 25},
+                                               {25, 25},  {26, 50},      {50, 50},   {51, 100}};
     for (const auto& [x, step] : cases)
         EXPECT_DOUBLE_EQ(ChartScale::niceStep(x), step) << x;
     EXPECT_EQ(ChartScale::niceStep(std::nan("")), 1);
