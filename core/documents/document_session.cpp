@@ -624,7 +624,7 @@ std::optional<QByteArray> DocumentSession::thumbnailFor(const model::Presentatio
     if (!m_environment->thumbnailRenderer)
         return std::nullopt;
     try {
-        return m_environment->thumbnailRenderer(presentation, format);
+        return m_environment->thumbnailRenderer(presentation, format, m_thumbnailPictures);
     } catch (...) {
         return std::nullopt;
     }

@@ -16,6 +16,7 @@
 #include "model/base/future.h"
 #include "model/base/worker_threads.h"
 #include "model/document/document_state.h"
+#include "render/backends/resolved_picture.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -118,6 +119,9 @@ public:
 
     // One observer of saves, copies and clears (none by default).
     void setActivityObserver(ActivityObserver observer) { m_observer = std::move(observer); }
+    // The pictures the package's preview image is drawn with: those the editor has
+    // decoded (none by default: placeholders).
+    void setThumbnailPictures(render::PictureResolver pictures) { m_thumbnailPictures = std::move(pictures); }
 
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
@@ -203,6 +207,7 @@ private:
     void clearRecovery();
 
     std::shared_ptr<SessionEnvironment> m_environment;
+    render::PictureResolver m_thumbnailPictures;
     SessionFields m_f;
     std::unique_ptr<model::DocumentState> m_state;
     model::ListenerId m_stateListener = 0;

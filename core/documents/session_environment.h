@@ -12,6 +12,7 @@
 #include "formats/actor/document_actor.h"
 #include "model/base/future.h"
 #include "model/base/worker_threads.h"
+#include "render/backends/resolved_picture.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -57,8 +58,10 @@ public:
 };
 
 using SessionClock = std::function<QDateTime()>;
-using ThumbnailRenderer =
-    std::function<std::optional<QByteArray>(const model::Presentation& presentation, const QString& format)>;
+// The first slide as the package's preview image, its pictures as pictures gives
+// them (a null image draws the picture's placeholder).
+using ThumbnailRenderer = std::function<std::optional<QByteArray>(
+    const model::Presentation& presentation, const QString& format, const render::PictureResolver& pictures)>;
 using FontPreparation = std::function<void(const model::Presentation& presentation)>;
 
 // Held by shared_ptr (sessions keep it alive).

@@ -45,7 +45,8 @@ void DesktopDocuments::installOpener(Opener opener)
         m_opener(paths);
 }
 
-std::optional<QByteArray> makeThumbnail(const model::Presentation& presentation, const QString& format)
+std::optional<QByteArray> makeThumbnail(const model::Presentation& presentation, const QString& format,
+                                        const render::PictureResolver& pictures)
 {
     const auto slides = presentation.slides();
     if (slides.empty())
@@ -62,7 +63,7 @@ std::optional<QByteArray> makeThumbnail(const model::Presentation& presentation,
         width = std::max(1, int(std::lround(256 / ratio)));
     else
         height = std::max(1, int(std::lround(256 * ratio)));
-    const QImage image = render::rasterise(*list, render::DrawListPainter(), width, height);
+    const QImage image = render::rasterise(*list, render::DrawListPainter(pictures), width, height);
     if (format == QLatin1String("pptx"))
         return render::encodeJpegOverWhite(render::rgbaOf(image), width, height, 85);
     return render::encodeWholePng(image);

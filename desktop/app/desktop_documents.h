@@ -5,6 +5,8 @@
 // last tabs), and the picture of the first slide a saved package carries.
 #pragma once
 
+#include "render/backends/resolved_picture.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,7 @@ private:
 // The first visible slide (the first slide when all are hidden) drawn within
 // 256 x 256 at its proportions: JPEG for "pptx", PNG otherwise. None without a
 // slide.
-[[nodiscard]] std::optional<QByteArray> makeThumbnail(const model::Presentation& presentation, const QString& format);
+[[nodiscard]] std::optional<QByteArray> makeThumbnail(const model::Presentation& presentation, const QString& format,
+                                                    const render::PictureResolver& pictures = {});
 
 } // namespace pellavo::desktop

@@ -139,6 +139,12 @@ void TabEditor::build(TabShared& shared)
     auto renderer = core::EditorParts::renderer([localeName] { return localeName; });
     auto editorFocus = std::make_shared<core::TabFocusNode>(QStringLiteral("editor-area"));
     m_images = std::make_shared<core::DocumentImages>(*m_session);
+    // A save draws the file's preview with the pictures the editor has decoded.
+    m_session->setThumbnailPictures(
+        [weak = std::weak_ptr<core::DocumentImages>(m_images)](const QString& id, double w, double h) {
+            const std::shared_ptr<core::DocumentImages> images = weak.lock();
+            return images ? images->resolver()(id, w, h) : render::ResolvedPicture();
+        });
     auto images = m_images;
     m_pictures = std::make_shared<render::SlidePictures>(
         [images](const QString& id, double w, double h) { return images->resolver()(id, w, h); });

@@ -9,6 +9,7 @@
 #include "model/text/text_body.h"
 #include "model/text/text_edits.h"
 #include "model/text/text_transforms.h"
+#include "model/tests/real_deck.h"
 #include "render/fonts/font_registry.h"
 
 #include <QImage>
@@ -93,6 +94,37 @@ TEST(Thumbnails, FitTheSlideIn256PixelsAsJpegForPptxAndPngOtherwise)
         ASSERT_TRUE(bytes) << c.format.toStdString();
         EXPECT_TRUE(bytes->startsWith(c.magic)) << c.format.toStdString();
         EXPECT_EQ(QImage::fromData(*bytes).size(), c.pixels);
+    }
+}
+
+TEST(DocumentSetup, TheFilesPreviewDrawsItsPicturesFromTheEditorsDecodedOnes)
+{
+    using namespace model::testing::real;
+    // A slide whose only object is a picture over its top-left inch.
+    const auto deck = model::Presentation::fromEntities(
+        {root({"s1"}, {"m1"}), theme("t1"), master("m1", "t1", {"l1"}), layout("l1", "m1"),
+         slide("s1", "l1", {"p1"}), picture("p1", "s1", "img"), media("img")});
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    std::vector<QString> asked;
+    const render::PictureResolver decoded = [&](const QString& id, double, double) {
+        asked.push_back(id);
+        return render::ResolvedPicture(red);
+    };
+    for (const QString format : {QStringLiteral("odp"), QStringLiteral("pptx")}) {
+        SCOPED_TRACE(format.toStdString());
+        asked.clear();
+        const auto with = makeThumbnail(deck, format, decoded);
+        const auto without = makeThumbnail(deck, format);
+        ASSERT_TRUE(with && without);
+        // The inch is 256 * 914400 / 12192000 = 19.2 pixels of the preview's width.
+        const QColor at = QImage::fromData(*with).pixelColor(9, 9);
+        EXPECT_GT(at.red(), 230);
+        EXPECT_LT(at.green(), 40);
+        EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("img")});
+        // Without the editor's pictures the placeholder stands in: no red.
+        EXPECT_LT(QImage::fromData(*without).pixelColor(9, 9).red() - QImage::fromData(*without).pixelColor(9, 9).green(),
+                  20);
     }
 }
 

@@ -2,10 +2,14 @@
 // real key events: the window's shortcuts keep working after a copy opens in a new
 // tab and after a dialog that wrote a file closes, without a click in between.
 #include "desktop/tests/desktop_support.h"
+#include "formats/package/package.h"
+#include "formats/zip/byte_source.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -253,6 +258,47 @@ TEST_F(WindowKeys, ShortcutsWorkAtOnceAfterTheExportDialogsClose)
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(desktop.folder() + "/out.pdf"); }, 20000));
     ASSERT_TRUE(desktop.waitForIdle()) << "the program did not settle after the export";
     expectOpenWorks("after the export");
+}
+
+// A save draws the file's preview with the pictures the window shows, not with
+// their grey placeholders.
+TEST(WindowSave, TheSavedFilesPreviewShowsThePictureOfItsFirstSlide)
+{
+    const QString corpus =
+        QStringLiteral(PELLAVO_SHARED_DATA "/odp-corpus/features__steps__test_files__ph-populated-placeholders.odp");
+    if (!QFile::exists(corpus))
+        GTEST_SKIP() << "the shared corpus is absent";
+    if (!Desktop::available())
+        GTEST_SKIP() << "Xvfb, openbox or xdotool is missing";
+    Desktop desktop;
+    if (!desktop.start())
+        GTEST_SKIP() << "no X server could start";
+    const QString deck = desktop.folder() + "/pictures.odp";
+    ASSERT_TRUE(QFile::copy(corpus, deck));
+    QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(desktop.launch(deck)) << desktop.log().toStdString();
+    // Slide 1 is one photograph; once the window has drawn it, a new slide after
+    // it and a save in place.
+    ASSERT_TRUE(desktop.waitForIdle()) << "the program did not settle after opening";
+    const QDateTime before = QFileInfo(deck).lastModified();
+    desktop.key("ctrl+m");
+    ASSERT_TRUE(desktop.waitForIdle());
+    desktop.key("ctrl+s");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(deck).lastModified() != before; }, 20000)) << "nothing was saved";
+    ASSERT_TRUE(desktop.waitForIdle());
+
+    const auto package = pellavo::formats::Package::open(pellavo::formats::FileByteSource::open(deck));
+    const QImage preview = QImage::fromData(package.readBytes(u"Thumbnails/thumbnail.png"));
+    ASSERT_FALSE(preview.isNull());
+    // The photograph is a sixth of the slide, much of it in warm colours; its
+    // placeholder is grey.
+    int coloured = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x) {
+            const QColor c = preview.pixelColor(x, y);
+            coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+        }
+    EXPECT_GT(coloured, preview.width() * preview.height() / 25);
 }
 
 } // namespace window_keys_test
