@@ -111,7 +111,7 @@ TEST(DocumentSetup, TheFilesPreviewDrawsItsPicturesFromTheEditorsDecodedOnes)
         asked.push_back(id);
         return render::ResolvedPicture(red);
     };
-    for (const QString format : {QStringLiteral("odp"), QStringLiteral("pptx")}) {
+    for (const QString& format : {QStringLiteral("odp"), QStringLiteral("pptx")}) {
         SCOPED_TRACE(format.toStdString());
         asked.clear();
         const auto with = makeThumbnail(deck, format, decoded);

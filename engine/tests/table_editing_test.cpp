@@ -166,8 +166,9 @@ TEST(TableEditing, OnlyPointsOnTheTableAreInACell)
     for (const auto& row : rows) {
         const auto cell = deck.table.cellAtSlidePoint(deck.slideAt(row.x, row.y));
         EXPECT_EQ(cell.has_value(), row.cell.has_value()) << row.name;
-        if (cell && row.cell)
+        if (cell && row.cell) {
             EXPECT_EQ(*cell, *row.cell) << row.name << ": " << cell->toString().toStdString();
+        }
     }
 }
 
