@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -10,48 +11,39 @@ namespace pellavo::formats {
 
 namespace {
 
-// Blocks of the arenas that died on this thread, kept for the arenas that
-// follow: a package holds hundreds of parts and a writer builds a tree for
-// each, and blocks fresh from the system would be faulted in page by page
-// every time. Bounded, so a thread keeps at most a few megabytes.
+// Blocks of the arenas that died, kept for the arenas that follow: a package
+// holds hundreds of parts and a writer builds a tree for each, and blocks
+// fresh from the system would be faulted in page by page every time. One
+// pool for the process: a tree read on a helper thread (a read-ahead, the
+// check of a save) reuses what a tree on the document's thread left, instead
+// of sitting beside blocks that thread alone could take. Bounded, so the
+// process keeps at most a few megabytes.
 constexpr size_t kMaxSpareBytes = size_t(8) << 20;
 
-enum class SparesState : uint8_t { unused, live, gone };
-thread_local SparesState sparesState = SparesState::unused;
-
 struct SpareArenaBlocks {
+    std::mutex mutex;
     std::vector<std::pair<void*, size_t>> blocks;
     size_t bytes = 0;
-
-    SpareArenaBlocks() { sparesState = SparesState::live; }
-    ~SpareArenaBlocks()
-    {
-        for (const auto& block : blocks)
-            std::free(block.first);
-        sparesState = SparesState::gone;
-    }
 };
 
-// The thread's spare blocks; null while the thread is being taken down.
-SpareArenaBlocks* spareArenaBlocks()
+// Never destroyed: arenas of static objects may die after any destructor of
+// this file has run; the blocks stay reachable and the system takes them back.
+SpareArenaBlocks& spareArenaBlocks()
 {
-    if (sparesState == SparesState::gone)
-        return nullptr;
-    thread_local SpareArenaBlocks spares;
-    return &spares;
+    static auto* const spares = new SpareArenaBlocks;
+    return *spares;
 }
 
 void* takeSpareArenaBlock(size_t size)
 {
-    SpareArenaBlocks* spares = spareArenaBlocks();
-    if (!spares)
-        return nullptr;
-    for (size_t i = spares->blocks.size(); i-- > 0;) {
-        if (spares->blocks[i].second != size)
+    SpareArenaBlocks& spares = spareArenaBlocks();
+    const std::lock_guard lock(spares.mutex);
+    for (size_t i = spares.blocks.size(); i-- > 0;) {
+        if (spares.blocks[i].second != size)
             continue;
-        void* memory = spares->blocks[i].first;
-        spares->blocks.erase(spares->blocks.begin() + ptrdiff_t(i));
-        spares->bytes -= size;
+        void* memory = spares.blocks[i].first;
+        spares.blocks.erase(spares.blocks.begin() + ptrdiff_t(i));
+        spares.bytes -= size;
         return memory;
     }
     return nullptr;
@@ -59,13 +51,16 @@ void* takeSpareArenaBlock(size_t size)
 
 void giveBackArenaBlock(void* memory, size_t size)
 {
-    SpareArenaBlocks* spares = spareArenaBlocks();
-    if (spares && spares->bytes + size <= kMaxSpareBytes) {
-        try {
-            spares->blocks.emplace_back(memory, size);
-            spares->bytes += size;
-            return;
-        } catch (const std::bad_alloc&) {
+    SpareArenaBlocks& spares = spareArenaBlocks();
+    {
+        const std::lock_guard lock(spares.mutex);
+        if (spares.bytes + size <= kMaxSpareBytes) {
+            try {
+                spares.blocks.emplace_back(memory, size);
+                spares.bytes += size;
+                return;
+            } catch (const std::bad_alloc&) {
+            }
         }
     }
     std::free(memory);
