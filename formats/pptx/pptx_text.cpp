@@ -298,6 +298,66 @@ Ref<TextLevels> readTextLevels(const XElement* levels)
     return makeRef<TextLevels>(std::move(result));
 }
 
+namespace {
+
+// The field kind of an "a:fld" the model draws itself; none for any other.
+std::optional<FieldKind> fieldKindOf(const XElement& field)
+{
+    const QString type = field.attr(u"type").value_or(QString());
+    if (type == u"slidenum")
+        return FieldKind::slideNumber;
+    if (type.startsWith(u"datetime"))
+        return FieldKind::dateTime;
+    return std::nullopt;
+}
+
+// Whether a paragraph's child is one of its runs as readInlines reads them.
+bool isRunChild(const XElement* child)
+{
+    return isA(child, u"r") || isA(child, u"br") || isA(child, u"fld");
+}
+
+// The text a run child of a paragraph contributes.
+QString inlineText(const XElement& child)
+{
+    if (isA(&child, u"br"))
+        return QString(kLineSeparator);
+    if (isA(&child, u"fld") && fieldKindOf(child))
+        return QString(kObjectReplacement);
+    return runText(aChild(&child, u"t"));
+}
+
+// The length of the text readInlines gives the paragraph, without reading
+// any run's properties: a paragraph past the character limit keeps no runs,
+// and a million of them would otherwise each be read only to be dropped.
+int64_t inlineTextLength(const XElement& paragraph)
+{
+    int64_t length = 0;
+    for (const XNodePtr& node : paragraph.childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (isRunChild(child))
+            length += inlineText(*child).size();
+    }
+    return length;
+}
+
+// What reading a dropped paragraph's runs would have told the document:
+// links are looked up, so one the program refuses is still noted.
+void noteDroppedRunLinks(const XElement& paragraph, const PptxRunRefs& refs)
+{
+    if (!refs.links)
+        return;
+    for (const XNodePtr& node : paragraph.childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (!isRunChild(child))
+            continue;
+        if (const XElement* click = aChild(aChild(child, u"rPr"), u"hlinkClick"))
+            (void)refs.links->linkOf(*click);
+    }
+}
+
+} // namespace
+
 std::vector<PptxInline> readInlines(const XElement& paragraph, const PptxRunRefs& refs)
 {
     std::vector<PptxInline> out;
@@ -307,25 +367,16 @@ std::vector<PptxInline> readInlines(const XElement& paragraph, const PptxRunRefs
             continue;
         if (isA(child, u"pPr") || isA(child, u"endParaRPr"))
             continue;
-        if (isA(child, u"r")) {
-            out.push_back({child, runText(aChild(child, u"t")), readRunProps(aChild(child, u"rPr"), refs), true});
-        } else if (isA(child, u"br")) {
-            out.push_back({child, QString(kLineSeparator), readRunProps(aChild(child, u"rPr"), refs), true});
-        } else if (isA(child, u"fld")) {
-            const QString type = child->attr(u"type").value_or(QString());
-            std::optional<FieldKind> kind;
-            if (type == u"slidenum")
-                kind = FieldKind::slideNumber;
-            else if (type.startsWith(u"datetime"))
-                kind = FieldKind::dateTime;
-            Ref<RunProps> props = readRunProps(aChild(child, u"rPr"), refs);
-            if (kind)
-                out.push_back({child, QString(kObjectReplacement), RunProps::withField(props, kind), true});
-            else
-                out.push_back({child, runText(aChild(child, u"t")), std::move(props), true});
-        } else {
+        if (!isRunChild(child)) {
             out.push_back({child, QString(), RunProps::empty(), false});
+            continue;
         }
+        Ref<RunProps> props = readRunProps(aChild(child, u"rPr"), refs);
+        if (isA(child, u"fld")) {
+            if (const auto kind = fieldKindOf(*child))
+                props = RunProps::withField(props, kind);
+        }
+        out.push_back({child, inlineText(*child), std::move(props), true});
     }
     return out;
 }
@@ -372,15 +423,14 @@ PptxTextReader::Result PptxTextReader::readTextBody(const XElement& body) const
             cut = true;
             break;
         }
-        std::vector<Ref<TextRun>> runs = joinRuns(readInlines(*p, m_context.refs));
-        int64_t length = 0;
-        for (const auto& run : runs)
-            length += run->text.size();
+        std::vector<Ref<TextRun>> runs;
+        const int64_t length = inlineTextLength(*p);
         if (characters + length > maxCharacters) {
             // The paragraph stays, empty, so later shorter ones keep their place.
-            runs.clear();
+            noteDroppedRunLinks(*p, m_context.refs);
             cut = true;
         } else {
+            runs = joinRuns(readInlines(*p, m_context.refs));
             characters += length;
         }
 

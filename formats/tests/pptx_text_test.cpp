@@ -130,6 +130,60 @@ TEST(PptxTextBody, ParagraphPastTheCharacterLimitStaysEmptyAndLaterOnesAreRead)
     EXPECT_EQ(read.notes.items().front().feature, PptxTextFeatures::textLimit);
 }
 
+TEST(PptxTextBody, TheCharacterLimitCountsBreaksAndDrawnFieldsAsOneCharacterAndOtherFieldsByTheirText)
+{
+    // Each case fills the body to 199,996 characters, then adds a paragraph
+    // of four "a" and the inlines named: a line break and a drawn field are
+    // one character each, any other field its own text.
+    struct Case {
+        const char* name;
+        QString inlines;
+        bool kept;
+    };
+    const QString slideNumber = QStringLiteral("<a:fld id=\"{1}\" type=\"slidenum\"><a:t>12</a:t></a:fld>");
+    const QString otherField = QStringLiteral("<a:fld id=\"{2}\" type=\"footer\"><a:t>xy</a:t></a:fld>");
+    const Case cases[] = {
+        {"nothing more", QString(), true},
+        {"a break", QStringLiteral("<a:br/>"), false},
+        {"a slide number", slideNumber, false},
+        {"a field of its own text", otherField, false},
+        {"a bookmark, not a run", QStringLiteral("<x:mark/>"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString last = QStringLiteral("<a:p><a:r><a:t>aaaa</a:t></a:r>%1</a:p>").arg(c.inlines);
+        BodyRead read(plainParagraph(repeated(u'f', 199996)) + last);
+        ASSERT_EQ(read.result.body->paragraphs().size(), 2u);
+        EXPECT_EQ(read.paragraph(1).runs.empty(), !c.kept);
+        EXPECT_EQ(read.result.anchorable, c.kept);
+    }
+    // At the limit exactly, a break and a drawn field fit.
+    BodyRead full(plainParagraph(repeated(u'f', 199998)) + QStringLiteral("<a:p><a:br/>%1</a:p>").arg(slideNumber));
+    EXPECT_EQ(full.paragraph(1).text(), QString(QChar(0x2028)) + QChar(0xFFFC));
+    EXPECT_TRUE(full.result.anchorable);
+}
+
+TEST(PptxTextBody, TheLinksOfAParagraphPastTheLimitAreStillLookedUp)
+{
+    // A link the program refuses is noted when it is looked up; a paragraph
+    // dropped for its length must not hide it.
+    struct CountingLinks final : PptxLinkReader {
+        mutable int lookups = 0;
+        std::optional<LinkAction> linkOf(const XElement&) const override
+        {
+            ++lookups;
+            return std::nullopt;
+        }
+    } links;
+    const QString linked = QStringLiteral("<a:r><a:rPr><a:hlinkClick r:id=\"rId1\" xmlns:r=\"urn:r\"/></a:rPr>"
+                                          "<a:t>%1</a:t></a:r>");
+    BodyRead read(QStringLiteral("<a:p>%1%2<a:br><a:rPr><a:hlinkClick/></a:rPr></a:br></a:p>")
+                      .arg(linked.arg(repeated(u'a', 150000)), linked.arg(repeated(u'b', 60000))),
+                  PptxRunRefs{&links, nullptr});
+    EXPECT_TRUE(read.paragraph(0).runs.empty());
+    EXPECT_EQ(links.lookups, 3);
+}
+
 TEST(PptxTextBody, ReadsPropertiesListStyleAndKeyedParagraphs)
 {
     BodyRead read(QStringLiteral("<a:bodyPr anchor=\"ctr\"/><a:lstStyle><a:lvl1pPr marL=\"10\"/></a:lstStyle>"
