@@ -1425,8 +1425,9 @@ TEST(PptxPatcher, OnASlideOfManyShapesTheShapeRemovedOrMovedIsTheOneAskedForAndO
 
         const QString written = QString::fromUtf8(*edit.replacement(slide));
         EXPECT_EQ(written.count(QStringLiteral("<p:sp>")), kFillers + 3 - (c.removed >= 0 ? 1 : 0));
-        if (c.goneName)
+        if (c.goneName) {
             EXPECT_FALSE(written.contains(QString::fromLatin1(c.goneName)));
+        }
         if (c.moved >= 0) {
             // Only the shape asked for moved: its own name stands right before its new place.
             EXPECT_EQ(written.count(QStringLiteral("<a:off x=\"777000\"")), 1);
