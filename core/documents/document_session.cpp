@@ -659,11 +659,12 @@ Future<std::optional<SessionProblem>> DocumentSession::duplicate(const QString& 
     const bool native = m_environment->nativeSafeWrite;
     const QString journal = m_environment->dirs.copyJournalFile(m_f.id, newCopySuffix());
     const QString id = m_f.id;
+    const auto fault = m_environment->saveFault;
     Future<void> written = awaitPendingMedia()
                                .then(m_context.get(), [this] { return stage(true); })
                                .then(m_context.get(), [=, this](const formats::StagedPackage& staged) {
         return runInWorker(m_workers, QStringLiteral("pellavo.duplicate"),
-                           [=] { writeStagedCopy(staged, destination, native, journal, id); });
+                           [=] { writeStagedCopy(staged, destination, native, journal, id, fault); });
     });
     return whenSettled(written, m_context.get(), [](const Future<void>& done) -> std::optional<SessionProblem> {
         if (done.error())
@@ -688,13 +689,14 @@ Future<DocumentSession::CopyAnswer> DocumentSession::saveCopy(const QString& des
         const bool native = m_environment->nativeSafeWrite;
         const QString journal = m_environment->dirs.copyJournalFile(m_f.id, newCopySuffix());
         const QString id = m_f.id;
+        const auto fault = m_environment->saveFault;
         Future<void> written =
             m_f.actor
                 ->stage(std::nullopt,
                         formats::CodecCreateRequest{target, current, mediaForSave(current), thumbnailFor(current, target)})
                 .reply.then(m_context.get(), [=, this](const formats::StagedPackage& staged) {
                     return runInWorker(m_workers, QStringLiteral("pellavo.copy"),
-                                       [=] { writeStagedCopy(staged, destination, native, journal, id); });
+                                       [=] { writeStagedCopy(staged, destination, native, journal, id, fault); });
                 });
         return whenSettled(written, m_context.get(), [](const Future<void>& done) {
             return done.error() ? CopyAnswer{copyProblemOf(done.error()), 0} : CopyAnswer{std::nullopt, 0};
@@ -703,7 +705,8 @@ Future<DocumentSession::CopyAnswer> DocumentSession::saveCopy(const QString& des
     const model::Presentation current = m_state->current();
     formats::CodecConvertRequest request{target, m_state->diffSinceSaved(), mediaForSave(current),
                                          thumbnailFor(current, target)};
-    return whenSettled(m_f.actor->convert(destination, std::move(request)).reply, m_context.get(),
+    return whenSettled(m_f.actor->convert(destination, std::move(request), m_environment->saveFault).reply,
+                       m_context.get(),
                        [this, current, target](const Future<formats::SaveResult>& done) {
                            if (done.error())
                                return CopyAnswer{copyProblemOf(done.error()), 0};
@@ -874,7 +877,8 @@ Future<void> DocumentSession::close()
 // --- copies outside the document worker ---------------------------------------
 
 void writeStagedCopy(const formats::StagedPackage& staged, const QString& destination, bool nativeSafeWrite,
-                     const QString& journalPath, const QString& sessionId)
+                     const QString& journalPath, const QString& sessionId,
+                     const std::optional<formats::SaveFault>& fault)
 {
     using formats::SaveFailure;
     using formats::SaveFailureReason;
@@ -904,6 +908,8 @@ void writeStagedCopy(const formats::StagedPackage& staged, const QString& destin
         formats::SafeWriteOptions options;
         options.journal = &journal;
         options.platform = &safeWritePlatform(nativeSafeWrite);
+        if (fault)
+            options.fault = formats::saveFaultHook(*fault);
         (void)formats::SafePackageWriter::write(destination, planned, options);
     } catch (...) {
         if (base)

@@ -247,7 +247,9 @@ private:
 
 // Writes a staged package to `destination` (in a worker), copying unchanged
 // entries raw from its base: the copy and duplicate writer. Throws SaveFailure.
+// `fault` is the injected save fault of test runs.
 void writeStagedCopy(const formats::StagedPackage& staged, const QString& destination, bool nativeSafeWrite,
-                     const QString& journalPath, const QString& sessionId);
+                     const QString& journalPath, const QString& sessionId,
+                     const std::optional<formats::SaveFault>& fault = std::nullopt);
 
 } // namespace pellavo::core

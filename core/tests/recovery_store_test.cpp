@@ -159,6 +159,55 @@ TEST(RecoveryStore, ASaveCompletedAfterTheCopyMakesTheCopyStale)
     EXPECT_FALSE(QFileInfo::exists(f.env->dirs.savePauseFile()));
 }
 
+// A save a copy that the process did not outlive, its new file in place and its
+// journal record left (as a crash at its last step leaves it), wrote another
+// file than the document's: the next start keeps the document's recovery copy,
+// whichever way the copy was written (converted by the document's worker, or
+// staged and written beside it).
+TEST(RecoveryStore, ACopySavedJustBeforeACrashLeavesTheRecoveryCopyOffered)
+{
+    const struct {
+        const char* how;
+        const char* copy;
+    } routes[] = {{"converted", "copy.pptx"}, {"staged", "copy.odp"}};
+    // One route's fatal failure leaves the other still checked.
+    const auto check = [](const auto& route) {
+        SessionFixture f;
+        // The copy's record must be newer than the journal's start, which the
+        // system clock stamps.
+        f.env->clock = [] { return QDateTime::currentDateTimeUtc().addSecs(-60); };
+        const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
+        auto session = f.open(deck);
+        SessionFixture::type(*session, QStringLiteral("recovered words"));
+        await(session->writeRecovery());
+        const QString id = session->id();
+        ASSERT_TRUE(QFileInfo::exists(folderOf(f, id) + QStringLiteral("/recovery.json")));
+
+        f.env->saveFault = formats::SaveFault{{formats::SaveStep::finish, false}, formats::SaveFaultKind::throwError};
+        const QString copy = f.path(QString::fromLatin1(route.copy));
+        const std::optional<SessionProblem> problem = route.how == std::string_view("converted")
+            ? await(session->saveCopy(copy, QStringLiteral("pptx"))).first
+            : await(session->duplicate(copy));
+        EXPECT_TRUE(problem) << "the save stopped at its last step";
+        ASSERT_TRUE(QFileInfo::exists(copy));
+        ASSERT_FALSE(QDir(f.env->dirs.savesDir()).isEmpty(QDir::Files)) << "its journal record stays";
+        session.reset(); // the crash
+
+        const DocumentsStartupReport report = DocumentsStartupReport::collect(f.env->dirs, {});
+        ASSERT_EQ(report.repairs.size(), 1u);
+        EXPECT_EQ(report.repairs[0].outcome, formats::JournalOutcome::newInPlace);
+        EXPECT_EQ(report.repairs[0].record.destination, QFileInfo(copy).canonicalFilePath());
+        EXPECT_TRUE(report.repairs[0].record.copy);
+        EXPECT_TRUE(QFileInfo::exists(folderOf(f, id) + QStringLiteral("/recovery.json")));
+        ASSERT_EQ(report.candidates.size(), 1u);
+        EXPECT_EQ(report.candidates[0]->record.session, id);
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.how);
+        check(route);
+    }
+}
+
 TEST(RecoveryStore, AnUnchangedOriginalRebuildsTheCopyWholeAndOpensBound)
 {
     SessionFixture f;

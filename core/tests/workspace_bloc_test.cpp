@@ -181,6 +181,17 @@ struct WorkspaceFixture : SessionFixture {
     }
 };
 
+// Every text of the document's slides, one after the other.
+QString textsOf(const model::Presentation& presentation)
+{
+    QString out;
+    for (const auto& slide : presentation.slides())
+        for (const auto& object : presentation.objectsUnder(*slide))
+            if (object->text())
+                out += object->text()->plainText();
+    return out;
+}
+
 // The current folder for a test's relative paths.
 class CurrentFolder {
 public:
@@ -552,6 +563,44 @@ TEST(WorkspaceBloc, RecoveryOffersAreKeptDiscardedOrDroppedForThisRunWhenTheRebu
     EXPECT_TRUE(tab.dirty);
     EXPECT_TRUE(f.state().offers.empty());
     EXPECT_EQ(f.savedTabs(), (OpenTabs{{f.path(QStringLiteral("later.odp"))}, 0}));
+}
+
+// A launch that names the file whose work is offered opens it before the
+// question is answered; recovering then leaves one tab of that file, holding
+// the recovered work, unless the opened tab was edited meanwhile.
+TEST(WorkspaceBloc, RecoveringAFileTheLaunchOpenedTakesTheTabOfThatFile)
+{
+    for (const bool editedMeanwhile : {false, true}) {
+        SCOPED_TRACE(editedMeanwhile ? "edited meanwhile" : "untouched");
+        WorkspaceFixture f;
+        const QString other = f.writeDeck(QStringLiteral("other.odp"));
+        const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
+        const QString copyId = f.crashedCopy(deck);
+        f.started();
+        f.openFiles({other, deck});
+        ASSERT_EQ(f.state().tabs.size(), 2u);
+        const QString opened = f.state().tabs[1].id;
+        if (editedMeanwhile)
+            SessionFixture::type(*f.bloc->sessionFor(opened), QStringLiteral("mine"));
+        f.flush();
+
+        ASSERT_TRUE(f.decide(copyId, RecoveryDecision::recover));
+        EXPECT_TRUE(f.state().offers.empty());
+        QStringList paths;
+        for (const WorkspaceTab& tab : f.state().tabs)
+            paths << tab.path.value_or(QString());
+        const QStringList expected = editedMeanwhile ? QStringList{canonical(other), canonical(deck), canonical(deck)}
+                                                     : QStringList{canonical(other), canonical(deck)};
+        EXPECT_EQ(paths, expected);
+        const WorkspaceTab& recovered = f.state().tabs.back();
+        EXPECT_NE(recovered.id, opened);
+        EXPECT_EQ(f.state().activeId, recovered.id);
+        EXPECT_TRUE(recovered.dirty);
+        ASSERT_NE(f.bloc->sessionFor(recovered.id), nullptr);
+        EXPECT_TRUE(textsOf(f.bloc->sessionFor(recovered.id)->state().current()).contains(u"recovered words"));
+        EXPECT_EQ(f.bloc->sessionFor(opened) != nullptr, editedMeanwhile) << "the replaced tab's session is let go";
+        EXPECT_EQ(f.savedTabs().paths, expected);
+    }
 }
 
 TEST(WorkspaceBloc, AfterKeepMineASaveAsksForADestinationUntilItHasOne)

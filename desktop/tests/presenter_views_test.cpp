@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace presenter_views_test {
 
 using namespace presenter_fixture;
@@ -87,6 +90,78 @@ TEST(PresentationOverlays, GridColumnsAndElapsedTimeTexts)
     EXPECT_EQ(slideNotesText(deck, QStringLiteral("s1")), QStringLiteral("First\nSecond"));
     EXPECT_EQ(slideNotesText(deck, QStringLiteral("s2")), QString());
     EXPECT_EQ(slideNotesText(deck, QStringLiteral("m1")), QString()) << "not a slide";
+}
+
+// The contrast ratio of two opaque colours, from their relative luminances.
+double contrastOf(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The selected tile stands out from its slide and from the grid's ground
+// whatever the slide's colour, in every palette a show may take. On a row
+// through the tile, the pixels between the ground (walking in from the edge)
+// and the slide's own colour (walking out from its middle) are the selection;
+// among them one must contrast with the slide and one with the ground.
+TEST(PresentationOverlays, TheSelectedTileShowsAgainstAnySlideAndTheGround)
+{
+    std::vector<std::pair<QString, ox::OxThemePalette>> palettes{
+        {"high contrast", ox::OxThemePalette::highContrastPalette()}};
+    for (int v = 0; v < ox::kOxThemeVariantCount; ++v)
+        for (const ox::OxBrightness brightness : {ox::OxBrightness::light, ox::OxBrightness::dark}) {
+            const auto variant = ox::OxThemeVariant(v);
+            palettes.emplace_back(ox::nameOf(variant) + (brightness == ox::OxBrightness::dark ? " dark" : " light"),
+                                  ox::OxThemeVariantPalettes::resolve(brightness, variant));
+        }
+    const QRectF slide(30, 20, 96, 54);
+    for (const auto& [name, palette] : palettes) {
+        const QColor ground = palette.surface.toQColor();
+        const std::pair<const char*, QColor> slides[] = {{"white", Qt::white},
+                                                         {"black", Qt::black},
+                                                         {"accent", palette.accent.toQColor()},
+                                                         {"ground", ground}};
+        for (const auto& [what, colour] : slides) {
+            SCOPED_TRACE(name.toStdString() + ", " + what + " slide");
+            QImage picture(160, 90, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(colour);
+            QImage shot(160, 100, QImage::Format_ARGB32_Premultiplied);
+            shot.fill(ground);
+            {
+                QPainter p(&shot);
+                p.setRenderHint(QPainter::Antialiasing);
+                paintPresentationGridTile(p, slide, picture, true, false, palette);
+            }
+            const int y = int(slide.center().y());
+            const auto near = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 6;
+            };
+            int inner = int(slide.center().x());
+            while (inner > 0 && near(shot.pixelColor(inner, y), colour))
+                --inner;
+            int outer = 0;
+            while (outer <= inner && near(shot.pixelColor(outer, y), ground))
+                ++outer;
+            std::vector<QColor> ring;
+            for (int x = outer; x <= inner; ++x)
+                ring.push_back(shot.pixelColor(x, y));
+            if (ring.empty()) {
+                ADD_FAILURE() << "nothing sets the tile apart";
+                continue;
+            }
+            EXPECT_TRUE(std::any_of(ring.begin(), ring.end(), [&](QColor c) { return contrastOf(c, colour) >= 3; }))
+                << "lost against the slide";
+            EXPECT_TRUE(std::any_of(ring.begin(), ring.end(), [&](QColor c) { return contrastOf(c, ground) >= 3; }))
+                << "lost against the ground";
+            EXPECT_LE(int(ring.size()), int(kGridTileRing) + 1) << "inside the room tiles keep for it";
+            EXPECT_TRUE(near(shot.pixelColor(int(slide.left()) + 1, y), colour)) << "the slide's edge stays visible";
+        }
+    }
 }
 
 TEST(PresentationView, SpokenTextIsTheTitleThenEachShownObjectsTextOnce)

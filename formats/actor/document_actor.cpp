@@ -64,6 +64,7 @@ struct SavePayload {
 struct ConvertPayload {
     QString destination;
     CodecConvertRequest request;
+    std::optional<SaveFault> fault;
 };
 struct CreatePayload {
     QString destination;
@@ -402,7 +403,10 @@ private:
         token.check();
         SaveJournal* journal =
             m_environment.copyJournal ? m_environment.copyJournal.get() : m_environment.journal.get();
-        const SaveOutcome outcome = SafePackageWriter::write(payload.destination, generated.entries, options(journal));
+        SafeWriteOptions write = options(journal);
+        if (payload.fault)
+            write.fault = saveFaultHook(*payload.fault, m_environment.pause);
+        const SaveOutcome outcome = SafePackageWriter::write(payload.destination, generated.entries, write);
         Package written = openPackageFile(outcome.path, m_limits);
         const PackageSummary summary = PackageSummary::of(outcome.path, written);
         written.close();
@@ -605,9 +609,10 @@ ActorCall<SaveResult> DocumentActor::save(CodecSaveRequest request, std::optiona
         Kind::save, SavePayload{std::move(destination), std::move(request), fault, std::move(expected)});
 }
 
-ActorCall<SaveResult> DocumentActor::convert(const QString& destination, CodecConvertRequest request)
+ActorCall<SaveResult> DocumentActor::convert(const QString& destination, CodecConvertRequest request,
+                                             std::optional<SaveFault> fault)
 {
-    return m_impl->send<SaveResult>(Kind::convert, ConvertPayload{destination, std::move(request)});
+    return m_impl->send<SaveResult>(Kind::convert, ConvertPayload{destination, std::move(request), fault});
 }
 
 ActorCall<OpenResult> DocumentActor::create(const QString& destination, CodecCreateRequest request,

@@ -120,7 +120,8 @@ public:
                                std::optional<SaveFault> fault = std::nullopt);
     // Writes the current document in another format; the worker stays bound
     // to the file it had open.
-    ActorCall<SaveResult> convert(const QString& destination, CodecConvertRequest request);
+    ActorCall<SaveResult> convert(const QString& destination, CodecConvertRequest request,
+                                  std::optional<SaveFault> fault = std::nullopt);
     // Writes a new package of the request's presentation and opens it.
     ActorCall<OpenResult> create(const QString& destination, CodecCreateRequest request,
                                  std::optional<SaveFault> fault = std::nullopt);

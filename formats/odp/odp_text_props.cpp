@@ -168,10 +168,14 @@ model::Ref<model::RunProps> OdfStyleSheet::runProps(const XElement* textProperti
     props.baseline = baseline(odfView(e->odfAttr(kOdfStyleNs, u"text-position")));
     props.lang = odfLanguage(e);
     const std::optional<QString> kerning = e->odfAttr(kOdfStyleNs, u"letter-kerning");
-    if (kerning == u"true")
-        props.kerning = 0;
-    else if (kerning == u"false")
+    if (kerning == u"true") {
+        // The size kerning starts from, kept beside ODF's flag; only while the
+        // flag still says to kern.
+        const std::optional<int64_t> from = OdfUnits::integer(odfView(e->odfAttr(kOdfOwnNs, u"letter-kerning")));
+        props.kerning = from && *from > 0 ? clampToInt(*from) : 0;
+    } else if (kerning == u"false") {
         props.kerning = -1;
+    }
     props.letterSpacing = letterSpacing(e);
     props.caps = textCaps(e);
     if (props.isEmpty())

@@ -214,6 +214,38 @@ TEST_F(Toasts, HoverStopsTheCountdownAndLeavingRestartsItWhole)
     EXPECT_EQ(service.toastView(2)->parentWidget(), service.entry());
 }
 
+// Something covering the window (a show) withholds the toasts: a card on
+// screen then stops counting and goes on with the time it had left once seen
+// again; one queued meanwhile starts its whole countdown when first seen.
+TEST_F(Toasts, AWithheldToastPausesItsCountdownUntilItShowsAgain)
+{
+    service.show(&window, UxToastKind::info, QStringLiteral("saved"), {.duration = 5s});
+    settle();
+    UxToast* toast = service.toastView(0);
+    ASSERT_NE(toast, nullptr);
+    advance(2000);
+    service.setWithheld(true);
+    service.show(&window, UxToastKind::info, QStringLiteral("later"), {.duration = 5s});
+    settle();
+    EXPECT_FALSE(toast->isVisible());
+    EXPECT_FALSE(toast->isCounting());
+    advance(60000);
+    EXPECT_EQ(messages(), (std::vector<QString>{"saved", "later"}));
+
+    service.setWithheld(false);
+    settle();
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_TRUE(toast->isCounting());
+    advance(2900);
+    EXPECT_EQ(messages(), (std::vector<QString>{"saved", "later"}));
+    advance(200); // 3.1 s after the show ended: the 3 s it had left are up
+    EXPECT_EQ(messages(), std::vector<QString>{"later"});
+    advance(1700);
+    EXPECT_EQ(messages(), std::vector<QString>{"later"});
+    advance(300); // 5.1 s after it was first seen
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(Toasts, ContentFollowsKindUndoAndLength)
 {
     int undone = 0;

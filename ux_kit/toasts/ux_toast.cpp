@@ -132,11 +132,14 @@ void UxToast::applyLook()
     update();
 }
 
-void UxToast::start()
+void UxToast::start(std::optional<int64_t> ms)
 {
     stop();
+    m_paused.reset();
+    const int64_t wait = ms.value_or(m_props.duration.count());
     if (m_props.duration.count() > 0) {
-        m_timer = KitClock::shared().singleShot(m_props.duration.count(), this, [this] {
+        m_due = KitClock::shared().now() + wait;
+        m_timer = KitClock::shared().singleShot(wait, this, [this] {
             m_timer = 0;
             dismiss();
         });
@@ -168,6 +171,18 @@ void UxToast::showEvent(QShowEvent* event)
             start();
         }
         announceLiveRegion(this);
+    } else if (m_paused && !underMouse()) {
+        start(m_paused);
+    }
+}
+
+void UxToast::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (isCounting()) {
+        const int64_t left = std::max<int64_t>(0, m_due - KitClock::shared().now());
+        stop();
+        m_paused = left;
     }
 }
 
@@ -175,6 +190,7 @@ void UxToast::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
     stop();
+    m_paused.reset();
 }
 
 void UxToast::leaveEvent(QEvent* event)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,7 +32,8 @@ enum class UxToastKind { info, success, error };
 // One card: kind icon, message (at most six lines, never an ellipsis), an Undo
 // button when onUndo is given, and a close button. It dismisses itself after
 // `duration`; the pointer resting on it stops the countdown, and leaving starts
-// the full duration again.
+// the full duration again. While hidden (its window covered, as by a show) the
+// countdown pauses, and it goes on with the time left once the card shows again.
 class UxToast : public QWidget {
     Q_OBJECT
 public:
@@ -64,10 +66,11 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    void start();
+    void start(std::optional<int64_t> ms = std::nullopt);
     void stop();
     void dismiss();
     void applyLook();
@@ -78,6 +81,9 @@ private:
     UxButton* m_undo = nullptr;
     UxIconButton* m_close = nullptr;
     int m_timer = 0;
+    int64_t m_due = 0;
+    // The countdown left when the card was hidden while counting.
+    std::optional<int64_t> m_paused;
     bool m_started = false;
 };
 

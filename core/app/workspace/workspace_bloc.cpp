@@ -203,6 +203,38 @@ public:
         listeners[id] = session->addListener([this, id] { machine.add(std::make_shared<SessionChanged>(id)); });
     }
 
+    // A recovered document bound to its file takes the place of a tab of that
+    // file opened meanwhile (a launch may name the file whose work is being
+    // recovered), unless that tab holds edits of its own.
+    [[nodiscard]] static bool takesPlaceOf(const WorkspaceTab& recovered, const WorkspaceTab& tab)
+    {
+        return recovered.path && tab.path && tab.id != recovered.id && !tab.dirty
+            && WorkspaceBloc::canonicalPath(*tab.path) == WorkspaceBloc::canonicalPath(*recovered.path);
+    }
+
+    // Takes the tab's session out of the workspace, or null when it has none.
+    std::shared_ptr<DocumentSession> detach(const QString& id)
+    {
+        const auto found = sessions.find(id);
+        if (found == sessions.end())
+            return nullptr;
+        const std::shared_ptr<DocumentSession> session = found->second;
+        sessions.erase(found);
+        if (const auto listener = listeners.find(id); listener != listeners.end()) {
+            session->removeListener(listener->second);
+            listeners.erase(listener);
+        }
+        return session;
+    }
+
+    // Lets go of the session of a tab that has left the list without a close
+    // request; a tab still opening closes its session when it arrives.
+    void retire(const QString& id)
+    {
+        if (const std::shared_ptr<DocumentSession> session = detach(id))
+            session->close().whenDone(context(), [session](const Future<void>&) {});
+    }
+
     void replaceTab(const Emitter& publish, const QString& id, const WorkspaceTab& tab) const
     {
         std::vector<WorkspaceTab> tabs = now().tabs;
@@ -454,16 +486,10 @@ public:
             }
             event->result.complete();
         };
-        const auto found = sessions.find(id);
-        if (found == sessions.end()) {
+        const std::shared_ptr<DocumentSession> session = detach(id);
+        if (!session) {
             removeTab();
             return Future<void>::ready();
-        }
-        const std::shared_ptr<DocumentSession> session = found->second;
-        sessions.erase(found);
-        if (const auto listener = listeners.find(id); listener != listeners.end()) {
-            session->removeListener(listener->second);
-            listeners.erase(listener);
         }
         const std::optional<QString> path = session->path();
         return whenSettled(session->close(), context(), [this, session, path, removeTab](const Future<void>&) {
@@ -598,7 +624,17 @@ public:
                                const std::shared_ptr<DocumentSession> session = *done.value();
                                attach(session);
                                std::vector<WorkspaceTab> tabs = now().tabs;
-                               tabs.push_back(tabFromSession(*session));
+                               const WorkspaceTab recovered = tabFromSession(*session);
+                               const auto open = std::find_if(tabs.begin(), tabs.end(), [&](const WorkspaceTab& t) {
+                                   return takesPlaceOf(recovered, t);
+                               });
+                               if (open != tabs.end()) {
+                                   const QString replaced = open->id;
+                                   *open = recovered;
+                                   retire(replaced);
+                               } else {
+                                   tabs.push_back(recovered);
+                               }
                                put(publish, WorkspaceState{std::move(tabs), session->id(), offersWithout(event->id),
                                                         now().ready});
                                saveOpenTabs();

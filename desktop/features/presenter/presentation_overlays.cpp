@@ -71,6 +71,34 @@ int presentationGridColumns(double width)
     return std::max(2, int(std::floor((width - kGridMargin) / 256.0)));
 }
 
+void paintPresentationGridTile(QPainter& p, const QRectF& slide, const QImage& picture, bool selected, bool hidden,
+                               const ox::OxThemePalette& palette)
+{
+    p.save();
+    p.setOpacity(hidden ? 0.4 : 1.0);
+    if (picture.isNull())
+        p.fillRect(slide, overlayColor(palette.surfaceMuted));
+    else
+        p.drawImage(slide, picture);
+    p.setOpacity(1.0);
+    p.setBrush(Qt::NoBrush);
+    if (selected) {
+        // The inner line keeps the accent apart from a slide of the accent's own
+        // lightness (a white slide under a white accent).
+        constexpr double inner = 2;
+        constexpr double outer = kGridTileRing - inner;
+        p.setPen(QPen(overlayColor(palette.accent), outer, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        const double middle = inner + outer / 2;
+        p.drawRect(slide.adjusted(-middle, -middle, middle, middle));
+        p.setPen(QPen(overlayColor(palette.onAccent), inner, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.drawRect(slide.adjusted(-inner / 2, -inner / 2, inner / 2, inner / 2));
+    } else {
+        p.setPen(QPen(overlayColor(palette.border), 1));
+        p.drawRect(slide.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    p.restore();
+}
+
 // ---- the card ----
 
 PresentationCard::PresentationCard(double opacity, QWidget* parent) : QWidget(parent), m_opacity(opacity) {}
@@ -343,22 +371,14 @@ protected:
         const ux::UxTextStyle style = ux::UxTextStyles::label(this).withTabularFigures();
         const QFontMetricsF metrics(style.font);
         const double numberHeight = metrics.height();
-        const QRectF room(0, 0, width(), std::max(0.0, height() - numberHeight - 4));
+        const QRectF room = QRectF(0, 0, width(), std::max(0.0, height() - numberHeight - 4))
+                                .adjusted(kGridTileRing, kGridTileRing, -kGridTileRing, -kGridTileRing);
         QRectF box(0, 0, room.width(), room.width() / m_grid.m_ratio);
         if (box.height() > room.height())
             box = QRectF(0, 0, room.height() * m_grid.m_ratio, room.height());
         box.moveCenter(QPointF(room.center().x(), room.center().y()));
         const QImage image = m_grid.m_thumbnails ? m_grid.m_thumbnails->imageFor(m_slideId) : QImage();
-        p.setOpacity(m_hidden ? 0.4 : 1.0);
-        if (image.isNull())
-            p.fillRect(box, overlayColor(palette.surfaceMuted));
-        else
-            p.drawImage(box, image);
-        p.setOpacity(1.0);
-        const double line = m_selected ? 3 : 1;
-        p.setPen(QPen(overlayColor(m_selected ? palette.accent : palette.border), line));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(box.adjusted(line / 2, line / 2, -line / 2, -line / 2));
+        paintPresentationGridTile(p, box, image, m_selected, m_hidden, palette);
         QFont font = style.font;
         font.setStrikeOut(m_hidden);
         p.setFont(font);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class QImage;
+class QPainter;
 class QScrollArea;
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -21,6 +23,7 @@ class QVariantAnimation;
 namespace pellavo::ox {
 class KitText;
 class OxIcon;
+struct OxThemePalette;
 } // namespace pellavo::ox
 
 namespace pellavo::render {
@@ -37,6 +40,17 @@ class PresenterRun;
 
 // Grid columns at a width: at least two, one per 256 px after the 24 px margin.
 [[nodiscard]] int presentationGridColumns(double width);
+
+// Room a grid tile keeps around its slide for the selection ring.
+inline constexpr double kGridTileRing = 5;
+
+// One tile's slide picture (the muted surface while it has none) in `slide`,
+// faded when the slide is hidden, framed by a thin border; the selected tile
+// gets a ring in the accent colour outside it with a line in the colour drawn
+// on the accent between the two, so that the ring shows against any slide and
+// against the grid's ground.
+void paintPresentationGridTile(QPainter& painter, const QRectF& slide, const QImage& picture, bool selected,
+                               bool hidden, const ox::OxThemePalette& palette);
 
 // A rounded card on the palette's surface colour at an opacity, with its border.
 class PresentationCard : public QWidget {

@@ -123,10 +123,15 @@ void OdpStyleWriter::textProperties(StyleSpec& spec, const model::RunProps& b, c
         return;
     StyleGroup& g = spec.group(u"text-properties", *m_names);
     if (b.kerning != v.kerning) {
-        g.set(m_names->styleName(u"letter-kerning"), std::nullopt);
-        if (v.kerning)
+        g.removeAll({m_names->styleName(u"letter-kerning"), m_names->extensionName(u"letter-kerning")});
+        if (v.kerning) {
             g.set(m_names->styleName(u"letter-kerning"),
                   *v.kerning == -1 ? QStringLiteral("false") : QStringLiteral("true"));
+            // ODF kerns at every size or never; the size kerning starts from
+            // is the program's own.
+            if (*v.kerning > 0)
+                g.set(m_names->extensionName(u"letter-kerning"), QString::number(*v.kerning));
+        }
     }
     if (b.letterSpacing != v.letterSpacing) {
         g.set(m_names->foName(u"letter-spacing"), std::nullopt);
