@@ -365,6 +365,43 @@ TEST(PptxPatchSlides, RemovingAnAnimatedShapeTakesItsEffectsAndBuilds)
     }
 }
 
+TEST(PptxPatchSlides, RemovingAShapeLooksForAWrappedTimingButNeverReadsTheShapeTree)
+{
+    const QString shapes = QStringLiteral("<p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"a\"/>"
+                                          "</p:nvSpPr></p:sp><p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"b\"/>"
+                                          "</p:nvSpPr></p:sp></p:spTree></p:cSld>");
+    const QString timing = timingWith(clickGroup(2, 3) + clickGroup(3, 7), {});
+    struct Case {
+        const char* what;
+        QString after;    // what follows the shape tree
+        QString expected; // the same once shape 2 is gone
+    };
+    const std::vector<Case> cases{
+        {"a wrapped timing", QStringLiteral("<mc:AlternateContent><mc:Choice Requires=\"p14\">") + timing
+                                 + QStringLiteral("</mc:Choice></mc:AlternateContent>"),
+         QStringLiteral("<mc:AlternateContent><mc:Choice Requires=\"p14\">")
+             + timingWith(clickGroup(3, 7), {}) + QStringLiteral("</mc:Choice></mc:AlternateContent>")},
+        {"no timing at all", QStringLiteral("<p:clrMapOvr/>"), QStringLiteral("<p:clrMapOvr/>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Read as a large part is: the shapes' children are left for later.
+        const QString text = QStringLiteral("<p:sld xmlns:p=\"%1\" xmlns:a=\"%2\" xmlns:r=\"%3\" xmlns:mc=\"%4\">")
+                                 .arg(PptxNamespaces::p, PptxNamespaces::a, PptxNamespaces::r, PptxNamespaces::mc)
+            + shapes + c.after + QStringLiteral("</p:sld>");
+        XmlPart part = XmlPart::parse(QStringLiteral("ppt/slides/slide1.xml"),
+                                      XmlSourceText::decode(text.toUtf8(), QStringLiteral("ppt/slides/slide1.xml")),
+                                      PackedBytes(text.toUtf8()), FormatLimits::defaults, 1);
+        const XElement* tree = part.root()->element(PptxNamespaces::p, u"cSld")->element(PptxNamespaces::p, u"spTree");
+        ASSERT_FALSE(tree->element(PptxNamespaces::p, u"sp")->childrenBuilt());
+
+        (void)PptxPatcher::removeAnimationsOf(*part.root(), QStringLiteral("2"));
+        EXPECT_EQ(innerXml(*part.root()).mid(shapes.size()), c.expected);
+        for (const XNodePtr& shape : tree->childNodes())
+            EXPECT_FALSE(shape->tryAs<XElement>()->childrenBuilt());
+    }
+}
+
 // ---------------------------------------------------------------- transitions
 
 TEST(PptxTransitionPatch, WritesTheLeastChangeThatCarriesTheModel)
