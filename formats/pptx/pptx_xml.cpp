@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -219,6 +221,25 @@ bool isP(const XElement* element, QStringView localName)
 bool isA(const XElement* element, QStringView localName)
 {
     return element && element->isNamed(PptxNamespaces::a, localName);
+}
+
+void visitOutsideText(const XElement& element, const std::function<bool(const XElement&)>& visit)
+{
+    std::vector<std::pair<const XElement*, size_t>> stack{{&element, 0}};
+    while (!stack.empty()) {
+        auto& [parent, next] = stack.back();
+        if (next >= parent->childCount()) {
+            stack.pop_back();
+            continue;
+        }
+        const XElement* child = parent->childNodes()[next++]->tryAs<XElement>();
+        if (!child)
+            continue;
+        if (!visit(*child))
+            return;
+        if (child->localName() != u"txBody" && child->localName() != u"tbl")
+            stack.emplace_back(child, 0);
+    }
 }
 
 XElement* nonVisualOf(const XElement* element)

@@ -15,6 +15,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -138,6 +139,11 @@ enum class GraphicDataKind : uint8_t { table, chart, diagram, oleObject, other }
 [[nodiscard]] XElementRange aChildren(const XParent* element, QStringView localName);
 [[nodiscard]] bool isP(const XElement* element, QStringView localName);
 [[nodiscard]] bool isA(const XElement* element, QStringView localName);
+
+// Visits the elements below `element` in document order, without entering a
+// text body or a table: what an object holds besides its text and cells (a
+// text of a million runs is never read for it). Stops when visit answers false.
+void visitOutsideText(const XElement& element, const std::function<bool(const XElement&)>& visit);
 // The non-visual properties of any kind of shape: the first PresentationML
 // child whose local name begins "nv" (p:nvSpPr, p:nvPicPr, p:nvGrpSpPr ...).
 [[nodiscard]] XElement* nonVisualOf(const XElement* element);

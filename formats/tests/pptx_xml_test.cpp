@@ -80,6 +80,39 @@ TEST(PptxXml, ParseLooseIntReadsIntegersHexAndRoundedReals)
     EXPECT_EQ(parseLooseInt(std::nullopt), std::nullopt);
 }
 
+TEST(PptxXml, VisitingOutsideTextSkipsTextBodiesAndTablesAndLeavesThemUnread)
+{
+    // Read as a large part is, so that a body's runs are built only when asked for.
+    const QString text = QStringLiteral("<p:spTree xmlns:p=\"%1\" xmlns:a=\"%2\"><p:graphicFrame><a:graphic>"
+                                        "<a:graphicData><a:tbl><a:tr><a:tc><a:txBody><a:p/></a:txBody></a:tc></a:tr>"
+                                        "</a:tbl></a:graphicData></a:graphic></p:graphicFrame><p:sp><p:spPr><a:ln/>"
+                                        "</p:spPr><p:txBody><a:p><a:r><a:t>x</a:t></a:r></a:p></p:txBody>"
+                                        "<p:extLst><p:ext/></p:extLst></p:sp></p:spTree>")
+                             .arg(kP, kA);
+    XmlPart part = XmlPart::parse(QStringLiteral("s.xml"), XmlSourceText::decode(text.toUtf8(), QStringLiteral("s.xml")),
+                                  PackedBytes(text.toUtf8()), FormatLimits::defaults, 1);
+    QStringList seen;
+    visitOutsideText(*part.root(), [&seen](const XElement& e) {
+        seen << e.localName().toString();
+        return true;
+    });
+    EXPECT_EQ(seen, QStringList({QStringLiteral("graphicFrame"), QStringLiteral("graphic"), QStringLiteral("graphicData"),
+                                 QStringLiteral("tbl"), QStringLiteral("sp"), QStringLiteral("spPr"), QStringLiteral("ln"),
+                                 QStringLiteral("txBody"), QStringLiteral("extLst"), QStringLiteral("ext")}));
+    // The paragraph lies where a large part's reading leaves children unbuilt.
+    const XElement* paragraph = aChild(pChild(pChild(part.root(), u"sp"), u"txBody"), u"p");
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_FALSE(paragraph->childrenBuilt());
+
+    // A visit that answers false is the last.
+    int visits = 0;
+    visitOutsideText(*part.root(), [&visits](const XElement& e) {
+        ++visits;
+        return e.localName() != u"graphicData";
+    });
+    EXPECT_EQ(visits, 3);
+}
+
 TEST(PptxXml, ParseLooseIntIgnoresTheProcessLocale)
 {
     // A comma-decimal locale must not change how "2.5" reads.

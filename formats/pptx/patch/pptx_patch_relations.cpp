@@ -438,12 +438,10 @@ void PptxPatcher::releaseDiagramDrawing(const XElement& element, const QString& 
     if (!element.isNamed(PptxNamespaces::p, u"graphicFrame"))
         return;
     bool holdsDiagram = false;
-    for (const XElement* e : element.descendants()) {
-        if (PptxDiagrams::isDiagramGraphicData(*e)) {
-            holdsDiagram = true;
-            break;
-        }
-    }
+    visitOutsideText(element, [&holdsDiagram](const XElement& e) {
+        holdsDiagram = PptxDiagrams::isDiagramGraphicData(e);
+        return !holdsDiagram;
+    });
     if (!holdsDiagram)
         return;
     OrderedTextMap<OpcRelationship> byId;

@@ -49,8 +49,10 @@ std::set<QString> slidesLegacyShapeIds(const XElement& element)
             ids.insert(*spid);
     };
     take(element);
-    for (const XElement* e : element.descendants())
-        take(*e);
+    visitOutsideText(element, [&take](const XElement& e) {
+        take(e);
+        return true;
+    });
     return ids;
 }
 
