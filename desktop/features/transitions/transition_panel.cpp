@@ -91,6 +91,19 @@ ux::UxNumberField::Props secondsField(int ms, SecondsRange range, const QString&
     return props;
 }
 
+// The panel's column keeps its fixed width in any host: a dialog's body asks for
+// the height at its own, wider width, where the rows would wrap otherwise and the
+// footer would be laid over the preview.
+class FixedWidthColumn final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        const QWidget* owner = parentWidget();
+        return QVBoxLayout::heightForWidth(owner ? std::min(width, owner->maximumWidth()) : width);
+    }
+};
+
 // The kind tiles in runs from the left, 4 px apart, a new run 4 px below when the
 // next tile does not fit the width.
 class TileWrap final : public QWidget {
@@ -199,7 +212,7 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     const auto core = coreTextsOf(this);
 
     setFixedWidth(kColumnWidth);
-    auto* column = new QVBoxLayout(this);
+    auto* column = new FixedWidthColumn(this);
     column->setContentsMargins(kColumnMargin, kColumnMargin, kColumnMargin, kColumnMargin);
     column->setSpacing(0);
 
