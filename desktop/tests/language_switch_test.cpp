@@ -13,6 +13,7 @@
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
 #include "desktop/tests/settings_support.h"
 #include "desktop/tests/themed_window.h"
 #include "engine/editor/editor_controller.h"
@@ -27,6 +28,7 @@
 #include "model/objects/layout.h"
 #include "model/objects/placeholder.h"
 #include "ox_kit/base/kit_text.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_form_row.h"
@@ -71,32 +73,44 @@ struct LanguageWindow {
     // each a click on the dialog's own controls.
     void switchTo(AppLanguages language)
     {
+        SettingsDialog& dialog = openSettings();
+        choose(dialog, QStringLiteral("settings-language"), int(language));
+        // The form saves, then publishes the new language.
+        spinUntil([&] { return appearance.value().language == language; }, 5000);
+        close(dialog);
+    }
+
+    SettingsDialog& openSettings()
+    {
         w.window->run(AppCommand::settings);
         spinUntil([] { return SettingsDialog::current() && SettingsDialog::current()->isVisible(); }, 5000);
-        QPointer<SettingsDialog> dialog = SettingsDialog::current();
-        settle(*dialog);
-        QPointer<ux::UxDropdown> list = languageList(*dialog);
+        SettingsDialog& dialog = *SettingsDialog::current();
+        settle(dialog);
+        return dialog;
+    }
+
+    // A click on the list of the form row `row`, one on its entry `entry`, one on Update.
+    static void choose(SettingsDialog& dialog, const QString& row, int entry)
+    {
+        QPointer<ux::UxDropdown> list = listOf(dialog, row);
         ASSERT_TRUE(list);
         QTest::mouseClick(list, Qt::LeftButton);
         spinUntil([&] { return list && list->menu(); }, 5000);
         ASSERT_TRUE(list && list->menu());
-        ux::UxMenuEntryView* entry = list->menu()->views().at(size_t(language));
+        ux::UxMenuEntryView* view = list->menu()->views().at(size_t(entry));
         // The menu grows open; a press outside what it shows yet would close it.
         ux::UxMenuPanel* menu = list->menu();
-        spinUntil([&] { return menu->rect().contains(QRect(entry->mapTo(menu, QPoint(0, 0)), entry->size())); }, 5000);
-        QTest::mouseClick(entry, Qt::LeftButton);
+        spinUntil([&] { return menu->rect().contains(QRect(view->mapTo(menu, QPoint(0, 0)), view->size())); }, 5000);
+        QTest::mouseClick(view, Qt::LeftButton);
         ux::UxButton* update = nullptr;
         spinUntil(
             [&] {
-                update = dialog->findChild<ux::UxButton*>(QStringLiteral("settings-update"));
+                update = dialog.findChild<ux::UxButton*>(QStringLiteral("settings-update"));
                 return update && update->isVisible() && update->buttonProps().onPressed;
             },
             5000);
         ASSERT_TRUE(update && update->buttonProps().onPressed);
         QTest::mouseClick(update, Qt::LeftButton);
-        // The form saves, then publishes the new language.
-        spinUntil([&] { return appearance.value().language == language; }, 5000);
-        close(*dialog);
     }
 
     // Escape on the dialog's frame; nothing is left to save, so it closes.
@@ -116,10 +130,14 @@ struct LanguageWindow {
             QCoreApplication::processEvents();
     }
 
+    static ux::UxDropdown* listOf(const SettingsDialog& dialog, const QString& key)
+    {
+        auto* row = dialog.findChild<ux::UxFormRow*>(key);
+        return row ? row->findChild<ux::UxDropdown*>() : nullptr;
+    }
     static ux::UxDropdown* languageList(const SettingsDialog& dialog)
     {
-        auto* row = dialog.findChild<ux::UxFormRow*>(QStringLiteral("settings-language"));
-        return row ? row->findChild<ux::UxDropdown*>() : nullptr;
+        return listOf(dialog, QStringLiteral("settings-language"));
     }
 
     RecordingStore store;
@@ -304,6 +322,42 @@ TEST(LanguageSwitch, TheLanguageListNamesEachLanguageInItsOwnWordsSoTheWayBackSt
     }
     EXPECT_EQ(russian[int(AppLanguages::english)], QStringLiteral("English — английский"));
     EXPECT_EQ(russian[int(AppLanguages::japanese)], QStringLiteral("日本語 — японский"));
+}
+
+TEST(ThemeSwitch, TheOpenSettingsDialogsTitlesHeadingsAndDividersTakeTheNewThemesColours)
+{
+    LanguageWindow lw;
+    SettingsDialog& dialog = lw.openSettings();
+    // Light, Dark, Device, Automatic.
+    LanguageWindow::choose(dialog, QStringLiteral("settings-theme"), 1);
+    spinUntil([&] { return lw.appearance.value().themeMode == ox::OxThemeMode::dark; }, 5000);
+    // The window eases into the dark palette over a few frames.
+    const ox::OxThemePalette& dark =
+        ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, lw.appearance.value().darkThemeVariant);
+    spinUntil([&] { return ox::OxThemePalette::of(&dialog, false) == dark; }, 5000);
+    const auto t = appTextsOf(&dialog);
+    const QStringList texts{ux::desktopOxLocalizationsOf(&dialog)->settings(), t->settingsSectionAppearance(),
+                            t->themeVariantDarkTitle()};
+    // Each text as the dialog shows it, the newest view last.
+    const auto colourOf = [&](const QString& text) -> std::optional<ox::OxColor> {
+        std::optional<ox::OxColor> colour;
+        for (auto* view : dialog.findChildren<ox::KitText*>())
+            if (view->props().text == text && view->isVisible())
+                colour = view->props().color;
+        return colour;
+    };
+    (void)QTest::qWaitFor([&] {
+        return std::all_of(texts.begin(), texts.end(), [&](const QString& text) {
+            return colourOf(text) == dark.foreground;
+        });
+    }, 1000);
+    for (const QString& text : texts)
+        EXPECT_EQ(colourOf(text), dark.foreground) << text.toStdString();
+    const auto dividers = dialog.findChildren<QWidget*>(QStringLiteral("settings-divider"));
+    ASSERT_FALSE(dividers.isEmpty());
+    for (QWidget* divider : dividers)
+        EXPECT_EQ(divider->palette().color(QPalette::Window).name(), dark.divider.toQColor().name());
+    LanguageWindow::close(dialog);
 }
 
 TEST(LanguageSwitch, TheMasterViewsPanelAndBannerTurnInTheSameTurn)
