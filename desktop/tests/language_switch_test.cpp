@@ -20,6 +20,7 @@
 #include "engine/editor/view/slide_editor_area.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/document_session.h"
+#include "engine/editor/view/editor_area_style.h"
 #include "engine/editor/view/editor_backdrop.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/text_body_editor.h"
@@ -358,6 +359,32 @@ TEST(ThemeSwitch, TheOpenSettingsDialogsTitlesHeadingsAndDividersTakeTheNewTheme
     for (QWidget* divider : dividers)
         EXPECT_EQ(divider->palette().color(QPalette::Window).name(), dark.divider.toQColor().name());
     LanguageWindow::close(dialog);
+}
+
+TEST(ThemeSwitch, TheCanvasBackdropAndTheNotesOfAnOpenTabTakeTheNewThemesColours)
+{
+    LanguageWindow lw;
+    TabEditor& tab = lw.w.newDeck(1);
+    ASSERT_TRUE(tab.notes()->editor());
+    SettingsDialog& dialog = lw.openSettings();
+    // Light, Dark, Device, Automatic.
+    LanguageWindow::choose(dialog, QStringLiteral("settings-theme"), 1);
+    spinUntil([&] { return lw.appearance.value().themeMode == ox::OxThemeMode::dark; }, 5000);
+    LanguageWindow::close(dialog);
+    const ox::OxThemePalette& dark =
+        ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, lw.appearance.value().darkThemeVariant);
+    spinUntil([&] { return ox::OxThemePalette::of(&tab, false) == dark; }, 5000);
+    QCoreApplication::processEvents();
+    const engine::EditorAreaStyle expected = engine::EditorAreaStyle::fromPalette(dark, std::nullopt);
+    engine::SlideEditorArea& canvas = tab.area()->canvas();
+    EXPECT_EQ(QColor::fromRgba(canvas.request().config.style.areaBackground).name(),
+              QColor::fromRgba(expected.areaBackground).name());
+    EXPECT_EQ(canvas.request().config.style.accent, expected.accent);
+    const engine::TextBodyEditorStyle& notes = tab.notes()->editor()->style();
+    ASSERT_TRUE(notes.color);
+    EXPECT_EQ(notes.color->name(), dark.foreground.toQColor().name());
+    ASSERT_TRUE(notes.selectionColor);
+    EXPECT_EQ(notes.selectionColor->name(), dark.accent.toQColor().name());
 }
 
 TEST(LanguageSwitch, TheMasterViewsPanelAndBannerTurnInTheSameTurn)
