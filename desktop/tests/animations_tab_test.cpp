@@ -15,6 +15,11 @@
 #include "model/tests/anim_deck.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/theme/ox_color.h"
+#include <QImage>
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/theme/ux_theme_factory.h"
+#include "ux_kit/theme/ux_theme_host.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
@@ -417,6 +422,34 @@ TEST(AnimationsTab, AFillColourIsPickedFromTheThemeSwatchesAndStoredAsText)
     button = panel.tab.findChild<pellavo::ux::UxToolbarColorButton*>("parametro-color");
     button->props().onChanged(std::nullopt);
     EXPECT_EQ(panel.animations().effects()[0].params.at("color"), "#ff0000");
+}
+
+// Under the dark theme the target under an effect's name reads on its selected row.
+TEST(AnimationsTab, ASelectedRowsTargetReadsInTheDarkTheme)
+{
+    Panel panel({real::shape("a", "s1", real::textOfParagraphs({"Target words"}))}, {"a"}, {fade("e1")});
+    const pellavo::ux::UxThemeData dark =
+        pellavo::ux::UxThemeFactory::build(pellavo::ox::OxBrightness::dark, pellavo::ox::OxFontFamily::notoSans, QLocale(),
+                                  pellavo::ox::OxThemePalette::standardDark(), pellavo::ox::targetPlatformOf(&panel.tab, false));
+    pellavo::ox::setContextValue(&panel.tab, dark.ox());
+    pellavo::ox::setContextValue(&panel.tab, dark);
+    panel.tab.setPalette(dark.qtPalette());
+    QWidget* row = panel.tab.rowOf("e1");
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    settle();
+    row = panel.tab.rowOf("e1");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(panel.animations().selection.value().contains("e1"));
+    const QImage shot = row->grab().toImage();
+    // The lower half holds the target; the right end of it, past the text, the row's tint.
+    const int right = shot.width() - 3;
+    const int background = qGray(shot.pixel(right, shot.height() * 3 / 4));
+    int contrast = 0;
+    for (int y = shot.height() / 2; y < shot.height() - 3; ++y)
+        for (int x = 50; x < shot.width() / 2; ++x)
+            contrast = std::max(contrast, std::abs(qGray(shot.pixel(x, y)) - background));
+    EXPECT_GT(contrast, 80) << "background " << background;
 }
 
 } // namespace animations_tab_test
