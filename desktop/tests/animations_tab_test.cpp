@@ -114,6 +114,18 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Puts the window's dark theme over `top`, as the theme host does.
+void showDark(QWidget& top)
+{
+    const pellavo::ux::UxThemeData dark = pellavo::ux::UxThemeFactory::build(
+        pellavo::ox::OxBrightness::dark, pellavo::ox::OxFontFamily::notoSans, QLocale(),
+        pellavo::ox::OxThemePalette::standardDark(), pellavo::ox::targetPlatformOf(&top, false));
+    pellavo::ox::setContextValue(&top, dark.ox());
+    pellavo::ox::setContextValue(&top, dark);
+    top.setPalette(dark.qtPalette());
+    QCoreApplication::processEvents();
+}
+
 Panel four()
 {
     return Panel({fade("e1"), fade("e2"), fade("e3"), fade("e4")});
@@ -428,12 +440,7 @@ TEST(AnimationsTab, AFillColourIsPickedFromTheThemeSwatchesAndStoredAsText)
 TEST(AnimationsTab, ASelectedRowsTargetReadsInTheDarkTheme)
 {
     Panel panel({real::shape("a", "s1", real::textOfParagraphs({"Target words"}))}, {"a"}, {fade("e1")});
-    const pellavo::ux::UxThemeData dark =
-        pellavo::ux::UxThemeFactory::build(pellavo::ox::OxBrightness::dark, pellavo::ox::OxFontFamily::notoSans, QLocale(),
-                                  pellavo::ox::OxThemePalette::standardDark(), pellavo::ox::targetPlatformOf(&panel.tab, false));
-    pellavo::ox::setContextValue(&panel.tab, dark.ox());
-    pellavo::ox::setContextValue(&panel.tab, dark);
-    panel.tab.setPalette(dark.qtPalette());
+    showDark(panel.tab);
     QWidget* row = panel.tab.rowOf("e1");
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
@@ -450,6 +457,20 @@ TEST(AnimationsTab, ASelectedRowsTargetReadsInTheDarkTheme)
         for (int x = 50; x < shot.width() / 2; ++x)
             contrast = std::max(contrast, std::abs(qGray(shot.pixel(x, y)) - background));
     EXPECT_GT(contrast, 80) << "background " << background;
+}
+
+// The step's title above the timeline takes the colours of a theme shown after it was made.
+TEST(AnimationsTab, TheTimelinesStepTitleFollowsTheTheme)
+{
+    Panel panel({fade("e1")});
+    auto* title = panel.find<pellavo::ox::KitText>("animacao-passo");
+    ASSERT_TRUE(title);
+    ASSERT_FALSE(title->props().text.isEmpty());
+    const pellavo::ox::OxColor before = title->props().color;
+    showDark(panel.tab);
+    const pellavo::ox::OxColor dark = pellavo::ox::OxThemePalette::standardDark().foreground;
+    ASSERT_NE(before, dark);
+    EXPECT_EQ(title->props().color, dark);
 }
 
 } // namespace animations_tab_test
