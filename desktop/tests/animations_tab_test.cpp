@@ -459,18 +459,31 @@ TEST(AnimationsTab, ASelectedRowsTargetReadsInTheDarkTheme)
     EXPECT_GT(contrast, 80) << "background " << background;
 }
 
-// The step's title above the timeline takes the colours of a theme shown after it was made.
-TEST(AnimationsTab, TheTimelinesStepTitleFollowsTheTheme)
+// The step's title above the timeline and the labels of the selected effect's
+// properties take the colours of a theme shown after they were made.
+TEST(AnimationsTab, TheTimelinesStepTitleAndThePropertiesLabelsFollowTheTheme)
 {
     Panel panel({fade("e1")});
+    panel.animations().select({"e1"});
+    settle();
+    const QString duration = englishAppTexts()->duration();
+    const auto colourOf = [&](const QString& text) -> std::optional<pellavo::ox::OxColor> {
+        for (auto* view : panel.tab.findChildren<pellavo::ox::KitText*>())
+            if (view->props().text == text && view->isVisibleTo(&panel.tab))
+                return view->props().color;
+        return std::nullopt;
+    };
     auto* title = panel.find<pellavo::ox::KitText>("animacao-passo");
     ASSERT_TRUE(title);
     ASSERT_FALSE(title->props().text.isEmpty());
+    ASSERT_TRUE(colourOf(duration));
     const pellavo::ox::OxColor before = title->props().color;
     showDark(panel.tab);
-    const pellavo::ox::OxColor dark = pellavo::ox::OxThemePalette::standardDark().foreground;
-    ASSERT_NE(before, dark);
-    EXPECT_EQ(title->props().color, dark);
+    settle();
+    const pellavo::ox::OxThemePalette& dark = pellavo::ox::OxThemePalette::standardDark();
+    ASSERT_NE(before, dark.foreground);
+    EXPECT_EQ(title->props().color, dark.foreground);
+    EXPECT_EQ(colourOf(duration), dark.textMuted);
 }
 
 } // namespace animations_tab_test
