@@ -387,6 +387,33 @@ TEST(ThemeSwitch, TheCanvasBackdropAndTheNotesOfAnOpenTabTakeTheNewThemesColours
     EXPECT_EQ(notes.selectionColor->name(), dark.accent.toQColor().name());
 }
 
+TEST(ThemeSwitch, TheTransitionDialogOpenedUnderTheDarkThemeWritesInItsColours)
+{
+    LanguageWindow lw;
+    lw.w.newDeck(1);
+    SettingsDialog& dialog = lw.openSettings();
+    // Light, Dark, Device, Automatic.
+    LanguageWindow::choose(dialog, QStringLiteral("settings-theme"), 1);
+    spinUntil([&] { return lw.appearance.value().themeMode == ox::OxThemeMode::dark; }, 5000);
+    LanguageWindow::close(dialog);
+    const ox::OxThemePalette& dark =
+        ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, lw.appearance.value().darkThemeVariant);
+    spinUntil([&] { return ox::OxThemePalette::of(lw.w.window, false) == dark; }, 5000);
+    lw.w.window->run(AppCommand::slideTransition);
+    QWidget* panel = nullptr;
+    spinUntil([&] {
+        panel = lw.w.host.findChild<QWidget*>(QStringLiteral("transition-panel"));
+        return panel && panel->isVisible();
+    }, 5000);
+    QCoreApplication::processEvents();
+    for (const char* key : {"transition-advance", "transition-applies-to"}) {
+        auto* text = panel->findChild<ox::KitText*>(QString::fromLatin1(key));
+        ASSERT_TRUE(text) << key;
+        EXPECT_EQ(text->props().color, dark.foreground) << key;
+    }
+    QTest::keyClick(panel, Qt::Key_Escape);
+}
+
 TEST(LanguageSwitch, TheMasterViewsPanelAndBannerTurnInTheSameTurn)
 {
     LanguageWindow lw;

@@ -13,6 +13,7 @@
 #include "desktop/shared/app_texts.h"
 #include "ux_kit/theme/ux_text_styles.h"
 #include "desktop/shared/keep_focus_after_menu.h"
+#include "desktop/shared/theme_follower.h"
 #include "engine/stage/auto_advance.h"
 #include "engine/stage/slide_stage.h"
 #include "engine/stage/stage_clock.h"
@@ -265,9 +266,9 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     column->addWidget(m_durationRow);
 
     column->addSpacing(8);
-    auto* heading = text(QStringLiteral("transition-advance"), ux::UxTextStyles::strong(this), this);
-    setText(heading, app->advanceSlide());
-    column->addWidget(heading);
+    m_advance = text(QStringLiteral("transition-advance"), ux::UxTextStyles::strong(this), this);
+    setText(m_advance, app->advanceSlide());
+    column->addWidget(m_advance);
     column->addSpacing(4);
     m_onClick = new ux::UxCheckbox({}, this);
     m_onClick->setObjectName(QStringLiteral("transition-on-click"));
@@ -315,6 +316,8 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     column->addLayout(buttons);
     column->addStretch(1);
 
+    // Made before it joins a window, the panel takes the window's colours once there.
+    followTheme(this, [this] { restyle(); });
     m_slidesListener = m_slides.addListener([this] { rebuild(); });
     m_currentListener = m_slides.current().addListener([this] { rebuild(); });
     rebuild();
@@ -329,6 +332,20 @@ TransitionPanel::~TransitionPanel()
     m_stage = nullptr;
     if (m_ownClock)
         m_ownClock->dispose();
+}
+
+void TransitionPanel::restyle()
+{
+    const std::pair<ox::KitText*, ux::UxTextStyle> texts[] = {{m_fileNote, ux::UxTextStyles::caption(this)},
+                                                              {m_morphHint, ux::UxTextStyles::caption(this)},
+                                                              {m_advance, ux::UxTextStyles::strong(this)},
+                                                              {m_footer, ux::UxTextStyles::body(this)}};
+    for (const auto& [view, style] : texts) {
+        ox::KitText::Props props = view->props();
+        props.font = style.font;
+        props.color = style.color;
+        view->setProps(std::move(props));
+    }
 }
 
 void TransitionPanel::play()
