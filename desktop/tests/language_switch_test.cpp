@@ -90,6 +90,19 @@ struct LanguageWindow {
         return dialog;
     }
 
+    // Settings › Appearance › Theme › Dark, Update, with the dialog left open; the
+    // palette the window eases into. `until` is where the change is waited for.
+    const ox::OxThemePalette& chooseDark(SettingsDialog& dialog, const QWidget* until)
+    {
+        // Light, Dark, Device, Automatic.
+        choose(dialog, QStringLiteral("settings-theme"), 1);
+        spinUntil([&] { return appearance.value().themeMode == ox::OxThemeMode::dark; }, 5000);
+        const ox::OxThemePalette& dark =
+            ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, appearance.value().darkThemeVariant);
+        spinUntil([&] { return ox::OxThemePalette::of(until, false) == dark; }, 5000);
+        return dark;
+    }
+
     // A click on the list of the form row `row`, one on its entry `entry`, one on Update.
     static void choose(SettingsDialog& dialog, const QString& row, int entry)
     {
@@ -329,13 +342,7 @@ TEST(ThemeSwitch, TheOpenSettingsDialogsTitlesHeadingsAndDividersTakeTheNewTheme
 {
     LanguageWindow lw;
     SettingsDialog& dialog = lw.openSettings();
-    // Light, Dark, Device, Automatic.
-    LanguageWindow::choose(dialog, QStringLiteral("settings-theme"), 1);
-    spinUntil([&] { return lw.appearance.value().themeMode == ox::OxThemeMode::dark; }, 5000);
-    // The window eases into the dark palette over a few frames.
-    const ox::OxThemePalette& dark =
-        ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, lw.appearance.value().darkThemeVariant);
-    spinUntil([&] { return ox::OxThemePalette::of(&dialog, false) == dark; }, 5000);
+    const ox::OxThemePalette& dark = lw.chooseDark(dialog, &dialog);
     const auto t = appTextsOf(&dialog);
     const QStringList texts{ux::desktopOxLocalizationsOf(&dialog)->settings(), t->settingsSectionAppearance(),
                             t->themeVariantDarkTitle()};
@@ -367,13 +374,8 @@ TEST(ThemeSwitch, TheCanvasBackdropAndTheNotesOfAnOpenTabTakeTheNewThemesColours
     TabEditor& tab = lw.w.newDeck(1);
     ASSERT_TRUE(tab.notes()->editor());
     SettingsDialog& dialog = lw.openSettings();
-    // Light, Dark, Device, Automatic.
-    LanguageWindow::choose(dialog, QStringLiteral("settings-theme"), 1);
-    spinUntil([&] { return lw.appearance.value().themeMode == ox::OxThemeMode::dark; }, 5000);
+    const ox::OxThemePalette& dark = lw.chooseDark(dialog, &tab);
     LanguageWindow::close(dialog);
-    const ox::OxThemePalette& dark =
-        ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, lw.appearance.value().darkThemeVariant);
-    spinUntil([&] { return ox::OxThemePalette::of(&tab, false) == dark; }, 5000);
     QCoreApplication::processEvents();
     const engine::EditorAreaStyle expected = engine::EditorAreaStyle::fromPalette(dark, std::nullopt);
     engine::SlideEditorArea& canvas = tab.area()->canvas();
@@ -392,13 +394,8 @@ TEST(ThemeSwitch, TheTransitionDialogOpenedUnderTheDarkThemeWritesInItsColours)
     LanguageWindow lw;
     lw.w.newDeck(1);
     SettingsDialog& dialog = lw.openSettings();
-    // Light, Dark, Device, Automatic.
-    LanguageWindow::choose(dialog, QStringLiteral("settings-theme"), 1);
-    spinUntil([&] { return lw.appearance.value().themeMode == ox::OxThemeMode::dark; }, 5000);
+    const ox::OxThemePalette& dark = lw.chooseDark(dialog, lw.w.window);
     LanguageWindow::close(dialog);
-    const ox::OxThemePalette& dark =
-        ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, lw.appearance.value().darkThemeVariant);
-    spinUntil([&] { return ox::OxThemePalette::of(lw.w.window, false) == dark; }, 5000);
     lw.w.window->run(AppCommand::slideTransition);
     QWidget* panel = nullptr;
     spinUntil([&] {
