@@ -9,6 +9,7 @@
 #include "desktop/shared/settings_rows.h"
 #include "l10n/date_formats.h"
 #include "l10n/locale.h"
+#include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -455,6 +456,15 @@ std::vector<ux::UxSettingsFormControllerBase*> SettingsDialog::forms() const
 bool SettingsDialog::anyDirty() const
 {
     return m_appearance->isDirty() || m_files->isDirty() || (m_presentation && m_presentation->isDirty());
+}
+
+// The sections' headings and dividers take the theme's colours when they are
+// built: a theme chosen here, or one the schedule brings, builds them again.
+bool SettingsDialog::event(QEvent* event)
+{
+    if (event->type() == ox::ContextChangedEvent::eventType())
+        scheduleRebuild();
+    return QWidget::event(event);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)

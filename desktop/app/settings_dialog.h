@@ -82,6 +82,7 @@ public:
     void update();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -32,6 +32,7 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/language_follower.h"
+#include "desktop/shared/theme_follower.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
 #include "engine/editor/view/slide_editor_area.h"
@@ -366,14 +367,19 @@ void TabEditor::build(TabShared& shared)
 
     m_status = new WorkspaceStatusBar(*this, this);
     rows->addWidget(m_status);
-    // What the tab's parts were given in the old language: the slide menus' texts
-    // and the canvas's placeholder prompts.
-    followLanguage(this, [this] {
-        m_menus->setTexts(appTextsOf(this));
+    // The canvas takes its prompts and colours from the window when it is made.
+    const auto refreshCanvas = [this] {
         engine::EditorAreaRequest request = m_area->canvas().request();
         request.config = core::SlideEditorHost::completeConfig(request.config, core::SlideEditorHostContext::of(this));
         m_area->canvas().setRequest(std::move(request));
+    };
+    // What the tab's parts were given in the old language: the slide menus' texts
+    // and the canvas's placeholder prompts.
+    followLanguage(this, [this, refreshCanvas] {
+        m_menus->setTexts(appTextsOf(this));
+        refreshCanvas();
     });
+    followTheme(this, refreshCanvas);
 
     m_historyListener = m_controller->history().addListener([this] { touch(); });
     m_viewListener = m_controller->viewOptions().addListener([this] { touch(); });

@@ -17,6 +17,7 @@ QWidget* settingsFormRow(const QString& key, const QString& label, const QString
 QWidget* settingsDivider(const QWidget* context)
 {
     auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("settings-divider"));
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();

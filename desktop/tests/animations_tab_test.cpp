@@ -15,6 +15,11 @@
 #include "model/tests/anim_deck.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/theme/ox_color.h"
+#include <QImage>
+#include "ox_kit/base/context_values.h"
+#include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/theme/ux_theme_factory.h"
+#include "ux_kit/theme/ux_theme_host.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
@@ -107,6 +112,18 @@ void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Puts the window's dark theme over `top`, as the theme host does.
+void showDark(QWidget& top)
+{
+    const pellavo::ux::UxThemeData dark = pellavo::ux::UxThemeFactory::build(
+        pellavo::ox::OxBrightness::dark, pellavo::ox::OxFontFamily::notoSans, QLocale(),
+        pellavo::ox::OxThemePalette::standardDark(), pellavo::ox::targetPlatformOf(&top, false));
+    pellavo::ox::setContextValue(&top, dark.ox());
+    pellavo::ox::setContextValue(&top, dark);
+    top.setPalette(dark.qtPalette());
+    QCoreApplication::processEvents();
 }
 
 Panel four()
@@ -417,6 +434,56 @@ TEST(AnimationsTab, AFillColourIsPickedFromTheThemeSwatchesAndStoredAsText)
     button = panel.tab.findChild<pellavo::ux::UxToolbarColorButton*>("parametro-color");
     button->props().onChanged(std::nullopt);
     EXPECT_EQ(panel.animations().effects()[0].params.at("color"), "#ff0000");
+}
+
+// Under the dark theme the target under an effect's name reads on its selected row.
+TEST(AnimationsTab, ASelectedRowsTargetReadsInTheDarkTheme)
+{
+    Panel panel({real::shape("a", "s1", real::textOfParagraphs({"Target words"}))}, {"a"}, {fade("e1")});
+    showDark(panel.tab);
+    QWidget* row = panel.tab.rowOf("e1");
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    settle();
+    row = panel.tab.rowOf("e1");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(panel.animations().selection.value().contains("e1"));
+    const QImage shot = row->grab().toImage();
+    // The lower half holds the target; the right end of it, past the text, the row's tint.
+    const int right = shot.width() - 3;
+    const int background = qGray(shot.pixel(right, shot.height() * 3 / 4));
+    int contrast = 0;
+    for (int y = shot.height() / 2; y < shot.height() - 3; ++y)
+        for (int x = 50; x < shot.width() / 2; ++x)
+            contrast = std::max(contrast, std::abs(qGray(shot.pixel(x, y)) - background));
+    EXPECT_GT(contrast, 80) << "background " << background;
+}
+
+// The step's title above the timeline and the labels of the selected effect's
+// properties take the colours of a theme shown after they were made.
+TEST(AnimationsTab, TheTimelinesStepTitleAndThePropertiesLabelsFollowTheTheme)
+{
+    Panel panel({fade("e1")});
+    panel.animations().select({"e1"});
+    settle();
+    const QString duration = englishAppTexts()->duration();
+    const auto colourOf = [&](const QString& text) -> std::optional<pellavo::ox::OxColor> {
+        for (auto* view : panel.tab.findChildren<pellavo::ox::KitText*>())
+            if (view->props().text == text && view->isVisibleTo(&panel.tab))
+                return view->props().color;
+        return std::nullopt;
+    };
+    auto* title = panel.find<pellavo::ox::KitText>("animacao-passo");
+    ASSERT_TRUE(title);
+    ASSERT_FALSE(title->props().text.isEmpty());
+    ASSERT_TRUE(colourOf(duration));
+    const pellavo::ox::OxColor before = title->props().color;
+    showDark(panel.tab);
+    settle();
+    const pellavo::ox::OxThemePalette& dark = pellavo::ox::OxThemePalette::standardDark();
+    ASSERT_NE(before, dark.foreground);
+    EXPECT_EQ(title->props().color, dark.foreground);
+    EXPECT_EQ(colourOf(duration), dark.textMuted);
 }
 
 } // namespace animations_tab_test

@@ -13,12 +13,14 @@
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
 #include "desktop/tests/settings_support.h"
 #include "desktop/tests/themed_window.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/slide_editor_area.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/document_session.h"
+#include "engine/editor/view/editor_area_style.h"
 #include "engine/editor/view/editor_backdrop.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/text_body_editor.h"
@@ -27,6 +29,7 @@
 #include "model/objects/layout.h"
 #include "model/objects/placeholder.h"
 #include "ox_kit/base/kit_text.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_form_row.h"
@@ -71,32 +74,57 @@ struct LanguageWindow {
     // each a click on the dialog's own controls.
     void switchTo(AppLanguages language)
     {
+        SettingsDialog& dialog = openSettings();
+        choose(dialog, QStringLiteral("settings-language"), int(language));
+        // The form saves, then publishes the new language.
+        spinUntil([&] { return appearance.value().language == language; }, 5000);
+        close(dialog);
+    }
+
+    SettingsDialog& openSettings()
+    {
         w.window->run(AppCommand::settings);
         spinUntil([] { return SettingsDialog::current() && SettingsDialog::current()->isVisible(); }, 5000);
-        QPointer<SettingsDialog> dialog = SettingsDialog::current();
-        settle(*dialog);
-        QPointer<ux::UxDropdown> list = languageList(*dialog);
+        SettingsDialog& dialog = *SettingsDialog::current();
+        settle(dialog);
+        return dialog;
+    }
+
+    // Settings › Appearance › Theme › Dark, Update, with the dialog left open; the
+    // palette the window eases into. `until` is where the change is waited for.
+    const ox::OxThemePalette& chooseDark(SettingsDialog& dialog, const QWidget* until)
+    {
+        // Light, Dark, Device, Automatic.
+        choose(dialog, QStringLiteral("settings-theme"), 1);
+        spinUntil([&] { return appearance.value().themeMode == ox::OxThemeMode::dark; }, 5000);
+        const ox::OxThemePalette& dark =
+            ox::OxThemeVariantPalettes::resolve(ox::OxBrightness::dark, appearance.value().darkThemeVariant);
+        spinUntil([&] { return ox::OxThemePalette::of(until, false) == dark; }, 5000);
+        return dark;
+    }
+
+    // A click on the list of the form row `row`, one on its entry `entry`, one on Update.
+    static void choose(SettingsDialog& dialog, const QString& row, int entry)
+    {
+        QPointer<ux::UxDropdown> list = listOf(dialog, row);
         ASSERT_TRUE(list);
         QTest::mouseClick(list, Qt::LeftButton);
         spinUntil([&] { return list && list->menu(); }, 5000);
         ASSERT_TRUE(list && list->menu());
-        ux::UxMenuEntryView* entry = list->menu()->views().at(size_t(language));
+        ux::UxMenuEntryView* view = list->menu()->views().at(size_t(entry));
         // The menu grows open; a press outside what it shows yet would close it.
         ux::UxMenuPanel* menu = list->menu();
-        spinUntil([&] { return menu->rect().contains(QRect(entry->mapTo(menu, QPoint(0, 0)), entry->size())); }, 5000);
-        QTest::mouseClick(entry, Qt::LeftButton);
+        spinUntil([&] { return menu->rect().contains(QRect(view->mapTo(menu, QPoint(0, 0)), view->size())); }, 5000);
+        QTest::mouseClick(view, Qt::LeftButton);
         ux::UxButton* update = nullptr;
         spinUntil(
             [&] {
-                update = dialog->findChild<ux::UxButton*>(QStringLiteral("settings-update"));
+                update = dialog.findChild<ux::UxButton*>(QStringLiteral("settings-update"));
                 return update && update->isVisible() && update->buttonProps().onPressed;
             },
             5000);
         ASSERT_TRUE(update && update->buttonProps().onPressed);
         QTest::mouseClick(update, Qt::LeftButton);
-        // The form saves, then publishes the new language.
-        spinUntil([&] { return appearance.value().language == language; }, 5000);
-        close(*dialog);
     }
 
     // Escape on the dialog's frame; nothing is left to save, so it closes.
@@ -116,10 +144,14 @@ struct LanguageWindow {
             QCoreApplication::processEvents();
     }
 
+    static ux::UxDropdown* listOf(const SettingsDialog& dialog, const QString& key)
+    {
+        auto* row = dialog.findChild<ux::UxFormRow*>(key);
+        return row ? row->findChild<ux::UxDropdown*>() : nullptr;
+    }
     static ux::UxDropdown* languageList(const SettingsDialog& dialog)
     {
-        auto* row = dialog.findChild<ux::UxFormRow*>(QStringLiteral("settings-language"));
-        return row ? row->findChild<ux::UxDropdown*>() : nullptr;
+        return listOf(dialog, QStringLiteral("settings-language"));
     }
 
     RecordingStore store;
@@ -304,6 +336,79 @@ TEST(LanguageSwitch, TheLanguageListNamesEachLanguageInItsOwnWordsSoTheWayBackSt
     }
     EXPECT_EQ(russian[int(AppLanguages::english)], QStringLiteral("English — английский"));
     EXPECT_EQ(russian[int(AppLanguages::japanese)], QStringLiteral("日本語 — японский"));
+}
+
+TEST(ThemeSwitch, TheOpenSettingsDialogsTitlesHeadingsAndDividersTakeTheNewThemesColours)
+{
+    LanguageWindow lw;
+    SettingsDialog& dialog = lw.openSettings();
+    const ox::OxThemePalette& dark = lw.chooseDark(dialog, &dialog);
+    const auto t = appTextsOf(&dialog);
+    const QStringList texts{ux::desktopOxLocalizationsOf(&dialog)->settings(), t->settingsSectionAppearance(),
+                            t->themeVariantDarkTitle()};
+    // Each text as the dialog shows it, the newest view last.
+    const auto colourOf = [&](const QString& text) -> std::optional<ox::OxColor> {
+        std::optional<ox::OxColor> colour;
+        for (auto* view : dialog.findChildren<ox::KitText*>())
+            if (view->props().text == text && view->isVisible())
+                colour = view->props().color;
+        return colour;
+    };
+    (void)QTest::qWaitFor([&] {
+        return std::all_of(texts.begin(), texts.end(), [&](const QString& text) {
+            return colourOf(text) == dark.foreground;
+        });
+    }, 1000);
+    for (const QString& text : texts)
+        EXPECT_EQ(colourOf(text), dark.foreground) << text.toStdString();
+    const auto dividers = dialog.findChildren<QWidget*>(QStringLiteral("settings-divider"));
+    ASSERT_FALSE(dividers.isEmpty());
+    for (QWidget* divider : dividers)
+        EXPECT_EQ(divider->palette().color(QPalette::Window).name(), dark.divider.toQColor().name());
+    LanguageWindow::close(dialog);
+}
+
+TEST(ThemeSwitch, TheCanvasBackdropAndTheNotesOfAnOpenTabTakeTheNewThemesColours)
+{
+    LanguageWindow lw;
+    TabEditor& tab = lw.w.newDeck(1);
+    ASSERT_TRUE(tab.notes()->editor());
+    SettingsDialog& dialog = lw.openSettings();
+    const ox::OxThemePalette& dark = lw.chooseDark(dialog, &tab);
+    LanguageWindow::close(dialog);
+    QCoreApplication::processEvents();
+    const engine::EditorAreaStyle expected = engine::EditorAreaStyle::fromPalette(dark, std::nullopt);
+    engine::SlideEditorArea& canvas = tab.area()->canvas();
+    EXPECT_EQ(QColor::fromRgba(canvas.request().config.style.areaBackground).name(),
+              QColor::fromRgba(expected.areaBackground).name());
+    EXPECT_EQ(canvas.request().config.style.accent, expected.accent);
+    const engine::TextBodyEditorStyle& notes = tab.notes()->editor()->style();
+    ASSERT_TRUE(notes.color);
+    EXPECT_EQ(notes.color->name(), dark.foreground.toQColor().name());
+    ASSERT_TRUE(notes.selectionColor);
+    EXPECT_EQ(notes.selectionColor->name(), dark.accent.toQColor().name());
+}
+
+TEST(ThemeSwitch, TheTransitionDialogOpenedUnderTheDarkThemeWritesInItsColours)
+{
+    LanguageWindow lw;
+    lw.w.newDeck(1);
+    SettingsDialog& dialog = lw.openSettings();
+    const ox::OxThemePalette& dark = lw.chooseDark(dialog, lw.w.window);
+    LanguageWindow::close(dialog);
+    lw.w.window->run(AppCommand::slideTransition);
+    QWidget* panel = nullptr;
+    spinUntil([&] {
+        panel = lw.w.host.findChild<QWidget*>(QStringLiteral("transition-panel"));
+        return panel && panel->isVisible();
+    }, 5000);
+    QCoreApplication::processEvents();
+    for (const char* key : {"transition-advance", "transition-applies-to"}) {
+        auto* text = panel->findChild<ox::KitText*>(QString::fromLatin1(key));
+        ASSERT_TRUE(text) << key;
+        EXPECT_EQ(text->props().color, dark.foreground) << key;
+    }
+    QTest::keyClick(panel, Qt::Key_Escape);
 }
 
 TEST(LanguageSwitch, TheMasterViewsPanelAndBannerTurnInTheSameTurn)

@@ -2152,6 +2152,36 @@ TEST(MasterView, SaveAsTemplateOfAnUntitledDeckOffersCustomLayoutAsOtp)
     EXPECT_EQ(w.toastTexts().back(), QStringLiteral("Template saved. Opening the template creates a new presentation."));
 }
 
+TEST(WindowMenus, AKindChosenInTheTransitionDialogLeavesTheFooterBelowThePreview)
+{
+    Window w;
+    w.newDeck(2);
+    w.chooseFromMenuBar(QStringLiteral("Slide"), {QStringLiteral("Transition…")});
+    QWidget* panel = nullptr;
+    spinUntil([&] {
+        panel = w.host.findChild<QWidget*>(QStringLiteral("transition-panel"));
+        return panel && panel->isVisible();
+    });
+    // How far the top of `lower` stands below the bottom of `upper`.
+    const auto gap = [panel](const char* upper, const char* lower) {
+        const QWidget* top = panel->findChild<QWidget*>(QString::fromLatin1(upper));
+        const QWidget* bottom = panel->findChild<QWidget*>(QString::fromLatin1(lower));
+        return bottom->mapTo(panel, QPoint(0, 0)).y() - top->mapTo(panel, QPoint(0, top->height())).y();
+    };
+    EXPECT_GE(gap("transition-preview-box", "transition-preview"), 0) << "with no kind";
+    // Push brings in the effect and duration rows: the column grows, the body scrolls.
+    QWidget* push = panel->findChild<QWidget*>(QStringLiteral("transition-type-push"));
+    QTest::mouseClick(push, Qt::LeftButton, {}, push->rect().center());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel->findChild<QWidget*>(QStringLiteral("transition-speed"))->isVisible());
+    EXPECT_GE(gap("transition-after-seconds", "transition-preview-box"), 0);
+    EXPECT_GE(gap("transition-preview-box", "transition-preview"), 0);
+    EXPECT_GE(gap("transition-preview-box", "transition-applies-to"), 0);
+    QTest::keyClick(panel, Qt::Key_Escape);
+    spinUntil([&] { return !w.host.findChild<QWidget*>(QStringLiteral("transition-panel")); });
+}
+
 QStringList labelsOf(const std::vector<ux::UxStatusSegment>& segments)
 {
     QStringList out;

@@ -220,6 +220,16 @@ void SlideTextBodyEditor::connectInput()
     m_blink.start();
 }
 
+void SlideTextBodyEditor::setColors(std::optional<QColor> color, std::optional<QColor> selectionColor)
+{
+    if (color == m_style.color && selectionColor == m_style.selectionColor)
+        return;
+    m_style.color = color;
+    m_style.selectionColor = selectionColor;
+    m_geometry.reset(); // its runs carry the old colour
+    update();
+}
+
 void SlideTextBodyEditor::setHint(const QString& hint)
 {
     if (hint == m_style.hint)

@@ -55,6 +55,9 @@ public:
     // What shows over empty notes.
     [[nodiscard]] const QString& hint() const { return m_style.hint; }
     void setHint(const QString& hint);
+    [[nodiscard]] const TextBodyEditorStyle& style() const { return m_style; }
+    // Another theme's text and selection colours; the notes are laid out again in them.
+    void setColors(std::optional<QColor> color, std::optional<QColor> selectionColor);
     std::function<void(const std::exception& error)> onRefused;
     // The platform's text keys; none: the built-in ones only.
     QtTextInput::TextKeyLookup textKeys;

@@ -5,6 +5,7 @@
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/theme_follower.h"
 #include "engine/editor/editor_controller.h"
 #include "formats/timing/pptx_timing.h"
 #include "model/animation/animation_catalog.h"
@@ -441,9 +442,13 @@ AnimationTimelineView::AnimationTimelineView(std::shared_ptr<AnimationsControlle
     m_next = new ux::UxIconButton({}, this);
     m_next->setObjectName(QStringLiteral("animacao-passo-seguinte"));
     m_title = new ox::KitText(this);
-    const ux::UxTextStyle label = ux::UxTextStyles::label(this);
-    m_title->setProps({.text = {}, .font = label.font, .color = label.color, .alignment = Qt::AlignCenter});
+    m_title->setObjectName(QStringLiteral("animacao-passo"));
+    ox::KitText::Props title;
+    title.alignment = Qt::AlignCenter;
+    m_title->setProps(std::move(title));
     m_ruler = new Ruler(*this);
+    // The step's title is styled in the palette it is shown in.
+    followTheme(this, [this] { relayout(); });
 
     const auto later = [this] { relayout(); };
     m_listeners.push_back(m_controller->selection.addListener(later));
@@ -525,6 +530,9 @@ void AnimationTimelineView::relayout()
     m_next->setButtonProps(std::move(next));
     if (texts) {
         ox::KitText::Props title = m_title->props();
+        const ux::UxTextStyle label = ux::UxTextStyles::label(this);
+        title.font = label.font;
+        title.color = label.color;
         title.text = m_step == 0 ? texts->whenSlideOpens() : texts->clickStep(m_step);
         m_title->setProps(std::move(title));
         m_ruler->setAccessibleName(texts->animTimeRuler());

@@ -17,6 +17,7 @@
 #include "model/text/text_body.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/icons/ox_icons.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/lists/ux_reorderable_list.h"
 #include "ux_kit/notices/ux_notice_bar.h"
@@ -145,7 +146,8 @@ protected:
         const QFontMetrics metrics = fontMetrics();
         painter.drawText(QRect(x, 3, width() - x - 4, height() / 2 - 3), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(m_data.name, Qt::ElideRight, width() - x - 4));
-        painter.setPen(palette().color(QPalette::PlaceholderText));
+        // Muted, not the hint colour: the dark palette's hint is lost on a selected row's tint.
+        painter.setPen(ox::OxThemePalette::of(this).textMuted.toQColor());
         painter.drawText(QRect(x, height() / 2, width() - x - 4, height() / 2 - 3), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(m_data.target, Qt::ElideRight, width() - x - 4));
     }

@@ -9,6 +9,7 @@
 #include "desktop/features/properties/property_units.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/theme_follower.h"
 #include "l10n/locale.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
@@ -159,6 +160,11 @@ EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController>
     setObjectName(QStringLiteral("animacao-propriedades"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // The labels are styled in the palette they are built in.
+    followTheme(this, [this] {
+        if (isVisible())
+            rebuild();
+    });
     rebuild();
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/language_follower.h"
+#include "desktop/shared/theme_follower.h"
 #include "engine/text_edit/text_body_editor.h"
 #include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -171,7 +172,23 @@ NotesArea::NotesArea(Props props, QWidget* parent) : QWidget(parent), m_props(st
         m_editor->setHint(texts->speakerNotesPlaceholder());
         m_editor->setAccessibleName(texts->speakerNotesLabel());
     });
+    // Likewise its colours, for the text, the prompt and the selection.
+    followTheme(this, [this] {
+        if (!m_editor)
+            return;
+        const engine::TextBodyEditorStyle now = colorsNow();
+        m_editor->setColors(now.color, now.selectionColor);
+    });
     showSlide();
+}
+
+engine::TextBodyEditorStyle NotesArea::colorsNow() const
+{
+    const ox::OxThemePalette palette = ox::OxThemePalette::of(this);
+    engine::TextBodyEditorStyle style;
+    style.color = palette.foreground.toQColor();
+    style.selectionColor = palette.accent.withAlpha(0.3).toQColor();
+    return style;
 }
 
 NotesArea::~NotesArea()
@@ -209,11 +226,8 @@ void NotesArea::showSlide()
     if (!slide || !m_props.document || !m_props.layouter)
         return;
     const auto texts = appTextsOf(this);
-    const ox::OxThemePalette palette = ox::OxThemePalette::of(this);
-    engine::TextBodyEditorStyle style;
-    style.color = palette.foreground.toQColor();
+    engine::TextBodyEditorStyle style = colorsNow();
     style.hint = texts->speakerNotesPlaceholder();
-    style.selectionColor = palette.accent.withAlpha(0.3).toQColor();
     m_editor = new engine::SlideTextBodyEditor(*m_props.document, *slide, *m_props.layouter, style, m_panel);
     m_editor->textKeys = core::SlideEditorHost::textKeysFor(ox::targetPlatformOf(this, false));
     m_editor->setObjectName(QStringLiteral("notes-editor"));

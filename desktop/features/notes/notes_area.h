@@ -17,6 +17,7 @@ class TabFocusNode;
 
 namespace pellavo::engine {
 class SlideTextBodyEditor;
+struct TextBodyEditorStyle;
 }
 
 namespace pellavo::model {
@@ -94,6 +95,8 @@ protected:
 
 private:
     void showSlide();
+    // The text and selection colours of the palette the area shows now.
+    [[nodiscard]] engine::TextBodyEditorStyle colorsNow() const;
 
     Props m_props;
     NotesDividerStrip* m_divider = nullptr;

@@ -13,6 +13,7 @@
 #include "desktop/shared/app_texts.h"
 #include "ux_kit/theme/ux_text_styles.h"
 #include "desktop/shared/keep_focus_after_menu.h"
+#include "desktop/shared/theme_follower.h"
 #include "engine/stage/auto_advance.h"
 #include "engine/stage/slide_stage.h"
 #include "engine/stage/stage_clock.h"
@@ -90,6 +91,19 @@ ux::UxNumberField::Props secondsField(int ms, SecondsRange range, const QString&
     props.semanticLabel = label;
     return props;
 }
+
+// The panel's column keeps its fixed width in any host: a dialog's body asks for
+// the height at its own, wider width, where the rows would wrap otherwise and the
+// footer would be laid over the preview.
+class FixedWidthColumn final : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        const QWidget* owner = parentWidget();
+        return QVBoxLayout::heightForWidth(owner ? std::min(width, owner->maximumWidth()) : width);
+    }
+};
 
 // The kind tiles in runs from the left, 4 px apart, a new run 4 px below when the
 // next tile does not fit the width.
@@ -199,7 +213,7 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     const auto core = coreTextsOf(this);
 
     setFixedWidth(kColumnWidth);
-    auto* column = new QVBoxLayout(this);
+    auto* column = new FixedWidthColumn(this);
     column->setContentsMargins(kColumnMargin, kColumnMargin, kColumnMargin, kColumnMargin);
     column->setSpacing(0);
 
@@ -252,9 +266,9 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     column->addWidget(m_durationRow);
 
     column->addSpacing(8);
-    auto* heading = text(QStringLiteral("transition-advance"), ux::UxTextStyles::strong(this), this);
-    setText(heading, app->advanceSlide());
-    column->addWidget(heading);
+    m_advance = text(QStringLiteral("transition-advance"), ux::UxTextStyles::strong(this), this);
+    setText(m_advance, app->advanceSlide());
+    column->addWidget(m_advance);
     column->addSpacing(4);
     m_onClick = new ux::UxCheckbox({}, this);
     m_onClick->setObjectName(QStringLiteral("transition-on-click"));
@@ -302,6 +316,8 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     column->addLayout(buttons);
     column->addStretch(1);
 
+    // Made before it joins a window, the panel takes the window's colours once there.
+    followTheme(this, [this] { restyle(); });
     m_slidesListener = m_slides.addListener([this] { rebuild(); });
     m_currentListener = m_slides.current().addListener([this] { rebuild(); });
     rebuild();
@@ -316,6 +332,20 @@ TransitionPanel::~TransitionPanel()
     m_stage = nullptr;
     if (m_ownClock)
         m_ownClock->dispose();
+}
+
+void TransitionPanel::restyle()
+{
+    const std::pair<ox::KitText*, ux::UxTextStyle> texts[] = {{m_fileNote, ux::UxTextStyles::caption(this)},
+                                                              {m_morphHint, ux::UxTextStyles::caption(this)},
+                                                              {m_advance, ux::UxTextStyles::strong(this)},
+                                                              {m_footer, ux::UxTextStyles::body(this)}};
+    for (const auto& [view, style] : texts) {
+        ox::KitText::Props props = view->props();
+        props.font = style.font;
+        props.color = style.color;
+        view->setProps(std::move(props));
+    }
 }
 
 void TransitionPanel::play()

@@ -71,6 +71,8 @@ public:
     void rebuild();
 
 private:
+    // The texts in the palette the panel shows now.
+    void restyle();
     using SpeedControl = ux::UxSegmentedControl<model::TransitionSpeed>;
 
     SlidePanelController& m_slides;
@@ -86,6 +88,7 @@ private:
     std::vector<TransitionKindTile*> m_tiles;
     ox::KitText* m_fileNote = nullptr;
     ox::KitText* m_morphHint = nullptr;
+    ox::KitText* m_advance = nullptr;
     QWidget* m_effectRow = nullptr;
     ux::UxDropdown* m_effect = nullptr;
     QWidget* m_durationRow = nullptr;
