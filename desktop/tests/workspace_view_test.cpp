@@ -18,7 +18,10 @@
 #include "desktop/app/workspace_prompts.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/shared/desktop_adapters.h"
+#include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/tests/desktop_support.h"
+#include "l10n/localizations_scope.h"
+#include "ox_kit/base/kit_localizations.h"
 #include "model/document/presentation.h"
 #include "ox_kit/base/kit_text.h"
 #include "ux_kit/buttons/ux_button.h"
@@ -211,6 +214,17 @@ TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)
         editor->area()->canvas().repaint();
         return editor->area()->canvas().counters().framesPainted > 0;
     });
+
+    // The failure turns into the window's new language, not only the tabs that open later.
+    const auto german = *l10n::Locale::fromTag(QStringLiteral("de"));
+    const l10n::LocalizationsScope germanScope{german, {&AppLocalizations::delegate}, {german}};
+    ox::setLocalizationsScope(&v.window, germanScope);
+    spinUntil([&] {
+        auto* shown = qobject_cast<ux::UxEmptyState*>(bad->content());
+        return shown && shown != failure;
+    }, 5000);
+    failure = qobject_cast<ux::UxEmptyState*>(bad->content());
+    EXPECT_EQ(failure->titleView()->props().text, QStringLiteral("„broken.pptx“ konnte nicht geöffnet werden"));
 
     auto* close = v.named<ux::UxButton>("tab-error-close-" + tabs[1].id);
     ASSERT_TRUE(close);

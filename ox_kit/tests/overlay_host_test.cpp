@@ -89,10 +89,15 @@ TEST_F(Routes, EscapeAsksMaybePopWhichWillPopMayRefuse)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(host->current(), route);
     EXPECT_FALSE(future.isDone());
+    EXPECT_FALSE(route->maybePop(QVariant(1)));
     allow = true;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(host->current(), nullptr);
     ASSERT_TRUE(future.isDone());
+    EXPECT_FALSE(future.value()->has_value());
+    // Fading out, it is popped already: asked again it says no and answers nothing new.
+    ASSERT_TRUE(route->isClosing());
+    EXPECT_FALSE(route->maybePop(QVariant(2)));
     EXPECT_FALSE(future.value()->has_value());
 }
 

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <limits>
 
 namespace ox_icon_test {
@@ -171,6 +172,42 @@ TEST(OxIcon, FollowsThePaletteIconSlot)
             }
         }
         EXPECT_EQ(strongest, argb);
+    }
+}
+
+TEST(OxIcon, ChangedAfterwardsItDrawsAsIfMadeThatWay)
+{
+    pellavo::ox::testing::kitTestApp();
+    QWidget window;
+    setContextValue(&window, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+    const auto drawn = [](OxIcon* icon) {
+        icon->resize(48, 48);
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        icon->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const OxColor red = OxColor::fromArgb(0xFFFF0000u);
+    const struct {
+        const char* name;
+        std::function<void(OxIcon*)> change;
+        OxIcons icon;
+        double size;
+        std::optional<OxColor> color;
+    } cases[] = {
+        {"icon", [](OxIcon* i) { i->setIcon(OxIcons::close); }, OxIcons::close, 48, std::nullopt},
+        {"colour", [red](OxIcon* i) { i->setColor(red); }, OxIcons::stop, 48, red},
+        {"size", [](OxIcon* i) { i->setIconSize(24); }, OxIcons::stop, 24, std::nullopt},
+    };
+    const QImage before = drawn(new OxIcon(OxIcons::stop, 48, std::nullopt, &window));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* changed = new OxIcon(OxIcons::stop, 48, std::nullopt, &window);
+        c.change(changed);
+        const QImage expected = drawn(new OxIcon(c.icon, c.size, c.color, &window));
+        EXPECT_NE(expected, before);
+        EXPECT_EQ(drawn(changed), expected);
+        EXPECT_EQ(changed->sizeHint(), QSize(int(c.size), int(c.size)));
     }
 }
 

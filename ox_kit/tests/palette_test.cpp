@@ -44,6 +44,27 @@ TEST(OxThemePalette, StandardPalettesMatchTheirTablesSlotBySlot)
     EXPECT_TRUE(OxThemePalette::highContrastPalette().highContrast);
 }
 
+TEST(OxColor, HslAroundTheWheelGivesTheStandardRgb)
+{
+    // One hue in each sixth of the wheel, and a grey; the alpha rides along.
+    const struct {
+        OxHsl hsl;
+        uint32_t argb;
+    } cases[] = {
+        {{1, 0, 1, 0.5}, 0xFFFF0000u},     {{1, 30, 1, 0.5}, 0xFFFF8000u},    {{1, 90, 1, 0.5}, 0xFF80FF00u},
+        {{1, 150, 1, 0.5}, 0xFF00FF80u},   {{1, 210, 1, 0.5}, 0xFF0080FFu},   {{1, 270, 1, 0.5}, 0xFF8000FFu},
+        {{1, 300, 1, 0.5}, 0xFFFF00FFu},   {{1, 330, 1, 0.5}, 0xFFFF0080u},   {{0.5, 240, 0.5, 0.25}, 0x80202060u},
+        {{1, 0, 0, 0.5}, 0xFF808080u},     {{1, 360, 1, 0.5}, 0xFFFF0000u},
+    };
+    for (const auto& c : cases) {
+        const OxColor rgb = fromHsl(c.hsl);
+        EXPECT_EQ(rgb.toArgb(), c.argb) << "hue " << c.hsl.hue << " saturation " << c.hsl.saturation;
+        if (c.hsl.saturation > 0 && c.hsl.hue < 360) {
+            EXPECT_NEAR(toHsl(rgb).hue, c.hsl.hue, 1e-9);
+        }
+    }
+}
+
 TEST(OxThemePalette, DerivedColoursKeepRealChannels)
 {
     const auto& light = OxThemePalette::standardLight();

@@ -61,6 +61,13 @@ TEST(WmfPlayer, WindowBoxWithoutPlaceableHeader)
     const QString svg = MetafileSvg::toSvg(builder.bytes());
     EXPECT_TRUE(svg.contains(QLatin1String(R"~(width="480" height="240" viewBox="-100 0 200 100")~"))) << qPrintable(svg);
     EXPECT_EQ(pathData(svg), QStringList{QStringLiteral("M10 20L30 20L30 40L10 40Z")});
+
+    // One logical unit across is a window like any other: only an empty one is refused.
+    WmfBuilder tiny;
+    tiny.window(0, 0, 1, 2).record(0x041B, {2, 1, 0, 0});
+    const QString tinySvg = MetafileSvg::toSvg(tiny.bytes());
+    EXPECT_TRUE(tinySvg.contains(QLatin1String(R"~(width="240" height="480" viewBox="0 0 1 2")~"))) << qPrintable(tinySvg);
+    EXPECT_EQ(pathData(tinySvg), QStringList{QStringLiteral("M0 0L1 0L1 2L0 2Z")});
 }
 
 TEST(WmfPlayer, BadHeaders)

@@ -150,6 +150,73 @@ TEST(MetafileText, DecodingByCharacterSet)
     EXPECT_EQ(metafile::decodeUnits(units, fontOf(0, "Arial")), units);
 }
 
+TEST(MetafileText, HighBytesFollowTheWindowsCodePages)
+{
+    // Every byte from 0x80 up, against the published code page tables; the bytes
+    // those tables leave unassigned keep their own number. Latin bytes from 0xA0
+    // are the same numbers in Unicode.
+    const char16_t cyrillic[] =
+        u"\u0402\u0403\u201A\u0453\u201E\u2026\u2020\u2021\u20AC\u2030\u0409\u2039\u040A\u040C\u040B\u040F"
+        u"\u0452\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u0098\u2122\u0459\u203A\u045A\u045C\u045B\u045F"
+        u"\u00A0\u040E\u045E\u0408\u00A4\u0490\u00A6\u00A7\u0401\u00A9\u0404\u00AB\u00AC\u00AD\u00AE\u0407"
+        u"\u00B0\u00B1\u0406\u0456\u0491\u00B5\u00B6\u00B7\u0451\u2116\u0454\u00BB\u0458\u0405\u0455\u0457"
+        u"\u0410\u0411\u0412\u0413\u0414\u0415\u0416\u0417\u0418\u0419\u041A\u041B\u041C\u041D\u041E\u041F"
+        u"\u0420\u0421\u0422\u0423\u0424\u0425\u0426\u0427\u0428\u0429\u042A\u042B\u042C\u042D\u042E\u042F"
+        u"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043A\u043B\u043C\u043D\u043E\u043F"
+        u"\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044A\u044B\u044C\u044D\u044E\u044F";
+    const char16_t western[] =
+        u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
+        u"\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178";
+    QByteArray high;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high += char(b);
+    QString latin = QString::fromUtf16(western);
+    for (char16_t c = 0xA0; c <= 0xFF; ++c)
+        latin += QChar(c);
+    pellavo::render::metafile::Font font;
+    font.face = QStringLiteral("Arial");
+    const struct {
+        int charSet;
+        QString text;
+    } cases[] = {{204, QString::fromUtf16(cyrillic)}, {0, latin}};
+    for (const auto& c : cases) {
+        font.charSet = c.charSet;
+        const QString decoded = metafile::decodeBytes(high, font);
+        ASSERT_EQ(decoded.size(), 128) << c.charSet;
+        for (int i = 0; i < 128; ++i)
+            EXPECT_EQ(decoded[i].unicode(), c.text[i].unicode()) << "charset " << c.charSet << " byte " << std::hex << 0x80 + i;
+    }
+}
+
+TEST(MetafileText, EmfAnsiTextDecodesItsBytesByTheFontsCharacterSet)
+{
+    // An EXTTEXTOUTA whose string ends the record, one byte a character.
+    const auto svgOf = [](int charSet, const QByteArray& text) {
+        EmfBuilder builder;
+        QByteArray font = words32({1, -24, 0, 0, 0, 400}) + QByteArray(3, 0) + char(charSet) + QByteArray(4, 0);
+        for (char16_t unit : u"Arial")
+            put16(font, unit);
+        builder.record(82, font).record(37, {1});
+        builder.record(83, words32({0, 0, 0, 0, 1, 0, 0, 7, 9, text.size(), 76, 0, 0, 0, 0, 0, 0}) + text);
+        return MetafileSvg::toSvg(builder.bytes());
+    };
+    const struct {
+        int charSet;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {204, "\xCF\xF0\xE8", QStringLiteral("При")},
+        {0, "caf\xE9", QStringLiteral("café")},
+        {0, "Ab", QStringLiteral("Ab")},
+    };
+    for (const auto& c : cases) {
+        const QString svg = svgOf(c.charSet, c.bytes);
+        const QStringList elements = textElements(svg);
+        ASSERT_EQ(elements.size(), 1) << qPrintable(svg);
+        EXPECT_TRUE(elements[0].endsWith(QLatin1Char('>') + c.text + QLatin1String("</text>"))) << qPrintable(elements[0]);
+    }
+}
+
 TEST(MetafileText, DoubleByteTextDrawsOnlyItsOpaqueBox)
 {
     FontSpec font;

@@ -111,6 +111,8 @@ TEST(SvgSanitizer, RewritesWhatItKeeps)
          "<rect/></svg>",
          "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>"},
         {"byte-order mark", "\xEF\xBB\xBF<svg/>", "<svg/>"},
+        {"doctype first", "<!DOCTYPE svg><svg/>", "<svg/>"},
+        {"byte-order mark, then a doctype", "\xEF\xBB\xBF<!DOCTYPE svg SYSTEM 'x.dtd'><svg/>", "<svg/>"},
         {"root of any prefix and namespace", "<s:svg xmlns:s='urn:other'><s:rect/></s:svg>",
          "<s:svg xmlns:s=\"urn:other\"/>"},
         {"event attributes everywhere", "<svg onload='a()' ONMOUSEOVER='b'><rect onClick='c' x='1'/></svg>",

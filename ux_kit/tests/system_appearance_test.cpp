@@ -24,6 +24,7 @@ public:
     uint scheme = 1;
     uint contrast = 0;
     bool animations = false;
+    double textScale = 1.25;
 
 public slots:
     QDBusVariant Read(const QString& nameSpace, const QString& key)
@@ -33,6 +34,9 @@ public slots:
         }
         if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("contrast")) {
             return QDBusVariant(QVariant::fromValue(QDBusVariant(contrast)));
+        }
+        if (nameSpace == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("text-scaling-factor")) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(textScale)));
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(animations)));
     }
@@ -108,13 +112,14 @@ TEST(SystemAppearance, ReadsAndFollowsAPortalOnAPrivateBus)
     SystemAppearance appearance(bus.address);
     QSignalSpy changed(&appearance, &SystemAppearance::changed);
     // Real replies over a real bus: wait for them, not for a time.
+    // Three of the four answers change something: scheme, motion and text scale.
     ASSERT_TRUE(changed.wait(5000));
-    if (changed.count() < 2) {
-        changed.wait(5000);
+    while (changed.count() < 3 && changed.wait(5000)) {
     }
     EXPECT_TRUE(appearance.portalAnswered());
     EXPECT_TRUE(appearance.prefersDark());
     EXPECT_TRUE(appearance.reduceMotion());
+    EXPECT_EQ(appearance.textScale(), 1.25);
 
     changed.clear();
     emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
@@ -127,7 +132,7 @@ TEST(SystemAppearance, ReadsAndFollowsAPortalOnAPrivateBus)
                                QDBusVariant(1u));
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_TRUE(appearance.highContrast());
-    EXPECT_EQ(appearance.textScale(), 1.0);
+    EXPECT_EQ(appearance.textScale(), 1.25);
     changed.clear();
     emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"),
                                QDBusVariant(1.5));

@@ -251,17 +251,24 @@ TEST_F(ColorWidgets, TheHexFieldCommitsValidDigitsAndKeepsWhatIsBeingTyped)
     QTest::keyClick(hex->input(), Qt::Key_Return);
     EXPECT_TRUE(hex->hasWarning());
     EXPECT_EQ(hex->text(), QStringLiteral("12345"));
+    EXPECT_EQ(announced, 1);
     // A colour from elsewhere does not overwrite the typed text.
     props.color = rgb(0, 0, 255);
     hex->setProps(props);
     EXPECT_EQ(hex->text(), QStringLiteral("12345"));
     EXPECT_EQ(announced, 1);
+    // The warning going away is not announced.
     QTest::keyClicks(hex->input(), QStringLiteral("6"));
     EXPECT_FALSE(hex->hasWarning());
+    EXPECT_EQ(announced, 1);
     QTest::keyClick(hex->input(), Qt::Key_Backspace);
     QTest::keyClick(hex->input(), Qt::Key_Return);
     EXPECT_TRUE(hex->hasWarning());
     EXPECT_EQ(announced, 2);
+    // New words for a warning still shown are announced.
+    props.errorText = QStringLiteral("Not a colour");
+    hex->setProps(props);
+    EXPECT_EQ(announced, 3);
     removeLiveRegionObserver(observer);
     bool accepted = false;
     sendKey(hex->input(), Qt::Key_Escape, {}, &accepted);
@@ -369,6 +376,33 @@ TEST_F(Picker, TypedChannelsKeepTheHueOfGreys)
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(picker->currentColor(), rgb(128, 128, 128));
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Picker, AGreyFromTheOwnerKeepsTheHueShown)
+{
+    // Greys and black have no hue of their own: the strip stays where it was, so that
+    // adding saturation back returns to the colour family the person was in.
+    const struct {
+        OxColor from;
+        OxColor to;
+        std::optional<double> hue; // none: the hue shown before
+    } cases[] = {
+        {rgb(0x33, 0x66, 0xCC), rgb(128, 128, 128), std::nullopt},
+        {rgb(0x33, 0x66, 0xCC), rgb(255, 255, 255), std::nullopt},
+        {rgb(0x33, 0x66, 0xCC), rgb(0, 0, 0), std::nullopt},
+        {rgb(0x33, 0x66, 0xCC), rgb(0, 255, 0), 120.0},
+    };
+    for (const auto& c : cases) {
+        delete picker;
+        make(c.from);
+        const double before = picker->hsv().hue;
+        picker->setProps(props(c.to));
+        SCOPED_TRACE(c.to.toHex().toStdString());
+        EXPECT_EQ(picker->currentColor(), c.to);
+        EXPECT_DOUBLE_EQ(picker->hsv().hue, c.hue.value_or(before));
+        EXPECT_DOUBLE_EQ(hueStrip(), c.hue.value_or(before));
+    }
+    EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(Picker, EachStripsThumbStandsOutOfItsTrack)

@@ -161,6 +161,28 @@ TEST_F(Dialogs, ANarrowWindowDropsTheMinimumWidthAndTallBodiesScroll)
     EXPECT_NE(shown.pixelColor(r.center().x(), r.bottom()), scrim);
 }
 
+TEST_F(Dialogs, TheBodyShowsTheDialogsOwnSurfaceInEitherTheme)
+{
+    // The scrolling body paints no background of its own: under a dark theme it must
+    // not show the light base colour of the widget palette.
+    for (const bool dark : {false, true}) {
+        setContextValue(&window, dark ? OxThemeData{OxBrightness::dark, OxThemePalette::standardDark()}
+                                      : OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+        (void)showUxDialog(&window, QStringLiteral("Report"), {}, QStringLiteral("Short message."));
+        settle();
+        UxDialog* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        const QImage shown = dialog->grab().toImage();
+        const QWidget* viewport = dialog->body()->viewport();
+        const QPoint inBody = viewport->mapTo(dialog, QPoint(4, viewport->height() / 2));
+        const QPoint inFrame(dialog->width() / 2, dialog->height() - 6);
+        ASSERT_TRUE(dialog->rect().contains(inBody));
+        EXPECT_EQ(shown.pixelColor(inBody), shown.pixelColor(inFrame)) << (dark ? "dark" : "light");
+        host->current()->remove();
+        settle();
+    }
+}
+
 TEST_F(Dialogs, ConfirmAnswersTrueOnlyFromItsConfirmingAction)
 {
     struct Way {

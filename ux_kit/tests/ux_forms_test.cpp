@@ -365,6 +365,31 @@ TEST_F(Forms, InspectorRowSharesTheWidthEquallyAfterItsLabel)
     EXPECT_GE(row->sizeHint().height(), 28);
 }
 
+TEST_F(Forms, InspectorRowFillsItsRoomWithAnyNumberOfControls)
+{
+    // 400 px less the 72 px label: one control takes it all; more share it with 8 px
+    // gaps, the last taking what the division leaves.
+    const struct {
+        int count;
+        std::vector<int> widths;
+    } cases[] = {{1, {328}}, {2, {160, 160}}, {3, {104, 104, 104}}, {4, {76, 76, 76, 76}}, {5, {59, 59, 59, 59, 60}}};
+    for (const auto& c : cases) {
+        std::vector<QWidget*> controls;
+        for (int i = 0; i < c.count; ++i)
+            controls.push_back(new Wide(20, QSizePolicy::Preferred));
+        auto* row = place(new UxInspectorRow({.label = QStringLiteral("Size"), .labelWidth = 72}, controls),
+                          QRect(0, 0, 400, 28));
+        int x = 72;
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(controls[size_t(i)]->x(), x) << c.count << " controls, " << i;
+            EXPECT_EQ(controls[size_t(i)]->width(), c.widths[size_t(i)]) << c.count << " controls, " << i;
+            x += c.widths[size_t(i)] + 8;
+        }
+        EXPECT_EQ(controls.back()->geometry().right(), 399) << c.count;
+        delete row;
+    }
+}
+
 TEST_F(Forms, CollapsedSectionWithoutToggleStillShowsItsChildren)
 {
     auto* child = new Wide(100, QSizePolicy::Preferred);

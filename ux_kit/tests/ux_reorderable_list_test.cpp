@@ -201,6 +201,24 @@ TEST_F(ReorderableList, EscapeEndsADragWithoutReportAndStopsScrolling)
     EXPECT_FALSE(list->indicator()->isVisible());
 }
 
+TEST_F(ReorderableList, APressThatWobblesAPixelIsNoDrag)
+{
+    // Row 2 is pressed at viewport y 100; a drag needs more than a pixel up or down.
+    const struct {
+        double y;
+        bool drags;
+    } cases[] = {{100, false}, {101, false}, {99, false}, {102, true}, {97.5, true}};
+    for (const auto& c : cases) {
+        drag(2, {c.y}, false);
+        EXPECT_EQ(list->draggingIndex().has_value(), c.drags) << c.y;
+        pointer(QEvent::MouseButtonRelease, list->row(2), c.y);
+        EXPECT_FALSE(list->draggingIndex().has_value()) << c.y;
+        KitClock::shared().advance(1000);
+    }
+    EXPECT_TRUE(reorders.empty());
+    EXPECT_TRUE(activated.empty());
+}
+
 TEST_F(ReorderableList, ClicksActivateWithinTheDoubleClickWindow)
 {
     const auto click = [&](int row) {

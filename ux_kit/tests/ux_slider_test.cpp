@@ -13,6 +13,7 @@
 #include <QAccessibleActionInterface>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace ux_slider_test {
 
@@ -199,6 +200,19 @@ protected:
     UxSegmentedControl<Align>* control = nullptr;
     std::vector<std::set<Align>> reports;
 };
+
+TEST_F(Segments, InATallColumnItKeepsItsOwnHeight)
+{
+    auto* column = new QWidget(&window);
+    column->setGeometry(0, 0, 400, 100);
+    auto* layout = new QVBoxLayout(column);
+    layout->addWidget(control);
+    column->show();
+    layout->activate();
+    EXPECT_EQ(control->height(), control->sizeHint().height());
+    EXPECT_LT(control->height(), 50);
+    EXPECT_GT(control->width(), 300);
+}
 
 TEST_F(Segments, ClicksChooseOneAndClearOnlyWhenAllowed)
 {

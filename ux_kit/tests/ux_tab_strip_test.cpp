@@ -338,6 +338,21 @@ TEST_F(TabStrip, TheActiveTabAndItsLeftNeighbourDrawNoDivider)
         }
         EXPECT_TRUE(tab(c.active)->isActive());
     }
+
+    // The divider is the tab's last column, clear of the top and bottom: tabs 0 and 1,
+    // both resting, differ there and nowhere else along the middle row.
+    strip->setStripProps(props(5, QStringLiteral("tab-2")));
+    ASSERT_TRUE(tab(0)->showsDivider());
+    ASSERT_FALSE(tab(1)->showsDivider());
+    ASSERT_EQ(tab(0)->size(), tab(1)->size());
+    const QImage with = tab(0)->grab().toImage();
+    const QImage without = tab(1)->grab().toImage();
+    const int w = with.width();
+    const int mid = with.height() / 2;
+    EXPECT_NE(with.pixelColor(w - 1, mid), without.pixelColor(w - 1, mid));
+    EXPECT_EQ(with.pixelColor(w - 2, mid), without.pixelColor(w - 2, mid));
+    EXPECT_EQ(with.pixelColor(w - 1, 2), without.pixelColor(w - 1, 2));
+    EXPECT_EQ(with.pixelColor(w - 1, with.height() - 3), without.pixelColor(w - 1, with.height() - 3));
 }
 
 TEST_F(TabStrip, ArrowsMoveTheFocusBetweenTabsUnlessAModifierOtherThanShiftIsHeld)
