@@ -223,7 +223,12 @@ bool isA(const XElement* element, QStringView localName)
     return element && element->isNamed(PptxNamespaces::a, localName);
 }
 
-void visitOutsideText(const XElement& element, const std::function<bool(const XElement&)>& visit)
+namespace {
+
+// Visits the elements below `element` in document order, not entering those
+// `enters` refuses; false from visit ends the walk and is answered.
+bool visitBelow(const XElement& element, const std::function<bool(const XElement&)>& visit,
+                const std::function<bool(const XElement&)>& enters)
 {
     std::vector<std::pair<const XElement*, size_t>> stack{{&element, 0}};
     while (!stack.empty()) {
@@ -236,10 +241,27 @@ void visitOutsideText(const XElement& element, const std::function<bool(const XE
         if (!child)
             continue;
         if (!visit(*child))
-            return;
-        if (child->localName() != u"txBody" && child->localName() != u"tbl")
+            return false;
+        if (enters(*child))
             stack.emplace_back(child, 0);
     }
+    return true;
+}
+
+} // namespace
+
+void visitOutsideShapeTree(const XElement& root, const std::function<bool(const XElement&)>& visit)
+{
+    (void)visitBelow(root, visit, [&root](const XElement& e) {
+        return e.parent() != &root || !e.isNamed(PptxNamespaces::p, u"cSld");
+    });
+}
+
+void visitOutsideText(const XElement& element, const std::function<bool(const XElement&)>& visit)
+{
+    (void)visitBelow(element, visit, [](const XElement& e) {
+        return e.localName() != u"txBody" && e.localName() != u"tbl";
+    });
 }
 
 XElement* nonVisualOf(const XElement* element)

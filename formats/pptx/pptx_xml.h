@@ -144,6 +144,10 @@ enum class GraphicDataKind : uint8_t { table, chart, diagram, oleObject, other }
 // text body or a table: what an object holds besides its text and cells (a
 // text of a million runs is never read for it). Stops when visit answers false.
 void visitOutsideText(const XElement& element, const std::function<bool(const XElement&)>& visit);
+// The same for a slide, layout or master root, without entering its shape
+// tree (p:cSld): where its timing lies, plain or wrapped, and what else it
+// holds beside its objects.
+void visitOutsideShapeTree(const XElement& root, const std::function<bool(const XElement&)>& visit);
 // The non-visual properties of any kind of shape: the first PresentationML
 // child whose local name begins "nv" (p:nvSpPr, p:nvPicPr, p:nvGrpSpPr ...).
 [[nodiscard]] XElement* nonVisualOf(const XElement* element);

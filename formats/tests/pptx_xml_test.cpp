@@ -113,6 +113,27 @@ TEST(PptxXml, VisitingOutsideTextSkipsTextBodiesAndTablesAndLeavesThemUnread)
     EXPECT_EQ(visits, 3);
 }
 
+TEST(PptxXml, VisitingOutsideTheShapeTreeReadsTheTimingWrappedOrNotAndNoShape)
+{
+    const QString text = QStringLiteral("<p:sld xmlns:p=\"%1\" xmlns:a=\"%2\" xmlns:mc=\"urn:mc\"><p:cSld><p:spTree>"
+                                        "<p:sp><p:nvSpPr><p:cNvPr id=\"2\"/></p:nvSpPr></p:sp></p:spTree></p:cSld>"
+                                        "<mc:AlternateContent><mc:Choice><p:timing><p:spTgt spid=\"2\"/></p:timing>"
+                                        "</mc:Choice></mc:AlternateContent><p:extLst/></p:sld>")
+                             .arg(kP, kA);
+    XmlPart part = XmlPart::parse(QStringLiteral("s.xml"), XmlSourceText::decode(text.toUtf8(), QStringLiteral("s.xml")),
+                                  PackedBytes(text.toUtf8()), FormatLimits::defaults, 1);
+    QStringList seen;
+    visitOutsideShapeTree(*part.root(), [&seen](const XElement& e) {
+        seen << e.localName().toString();
+        return true;
+    });
+    EXPECT_EQ(seen, QStringList({QStringLiteral("cSld"), QStringLiteral("AlternateContent"), QStringLiteral("Choice"),
+                                 QStringLiteral("timing"), QStringLiteral("spTgt"), QStringLiteral("extLst")}));
+    const XElement* shape = pChild(pChild(pChild(part.root(), u"cSld"), u"spTree"), u"sp");
+    ASSERT_NE(shape, nullptr);
+    EXPECT_FALSE(shape->childrenBuilt());
+}
+
 TEST(PptxXml, ParseLooseIntIgnoresTheProcessLocale)
 {
     // A comma-decimal locale must not change how "2.5" reads.

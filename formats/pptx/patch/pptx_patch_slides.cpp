@@ -63,16 +63,12 @@ bool PptxPatcher::removeAnimationsOf(XElement& root, const QString& shapeId)
     XElement* timing = root.element(PptxNamespaces::p, u"timing");
     // Else one wrapped, as in an mc:AlternateContent. The shape tree holds no
     // timing and is not searched: a slide of many shapes would be read whole.
-    for (size_t i = 0; !timing && i < root.childCount(); ++i) {
-        const XElement* child = root.childNodes()[i]->tryAs<XElement>();
-        if (!child || child->isNamed(PptxNamespaces::p, u"cSld"))
-            continue;
-        for (XElement* e : child->descendants()) {
-            if (e->isNamed(PptxNamespaces::p, u"timing")) {
-                timing = e;
-                break;
-            }
-        }
+    if (!timing) {
+        visitOutsideShapeTree(root, [&timing](const XElement& e) {
+            if (e.isNamed(PptxNamespaces::p, u"timing"))
+                timing = const_cast<XElement*>(&e);
+            return !timing;
+        });
     }
     if (!timing)
         return false;

@@ -145,13 +145,15 @@ void PptxPatcher::retimeTextAnimations(const std::vector<const model::EntityDiff
                     return true;
             return false;
         };
-        for (const XElement* target : root->descendants()) {
-            if (!target->isNamed(PptxNamespaces::p, u"spTgt") || target->attr(u"spid") != *shapeId)
-                continue;
-            const XElement* text = target->element(PptxNamespaces::p, u"txEl");
-            if (text && !(text->element(PptxNamespaces::p, u"pRg") && inMain(*target)))
+        // Targets lie in the timing, never in the shape tree, which is not read.
+        visitOutsideShapeTree(*root, [&](const XElement& target) {
+            if (!target.isNamed(PptxNamespaces::p, u"spTgt") || target.attr(u"spid") != *shapeId)
+                return true;
+            const XElement* text = target.element(PptxNamespaces::p, u"txEl");
+            if (text && !(text->element(PptxNamespaces::p, u"pRg") && inMain(target)))
                 refuse(*slideId, model::facetName(model::Facet::animation));
-        }
+            return true;
+        });
     }
 }
 
