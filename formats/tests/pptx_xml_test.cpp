@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,26 @@ QStringList localNames(const std::vector<XElement*>& elements)
     for (auto* e : elements)
         out << e->localName().toString();
     return out;
+}
+
+// Read as a large part is: elements three levels down keep their children
+// unbuilt until something asks for them.
+XmlPart readAsLargePart(const QString& text)
+{
+    return XmlPart::parse(QStringLiteral("s.xml"), XmlSourceText::decode(text.toUtf8(), QStringLiteral("s.xml")),
+                          PackedBytes(text.toUtf8()), FormatLimits::defaults, 1);
+}
+
+using Visit = void (*)(const XElement&, const std::function<bool(const XElement&)>&);
+
+QStringList namesVisited(Visit walk, const XElement& root)
+{
+    QStringList seen;
+    walk(root, [&seen](const XElement& e) {
+        seen << e.localName().toString();
+        return true;
+    });
+    return seen;
 }
 
 } // namespace
@@ -82,23 +103,15 @@ TEST(PptxXml, ParseLooseIntReadsIntegersHexAndRoundedReals)
 
 TEST(PptxXml, VisitingOutsideTextSkipsTextBodiesAndTablesAndLeavesThemUnread)
 {
-    // Read as a large part is, so that a body's runs are built only when asked for.
     const QString text = QStringLiteral("<p:spTree xmlns:p=\"%1\" xmlns:a=\"%2\"><p:graphicFrame><a:graphic>"
                                         "<a:graphicData><a:tbl><a:tr><a:tc><a:txBody><a:p/></a:txBody></a:tc></a:tr>"
                                         "</a:tbl></a:graphicData></a:graphic></p:graphicFrame><p:sp><p:spPr><a:ln/>"
                                         "</p:spPr><p:txBody><a:p><a:r><a:t>x</a:t></a:r></a:p></p:txBody>"
                                         "<p:extLst><p:ext/></p:extLst></p:sp></p:spTree>")
                              .arg(kP, kA);
-    XmlPart part = XmlPart::parse(QStringLiteral("s.xml"), XmlSourceText::decode(text.toUtf8(), QStringLiteral("s.xml")),
-                                  PackedBytes(text.toUtf8()), FormatLimits::defaults, 1);
-    QStringList seen;
-    visitOutsideText(*part.root(), [&seen](const XElement& e) {
-        seen << e.localName().toString();
-        return true;
-    });
-    EXPECT_EQ(seen, QStringList({QStringLiteral("graphicFrame"), QStringLiteral("graphic"), QStringLiteral("graphicData"),
-                                 QStringLiteral("tbl"), QStringLiteral("sp"), QStringLiteral("spPr"), QStringLiteral("ln"),
-                                 QStringLiteral("txBody"), QStringLiteral("extLst"), QStringLiteral("ext")}));
+    XmlPart part = readAsLargePart(text);
+    EXPECT_EQ(namesVisited(visitOutsideText, *part.root()).join(u' '),
+              u"graphicFrame graphic graphicData tbl sp spPr ln txBody extLst ext");
     // The paragraph lies where a large part's reading leaves children unbuilt.
     const XElement* paragraph = aChild(pChild(pChild(part.root(), u"sp"), u"txBody"), u"p");
     ASSERT_NE(paragraph, nullptr);
@@ -120,15 +133,9 @@ TEST(PptxXml, VisitingOutsideTheShapeTreeReadsTheTimingWrappedOrNotAndNoShape)
                                         "<mc:AlternateContent><mc:Choice><p:timing><p:spTgt spid=\"2\"/></p:timing>"
                                         "</mc:Choice></mc:AlternateContent><p:extLst/></p:sld>")
                              .arg(kP, kA);
-    XmlPart part = XmlPart::parse(QStringLiteral("s.xml"), XmlSourceText::decode(text.toUtf8(), QStringLiteral("s.xml")),
-                                  PackedBytes(text.toUtf8()), FormatLimits::defaults, 1);
-    QStringList seen;
-    visitOutsideShapeTree(*part.root(), [&seen](const XElement& e) {
-        seen << e.localName().toString();
-        return true;
-    });
-    EXPECT_EQ(seen, QStringList({QStringLiteral("cSld"), QStringLiteral("AlternateContent"), QStringLiteral("Choice"),
-                                 QStringLiteral("timing"), QStringLiteral("spTgt"), QStringLiteral("extLst")}));
+    XmlPart part = readAsLargePart(text);
+    EXPECT_EQ(namesVisited(visitOutsideShapeTree, *part.root()).join(u' '),
+              u"cSld AlternateContent Choice timing spTgt extLst");
     const XElement* shape = pChild(pChild(pChild(part.root(), u"cSld"), u"spTree"), u"sp");
     ASSERT_NE(shape, nullptr);
     EXPECT_FALSE(shape->childrenBuilt());
