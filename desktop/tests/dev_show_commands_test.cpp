@@ -173,7 +173,7 @@ TEST_F(ScreensRig, TheAudienceCapturesItselfInsideTheCapturesFolderAndItsAnswerC
 {
     (void)telas({{"ligar", "1280x720"}});
     ShowRequest show;
-    show.stageCopy = [this](const QString& folder, std::function<void(std::optional<QString>)> done) {
+    show.stageCopy = [](const QString& folder, std::function<void(std::optional<QString>)> done) {
         QFile f(folder + QStringLiteral("/palco-t.pptx"));
         (void)f.open(QIODevice::WriteOnly);
         done(f.fileName());

@@ -348,7 +348,7 @@ TEST_F(PresenterTest, AudienceClicksPointerAndKeysReachTheSession)
 {
     port.setup.displays.push_back(display("b", "Projetor", 1920, 1280, 720));
     ShowRequest show;
-    show.stageCopy = [this](const QString& folder, auto done) {
+    show.stageCopy = [](const QString& folder, auto done) {
         QFile f(folder + QStringLiteral("/palco-t.pptx"));
         (void)f.open(QIODevice::WriteOnly);
         done(f.fileName());

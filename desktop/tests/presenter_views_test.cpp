@@ -154,7 +154,8 @@ TEST(PresentationOverlays, TheSelectedTileShowsAgainstAnySlideAndTheGround)
                 ADD_FAILURE() << "nothing sets the tile apart";
                 continue;
             }
-            EXPECT_TRUE(std::any_of(ring.begin(), ring.end(), [&](QColor c) { return contrastOf(c, colour) >= 3; }))
+            const QColor slideColour = colour; // a lambda may not name a structured binding in every compiler
+            EXPECT_TRUE(std::any_of(ring.begin(), ring.end(), [&](QColor c) { return contrastOf(c, slideColour) >= 3; }))
                 << "lost against the slide";
             EXPECT_TRUE(std::any_of(ring.begin(), ring.end(), [&](QColor c) { return contrastOf(c, ground) >= 3; }))
                 << "lost against the ground";
