@@ -423,14 +423,22 @@ PptxTextReader::Result PptxTextReader::readTextBody(const XElement& body) const
             cut = true;
             break;
         }
+        // No text is longer than the markup it is read from: only a paragraph
+        // whose markup would pass the limit is measured before its runs are read.
+        const bool mayPass = p->start() < 0 || characters + (p->end() - p->start()) > maxCharacters;
+        int64_t length = mayPass ? inlineTextLength(*p) : -1;
         std::vector<Ref<TextRun>> runs;
-        const int64_t length = inlineTextLength(*p);
-        if (characters + length > maxCharacters) {
+        if (mayPass && characters + length > maxCharacters) {
             // The paragraph stays, empty, so later shorter ones keep their place.
             noteDroppedRunLinks(*p, m_context.refs);
             cut = true;
         } else {
             runs = joinRuns(readInlines(*p, m_context.refs));
+            if (length < 0) {
+                length = 0;
+                for (const auto& run : runs)
+                    length += run->text.size();
+            }
             characters += length;
         }
 

@@ -226,8 +226,8 @@ bool isA(const XElement* element, QStringView localName)
 namespace {
 
 // Visits the elements below `element` in document order, not entering those
-// `enters` refuses; false from visit ends the walk and is answered.
-bool visitBelow(const XElement& element, const std::function<bool(const XElement&)>& visit,
+// `enters` refuses; false from visit ends the walk.
+void visitBelow(const XElement& element, const std::function<bool(const XElement&)>& visit,
                 const std::function<bool(const XElement&)>& enters)
 {
     std::vector<std::pair<const XElement*, size_t>> stack{{&element, 0}};
@@ -241,25 +241,24 @@ bool visitBelow(const XElement& element, const std::function<bool(const XElement
         if (!child)
             continue;
         if (!visit(*child))
-            return false;
+            return;
         if (enters(*child))
             stack.emplace_back(child, 0);
     }
-    return true;
 }
 
 } // namespace
 
 void visitOutsideShapeTree(const XElement& root, const std::function<bool(const XElement&)>& visit)
 {
-    (void)visitBelow(root, visit, [&root](const XElement& e) {
+    visitBelow(root, visit, [&root](const XElement& e) {
         return e.parent() != &root || !e.isNamed(PptxNamespaces::p, u"cSld");
     });
 }
 
 void visitOutsideText(const XElement& element, const std::function<bool(const XElement&)>& visit)
 {
-    (void)visitBelow(element, visit, [](const XElement& e) {
+    visitBelow(element, visit, [](const XElement& e) {
         return e.localName() != u"txBody" && e.localName() != u"tbl";
     });
 }
