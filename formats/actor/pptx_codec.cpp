@@ -7,8 +7,15 @@
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/pptx/write/pptx_generator.h"
+#include "formats/xml/xml_copies.h"
 #include "model/document/slide.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -89,6 +96,132 @@ bool keptAsItWas(const model::Presentation& base, const model::Ref<model::Slide>
     return a == before.end() && b == after.end();
 }
 
+// An element's name and attributes, namespace declarations included, in one
+// text: two elements with the same key read alike apart from their children.
+QString ownKey(const XElement& element)
+{
+    QStringList attributes;
+    for (const XAttribute& attribute : element.attributes())
+        attributes.push_back(attribute.name() + u'=' + attribute.value().toString());
+    attributes.sort();
+    return element.name() + u' ' + attributes.join(u'\n');
+}
+
+// The child elements of one root or the other that the other lacks (compared
+// by their canonical text, repeats counted); none when the roots themselves
+// differ.
+std::optional<std::vector<const XElement*>> childrenNotInBoth(const XElement& was, const XElement& now)
+{
+    if (ownKey(was) != ownKey(now))
+        return std::nullopt;
+    const auto keyed = [](const XElement& root) {
+        std::multimap<QString, const XElement*> out;
+        for (const XNodePtr& node : root.childNodes())
+            if (const auto* child = node->tryAs<XElement>())
+                out.emplace(XmlCopies::canonical(*child), child);
+        return out;
+    };
+    const auto a = keyed(was);
+    const auto b = keyed(now);
+    const auto keyLess = [](const auto& x, const auto& y) { return x.first < y.first; };
+    std::vector<std::pair<QString, const XElement*>> differing;
+    std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(differing), keyLess);
+    std::vector<const XElement*> out;
+    for (const auto& entry : differing)
+        out.push_back(entry.second);
+    return out;
+}
+
+// The old and the new tree of an entry the edit replaced, or none when it did
+// not replace it (or either does not parse).
+struct Revisions {
+    XmlPart was;
+    XmlPart now;
+};
+std::optional<Revisions> revisionsOf(const Package& source, const PackageEdit& edit, QStringView name)
+{
+    for (const QString& stored : edit.replacedNames()) {
+        if (asciiLowerCase(stored) != asciiLowerCase(name.toString()))
+            continue;
+        const std::optional<QByteArray> bytes = edit.replacement(stored);
+        if (!bytes)
+            return std::nullopt;
+        try {
+            Revisions out{XmlPart::parse(stored, source.readBytes(stored), source.limits()),
+                          XmlPart::parse(stored, *bytes, source.limits())};
+            if (!out.was.root() || !out.now.root())
+                return std::nullopt;
+            return std::optional<Revisions>(std::move(out));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The entries whose change only relists slides, when that is all that changed
+// in them: the presentation part with nothing but its slide list different,
+// its relationships with slide relationships alone added or gone, and the
+// content types with overrides alone added or gone, each for an entry the
+// edit added or removed. A slide read alone reads none of that. Empty when
+// any of these entries changed in another way.
+std::set<QString> slideListChanges(const Package& source, const PackageEdit& edit, const QString& presentationPart)
+{
+    std::set<QString> replaced;
+    for (const QString& name : edit.replacedNames())
+        replaced.insert(asciiLowerCase(name));
+    std::set<QString> comeOrGone;
+    for (const QString& name : edit.addedNames())
+        comeOrGone.insert(asciiLowerCase(name));
+    for (const QString& name : edit.removedNames())
+        comeOrGone.insert(asciiLowerCase(name));
+    const QString presentation = asciiLowerCase(presentationPart);
+    const QString presentationRels = asciiLowerCase(relsPartName(presentationPart));
+    const QString contentTypes = asciiLowerCase(opc::contentTypesPart.toString());
+    if (comeOrGone.count(presentation) || comeOrGone.count(presentationRels) || comeOrGone.count(contentTypes))
+        return {};
+
+    std::set<QString> out;
+    if (replaced.count(presentation)) {
+        auto trees = revisionsOf(source, edit, presentationPart);
+        if (!trees)
+            return {};
+        const XElementTest slideList = [](const XElement& e) { return isP(&e, u"sldIdLst"); };
+        trees->was.root()->removeWhere(slideList);
+        trees->now.root()->removeWhere(slideList);
+        if (ownKey(*trees->was.root()) != ownKey(*trees->now.root())
+            || XmlCopies::canonical(*trees->was.root()) != XmlCopies::canonical(*trees->now.root()))
+            return {};
+        out.insert(presentation);
+    }
+    if (replaced.count(presentationRels)) {
+        auto trees = revisionsOf(source, edit, relsPartName(presentationPart));
+        const auto differing = trees ? childrenNotInBoth(*trees->was.root(), *trees->now.root()) : std::nullopt;
+        if (!differing)
+            return {};
+        for (const XElement* relationship : *differing)
+            if (relationship->localName() != u"Relationship"
+                || relationship->attr(u"Type").value_or(QString()) != PptxRelationshipTypes::slide)
+                return {};
+        out.insert(presentationRels);
+    }
+    if (replaced.count(contentTypes)) {
+        auto trees = revisionsOf(source, edit, opc::contentTypesPart);
+        const auto differing = trees ? childrenNotInBoth(*trees->was.root(), *trees->now.root()) : std::nullopt;
+        if (!differing)
+            return {};
+        for (const XElement* type : *differing) {
+            QString part = type->attr(u"PartName").value_or(QString());
+            if (part.startsWith(u'/'))
+                part.remove(0, 1);
+            if (type->localName() != u"Override" || !comeOrGone.count(asciiLowerCase(part)))
+                return {};
+        }
+        out.insert(contentTypes);
+    }
+    return out;
+}
+
 } // namespace
 
 QString PptxCodec::format() const
@@ -159,6 +292,10 @@ std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecD
         changed.insert(asciiLowerCase(name));
     for (const QString& name : edit.addedNames())
         changed.insert(asciiLowerCase(name));
+    // A slide added, removed or moved rewrites the slide list and what names
+    // the slides; the slides kept read none of that.
+    for (const QString& name : slideListChanges(source, edit, anchors->presentationPart))
+        changed.erase(name);
     ChangeReach reach(*opc, std::move(changed));
     if (reach.hasChanges()) {
         // What every slide reads besides its own parts: the content types,
@@ -169,15 +306,17 @@ std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecD
             || reach.reachesChange(anchors->presentationPart, {PptxRelationshipTypes::slide}, kReadAlone))
             return {};
     }
-    const auto before = base.slides();
-    const auto after = expected.slides();
-    if (before.size() != after.size())
-        return {};
+    // Slides are matched by id: one added, removed or moved leaves the others
+    // as they were wherever they now stand.
+    QHash<QString, model::Ref<model::Slide>> before;
+    for (const auto& slide : base.slides())
+        before.insert(slide->id(), slide);
     std::set<QString> unchanged;
-    for (size_t i = 0; i < before.size(); ++i) {
-        if (!keptAsItWas(base, before[i], expected, after[i]))
+    for (const auto& now : expected.slides()) {
+        const auto was = before.constFind(now->id());
+        if (was == before.cend() || !keptAsItWas(base, *was, expected, now))
             continue;
-        const QString* part = anchors->partOf.find(before[i]->id());
+        const QString* part = anchors->partOf.find(now->id());
         if (part && (!reach.hasChanges() || !reach.reachesChange(*part, {}, kReadAlone)))
             unchanged.insert(*part);
     }

@@ -6,6 +6,7 @@
 #include "formats/tests/package_builder.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/tests/pptx_patch_fixture.h"
+#include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/preserved_object.h"
@@ -13,6 +14,8 @@
 #include "model/text/text_body.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pptx_read_back_test {
 
@@ -118,6 +121,75 @@ TEST(PptxReadBack, OnlySlidesTheSaveLeftAsTheyWereAreTrusted)
             edit.replace(edit.existingName(name), "<x/>");
         for (const QString& name : c.added)
             edit.add(name, "x");
+        const CodecDocument document{base, opened.document.anchors, {}};
+        const PptxCodec codec;
+        EXPECT_EQ(codec.unchangedSlides(opened.package, document, base, expected, edit), c.trusted);
+    }
+}
+
+// The presentation with its slides in `order` (by place); slides left out go
+// with their objects.
+model::Presentation withSlides(const model::Presentation& presentation, const std::vector<size_t>& order)
+{
+    const auto slides = presentation.slides();
+    QStringList ids;
+    for (size_t place : order)
+        ids.push_back(slides.at(place)->id());
+    std::set<QString> dropped;
+    for (const auto& slide : slides) {
+        if (ids.contains(slide->id()))
+            continue;
+        dropped.insert(slide->id());
+        for (const auto& object : presentation.objectsUnder(*slide))
+            dropped.insert(object->id());
+    }
+    const auto root = presentation.require<model::DocumentRoot>(model::Presentation::rootId());
+    return edited(presentation, {root->copyWith({.slideIds = ids})}, dropped);
+}
+
+// An entry of the edit with one stretch of its new text replaced.
+void rewrite(PackageEdit& edit, const QString& name, const QByteArray& from, const QByteArray& to)
+{
+    const QString stored = edit.existingName(name);
+    QByteArray bytes = edit.bytesOf(stored).value_or(QByteArray());
+    ASSERT_TRUE(bytes.contains(from)) << qPrintable(name) << " holds no " << from.constData();
+    edit.replace(stored, bytes.replace(from, to));
+}
+
+TEST(PptxReadBack, SlidesKeptThroughAChangedSlideListAreTrustedUnlessMoreChanged)
+{
+    const QString presentationRels = QStringLiteral("ppt/_rels/presentation.xml.rels");
+    const QString contentTypes = QStringLiteral("[Content_Types].xml");
+    struct Case {
+        const char* what;
+        std::vector<size_t> order; // the slides after the edit, by their place before
+        // Applied to the patch's edit after it was made: more than the slide list changed.
+        std::function<void(PackageEdit&)> more;
+        std::set<QString> trusted;
+    };
+    const std::vector<Case> cases{
+        {"the middle slide deleted", {0, 2}, {}, {kSlide1, kSlide3}},
+        {"the last slide moved first", {2, 0, 1}, {}, {kSlide1, kSlide2, kSlide3}},
+        {"a deletion with the slide size changed too", {0, 2},
+         [](PackageEdit& e) { rewrite(e, PptxPackageFixture::kPresentation, "<p:sldSz cx=\"", "<p:sldSz cx=\"1"); },
+         {}},
+        {"a deletion with another relationship of the presentation changed", {0, 2},
+         [&](PackageEdit& e) { rewrite(e, presentationRels, "slideMaster1.xml", "slideMaster9.xml"); }, {}},
+        {"a deletion with the type of a part kept changed", {0, 2},
+         [&](PackageEdit& e) { rewrite(e, contentTypes, "slide1.xml\" ContentType=\"", "slide1.xml\" ContentType=\"x"); },
+         {}},
+    };
+    const QByteArray bytes = threeSlides();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        formats::testing::PptxOpenedDeck opened(bytes);
+        const model::Presentation& base = opened.presentation();
+        const model::Presentation expected = withSlides(base, c.order);
+        PptxPatcher patcher = opened.patcher(expected);
+        PackageEdit edit = patcher.patch();
+        ASSERT_TRUE(edit.bytesOf(edit.existingName(PptxPackageFixture::kPresentation)).has_value());
+        if (c.more)
+            c.more(edit);
         const CodecDocument document{base, opened.document.anchors, {}};
         const PptxCodec codec;
         EXPECT_EQ(codec.unchangedSlides(opened.package, document, base, expected, edit), c.trusted);
