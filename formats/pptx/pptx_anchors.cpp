@@ -113,7 +113,7 @@ PptxTargetIndex PptxTargetIndex::fromAnchors(const PptxAnchors& anchors, QString
 {
     auto byShapeId = std::make_shared<QHash<QString, QString>>();
     for (const auto& [modelId, element] : anchors.elements) {
-        if (anchors.partNameOf(*element) != partName)
+        if (!element || anchors.partNameOf(*element) != partName)
             continue;
         const auto shapeId = shapeIdOf(*element);
         if (shapeId && !byShapeId->contains(*shapeId))

@@ -493,10 +493,13 @@ TEST(PptxTransitionPatch, WritesTheLeastChangeThatCarriesTheModel)
 
 // ---------------------------------------------------------------- notes
 
-// A one-slide deck whose slide has a notes part with two paragraphs.
-PptxPackageFixture deckWithNotes()
+// A one-slide deck whose slide (with those shapes, if any) has a notes part
+// with two paragraphs.
+PptxPackageFixture deckWithNotes(const QByteArray& shapes = {})
 {
-    PptxPackageFixture fixture(1);
+    PptxPackageFixture fixture(shapes.isEmpty() ? 1 : 0);
+    if (!shapes.isEmpty())
+        fixture.addSlide(pptxSlideXml(treeWith(shapes)));
     const QString notes = QStringLiteral("ppt/notesSlides/notesSlide1.xml");
     fixture.put(notes,
                 formats::testing::pptxElement(
@@ -540,6 +543,63 @@ TEST(PptxPatchSlides, NotesAreEditedInTheirOwnPart)
         if (c.expectedText.isEmpty()) { // the notes slide keeps a paragraph
             EXPECT_TRUE(xml.contains(QStringLiteral("<a:p"))) << qPrintable(xml);
         }
+    }
+}
+
+TEST(PptxPatchSlides, ASlideASaveWorksOnLetsItsTreeAsOpenedGoAndIsFoundAgainByTheNextSave)
+{
+    const QString slidePart = PptxPackageFixture::slide(1);
+    const QString notes = QStringLiteral("ppt/notesSlides/notesSlide1.xml");
+    struct Case {
+        const char* what;
+        bool refused;
+    };
+    // Notes: the slide is opened but written as it was. A footer: the patch
+    // refuses after it opened the slide, and writes nothing.
+    for (const Case& c : {Case{"notes edited", false}, Case{"a footer refused", true}}) {
+        SCOPED_TRACE(c.what);
+        Opened opened(deckWithNotes(shapeXml(2) + shapeXml(3)).bytes());
+        const model::Presentation& base = opened.presentation();
+        const model::Ref<model::Slide> slide = opened.slide(0);
+        const std::weak_ptr<const XmlPart> asOpened = *opened.document.anchors->parts.find(slidePart);
+        const model::Presentation current =
+            c.refused ? edited(base, {slide->copyWith({.footer = model::SlideFooter{.showSlideNumber = true}})})
+                      : edited(base, {slide->withNotes(model::TextBody::plain(QStringLiteral("other words")))});
+        PptxPatcher patcher(opened.package, opened.document.anchors, base, current, diffOf(base, current), {});
+        std::shared_ptr<const PptxAnchors> anchors = opened.document.anchors;
+        Package* package = &opened.package;
+        std::optional<Package> written;
+        model::Presentation saved = base;
+        if (c.refused) {
+            EXPECT_THROW((void)patcher.patch(), PptxPatchUnsupported);
+        } else {
+            const PackageEdit edit = patcher.patch();
+            EXPECT_EQ(edit.replacedNames(), QStringList{notes});
+            MemoryByteSink sink;
+            edit.commit().writeTo(sink);
+            written.emplace(formats::testing::openPackage(sink.takeBytes()));
+            package = &*written;
+            anchors = patcher.anchors();
+            PptxPatcher::settle(*std::const_pointer_cast<PptxAnchors>(anchors), *package, nullptr);
+            saved = current;
+        }
+        // The slide's tree as opened went as soon as the patch opened the slide.
+        EXPECT_TRUE(asOpened.expired());
+
+        // The next save finds the slide's shape by its place in the text.
+        const auto objects = saved.objectsUnder(*saved.slides().front());
+        ASSERT_EQ(std::distance(objects.begin(), objects.end()), 2);
+        const auto object = *objects.begin();
+        ASSERT_TRUE(object->base().frame);
+        const auto& frame = *object->base().frame;
+        const model::Presentation next = edited(saved, {object->withFrame(frame.copyWith({.x = frame.x() + 360000}))});
+        PptxPatcher again(*package, anchors, saved, next, diffOf(saved, next), {});
+        const PackageEdit edit = again.patch();
+        ASSERT_TRUE(edit.replacedNames().contains(slidePart));
+        const QString xml = QString::fromUtf8(*edit.replacement(edit.existingName(slidePart)));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<a:off x=\"") + QString::number(frame.x() + 360000) + u'"'))
+            << qPrintable(xml);
+        EXPECT_EQ(xml.count(QStringLiteral("<p:sp>")), textOf(*package, slidePart).count(QStringLiteral("<p:sp>")));
     }
 }
 

@@ -68,6 +68,13 @@ void XmlCopies::appendCanonical(QString& out, const XElement& element)
 
 XElementPtr XmlCopies::parseIn(const XElement& root, const QString& markup, const FormatLimits& limits)
 {
+    const XmlPart parsed = readIn(root, markup, limits);
+    const XElement* first = parsed.root() ? parsed.root()->firstElement() : nullptr;
+    return first ? first->copy() : XElementPtr{};
+}
+
+XmlPart XmlCopies::readIn(const XElement& root, const QString& markup, const FormatLimits& limits)
+{
     QString text = QStringLiteral("<w");
     for (const XAttribute& attribute : root.attributes()) {
         if (!attribute.isNamespaceDeclaration())
@@ -79,9 +86,7 @@ XElementPtr XmlCopies::parseIn(const XElement& root, const QString& markup, cons
         text += u' ' + attribute.name() + QStringLiteral("=\"") + value + u'"';
     }
     text += u'>' + markup + QStringLiteral("</w>");
-    const XmlPart parsed = XmlPart::parse(QStringLiteral("fragment.xml"), text.toUtf8(), limits);
-    const XElement* first = parsed.root() ? parsed.root()->firstElement() : nullptr;
-    return first ? first->copy() : XElementPtr{};
+    return XmlPart::parse(QStringLiteral("fragment.xml"), text.toUtf8(), limits);
 }
 
 } // namespace pellavo::formats

@@ -8,6 +8,7 @@ class QString;
 namespace pellavo::formats {
 
 struct FormatLimits;
+class XmlPart;
 
 struct XmlCopies {
     // A deep copy made in memory: XElement::copy().
@@ -27,6 +28,9 @@ struct XmlCopies {
     // markup only uses resolve. Null when it holds no element; PackageRejected
     // for markup that does not parse.
     [[nodiscard]] static XElementPtr parseIn(const XElement& root, const QString& markup, const FormatLimits& limits);
+    // The same markup read as it stands, inside a "w" element declaring the
+    // root's namespaces: its elements keep their namespaces as read.
+    [[nodiscard]] static XmlPart readIn(const XElement& root, const QString& markup, const FormatLimits& limits);
 };
 
 } // namespace pellavo::formats

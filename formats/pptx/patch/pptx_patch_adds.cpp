@@ -404,6 +404,8 @@ bool PptxPatcher::isRewritableDiagram(const QString& diagramId)
     if (!diagram || ownKinds.contains(diagram->diagramKind()) || m_newElements.contains(diagramId))
         return false;
     const XElement* const* anchored = m_baselineAnchors->elements.find(diagramId);
+    if (anchored && !*anchored)
+        return isP(earlyAnchored(PptxAnchors::WrittenAnchor::Map::element, diagramId), u"graphicFrame");
     return anchored && isP(*anchored, u"graphicFrame");
 }
 

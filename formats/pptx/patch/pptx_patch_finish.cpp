@@ -244,12 +244,15 @@ void PptxPatcher::finish()
         if (isRemoved(name) || !part->changed())
             continue;
         m_report.replaced.insert(name);
-        const auto* anchored = base.parts.find(name);
-        if (anchored && (*anchored)->root() && m_lazyRoots.count((*anchored)->root())
+        // A slide whose tree as opened went when the patch opened it.
+        const auto early = m_early.find(name);
+        const auto* anchored = early == m_early.end() ? base.parts.find(name) : nullptr;
+        if ((early != m_early.end() || (anchored && (*anchored)->root() && m_lazyRoots.count((*anchored)->root())))
             && part->source().encoding == XmlEncoding::utf8) {
-            const XNode* opened = &(*anchored)->document();
-            std::optional<PptxAnchors::WrittenPart> starts = releaseOpened(name);
-            if (starts) {
+            const XNode* opened = anchored ? &(*anchored)->document() : nullptr;
+            std::optional<PptxAnchors::WrittenPart> starts =
+                anchored ? releaseOpened(name) : std::optional<PptxAnchors::WrittenPart>(early->second.starts);
+            if (starts && anchored) {
                 opened = nullptr;
                 returnFreedPages(part->source().units().size());
             }
@@ -622,6 +625,16 @@ void PptxPatcher::finish()
             next->paragraphs.put(key, std::move(kept));
         }
     }
+    // A slide let go early that the patch left as it was is not written: its
+    // anchors wait at their places in its text, to be settled over the
+    // written package like those of the parts written.
+    for (const auto& [name, early] : m_early) {
+        const auto* part = m_parts.find(name);
+        if (isRemoved(name) || (part && (*part)->changed()))
+            continue;
+        next->parts.eraseIf([&name](const QString& held) { return held == name; });
+        next->unsettled.push_back(early.starts);
+    }
     m_anchors = std::move(next);
 }
 
@@ -664,6 +677,66 @@ std::optional<PptxAnchors::WrittenPart> PptxPatcher::releaseOpened(const QString
     opened.forgetPartIndex();
     opened.unsettled.push_back(part);
     return part;
+}
+
+bool PptxPatcher::releaseEarly(const QString& partName)
+{
+    auto& opened = *std::const_pointer_cast<PptxAnchors>(m_baselineAnchors);
+    const auto* held = opened.parts.find(partName);
+    if (!held || !*held || !(*held)->root() || (*held)->source().encoding != XmlEncoding::utf8)
+        return false;
+    const int64_t units = (*held)->source().units().size();
+    // Only the part of a slide the patch keeps: a slide removed is retired
+    // with its tree as opened.
+    bool kept = false;
+    for (const model::Ref<model::Slide>& slide : m_current.slides()) {
+        const QString* part = opened.partOf.find(slide->id());
+        if (part && *part == partName && m_baseline.find<model::Slide>(slide->id())) {
+            kept = true;
+            break;
+        }
+    }
+    if (!kept)
+        return false;
+
+    const XNode* document = &(*held)->document();
+    const auto in = [document](const XElement* element) { return element && documentOf(element) == document; };
+    EarlyPart early;
+    early.objectOfShape = std::make_shared<std::unordered_map<QString, QString>>();
+    early.paragraphKeys = std::make_shared<std::unordered_map<QString, std::vector<int>>>();
+    for (const auto& [key, element] : opened.elements) {
+        if (!in(element))
+            continue;
+        early.elements.emplace(key, element->start());
+        if (const auto shapeId = shapeIdOf(*element))
+            early.objectOfShape->emplace(*shapeId, key);
+    }
+    for (const auto& [key, element] : opened.textBodies)
+        if (in(element))
+            early.textBodies.emplace(key, element->start());
+    for (const auto& [key, element] : opened.styles) {
+        if (!in(element))
+            continue;
+        early.styles.emplace(key, element->start());
+        early.styleCopies.emplace(key, element->copy());
+    }
+    for (const auto& [key, list] : opened.paragraphs) {
+        if (list.empty() || !in(list.front().second))
+            continue;
+        std::vector<std::pair<int, int64_t>> places;
+        places.reserve(list.size());
+        for (const auto& [paragraphKey, element] : list)
+            places.emplace_back(paragraphKey, element ? element->start() : -1);
+        early.paragraphs.emplace(key, std::move(places));
+        early.paragraphKeys->emplace(key, PptxTargetIndex::paragraphKeys(&list));
+    }
+    std::optional<PptxAnchors::WrittenPart> starts = releaseOpened(partName);
+    if (!starts)
+        return false;
+    early.starts = std::move(*starts);
+    m_early.emplace(partName, std::move(early));
+    returnFreedPages(units);
+    return true;
 }
 
 void PptxPatcher::release(PptxAnchors& opened, PptxAnchors& next)

@@ -128,7 +128,8 @@ XElementPtr PptxPatcher::fragmentOf(const model::PreservedObject& object, const 
     if (extras.format() != model::SourceFormat::pptx || !markup || !sourcePart)
         refuse(id, refusal);
     const ZipEntry* entry = m_package.entry(*sourcePart);
-    if (!m_baselineAnchors->parts.contains(*sourcePart) || !entry || isRemoved(entry->name))
+    if ((!m_baselineAnchors->parts.contains(*sourcePart) && !m_early.count(*sourcePart)) || !entry
+        || isRemoved(entry->name))
         refuse(id, refusal);
     XElement* sourceRoot = partRoot(*sourcePart);
     if (!sourceRoot)

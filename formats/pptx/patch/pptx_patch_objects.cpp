@@ -373,7 +373,13 @@ void PptxPatcher::patchStyle(XElement& element, const SlideObject& after)
         return;
     }
     const XElement* const* anchored = m_baselineAnchors->styles.find(*styleId);
-    if (!anchored || !*anchored)
+    // A style of a slide whose tree as opened went early was copied first.
+    const XElement* source = anchored ? *anchored : nullptr;
+    if (anchored && !source) {
+        if (EarlyPart* early = earlyPartOf(PptxAnchors::WrittenAnchor::Map::style, *styleId))
+            source = early->styleCopies.at(*styleId).get();
+    }
+    if (!source)
         refuse(after.id(), QStringLiteral("links.style"));
     XOrder order;
     if (isP(&element, u"sp"))
@@ -384,7 +390,7 @@ void PptxPatcher::patchStyle(XElement& element, const SlideObject& after)
         order = PptxOrder::cxnSp();
     else
         refuse(after.id(), QStringLiteral("links.style"));
-    XElementPtr copy = (*anchored)->copy();
+    XElementPtr copy = source->copy();
     if (present)
         element.replaceChild(*present, std::move(copy));
     else

@@ -11,6 +11,7 @@
 #include "formats/pptx/write/pptx_part_writer.h"
 #include "formats/pptx/write/pptx_relations.h"
 #include "formats/pptx/write/pptx_write.h"
+#include "formats/xml/xml_copies.h"
 #include "model/document/presentation.h"
 #include "model/media/media_item.h"
 #include "model/document/slide.h"
@@ -101,6 +102,63 @@ bool isUnder(const XNode* node, const XNode* top)
         if (node == top)
             return true;
     return false;
+}
+
+// The relationship ids a part whose tree as opened went may have lost: its
+// working tree is walked from the root down through the elements the patch
+// changed. The markup an element had, less the elements it still holds
+// that were read from the text, is read again (a start tag, an end tag and
+// what the patch took out, whatever the size of the part); what it mentions
+// and the working tree no longer does may be gone. None when nothing can be
+// gone; every id the part held, so that the caller compares the whole part,
+// when the old markup cannot be read so.
+std::optional<std::set<QString>> lostByEarlyPart(const XElement& root, const FormatLimits& limits)
+{
+    const XSource& text = root.source();
+    std::set<QString> lost;
+    std::set<QString> present;
+    std::vector<const XElement*> stack{&root};
+    std::vector<std::pair<int64_t, int64_t>> holes;
+    while (!stack.empty()) {
+        const XElement* now = stack.back();
+        stack.pop_back();
+        relsIdsInto(*now, present);
+        holes.clear();
+        for (const auto& child : now->childNodes()) {
+            const auto* c = child->tryAs<XElement>();
+            if (!c)
+                continue;
+            if (c->start() < 0 || &c->source() != &text) {
+                relsIdsInto(*c, present, true);
+                continue;
+            }
+            holes.emplace_back(c->start(), c->end());
+            if (c->changed() || c->descendantChanged())
+                stack.push_back(c);
+        }
+        std::sort(holes.begin(), holes.end());
+        QString old;
+        int64_t at = now->start();
+        for (const auto& [from, to] : holes) {
+            // A child moved in from elsewhere: its ids are not where they were.
+            if (from < at || to > now->end())
+                return std::nullopt;
+            old += text.stretch(at, from);
+            at = to;
+        }
+        old += text.stretch(at, now->end());
+        try {
+            const XmlPart read = XmlCopies::readIn(root, old, limits);
+            if (!read.root())
+                return std::nullopt;
+            relsIdsInto(*read.root(), lost, true);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    for (const QString& id : present)
+        lost.erase(id);
+    return lost;
 }
 
 // "ppt/slides/_rels/slide3.xml.rels" gives "ppt/slides/slide3.xml"; none for
@@ -516,6 +574,19 @@ void PptxPatcher::dropUnreferenced()
     // tree and not the new, can be gone. False means none is gone; true sends
     // the part to the whole comparison below.
     const auto mayHaveLost = [this](const QString& name, const XmlPart& part) {
+        // A slide whose tree as opened went early is walked against a tree
+        // read anew from the text both came from, built only where walked.
+        if (m_early.count(name)) {
+            if (!part.root() || part.root()->start() < 0)
+                return true;
+            std::optional<std::set<QString>> lost = lostByEarlyPart(*part.root(), m_package.limits());
+            if (!lost)
+                return true;
+            for (const auto& [keptPart, keptId] : m_keptRelationships)
+                if (keptPart == name)
+                    lost->erase(keptId);
+            return !lost->empty();
+        }
         const auto* anchored = m_baselineAnchors->parts.find(name);
         if (!anchored || !(*anchored)->root() || !part.root())
             return true;

@@ -234,10 +234,25 @@ void PptxPatcher::patchTiming(const QString& slideId, const QString& partName, X
         const XElement* element = elementOf(objectId);
         return element ? shapeIdOf(*element) : std::nullopt;
     };
-    const PptxTargetIndex index = PptxTargetIndex::fromAnchors(*m_baselineAnchors, partName);
-    const auto anchored = [this, &partName](const QString& objectId) {
+    // A slide whose tree as opened went early answers from what was kept of it then.
+    const auto early = m_early.find(partName);
+    const PptxTargetIndex index = early == m_early.end()
+        ? PptxTargetIndex::fromAnchors(*m_baselineAnchors, partName)
+        : PptxTargetIndex(
+              [shapes = early->second.objectOfShape](QStringView shapeId) -> std::optional<QString> {
+                  const auto found = shapes->find(shapeId.toString());
+                  return found == shapes->end() ? std::nullopt : std::optional<QString>(found->second);
+              },
+              [keys = early->second.paragraphKeys, this](QStringView modelId) {
+                  const auto found = keys->find(modelId.toString());
+                  return found != keys->end() ? found->second
+                                              : PptxTargetIndex::paragraphKeys(m_baselineAnchors->paragraphs.find(modelId));
+              });
+    const auto anchored = [this, &partName, &early](const QString& objectId) {
+        if (early != m_early.end())
+            return early->second.elements.count(objectId) != 0;
         const XElement* const* element = m_baselineAnchors->elements.find(objectId);
-        return element && m_baselineAnchors->partNameOf(**element) == partName;
+        return element && *element && m_baselineAnchors->partNameOf(**element) == partName;
     };
     PptxTimingWriter writer(names, model::AnimationCatalog::standard());
     try {

@@ -70,7 +70,7 @@ XElement* PptxPatcher::liveTextBody(const QString& textId)
     if (const XElementPtr* made = m_newBodies.find(textId))
         return made->get();
     if (const XElement* const* anchored = m_baselineAnchors->textBodies.find(textId))
-        return working(*anchored);
+        return *anchored ? working(*anchored) : earlyAnchored(PptxAnchors::WrittenAnchor::Map::textBody, textId);
     return nullptr;
 }
 
@@ -99,6 +99,11 @@ std::vector<std::pair<int, XElement*>> PptxPatcher::sourceParagraphs(const QStri
     if (const auto* made = m_newParagraphs.find(textId)) {
         for (const auto& [key, element] : *made)
             out.emplace_back(key, element.get());
+        return out;
+    }
+    if (EarlyPart* early = earlyPartOf(PptxAnchors::WrittenAnchor::Map::paragraph, textId)) {
+        for (const auto& [key, at] : early->paragraphs.at(textId))
+            out.emplace_back(key, at < 0 ? nullptr : earlyWorkingAt(*early, at));
         return out;
     }
     if (const auto* anchored = m_baselineAnchors->paragraphs.find(textId))

@@ -19,10 +19,6 @@ namespace {
 
 const QString kForeignAnchors = QStringLiteral("as âncoras não são deste pacote");
 
-// A working tree read from the anchored tree's text leaves the children of
-// its deep elements unbuilt from this length on, and of any element that long.
-constexpr int64_t kWorkingDeferLength = int64_t(64) << 10;
-
 // Whether the package entry holds the very bytes kept: a stream kept as it
 // lies in the entry is compared as it is, without inflating either side.
 bool entryHolds(const Package& package, const QString& name, const PackedBytes& kept)
@@ -89,6 +85,8 @@ PackageEdit PptxPatcher::patch()
         m_anchors = m_baselineAnchors;
         return *m_edit;
     }
+
+    releaseTouchedSlides();
 
     std::vector<const model::EntityDiff*> objects;
     std::vector<const model::EntityDiff*> slides;
@@ -178,8 +176,19 @@ XmlPart& PptxPatcher::openPart(const QString& entryName)
         // is read from the same decoded text, not from a second copy of it.
         // Its elements are built as the patch reaches them, so that a part the
         // reader read whole is not read whole a second time to move one shape.
-        part = std::make_shared<XmlPart>(XmlPart::parse(entryName, (*anchored)->source(), (*anchored)->keptBytes(),
-                                                        m_package.limits(), kWorkingDeferLength));
+        // A slide's tree as opened goes before the working tree is built: its
+        // anchors are then found by their places in the text both share.
+        const XmlSourceText source = (*anchored)->source();
+        const PackedBytes bytes = (*anchored)->keptBytes();
+        const bool early = m_releasingEarly && releaseEarly(entryName);
+        part = std::make_shared<XmlPart>(
+            XmlPart::parse(entryName, source, bytes, m_package.limits(), kWorkingDeferLength));
+        if (early) {
+            m_early.at(entryName).root = part->root();
+            XmlPart& result = *part;
+            m_parts.put(entryName, std::move(part));
+            return result;
+        }
         sameBytes = true;
     } else {
         part = std::make_shared<XmlPart>(m_package.readXml(entryName));
@@ -198,6 +207,28 @@ XmlPart& PptxPatcher::openPart(const QString& entryName)
     XmlPart& result = *part;
     m_parts.put(entryName, std::move(part));
     return result;
+}
+
+void PptxPatcher::releaseTouchedSlides()
+{
+    std::set<QString> parts;
+    for (const model::EntityDiff& entry : m_diff.entries()) {
+        const XElement* const* element = entry.before ? m_baselineAnchors->elements.find(entry.id) : nullptr;
+        if (!element || !*element)
+            continue;
+        if (std::optional<QString> part = m_baselineAnchors->partNameOf(**element))
+            parts.insert(std::move(*part));
+    }
+    m_releasingEarly = true;
+    try {
+        for (const QString& part : parts)
+            if (!m_parts.contains(part) && m_package.contains(part))
+                openPart(part);
+    } catch (...) {
+        m_releasingEarly = false;
+        throw;
+    }
+    m_releasingEarly = false;
 }
 
 XElement* PptxPatcher::pairedOf(const XElement* element)
@@ -263,6 +294,77 @@ XElement* PptxPatcher::working(const XElement* element)
     throw XmlStateError(kForeignAnchors.toStdString());
 }
 
+PptxPatcher::EarlyPart* PptxPatcher::earlyPartOf(PptxAnchors::WrittenAnchor::Map map, const QString& key)
+{
+    using Map = PptxAnchors::WrittenAnchor::Map;
+    for (auto& [name, early] : m_early) {
+        const bool holds = map == Map::element ? early.elements.count(key) != 0
+            : map == Map::textBody             ? early.textBodies.count(key) != 0
+            : map == Map::style                ? early.styles.count(key) != 0
+                                               : early.paragraphs.count(key) != 0;
+        if (holds)
+            return &early;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The working element that starts at `at` in the text its tree was read
+// from: looked up once per place, down the levels holding it; a wide level
+// is searched by its children's starts, sorted when first reached.
+XElement* workingAtPlace(XElement* root, int64_t at, std::unordered_map<int64_t, XElement*>& found,
+                         std::unordered_map<const XElement*, std::vector<XElement*>>& levels)
+{
+    if (const auto known = found.find(at); known != found.end())
+        return known->second;
+    XElement* element = root;
+    while (element && element->start() != at) {
+        if (element->start() < 0 || element->start() > at || element->end() <= at) {
+            element = nullptr;
+            break;
+        }
+        XElement* inside = nullptr;
+        if (element->childCount() > PptxAnchors::kWideLevel) {
+            auto [level, first] = levels.try_emplace(element);
+            if (first)
+                level->second = PptxAnchors::childrenByStart(*element);
+            const auto after = std::upper_bound(level->second.begin(), level->second.end(), at,
+                                                [](int64_t start, const XElement* e) { return start < e->start(); });
+            if (after != level->second.begin() && (*(after - 1))->end() > at)
+                inside = *(after - 1);
+        } else {
+            for (const XNodePtr& node : element->childNodes()) {
+                auto* child = node->tryAs<XElement>();
+                if (child && child->start() >= 0 && child->start() <= at && at < child->end()) {
+                    inside = child;
+                    break;
+                }
+            }
+        }
+        element = inside;
+    }
+    found.emplace(at, element);
+    return element;
+}
+
+} // namespace
+
+XElement* PptxPatcher::earlyWorkingAt(EarlyPart& early, int64_t at)
+{
+    return workingAtPlace(early.root, at, early.found, early.levels);
+}
+
+XElement* PptxPatcher::earlyAnchored(PptxAnchors::WrittenAnchor::Map map, const QString& key)
+{
+    using Map = PptxAnchors::WrittenAnchor::Map;
+    EarlyPart* early = earlyPartOf(map, key);
+    if (!early || map == Map::paragraph)
+        return nullptr;
+    const auto& places = map == Map::element ? early->elements : map == Map::textBody ? early->textBodies : early->styles;
+    return earlyWorkingAt(*early, places.at(key));
+}
+
 XElement* PptxPatcher::elementOf(const QString& entityId)
 {
     if (m_removedIds.count(entityId))
@@ -270,7 +372,7 @@ XElement* PptxPatcher::elementOf(const QString& entityId)
     if (const auto* made = m_newElements.find(entityId))
         return made->get();
     if (const auto* anchored = m_baselineAnchors->elements.find(entityId))
-        return working(*anchored);
+        return *anchored ? working(*anchored) : earlyAnchored(PptxAnchors::WrittenAnchor::Map::element, entityId);
     return nullptr;
 }
 

@@ -209,6 +209,10 @@ public:
     // element `level` (paired already), as those children stood when the
     // level was first reached; null for none.
     XElement* pairedChildAt(const XElement* level, int64_t start);
+    // The working element an anchor of a part let go early stood for: the
+    // entity's element, text body or style (by key); null when the key is of
+    // no such part.
+    XElement* earlyAnchored(PptxAnchors::WrittenAnchor::Map map, const QString& key);
     // The live element of an entity: none once removed, the one written by
     // this patch, else the anchored one's working counterpart.
     XElement* elementOf(const QString& entityId);
@@ -589,6 +593,35 @@ private:
     // once more, and the same places are returned for the next anchors. None,
     // and nothing let go, when an anchor has no place in the text.
     std::optional<PptxAnchors::WrittenPart> releaseOpened(const QString& partName);
+    // Lets the open document's tree of a slide part go as the part is opened,
+    // before any of its working tree is built, so the two are never held at
+    // once; what the patch reads of the tree as opened is kept first (see
+    // EarlyPart). False, and nothing let go, when the part cannot be.
+    bool releaseEarly(const QString& partName);
+    // Opens the slide parts the changes lie on before any step of the patch
+    // reads them, letting each one's tree as opened go (releaseEarly): no
+    // element of those trees is handed out before they go.
+    void releaseTouchedSlides();
+
+    // What the patch needs of a part whose tree as opened went early: the
+    // anchors by their places in the text both trees were read from, the
+    // timing targets as the part was opened, and copies of its styles.
+    struct EarlyPart {
+        PptxAnchors::WrittenPart starts;
+        XElement* root = nullptr; // of the working tree, once read
+        std::unordered_map<QString, int64_t> elements, textBodies, styles;
+        std::unordered_map<QString, std::vector<std::pair<int, int64_t>>> paragraphs;
+        std::shared_ptr<std::unordered_map<QString, QString>> objectOfShape; // first anchored keeps the id
+        std::shared_ptr<std::unordered_map<QString, std::vector<int>>> paragraphKeys;
+        std::unordered_map<QString, XElementPtr> styleCopies;
+        // Places already looked up, and the wide levels' children by start.
+        std::unordered_map<int64_t, XElement*> found;
+        std::unordered_map<const XElement*, std::vector<XElement*>> levels;
+    };
+    // The early part holding an anchor of that map and key, or null.
+    EarlyPart* earlyPartOf(PptxAnchors::WrittenAnchor::Map map, const QString& key);
+    // The working element starting at the place `at` of the early part's text; null for none.
+    static XElement* earlyWorkingAt(EarlyPart& early, int64_t at);
 
     // The slide list: p:sldId elements of the working presentation part to slide ids.
     std::vector<std::pair<XElement*, QString>> slideListIds();
@@ -613,6 +646,11 @@ private:
     // a quarter of a million shapes costs a sorted list, not a pair per shape.
     std::unordered_set<const XElement*> m_lazyRoots;
     PptxAnchors::LevelStarts m_pairedLevels;
+    std::map<QString, EarlyPart> m_early;
+    bool m_releasingEarly = false;
+    // A working tree read from the anchored tree's text leaves the children of
+    // its deep elements unbuilt from this length on, and of any element that long.
+    static constexpr int64_t kWorkingDeferLength = int64_t(64) << 10;
     OrderedTextMap<std::unique_ptr<Rels>> m_relsByPart;
     OrderedTextMap<XElementPtr> m_newParts;
     OrderedTextMap<QString> m_newContentTypes;
