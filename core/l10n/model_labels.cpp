@@ -424,6 +424,14 @@ QString chartGroupingLabel(const C& texts, model::ChartGrouping grouping)
     return QString();
 }
 
+QString chartGroupingLabelFor(const C& texts, model::ChartType type, model::ChartGrouping grouping)
+{
+    const bool drawnFromZero = type == model::ChartType::line || type == model::ChartType::area;
+    if (drawnFromZero && grouping == model::ChartGrouping::clustered)
+        return texts.chartGroupingStandard();
+    return chartGroupingLabel(texts, grouping);
+}
+
 QString legendPositionLabel(const C& texts, model::LegendPosition position)
 {
     using model::LegendPosition;

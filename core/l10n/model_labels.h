@@ -70,6 +70,10 @@ class PellavoCoreLocalizations;
 
 [[nodiscard]] QString chartTypeLabel(const PellavoCoreLocalizations& texts, model::ChartType type);
 [[nodiscard]] QString chartGroupingLabel(const PellavoCoreLocalizations& texts, model::ChartGrouping grouping);
+// The grouping as a chart of type offers it: a line or area chart's series that
+// are neither stacked nor side by side are its "Standard" ones.
+[[nodiscard]] QString chartGroupingLabelFor(const PellavoCoreLocalizations& texts, model::ChartType type,
+                                            model::ChartGrouping grouping);
 [[nodiscard]] QString legendPositionLabel(const PellavoCoreLocalizations& texts, model::LegendPosition position);
 [[nodiscard]] QString dataLabelPositionLabel(const PellavoCoreLocalizations& texts, model::DataLabelPosition position);
 

@@ -248,6 +248,7 @@ QWidget* appearanceSection(QWidget* context, ux::UxSettingsFormController<Deskto
                               ox::OxThemeMode::scheduled})
         mode.items.push_back({int(m), themeModeLabel(*t, m)});
     mode.onChanged = edit([](DesktopSeeds& s, int v) { s.themeMode = ox::OxThemeMode(v); });
+    mode.fitsEveryItem = true;
     const QString tag = appLocaleNameOf(context);
     column->addWidget(settingsFormRow(QStringLiteral("settings-theme"), t->themeLabel(),
                               themeModeHint(*t, seeds.themeMode, hoursAndMinutes(tag, 8), hoursAndMinutes(tag, 18)),

@@ -9,7 +9,8 @@ namespace pellavo::desktop {
 
 QWidget* settingsFormRow(const QString& key, const QString& label, const QString& description, QWidget* control)
 {
-    auto* row = new ux::UxFormRow({.label = label, .description = description, .labelWidth = 220}, control);
+    auto* row = new ux::UxFormRow(
+        {.label = label, .description = description, .labelWidth = 220, .controlAtTop = true}, control);
     row->setObjectName(key);
     return row;
 }

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace pellavo::desktop {
 
-// A form row (label column 220 wide) holding `control`, keyed `key`.
+// A form row (label column 220 wide) holding `control` level with its label,
+// whatever the length of the description, keyed `key`.
 [[nodiscard]] QWidget* settingsFormRow(const QString& key, const QString& label, const QString& description,
                                        QWidget* control);
 // One pixel in the palette's divider colour at `context`.

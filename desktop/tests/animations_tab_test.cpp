@@ -38,6 +38,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+
 #include <gtest/gtest.h>
 
 namespace animations_tab_test {
@@ -484,6 +487,70 @@ TEST(AnimationsTab, TheTimelinesStepTitleAndThePropertiesLabelsFollowTheTheme)
     ASSERT_NE(before, dark.foreground);
     EXPECT_EQ(title->props().color, dark.foreground);
     EXPECT_EQ(colourOf(duration), dark.textMuted);
+}
+
+} // namespace animations_tab_test
+
+namespace animations_tab_test {
+
+namespace {
+
+// A timeline bar as it shows: the grey its chip is filled with (the most common
+// one inside its outline) and how many pixels of its name stand out from it.
+struct ChipLook {
+    int fill = -1;
+    int standingOut = 0;
+};
+
+ChipLook chipLookOf(QWidget* bar)
+{
+    const QImage shot = bar->grab().toImage();
+    std::array<int, 256> counts{};
+    for (int y = 3; y < shot.height() - 3; ++y)
+        for (int x = 3; x < shot.width() - 3; ++x)
+            ++counts[size_t(qGray(shot.pixel(x, y)))];
+    ChipLook look;
+    look.fill = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    for (int grey = 0; grey < 256; ++grey)
+        if (std::abs(grey - look.fill) > 100)
+            look.standingOut += counts[size_t(grey)];
+    return look;
+}
+
+} // namespace
+
+// The timeline's bar is a chip of the theme in force: light in the light theme,
+// dark once the window turns dark while it shows, and its name reads on it
+// selected or not.
+TEST(AnimationsTab, TheTimelinesBarIsAChipOfTheThemeShownAfterItWasMade)
+{
+    Panel panel({fade("e1")});
+    panel.animations().select({});
+    settle();
+    ASSERT_TRUE(panel.animations().selection.value().isEmpty());
+    auto* bar = panel.find<QWidget>("barra-e1");
+    ASSERT_TRUE(bar);
+    const ChipLook light = chipLookOf(bar);
+    EXPECT_GT(light.fill, 150) << "a light chip in the light theme";
+    EXPECT_GT(light.standingOut, 10) << "its name reads";
+
+    showDark(panel.tab);
+    settle();
+    bar = panel.find<QWidget>("barra-e1");
+    ASSERT_TRUE(bar);
+    const ChipLook dark = chipLookOf(bar);
+    EXPECT_LT(dark.fill, 90) << "a dark chip once the theme is dark";
+    EXPECT_GT(dark.standingOut, 10) << "its name reads";
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    settle();
+    ASSERT_TRUE(panel.animations().selection.value().contains("e1"));
+    bar = panel.find<QWidget>("barra-e1");
+    ASSERT_TRUE(bar);
+    const ChipLook chosen = chipLookOf(bar);
+    EXPECT_LT(chosen.fill, 120) << "the selected chip is tinted, not lit up";
+    EXPECT_NE(chosen.fill, dark.fill) << "the selection shows";
+    EXPECT_GT(chosen.standingOut, 10) << "its name reads";
 }
 
 } // namespace animations_tab_test

@@ -6,6 +6,7 @@
 #include "desktop/features/charts/chart_commands.h"
 
 #include "desktop/features/charts/chart_editor.h"
+#include "desktop/features/charts/chart_edits.h"
 #include "desktop/features/diagrams/diagram_commands.h"
 #include "desktop/features/diagrams/diagram_editor.h"
 #include "desktop/features/properties/text_scale.h"
@@ -476,6 +477,64 @@ TEST(ChartOptionsForm, RowsFollowTheTypeAndTheModelKeepsWhatIsHidden)
     f.settle();
     EXPECT_EQ(f.find<ux::UxTextField>(QStringLiteral("chart-axis-min-y"))->controller()->text(), QStringLiteral("2.5"));
     EXPECT_EQ(f.form->state().model().title, QStringLiteral(" Sales "));
+}
+
+TEST(ChartOptionsForm, LineAndAreaChartsOfferTheirOwnVariationsFromTheKeyboard)
+{
+    Form f(ChartType::column);
+    ASSERT_NE(f.form, nullptr);
+    // Opens a drop-down of the form from the keyboard's focus, moves down and takes
+    // the highlighted row with Return, as a person picks a row.
+    const auto pick = [&](const QString& name, int downs) {
+        auto* box = f.find<ux::UxDropdown>(name);
+        ASSERT_NE(box, nullptr) << name.toStdString();
+        box->setFocus();
+        spinUntil([&] { return box->hasFocus(); });
+        box->toggle();
+        spinUntil([&] { return box->isMenuOpen(); }, 2000);
+        ASSERT_TRUE(box->isMenuOpen()) << name.toStdString();
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        f.settle();
+    };
+    const auto variations = [&] {
+        QStringList labels;
+        if (auto* box = f.find<ux::UxDropdown>(QStringLiteral("chart-variation")))
+            for (const auto& item : box->dropdownProps().items)
+                labels << item.label;
+        return labels;
+    };
+    const auto typeIndex = [&](ChartType type) {
+        const auto& items = f.find<ux::UxDropdown>(QStringLiteral("chart-type"))->dropdownProps().items;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].value.toInt() == int(type))
+                return int(i);
+        return -1;
+    };
+    const QStringList bars{QStringLiteral("Clustered"), QStringLiteral("Stacked"), QStringLiteral("100% stacked")};
+    const QStringList fromZero{QStringLiteral("Standard"), QStringLiteral("Stacked"), QStringLiteral("100% stacked")};
+    EXPECT_EQ(variations(), bars);
+    const struct {
+        ChartType type;
+        QStringList offered;
+    } steps[] = {{ChartType::line, fromZero}, {ChartType::area, fromZero}, {ChartType::bar, bars}, {ChartType::line, fromZero}};
+    ChartType shown = ChartType::column;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(int(step.type));
+        const int from = typeIndex(shown), to = typeIndex(step.type);
+        ASSERT_GE(to, 0);
+        pick(QStringLiteral("chart-type"), to - from + (to < from ? int(chartTypesOffered().size()) : 0));
+        ASSERT_EQ(f.form->state().model().type, step.type);
+        shown = step.type;
+        EXPECT_EQ(variations(), step.offered);
+    }
+    // The first row is the one a line chart that neither stacks nor spreads its
+    // series has; the others still stack it.
+    EXPECT_EQ(f.find<ux::UxDropdown>(QStringLiteral("chart-variation"))->shownText(), QStringLiteral("Standard"));
+    pick(QStringLiteral("chart-variation"), 1);
+    EXPECT_EQ(f.form->state().model().grouping, pellavo::model::ChartGrouping::stacked);
+    EXPECT_EQ(f.find<ux::UxDropdown>(QStringLiteral("chart-variation"))->shownText(), QStringLiteral("Stacked"));
 }
 
 TEST(ChartOptionsForm, ADoughnutOffersNoLabelPositionAndSliceColoursReset)

@@ -5,6 +5,7 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
+#include "model/objects/chart_object.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/image_object.h"
 #include "model/style/fill.h"
@@ -52,6 +53,12 @@ Ref<ConnectorObject> wire(const QString& id, double y)
 {
     return makeRef<ConnectorObject>(id, real::baseIn(QStringLiteral("s1"), pts(10, y, 200, 0)),
                                     ConnectorKind::straight, std::vector<int64_t>{}, std::nullopt, std::nullopt);
+}
+
+Ref<ChartObject> chart(const QString& id)
+{
+    return makeRef<ChartObject>(id, real::baseIn(QStringLiteral("s1"), pts(10, 200, 240, 160)),
+                                makeRef<ChartModel>(ChartModel{}));
 }
 
 Ref<ImageObject> photo(const QString& id)
@@ -200,7 +207,11 @@ TEST(ContextToolbarText, TypedSizesReadCommasAndStayWithinOneToFourThousand)
 } // namespace context_toolbar_model_test
 
 #include "desktop/features/context_toolbar/context_toolbar.h"
+#include "engine/editor/scene/editor_scene.h"
+#include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/toolbar/ux_toolbar_items.h"
+
+#include <QTest>
 
 namespace context_toolbar_model_test {
 
@@ -229,6 +240,61 @@ TEST(ContextToolbarView, RebuildsForTheSelectionAndAppliesAChoice)
             return fresh && fresh->shownText() == QStringLiteral("3 pt");
         },
         5000);
+    EXPECT_EQ(tab.undoSteps(), 1u);
+}
+
+// A chart draws its lines from its own model, so the row offers it no line
+// controls; beside a shape they are back, and a width picked from the menu with
+// the mouse reaches the shape and leaves the chart as it was.
+TEST(ContextToolbarView, AChartIsOfferedNoLineAndAShapeBesideItTakesThePickedWidth)
+{
+    Tab tab({chart("k"), box("a", pts(300, 10, 50, 50))});
+    QWidget window;
+    window.resize(1400, 60);
+    auto* bar = new ContextToolbar({.actions = &tab.actions}, &window);
+    bar->resize(1400, 40);
+    window.show();
+    const auto shown = [&](const char* name) {
+        auto* widget = window.findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && widget->isVisibleTo(&window);
+    };
+    const auto chartObject = [&] { return tab.controller.scene()->objectFor(QStringLiteral("k"))->object(); };
+    const Ref<SlideObject> before = chartObject();
+
+    tab.controller.selectIds(ids({"k"}));
+    apptest::spinUntil([&] { return shown("toolbar-shadow"); }, 5000);
+    ASSERT_TRUE(shown("toolbar-shadow")) << "the row is built for the chart";
+    for (const char* line : {"toolbar-stroke", "toolbar-line-width", "toolbar-dash"})
+        EXPECT_FALSE(shown(line)) << line;
+
+    tab.controller.selectIds(ids({"k", "a"}));
+    apptest::spinUntil([&] { return shown("toolbar-line-width"); }, 5000);
+    auto* width = window.findChild<pellavo::ux::UxToolbarDropdown*>(QStringLiteral("toolbar-line-width"));
+    ASSERT_NE(width, nullptr);
+    QTest::mouseClick(width->surface(), Qt::LeftButton);
+    pellavo::ux::UxMenuPanel* menu = nullptr;
+    pellavo::ux::UxMenuEntryView* item = nullptr;
+    apptest::spinUntil(
+        [&] {
+            const auto menus = pellavo::ux::UxContextMenu::openMenus();
+            if (menus.empty())
+                return false;
+            menu = menus.back();
+            for (auto* view : menu->views())
+                if (view->label() == QStringLiteral("3 pt"))
+                    item = view;
+            return item != nullptr;
+        },
+        5000);
+    ASSERT_NE(item, nullptr) << "the menu of widths opens under the pointer";
+    // The menu grows open; a press outside what it shows yet would close it.
+    apptest::spinUntil([&] { return menu->rect().contains(QRect(item->mapTo(menu, QPoint(0, 0)), item->size())); },
+                       5000);
+    QTest::mouseClick(item, Qt::LeftButton);
+    apptest::spinUntil([&] { return tab.undoSteps() == 1u; }, 5000);
+    tab.controller.selectIds(ids({"a"}));
+    EXPECT_EQ(tab.state().strokeWidth, std::optional<int64_t>(38100));
+    EXPECT_EQ(chartObject(), before) << "the chart is not touched";
     EXPECT_EQ(tab.undoSteps(), 1u);
 }
 

@@ -11,6 +11,7 @@
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/forms/ux_form_row.h"
+#include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/settings/ux_settings_form_controller.h"
 #include "ux_kit/settings/ux_settings_layout.h"
 #include "ux_kit/toasts/ux_toast.h"
@@ -326,6 +327,56 @@ TEST(SettingsDialog, AppearanceShowsTheGalleriesOfItsModeAndTheScheduledHours)
     for (QWidget* sample : samples)
         EXPECT_TRUE(sample->objectName().startsWith(QStringLiteral("settings-variant-light-")));
     EXPECT_TRUE(s.named(QStringLiteral("settings-variant-dark-abyss")));
+}
+
+// Each theme mode has a description of its own length; picking modes from the
+// theme drop-down with the mouse leaves the drop-down where it was, as wide as it was.
+TEST(SettingsDialog, TheThemeDropDownKeepsItsPlaceAndWidthWhateverModeIsPicked)
+{
+    OpenSettings s;
+    const auto themeBox = [&]() -> ux::UxDropdown* {
+        auto* row = s.named<ux::UxFormRow>(QStringLiteral("settings-theme"));
+        return row ? qobject_cast<ux::UxDropdown*>(row->child()) : nullptr;
+    };
+    const auto pick = [&](ox::OxThemeMode mode) {
+        ux::UxDropdown* box = themeBox();
+        ASSERT_TRUE(box);
+        QString label;
+        for (const auto& item : box->dropdownProps().items)
+            if (item.value.toInt() == int(mode))
+                label = item.label;
+        ASSERT_FALSE(label.isEmpty());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+        spinUntil([&] { return box->menu() != nullptr; }, 2000);
+        ASSERT_TRUE(box->menu()) << "the click opens the menu";
+        ux::UxMenuEntryView* row = nullptr;
+        for (auto* view : box->menu()->views())
+            if (view->label() == label)
+                row = view;
+        ASSERT_TRUE(row) << label.toStdString();
+        // The menu grows open; a press outside what it shows yet would close it.
+        ux::UxMenuPanel* menu = box->menu();
+        spinUntil([&] { return menu->rect().contains(QRect(row->mapTo(menu, QPoint(0, 0)), row->size())); }, 5000);
+        QTest::mouseClick(row, Qt::LeftButton);
+        OpenSettings::settle();
+    };
+    std::optional<QRect> first;
+    QStringList descriptions;
+    for (ox::OxThemeMode mode : {ox::OxThemeMode::system, ox::OxThemeMode::dark, ox::OxThemeMode::light,
+                                 ox::OxThemeMode::scheduled, ox::OxThemeMode::system}) {
+        SCOPED_TRACE(int(mode));
+        pick(mode);
+        ASSERT_EQ(s.dialog->appearanceForm().editedValue()->themeMode, mode);
+        ux::UxDropdown* box = themeBox();
+        ASSERT_TRUE(box);
+        const QRect shown(box->mapTo(s.dialog, QPoint(0, 0)), box->size());
+        if (!first)
+            first = shown;
+        EXPECT_EQ(shown, *first);
+        descriptions << s.named<ux::UxFormRow>(QStringLiteral("settings-theme"))->rowProps().description.value_or(QString());
+    }
+    descriptions.removeDuplicates();
+    EXPECT_EQ(descriptions.size(), 4) << "every mode describes itself";
 }
 
 TEST(SettingsDialog, ChangingOnlyTheLanguageWritesOnlyTheLanguageOnUpdate)

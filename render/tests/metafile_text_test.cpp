@@ -188,6 +188,37 @@ TEST(MetafileText, HighBytesFollowTheWindowsCodePages)
     }
 }
 
+TEST(MetafileText, WmfTextReadsTheCodePageOfItsFontsCharacterSet)
+{
+    // Letters each code page has and its neighbours place elsewhere, as a WMF
+    // TEXTOUT under a font of that character set draws them.
+    const struct {
+        int charSet;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {238, "\x8A\x9A\xA3\xB9\xEA\xE6\xF3", QStringLiteral("ŠšŁąęćó")},              // 1250
+        {204, "\xCF\xF0\xE8", QStringLiteral("При")},                                  // 1251
+        {0, "\x8A\xE9\xA3", QStringLiteral("Šé£")},                                     // 1252
+        {1, "\x9F\xF0", QStringLiteral("Ÿð")},                                         // 1252
+        {161, "\xC1\xE2\xE3\xF9\xA2", QStringLiteral("Αβγω\u0386")},                   // 1253
+        {162, "\xD0\xDD\xDE\xF0\xFD\xFE", QStringLiteral("ĞİŞğış")},                   // 1254
+        {177, "\xE0\xE1\xFA\xA4", QStringLiteral("אבת₪")},                              // 1255
+        {178, "\xC7\xE1\xD3\x81", QStringLiteral("\u0627\u0644\u0633\u067E")},          // 1256
+        {186, "\xC0\xE0\xD0\xF0\xDB", QStringLiteral("ĄąŠšŪ")},                        // 1257
+        {163, "\xD0\xF0\xC3\xFE" "a\xD2", QStringLiteral("ĐđĂ₫a\u0309")},              // 1258
+        {222, "\xA1\xC3\xD8\x80", QStringLiteral("กรุ€")},                              // 874
+    };
+    for (const auto& c : cases) {
+        FontSpec font;
+        font.charSet = c.charSet;
+        const QStringList elements = textElements(wmfText(font, {{0x0521, textOutParams(c.bytes, 10, 20)}}));
+        ASSERT_EQ(elements.size(), 1) << "charset " << c.charSet;
+        EXPECT_TRUE(elements[0].endsWith(QLatin1Char('>') + c.text + QLatin1String("</text>")))
+            << "charset " << c.charSet << ": " << qPrintable(elements[0]);
+    }
+}
+
 TEST(MetafileText, EmfAnsiTextDecodesItsBytesByTheFontsCharacterSet)
 {
     // An EXTTEXTOUTA whose string ends the record, one byte a character.

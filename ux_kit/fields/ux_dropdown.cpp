@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo::ux {
@@ -211,10 +212,17 @@ bool UxDropdown::event(QEvent* event)
 QSize UxDropdown::sizeHint() const
 {
     const QFontMetricsF fm(UxTextStyles::body(this).font);
+    const auto widthOf = [&](const QString& label, bool icon) {
+        const int text = int(std::ceil(fm.horizontalAdvance(label))) + 1;
+        return kPadLeft + (icon ? kGlyph + kGap : 0) + text + kGap + kGlyph + kPadRight;
+    };
     const int chosen = chosenIndex();
-    const bool icon = chosen >= 0 && m_dropdown.items[size_t(chosen)].icon;
-    const int text = int(std::ceil(fm.horizontalAdvance(shownText()))) + 1;
-    return {kPadLeft + (icon ? kGlyph + kGap : 0) + text + kGap + kGlyph + kPadRight, kHeight};
+    int width = widthOf(shownText(), chosen >= 0 && m_dropdown.items[size_t(chosen)].icon);
+    if (m_dropdown.fitsEveryItem) {
+        for (const UxDropdownItem& item : m_dropdown.items)
+            width = std::max(width, widthOf(item.label, item.icon.has_value()));
+    }
+    return {width, kHeight};
 }
 
 QSize UxDropdown::minimumSizeHint() const

@@ -43,6 +43,9 @@ public:
         std::function<void(const QVariant&)> onChanged{};
         std::optional<QString> placeholder{};
         std::optional<QString> semanticLabel{};
+        // As wide as its widest entry whichever is chosen, so that choosing one
+        // moves nothing beside it.
+        bool fitsEveryItem = false;
     };
 
     static constexpr int kHeight = 32;

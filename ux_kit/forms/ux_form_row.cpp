@@ -113,6 +113,16 @@ UxFormRow::Placement UxFormRow::computePlacement(int width) const
     }
     const int columnHeight = columnHeightAt(columnWidth);
     const int controlHeight = uxHeightAt(m_child, controlWidth);
+    if (m_props.controlAtTop) {
+        // The label's line is centred on the control; the description runs on below.
+        const int labelDrop = std::max(0, (controlHeight - out.labelHeight) / 2);
+        const int content = std::max(labelDrop + columnHeight, controlHeight);
+        out.height = std::max(kMinHeight, content + 2 * kVerticalPadding);
+        const int top = (out.height - content) / 2;
+        out.column = QRect(0, top + labelDrop, columnWidth, columnHeight);
+        out.control = QRect(controlX, top, controlWidth, controlHeight);
+        return out;
+    }
     const int content = std::max(columnHeight, controlHeight);
     out.height = std::max(kMinHeight, content + 2 * kVerticalPadding);
     out.column = QRect(0, (out.height - columnHeight) / 2, columnWidth, columnHeight);

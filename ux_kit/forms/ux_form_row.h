@@ -27,6 +27,10 @@ public:
         // The label takes the free width and the control sits at the end, at most
         // half the row wide.
         bool trailingControl = false;
+        // In the wide layout the control keeps to the top, level with the label,
+        // instead of centring on the label column: a description that changes with
+        // the choice leaves the control where it is.
+        bool controlAtTop = false;
     };
 
     static constexpr int kWideFrom = 440;

@@ -324,13 +324,20 @@ double luminance(const QColor& c)
     return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
 }
 
-// Black or white, whichever reads on the fill as it shows over the background:
-// a theme's highlight may be as dark as its text.
-QColor labelColourOn(const QColor& fill, const QColor& background)
+// Black or white, whichever reads on the fill: a theme's highlight may be as
+// dark as its text.
+QColor labelColourOn(const QColor& fill)
 {
-    const double a = fill.alphaF();
-    const double shown = a * luminance(fill) + (1 - a) * luminance(background);
-    return shown < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    return luminance(fill) < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+// top painted over bottom, opaque.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(a * top.redF() + (1 - a) * bottom.redF()),
+                            float(a * top.greenF() + (1 - a) * bottom.greenF()),
+                            float(a * top.blueF() + (1 - a) * bottom.blueF()));
 }
 
 } // namespace
@@ -408,14 +415,24 @@ protected:
         const auto& controller = m_view.controller();
         const bool selected = controller.selection.value().contains(m_bar.effect.id);
         const bool hovered = controller.hovered.value() == m_bar.effect.id;
-        QColor fill = palette().color(QPalette::Highlight);
-        fill.setAlphaF(selected ? 0.9 : hovered ? 0.6 : 0.4);
+        // A chip of the theme's muted surface, tinted by its highlight as far as the
+        // theme tints a selection (half as far under the pointer); outlined in the
+        // highlight's own colour once selected.
+        const QPalette& colours = palette();
+        QColor tint = colours.color(QPalette::Highlight);
+        if (!selected)
+            tint.setAlphaF(hovered ? tint.alphaF() / 2 : 0);
+        const QColor fill = over(tint, colours.color(QPalette::AlternateBase));
+        QColor outline = colours.color(QPalette::Highlight);
+        outline.setAlphaF(1);
         const double border = hasFocus() ? 2 : 1;
-        painter.setPen(QPen(hasFocus() ? palette().color(QPalette::WindowText) : palette().color(QPalette::Highlight),
+        painter.setPen(QPen(hasFocus()   ? colours.color(QPalette::WindowText)
+                            : selected ? outline
+                                       : colours.color(QPalette::Mid),
                             border));
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 4, 4);
-        painter.setPen(labelColourOn(fill, palette().color(QPalette::Window)));
+        painter.setPen(labelColourOn(fill));
         QFont font = painter.font();
         font.setPixelSize(11);
         painter.setFont(font);

@@ -74,7 +74,7 @@ public:
             std::vector<ux::UxDropdownItem> groupings;
             for (auto g : {model::ChartGrouping::clustered, model::ChartGrouping::stacked,
                            model::ChartGrouping::percentStacked})
-                groupings.push_back({int(g), core::chartGroupingLabel(*m_core, g)});
+                groupings.push_back({int(g), core::chartGroupingLabelFor(*m_core, type, g)});
             dropdown("chart-variation", m_texts->variation(), int(chart.grouping), groupings,
                      [this](const QVariant& v) {
                          const auto g = model::ChartGrouping(v.toInt());

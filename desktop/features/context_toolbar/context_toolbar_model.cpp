@@ -55,7 +55,10 @@ std::vector<ToolbarControl> composeContextToolbar(const ToolbarInputs& inputs)
             } else {
                 if (state.canFill)
                     row.push_back(C::fill);
-                row.insert(row.end(), {C::stroke, C::lineWidth, C::dash, C::shadow, C::opacity});
+                // A chart draws its lines from its own model: no line to set on it.
+                if (state.canStroke)
+                    row.insert(row.end(), {C::stroke, C::lineWidth, C::dash});
+                row.insert(row.end(), {C::shadow, C::opacity});
                 if (state.canRound)
                     row.push_back(C::cornerRadius);
                 if (state.preset)
