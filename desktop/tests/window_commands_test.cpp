@@ -65,6 +65,7 @@
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_body_editor.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "engine/text_edit/text_edit_session.h"
@@ -2596,6 +2597,64 @@ TEST(TextClicks, AClickInTheOpenTextPlacesTheCaretWhereverTheKeyboardWas)
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(canvas.width() / 2, canvas.height() - 30));
     QCoreApplication::processEvents();
     EXPECT_FALSE(text.session().value());
+}
+
+TEST(NotesKeys, TheTextKeysInTheNotesWorkOnTheNotesNotOnTheSlide)
+{
+    Window w;
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    TabEditor& tab = w.newDeck(1);
+    const QString slideId = tab.slides().slideIds().front();
+    // A text box on the slide, selected but not being edited.
+    const auto session = w.openTextBox(tab, 3);
+    ASSERT_TRUE(session);
+    const QString box = tab.controller().selection().value().ids.front();
+    engine::SlideTextEditing::of(tab.controller()).close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab.controller().selection().value().ids, QStringList{box});
+    const auto slide = [&] { return tab.controller().document().presentation().find<model::Slide>(slideId); };
+    const qsizetype objects = slide()->children().size();
+    const auto notes = [&] {
+        const auto s = slide();
+        return s && s->notes() ? s->notes()->plainText() : QString();
+    };
+    auto* clipboard = dynamic_cast<MemoryClipboard*>(tab.controller().clipboard.get());
+    ASSERT_TRUE(clipboard);
+
+    engine::SlideTextBodyEditor* editor = tab.notes()->editor();
+    ASSERT_TRUE(editor);
+    spinUntil([&] { return editor->isVisible() && editor->width() > 50; }, 5000);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(20, 10));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClicks(editor, QStringLiteral("one two"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notes(), QStringLiteral("one two"));
+
+    // Select all takes the notes' words, not the slide's objects.
+    w.press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->session().value().value(), (engine::TextEditValue{0, 7}));
+    EXPECT_EQ(tab.controller().selection().value().ids, QStringList{box});
+    // Copy puts the notes' words on the clipboard.
+    w.press(Qt::Key_C, Qt::ControlModifier);
+    engine::ClipboardContent copied;
+    clipboard->read([&](engine::ClipboardContent c) { copied = std::move(c); });
+    EXPECT_EQ(copied.text, QStringLiteral("one two"));
+    // Cut takes them out of the notes and leaves the selected box on the slide.
+    w.press(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(notes(), QString());
+    EXPECT_EQ(slide()->children().size(), objects);
+    // Paste puts them back into the notes instead of a new box on the slide.
+    w.press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(notes(), QStringLiteral("one two"));
+    EXPECT_EQ(slide()->children().size(), objects);
+    // Text another program copied arrives as it is.
+    clipboard->setContents({.text = QStringLiteral(" and more")});
+    w.press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(notes(), QStringLiteral("one two and more"));
+    EXPECT_EQ(slide()->children().size(), objects);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
 }
 
 } // namespace window_commands_test
