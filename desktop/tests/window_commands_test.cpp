@@ -2657,4 +2657,52 @@ TEST(NotesKeys, TheTextKeysInTheNotesWorkOnTheNotesNotOnTheSlide)
     EXPECT_EQ(QApplication::focusWidget(), editor);
 }
 
+TEST(TextKeys, TabShiftTabAndBackspaceMoveAListParagraphByALevel)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(w.openTextBox(tab, 3));
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    const QString id = tab.controller().selection().value().ids.front();
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    spinUntil([&] { return tab.area()->canvas().isVisible() && text.boxGeometry(); }, 5000);
+    tab.area()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), tab.area());
+    const auto paragraph = [&] {
+        const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+        return shape->text()->paragraphs().front()->props;
+    };
+    // Where the first letter stands, in the box's own units.
+    const auto letterX = [&] {
+        QCoreApplication::processEvents();
+        const auto geometry = text.boxGeometry();
+        return geometry ? geometry->layout->caretBox(0, false).x : -1.0;
+    };
+    // A paragraph the bullets or numbering button has made a list of sets its own
+    // margins; each key moves its words a level's step and back all the same.
+    for (const engine::TextListKind kind : {engine::TextListKind::bullets, engine::TextListKind::numbers}) {
+        const char* name = kind == engine::TextListKind::bullets ? "bullets" : "numbers";
+        text.runFormat(engine::SetList{kind});
+        ASSERT_TRUE(paragraph()->props->marginLeft.has_value()) << name;
+        const double start = letterX();
+        ASSERT_GE(start, 0);
+        w.press(Qt::Key_Tab, {});
+        EXPECT_EQ(paragraph()->level, 1) << name;
+        EXPECT_GT(letterX(), start + 20) << name;
+        w.press(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(paragraph()->level, 0) << name;
+        EXPECT_NEAR(letterX(), start, 0.5) << name;
+        // Backspace at the start of an indented paragraph takes it back a level.
+        w.press(Qt::Key_Tab, {});
+        w.press(Qt::Key_Home, {});
+        w.press(Qt::Key_Backspace, {});
+        EXPECT_EQ(paragraph()->level, 0) << name;
+        EXPECT_NEAR(letterX(), start, 0.5) << name;
+        EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+        w.press(Qt::Key_End, {});
+    }
+}
+
 } // namespace window_commands_test
