@@ -66,6 +66,7 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_body_editor.h"
+#include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "engine/text_edit/text_edit_session.h"
@@ -83,6 +84,7 @@
 #include "formats/tests/pptx_package_fixture.h"
 #include "render/fonts/font_registry.h"
 #include "render/raster/slide_image_pool.h"
+#include "model/text/body_props.h"
 #include "model/text/text_body.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
@@ -2703,6 +2705,49 @@ TEST(TextKeys, TabShiftTabAndBackspaceMoveAListParagraphByALevel)
         EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
         w.press(Qt::Key_End, {});
     }
+}
+
+TEST(TextKeys, ABoxThatFitsItsTextMakesRoomForAnIndentedListParagraph)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(w.openTextBox(tab, 3));
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    const QString id = tab.controller().selection().value().ids.front();
+    // A box whose lines do not wrap, so that it grows sideways with its words, as
+    // many a deck's text boxes are.
+    text.close();
+    const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+    auto unwrapped = std::make_shared<model::BodyProps>(*shape->text()->props);
+    unwrapped->wrap = false;
+    tab.controller().document().apply(
+        model::Change({{id, shape, shape->withText(shape->text()->copyWith({.props = unwrapped}))}},
+                      model::ChangeName(model::EditName::typing)));
+    ASSERT_TRUE(text.editObject(id));
+    text.session().value()->select(3, 3);
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    spinUntil([&] { return tab.area()->canvas().isVisible() && text.boxGeometry(); }, 5000);
+    tab.area()->setFocus();
+    QCoreApplication::processEvents();
+    // How far the last letter stands past the box's text room (none while it fits).
+    const auto overrun = [&] {
+        QCoreApplication::processEvents();
+        const auto geometry = text.boxGeometry();
+        const double room =
+            geometry->layout->width() - double(geometry->body->props.insetRight) / 12700.0; // EMU per point
+        return geometry->layout->caretBox(geometry->layout->length(), false).x - room;
+    };
+    ASSERT_FALSE(text.boxGeometry()->body->props.wrap);
+    ASSERT_LE(overrun(), 0.5);
+    text.runFormat(engine::SetList{engine::TextListKind::bullets});
+    EXPECT_LE(overrun(), 0.5) << "a bullet";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("defgh"));
+    EXPECT_LE(overrun(), 0.5) << "a bullet and more words";
+    w.press(Qt::Key_Tab, {});
+    EXPECT_LE(overrun(), 0.5) << "a bullet a level in";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ij"));
+    EXPECT_LE(overrun(), 0.5) << "a bullet a level in, and more words";
 }
 
 } // namespace window_commands_test
