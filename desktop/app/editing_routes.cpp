@@ -3,6 +3,7 @@
 #include "core/format/object_formatter.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_view.h"
+#include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/slide_panel/slide_menus.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
@@ -11,6 +12,7 @@
 #include "engine/editor/editor_tool.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_body_editor.h"
 #include "engine/text_edit/text_intents.h"
 #include "engine/text_edit/text_edit_session.h"
 #include "engine/text_edit/text_format_commands.h"
@@ -61,11 +63,21 @@ bool slidePanelTakes(TabEditor& tab, AppCommand command)
     }
 }
 
-bool focusInside(const core::TabFocusNode& node)
+bool focusInside(const QWidget* widget)
 {
-    QWidget* widget = node.widget();
     QWidget* focused = QApplication::focusWidget();
     return widget && focused && (focused == widget || widget->isAncestorOf(focused));
+}
+
+bool focusInside(const core::TabFocusNode& node)
+{
+    return focusInside(node.widget());
+}
+
+bool isTextCommand(AppCommand command)
+{
+    return command == C::undo || command == C::redo || command == C::cut || command == C::copy ||
+           command == C::paste || command == C::selectAll || command == C::delete_;
 }
 
 } // namespace
@@ -82,11 +94,17 @@ bool routeEditing(WorkspaceView& view, AppCommand command, ox::OxTargetPlatform 
     if (!tab)
         return false;
     engine::SlideTextEditing& text = engine::SlideTextEditing::of(tab->controller());
+    // The keyboard in the speaker notes: their words, never the slide's objects.
+    if (const NotesArea* notes = tab->notes(); notes && focusInside(notes->editor())) {
+        if (textSessionTakes(notes->editor()->session(), command, platform))
+            return true;
+        if (isTextCommand(command))
+            return false;
+    }
     if (const auto session = text.session().value()) {
         if (textSessionTakes(*session, command, platform))
             return true;
-        if (command == C::undo || command == C::redo || command == C::cut || command == C::copy
-            || command == C::paste || command == C::selectAll || command == C::delete_)
+        if (isTextCommand(command))
             return false;
     }
     const core::WorkspaceTabParts& parts = tab->parts();

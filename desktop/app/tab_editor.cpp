@@ -304,7 +304,8 @@ void TabEditor::build(TabShared& shared)
                                },
                            .maxHeight = notesLimit(),
                            .composing = &m_parts->notesEditing,
-                           .layouter = &renderer->layouter()};
+                           .layouter = &renderer->layouter(),
+                           .clipboard = m_controller->clipboard};
     m_notes = new NotesArea(std::move(notes), m_editorColumn);
     stack->addWidget(m_notes);
     m_editorColumn->installEventFilter(this);

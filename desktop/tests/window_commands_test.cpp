@@ -65,6 +65,8 @@
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "engine/text_edit/slide_text_editing.h"
+#include "engine/text_edit/text_body_editor.h"
+#include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "engine/text_edit/text_edit_session.h"
@@ -82,6 +84,7 @@
 #include "formats/tests/pptx_package_fixture.h"
 #include "render/fonts/font_registry.h"
 #include "render/raster/slide_image_pool.h"
+#include "model/text/body_props.h"
 #include "model/text/text_body.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
@@ -2596,6 +2599,155 @@ TEST(TextClicks, AClickInTheOpenTextPlacesTheCaretWhereverTheKeyboardWas)
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(canvas.width() / 2, canvas.height() - 30));
     QCoreApplication::processEvents();
     EXPECT_FALSE(text.session().value());
+}
+
+TEST(NotesKeys, TheTextKeysInTheNotesWorkOnTheNotesNotOnTheSlide)
+{
+    Window w;
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    TabEditor& tab = w.newDeck(1);
+    const QString slideId = tab.slides().slideIds().front();
+    // A text box on the slide, selected but not being edited.
+    const auto session = w.openTextBox(tab, 3);
+    ASSERT_TRUE(session);
+    const QString box = tab.controller().selection().value().ids.front();
+    engine::SlideTextEditing::of(tab.controller()).close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab.controller().selection().value().ids, QStringList{box});
+    const auto slide = [&] { return tab.controller().document().presentation().find<model::Slide>(slideId); };
+    const qsizetype objects = slide()->children().size();
+    const auto notes = [&] {
+        const auto s = slide();
+        return s && s->notes() ? s->notes()->plainText() : QString();
+    };
+    auto* clipboard = dynamic_cast<MemoryClipboard*>(tab.controller().clipboard.get());
+    ASSERT_TRUE(clipboard);
+
+    engine::SlideTextBodyEditor* editor = tab.notes()->editor();
+    ASSERT_TRUE(editor);
+    spinUntil([&] { return editor->isVisible() && editor->width() > 50; }, 5000);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(20, 10));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClicks(editor, QStringLiteral("one two"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notes(), QStringLiteral("one two"));
+
+    // Select all takes the notes' words, not the slide's objects.
+    w.press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->session().value().value(), (engine::TextEditValue{0, 7}));
+    EXPECT_EQ(tab.controller().selection().value().ids, QStringList{box});
+    // Copy puts the notes' words on the clipboard.
+    w.press(Qt::Key_C, Qt::ControlModifier);
+    engine::ClipboardContent copied;
+    clipboard->read([&](engine::ClipboardContent c) { copied = std::move(c); });
+    EXPECT_EQ(copied.text, QStringLiteral("one two"));
+    // Cut takes them out of the notes and leaves the selected box on the slide.
+    w.press(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(notes(), QString());
+    EXPECT_EQ(slide()->children().size(), objects);
+    // Paste puts them back into the notes instead of a new box on the slide.
+    w.press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(notes(), QStringLiteral("one two"));
+    EXPECT_EQ(slide()->children().size(), objects);
+    // Text another program copied arrives as it is.
+    clipboard->setContents({.text = QStringLiteral(" and more")});
+    w.press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(notes(), QStringLiteral("one two and more"));
+    EXPECT_EQ(slide()->children().size(), objects);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+}
+
+TEST(TextKeys, TabShiftTabAndBackspaceMoveAListParagraphByALevel)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(w.openTextBox(tab, 3));
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    const QString id = tab.controller().selection().value().ids.front();
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    spinUntil([&] { return tab.area()->canvas().isVisible() && text.boxGeometry(); }, 5000);
+    tab.area()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), tab.area());
+    const auto paragraph = [&] {
+        const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+        return shape->text()->paragraphs().front()->props;
+    };
+    // Where the first letter stands, in the box's own units.
+    const auto letterX = [&] {
+        QCoreApplication::processEvents();
+        const auto geometry = text.boxGeometry();
+        return geometry ? geometry->layout->caretBox(0, false).x : -1.0;
+    };
+    // A paragraph the bullets or numbering button has made a list of sets its own
+    // margins; each key moves its words a level's step and back all the same.
+    for (const engine::TextListKind kind : {engine::TextListKind::bullets, engine::TextListKind::numbers}) {
+        const char* name = kind == engine::TextListKind::bullets ? "bullets" : "numbers";
+        text.runFormat(engine::SetList{kind});
+        ASSERT_TRUE(paragraph()->props->marginLeft.has_value()) << name;
+        const double start = letterX();
+        ASSERT_GE(start, 0);
+        w.press(Qt::Key_Tab, {});
+        EXPECT_EQ(paragraph()->level, 1) << name;
+        EXPECT_GT(letterX(), start + 20) << name;
+        w.press(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(paragraph()->level, 0) << name;
+        EXPECT_NEAR(letterX(), start, 0.5) << name;
+        // Backspace at the start of an indented paragraph takes it back a level.
+        w.press(Qt::Key_Tab, {});
+        w.press(Qt::Key_Home, {});
+        w.press(Qt::Key_Backspace, {});
+        EXPECT_EQ(paragraph()->level, 0) << name;
+        EXPECT_NEAR(letterX(), start, 0.5) << name;
+        EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+        w.press(Qt::Key_End, {});
+    }
+}
+
+TEST(TextKeys, ABoxThatFitsItsTextMakesRoomForAnIndentedListParagraph)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(w.openTextBox(tab, 3));
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+    const QString id = tab.controller().selection().value().ids.front();
+    // A box whose lines do not wrap, so that it grows sideways with its words, as
+    // many a deck's text boxes are.
+    text.close();
+    const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+    auto unwrapped = std::make_shared<model::BodyProps>(*shape->text()->props);
+    unwrapped->wrap = false;
+    tab.controller().document().apply(
+        model::Change({{id, shape, shape->withText(shape->text()->copyWith({.props = unwrapped}))}},
+                      model::ChangeName(model::EditName::typing)));
+    ASSERT_TRUE(text.editObject(id));
+    text.session().value()->select(3, 3);
+    w.host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    spinUntil([&] { return tab.area()->canvas().isVisible() && text.boxGeometry(); }, 5000);
+    tab.area()->setFocus();
+    QCoreApplication::processEvents();
+    // How far the last letter stands past the box's text room (none while it fits).
+    const auto overrun = [&] {
+        QCoreApplication::processEvents();
+        const auto geometry = text.boxGeometry();
+        const double room =
+            geometry->layout->width() - double(geometry->body->props.insetRight) / 12700.0; // EMU per point
+        return geometry->layout->caretBox(geometry->layout->length(), false).x - room;
+    };
+    ASSERT_FALSE(text.boxGeometry()->body->props.wrap);
+    ASSERT_LE(overrun(), 0.5);
+    text.runFormat(engine::SetList{engine::TextListKind::bullets});
+    EXPECT_LE(overrun(), 0.5) << "a bullet";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("defgh"));
+    EXPECT_LE(overrun(), 0.5) << "a bullet and more words";
+    w.press(Qt::Key_Tab, {});
+    EXPECT_LE(overrun(), 0.5) << "a bullet a level in";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ij"));
+    EXPECT_LE(overrun(), 0.5) << "a bullet a level in, and more words";
 }
 
 } // namespace window_commands_test

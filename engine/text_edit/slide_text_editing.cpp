@@ -810,9 +810,20 @@ void SlideTextEditing::grow(const QString& objectId, const TextBoxGeometry& geom
     }
     double widthGrowth = 0;
     if (!props.wrap && !layout.lines().empty()) {
+        // A line takes its paragraph's margins besides its words: a left-aligned
+        // one starts where its margin, indent and bullet put it.
         double widest = 0;
-        for (const auto& line : layout.lines())
-            widest = std::max(widest, line.width);
+        const auto& placed = layout.placed();
+        for (size_t p = 0; p < placed.size(); ++p) {
+            const ResolvedParagraphProps* paragraph =
+                p < body.paragraphs.size() ? body.paragraphs[p]->props.get() : nullptr;
+            const bool fromLeft = !paragraph || (!paragraph->rtl && (paragraph->align == ParagraphAlign::left ||
+                                                                     paragraph->align == ParagraphAlign::justify));
+            const double left = paragraph ? double(paragraph->marginLeft) / kEmu : 0;
+            const double right = paragraph ? double(paragraph->marginRight) / kEmu : 0;
+            for (const render::PlacedLine& line : placed[p])
+                widest = std::max(widest, (fromLeft ? line.line.left : left) + line.line.width + right);
+        }
         widthGrowth = (widest + double(props.insetLeft + props.insetRight) / kEmu - layout.width()) * kEmu;
     }
     double heightGrowth = (needed - layout.height()) * kEmu;

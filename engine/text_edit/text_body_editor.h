@@ -61,6 +61,9 @@ public:
     std::function<void(const std::exception& error)> onRefused;
     // The platform's text keys; none: the built-in ones only.
     QtTextInput::TextKeyLookup textKeys;
+    // Where cut and copy put the words and paste reads them; none: the notes
+    // trade only among themselves.
+    std::shared_ptr<EditorClipboardPort> clipboard;
 
     // TextSessionHost
     std::shared_ptr<const render::BodyLayout> layoutFor(const SlideTextEditSession& session) override;
@@ -71,6 +74,7 @@ public:
     void reportRefusal(const std::exception& error) override;
     void requestLinkFor(SlideTextEditSession&) override {}
     void closeFrom(SlideTextEditSession&, bool) override {}
+    EditorClipboardPort* clipboardFor(const SlideTextEditSession&) override { return clipboard.get(); }
     // TextInputPort
     [[nodiscard]] std::shared_ptr<TextInputConnection> open(SlideTextEditSession& client, int viewId) override;
 

@@ -374,8 +374,8 @@ bool SlideTextEditSession::changeListLevel(int delta)
 {
     return mapCaretParagraph(
         [delta](const Ref<TextBody>& body, int index) {
-            const auto& attrs = body->paragraphs()[size_t(index)]->props;
-            return bodyWithParagraphAttrs(body, index, attrs->copyWith({.level = std::clamp(attrs->level + delta, 0, 8)}));
+            const auto stepped = TextFormatLogic::levelStepped(body->paragraphs()[size_t(index)]->props, delta);
+            return stepped ? bodyWithParagraphAttrs(body, index, stepped) : body;
         },
         EditName::changeListLevel);
 }

@@ -169,6 +169,22 @@ bool canApply(const TextFormatCommand& command, const TextBody& body, int start,
     return start < end;
 }
 
+Ref<ParagraphAttrs> levelStepped(const Ref<ParagraphAttrs>& attrs, int delta)
+{
+    const int level = std::clamp(attrs->level + delta, 0, kMaxLevel);
+    if (level == attrs->level)
+        return nullptr;
+    if (!attrs->props->marginLeft)
+        return attrs->copyWith({.level = level});
+    ParagraphProps own = *attrs->props;
+    int64_t margin = *own.marginLeft + kLevelStep * (level - attrs->level);
+    int64_t floor = 0;
+    if (own.indent && *own.indent < 0)
+        floor = -*own.indent;
+    own.marginLeft = std::max(margin, floor);
+    return attrs->copyWith({.level = level, .props = std::make_shared<const ParagraphProps>(own)});
+}
+
 int stepSize(int size, int step)
 {
     if (step >= 1) {
@@ -277,20 +293,7 @@ Ref<TextBody> apply(const TextFormatCommand& command, const Ref<TextBody>& body,
                 });
             },
             [&](const ChangeListLevel& c) {
-                return paragraphs([&c](const Ref<ParagraphAttrs>& attrs) -> Ref<ParagraphAttrs> {
-                    const int level = std::clamp(attrs->level + c.delta, 0, kMaxLevel);
-                    if (level == attrs->level)
-                        return nullptr;
-                    if (!attrs->props->marginLeft)
-                        return attrs->copyWith({.level = level});
-                    ParagraphProps own = *attrs->props;
-                    int64_t margin = *own.marginLeft + kLevelStep * (level - attrs->level);
-                    int64_t floor = 0;
-                    if (own.indent && *own.indent < 0)
-                        floor = -*own.indent;
-                    own.marginLeft = std::max(margin, floor);
-                    return attrs->copyWith({.level = level, .props = std::make_shared<const ParagraphProps>(own)});
-                });
+                return paragraphs([&c](const Ref<ParagraphAttrs>& attrs) { return levelStepped(attrs, c.delta); });
             },
             [&](const ResetParagraphs&) {
                 return paragraphs([](const Ref<ParagraphAttrs>& attrs) -> Ref<ParagraphAttrs> {

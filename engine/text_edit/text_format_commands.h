@@ -20,6 +20,7 @@
 #include <variant>
 
 namespace pellavo::model {
+struct ParagraphAttrs;
 struct ResolvedBody;
 struct TextBody;
 enum class EditName : uint8_t;
@@ -94,6 +95,11 @@ inline constexpr int64_t kListIndent = -285750;
                                                 const model::Ref<model::TextBody>& body,
                                                 const model::ResolvedBody& resolved, int start, int end);
 [[nodiscard]] int stepSize(int size, int step);
+// The paragraph `delta` list levels away (kept within 0..kMaxLevel), its own left
+// margin, when it sets one, moved by a level's step so that the paragraph is seen
+// to move; none when the level stays.
+[[nodiscard]] model::Ref<model::ParagraphAttrs> levelStepped(const model::Ref<model::ParagraphAttrs>& attrs,
+                                                             int delta);
 // The run properties with one toggle set on or off.
 [[nodiscard]] model::RunProps toggled(RunToggle toggle, bool on);
 // Whether every non-empty resolved run of the range has the toggle; false for a

@@ -230,6 +230,7 @@ void NotesArea::showSlide()
     style.hint = texts->speakerNotesPlaceholder();
     m_editor = new engine::SlideTextBodyEditor(*m_props.document, *slide, *m_props.layouter, style, m_panel);
     m_editor->textKeys = core::SlideEditorHost::textKeysFor(ox::targetPlatformOf(this, false));
+    m_editor->clipboard = m_props.clipboard;
     m_editor->setObjectName(QStringLiteral("notes-editor"));
     m_editor->setAccessibleName(texts->speakerNotesLabel());
     m_panel->layout()->addWidget(m_editor);

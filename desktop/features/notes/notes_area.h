@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pellavo::core {
@@ -16,6 +17,7 @@ class TabFocusNode;
 }
 
 namespace pellavo::engine {
+class EditorClipboardPort;
 class SlideTextBodyEditor;
 struct TextBodyEditorStyle;
 }
@@ -79,6 +81,8 @@ public:
         // Kept true while an input method composes in the notes.
         engine::Notifier<bool>* composing = nullptr;
         render::SlideTextLayouter* layouter = nullptr;
+        // The window's clipboard, which the notes' cut, copy and paste use.
+        std::shared_ptr<engine::EditorClipboardPort> clipboard{};
     };
 
     explicit NotesArea(Props props, QWidget* parent = nullptr);
