@@ -628,7 +628,10 @@ void PptxPatcher::finish()
     // A slide let go early that the patch left as it was is not written: its
     // anchors wait at their places in its text, to be settled over the
     // written package like those of the parts written.
-    for (const auto& [name, early] : m_early) {
+    for (const auto& entry : m_early) {
+        // Named, not bound: the lambda below captures the name.
+        const QString& name = entry.first;
+        const EarlyPart& early = entry.second;
         const auto* part = m_parts.find(name);
         if (isRemoved(name) || (part && (*part)->changed()))
             continue;
