@@ -1,6 +1,7 @@
 #include "desktop/shared/desktop_preferences.h"
 
 #include "core/base/worker.h"
+#include "formats/package/durable_io.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,16 +16,21 @@ namespace pellavo::desktop {
 namespace {
 
 // QSettings writes a new file beside the old one, syncs it and renames it into
-// place, so a crash mid-write leaves the old file whole.
+// place, so a crash mid-write leaves the old file whole; the folder's sync makes
+// the rename last.
 void writeValues(const QString& file, const std::map<QString, QString>& values)
 {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSettings settings(file, QSettings::IniFormat);
-    for (const auto& [key, value] : values)
-        settings.setValue(key, value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        throw std::runtime_error("the preferences could not be written to " + file.toStdString());
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir().mkpath(folder);
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        for (const auto& [key, value] : values)
+            settings.setValue(key, value);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            throw std::runtime_error("the preferences could not be written to " + file.toStdString());
+    }
+    formats::syncDirectory(folder);
 }
 
 void settle(std::vector<model::Promise<void>>& promises, std::exception_ptr error)
