@@ -30,6 +30,7 @@
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/context_toolbar/context_toolbar.h"
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/export/export_commands.h"
@@ -957,25 +958,44 @@ std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
     return menuItem(w, QStringLiteral("Format"), label);
 }
 
-TEST(TabParts, ControlZReachesTheEditorFirstAndTheMenusAndTheToolbarRightAfter)
-{
-    Window w;
-    TabEditor& tab = w.newDeck(1);
-    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
-    const QString shape = tab.controller().selection().value().ids.front();
-    const auto x = [&] { return tab.controller().document().current().find<model::SlideObject>(shape)->base().frame->x(); };
-    const int64_t start = x();
-    ASSERT_TRUE(tab.controller().nudge(10, 0));
-    const auto redoShown = [&] {
-        const auto item = menuItem(w, QStringLiteral("Edit"), QStringLiteral("Redo Move object"));
+// A new deck of one slide with one shape, selected; what the Edit menu and the
+// context row offer to redo.
+struct ShapeWindow : Window {
+    ShapeWindow()
+    {
+        EXPECT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+        shape = tab.controller().selection().value().ids.front();
+    }
+    [[nodiscard]] int64_t x() const
+    {
+        return tab.controller().document().current().find<model::SlideObject>(shape)->base().frame->x();
+    }
+    [[nodiscard]] bool redoShown() const
+    {
+        const auto item = menuItem(*this, QStringLiteral("Edit"), QStringLiteral("Redo Move object"));
         return item && item->enabled;
-    };
-    const auto redoPressable = [&] {
-        for (auto* button : w.window->findChildren<ux::UxIconButton*>(QStringLiteral("toolbar-redo")))
+    }
+    [[nodiscard]] bool redoPressable() const
+    {
+        for (auto* button : window->findChildren<ux::UxIconButton*>(QStringLiteral("toolbar-redo")))
             if (button->isVisible())
                 return bool(button->buttonProps().onPressed);
         return false;
-    };
+    }
+
+    TabEditor& tab = newDeck(1);
+    QString shape;
+};
+
+TEST(TabParts, ControlZReachesTheEditorFirstAndTheMenusAndTheToolbarRightAfter)
+{
+    ShapeWindow w;
+    TabEditor& tab = w.tab;
+    const auto x = [&] { return w.x(); };
+    const auto redoShown = [&] { return w.redoShown(); };
+    const auto redoPressable = [&] { return w.redoPressable(); };
+    const int64_t start = x();
+    ASSERT_TRUE(tab.controller().nudge(10, 0));
     spinUntil([&] { return !redoShown() && !redoPressable(); }, 5000);
     ASSERT_FALSE(redoShown());
     w.press(Qt::Key_Z, Qt::ControlModifier);
@@ -2596,6 +2616,105 @@ TEST(TextClicks, AClickInTheOpenTextPlacesTheCaretWhereverTheKeyboardWas)
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(canvas.width() / 2, canvas.height() - 30));
     QCoreApplication::processEvents();
     EXPECT_FALSE(text.session().value());
+}
+
+
+// Turns the loop until nothing has rebuilt the menus for a while: a new window
+// finishes some work later (saved themes read on a worker, its tab's first showing).
+void settleMenus(Window& w)
+{
+    QElapsedTimer all;
+    QElapsedTimer quiet;
+    all.start();
+    quiet.start();
+    while (quiet.elapsed() < 400 && all.elapsed() < 6000) {
+        const int before = w.window->menuBuilds();
+        render::FrameClock::shared().requestFrame();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        if (w.window->menuBuilds() != before)
+            quiet.restart();
+    }
+}
+
+TEST(TabParts, AnUndoThatChangesNoControlRebuildsNeitherTheMenusNorTheToolbar)
+{
+    ShapeWindow w;
+    TabEditor& tab = w.tab;
+    const auto x = [&] { return w.x(); };
+    const auto redoShown = [&] { return w.redoShown(); };
+    const auto redoPressable = [&] { return w.redoPressable(); };
+    const int64_t start = x();
+    // Three moves, each a step of its own.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tab.controller().nudge(10, 0));
+        tab.controller().endKeyBurst();
+    }
+    const int64_t moved = x();
+    settleMenus(w);
+    auto* bar = tab.findChild<ContextToolbar*>();
+    ASSERT_TRUE(bar);
+    ASSERT_FALSE(redoShown());
+    ASSERT_FALSE(redoPressable());
+    const int menus = w.window->menuBuilds();
+    const int rows = bar->rebuilds();
+
+    // The first undo offers a redo: the menus and the row follow, once each.
+    tab.objectActions()->undo();
+    settleMenus(w);
+    EXPECT_LT(x(), moved);
+    EXPECT_TRUE(redoShown());
+    EXPECT_TRUE(redoPressable());
+    EXPECT_EQ(w.window->menuBuilds(), menus + 1);
+    EXPECT_EQ(bar->rebuilds(), rows + 1);
+
+    // The second leaves a move to undo and a move to redo, the same object
+    // selected: only the object's place changes, which neither shows.
+    const int64_t before = x();
+    tab.objectActions()->undo();
+    settleMenus(w);
+    EXPECT_LT(x(), before);
+    EXPECT_EQ(w.window->menuBuilds(), menus + 1);
+    EXPECT_EQ(bar->rebuilds(), rows + 1);
+
+    // The kept menus and row still work: Ctrl+Z takes the last move back, and the
+    // Edit menu then offers the shape's insertion, no move, to undo.
+    w.press(Qt::Key_Z, Qt::ControlModifier);
+    settleMenus(w);
+    EXPECT_EQ(x(), start);
+    EXPECT_FALSE(menuItem(w, QStringLiteral("Edit"), QStringLiteral("Undo Move object")));
+    EXPECT_EQ(w.window->menuBuilds(), menus + 2);
+    EXPECT_TRUE(redoShown());
+    ASSERT_TRUE(redoPressable());
+    bar->findChild<ux::UxIconButton*>(QStringLiteral("toolbar-redo"))->buttonProps().onPressed();
+    EXPECT_GT(x(), start);
+}
+
+TEST(TabParts, AnUndoBackToTheSavedDeckRebuildsTheMenusOnce)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    w.dialogs.nextSavePath = w.path(QStringLiteral("saved.pptx"));
+    w.window->run(C::save);
+    spinUntil([&] { return !tab.session().hasUnsavedChanges() && QFileInfo::exists(w.path("saved.pptx")); }, 10000);
+    // The saved deck is read back with ids of its own.
+    const QString shape = tab.controller().document().current().slides().front()->children().back();
+    tab.controller().select({shape}, std::nullopt);
+    ASSERT_TRUE(tab.controller().nudge(10, 0));
+    tab.controller().endKeyBurst();
+    spinUntil([&] { return tab.session().hasUnsavedChanges(); });
+    settleMenus(w);
+    const int menus = w.window->menuBuilds();
+
+    // The undo changes the Edit menu and clears the unsaved mark, which the menus
+    // do not show: one rebuild, for the Edit menu.
+    tab.objectActions()->undo();
+    spinUntil([&] { return !tab.session().hasUnsavedChanges(); });
+    settleMenus(w);
+    EXPECT_EQ(w.window->menuBuilds(), menus + 1);
+    const auto redo = menuItem(w, QStringLiteral("Edit"), QStringLiteral("Redo Move object"));
+    EXPECT_TRUE(redo && redo->enabled);
 }
 
 } // namespace window_commands_test
