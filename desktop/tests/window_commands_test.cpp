@@ -896,6 +896,24 @@ TEST(TabParts, PastingBeyondTheSlideLimitToastsTheLimit)
     EXPECT_EQ(w.toasts.toasts().back().kind, ux::UxToastKind::error);
 }
 
+// Turns the loop until nothing has rebuilt the menus for a while: a new window
+// finishes some work later (saved themes read on a worker, its tab's first showing).
+void settleMenus(Window& w)
+{
+    QElapsedTimer all;
+    QElapsedTimer quiet;
+    all.start();
+    quiet.start();
+    while (quiet.elapsed() < 400 && all.elapsed() < 6000) {
+        const int before = w.window->menuBuilds();
+        render::FrameClock::shared().requestFrame();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        if (w.window->menuBuilds() != before)
+            quiet.restart();
+    }
+}
+
 TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
 {
     Window w;
@@ -907,19 +925,9 @@ TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
         QCoreApplication::processEvents();
         return tab.refreshes() > 0 || w.window->menuBuilds() > 2;
     }, 5000);
-    // And whatever else a new window finishes later (saved themes read on a
-    // worker, the first showing of its tab): the count starts once nothing has
-    // rebuilt the menus for a while.
-    QElapsedTimer all;
-    QElapsedTimer quiet;
-    all.start();
-    quiet.start();
-    while (quiet.elapsed() < 300 && all.elapsed() < 5000) {
-        const int before = w.window->menuBuilds();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (w.window->menuBuilds() != before)
-            quiet.restart();
-    }
+    // And whatever else a new window finishes later: the count starts once nothing
+    // has rebuilt the menus for a while.
+    settleMenus(w);
     const int builds = w.window->menuBuilds();
     const int refreshes = tab.refreshes();
     const auto settle = [] {
@@ -991,23 +999,20 @@ TEST(TabParts, ControlZReachesTheEditorFirstAndTheMenusAndTheToolbarRightAfter)
 {
     ShapeWindow w;
     TabEditor& tab = w.tab;
-    const auto x = [&] { return w.x(); };
-    const auto redoShown = [&] { return w.redoShown(); };
-    const auto redoPressable = [&] { return w.redoPressable(); };
-    const int64_t start = x();
+    const int64_t start = w.x();
     ASSERT_TRUE(tab.controller().nudge(10, 0));
-    spinUntil([&] { return !redoShown() && !redoPressable(); }, 5000);
-    ASSERT_FALSE(redoShown());
+    spinUntil([&] { return !w.redoShown() && !w.redoPressable(); }, 5000);
+    ASSERT_FALSE(w.redoShown());
     w.press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(x(), start);
-    spinUntil([&] { return redoShown() && redoPressable(); }, 5000);
-    EXPECT_TRUE(redoShown()) << "the Edit menu offers the redo";
-    EXPECT_TRUE(redoPressable()) << "the toolbar offers the redo";
+    EXPECT_EQ(w.x(), start);
+    spinUntil([&] { return w.redoShown() && w.redoPressable(); }, 5000);
+    EXPECT_TRUE(w.redoShown()) << "the Edit menu offers the redo";
+    EXPECT_TRUE(w.redoPressable()) << "the toolbar offers the redo";
     w.press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_NE(x(), start);
-    spinUntil([&] { return !redoShown() && !redoPressable(); }, 5000);
-    EXPECT_FALSE(redoShown());
-    EXPECT_FALSE(redoPressable());
+    EXPECT_NE(w.x(), start);
+    spinUntil([&] { return !w.redoShown() && !w.redoPressable(); }, 5000);
+    EXPECT_FALSE(w.redoShown());
+    EXPECT_FALSE(w.redoPressable());
 }
 
 TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
@@ -2619,61 +2624,40 @@ TEST(TextClicks, AClickInTheOpenTextPlacesTheCaretWhereverTheKeyboardWas)
 }
 
 
-// Turns the loop until nothing has rebuilt the menus for a while: a new window
-// finishes some work later (saved themes read on a worker, its tab's first showing).
-void settleMenus(Window& w)
-{
-    QElapsedTimer all;
-    QElapsedTimer quiet;
-    all.start();
-    quiet.start();
-    while (quiet.elapsed() < 400 && all.elapsed() < 6000) {
-        const int before = w.window->menuBuilds();
-        render::FrameClock::shared().requestFrame();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-        if (w.window->menuBuilds() != before)
-            quiet.restart();
-    }
-}
-
 TEST(TabParts, AnUndoThatChangesNoControlRebuildsNeitherTheMenusNorTheToolbar)
 {
     ShapeWindow w;
     TabEditor& tab = w.tab;
-    const auto x = [&] { return w.x(); };
-    const auto redoShown = [&] { return w.redoShown(); };
-    const auto redoPressable = [&] { return w.redoPressable(); };
-    const int64_t start = x();
+    const int64_t start = w.x();
     // Three moves, each a step of its own.
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(tab.controller().nudge(10, 0));
         tab.controller().endKeyBurst();
     }
-    const int64_t moved = x();
+    const int64_t moved = w.x();
     settleMenus(w);
     auto* bar = tab.findChild<ContextToolbar*>();
     ASSERT_TRUE(bar);
-    ASSERT_FALSE(redoShown());
-    ASSERT_FALSE(redoPressable());
+    ASSERT_FALSE(w.redoShown());
+    ASSERT_FALSE(w.redoPressable());
     const int menus = w.window->menuBuilds();
     const int rows = bar->rebuilds();
 
     // The first undo offers a redo: the menus and the row follow, once each.
     tab.objectActions()->undo();
     settleMenus(w);
-    EXPECT_LT(x(), moved);
-    EXPECT_TRUE(redoShown());
-    EXPECT_TRUE(redoPressable());
+    EXPECT_LT(w.x(), moved);
+    EXPECT_TRUE(w.redoShown());
+    EXPECT_TRUE(w.redoPressable());
     EXPECT_EQ(w.window->menuBuilds(), menus + 1);
     EXPECT_EQ(bar->rebuilds(), rows + 1);
 
     // The second leaves a move to undo and a move to redo, the same object
     // selected: only the object's place changes, which neither shows.
-    const int64_t before = x();
+    const int64_t before = w.x();
     tab.objectActions()->undo();
     settleMenus(w);
-    EXPECT_LT(x(), before);
+    EXPECT_LT(w.x(), before);
     EXPECT_EQ(w.window->menuBuilds(), menus + 1);
     EXPECT_EQ(bar->rebuilds(), rows + 1);
 
@@ -2681,13 +2665,13 @@ TEST(TabParts, AnUndoThatChangesNoControlRebuildsNeitherTheMenusNorTheToolbar)
     // Edit menu then offers the shape's insertion, no move, to undo.
     w.press(Qt::Key_Z, Qt::ControlModifier);
     settleMenus(w);
-    EXPECT_EQ(x(), start);
+    EXPECT_EQ(w.x(), start);
     EXPECT_FALSE(menuItem(w, QStringLiteral("Edit"), QStringLiteral("Undo Move object")));
     EXPECT_EQ(w.window->menuBuilds(), menus + 2);
-    EXPECT_TRUE(redoShown());
-    ASSERT_TRUE(redoPressable());
+    EXPECT_TRUE(w.redoShown());
+    ASSERT_TRUE(w.redoPressable());
     bar->findChild<ux::UxIconButton*>(QStringLiteral("toolbar-redo"))->buttonProps().onPressed();
-    EXPECT_GT(x(), start);
+    EXPECT_GT(w.x(), start);
 }
 
 TEST(TabParts, AnUndoBackToTheSavedDeckRebuildsTheMenusOnce)
