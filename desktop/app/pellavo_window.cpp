@@ -84,6 +84,40 @@
 
 namespace pellavo::desktop {
 
+// What the menus show of the workspace: each tab's name and whether it can be
+// edited, the active tab, the recent files. The save state and the unsaved mark,
+// which the first edit, an undo back to the saved point and every save change,
+// show in the tab strip only.
+struct MenuWorkspace {
+    struct Tab {
+        QString id;
+        std::optional<QString> path;
+        std::optional<QString> title;
+        std::optional<QString> recoveredTitle;
+        int untitledNumber = 0;
+        bool opening = false;
+        bool openFailed = false;
+        bool operator==(const Tab&) const = default;
+    };
+    std::vector<Tab> tabs;
+    std::optional<QString> activeId;
+    QList<core::RecentDocument> recents;
+
+    bool operator==(const MenuWorkspace&) const = default;
+
+    static MenuWorkspace of(const core::WorkspaceState& state, core::RecentsStore* recents)
+    {
+        MenuWorkspace out;
+        for (const core::WorkspaceTab& tab : state.tabs)
+            out.tabs.push_back({tab.id, tab.path, tab.title, tab.recoveredTitle, tab.untitledNumber, tab.opening,
+                                tab.openProblem.has_value()});
+        out.activeId = state.activeId;
+        if (recents)
+            out.recents = recents->entries();
+        return out;
+    }
+};
+
 ExitTimer::ExitTimer(End end) : m_end(std::move(end)) {}
 
 void ExitTimer::arm()
@@ -203,9 +237,14 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     }
     if (services.bloc)
         m_stateListener = services.bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>& state) {
-            // An edit changes the state too (the undo label, the dirty mark): the
-            // menus follow once the edit is on screen, once however many states came.
-            if (!m_menusPending) {
+            // An edit changes the state too (the dirty mark, the save state), which the
+            // menus do not show; what they show they follow once the edit is on
+            // screen, once however many states came.
+            MenuWorkspace shown = MenuWorkspace::of(*state, m_services.recents);
+            const bool menusChanged = !m_menuWorkspace || *m_menuWorkspace != shown;
+            if (menusChanged)
+                m_menuWorkspace = std::make_unique<MenuWorkspace>(std::move(shown));
+            if (menusChanged && !m_menusPending) {
                 m_menusPending = true;
                 render::runAfterPaints(this, [this] {
                     m_menusPending = false;

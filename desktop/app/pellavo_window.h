@@ -53,6 +53,7 @@ class FileDialogs;
 class FileRevealer;
 class LinkLauncher;
 class MasterActions;
+struct MenuWorkspace;
 class TabEditor;
 class ThemeActions;
 class ObjectServices;
@@ -199,6 +200,7 @@ private:
     int m_f10 = 0;
     int m_stateListener = 0;
     bool m_menusPending = false;
+    std::unique_ptr<MenuWorkspace> m_menuWorkspace; // as the menus last followed it
     WorkspaceCommands* m_commands;
     WorkspaceViewOptions* m_options;
     StartView* m_start;

@@ -3,24 +3,37 @@
 // (XDG_CONFIG_HOME/pellavo/preferences.ini on Linux).
 //
 // Values written by other versions as numbers or flags read back as their
-// text. A write goes to disk at once, so a crash right after a change keeps
-// it; a failed write is the future's error. Interface thread only.
+// text. The file is read once, when the store is made; from then on reads
+// answer from memory and see every value set, at once. Writes go to disk on a
+// "pellavo.preferences" worker, so that a slow disk never holds up the window:
+// the file is replaced whole (a new file synced, then renamed over the old),
+// values set while a write is under way go together in the next one, and a
+// write's future completes once its value is on disk (with the error when it
+// could not be written). What is still waiting when the store goes is written
+// before it has gone. Interface thread only.
 #pragma once
 
+#include "model/base/worker_threads.h"
 #include "ux_kit/window/ux_window_layout.h"
 
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
-class QSettings;
+class QObject;
 
 namespace pellavo::desktop {
 
 class DesktopPreferences final : public ux::UxWindowPrefsStorage {
 public:
-    explicit DesktopPreferences(const QString& file);
+    // Runs on the writing thread before each write (a test holds it there, as a slow disk would).
+    using BeforeWrite = std::function<void()>;
+
+    explicit DesktopPreferences(const QString& file, BeforeWrite beforeWrite = {});
     ~DesktopPreferences() override;
 
     // The INI file in the configuration folder the platform names.
@@ -35,8 +48,23 @@ public:
     [[nodiscard]] std::optional<QString> read(const QString& key) const;
 
 private:
+    using Values = std::map<QString, QString>;
+    struct Batch {
+        Values values;
+        std::vector<model::Promise<void>> promises;
+    };
+
+    void startWrite();
+    void finishWrite(const model::Future<void>& done);
+
     QString m_file;
-    std::unique_ptr<QSettings> m_settings;
+    BeforeWrite m_beforeWrite;
+    Values m_values;
+    // The values on their way to disk, and those set since that write began.
+    std::optional<Batch> m_writing;
+    Batch m_waiting;
+    std::unique_ptr<QObject> m_context;
+    model::WorkerThreads m_workers;
 };
 
 } // namespace pellavo::desktop

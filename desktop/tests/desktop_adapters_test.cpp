@@ -7,6 +7,10 @@
 #include "desktop/tests/desktop_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSettings>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace desktop_adapters_test {
 
@@ -259,6 +265,80 @@ TEST(DesktopPreferences, ValuesSurviveANewInstanceAndNumbersReadAsText)
     awaitFuture(prefs.setString("desktop_reopen_last_tabs", "false"));
     awaitFuture(prefs.setString("desktop_autosave_to_file", "true"));
     EXPECT_EQ(loadDocumentSettings(prefs), (DocumentSettingsValues{true, false}));
+}
+
+// What the file on disk holds for a key, read past any store of the program.
+std::optional<QString> onDisk(const QString& file, const QString& key)
+{
+    const QSettings settings(file, QSettings::IniFormat);
+    const QVariant value = settings.value(key);
+    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+TEST(DesktopPreferences, ASlowDiskHoldsNoSettingAndLaterValuesGoInOneWrite)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("config/pellavo/preferences.ini");
+    // The disk answers only when the test lets it.
+    QSemaphore disk;
+    std::atomic<int> writes = 0;
+    std::atomic<bool> onInterfaceThread = false;
+    DesktopPreferences prefs(file, [&] {
+        ++writes;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            onInterfaceThread = true;
+        else
+            disk.tryAcquire(1, 10000);
+    });
+    const QString key = QStringLiteral("desktop_window_bounds");
+    const auto bounds = [](int x) { return QStringLiteral(R"({"x":%1,"y":20,"width":800,"height":600})").arg(x); };
+
+    QElapsedTimer held;
+    held.start();
+    std::vector<pellavo::model::Future<void>> written;
+    for (int x = 0; x < 30; ++x)
+        written.push_back(prefs.setString(key, bounds(x)));
+    EXPECT_LT(held.elapsed(), 2000) << "a frame change waited for the disk";
+    EXPECT_FALSE(onInterfaceThread) << "the file was written on the interface thread";
+    EXPECT_FALSE(written.front().isDone());
+    // Reads answer at once with the last value while the disk is busy.
+    EXPECT_EQ(prefs.read(key), bounds(29));
+    EXPECT_EQ(onDisk(file, key), std::nullopt);
+
+    disk.release(2);
+    for (const auto& future : written)
+        awaitFuture(future);
+    // The first write, then every value set behind it in one more.
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(onDisk(file, key), bounds(29));
+    EXPECT_EQ(DesktopPreferences(file).read(key), bounds(29));
+}
+
+TEST(DesktopPreferences, ValuesStillWaitingAreWrittenWhenTheStoreGoes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("preferences.ini");
+    {
+        DesktopPreferences prefs(file);
+        // The first write is under way; the second waits for it, and the store goes
+        // before the event loop turns again (the program quitting right after a move).
+        (void)prefs.setString("desktop_sidebar_width", "300");
+        (void)prefs.setString("desktop_window_bounds", R"({"x":1,"y":2,"width":700,"height":500})");
+    }
+    EXPECT_EQ(onDisk(file, "desktop_sidebar_width"), QStringLiteral("300"));
+    EXPECT_EQ(onDisk(file, "desktop_window_bounds"), QStringLiteral(R"({"x":1,"y":2,"width":700,"height":500})"));
+}
+
+TEST(DesktopPreferences, AFailedWriteFailsItsFutureAndKeepsTheValueToRead)
+{
+    QTemporaryDir dir;
+    // The folder the file would go in is a file: nothing can be written there.
+    QFile blocker(dir.filePath("config"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DesktopPreferences prefs(dir.filePath("config/preferences.ini"));
+    EXPECT_THROW(awaitFuture(prefs.setString("desktop_app_language", "german")), std::runtime_error);
+    EXPECT_EQ(prefs.read("desktop_app_language"), QStringLiteral("german"));
 }
 
 TEST(DesktopDocuments, RequestsWaitForTheOpenerInOrderAndEmptyOnesAreIgnored)

@@ -30,6 +30,7 @@
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
+#include "desktop/features/context_toolbar/context_toolbar.h"
 #include "desktop/features/notes/notes_area.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/export/export_commands.h"
@@ -898,6 +899,24 @@ TEST(TabParts, PastingBeyondTheSlideLimitToastsTheLimit)
     EXPECT_EQ(w.toasts.toasts().back().kind, ux::UxToastKind::error);
 }
 
+// Turns the loop until nothing has rebuilt the menus for a while: a new window
+// finishes some work later (saved themes read on a worker, its tab's first showing).
+void settleMenus(Window& w)
+{
+    QElapsedTimer all;
+    QElapsedTimer quiet;
+    all.start();
+    quiet.start();
+    while (quiet.elapsed() < 400 && all.elapsed() < 6000) {
+        const int before = w.window->menuBuilds();
+        render::FrameClock::shared().requestFrame();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        if (w.window->menuBuilds() != before)
+            quiet.restart();
+    }
+}
+
 TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
 {
     Window w;
@@ -909,19 +928,9 @@ TEST(TabParts, MenusRebuildOnceForAnotherSlideAndNotForAnEqualSignature)
         QCoreApplication::processEvents();
         return tab.refreshes() > 0 || w.window->menuBuilds() > 2;
     }, 5000);
-    // And whatever else a new window finishes later (saved themes read on a
-    // worker, the first showing of its tab): the count starts once nothing has
-    // rebuilt the menus for a while.
-    QElapsedTimer all;
-    QElapsedTimer quiet;
-    all.start();
-    quiet.start();
-    while (quiet.elapsed() < 300 && all.elapsed() < 5000) {
-        const int before = w.window->menuBuilds();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (w.window->menuBuilds() != before)
-            quiet.restart();
-    }
+    // And whatever else a new window finishes later: the count starts once nothing
+    // has rebuilt the menus for a while.
+    settleMenus(w);
     const int builds = w.window->menuBuilds();
     const int refreshes = tab.refreshes();
     const auto settle = [] {
@@ -960,37 +969,53 @@ std::optional<ux::UxMenuItem> formatItem(const Window& w, const QString& label)
     return menuItem(w, QStringLiteral("Format"), label);
 }
 
-TEST(TabParts, ControlZReachesTheEditorFirstAndTheMenusAndTheToolbarRightAfter)
-{
-    Window w;
-    TabEditor& tab = w.newDeck(1);
-    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
-    const QString shape = tab.controller().selection().value().ids.front();
-    const auto x = [&] { return tab.controller().document().current().find<model::SlideObject>(shape)->base().frame->x(); };
-    const int64_t start = x();
-    ASSERT_TRUE(tab.controller().nudge(10, 0));
-    const auto redoShown = [&] {
-        const auto item = menuItem(w, QStringLiteral("Edit"), QStringLiteral("Redo Move object"));
+// A new deck of one slide with one shape, selected; what the Edit menu and the
+// context row offer to redo.
+struct ShapeWindow : Window {
+    ShapeWindow()
+    {
+        EXPECT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+        shape = tab.controller().selection().value().ids.front();
+    }
+    [[nodiscard]] int64_t x() const
+    {
+        return tab.controller().document().current().find<model::SlideObject>(shape)->base().frame->x();
+    }
+    [[nodiscard]] bool redoShown() const
+    {
+        const auto item = menuItem(*this, QStringLiteral("Edit"), QStringLiteral("Redo Move object"));
         return item && item->enabled;
-    };
-    const auto redoPressable = [&] {
-        for (auto* button : w.window->findChildren<ux::UxIconButton*>(QStringLiteral("toolbar-redo")))
+    }
+    [[nodiscard]] bool redoPressable() const
+    {
+        for (auto* button : window->findChildren<ux::UxIconButton*>(QStringLiteral("toolbar-redo")))
             if (button->isVisible())
                 return bool(button->buttonProps().onPressed);
         return false;
-    };
-    spinUntil([&] { return !redoShown() && !redoPressable(); }, 5000);
-    ASSERT_FALSE(redoShown());
+    }
+
+    TabEditor& tab = newDeck(1);
+    QString shape;
+};
+
+TEST(TabParts, ControlZReachesTheEditorFirstAndTheMenusAndTheToolbarRightAfter)
+{
+    ShapeWindow w;
+    TabEditor& tab = w.tab;
+    const int64_t start = w.x();
+    ASSERT_TRUE(tab.controller().nudge(10, 0));
+    spinUntil([&] { return !w.redoShown() && !w.redoPressable(); }, 5000);
+    ASSERT_FALSE(w.redoShown());
     w.press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(x(), start);
-    spinUntil([&] { return redoShown() && redoPressable(); }, 5000);
-    EXPECT_TRUE(redoShown()) << "the Edit menu offers the redo";
-    EXPECT_TRUE(redoPressable()) << "the toolbar offers the redo";
+    EXPECT_EQ(w.x(), start);
+    spinUntil([&] { return w.redoShown() && w.redoPressable(); }, 5000);
+    EXPECT_TRUE(w.redoShown()) << "the Edit menu offers the redo";
+    EXPECT_TRUE(w.redoPressable()) << "the toolbar offers the redo";
     w.press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_NE(x(), start);
-    spinUntil([&] { return !redoShown() && !redoPressable(); }, 5000);
-    EXPECT_FALSE(redoShown());
-    EXPECT_FALSE(redoPressable());
+    EXPECT_NE(w.x(), start);
+    spinUntil([&] { return !w.redoShown() && !w.redoPressable(); }, 5000);
+    EXPECT_FALSE(w.redoShown());
+    EXPECT_FALSE(w.redoPressable());
 }
 
 TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
@@ -2748,6 +2773,83 @@ TEST(TextKeys, ABoxThatFitsItsTextMakesRoomForAnIndentedListParagraph)
     EXPECT_LE(overrun(), 0.5) << "a bullet a level in";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ij"));
     EXPECT_LE(overrun(), 0.5) << "a bullet a level in, and more words";
+}
+
+TEST(TabParts, AnUndoThatChangesNoControlRebuildsNeitherTheMenusNorTheToolbar)
+{
+    ShapeWindow w;
+    TabEditor& tab = w.tab;
+    const int64_t start = w.x();
+    // Three moves, each a step of its own.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tab.controller().nudge(10, 0));
+        tab.controller().endKeyBurst();
+    }
+    const int64_t moved = w.x();
+    settleMenus(w);
+    auto* bar = tab.findChild<ContextToolbar*>();
+    ASSERT_TRUE(bar);
+    ASSERT_FALSE(w.redoShown());
+    ASSERT_FALSE(w.redoPressable());
+    const int menus = w.window->menuBuilds();
+    const int rows = bar->rebuilds();
+
+    // The first undo offers a redo: the menus and the row follow, once each.
+    tab.objectActions()->undo();
+    settleMenus(w);
+    EXPECT_LT(w.x(), moved);
+    EXPECT_TRUE(w.redoShown());
+    EXPECT_TRUE(w.redoPressable());
+    EXPECT_EQ(w.window->menuBuilds(), menus + 1);
+    EXPECT_EQ(bar->rebuilds(), rows + 1);
+
+    // The second leaves a move to undo and a move to redo, the same object
+    // selected: only the object's place changes, which neither shows.
+    const int64_t before = w.x();
+    tab.objectActions()->undo();
+    settleMenus(w);
+    EXPECT_LT(w.x(), before);
+    EXPECT_EQ(w.window->menuBuilds(), menus + 1);
+    EXPECT_EQ(bar->rebuilds(), rows + 1);
+
+    // The kept menus and row still work: Ctrl+Z takes the last move back, and the
+    // Edit menu then offers the shape's insertion, no move, to undo.
+    w.press(Qt::Key_Z, Qt::ControlModifier);
+    settleMenus(w);
+    EXPECT_EQ(w.x(), start);
+    EXPECT_FALSE(menuItem(w, QStringLiteral("Edit"), QStringLiteral("Undo Move object")));
+    EXPECT_EQ(w.window->menuBuilds(), menus + 2);
+    EXPECT_TRUE(w.redoShown());
+    ASSERT_TRUE(w.redoPressable());
+    bar->findChild<ux::UxIconButton*>(QStringLiteral("toolbar-redo"))->buttonProps().onPressed();
+    EXPECT_GT(w.x(), start);
+}
+
+TEST(TabParts, AnUndoBackToTheSavedDeckRebuildsTheMenusOnce)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    w.dialogs.nextSavePath = w.path(QStringLiteral("saved.pptx"));
+    w.window->run(C::save);
+    spinUntil([&] { return !tab.session().hasUnsavedChanges() && QFileInfo::exists(w.path("saved.pptx")); }, 10000);
+    // The saved deck is read back with ids of its own.
+    const QString shape = tab.controller().document().current().slides().front()->children().back();
+    tab.controller().select({shape}, std::nullopt);
+    ASSERT_TRUE(tab.controller().nudge(10, 0));
+    tab.controller().endKeyBurst();
+    spinUntil([&] { return tab.session().hasUnsavedChanges(); });
+    settleMenus(w);
+    const int menus = w.window->menuBuilds();
+
+    // The undo changes the Edit menu and clears the unsaved mark, which the menus
+    // do not show: one rebuild, for the Edit menu.
+    tab.objectActions()->undo();
+    spinUntil([&] { return !tab.session().hasUnsavedChanges(); });
+    settleMenus(w);
+    EXPECT_EQ(w.window->menuBuilds(), menus + 1);
+    const auto redo = menuItem(w, QStringLiteral("Edit"), QStringLiteral("Redo Move object"));
+    EXPECT_TRUE(redo && redo->enabled);
 }
 
 } // namespace window_commands_test

@@ -256,6 +256,30 @@ TEST(EditorAreaLayers, TheRasterWaitsForTheCameraToSettleAndIsDroppedByAZoom)
     EXPECT_EQ(a.area->counters().rasterisations, 2);
 }
 
+TEST(EditorAreaLayers, AnEditUnderAStillCameraDrawsTheSlideOnceInOnePaint)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(3)));
+    const QPoint inBox(int(view(50)), int(view(70))); // the middle of b0
+    ASSERT_NE(a.area->grab().toImage().pixel(inBox), 0xFFFFFFFFu);
+    const EditorAreaCounters before = a.area->counters();
+
+    a.controller().select({QStringLiteral("b0")}, std::nullopt);
+    ASSERT_TRUE(a.controller().run(EditorCommand::delete_));
+    // As the widget goes: the paint the change asked for, the end of its frame, then
+    // the layers again, where a second paint would find them out of date.
+    a.area->refreshLayers();
+    a.frames.runFrame();
+    a.area->refreshLayers();
+    const EditorAreaCounters after = a.area->counters();
+    EXPECT_EQ(after.slideRecorded, before.slideRecorded + 1);
+    EXPECT_EQ(after.slideDrawn, before.slideDrawn + 1) << "the slide was drawn again for the raster";
+    EXPECT_EQ(after.rasterisations, before.rasterisations + 1);
+    EXPECT_EQ(after.backgroundPaints, before.backgroundPaints + 1) << "the area was painted twice";
+    ASSERT_FALSE(a.area->backdrop().raster().isNull());
+    // What the layer shows is the slide without the box.
+    EXPECT_EQ(a.area->grab().toImage().pixel(inBox), 0xFFFFFFFFu);
+}
+
 TEST(EditorAreaLayers, WithoutARasterTheSlideStillPaintsFromItsPictures)
 {
     struct Case {

@@ -31,6 +31,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 namespace pellavo::desktop {
@@ -93,7 +94,67 @@ public:
     }
 };
 
+// The family a theme font stands for on the shown page: what the text is drawn
+// in, so the font box names it instead of staying empty.
+std::optional<QString> themeFontFamily(engine::EditorController& controller, model::ThemeFontSlot slot)
+{
+    const std::optional<QString> page = controller.slideId().value();
+    if (!page)
+        return std::nullopt;
+    const model::Presentation& deck = controller.document().current();
+    const model::EntityRef entity = deck[*page];
+    try {
+        const auto master = entity ? deck.masterFor(*entity) : nullptr;
+        const auto theme = master ? deck.themeOf(*master) : nullptr;
+        if (!theme)
+            return std::nullopt;
+        const auto& font = slot == model::ThemeFontSlot::heading ? theme->headingFont() : theme->bodyFont();
+        if (!font || font->latin.isEmpty())
+            return std::nullopt;
+        return font->latin;
+    } catch (const std::exception&) {
+        return std::nullopt; // a dangling layout or theme id names no font
+    }
+}
+
+// Every editor command a control of the row offers or greys out.
+constexpr std::array kRowCommands{
+    EditorCommand::alignLeft,     EditorCommand::alignCenter,  EditorCommand::alignRight,
+    EditorCommand::alignTop,      EditorCommand::alignMiddle,  EditorCommand::alignBottom,
+    EditorCommand::distributeHorizontally, EditorCommand::distributeVertically,
+    EditorCommand::group,         EditorCommand::ungroup,      EditorCommand::bringToFront,
+    EditorCommand::bringForward,  EditorCommand::sendBackward, EditorCommand::sendToBack};
+
 } // namespace
+
+// What the row's controls are made from. Only the presence of an undo and a redo
+// shows (the buttons carry no label), and no control shows where the selection is.
+struct ContextToolbar::Shown {
+    std::vector<ToolbarControl> controls;
+    core::ObjectFormatState state;
+    engine::SelectionSummary summary;
+    engine::EditorToolSpec tool;
+    bool hasSlide = false;
+    bool canUndo = false;
+    bool canRedo = false;
+    std::vector<bool> runnable;
+    bool canPasteFormat = false;
+    std::shared_ptr<const core::FormatSample> sample;
+    std::shared_ptr<engine::SlideTextEditSession> textSession;
+    engine::TextFormat textFormat;
+    bool textFormattable = false;
+    engine::TableEditState table;
+    int64_t tableRevision = 0; // the table group shows the table's style and borders
+    std::vector<QColor> swatches;
+    std::optional<QString> headingFont;
+    std::optional<QString> bodyFont;
+    model::Ref<model::ColorValue> lastFill;
+    model::Ref<model::ColorValue> lastStroke;
+    model::Ref<model::ColorValue> lastTextColor;
+    QString lastShape;
+
+    bool operator==(const Shown&) const = default;
+};
 
 ContextToolbar::ContextToolbar(Props props, QWidget* parent) : QWidget(parent), m_props(std::move(props))
 {
@@ -144,24 +205,72 @@ void ContextToolbar::scheduleRebuild()
     // After the paint that shows the change: the row is not what a key waits to see.
     render::runAfterPaints(this, [this] {
         if (m_pending)
-            rebuild();
+            rebuildIfChanged();
     });
+}
+
+ContextToolbar::Shown ContextToolbar::shown()
+{
+    ObjectActions& actions = *m_props.actions;
+    engine::EditorController& controller = actions.controller();
+    auto& text = engine::SlideTextEditing::of(controller);
+    Shown now;
+    now.state = actions.state().value();
+    now.summary = controller.summary().value();
+    now.controls = composeContextToolbar({.summary = now.summary,
+                                          .state = &now.state,
+                                          .tableSelected = actions.isTableSelected(),
+                                          .hasIdle = !m_props.idle.empty()});
+    now.state.frame.reset();
+    now.tool = controller.toolSpec().value();
+    now.hasSlide = controller.slideId().value().has_value();
+    now.canUndo = controller.history().value().undo.has_value();
+    now.canRedo = controller.history().value().redo.has_value();
+    for (EditorCommand command : kRowCommands)
+        now.runnable.push_back(actions.canRun(command));
+    now.canPasteFormat = actions.canPasteFormat();
+    now.sample = actions.services().formatSample.value();
+    now.textSession = text.session().value();
+    now.textFormat = text.format().value();
+    now.textFormattable = text.isActive(engine::FormatRuns{});
+    now.table = engine::SlideTableEditing::of(controller).state().value();
+    if (std::find(now.controls.begin(), now.controls.end(), ToolbarControl::tableGroup) != now.controls.end())
+        now.tableRevision = controller.revision().value();
+    now.swatches = swatchColors(themeSwatchesOf(controller));
+    now.headingFont = themeFontFamily(controller, model::ThemeFontSlot::heading);
+    now.bodyFont = themeFontFamily(controller, model::ThemeFontSlot::body);
+    now.lastFill = m_memory.lastFill;
+    now.lastStroke = m_memory.lastStroke;
+    now.lastTextColor = m_memory.lastTextColor;
+    now.lastShape = m_memory.lastShape;
+    return now;
+}
+
+void ContextToolbar::rebuildIfChanged()
+{
+    m_pending = false;
+    Shown now = shown();
+    if (m_shown && *m_shown == now)
+        return;
+    rebuildFrom(std::move(now));
 }
 
 void ContextToolbar::rebuild()
 {
+    rebuildFrom(shown());
+}
+
+void ContextToolbar::rebuildFrom(Shown now)
+{
     m_pending = false;
-    ObjectActions& actions = *m_props.actions;
-    const core::ObjectFormatState state = actions.state().value();
-    m_controls = composeContextToolbar({.summary = actions.controller().summary().value(),
-                                        .state = &state,
-                                        .tableSelected = actions.isTableSelected(),
-                                        .hasIdle = !m_props.idle.empty()});
+    m_shown = std::make_unique<Shown>(std::move(now));
+    m_controls = m_shown->controls;
     std::vector<UxToolbarEntry> items;
     for (ToolbarControl control : m_controls)
         for (auto& item : entriesFor(control))
             items.push_back(std::move(item));
     m_toolbar->setItems(std::move(items));
+    ++m_rebuilds;
 }
 
 void ContextToolbar::openShapeGallery(QWidget* anchor, bool change)
@@ -682,32 +791,6 @@ model::Future<bool> ContextToolbar::applyFontFamily(QWidget* context, ObjectActi
     return applied.future();
 }
 
-namespace {
-
-// The family a theme font stands for on the shown page: what the text is drawn
-// in, so the font box names it instead of staying empty.
-std::optional<QString> themeFontFamily(engine::EditorController& controller, model::ThemeFontSlot slot)
-{
-    const std::optional<QString> page = controller.slideId().value();
-    if (!page)
-        return std::nullopt;
-    const model::Presentation& deck = controller.document().current();
-    const model::EntityRef entity = deck[*page];
-    try {
-        const auto master = entity ? deck.masterFor(*entity) : nullptr;
-        const auto theme = master ? deck.themeOf(*master) : nullptr;
-        if (!theme)
-            return std::nullopt;
-        const auto& font = slot == model::ThemeFontSlot::heading ? theme->headingFont() : theme->bodyFont();
-        if (!font || font->latin.isEmpty())
-            return std::nullopt;
-        return font->latin;
-    } catch (const std::exception&) {
-        return std::nullopt; // a dangling layout or theme id names no font
-    }
-}
-
-} // namespace
 
 std::vector<UxToolbarEntry> ContextToolbar::textGroup()
 {

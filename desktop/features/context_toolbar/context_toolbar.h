@@ -2,7 +2,9 @@
 // then the arrange and format groups that fit the selection, then text controls.
 // It rebuilds, once per turn of the event loop and after the paints that turn
 // asked for, whenever the selection, its format, the history, the tool, the text
-// format or the format painter's sample changes. Controls carry their element keys as object names.
+// format or the format painter's sample changes, unless what the row would show is
+// what it shows (an undo that moves an object back changes no control). Controls
+// carry their element keys as object names.
 #pragma once
 
 #include "desktop/features/context_toolbar/context_toolbar_model.h"
@@ -34,15 +36,23 @@ public:
     [[nodiscard]] ux::UxToolbar* toolbar() const { return m_toolbar; }
     [[nodiscard]] const std::vector<ToolbarControl>& controls() const { return m_controls; }
     [[nodiscard]] ContextToolbarMemory& memory() { return m_memory; }
-    // Rebuilds now instead of on the next turn.
+    // Rebuilds now instead of on the next turn, whatever changed.
     void rebuild();
+    // How many times the row's controls were made anew.
+    [[nodiscard]] int rebuilds() const { return m_rebuilds; }
     // The font picker's choice applied to the text of the actions' selection: false,
     // with an error toast, when the family cannot be drawn; otherwise the runs take it
     // when the selection's text can be formatted. Completes on the context's thread.
     static model::Future<bool> applyFontFamily(QWidget* context, ObjectActions& actions, const QString& family);
 
 private:
+    struct Shown;
+
     void scheduleRebuild();
+    // Rebuilds when the row would show something else than it shows.
+    void rebuildIfChanged();
+    void rebuildFrom(Shown now);
+    [[nodiscard]] Shown shown();
     [[nodiscard]] std::vector<ux::UxToolbarEntry> entriesFor(ToolbarControl control);
     [[nodiscard]] std::vector<ux::UxToolbarEntry> textGroup();
     // Cell fill, borders, border colour and width, cell alignment and table style.
@@ -54,6 +64,8 @@ private:
     ContextToolbarMemory m_memory;
     std::vector<ToolbarControl> m_controls;
     bool m_pending = false;
+    int m_rebuilds = 0;
+    std::unique_ptr<Shown> m_shown; // what the row was last built from
     std::vector<std::function<void()>> m_unlisten;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

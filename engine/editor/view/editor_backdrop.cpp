@@ -71,6 +71,7 @@ void EditorBackdrop::paintPictures(QPainter& painter, const EditorViewport& view
     }
     canvas.fillRect(slide, m_background);
     canvas.drawPicture(m_slidePicture);
+    ++m_picturePaints;
     if (m_editorPicture)
         canvas.drawPicture(m_editorPicture);
     canvas.restore();

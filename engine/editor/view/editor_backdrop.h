@@ -61,6 +61,8 @@ public:
     [[nodiscard]] QSizeF rasterSize() const { return m_rasterSize; }
     [[nodiscard]] double rasterRatio() const { return m_rasterRatio; }
     [[nodiscard]] int64_t rasterisations() const { return m_rasterisations; }
+    // Times paintPictures drew the slide's picture.
+    [[nodiscard]] int64_t picturePaints() const { return m_picturePaints; }
 
     // Paints the area as the background painter does without its raster and grid:
     // area colour, shadow, slide and editor pictures at viewport.
@@ -92,6 +94,7 @@ private:
     QSizeF m_rasterSize{};
     double m_rasterRatio = 1;
     int64_t m_rasterisations = 0;
+    mutable int64_t m_picturePaints = 0;
     ImageMaker m_makeImage;
     mutable render::RectShadow m_shadow; // its blurred corner serves the next paints
 };

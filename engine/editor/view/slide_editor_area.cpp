@@ -81,9 +81,13 @@ void SlideEditorArea::bind()
     listen(c.cursor(), [this] { setCursor(qtCursorShape(controller().cursor().value())); });
 
     // What makes each layer repaint.
-    for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.camera(), m_backdrop.get(),
-                                                                           &c.viewOptions()})
+    for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.camera(), &c.viewOptions()})
         listen(*source, [this] { markDirty(background); });
+    // A raster made while the layer is being painted is on it already.
+    listen(*m_backdrop, [this] {
+        if (!m_rasterisingBeforePaint)
+            markDirty(background);
+    });
     for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.camera(), &c.revision(),
                                                                            &c.activeIds()})
         listen(*source, [this] { markDirty(active); });
@@ -313,6 +317,7 @@ void SlideEditorArea::scheduleRaster()
         return;
     m_rasterScheduled = true;
     const CameraPose pose = controller().camera().pose();
+    m_scheduledPose = pose;
     std::weak_ptr<bool> alive = m_alive;
     m_frames.addPostFrameCallback([this, alive, pose] {
         const auto held = alive.lock();
@@ -325,6 +330,20 @@ void SlideEditorArea::scheduleRaster()
             m_counts.rasterisations = m_backdrop->rasterisations();
     });
     m_frames.requestFrame();
+}
+
+// The raster asked for after this frame, made now when the camera still rests where
+// it was asked for, so that the layer copies it: painting the pictures onto the layer
+// and into the raster after the frame would draw the slide twice, and paint the area
+// in two frames, for one edit.
+void SlideEditorArea::rasteriseBeforePaint()
+{
+    if (!m_rasterScheduled || !m_bound || controller().camera().pose() != m_scheduledPose
+        || controller().animator().running() || m_lastSize != QSizeF(size()))
+        return;
+    m_rasterisingBeforePaint = true;
+    (void)m_backdrop->rasterise(controller().viewport(), m_lastSize, ratio(), m_request.config.style);
+    m_rasterisingBeforePaint = false;
 }
 
 // --- Semantics -----------------------------------------------------------------------
@@ -357,6 +376,7 @@ EditorAreaCounters SlideEditorArea::counters() const
     counts.activeReused = m_previousActiveReused + (m_activePainter ? m_activePainter->reused() : 0);
     counts.slideRecorded = m_backdrop ? m_backdrop->recordings() : 0;
     counts.rasterisations = m_backdrop ? m_backdrop->rasterisations() : 0;
+    counts.slideDrawn = m_backdrop ? m_backdrop->picturePaints() : 0;
     return counts;
 }
 
@@ -427,6 +447,8 @@ void SlideEditorArea::refreshLayers()
         return;
     const QSizeF size = this->size();
     sizeLayers(size);
+    if (m_layers[background].dirty)
+        rasteriseBeforePaint();
     for (int i = 0; i < layerCount; ++i) {
         Layer& layer = m_layers[i];
         // A layer without an image (none could be allocated) paints straight onto the

@@ -84,6 +84,7 @@ struct EditorAreaCounters {
     int64_t activeRecorded = 0; // "ativaRegravou"
     int64_t slideRecorded = 0;  // "fundoRegravado"
     int64_t rasterisations = 0;
+    int64_t slideDrawn = 0; // the backdrop's pictures painted, into the raster or onto the layer
     int64_t framesPainted = 0;
     int64_t backgroundPaints = 0;
     int64_t activePaints = 0;
@@ -151,6 +152,7 @@ private:
     void rebuildBackdrop();
     void touchSemantics();
     void scheduleRaster();
+    void rasteriseBeforePaint();
     void dropActivePainter();
     void markDirty(LayerIndex layer);
     void paintLayer(LayerIndex layer, QPainter& painter, QSizeF size);
@@ -175,6 +177,8 @@ private:
     QSizeF m_lastSize{};
     std::optional<CameraPose> m_lastPose;
     bool m_rasterScheduled = false;
+    CameraPose m_scheduledPose{}; // of the raster waiting for the end of the frame
+    bool m_rasterisingBeforePaint = false;
     bool m_bound = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Notifier<int64_t> m_semanticsRevision{0};
