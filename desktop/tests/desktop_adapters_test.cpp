@@ -277,6 +277,8 @@ std::optional<QString> onDisk(const QString& file, const QString& key)
 
 TEST(DesktopPreferences, ASlowDiskHoldsNoSettingAndLaterValuesGoInOneWrite)
 {
+    // The writing thread is told from the interface thread, which the application names.
+    apptest::ensureGuiApp();
     QTemporaryDir dir;
     const QString file = dir.filePath("config/pellavo/preferences.ini");
     // The disk answers only when the test lets it.
