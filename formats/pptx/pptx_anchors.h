@@ -401,8 +401,9 @@ public:
 
     // Anchors into parts whose trees are not held, by their places in the
     // text of the part as the package holds it: the parts a save in place
-    // wrote anew, until the written text is read back, and the parts as
-    // opened, while that read-back runs. Such an anchor points at nothing, or
+    // wrote anew, until the written text is read back, the slides a save let
+    // go of as it opened them, and the parts as opened, while that read-back
+    // runs. Such an anchor points at nothing, or
     // at the element of the tree it had until that tree goes, and the part is
     // not under parts; PptxPatcher::settle takes them over to the part read.
     // Anchors that hold any are not for a save.

@@ -3,7 +3,10 @@
 // The one idea: the anchors of the read (or of the last save) are never
 // edited. Every part the patch touches is read afresh from the package once,
 // its anchored elements are paired with the fresh tree element by element,
-// and all edits go to those working copies. Only parts whose tree changed are
+// and all edits go to those working copies. A slide the changes lie on is
+// opened first and its tree as opened let go before the working tree is
+// built: its anchors are then found by their places in the text both trees
+// came from (see releaseEarly). Only parts whose tree changed are
 // written again, and an untouched element keeps its source text, so what the
 // editor does not model survives byte for byte. A change with no in-place form
 // throws PptxPatchUnsupported; nothing of the patch is then written, the
