@@ -306,6 +306,11 @@ private:
                 std::vector<PlannedEntry>().swap(planned);
                 returnPagesOfWrittenEntries(newBytes);
                 auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
+                // What the check reads stays as the anchors of the next save
+                // beside the document it held all along: its large parts cost
+                // it half as much kept narrow, which the reading of a whole
+                // file, with no document beside it yet, need not pay for.
+                written->decodeNarrowFrom(Package::kKeepDeflatedFrom);
                 try {
                     // The trees the check reads of what was written carry the
                     // anchors of the next save.
@@ -319,6 +324,7 @@ private:
                         return back;
                     };
                     SaveCheck::run(*written, *expected, readBack);
+                    written->decodeNarrowFrom(std::nullopt);
                     m_handler->settle(*written, read);
                 } catch (...) {
                     written->close();

@@ -153,7 +153,7 @@ XmlPart Package::parseXmlEntry(const ZipEntry& entry) const
         && XmlSourceText::decodesAsUtf8(m_index.readHead(*e, 200, m_limits))) {
         // Decoded as it is inflated: its bytes and its text are never
         // held at once.
-        Utf8TextDecoder decoder(e->uncompressedSize, e->name);
+        Utf8TextDecoder decoder(e->uncompressedSize, e->name, m_narrowFrom.value_or(Utf8TextDecoder::kNarrowFrom));
         m_index.readEntryInPieces(*e, m_limits, m_limits.maxXmlPartBytes, stored,
                                   [&decoder](QByteArrayView piece) { decoder.feed(piece); });
         return XmlPart::parse(e->name, decoder.finish(),

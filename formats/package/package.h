@@ -91,6 +91,11 @@ public:
     [[nodiscard]] XmlPart parseXmlEntry(const ZipEntry& entry) const;
     [[nodiscard]] XmlPart adoptXml(XmlPart part);
     static constexpr int64_t kKeepDeflatedFrom = int64_t(1) << 20;
+    // Parts of `bytes` or more, of those decoded as they are inflated, are
+    // kept one byte per character (Utf8TextDecoder's narrow form) instead of
+    // only those of Utf8TextDecoder::kNarrowFrom bytes: half the memory for
+    // their text, read a little more slowly. Nothing: the decoder's own.
+    void decodeNarrowFrom(std::optional<int64_t> bytes) { m_narrowFrom = bytes; }
 
     // Closes the byte source; reads fail with "fechado" afterwards.
     void close();
@@ -112,6 +117,7 @@ private:
     std::optional<OpcPackageInfo> m_opc;
     FormatLimits m_limits;
     std::vector<PackageIssue> m_issues;
+    std::optional<int64_t> m_narrowFrom; // none: the decoder's own
 };
 
 // Opens the file and the package on it; when opening the package fails the
