@@ -306,6 +306,37 @@ TEST(Package, ALargePartHeldAsLatin1ReadsAndWritesAsUtf16Would)
     }
 }
 
+// A package asked to keep smaller parts narrow reads a part of a couple of
+// megabytes one byte per character, the same text and tree; parts read after
+// it goes back to the decoder's own limit are UTF-16 again, and parts below
+// what is decoded as it is inflated never are narrow.
+TEST(Package, PartsReadNarrowFromTheSizeThePackageIsGiven)
+{
+    QByteArray large = "<p:sld xmlns:p=\"urn:p\"><p:cSld><p:spTree>";
+    for (int i = 0; large.size() < 2 * Package::kKeepDeflatedFrom; ++i)
+        large += "<p:sp p:name=\"caf\xC3\xA9 " + QByteArray::number(i) + "\"><p:t>x &amp; \xE2\x82\xAC</p:t></p:sp>";
+    large += "</p:spTree></p:cSld></p:sld>";
+    ASSERT_LT(large.size(), Utf8TextDecoder::kNarrowFrom);
+    const QByteArray small = "<p:sld xmlns:p=\"urn:p\"><p:cSld/></p:sld>";
+    Files f = minimalPptx();
+    f.push_back({QStringLiteral("ppt/slides/slide1.xml"), large});
+    f.push_back({QStringLiteral("ppt/slides/slide2.xml"), large});
+    f.push_back({QStringLiteral("ppt/slides/slide3.xml"), small});
+    Package p = openBytes(zipOf(f));
+    const XmlPart wide = XmlPart::parse(QStringLiteral("w.xml"), large);
+
+    p.decodeNarrowFrom(Package::kKeepDeflatedFrom);
+    const XmlPart narrow = p.readXml(u"ppt/slides/slide1.xml");
+    EXPECT_TRUE(narrow.source().narrow);
+    EXPECT_FALSE(p.readXml(u"ppt/slides/slide3.xml").source().narrow);
+    EXPECT_EQ(narrow.source().units().toString(), wide.source().text);
+    EXPECT_EQ(narrow.root()->toXmlString(), wide.root()->toXmlString());
+    EXPECT_EQ(narrow.bytes(), large);
+
+    p.decodeNarrowFrom(std::nullopt);
+    EXPECT_FALSE(p.readXml(u"ppt/slides/slide2.xml").source().narrow);
+}
+
 TEST(Package, OpcPackageProblemsInOrder)
 {
     struct Case {

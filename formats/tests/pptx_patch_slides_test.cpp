@@ -1,6 +1,9 @@
 // Saving changed slides in place: slide settings, the order of objects,
 // removed objects with their animations, and transitions written into the
 // slide root with the least change.
+#include "formats/actor/codec_handler.h"
+#include "formats/actor/document_actor.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/pptx_names.h"
@@ -19,6 +22,9 @@
 #include "model/entity/extras.h"
 #include "model/objects/group_object.h"
 #include "model/text/text_body.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -601,6 +607,72 @@ TEST(PptxPatchSlides, ASlideASaveWorksOnLetsItsTreeAsOpenedGoAndIsFoundAgainByTh
             << qPrintable(xml);
         EXPECT_EQ(xml.count(QStringLiteral("<p:sp>")), textOf(*package, slidePart).count(QStringLiteral("<p:sp>")));
     }
+}
+
+// A slide of a couple of megabytes, saved in place twice through the
+// document worker: the check reads the first save's slide back, held one
+// byte per character, and the second save finds its shapes by their places
+// in that text. The file then holds both moves and every other shape as it
+// was.
+TEST(PptxPatchSlides, ALargeSlideSavedInPlaceTwiceKeepsBothEdits)
+{
+    QByteArray shapes;
+    int count = 0;
+    while (shapes.size() < 2 * Package::kKeepDeflatedFrom)
+        shapes += shapeXml(2 + count++);
+    // A name beyond Latin-1: the narrow text keeps it aside.
+    shapes.replace("name=\"S7\"", "name=\"S7 \xE2\x82\xAC\"");
+    PptxPackageFixture fixture(0);
+    fixture.addSlide(pptxSlideXml(treeWith(shapes)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.pptx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(fixture.bytes()), 0);
+    }
+    const auto nth = [](const model::Presentation& deck, int index) {
+        const auto objects = deck.objectsUnder(*deck.slides().front());
+        return *std::next(objects.begin(), index);
+    };
+    const auto moved = [&](const model::Presentation& deck, int index, int64_t dx) {
+        const auto object = nth(deck, index);
+        const auto& frame = *object->base().frame;
+        return edited(deck, {object->withFrame(frame.copyWith({.x = frame.x() + dx}))});
+    };
+
+    installFormatCodecs();
+    const std::shared_ptr<void> uninstall(nullptr, [](void*) { installDocumentCodecs({}); });
+    auto actor = DocumentActor::spawn();
+    const model::Presentation opened = actor->open(path).result.get().presentation;
+    const model::Presentation first = moved(opened, 0, 360000);
+    (void)actor->save(CodecSaveRequest{diffOf(opened, first), {}, {}, {}}).result.get();
+    const model::Presentation second = moved(first, 5, 720000);
+    (void)actor->save(CodecSaveRequest{diffOf(first, second), {}, {}, {}}).result.get();
+    actor.reset();
+
+    const QByteArray written = [&] {
+        auto reader = DocumentActor::spawn();
+        (void)reader->open(path).result.get();
+        return reader->readEntry(PptxPackageFixture::slide(1)).result.get();
+    }();
+    QByteArray expected = pptxSlideXml(treeWith(shapes));
+    const auto moveIn = [&expected](int id, int64_t x) {
+        const QByteArray shape = "<p:cNvPr id=\"" + QByteArray::number(id) + "\"";
+        const QByteArray was = "<a:off x=\"0\"";
+        expected.replace(expected.indexOf(was, expected.indexOf(shape)), was.size(),
+                         "<a:off x=\"" + QByteArray::number(x) + "\"");
+    };
+    moveIn(2, 360000);
+    moveIn(7, 720000);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+
+    auto reader = DocumentActor::spawn();
+    const model::Presentation reread = reader->open(path).result.get().presentation;
+    EXPECT_EQ(nth(reread, 0)->base().frame->x(), 360000);
+    EXPECT_EQ(nth(reread, 5)->base().frame->x(), 720000);
+    EXPECT_EQ(nth(reread, 5)->base().name, QString::fromUtf8("S7 \xE2\x82\xAC"));
 }
 
 TEST(PptxPatchSlides, BlankNotesForASlideWithoutANotesPartWriteNothing)
