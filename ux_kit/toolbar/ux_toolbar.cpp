@@ -84,7 +84,35 @@ protected:
         QWidget::keyPressEvent(event);
     }
 
+    // A click on an item of the row leaves the keyboard focus where the typing went;
+    // here the popover holds it (it took it on opening, and a click inside gives it
+    // to the popover), so a click on an item that takes no focus itself hands it
+    // back. Fields that take a click's focus keep it, as keys do.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+            !takesClickFocus(static_cast<QWidget*>(watched))) {
+            for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+                if (auto* route = qobject_cast<OverlayRoute*>(p)) {
+                    route->giveFocusBack();
+                    break;
+                }
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
+    bool takesClickFocus(const QWidget* w) const
+    {
+        for (; w && w != this; w = w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void rebuild()
     {
         for (auto* v : m_views) {
@@ -126,6 +154,10 @@ private:
                 continue;
             }
             view->setParent(this);
+            view->installEventFilter(this);
+            for (auto* inside : view->findChildren<QWidget*>()) {
+                inside->installEventFilter(this);
+            }
             const QSize s = measure(view);
             if (x > 0 && x + UxOverflowLayout::kGap + s.width() > room) {
                 x = 0;
