@@ -222,6 +222,31 @@ TEST_F(Toolbar, AClickInThePopoverLeavesTheTypingWhereItWent)
     EXPECT_EQ(QApplication::focusWidget(), c);
 }
 
+TEST_F(Toolbar, AnOpenPopoverShowsNewItemsInTheSamePlacesAndKeepsTheKeysOnThem)
+{
+    // The application rebuilds its row when a toggle changes: same places, new items.
+    const auto row = [this](const QString& last) {
+        return std::vector<UxToolbarEntry>{button("A", 40), button("B", 40), button("C", 40), button(last, 40)};
+    };
+    auto* t = new UxToolbar(row(QStringLiteral("D")), QStringLiteral("More tools"), QMargins(), &window);
+    t->setGeometry(0, 0, 123, 32);
+    t->show();
+    KitClock::shared().advance(16);
+    QTest::mouseClick(t->overflowButton(), Qt::LeftButton);
+    QWidget* panel = panelOf(t);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(namesIn(panel), (QStringList{QStringLiteral("C"), QStringLiteral("D")}));
+    panel->findChild<QWidget*>(QStringLiteral("D"))->setFocus(Qt::TabFocusReason);
+
+    t->setItems(row(QStringLiteral("D on")));
+    EXPECT_EQ(t->overflowList(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(namesIn(panel), (QStringList{QStringLiteral("C"), QStringLiteral("D on")}));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("D on"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("D on")});
+}
+
 TEST_F(Toolbar, ArrowsMoveThroughTheKeptItemsAndEndOnTheButton)
 {
     auto* t = make(123);
