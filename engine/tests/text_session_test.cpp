@@ -96,6 +96,43 @@ TEST(TextFormat, AgreesOverRangesCaretsAndObjects)
     EXPECT_EQ(deck.text.format().value().paragraph.alignment, ParagraphAlign::center);
 }
 
+TEST(TextFormat, AnEmptyBoxShowsTheStyleOfItsEmptyParagraph)
+{
+    const auto big = runProps([](RunProps& p) { p.size = 3200; });
+    // "e" is empty; its paragraph still carries a size and spacing of its own.
+    TextDeck deck({textShape("e", pts(10, 10, 300, 100),
+                             body({{}}, BodyProps::empty(),
+                                  [&big](int, ParagraphAttrs& a) {
+                                      auto props = std::make_shared<ParagraphProps>();
+                                      props->spaceBefore = TextSpacing::ofPoints(600);
+                                      a.props = props;
+                                      a.runDefaults = big;
+                                  })),
+                   textShape("t", pts(10, 200, 300, 100), TextBody::plain("text"))});
+    const auto shown = [](const TextFormat& format) {
+        EXPECT_TRUE(format.enabled);
+        EXPECT_EQ(format.run.size, 3200);
+        EXPECT_TRUE(format.run.latinFont);
+        EXPECT_EQ(format.paragraph.spaceBefore, TextSpacing::ofPoints(600));
+    };
+
+    deck.ed.controller.selectIds({"e"});
+    {
+        SCOPED_TRACE("selected, no session");
+        shown(deck.text.format().value());
+    }
+    // A box with text decides alone: formats would reach it, not the empty one.
+    deck.ed.controller.selectIds({"e", "t"});
+    EXPECT_EQ(deck.text.format().value().run.size, deck.resolvedBody("t")->paragraphs[0]->runs[0]->props->size);
+    EXPECT_EQ(deck.text.format().value().paragraph.spaceBefore, TextSpacing::ofPoints(0));
+
+    // Opened without a point or a selection, the caret stays where the session put it.
+    deck.open("e");
+    SCOPED_TRACE("while edited");
+    shown(deck.session().format().value());
+    shown(deck.text.format().value());
+}
+
 // Undo steps by burst: texts after undoing one step at a time.
 QStringList undoTrail(TextDeck& deck)
 {

@@ -158,6 +158,7 @@ bool SlideTextEditing::openSession(const QString& objectId, TextEditTarget targe
     m_openedAt = m_controller.document().revision();
     m_geometryRevision = -1;
     m_session.set(session);
+    session->refreshFormat();
     // The edited object is drawn apart from the rest of the slide while it is typed
     // into, so a key re-records that object alone, not the whole slide behind it.
     m_controller.activeIds().set({objectId});
@@ -270,8 +271,13 @@ void SlideTextEditing::refreshCurrent()
         m_format.set(table->cellFormat().value());
         return;
     }
+    // An empty box takes no format command, yet its empty paragraph has a style of
+    // its own: shown while no selected box holds text.
+    auto targets = textTargets();
+    if (targets.empty())
+        targets = textTargets(true);
     std::optional<TextFormat> merged;
-    for (const auto& [shape, body] : textTargets()) {
+    for (const auto& [shape, body] : targets) {
         int length = -1;
         for (const auto& paragraph : body->paragraphs) {
             length += 1;
@@ -297,16 +303,16 @@ std::optional<TableCellTextTarget> SlideTextEditing::cellTarget() const
     return cell ? std::optional(*cell) : std::nullopt;
 }
 
-std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> SlideTextEditing::textTargets()
+std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> SlideTextEditing::textTargets(bool blank)
 {
     std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> out;
     const auto scene = m_controller.scene();
     if (!scene)
         return out;
     for (const QString& id : m_controller.selection().value().ids) {
-        scene->forEachLeaf(id, [&out](const SceneObject& leaf) {
+        scene->forEachLeaf(id, [&out, blank](const SceneObject& leaf) {
             const auto shape = entityCast<ShapeObject>(leaf.object());
-            if (shape && !leaf.locked() && shape->text() && !shape->text()->isBlank() && leaf.resolved()->body)
+            if (shape && !leaf.locked() && shape->text() && shape->text()->isBlank() == blank && leaf.resolved()->body)
                 out.emplace_back(shape, leaf.resolved()->body);
             return true;
         });

@@ -138,9 +138,10 @@ public:
 
     [[nodiscard]] std::optional<QString> targetId() const;
     [[nodiscard]] std::optional<TableCellTextTarget> cellTarget() const;
-    // The selected shapes carrying text, leaves of groups, in selection order.
+    // The selected shapes carrying text, leaves of groups, in selection order; with
+    // blank, those whose body holds no text instead.
     [[nodiscard]] std::vector<std::pair<model::Ref<model::ShapeObject>, model::Ref<model::ResolvedBody>>>
-    textTargets();
+    textTargets(bool blank = false);
     [[nodiscard]] std::shared_ptr<const TextBoxGeometry> boxGeometry();
     // The geometry of any shape on the shown slide (not cached).
     [[nodiscard]] std::shared_ptr<const TextBoxGeometry> objectGeometry(const QString& objectId);

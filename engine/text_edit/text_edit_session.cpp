@@ -37,12 +37,7 @@ SlideTextEditSession::SlideTextEditSession(DocumentState& document, TextSessionH
     m_synced = textBodyIn(m_target, m_document.current());
     const int n = int(plainText().size());
     setSelection(n, n);
-    TextFormat empty;
-    empty.enabled = true;
-    if (const auto resolved = m_host.resolvedBodyFor(*this))
-        m_format.set(TextFormatLogic::formatAt(*resolved, n, n, nullptr, currentBody().get()));
-    else
-        m_format.set(empty);
+    refreshFormat();
 }
 
 SlideTextEditSession::~SlideTextEditSession()
@@ -603,9 +598,8 @@ bool SlideTextEditSession::pasteContent(const std::shared_ptr<const TextFragment
 
 // --- After a change ----------------------------------------------------------------------------
 
-void SlideTextEditSession::afterChange(bool resync)
+void SlideTextEditSession::refreshFormat()
 {
-    ++m_counts.changes;
     const int lo = std::min(m_base, m_extent);
     const int hi = std::max(m_base, m_extent);
     if (const auto resolved = m_host.resolvedBodyFor(*this)) {
@@ -617,6 +611,12 @@ void SlideTextEditSession::afterChange(bool resync)
         format.enabled = true;
         m_format.set(format);
     }
+}
+
+void SlideTextEditSession::afterChange(bool resync)
+{
+    ++m_counts.changes;
+    refreshFormat();
     if (resync)
         sendState();
     sendGeometry();

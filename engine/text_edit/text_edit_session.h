@@ -162,6 +162,9 @@ public:
     void setSelection(int base, int extent, int composeStart = -1, int composeEnd = -1, bool upstream = false);
     void endBurst();
     [[nodiscard]] model::GestureToken burstToken(TextBurst kind);
+    // Recomputes the shown format over the selection. The host has no format context
+    // for a session it has not published yet, so it asks again once it has.
+    void refreshFormat();
 
     // --- Commands ----------------------------------------------------------------------------
     bool handleIntent(const TextIntent& intent);

@@ -69,6 +69,21 @@ void OverlayRoute::takeFocus()
     setFocus(Qt::OtherFocusReason);
 }
 
+void OverlayRoute::giveFocusBack()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus)) {
+        return;
+    }
+    // A widget hidden meanwhile (its tab no longer shows) cannot take keys: the
+    // focus is let go for the window to place.
+    if (m_returnFocus && m_returnFocus->isVisible()) {
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
+    } else if (focus) {
+        focus->clearFocus();
+    }
+}
+
 void OverlayRoute::pop(RouteResult result)
 {
     finish(std::move(result), true);
@@ -114,17 +129,7 @@ void OverlayRoute::finish(RouteResult result, bool animate)
     if (host) {
         host->forget(this);
     }
-    QWidget* focus = QApplication::focusWidget();
-    const bool hadFocus = !focus || focus == this || isAncestorOf(focus);
-    if (hadFocus) {
-        // A widget hidden meanwhile (its tab no longer shows) cannot take keys: the
-        // focus is let go for the window to place.
-        if (m_returnFocus && m_returnFocus->isVisible()) {
-            m_returnFocus->setFocus(Qt::OtherFocusReason);
-        } else if (focus) {
-            focus->clearFocus();
-        }
-    }
+    giveFocusBack();
     m_promise.complete(std::move(result));
     if (animate && m_props.kind == Kind::modal && m_props.fadeMs > 0 && m_fadeAnimation) {
         if (!m_content->graphicsEffect()) {

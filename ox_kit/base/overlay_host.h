@@ -81,6 +81,10 @@ public:
     void remove();
     // Gives the focus to the first control inside, else to the route itself.
     void takeFocus();
+    // Gives the focus, while it is inside the route, back to where it was when the
+    // route was pushed (or lets it go when that widget is gone or hidden). Closing
+    // does this too.
+    void giveFocusBack();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -12,7 +12,9 @@
 #include "ux_kit/toolbar/ux_toolbar_items.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QTest>
 
 namespace ux_toolbar_test {
@@ -172,6 +174,77 @@ TEST_F(Toolbar, HiddenItemsLeaveAfterTheFrameAndThePopoverHoldsThem)
     }
     auto* host = OverlayHost::of(&window);
     EXPECT_EQ(host->current(), nullptr);
+}
+
+TEST_F(Toolbar, AClickInThePopoverLeavesTheTypingWhereItWent)
+{
+    // The typing goes to an editor beside the row; the popover holds C, a field and D.
+    auto* editor = new QLineEdit(&window);
+    editor->setGeometry(0, 100, 200, 24);
+    editor->show();
+    auto* t = new UxToolbar({button("A", 40), button("B", 40), button("C", 40),
+                             {[] {
+                                  auto* field = new QLineEdit;
+                                  field->setObjectName(QStringLiteral("field"));
+                                  field->setFixedSize(60, 24);
+                                  return static_cast<QWidget*>(field);
+                              }},
+                             button("D", 40)},
+                            QStringLiteral("More tools"), QMargins(), &window);
+    t->setGeometry(0, 0, 123, 32);
+    t->show();
+    KitClock::shared().advance(16);
+    editor->setFocus();
+    ASSERT_TRUE(editor->hasFocus());
+
+    QTest::mouseClick(t->overflowButton(), Qt::LeftButton);
+    QWidget* panel = panelOf(t);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget())) << "the popover takes the keys on opening";
+    QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("D")), Qt::LeftButton);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("D")});
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+    EXPECT_EQ(editor->text(), QStringLiteral("typed"));
+    ASSERT_NE(OverlayHost::of(&window)->current(), nullptr) << "the popover stays open";
+
+    // A field in the popover takes the focus a click gives it.
+    auto* field = panel->findChild<QLineEdit*>(QStringLiteral("field"));
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // Keys keep the focus inside: Space on a focused item runs it and stays there.
+    QWidget* c = panel->findChild<QWidget*>(QStringLiteral("C"));
+    c->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(c, Qt::Key_Space);
+    EXPECT_EQ(pressed, (QStringList{QStringLiteral("D"), QStringLiteral("C")}));
+    EXPECT_EQ(QApplication::focusWidget(), c);
+}
+
+TEST_F(Toolbar, AnOpenPopoverShowsNewItemsInTheSamePlacesAndKeepsTheKeysOnThem)
+{
+    // The application rebuilds its row when a toggle changes: same places, new items.
+    const auto row = [this](const QString& last) {
+        return std::vector<UxToolbarEntry>{button("A", 40), button("B", 40), button("C", 40), button(last, 40)};
+    };
+    auto* t = new UxToolbar(row(QStringLiteral("D")), QStringLiteral("More tools"), QMargins(), &window);
+    t->setGeometry(0, 0, 123, 32);
+    t->show();
+    KitClock::shared().advance(16);
+    QTest::mouseClick(t->overflowButton(), Qt::LeftButton);
+    QWidget* panel = panelOf(t);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(namesIn(panel), (QStringList{QStringLiteral("C"), QStringLiteral("D")}));
+    panel->findChild<QWidget*>(QStringLiteral("D"))->setFocus(Qt::TabFocusReason);
+
+    t->setItems(row(QStringLiteral("D on")));
+    EXPECT_EQ(t->overflowList(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(namesIn(panel), (QStringList{QStringLiteral("C"), QStringLiteral("D on")}));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("D on"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("D on")});
 }
 
 TEST_F(Toolbar, ArrowsMoveThroughTheKeptItemsAndEndOnTheButton)

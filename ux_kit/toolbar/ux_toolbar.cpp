@@ -29,6 +29,22 @@ QSize measure(const QWidget* w)
 }
 constexpr int kPanelMaxWidth = 400;
 
+// The widgets of an item that Tab reaches, the item first.
+std::vector<QWidget*> tabFocusableIn(QWidget* item)
+{
+    std::vector<QWidget*> inside{item};
+    for (auto* c : item->findChildren<QWidget*>()) {
+        inside.push_back(c);
+    }
+    std::vector<QWidget*> out;
+    for (QWidget* w : inside) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(item->parentWidget()) && w->isEnabled()) {
+            out.push_back(w);
+        }
+    }
+    return out;
+}
+
 // Items that left the row are absent from the tree, not just invisible.
 class ToolbarAccessible : public QAccessibleWidget {
 public:
@@ -84,14 +100,61 @@ protected:
         QWidget::keyPressEvent(event);
     }
 
+    // A click on an item of the row leaves the keyboard focus where the typing went;
+    // here the popover holds it (it took it on opening, and a click inside gives it
+    // to the popover), so a click on an item that takes no focus itself hands it
+    // back. Fields that take a click's focus keep it, as keys do.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+            !takesClickFocus(static_cast<QWidget*>(watched))) {
+            for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+                if (auto* route = qobject_cast<OverlayRoute*>(p)) {
+                    route->giveFocusBack();
+                    break;
+                }
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
 private:
+    bool takesClickFocus(const QWidget* w) const
+    {
+        for (; w && w != this; w = w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void rebuild()
     {
+        // The keys stay on the item at the same place.
+        int focused = -1;
+        const QWidget* focus = QApplication::focusWidget();
+        for (size_t i = 0; i < m_views.size(); ++i) {
+            if (focus && (m_views[i] == focus || m_views[i]->isAncestorOf(focus))) {
+                focused = static_cast<int>(i);
+            }
+        }
         for (auto* v : m_views) {
             v->deleteLater();
             v->hide();
         }
         m_views.clear();
+        rebuildViews();
+        if (focused >= 0 && focused < static_cast<int>(m_views.size())) {
+            const std::vector<QWidget*> inside = tabFocusableIn(m_views[static_cast<size_t>(focused)]);
+            if (!inside.empty()) {
+                inside.front()->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+
+    void rebuildViews()
+    {
         if (!m_toolbar) {
             return;
         }
@@ -126,6 +189,10 @@ private:
                 continue;
             }
             view->setParent(this);
+            view->installEventFilter(this);
+            for (auto* inside : view->findChildren<QWidget*>()) {
+                inside->installEventFilter(this);
+            }
             const QSize s = measure(view);
             if (x > 0 && x + UxOverflowLayout::kGap + s.width() > room) {
                 x = 0;
@@ -305,7 +372,12 @@ void UxToolbar::setItems(std::vector<UxToolbarEntry> items)
     }
     m_visible = std::clamp(m_visible, 0, itemCount());
     m_button->raise();
+    const std::vector<int> before = m_overflow;
     applyVisible();
+    // The same places hold new items (a toggle now on): an open popover shows them.
+    if (m_overflow == before && !m_overflow.empty()) {
+        emit overflowChanged();
+    }
     layoutRow();
     updateGeometry();
 }
@@ -440,15 +512,8 @@ bool uxMoveFocusInRow(const std::vector<QWidget*>& views, int step)
         if (!v || v->isHidden()) {
             continue;
         }
-        std::vector<QWidget*> inside{v};
-        for (auto* c : v->findChildren<QWidget*>()) {
-            inside.push_back(c);
-        }
-        for (QWidget* w : inside) {
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(v->parentWidget()) && w->isEnabled()) {
-                order.push_back(w);
-            }
-        }
+        const std::vector<QWidget*> inside = tabFocusableIn(v);
+        order.insert(order.end(), inside.begin(), inside.end());
     }
     QWidget* focus = QApplication::focusWidget();
     int at = -1;
