@@ -27,6 +27,7 @@
 #include "ux_kit/values/ux_number_field.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -160,6 +161,22 @@ EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController>
     setObjectName(QStringLiteral("animacao-propriedades"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // An effect's controls are taller than their share of the panel: they scroll,
+    // so that the list above and the timeline below keep their room.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll);
+    // The controls come and go inside one holder that stays in the scroll area.
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    m_holder = new QVBoxLayout(holder);
+    m_holder->setContentsMargins(0, 0, 0, 0);
+    m_holder->setSpacing(0);
+    m_holder->addStretch(1);
+    scroll->setWidget(holder);
     // The labels are styled in the palette they are built in.
     followTheme(this, [this] {
         if (isVisible())
@@ -181,8 +198,8 @@ void EffectPropertiesView::rebuild()
         m_content->hide();
         m_content->deleteLater();
     }
-    m_content = new QWidget(this);
-    layout()->addWidget(m_content);
+    m_content = new QWidget(m_holder->parentWidget());
+    m_holder->insertWidget(0, m_content);
     const auto selected = m_controller->selectedEffects();
     if (selected.empty())
         return;
