@@ -5,6 +5,7 @@
 #include "desktop/features/animations_panel/animations_controller.h"
 #include "desktop/features/animations_panel/effect_gallery.h"
 #include "desktop/features/animations_panel/effect_property_values.h"
+#include "desktop/features/properties/panel_body.h"
 #include "desktop/features/properties/property_row.h"
 #include "desktop/features/properties/property_units.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -27,8 +28,8 @@
 #include "ux_kit/values/ux_number_field.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pellavo::desktop {
@@ -163,20 +164,12 @@ EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController>
     column->setContentsMargins(0, 0, 0, 0);
     // An effect's controls are taller than their share of the panel: they scroll,
     // so that the list above and the timeline below keep their room.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(scroll);
-    // The controls come and go inside one holder that stays in the scroll area.
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     m_holder = new QVBoxLayout(holder);
     m_holder->setContentsMargins(0, 0, 0, 0);
     m_holder->setSpacing(0);
     m_holder->addStretch(1);
-    scroll->setWidget(holder);
+    column->addWidget(panelScrollArea(this, holder));
     // The labels are styled in the palette they are built in.
     followTheme(this, [this] {
         if (isVisible())
