@@ -4,6 +4,7 @@
 #include "desktop/features/animations_panel/animations_tab.h"
 
 #include "core/l10n/generated/pellavo_core_localizations.h"
+#include "desktop/features/animations_panel/animation_timeline_view.h"
 #include "desktop/features/animations_panel/animations_controller.h"
 #include "desktop/features/animations_panel/effect_gallery.h"
 #include "desktop/features/animations_panel/effect_properties_view.h"
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include <QLabel>
 #include <QPushButton>
@@ -396,6 +398,37 @@ TEST(AnimationsTab, PropertiesStandInEffectTimingAndParameterSectionsWithLabelsA
     settle();
     EXPECT_EQ(sections(), (QStringList{"animacao-efeito: " + app->animSelectedCount(2),
                                        "animacao-tempo: " + app->animTiming()}));
+}
+
+// The properties of an effect with options are taller than their share of a
+// window-high panel: they scroll, and the list keeps its rows and the timeline
+// its place at the bottom.
+TEST(AnimationsTab, TallPropertiesScrollInsteadOfSqueezingTheListAndTimeline)
+{
+    Panel panel({anim::recipeEffect("e1", EffectClass::emphasis, "spin", "a"), fade("e2"), fade("e3")});
+    panel.tab.resize(280, 620);
+    panel.animations().select(ids({"e1"}));
+    settle();
+    QCoreApplication::processEvents();
+    EffectPropertiesView* properties = panel.tab.properties();
+    ASSERT_NE(properties->findChild<QWidget*>("parametro-amount"), nullptr);
+    EXPECT_GE(panel.list()->height(), 3 * 40) << "three effects, 40 px each";
+    const int listShare = panel.list()->height();
+    const int propertiesShare = properties->height();
+    EXPECT_NEAR(double(listShare) / (listShare + propertiesShare), 3.0 / 7, 0.05) << "3 parts to 4";
+    AnimationTimelineView* timeline = panel.tab.timeline();
+    EXPECT_GE(timeline->height(), timeline->sizeHint().height()) << "the timeline is not cut";
+    EXPECT_LE(timeline->geometry().bottom(), panel.tab.contentsRect().bottom());
+
+    // The last option is reached by scrolling the properties.
+    auto* scroll = properties->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* last = properties->findChild<QWidget*>("parametro-clockwise");
+    ASSERT_NE(last, nullptr);
+    scroll->ensureWidgetVisible(last);
+    QCoreApplication::processEvents();
+    const QRect shown = QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
 }
 
 TEST(AnimationsTab, ChangeOpensTheGalleryOnTheEffectsClassAndSwapsItsKind)

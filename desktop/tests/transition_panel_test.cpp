@@ -22,9 +22,12 @@
 
 #include "ox_kit/base/kit_text.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -46,8 +49,15 @@ namespace {
 
 struct Panel : desktop::apptest::GuiFirst {
     explicit Panel(std::vector<std::optional<DeckTransition>> transitions)
-        : state(stage_fixture::colourDeck({0xff0000, 0x00ff00, 0x0000ff}, transitions)),
-          ids(RandomIdSource::seeded(3)), slides(clipboard, state, {}, *ids, [](SlideRejection) {}),
+        : Panel(Deck{stage_fixture::colourDeck({0xff0000, 0x00ff00, 0x0000ff}, transitions)})
+    {
+    }
+    struct Deck {
+        explicit Deck(Presentation deck) : slides(std::move(deck)) {}
+        Presentation slides;
+    };
+    explicit Panel(const Deck& deck)
+        : state(deck.slides), ids(RandomIdSource::seeded(3)), slides(clipboard, state, {}, *ids, [](SlideRejection) {}),
           panel(slides, drawing.renderer, drawing.pictures, [this](const QString& m) { toasts << m; }, &clock)
     {
     }
@@ -201,6 +211,29 @@ TEST(TransitionPanel, PreviewingTheFirstSlideComesFromTheSecond)
     EXPECT_EQ(p.panel.previewFrame()->transition->spec.type, "push");
     ASSERT_NE(p.panel.stage(), nullptr);
     EXPECT_EQ(p.panel.stage()->frame(), *p.panel.previewFrame());
+}
+
+// The box is the slide's shape to the pixel, so the slide drawn into it leaves a
+// sliver of a pixel at one edge (16:9 at the right, 16:10 at the bottom, 4:3 none):
+// it shows the box, not a dark seam.
+TEST(TransitionPanel, ThePreviewLeavesNoDarkSeamBesideTheSlide)
+{
+    for (const SlideSize size : {SlideSize{12192000, 6858000}, SlideSize{9144000, 5715000}, SlideSize{9144000, 6858000}}) {
+        SCOPED_TRACE(size.width * 1000 / size.height);
+        Panel p(Panel::Deck{stage_fixture::colourDeck({0xffffff, 0x00ff00}, {}, size)});
+        p.panel.show();
+        QCoreApplication::processEvents();
+        auto* box = p.find<QWidget>("transition-preview-box");
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(p.panel.stage(), nullptr);
+        const QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shot.isNull());
+        int darkest = 255;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+        EXPECT_GE(darkest, 235) << "a white slide on the light palette";
+    }
 }
 
 TEST(TransitionPanel, LargeTextPutsTheNoteAboveTheButtons)

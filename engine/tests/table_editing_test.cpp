@@ -243,6 +243,29 @@ TEST(TableEditing, ACellSelectedWithoutItsTextIsOutlined)
     EXPECT_FALSE(deck.ed.controller.overlay().cellMarks()) << "its open text shows a caret instead";
 }
 
+// Escape typed in a cell's text is the session's own key: the text closes, the
+// cell stays selected, and the outline must show which cell the arrows move from.
+TEST(TableEditing, LeavingACellsTextFromItsSessionOutlinesTheCell)
+{
+    TableDeck deck({gridTable(3, 3, {{1, 1, 2, 2}})});
+    ASSERT_TRUE(deck.table.editTable("t", deck.slideAt(kColumn * 1.5, kRow * 1.5)));
+    ASSERT_TRUE(deck.text.cellTarget());
+    ASSERT_FALSE(deck.ed.controller.overlay().cellMarks());
+
+    ASSERT_TRUE(deck.session().handleIntent(TextIntent{TextIntentKind::exit}));
+    EXPECT_FALSE(deck.text.cellTarget());
+    EXPECT_EQ(deck.table.state().value(), (TableEditState{"t", 1, 1, 1, 1})) << "cell mode stays";
+    const auto& marks = deck.ed.controller.overlay().cellMarks();
+    ASSERT_TRUE(marks);
+    ASSERT_EQ(marks->size(), 1u);
+    const auto& box = marks->front();
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_NEAR(box[0].x, deck.slideAt(kColumn, kRow).x, 2);
+    EXPECT_NEAR(box[0].y, deck.slideAt(kColumn, kRow).y, 2);
+    EXPECT_NEAR(box[2].x, deck.slideAt(3 * kColumn, 3 * kRow).x, 2) << "the whole merged cell";
+    EXPECT_NEAR(box[2].y, deck.slideAt(3 * kColumn, 3 * kRow).y, 2);
+}
+
 TEST(TableEditing, ADocumentChangeClampsTheRangeAndClosesAVanishedCell)
 {
     TableDeck deck({gridTable(2, 3)});

@@ -199,6 +199,12 @@ void SlideTextEditing::close(bool toCanvas)
         dropEmptyBox(*objectId);
     if (toCanvas && m_area)
         m_area->focusCanvas();
+    // A cell left by its own keys stays selected: outlined again, its format the cells'.
+    if (std::holds_alternative<TableCellTextTarget>(session->target()))
+        if (SlideTableEditing* table = SlideTableEditing::existing(m_controller)) {
+            table->refresh();
+            return;
+        }
     refreshCurrent();
 }
 

@@ -5,6 +5,7 @@
 #include "desktop/features/animations_panel/animations_controller.h"
 #include "desktop/features/animations_panel/effect_gallery.h"
 #include "desktop/features/animations_panel/effect_property_values.h"
+#include "desktop/features/properties/panel_body.h"
 #include "desktop/features/properties/property_row.h"
 #include "desktop/features/properties/property_units.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -28,6 +29,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pellavo::desktop {
@@ -160,6 +162,14 @@ EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController>
     setObjectName(QStringLiteral("animacao-propriedades"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // An effect's controls are taller than their share of the panel: they scroll,
+    // so that the list above and the timeline below keep their room.
+    auto* holder = new QWidget;
+    m_holder = new QVBoxLayout(holder);
+    m_holder->setContentsMargins(0, 0, 0, 0);
+    m_holder->setSpacing(0);
+    m_holder->addStretch(1);
+    column->addWidget(panelScrollArea(this, holder));
     // The labels are styled in the palette they are built in.
     followTheme(this, [this] {
         if (isVisible())
@@ -181,8 +191,8 @@ void EffectPropertiesView::rebuild()
         m_content->hide();
         m_content->deleteLater();
     }
-    m_content = new QWidget(this);
-    layout()->addWidget(m_content);
+    m_content = new QWidget(m_holder->parentWidget());
+    m_holder->insertWidget(0, m_content);
     const auto selected = m_controller->selectedEffects();
     if (selected.empty())
         return;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace pellavo::desktop {
 
 class AnimationsController;
@@ -28,6 +30,7 @@ public:
 
 private:
     std::shared_ptr<AnimationsController> m_controller;
+    QVBoxLayout* m_holder = nullptr;
     QWidget* m_content = nullptr;
     bool m_pending = false; // asked to rebuild during a continuous edit
 };

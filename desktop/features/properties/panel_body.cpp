@@ -6,16 +6,21 @@
 
 namespace pellavo::desktop {
 
+QScrollArea* panelScrollArea(QWidget* parent, QWidget* holder)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(holder);
+    return scroll;
+}
+
 PanelBody::PanelBody(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(m_scroll);
     // The columns come and go inside one holder that stays in the scroll area: taking
     // a widget out of a scroll area makes it a window for a moment, which walks the
     // focus chain of the whole main window (every slide thumbnail) on each rebuild.
@@ -23,7 +28,8 @@ PanelBody::PanelBody(QWidget* parent) : QWidget(parent)
     m_holder = new QVBoxLayout(holder);
     m_holder->setContentsMargins(0, 0, 0, 0);
     m_holder->setSpacing(0);
-    m_scroll->setWidget(holder);
+    m_scroll = panelScrollArea(this, holder);
+    layout->addWidget(m_scroll);
 }
 
 PanelBody::~PanelBody() = default;

@@ -32,6 +32,10 @@ struct SectionContext {
     std::function<void()> end;
 };
 
+// The frameless vertical scroll area a panel's column stands in, with `holder` as
+// its widget; the column's controls come and go inside the holder, which stays.
+QScrollArea* panelScrollArea(QWidget* parent, QWidget* holder);
+
 class PanelBody : public QWidget {
     Q_OBJECT
 public:

@@ -498,6 +498,9 @@ void TransitionPanel::rebuild()
             m_stage->setPresentation(p);
             m_stage->setFrame(frame);
         }
+        // The box has the slide's shape to the pixel: the sliver the slide leaves at
+        // one edge takes the box's colour instead of a dark seam.
+        m_stage->setBackground(m_previewBox->palette().color(m_previewBox->backgroundRole()).rgba());
         m_stage->setGeometry(m_previewBox->rect());
         m_stage->show();
     }
