@@ -48,34 +48,36 @@ const XNode* documentOf(const XElement* element)
 // text both trees were read from, the working tree's own by identity.
 class WrittenPlaces {
 public:
-    // anchored: the document of the tree as opened, null once it went.
-    WrittenPlaces(const XNode* anchored, const XmlPart& working, const XWrittenPlaces& written)
+    // anchored: the document of the tree as opened, null once it went. Takes
+    // the places written, whose memory goes before the places are sorted.
+    WrittenPlaces(const XNode* anchored, const XmlPart& working, XWrittenPlaces&& written)
         : m_anchored(anchored), m_working(&working.document())
     {
         m_text = &working.document().source();
         if (const XElement* root = working.root())
             m_text = &root->source();
         // A part of a huge slide writes hundreds of thousands of elements:
-        // sorted arrays sized once cost a fraction of hashed nodes each.
-        size_t fromText = 0;
+        // sorted arrays sized once cost a fraction of hashed nodes each. An
+        // element copied whole is found by its span alone, so only those
+        // rebuilt are listed by their starts.
+        size_t rebuilt = 0;
         size_t whole = 0;
         for (const auto& [element, at] : written.places) {
             if (element->start() < 0 || &element->source() != m_text)
                 continue;
-            ++fromText;
-            whole += element->unchanged() ? 1 : 0;
+            ++(element->unchanged() ? whole : rebuilt);
         }
-        m_byStart.reserve(fromText);
+        m_byStart.reserve(rebuilt);
         m_whole.reserve(whole);
         for (const auto& [element, at] : written.places) {
-            if (element->start() < 0 || &element->source() != m_text) {
+            if (element->start() < 0 || &element->source() != m_text)
                 m_made.emplace(element, at);
-                continue;
-            }
-            m_byStart.push_back({element->start(), at});
-            if (element->unchanged())
+            else if (element->unchanged())
                 m_whole.push_back({element->start(), element->end(), at});
+            else
+                m_byStart.push_back({element->start(), at});
         }
+        std::vector<XWrittenPlaces::Place>().swap(written.places);
         // Stable, so that of one stretch written twice the first stays first.
         std::stable_sort(m_byStart.begin(), m_byStart.end(),
                          [](const Place& a, const Place& b) { return a.start < b.start; });
@@ -86,6 +88,13 @@ public:
         for (size_t i = 1; i < m_whole.size(); ++i)
             if (m_whole[i].start < m_whole[i - 1].end)
                 m_sound = false;
+        // Written rebuilt and copied whole too.
+        for (const Place& place : m_byStart) {
+            const auto span = std::lower_bound(m_whole.begin(), m_whole.end(), place.start,
+                                               [](const Span& s, int64_t start) { return s.start < start; });
+            if (span != m_whole.end() && span->start == place.start)
+                m_sound = false;
+        }
     }
 
     [[nodiscard]] bool sound() const { return m_sound; }
@@ -118,7 +127,8 @@ public:
                                              [](const Place& place, int64_t s) { return place.start < s; });
             at != m_byStart.end() && at->start == start)
             return at->at;
-        // Inside an element copied whole: as far into it as in the source.
+        // An element copied whole, or inside one: as far into it as in the
+        // source.
         auto after = std::upper_bound(m_whole.begin(), m_whole.end(), start,
                                       [](int64_t s, const Span& span) { return s < span.start; });
         if (after == m_whole.begin())
@@ -143,8 +153,8 @@ private:
     const XNode* m_working;
     const XSource* m_text = nullptr;
     std::unordered_map<const XElement*, int64_t> m_made;
-    std::vector<Place> m_byStart; // by start
-    std::vector<Span> m_whole;
+    std::vector<Place> m_byStart; // the elements rebuilt, by start
+    std::vector<Span> m_whole;    // the elements copied whole, by start
     bool m_sound = true;
 };
 
@@ -262,7 +272,7 @@ void PptxPatcher::finish()
             // its text need not be held beside the bytes written from it.
             const bool withoutText = starts && part->writesWithoutText();
             edit.replace(name, withoutText ? part->utf8BytesWithoutText(places) : part->utf8Bytes(places));
-            WrittenPlaces found(opened, *part, places);
+            WrittenPlaces found(opened, *part, std::move(places));
             if (withoutText && !found.sound())
                 part->restoreText(); // the next anchors go over to the working tree
             else if (withoutText)
