@@ -276,8 +276,10 @@ void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRa
     {
         render::Canvas canvas(painter);
         // A frame that waited for the raster engine's workers on a busy machine
-        // would miss its turn.
+        // would miss its turn: stretched pictures and the morph's shapes are drawn
+        // on this thread.
         canvas.setStretchedBands(true);
+        canvas.setLayeredFills(true);
         stagePainter.paint(canvas, size);
     }
     showError(failure);

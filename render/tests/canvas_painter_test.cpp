@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <functional>
 #include <chrono>
+#include <numbers>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -1007,6 +1008,140 @@ TEST(CanvasBands, StretchedBandsKeepStretchedDrawsOnTheCallingThread)
         blank.setDevicePixelRatio(c.dpr);
         blank.fill(0xFF336699);
         EXPECT_NE(out, blank); // something was drawn
+    }
+}
+
+
+// The largest difference of any channel of any pixel between two images of one size.
+int worstChannelDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)));
+    }
+    return worst;
+}
+
+// Asked for layered fills, the canvas fills shapes with gradients and translucent
+// colours on the calling thread alone, where one fill of the same shape hands work to
+// the raster engine's threads, and its pixels stay within two units of a channel of
+// that fill's, whatever the transform, density, opacity and clip. The fills the
+// engine keeps on the calling thread anyway, tiled pictures, gradients laid over the
+// shape's own bounds and shapes of few rows are one fill, to the very pixels.
+TEST(CanvasBands, LayeredFillsKeepGradientShapesOnTheCallingThread)
+{
+    gui_app::ensureGuiApp();
+    QPainterPath oval;
+    oval.addEllipse(QRectF(40.3, 30.7, 420, 380));
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double a = i * std::numbers::pi / 5;
+        const double r = i % 2 == 1 ? 90 : 260;
+        const QPointF point(300 + r * std::sin(a), 280 - r * std::cos(a));
+        if (i == 0)
+            star.moveTo(point);
+        else
+            star.lineTo(point);
+    }
+    star.closeSubpath();
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(60.25, 50.5, 500, 330), 40, 40);
+    QPainterPath overlapping; // winding: where the two overlap is filled once
+    overlapping.addEllipse(QRectF(50, 60, 300, 300));
+    overlapping.addEllipse(QRectF(200, 100, 300, 300));
+    overlapping.setFillRule(Qt::WindingFill);
+    QPainterPath low;
+    low.addEllipse(QRectF(30.5, 200.25, 500, 28));
+
+    QRadialGradient radial(QPointF(250, 220), 260);
+    radial.setColorAt(0, QColor(255, 255, 255));
+    radial.setColorAt(1, QColor(20, 120, 40));
+    QLinearGradient slanted(QPointF(0, 0), QPointF(500, 400));
+    slanted.setColorAt(0, QColor(255, 0, 0, 200));
+    slanted.setColorAt(1, QColor(0, 0, 255));
+    QLinearGradient down(QPointF(0, 0), QPointF(0, 400));
+    down.setColorAt(0, QColor(255, 200, 0));
+    down.setColorAt(1, QColor(0, 60, 200));
+    QLinearGradient boxed(QPointF(0, 0), QPointF(1, 1));
+    boxed.setCoordinateMode(QGradient::ObjectMode);
+    boxed.setColorAt(0, QColor(255, 0, 0, 120));
+    boxed.setColorAt(1, QColor(0, 255, 0));
+    QBrush tiled(noise(32, 32, QImage::Format_ARGB32_Premultiplied));
+    tiled.setTransform(QTransform().rotate(10));
+
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        QBrush brush;
+        QTransform world;
+        double dpr;
+        double opacity;
+        std::optional<QPainterPath> clip;
+        bool layered; // else one fill, to the very pixels
+        bool inLayer = false;       // under a faded layer of the canvas
+        bool clippedBefore = false; // the painter was clipped before the canvas took it
+    };
+    const std::vector<Case> cases = {
+        {"a radial gradient", oval, QBrush(radial), QTransform(), 1, 1, {}, true},
+        {"a translucent gradient, turned", star, QBrush(slanted),
+         QTransform::fromTranslate(120, -40).rotate(17.3).scale(0.9, 1.1), 1, 1, {}, true},
+        {"a translucent colour faded", rounded, QBrush(QColor(200, 30, 30, 180)), QTransform(), 1, 0.6, {}, true},
+        {"an opaque colour faded", star, QBrush(QColor(30, 30, 200)), QTransform(), 1, 0.5, {}, true},
+        {"overlapping shapes on a double density device", overlapping, QBrush(radial),
+         QTransform::fromScale(0.8, 0.8), 2, 1, {}, true},
+        {"a fractional density device, partly off it", oval, QBrush(slanted), QTransform::fromTranslate(180.4, 90.6),
+         1.25, 0.8, {}, true},
+        {"inside an oval", rounded, QBrush(radial), QTransform(), 1, 1, oval, true},
+        {"inside an oval in a faded layer", rounded, QBrush(slanted), QTransform::fromTranslate(20.5, 10.25), 1, 1, oval,
+         true, true},
+        {"inside a clip the canvas was given", oval, QBrush(radial), QTransform(), 1, 1, rounded, true, false, true},
+        {"an opaque colour", star, QBrush(QColor(30, 30, 200)), QTransform(), 1, 1, {}, false},
+        {"an opaque gradient down the rows", rounded, QBrush(down), QTransform::fromScale(1.1, 0.9), 1, 1, {}, false},
+        {"a gradient over the shape's bounds", oval, QBrush(boxed), QTransform(), 1, 1, {}, false},
+        {"a tiled picture", star, tiled, QTransform(), 1, 1, {}, false},
+        {"a shape of few rows", low, QBrush(radial), QTransform(), 1, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage out(int(640 * c.dpr), int(480 * c.dpr), QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(c.dpr);
+        const auto fill = [&](bool layered) {
+            out.fill(0xFF336699);
+            QPainter qp(&out);
+            if (c.clippedBefore)
+                qp.setClipPath(*c.clip);
+            {
+                Canvas canvas(qp);
+                canvas.setLayeredFills(layered);
+                if (c.inLayer)
+                    canvas.saveLayer(LayerPaint{200});
+                qp.setTransform(c.world);
+                if (c.clip && !c.clippedBefore)
+                    canvas.clipPath(*c.clip);
+                canvas.fillPath(c.path, c.brush, c.opacity);
+            }
+            qp.end();
+        };
+        const int64_t oneFillSleeps = pooledSleepsDuring([&] { fill(false); });
+        const QImage oneFill = out;
+        const int64_t layeredSleeps = pooledSleepsDuring([&] { fill(true); });
+        QImage blank(out.size(), out.format());
+        blank.setDevicePixelRatio(c.dpr);
+        blank.fill(0xFF336699);
+        EXPECT_NE(oneFill, blank); // something was drawn
+        if (!c.layered) {
+            EXPECT_EQ(out, oneFill);
+            continue;
+        }
+        EXPECT_LE(worstChannelDifference(out, oneFill), 2);
+        if (c.clippedBefore)
+            continue; // a clip the canvas cannot describe clips the composite, which may be handed over
+        EXPECT_GT(oneFillSleeps, 0);
+        EXPECT_EQ(layeredSleeps, 0);
     }
 }
 
