@@ -8,6 +8,7 @@
 #include <QGlyphRun>
 #include <QGradient>
 #include <QImage>
+#include <QRawFont>
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -920,15 +922,91 @@ void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& 
     p.setOpacity(before);
 }
 
+namespace {
+
+// Glyph outlines of the fonts drawn lately on this thread, by font and glyph.
+class KeptGlyphOutlines {
+public:
+    static constexpr size_t kMostGlyphs = 4096;
+
+    // The outline, null when the glyph shows something but has none (a picture).
+    const QPainterPath* outline(const QRawFont& font, quint32 glyph)
+    {
+        const auto key = std::make_pair(font, glyph);
+        auto it = m_outlines.find(key);
+        if (it == m_outlines.end()) {
+            if (m_outlines.size() >= kMostGlyphs)
+                m_outlines.clear();
+            QPainterPath path = font.pathForGlyph(glyph);
+            path.setFillRule(Qt::WindingFill); // as the engine fills a run's glyphs
+            std::optional<QPainterPath> kept;
+            if (!path.isEmpty() || font.boundingRect(glyph).isEmpty())
+                kept = std::move(path);
+            it = m_outlines.emplace(key, std::move(kept)).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+private:
+    struct KeyHash {
+        size_t operator()(const std::pair<QRawFont, quint32>& key) const { return qHash(key.first, key.second); }
+    };
+    std::unordered_map<std::pair<QRawFont, quint32>, std::optional<QPainterPath>, KeyHash> m_outlines;
+};
+
+// A run's glyphs filled one by one from kept outlines, at the positions the engine
+// would place them (its glyph positions are 1/64 of a pixel); false, with nothing
+// drawn, when the engine would draw it from its glyph cache or the run needs more
+// than its glyphs' outlines.
+bool fillGlyphOutlines(QPainter& p, const QGlyphRun& run, QPointF origin, const QColor& colour)
+{
+    if (colour.alpha() != 255 || run.flags() & (QGlyphRun::Overline | QGlyphRun::Underline | QGlyphRun::StrikeOut))
+        return false;
+    const QRawFont font = run.rawFont();
+    const double size = font.pixelSize();
+    if (!font.isValid() || size * size * std::abs(p.deviceTransform().determinant())
+                               < double(Canvas::kLargestCachedGlyph) * Canvas::kLargestCachedGlyph)
+        return false;
+    thread_local KeptGlyphOutlines kept;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    if (glyphs.size() != positions.size())
+        return false;
+    std::vector<const QPainterPath*> outlines;
+    outlines.reserve(size_t(glyphs.size()));
+    for (quint32 glyph : glyphs) {
+        const QPainterPath* outline = kept.outline(font, glyph);
+        if (!outline)
+            return false;
+        outlines.push_back(outline);
+    }
+    const QTransform world = p.worldTransform();
+    const QBrush brush(colour);
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (outlines[size_t(i)]->isEmpty())
+            continue;
+        const QPointF at = origin + positions[i];
+        p.setWorldTransform(QTransform::fromTranslate(std::round(at.x() * 64) / 64, std::round(at.y() * 64) / 64)
+                            * world);
+        p.fillPath(*outlines[size_t(i)], brush);
+    }
+    p.setWorldTransform(world);
+    return true;
+}
+
+} // namespace
+
 void Canvas::drawGlyphRuns(const QList<QGlyphRun>& runs, QPointF origin, uint32_t argb)
 {
     if (record([runs, origin, argb](Canvas& c) { c.drawGlyphRuns(runs, origin, argb); }))
         return;
     QPainter& p = top();
     p.save();
-    p.setPen(colorOf(argb));
+    const QColor colour = colorOf(argb);
+    p.setPen(colour);
     for (const QGlyphRun& run : runs)
-        p.drawGlyphRun(origin, run);
+        if (!m_keptGlyphOutlines || !fillGlyphOutlines(p, run, origin, colour))
+            p.drawGlyphRun(origin, run);
     p.restore();
 }
 

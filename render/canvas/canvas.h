@@ -105,6 +105,18 @@ public:
     // Rows of a fill kept in one draw whatever its brush.
     static constexpr int kDirectFillRows = 31;
 
+    // Whether opaque glyphs too large for the raster engine's glyph cache (some 64
+    // device pixels) are filled one by one from outlines kept per font. The engine
+    // fills such a run as one path of all its glyphs, which costs several times as
+    // much as the glyphs filled apart: for frames that draw large text every time.
+    // The outlines the engine gives out are not quite those it fills: anti-aliased
+    // edges may differ from its drawing by up to some 16 of 255, more in a pixel two
+    // glyphs share. Translucent glyphs and runs with a line through them are the
+    // engine's. Off by default.
+    void setKeptGlyphOutlines(bool on) { m_keptGlyphOutlines = on; }
+    // Device pixels of a font size from which glyphs are not cached by the engine.
+    static constexpr int kLargestCachedGlyph = 64;
+
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
@@ -191,6 +203,7 @@ private:
     bool m_baseClipped = false;         // the painter was clipped before
     bool m_stretchedBands = false;
     bool m_layeredFills = false;
+    bool m_keptGlyphOutlines = false;
 };
 
 // Gaussian blur of a premultiplied ARGB32 image in place; pixels beyond the edges

@@ -6,6 +6,7 @@
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
+#include "render/fonts/font_registry.h"
 #include "render/raster/slide_raster.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/pooled_threads.h"
@@ -18,6 +19,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -1146,3 +1149,103 @@ TEST(CanvasBands, LayeredFillsKeepGradientShapesOnTheCallingThread)
 }
 
 } // namespace canvas_image_bands_test
+namespace canvas_glyph_outlines_test {
+
+using pellavo::render::Canvas;
+
+// Large glyphs filled from kept outlines land where the raster engine's own drawing
+// of the run puts them: their anti-aliased edges within 16 of 255 of its pixels
+// (the outlines the engine gives out are not quite the ones it fills), but where two
+// glyphs' boxes meet (a pixel both partly cover is blended twice instead of once),
+// under a scale, a turn, a double density device. Glyphs small enough for the engine's cache, translucent ones and
+// runs with a line through them are the engine's, to the very pixels.
+TEST(CanvasGlyphs, KeptOutlinesFillLargeGlyphsWhereTheEngineWould)
+{
+    gui_app::ensureGuiApp();
+    (void)pellavo::render::FontRegistry::shared().loadBundled();
+    struct Case {
+        const char* name;
+        int pixelSize;
+        QTransform world;
+        double dpr;
+        uint32_t argb;
+        bool underlined;
+        bool kept; // else the engine's own drawing, to the very pixels
+    };
+    const std::vector<Case> cases = {
+        {"a title", 90, QTransform::fromTranslate(10.3, 0.6), 1, 0xFF102030, false, true},
+        {"scaled up past the cache", 50, QTransform::fromScale(1.7, 1.7), 1, 0xFF000000, false, true},
+        {"turned", 100, QTransform::fromTranslate(60, -20).rotate(9), 1, 0xFFAA2200, false, true},
+        {"on a double density device", 40, QTransform(), 2, 0xFF000000, false, true},
+        {"small enough for the cache", 40, QTransform::fromTranslate(0.25, 0.5), 1, 0xFF000000, false, false},
+        {"translucent", 90, QTransform(), 1, 0x80000000, false, false},
+        {"underlined", 90, QTransform(), 1, 0xFF000000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont font(QStringLiteral("Pellavo Carlito regular"));
+        font.setPixelSize(c.pixelSize);
+        QTextLayout layout(QStringLiteral("Presentation Title Text"), font);
+        layout.beginLayout();
+        (void)layout.createLine();
+        layout.endLayout();
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        if (c.underlined)
+            for (QGlyphRun& run : runs)
+                run.setUnderline(true);
+        const QPointF origin(20.4, 30.7);
+        QImage out(int(1400 * c.dpr), int(300 * c.dpr), QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(c.dpr);
+        const auto draw = [&](bool kept) {
+            out.fill(0xFFFFFFFF);
+            QPainter qp(&out);
+            {
+                Canvas canvas(qp);
+                canvas.setKeptGlyphOutlines(kept);
+                qp.setTransform(c.world);
+                canvas.drawGlyphRuns(runs, origin, c.argb);
+            }
+            qp.end();
+            return out.copy();
+        };
+        const QImage engine = draw(false);
+        const QImage outlines = draw(true);
+        QImage blank(out.size(), out.format());
+        blank.setDevicePixelRatio(c.dpr);
+        blank.fill(0xFFFFFFFF);
+        EXPECT_NE(engine, blank); // something was drawn
+        if (!c.kept) {
+            EXPECT_EQ(outlines, engine);
+            continue;
+        }
+        // Where two glyphs' boxes meet, in device pixels with a pixel around them.
+        const QTransform toDevice = c.world * QTransform::fromScale(c.dpr, c.dpr);
+        std::vector<QRectF> boxes;
+        for (const QGlyphRun& run : runs) {
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                boxes.push_back(toDevice.mapRect(run.rawFont().boundingRect(glyphs[i]).translated(origin + positions[i]))
+                                    .adjusted(-1, -1, 1, 1));
+        }
+        const auto whereTwoMeet = [&](QPointF pixel) {
+            int covering = 0;
+            for (const QRectF& box : boxes)
+                covering += box.contains(pixel) ? 1 : 0;
+            return covering >= 2;
+        };
+        int worst = 0;
+        for (int y = 0; y < out.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(outlines.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(engine.constScanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                if (a[x] != b[x] && !whereTwoMeet(QPointF(x + 0.5, y + 0.5)))
+                    for (int shift : {0, 8, 16, 24})
+                        worst = std::max(worst, std::abs(int((a[x] >> shift) & 255) - int((b[x] >> shift) & 255)));
+        }
+        EXPECT_LE(worst, 16);
+    }
+}
+
+} // namespace canvas_glyph_outlines_test
