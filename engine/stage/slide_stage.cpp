@@ -276,8 +276,11 @@ void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRa
     {
         render::Canvas canvas(painter);
         // A frame that waited for the raster engine's workers on a busy machine
-        // would miss its turn.
+        // would miss its turn: stretched pictures and the morph's shapes are drawn
+        // on this thread, and the morph's large texts from kept outlines.
         canvas.setStretchedBands(true);
+        canvas.setLayeredFills(true);
+        canvas.setKeptGlyphOutlines(true);
         stagePainter.paint(canvas, size);
     }
     showError(failure);

@@ -13,6 +13,7 @@
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_text.h"
 #include "render/frames/frame_clock.h"
+#include "render/tests/pooled_threads.h"
 
 #include "stage_fixture.h"
 
@@ -103,6 +104,33 @@ struct FailingRenderer final : pellavo::render::SlidePainter {
         throw std::runtime_error("no object");
     }
     pellavo::render::NotesDrawing renderNotes(const Presentation&, const QString&, const Box&) override { return {}; }
+};
+
+// A stage showing s1 of a deck, s2 to be prepared after each frame, with the
+// built-in transitions, a manual clock and a frame clock of its own.
+struct MorphStage {
+    MorphStage(const Presentation& deck, Drawing& drawing)
+        : stage(deck, drawing.renderer, drawing.pictures, still(), clock, nullptr, &frames)
+    {
+        frames.setFrameRequester([] {});
+        stage.setTransitions(&transitions);
+    }
+    static StageFrame still()
+    {
+        StageFrame frame;
+        frame.slideId = QStringLiteral("s1");
+        frame.prefetch = {QStringLiteral("s2")};
+        return frame;
+    }
+    [[nodiscard]] const MorphTransition& morph() const
+    {
+        return dynamic_cast<const MorphTransition&>(*transitions.lookup("morph"));
+    }
+
+    const StageTransitions transitions = StageTransitions::builtIn();
+    ManualStageClock clock;
+    pellavo::render::FrameClock frames;
+    SlideStage stage;
 };
 
 struct MorphTransitionTest : ::testing::Test {
@@ -402,37 +430,69 @@ TEST_F(MorphTransitionTest, TheStagePlansTheMorphIntoTheNextSlideBeforeItsFirstF
         slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
                    {box("a", 100, 220, 100, 100, 0xff0000, "s1"), keyed(box("b", 760, 220, 100, 100, 0xff0000, "s2"), "a")},
                    {{"s2", transition("morph", std::nullopt, 1000)}});
-    const StageTransitions transitions = StageTransitions::builtIn();
-    const auto& morph = dynamic_cast<const MorphTransition&>(*transitions.lookup("morph"));
-    ManualStageClock clock;
-    pellavo::render::FrameClock frames;
-    frames.setFrameRequester([] {});
-    StageFrame still;
-    still.slideId = QStringLiteral("s1");
-    still.prefetch = {QStringLiteral("s2")};
-    SlideStage stage(deck, drawing.renderer, drawing.pictures, still, clock, nullptr, &frames);
-    stage.setTransitions(&transitions);
+    MorphStage shown(deck, drawing);
     const auto paintStage = [&] {
         QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        stage.paintStage(painter, QSizeF(960, 540), 1.0);
+        shown.stage.paintStage(painter, QSizeF(960, 540), 1.0);
         return image;
     };
     (void)paintStage();
-    EXPECT_EQ(morph.prepared(), 0);
-    frames.runFrame(); // the prefetch pass, once the still frame is on screen
-    EXPECT_EQ(morph.prepared(), 1);
+    EXPECT_EQ(shown.morph().prepared(), 0);
+    shown.frames.runFrame(); // the prefetch pass, once the still frame is on screen
+    EXPECT_EQ(shown.morph().prepared(), 1);
 
     StageFrame entering;
     entering.slideId = QStringLiteral("s2");
     entering.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
-    stage.setFrame(entering);
-    clock.advance(500ms);
+    shown.stage.setFrame(entering);
+    shown.clock.advance(500ms);
     const QImage half = paintStage();
     EXPECT_EQ(half.pixel(480, 270), kRed);
     EXPECT_EQ(half.pixel(150, 270), kWhite);
-    EXPECT_EQ(morph.prepared(), 1) << "the first frame paints the plan made ahead";
-    EXPECT_EQ(morph.fallbacks(), 0);
+    EXPECT_EQ(shown.morph().prepared(), 1) << "the first frame paints the plan made ahead";
+    EXPECT_EQ(shown.morph().fallbacks(), 0);
+}
+
+// A ball filled with a radial gradient travels on the painting thread alone: the
+// stage's morph frame hands nothing to the raster engine's threads, which the same
+// frame painted on a plain canvas does, and waits for.
+TEST_F(MorphTransitionTest, AGradientBallTravelsOnThePaintingThreadAlone)
+{
+    const auto ball = [](const QString& id, double x, const QString& parent) {
+        const EmuFrame frame{int64_t(x * 12700), 120 * 12700, 300 * 12700, 300 * 12700};
+        const builder_deck::Look look{GradientFill::make(
+            GradientKind::radial, {ColorStop{0, FixedColor::make(0xff0000)}, ColorStop{1, FixedColor::make(0x2040c0)}})};
+        return builder_deck::shapeOf(id, look, nullptr, QStringLiteral("ellipse"), frame, parent);
+    };
+    const Presentation deck = slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
+                                         {ball("a", 60, "s1"), keyed(ball("b", 560, "s2"), "a")},
+                                         {{"s2", transition("morph", std::nullopt, 1000)}});
+    MorphStage shown(deck, drawing);
+    QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+    const auto paintStage = [&] {
+        QPainter painter(&image);
+        shown.stage.paintStage(painter, QSizeF(960, 540), 1.0);
+    };
+    paintStage();
+    shown.frames.runFrame(); // plans the morph and draws its bases
+    StageFrame entering;
+    entering.slideId = QStringLiteral("s2");
+    entering.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+    shown.stage.setFrame(entering);
+    shown.clock.advance(500ms);
+    paintStage(); // the first frame of the run
+    shown.clock.advance(16ms);
+    EXPECT_EQ(pooled_threads::pooledSleepsDuring(paintStage), 0);
+    // At 516 ms (0.547 eased) the ball's centre has left 210 for 483.
+    const QRgb centre = image.pixel(483, 270);
+    EXPECT_GT(qRed(centre), 200);
+    EXPECT_LT(qBlue(centre), 60);
+    EXPECT_EQ(image.pixel(180, 270), kWhite);
+    EXPECT_EQ(shown.morph().fallbacks(), 0);
+
+    const StageScene scene = sceneOf(deck, "s1", "s2", 0.516);
+    EXPECT_GT(pooled_threads::pooledSleepsDuring([&] { EXPECT_TRUE(paint(shown.morph(), scene)); }), 0);
 }
 
 TEST_F(MorphTransitionTest, PlansAreKeptForTheFourPairsPaintedMostRecently)

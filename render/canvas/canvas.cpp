@@ -6,7 +6,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QGlyphRun>
+#include <QGradient>
 #include <QImage>
+#include <QRawFont>
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -437,6 +440,81 @@ void inRowBandsUnstretched(QPainter& p, const QRectF& source, const QRectF& targ
         draw();
 }
 
+// Whether the raster engine fills with brush on the calling thread however many
+// runs the fill has: an opaque colour at full opacity, which it copies in, and a
+// linear gradient that only changes down the device's rows, painted row by row.
+bool fillStaysOnCallingThread(const QPainter& p, const QBrush& brush)
+{
+    if (brush.style() == Qt::SolidPattern)
+        return brush.color().alpha() == 255 && p.opacity() >= 1;
+    if (brush.style() != Qt::LinearGradientPattern)
+        return false;
+    const auto* linear = static_cast<const QLinearGradient*>(brush.gradient());
+    return linear->coordinateMode() == QGradient::LogicalMode && linear->start().x() == linear->finalStop().x()
+        && (brush.transform() * p.deviceTransform()).type() <= QTransform::TxScale;
+}
+
+// Fills path with brush through a layer over the pixels it can touch (see
+// Canvas::setLayeredFills); false when the fill is better left to one draw. clips,
+// when known, are the painter's clips: the layer takes them, and is composited
+// unclipped, as a clip of many runs a row would hand the composite over.
+template <class Clips>
+bool fillThroughLayer(QPainter& p, const QPainterPath& path, const QBrush& brush, const Clips* clips)
+{
+    const Qt::BrushStyle style = brush.style();
+    const bool gradient = style == Qt::LinearGradientPattern || style == Qt::RadialGradientPattern
+        || style == Qt::ConicalGradientPattern;
+    if (!(gradient || style == Qt::SolidPattern) || !(p.opacity() > 0)
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver || fillStaysOnCallingThread(p, brush))
+        return false;
+    if (gradient && brush.gradient()->coordinateMode() != QGradient::LogicalMode)
+        return false; // its space is the fill's own bounds, not the layer's
+    const auto [deviceRect, dpr] = deviceArea(p);
+    const QTransform toDevice = p.worldTransform() * QTransform::fromScale(dpr, dpr);
+    QRectF covered = toDevice.mapRect(path.controlPointRect()).adjusted(-1, -1, 1, 1); // anti-aliased edges
+    if (p.hasClipping())
+        covered = covered.intersected(toDevice.mapRect(p.clipBoundingRect()).adjusted(-1, -1, 1, 1));
+    const QRect pixels = covered.toAlignedRect().intersected(deviceRect);
+    if (pixels.height() <= Canvas::kDirectFillRows)
+        return false;
+    QImage layer = newPixelImage(pixels.width(), pixels.height(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return false;
+    layer.fill(Qt::transparent);
+    const QTransform toLayer = toDevice * QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    const QTransform fromDevice = QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    {
+        QPainter q(&layer);
+        q.setRenderHints(p.renderHints());
+        if (clips && p.hasClipping())
+            for (const auto* step : *clips) {
+                q.setTransform(step->toDevice * fromDevice);
+                if (step->rect)
+                    q.setClipRect(*step->rect, Qt::IntersectClip);
+                else
+                    q.setClipPath(step->path, Qt::IntersectClip);
+            }
+        q.setTransform(toLayer);
+        // Opaque white, which the engine copies in: the coverage of every pixel as
+        // its alpha.
+        q.fillPath(path, QColor(255, 255, 255));
+        q.setClipping(false);
+        q.resetTransform();
+        q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QBrush laid(brush);
+        laid.setTransform(brush.transform() * toLayer);
+        for (int y = 0; y < layer.height(); y += Canvas::kBandRows)
+            q.fillRect(QRect(0, y, layer.width(), std::min(Canvas::kBandRows, layer.height() - y)), laid);
+    }
+    p.save();
+    if (clips)
+        p.setClipping(false);
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    inRowBands(p, QRectF(pixels), [&] { p.drawImage(QPointF(pixels.topLeft()), layer); });
+    p.restore();
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -533,6 +611,7 @@ void CanvasPicture::playback(Canvas& canvas) const
 struct Canvas::Layer {
     std::unique_ptr<QImage> image;
     std::unique_ptr<QPainter> painter;
+    std::vector<ClipStep> clips; // set since this save
     QPoint origin;
     double dpr = 1;
     double sigma = 0; // device pixels
@@ -540,7 +619,7 @@ struct Canvas::Layer {
     LayerPaint paint;
 };
 
-Canvas::Canvas(QPainter& painter) : m_painter(&painter)
+Canvas::Canvas(QPainter& painter) : m_painter(&painter), m_baseClipped(painter.hasClipping())
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -743,14 +822,44 @@ void Canvas::clipPath(const QPainterPath& path)
 {
     if (record([path](Canvas& c) { c.clipPath(path); }))
         return;
-    top().setClipPath(path, Qt::IntersectClip);
+    QPainter& p = top();
+    p.setClipPath(path, Qt::IntersectClip);
+    noteClip(ClipStep{p.worldTransform() * QTransform::fromScale(deviceArea(p).second, deviceArea(p).second), path,
+                      std::nullopt});
 }
 
 void Canvas::clipRect(const QRectF& rect)
 {
     if (record([rect](Canvas& c) { c.clipRect(rect); }))
         return;
-    top().setClipRect(rect, Qt::IntersectClip);
+    QPainter& p = top();
+    p.setClipRect(rect, Qt::IntersectClip);
+    noteClip(ClipStep{p.worldTransform() * QTransform::fromScale(deviceArea(p).second, deviceArea(p).second), {},
+                      rect});
+}
+
+void Canvas::noteClip(ClipStep step)
+{
+    (m_stack.empty() ? m_baseClips : m_stack.back()->clips).push_back(std::move(step));
+}
+
+bool Canvas::clipsOfTop(std::vector<const ClipStep*>& steps) const
+{
+    // From the innermost layer (whose painter starts unclipped) on, or from the
+    // painter the canvas was made on.
+    size_t first = m_stack.size();
+    while (first > 0 && !m_stack[first - 1]->painter)
+        --first;
+    const bool onBase = first == 0;
+    if (onBase && m_baseClipped)
+        return false;
+    if (onBase)
+        for (const ClipStep& step : m_baseClips)
+            steps.push_back(&step);
+    for (size_t i = onBase ? 0 : first - 1; i < m_stack.size(); ++i)
+        for (const ClipStep& step : m_stack[i]->clips)
+            steps.push_back(&step);
+    return true;
 }
 
 void Canvas::fillRect(const QRectF& rect, uint32_t argb)
@@ -767,7 +876,13 @@ void Canvas::fillPath(const QPainterPath& path, const QBrush& brush, double opac
     QPainter& p = top();
     const double before = p.opacity();
     p.setOpacity(before * std::clamp(opacity, 0.0, 1.0));
-    p.fillPath(path, brush);
+    bool layered = false;
+    if (m_layeredFills) {
+        std::vector<const ClipStep*> clips;
+        layered = fillThroughLayer(p, path, brush, clipsOfTop(clips) ? &clips : nullptr);
+    }
+    if (!layered)
+        p.fillPath(path, brush);
     p.setOpacity(before);
 }
 
@@ -807,15 +922,91 @@ void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& 
     p.setOpacity(before);
 }
 
+namespace {
+
+// Glyph outlines of the fonts drawn lately on this thread, by font and glyph.
+class KeptGlyphOutlines {
+public:
+    static constexpr size_t kMostGlyphs = 4096;
+
+    // The outline, null when the glyph shows something but has none (a picture).
+    const QPainterPath* outline(const QRawFont& font, quint32 glyph)
+    {
+        const auto key = std::make_pair(font, glyph);
+        auto it = m_outlines.find(key);
+        if (it == m_outlines.end()) {
+            if (m_outlines.size() >= kMostGlyphs)
+                m_outlines.clear();
+            QPainterPath path = font.pathForGlyph(glyph);
+            path.setFillRule(Qt::WindingFill); // as the engine fills a run's glyphs
+            std::optional<QPainterPath> kept;
+            if (!path.isEmpty() || font.boundingRect(glyph).isEmpty())
+                kept = std::move(path);
+            it = m_outlines.emplace(key, std::move(kept)).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+private:
+    struct KeyHash {
+        size_t operator()(const std::pair<QRawFont, quint32>& key) const { return qHash(key.first, key.second); }
+    };
+    std::unordered_map<std::pair<QRawFont, quint32>, std::optional<QPainterPath>, KeyHash> m_outlines;
+};
+
+// A run's glyphs filled one by one from kept outlines, at the positions the engine
+// would place them (its glyph positions are 1/64 of a pixel); false, with nothing
+// drawn, when the engine would draw it from its glyph cache or the run needs more
+// than its glyphs' outlines.
+bool fillGlyphOutlines(QPainter& p, const QGlyphRun& run, QPointF origin, const QColor& colour)
+{
+    if (colour.alpha() != 255 || run.flags() & (QGlyphRun::Overline | QGlyphRun::Underline | QGlyphRun::StrikeOut))
+        return false;
+    const QRawFont font = run.rawFont();
+    const double size = font.pixelSize();
+    if (!font.isValid() || size * size * std::abs(p.deviceTransform().determinant())
+                               < double(Canvas::kLargestCachedGlyph) * Canvas::kLargestCachedGlyph)
+        return false;
+    thread_local KeptGlyphOutlines kept;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    if (glyphs.size() != positions.size())
+        return false;
+    std::vector<const QPainterPath*> outlines;
+    outlines.reserve(size_t(glyphs.size()));
+    for (quint32 glyph : glyphs) {
+        const QPainterPath* outline = kept.outline(font, glyph);
+        if (!outline)
+            return false;
+        outlines.push_back(outline);
+    }
+    const QTransform world = p.worldTransform();
+    const QBrush brush(colour);
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (outlines[size_t(i)]->isEmpty())
+            continue;
+        const QPointF at = origin + positions[i];
+        p.setWorldTransform(QTransform::fromTranslate(std::round(at.x() * 64) / 64, std::round(at.y() * 64) / 64)
+                            * world);
+        p.fillPath(*outlines[size_t(i)], brush);
+    }
+    p.setWorldTransform(world);
+    return true;
+}
+
+} // namespace
+
 void Canvas::drawGlyphRuns(const QList<QGlyphRun>& runs, QPointF origin, uint32_t argb)
 {
     if (record([runs, origin, argb](Canvas& c) { c.drawGlyphRuns(runs, origin, argb); }))
         return;
     QPainter& p = top();
     p.save();
-    p.setPen(colorOf(argb));
+    const QColor colour = colorOf(argb);
+    p.setPen(colour);
     for (const QGlyphRun& run : runs)
-        p.drawGlyphRun(origin, run);
+        if (!m_keptGlyphOutlines || !fillGlyphOutlines(p, run, origin, colour))
+            p.drawGlyphRun(origin, run);
     p.restore();
 }
 

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QTransform>
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,6 @@ class QGlyphRun;
 class QImage;
 class QPainter;
 class QPen;
-class QTransform;
 
 namespace pellavo::model {
 struct Affine;
@@ -90,6 +90,33 @@ public:
     // in one call either way. Off by default.
     void setStretchedBands(bool on) { m_stretchedBands = on; }
 
+    // Whether paths filled with a gradient or a translucent colour are filled on the
+    // calling thread too. The raster engine hands a fill of more than some 96 runs of
+    // pixels to its worker threads and waits for them (all but an opaque colour, which
+    // it copies in, and a linear gradient down the rows), and a shape of a few dozen
+    // rows is that many runs. Such a fill is made instead in a layer over its pixels:
+    // the path filled there in opaque white, the brush laid over it in bands of rows
+    // (one run each) keeping the path's coverage, and the layer composited in bands.
+    // Its pixels may differ from one fill's by a unit or two of a channel, so this
+    // too is for frames painted against a clock. Pictures tiled into a path, whose
+    // sampling the bands would move, and fills of few rows are filled as always. Off
+    // by default.
+    void setLayeredFills(bool on) { m_layeredFills = on; }
+    // Rows of a fill kept in one draw whatever its brush.
+    static constexpr int kDirectFillRows = 31;
+
+    // Whether opaque glyphs too large for the raster engine's glyph cache (some 64
+    // device pixels) are filled one by one from outlines kept per font. The engine
+    // fills such a run as one path of all its glyphs, which costs several times as
+    // much as the glyphs filled apart: for frames that draw large text every time.
+    // The outlines the engine gives out are not quite those it fills: anti-aliased
+    // edges may differ from its drawing by up to some 16 of 255, more in a pixel two
+    // glyphs share. Translucent glyphs and runs with a line through them are the
+    // engine's. Off by default.
+    void setKeptGlyphOutlines(bool on) { m_keptGlyphOutlines = on; }
+    // Device pixels of a font size from which glyphs are not cached by the engine.
+    static constexpr int kLargestCachedGlyph = 64;
+
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
@@ -150,6 +177,17 @@ public:
 
 private:
     struct Layer;
+    // A clip as it was set: a path or a rectangle in the units of a transform to
+    // device pixels.
+    struct ClipStep {
+        QTransform toDevice;
+        QPainterPath path;
+        std::optional<QRectF> rect;
+    };
+    // The clips of the painter drawn on now, in the order they were set; false when
+    // it was clipped before this canvas took it, which no step describes.
+    bool clipsOfTop(std::vector<const ClipStep*>& steps) const;
+    void noteClip(ClipStep step);
 
     QPainter& top();
     void endLayer(KeptLayer* kept);
@@ -161,7 +199,11 @@ private:
     CanvasPicture* m_picture = nullptr;
     std::vector<std::unique_ptr<Layer>> m_stack; // one entry per save; layers hold their painter
     int m_depth = 0;
+    std::vector<ClipStep> m_baseClips; // set outside any save
+    bool m_baseClipped = false;         // the painter was clipped before
     bool m_stretchedBands = false;
+    bool m_layeredFills = false;
+    bool m_keptGlyphOutlines = false;
 };
 
 // Gaussian blur of a premultiplied ARGB32 image in place; pixels beyond the edges

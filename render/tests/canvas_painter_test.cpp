@@ -6,6 +6,7 @@
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
+#include "render/fonts/font_registry.h"
 #include "render/raster/slide_raster.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/pooled_threads.h"
@@ -18,14 +19,18 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <chrono>
+#include <numbers>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -1010,4 +1015,251 @@ TEST(CanvasBands, StretchedBandsKeepStretchedDrawsOnTheCallingThread)
     }
 }
 
+
+// The largest difference of any channel of any pixel between two images of one size.
+int worstChannelDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)));
+    }
+    return worst;
+}
+
+// Asked for layered fills, the canvas fills shapes with gradients and translucent
+// colours on the calling thread alone, where one fill of the same shape hands work to
+// the raster engine's threads, and its pixels stay within two units of a channel of
+// that fill's, whatever the transform, density, opacity and clip. The fills the
+// engine keeps on the calling thread anyway, tiled pictures, gradients laid over the
+// shape's own bounds and shapes of few rows are one fill, to the very pixels.
+TEST(CanvasBands, LayeredFillsKeepGradientShapesOnTheCallingThread)
+{
+    gui_app::ensureGuiApp();
+    QPainterPath oval;
+    oval.addEllipse(QRectF(40.3, 30.7, 420, 380));
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double a = i * std::numbers::pi / 5;
+        const double r = i % 2 == 1 ? 90 : 260;
+        const QPointF point(300 + r * std::sin(a), 280 - r * std::cos(a));
+        if (i == 0)
+            star.moveTo(point);
+        else
+            star.lineTo(point);
+    }
+    star.closeSubpath();
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(60.25, 50.5, 500, 330), 40, 40);
+    QPainterPath overlapping; // winding: where the two overlap is filled once
+    overlapping.addEllipse(QRectF(50, 60, 300, 300));
+    overlapping.addEllipse(QRectF(200, 100, 300, 300));
+    overlapping.setFillRule(Qt::WindingFill);
+    QPainterPath low;
+    low.addEllipse(QRectF(30.5, 200.25, 500, 28));
+
+    QRadialGradient radial(QPointF(250, 220), 260);
+    radial.setColorAt(0, QColor(255, 255, 255));
+    radial.setColorAt(1, QColor(20, 120, 40));
+    QLinearGradient slanted(QPointF(0, 0), QPointF(500, 400));
+    slanted.setColorAt(0, QColor(255, 0, 0, 200));
+    slanted.setColorAt(1, QColor(0, 0, 255));
+    QLinearGradient down(QPointF(0, 0), QPointF(0, 400));
+    down.setColorAt(0, QColor(255, 200, 0));
+    down.setColorAt(1, QColor(0, 60, 200));
+    QLinearGradient boxed(QPointF(0, 0), QPointF(1, 1));
+    boxed.setCoordinateMode(QGradient::ObjectMode);
+    boxed.setColorAt(0, QColor(255, 0, 0, 120));
+    boxed.setColorAt(1, QColor(0, 255, 0));
+    QBrush tiled(noise(32, 32, QImage::Format_ARGB32_Premultiplied));
+    tiled.setTransform(QTransform().rotate(10));
+
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        QBrush brush;
+        QTransform world;
+        double dpr;
+        double opacity;
+        std::optional<QPainterPath> clip;
+        bool layered; // else one fill, to the very pixels
+        bool inLayer = false;       // under a faded layer of the canvas
+        bool clippedBefore = false; // the painter was clipped before the canvas took it
+    };
+    const std::vector<Case> cases = {
+        {"a radial gradient", oval, QBrush(radial), QTransform(), 1, 1, {}, true},
+        {"a translucent gradient, turned", star, QBrush(slanted),
+         QTransform::fromTranslate(120, -40).rotate(17.3).scale(0.9, 1.1), 1, 1, {}, true},
+        {"a translucent colour faded", rounded, QBrush(QColor(200, 30, 30, 180)), QTransform(), 1, 0.6, {}, true},
+        {"an opaque colour faded", star, QBrush(QColor(30, 30, 200)), QTransform(), 1, 0.5, {}, true},
+        {"overlapping shapes on a double density device", overlapping, QBrush(radial),
+         QTransform::fromScale(0.8, 0.8), 2, 1, {}, true},
+        {"a fractional density device, partly off it", oval, QBrush(slanted), QTransform::fromTranslate(180.4, 90.6),
+         1.25, 0.8, {}, true},
+        {"inside an oval", rounded, QBrush(radial), QTransform(), 1, 1, oval, true},
+        {"inside an oval in a faded layer", rounded, QBrush(slanted), QTransform::fromTranslate(20.5, 10.25), 1, 1, oval,
+         true, true},
+        {"inside a clip the canvas was given", oval, QBrush(radial), QTransform(), 1, 1, rounded, true, false, true},
+        {"an opaque colour", star, QBrush(QColor(30, 30, 200)), QTransform(), 1, 1, {}, false},
+        {"an opaque gradient down the rows", rounded, QBrush(down), QTransform::fromScale(1.1, 0.9), 1, 1, {}, false},
+        {"a gradient over the shape's bounds", oval, QBrush(boxed), QTransform(), 1, 1, {}, false},
+        {"a tiled picture", star, tiled, QTransform(), 1, 1, {}, false},
+        {"a shape of few rows", low, QBrush(radial), QTransform(), 1, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage out(int(640 * c.dpr), int(480 * c.dpr), QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(c.dpr);
+        const auto fill = [&](bool layered) {
+            out.fill(0xFF336699);
+            QPainter qp(&out);
+            if (c.clippedBefore)
+                qp.setClipPath(*c.clip);
+            {
+                Canvas canvas(qp);
+                canvas.setLayeredFills(layered);
+                if (c.inLayer)
+                    canvas.saveLayer(LayerPaint{200});
+                qp.setTransform(c.world);
+                if (c.clip && !c.clippedBefore)
+                    canvas.clipPath(*c.clip);
+                canvas.fillPath(c.path, c.brush, c.opacity);
+            }
+            qp.end();
+        };
+        const int64_t oneFillSleeps = pooledSleepsDuring([&] { fill(false); });
+        const QImage oneFill = out;
+        const int64_t layeredSleeps = pooledSleepsDuring([&] { fill(true); });
+        QImage blank(out.size(), out.format());
+        blank.setDevicePixelRatio(c.dpr);
+        blank.fill(0xFF336699);
+        EXPECT_NE(oneFill, blank); // something was drawn
+        if (!c.layered) {
+            EXPECT_EQ(out, oneFill);
+            continue;
+        }
+        EXPECT_LE(worstChannelDifference(out, oneFill), 2);
+        if (c.clippedBefore)
+            continue; // a clip the canvas cannot describe clips the composite, which may be handed over
+        EXPECT_GT(oneFillSleeps, 0);
+        EXPECT_EQ(layeredSleeps, 0);
+    }
+}
+
 } // namespace canvas_image_bands_test
+namespace canvas_glyph_outlines_test {
+
+using pellavo::render::Canvas;
+
+// Large glyphs filled from kept outlines land where the raster engine's own drawing
+// of the run puts them: their anti-aliased edges within 16 of 255 of its pixels
+// (the outlines the engine gives out are not quite the ones it fills), but where two
+// glyphs' boxes meet (a pixel both partly cover is blended twice instead of once),
+// under a scale, a turn, a double density device. Glyphs small enough for the engine's cache, translucent ones and
+// runs with a line through them are the engine's, to the very pixels.
+TEST(CanvasGlyphs, KeptOutlinesFillLargeGlyphsWhereTheEngineWould)
+{
+    gui_app::ensureGuiApp();
+    (void)pellavo::render::FontRegistry::shared().loadBundled();
+    struct Case {
+        const char* name;
+        int pixelSize;
+        QTransform world;
+        double dpr;
+        uint32_t argb;
+        bool underlined;
+        bool kept; // else the engine's own drawing, to the very pixels
+    };
+    const std::vector<Case> cases = {
+        {"a title", 90, QTransform::fromTranslate(10.3, 0.6), 1, 0xFF102030, false, true},
+        {"scaled up past the cache", 50, QTransform::fromScale(1.7, 1.7), 1, 0xFF000000, false, true},
+        {"turned", 100, QTransform::fromTranslate(60, -20).rotate(9), 1, 0xFFAA2200, false, true},
+        {"on a double density device", 40, QTransform(), 2, 0xFF000000, false, true},
+        {"small enough for the cache", 40, QTransform::fromTranslate(0.25, 0.5), 1, 0xFF000000, false, false},
+        {"translucent", 90, QTransform(), 1, 0x80000000, false, false},
+        {"underlined", 90, QTransform(), 1, 0xFF000000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont font(QStringLiteral("Pellavo Carlito regular"));
+        font.setPixelSize(c.pixelSize);
+        QTextLayout layout(QStringLiteral("Presentation Title Text"), font);
+        layout.beginLayout();
+        (void)layout.createLine();
+        layout.endLayout();
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        if (c.underlined)
+            for (QGlyphRun& run : runs)
+                run.setUnderline(true);
+        const QPointF origin(20.4, 30.7);
+        QImage out(int(1400 * c.dpr), int(300 * c.dpr), QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(c.dpr);
+        const auto draw = [&](bool kept) {
+            out.fill(0xFFFFFFFF);
+            QPainter qp(&out);
+            {
+                Canvas canvas(qp);
+                canvas.setKeptGlyphOutlines(kept);
+                qp.setTransform(c.world);
+                canvas.drawGlyphRuns(runs, origin, c.argb);
+            }
+            qp.end();
+            return out.copy();
+        };
+        const QImage engine = draw(false);
+        const QImage outlines = draw(true);
+        const auto cpuOf = [&](bool kept) {
+            const auto cpuMs = [] {
+                timespec now{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+            };
+            const double started = cpuMs();
+            for (int i = 0; i < 10; ++i)
+                (void)draw(kept);
+            return cpuMs() - started;
+        };
+        QImage blank(out.size(), out.format());
+        blank.setDevicePixelRatio(c.dpr);
+        blank.fill(0xFFFFFFFF);
+        EXPECT_NE(engine, blank); // something was drawn
+        if (!c.kept) {
+            EXPECT_EQ(outlines, engine);
+            continue;
+        }
+        // Where two glyphs' boxes meet, in device pixels with a pixel around them.
+        const QTransform toDevice = c.world * QTransform::fromScale(c.dpr, c.dpr);
+        std::vector<QRectF> boxes;
+        for (const QGlyphRun& run : runs) {
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                boxes.push_back(toDevice.mapRect(run.rawFont().boundingRect(glyphs[i]).translated(origin + positions[i]))
+                                    .adjusted(-1, -1, 1, 1));
+        }
+        const auto whereTwoMeet = [&](QPointF pixel) {
+            int covering = 0;
+            for (const QRectF& box : boxes)
+                covering += box.contains(pixel) ? 1 : 0;
+            return covering >= 2;
+        };
+        int worst = 0;
+        for (int y = 0; y < out.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(outlines.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(engine.constScanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                if (a[x] != b[x] && !whereTwoMeet(QPointF(x + 0.5, y + 0.5)))
+                    for (int shift : {0, 8, 16, 24})
+                        worst = std::max(worst, std::abs(int((a[x] >> shift) & 255) - int((b[x] >> shift) & 255)));
+        }
+        EXPECT_LE(worst, 16);
+        // What they are for: the engine's one path of the run costs several times as much.
+        EXPECT_LT(cpuOf(true), 0.6 * cpuOf(false));
+    }
+}
+
+} // namespace canvas_glyph_outlines_test
