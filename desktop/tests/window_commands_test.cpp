@@ -1131,6 +1131,32 @@ TEST(WindowFocus, F6VisitsPanelEditorAndPropertiesAndFocusModeLeavesEditorAndPro
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
 }
 
+// The pane has no look of its own for the focus: F6 hands the focus to its shown tab,
+// which draws the ring, and a Tab from there walks on into the pane's controls.
+TEST(WindowFocus, F6IntoThePropertiesPaneLandsOnItsShownTab)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    QCoreApplication::processEvents();
+    const auto properties = tab.propertiesFocus();
+    ASSERT_NE(properties, nullptr);
+    tab.parts().editorFocus->requestFocus();
+    for (int i = 0; i < 4 && !properties->hasFocus(); ++i)
+        w.window->run(C::nextArea);
+    ASSERT_TRUE(properties->hasFocus());
+    auto* shown = qobject_cast<ux::UxInteractive*>(QApplication::focusWidget());
+    ASSERT_NE(shown, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(properties->widget()->isAncestorOf(shown));
+    EXPECT_TRUE(shown->states().selected) << "the tab that shows, not the first control";
+    QTest::keyClick(shown, Qt::Key_Shift);
+    EXPECT_TRUE(shown->states().focused) << "its ring shows in keyboard mode";
+    // The ring goes on round from inside the pane.
+    w.window->run(C::nextArea);
+    EXPECT_FALSE(properties->hasFocus());
+    w.window->run(C::previousArea);
+    EXPECT_TRUE(properties->hasFocus());
+}
+
 TEST(WindowFocus, ATabThatOpensOrIsLeftTakesTheKeysWithoutAClick)
 {
     Window w;

@@ -8,9 +8,11 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/language_follower.h"
+#include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/scaffold/ux_window_scaffold.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
 
+#include <QFocusEvent>
 #include <QVBoxLayout>
 
 #include <map>
@@ -68,6 +70,31 @@ PropertiesPane::PropertiesPane(ObjectActions& actions, std::function<void()> onC
         retitle();
         show(m_index);
     });
+}
+
+// The pane itself draws no focus: F6 or a Tab that reaches it hands the focus on to
+// the tab that shows, where the ring is seen and the arrows choose another tab;
+// Shift+Tab goes on past it to what comes before.
+void PropertiesPane::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::BacktabFocusReason) {
+        focusNextPrevChild(false);
+        return;
+    }
+    QWidget* first = nullptr;
+    for (auto* surface : findChildren<ux::UxInteractive*>()) {
+        if (!surface->isVisible() || !(surface->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (surface->states().selected) {
+            surface->setFocus(event->reason());
+            return;
+        }
+        if (!first)
+            first = surface;
+    }
+    if (first)
+        first->setFocus(event->reason());
 }
 
 PropertiesPane::~PropertiesPane()

@@ -41,6 +41,9 @@ public:
     // The focus node of the pane showing these actions, if any.
     [[nodiscard]] static std::shared_ptr<core::TabFocusNode> focusFor(const ObjectActions& actions);
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void show(int index);
     // The tab bar's labels in the window's language.
