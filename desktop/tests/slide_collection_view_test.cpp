@@ -61,6 +61,16 @@ struct Panel : desktop::apptest::GuiFirst {
     {
     }
 
+    // The strip in an active window of its own, the second slide current and selected.
+    bool showWithSecondSlideCurrent()
+    {
+        controller.goTo("s2");
+        view.resize(240, 600);
+        view.show();
+        view.activateWindow();
+        return QTest::qWaitForWindowActive(&view);
+    }
+
     core::SlideClipboard clipboard;
     DocumentState state;
     std::unique_ptr<RandomIdSource> ids;
@@ -233,11 +243,7 @@ TEST(SlideCollectionView, AWhiteSlideShowsItsEdgesAgainstTheListInTheStripAndThe
 TEST(SlideCollectionView, TheFocusedSlideHasAHaloJustOutsideItsFrameOnlyWhileTheListHasFocus)
 {
     Panel panel(3);
-    panel.controller.goTo("s2");
-    panel.view.resize(240, 600);
-    panel.view.show();
-    panel.view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.view));
+    ASSERT_TRUE(panel.showWithSecondSlideCurrent());
     panel.view.setFocus();
     ASSERT_TRUE(panel.view.hasFocus());
     const auto shot = [&] {
@@ -278,11 +284,7 @@ TEST(SlideCollectionView, TheFocusedSlideHasAHaloJustOutsideItsFrameOnlyWhileThe
 TEST(SlideCollectionView, TheFocusComingAndGoingRepaintsTheSlides)
 {
     Panel panel(3);
-    panel.controller.goTo("s2");
-    panel.view.resize(240, 600);
-    panel.view.show();
-    panel.view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.view));
+    ASSERT_TRUE(panel.showWithSecondSlideCurrent());
     struct PaintCount : QObject {
         int n = 0;
         bool eventFilter(QObject*, QEvent* event) override

@@ -95,6 +95,7 @@
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -1155,6 +1156,41 @@ TEST(WindowFocus, F6IntoThePropertiesPaneLandsOnItsShownTab)
     EXPECT_FALSE(properties->hasFocus());
     w.window->run(C::previousArea);
     EXPECT_TRUE(properties->hasFocus());
+}
+
+// The format tab builds its sections anew for each selection; Tab from the tab bar
+// still goes into them, in order, before it leaves the pane, and Shift+Tab comes back.
+TEST(WindowFocus, TabFromThePropertiesTabsWalksIntoTheFieldsOfTheSelection)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::textBox}));
+    QCoreApplication::processEvents();
+    const auto properties = tab.propertiesFocus();
+    ASSERT_NE(properties, nullptr);
+    properties->requestFocus();
+    ASSERT_TRUE(properties->hasFocus());
+    QStringList visited;
+    QWidget* outline = nullptr;
+    for (int i = 0; i < 12 && !outline; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        visited << now->objectName();
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(now)) << "a stop that shows nothing";
+        ASSERT_TRUE(properties->widget()->isAncestorOf(now))
+            << "left the pane before its fields: " << visited.join(QStringLiteral(", ")).toStdString();
+        if (now->objectName() == QStringLiteral("format-line-on"))
+            outline = now;
+    }
+    ASSERT_TRUE(outline) << visited.join(QStringLiteral(", ")).toStdString();
+    // And back the same way.
+    for (qsizetype i = visited.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), visited[i]);
+    }
 }
 
 TEST(WindowFocus, ATabThatOpensOrIsLeftTakesTheKeysWithoutAClick)
