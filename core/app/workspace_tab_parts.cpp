@@ -9,6 +9,7 @@
 #include "model/objects/master.h"
 #include "render/slide/slide_renderer.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <stdexcept>
@@ -27,7 +28,10 @@ QWidget* TabFocusNode::widget() const
 
 bool TabFocusNode::hasFocus() const
 {
-    return m_widget && m_widget->hasFocus();
+    if (!m_widget)
+        return false;
+    const QWidget* focused = QApplication::focusWidget();
+    return m_widget->hasFocus() || (focused && m_widget->isAncestorOf(focused));
 }
 
 void TabFocusNode::requestFocus() const

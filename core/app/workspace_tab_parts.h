@@ -43,6 +43,7 @@ public:
     [[nodiscard]] const QString& debugLabel() const { return m_debugLabel; }
     void attach(QWidget* widget);
     [[nodiscard]] QWidget* widget() const;
+    // True while the focus is on the node's widget or on a control inside it.
     [[nodiscard]] bool hasFocus() const;
     void requestFocus() const;
 

@@ -48,6 +48,9 @@ StartView::StartView(core::RecentsStore* recents, StartActions actions, QWidget*
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The buttons and rows take the focus; the area scrolls to them. As a stop of its
+    // own it would take a Tab and show nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);

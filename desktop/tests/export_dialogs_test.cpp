@@ -291,6 +291,46 @@ TEST_F(ExportDialogs, EachDialogKeepsItsBodyHeightWithTheFormColumnBesideThePrev
     }
 }
 
+// Tab from the first option walks through the options and the dialog's buttons and
+// comes back round; every stop is a control that draws its own focus.
+TEST_F(ExportDialogs, TabWalksTheOptionsAndButtonsWithoutAnEmptyStop)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"pdf", [&] { (void)showPdfExportDialog(&window, pdfExportDefaults(), source(5)); }},
+        {"images", [&] { (void)showImageExportDialog(&window, ImageExportOptions{}, source(5)); }},
+    };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        ux::UxDialog* dialog = shownDialog();
+        ASSERT_TRUE(dialog);
+        ux::UxButton* cancel = dialog->actionButtons().front();
+        cancel->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(cancel->hasFocus());
+        QStringList visited;
+        bool back = false;
+        for (int i = 0; i < 30 && !back; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            visited << QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(' ') + now->objectName();
+            EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(now)) << visited.join(QStringLiteral(", ")).toStdString();
+            EXPECT_TRUE(dialog->isAncestorOf(now)) << "the focus stays in the dialog";
+            back = now == cancel;
+        }
+        EXPECT_TRUE(back) << visited.join(QStringLiteral(", ")).toStdString();
+        EXPECT_GT(visited.size(), 3);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        spinUntil([&] { return window.findChild<ux::UxDialog*>() == nullptr; });
+    }
+}
+
 namespace {
 
 // A picture of one colour per quadrant (red, green / blue, white), as PNG bytes.

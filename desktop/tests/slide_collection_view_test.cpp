@@ -61,6 +61,16 @@ struct Panel : desktop::apptest::GuiFirst {
     {
     }
 
+    // The strip in an active window of its own, the second slide current and selected.
+    bool showWithSecondSlideCurrent()
+    {
+        controller.goTo("s2");
+        view.resize(240, 600);
+        view.show();
+        view.activateWindow();
+        return QTest::qWaitForWindowActive(&view);
+    }
+
     core::SlideClipboard clipboard;
     DocumentState state;
     std::unique_ptr<RandomIdSource> ids;
@@ -233,11 +243,7 @@ TEST(SlideCollectionView, AWhiteSlideShowsItsEdgesAgainstTheListInTheStripAndThe
 TEST(SlideCollectionView, TheFocusedSlideHasAHaloJustOutsideItsFrameOnlyWhileTheListHasFocus)
 {
     Panel panel(3);
-    panel.controller.goTo("s2");
-    panel.view.resize(240, 600);
-    panel.view.show();
-    panel.view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.view));
+    ASSERT_TRUE(panel.showWithSecondSlideCurrent());
     panel.view.setFocus();
     ASSERT_TRUE(panel.view.hasFocus());
     const auto shot = [&] {
@@ -271,6 +277,34 @@ TEST(SlideCollectionView, TheFocusedSlideHasAHaloJustOutsideItsFrameOnlyWhileThe
     const QImage unfocused = shot();
     EXPECT_LE(distance(at(unfocused, -1), background), 4);
     EXPECT_LE(distance(at(unfocused, 1), accent), 8) << "the selection ring stays";
+}
+
+// The halo is drawn on the list's viewport: F6 bringing the focus, or the focus
+// leaving, must repaint it, or the screen keeps the old look until something else changes.
+TEST(SlideCollectionView, TheFocusComingAndGoingRepaintsTheSlides)
+{
+    Panel panel(3);
+    ASSERT_TRUE(panel.showWithSecondSlideCurrent());
+    struct PaintCount : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            n += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    panel.view.viewport()->installEventFilter(&paints);
+    QTest::qWait(50);
+    const int before = paints.n;
+    panel.view.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(panel.view.hasFocus());
+    QTest::qWait(50);
+    EXPECT_GT(paints.n, before) << "the focus came";
+    const int focused = paints.n;
+    panel.view.clearFocus();
+    QTest::qWait(50);
+    EXPECT_GT(paints.n, focused) << "the focus left";
+    panel.view.viewport()->removeEventFilter(&paints);
 }
 
 } // namespace slide_collection_view_test

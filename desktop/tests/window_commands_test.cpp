@@ -95,6 +95,7 @@
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -1129,6 +1130,67 @@ TEST(WindowFocus, F6VisitsPanelEditorAndPropertiesAndFocusModeLeavesEditorAndPro
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
     w.window->run(C::previousArea);
     EXPECT_TRUE(tab.parts().editorFocus->hasFocus());
+}
+
+// The pane has no look of its own for the focus: F6 hands the focus to its shown tab,
+// which draws the ring, and a Tab from there walks on into the pane's controls.
+TEST(WindowFocus, F6IntoThePropertiesPaneLandsOnItsShownTab)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(2);
+    QCoreApplication::processEvents();
+    const auto properties = tab.propertiesFocus();
+    ASSERT_NE(properties, nullptr);
+    tab.parts().editorFocus->requestFocus();
+    for (int i = 0; i < 4 && !properties->hasFocus(); ++i)
+        w.window->run(C::nextArea);
+    ASSERT_TRUE(properties->hasFocus());
+    auto* shown = qobject_cast<ux::UxInteractive*>(QApplication::focusWidget());
+    ASSERT_NE(shown, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_TRUE(properties->widget()->isAncestorOf(shown));
+    EXPECT_TRUE(shown->states().selected) << "the tab that shows, not the first control";
+    QTest::keyClick(shown, Qt::Key_Shift);
+    EXPECT_TRUE(shown->states().focused) << "its ring shows in keyboard mode";
+    // The ring goes on round from inside the pane.
+    w.window->run(C::nextArea);
+    EXPECT_FALSE(properties->hasFocus());
+    w.window->run(C::previousArea);
+    EXPECT_TRUE(properties->hasFocus());
+}
+
+// The format tab builds its sections anew for each selection; Tab from the tab bar
+// still goes into them, in order, before it leaves the pane, and Shift+Tab comes back.
+TEST(WindowFocus, TabFromThePropertiesTabsWalksIntoTheFieldsOfTheSelection)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::textBox}));
+    QCoreApplication::processEvents();
+    const auto properties = tab.propertiesFocus();
+    ASSERT_NE(properties, nullptr);
+    properties->requestFocus();
+    ASSERT_TRUE(properties->hasFocus());
+    QStringList visited;
+    QWidget* outline = nullptr;
+    for (int i = 0; i < 12 && !outline; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        visited << now->objectName();
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(now)) << "a stop that shows nothing";
+        ASSERT_TRUE(properties->widget()->isAncestorOf(now))
+            << "left the pane before its fields: " << visited.join(QStringLiteral(", ")).toStdString();
+        if (now->objectName() == QStringLiteral("format-line-on"))
+            outline = now;
+    }
+    ASSERT_TRUE(outline) << visited.join(QStringLiteral(", ")).toStdString();
+    // And back the same way.
+    for (qsizetype i = visited.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), visited[i]);
+    }
 }
 
 TEST(WindowFocus, ATabThatOpensOrIsLeftTakesTheKeysWithoutAClick)

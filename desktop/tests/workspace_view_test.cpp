@@ -25,6 +25,7 @@
 #include "model/document/presentation.h"
 #include "ox_kit/base/kit_text.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/forms/ux_list_row.h"
 #include "ux_kit/notices/ux_notice_bar.h"
@@ -163,6 +164,44 @@ TEST(StartView, RecentsShowMissingFilesAndPinReordersTheList)
     QCoreApplication::processEvents();
     ASSERT_EQ(v.recents->entries().size(), 1);
     EXPECT_EQ(v.recents->entries().front().path, kept);
+}
+
+// Tab from "New presentation" visits only controls that show a focus ring, and comes
+// back round to where it started; no stop takes the focus and shows nothing.
+TEST(StartView, TabVisitsOnlyItsControlsAndComesBackRound)
+{
+    View v;
+    const QString kept = v.writeDeck("kept.odp");
+    for (const bool withRecents : {false, true}) {
+        SCOPED_TRACE(withRecents ? "with a recent file" : "without recents");
+        if (withRecents) {
+            v.recents->save({core::RecentDocument{kept, "odp", QDateTime::currentDateTime(), false, std::nullopt}});
+            v.start->refresh();
+            QCoreApplication::processEvents();
+        }
+        v.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&v.window));
+        // A refresh builds the content anew; the old waits for deletion, hidden.
+        ux::UxButton* create = nullptr;
+        for (auto* button : v.window.findChildren<ux::UxButton*>(QStringLiteral("start-new")))
+            if (button->isVisible())
+                create = button;
+        ASSERT_TRUE(create);
+        create->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(create->hasFocus());
+        QStringList visited;
+        bool back = false;
+        for (int i = 0; i < 12 && !back; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            visited << QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(' ') + now->objectName();
+            EXPECT_TRUE(qobject_cast<ux::UxInteractive*>(now)) << visited.join(QStringLiteral(", ")).toStdString();
+            back = now == create;
+        }
+        EXPECT_TRUE(back) << visited.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(visited.contains(QStringLiteral("pellavo::ux::UxButton start-open")));
+    }
 }
 
 TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)

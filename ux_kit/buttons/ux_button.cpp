@@ -185,7 +185,15 @@ void UxButton::paintButton(QPainter& p, UxStates s)
     p.setPen(look.content.toQColor());
     p.drawText(QRectF(x, r.top(), textWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
     if (s.focused) {
-        paintUxFocusRing(p, r, uxFocusRingDecoration(this, kRadius));
+        const UxFocusRing ring = uxFocusRingDecoration(this, kRadius);
+        paintUxFocusRing(p, r, ring);
+        // On a fill of the ring's own colour (a primary button: both are the accent)
+        // the ring alone would not show; a line in the label's colour just inside it does.
+        if (ring.color.toArgb() == shown.toArgb()) {
+            const double in = ring.width;
+            paintUxFocusRing(p, r.adjusted(in, in, -in, -in),
+                             {look.content, 1.5, std::max(0.0, ring.radius - in)});
+        }
     }
 }
 

@@ -159,6 +159,46 @@ TEST_F(Buttons, ADisabledButtonShowsHoverButTakesNoClickOrKey)
     EXPECT_EQ(pressed, 2);
 }
 
+// Reached by Tab, every button shows where the keyboard is; the ring of a primary
+// button is the colour of its own fill, so a line in its label colour runs inside it.
+TEST_F(Buttons, TheKeyboardFocusShowsOnPrimaryAndSecondaryButtons)
+{
+    const auto& p = OxThemePalette::standardLight();
+    for (const UxButtonKind kind : {UxButtonKind::primary, UxButtonKind::secondary}) {
+        SCOPED_TRACE(kind == UxButtonKind::primary ? "primary" : "secondary");
+        auto* b = new UxButton({.label = QStringLiteral("Recover"), .onPressed = [] {}, .kind = kind}, &window);
+        b->setGeometry(40, 40, 120, 32);
+        b->show();
+        b->setFocus();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(300, 150));
+        b->setFocus();
+        ASSERT_FALSE(b->states().focused) << "no ring for a pointer user";
+        const QImage plain = grab(b);
+        QTest::keyClick(b, Qt::Key_Shift);
+        ASSERT_TRUE(b->states().focused);
+        const QImage focused = grab(b);
+        const double dpr = focused.devicePixelRatio();
+        const auto at = [&](const QImage& image, double x) {
+            return QColor(image.pixel(int(x * dpr), int(16 * dpr)));
+        };
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        };
+        // Somewhere in the ring's band (its two pixels and the line inside) the focus must show.
+        int seen = 0;
+        for (double x = 0.5; x < 4.5; x += 0.5)
+            seen = std::max(seen, distance(at(focused, x), at(plain, x)));
+        EXPECT_GT(seen, 100) << "the focus is visible at the button's left edge";
+        if (kind == UxButtonKind::primary) {
+            int nearest = 255;
+            for (double x = 0.5; x < 4.5; x += 0.5)
+                nearest = std::min(nearest, distance(at(focused, x), p.onAccent.toQColor()));
+            EXPECT_LE(nearest, 40) << "the line inside the ring";
+        }
+        delete b;
+    }
+}
+
 TEST_F(Buttons, LongLabelsEndInAnEllipsisAtTheMinimumSize)
 {
     auto* b = new UxButton({.label = QStringLiteral("Export the whole presentation as a PDF document"), .onPressed = [] {}},

@@ -94,6 +94,8 @@ QWidget* body(QWidget* form, QWidget* preview, int height, QWidget* owner)
     auto* scroll = new QScrollArea(owner);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from one option to the next; the column scrolls to each itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFixedWidth(380);
     scroll->setWidget(form);
     // The dialog's own surface shows through.

@@ -12,6 +12,8 @@ QScrollArea* panelScrollArea(QWidget* parent, QWidget* holder)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fields take the focus and the area scrolls to each; it is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(holder);
     return scroll;

@@ -8,12 +8,17 @@
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/language_follower.h"
+#include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/scaffold/ux_window_scaffold.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace pellavo::desktop {
 
@@ -68,6 +73,77 @@ PropertiesPane::PropertiesPane(ObjectActions& actions, std::function<void()> onC
         retitle();
         show(m_index);
     });
+}
+
+// The pane itself draws no focus: F6 or a Tab that reaches it hands the focus on to
+// the tab that shows, where the ring is seen and the arrows choose another tab;
+// Shift+Tab goes on past it to what comes before.
+void PropertiesPane::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::BacktabFocusReason) {
+        focusNextPrevChild(false);
+        return;
+    }
+    QWidget* first = nullptr;
+    for (auto* surface : findChildren<ux::UxInteractive*>()) {
+        if (!surface->isVisible() || !(surface->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (surface->states().selected) {
+            surface->setFocus(event->reason());
+            return;
+        }
+        if (!first)
+            first = surface;
+    }
+    if (first)
+        first->setFocus(event->reason());
+}
+
+// The sections of a tab are built again whenever the selection changes, and a widget
+// built later joins the window's Tab order at its end, after the status bar and the
+// document tabs. Inside the pane Tab therefore follows the pane's own controls in the
+// order they were made: the tab bar first, then the shown tab's fields.
+bool PropertiesPane::focusNextPrevChild(bool next)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return QWidget::focusNextPrevChild(next);
+    std::vector<QWidget*> stops;
+    QWidget* after = nullptr;  // the first stop of the window after the pane's own block
+    bool inBlock = true;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        const bool mine = isAncestorOf(w);
+        if (!mine)
+            inBlock = false;
+        const bool stop = (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled();
+        if (!stop)
+            continue;
+        if (mine)
+            stops.push_back(w);
+        else if (!inBlock && !after)
+            after = w;
+    }
+    const auto at = std::find(stops.begin(), stops.end(), focused);
+    if (at == stops.end())
+        return QWidget::focusNextPrevChild(next);
+    if (next && at + 1 != stops.end()) {
+        (*(at + 1))->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!next && at != stops.begin()) {
+        (*(at - 1))->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    if (next && after) {
+        after->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!next) {
+        // Before the pane: the window's own order from the pane's place.
+        return QWidget::focusNextPrevChild(false);
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 PropertiesPane::~PropertiesPane()

@@ -41,6 +41,10 @@ public:
     // The focus node of the pane showing these actions, if any.
     [[nodiscard]] static std::shared_ptr<core::TabFocusNode> focusFor(const ObjectActions& actions);
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void show(int index);
     // The tab bar's labels in the window's language.

@@ -15,6 +15,7 @@
 #include "ux_kit/menu/ux_context_menu.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -425,6 +426,20 @@ void SlideCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
     const QStringList order = m_controller.slideIds();
     if (const auto index = m_geometry.indexAt(contentOf(event->position()), int(order.size())); index && onOpen)
         onOpen(order[*index]);
+}
+
+// The halo of the focused slide comes and goes with the focus; the scroll area
+// itself repaints only its frame, not the viewport the slides are drawn on.
+void SlideCollectionView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void SlideCollectionView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void SlideCollectionView::keyPressEvent(QKeyEvent* event)
