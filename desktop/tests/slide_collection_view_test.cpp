@@ -293,6 +293,9 @@ TEST(SlideCollectionView, TheFocusComingAndGoingRepaintsTheSlides)
             return false;
         }
     } paints;
+    // An active window may hand the list the focus as it shows: start without it.
+    panel.view.clearFocus();
+    ASSERT_FALSE(panel.view.hasFocus());
     panel.view.viewport()->installEventFilter(&paints);
     QTest::qWait(50);
     const int before = paints.n;
