@@ -24,6 +24,7 @@
 #include "model/text/text_body.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -642,7 +643,7 @@ TEST(PptxPatchSlides, ALargeSlideSavedInPlaceTwiceKeepsBothEdits)
     };
 
     installFormatCodecs();
-    const std::shared_ptr<void> uninstall(nullptr, [](void*) { installDocumentCodecs({}); });
+    const auto uninstall = qScopeGuard([] { installDocumentCodecs({}); });
     auto actor = DocumentActor::spawn();
     const model::Presentation opened = actor->open(path).result.get().presentation;
     const model::Presentation first = moved(opened, 0, 360000);
