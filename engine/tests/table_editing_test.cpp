@@ -454,6 +454,53 @@ TEST(TableCommands, MergeAndSplitKeepTheRangeAndAreOneStepEach)
     EXPECT_EQ(deck.ed.lastStep(), "ChangeName(editTable, 1)");
 }
 
+// An edit that lays a row out taller than it is stored grows that row at once, in
+// the edit's own undo step: the frame (and the selection frame drawn from it) holds
+// the table as it is drawn.
+TEST(TableCommands, RowsGrowToTheTextAnEditLaysOutInTheSameStep)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(TableDeck&)> edit;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"merging a row's cells joins their paragraphs",
+         [](TableDeck& deck) {
+             deck.table.selectCell(0, 2, false, true);
+             return deck.table.run(TableCommand::merge);
+         },
+         "ChangeName(editTable, 1)"},
+        {"a larger font over the row's cells",
+         [](TableDeck& deck) {
+             deck.table.selectCell(0, 2, false, true);
+             FormatRuns larger;
+             larger.props.size = 4000;
+             return deck.table.runOnCells(larger);
+         },
+         "ChangeName(formatText, 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDeck deck({gridTable(2, 3)});
+        ASSERT_TRUE(deck.table.editTable("t", std::nullopt, false));
+        ASSERT_TRUE(c.edit(deck));
+        const TableModel& model = deck.model();
+        EXPECT_GT(model.rowHeights[0], kRow);
+        EXPECT_EQ(model.rowHeights[1], kRow) << "a row whose text fits keeps its height";
+        EXPECT_EQ(deck.ed.frameOf("t").height(), model.totalHeight());
+        const auto grid = deck.table.gridFor("t");
+        ASSERT_TRUE(grid);
+        const double drawn = grid->rowEdges().back() * double(deck.ed.frameOf("t").height()) / grid->placement.height;
+        EXPECT_NEAR(drawn, double(model.totalHeight()), 2.0) << "the table is drawn as tall as its frame";
+        EXPECT_EQ(deck.ed.undoSteps(), 1u);
+        EXPECT_EQ(deck.ed.lastStep(), c.step);
+        deck.ed.controller.undo();
+        EXPECT_EQ(deck.model().rowHeights, (std::vector<int64_t>{kRow, kRow})) << "one undo takes the growth back too";
+        EXPECT_EQ(deck.ed.frameOf("t").height(), 2 * kRow);
+    }
+}
+
 TEST(TableCommands, DeletingRowsUnderAMergedCellKeepsItAndDeletingAllDeletesTheTable)
 {
     TableDeck deck({gridTable(4, 2, {{0, 0, 3, 1}})});
