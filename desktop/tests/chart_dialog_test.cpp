@@ -363,11 +363,8 @@ TEST(ChartDialog, TabOnEitherTabVisitsOnlyControls)
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         const apptest::TabRound round = apptest::walkTab(dialog->actionButtons().back(), dialog);
-        const std::string visited = round.visited.join(QStringLiteral(", ")).toStdString();
-        EXPECT_TRUE(round.back) << visited;
-        EXPECT_TRUE(round.empty.isEmpty()) << visited;
-        EXPECT_TRUE(round.outside.isEmpty()) << visited;
-        EXPECT_GT(round.visited.size(), 3) << visited;
+        EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+        EXPECT_GT(round.visited.size(), 3) << "more than the buttons";
     }
 }
 

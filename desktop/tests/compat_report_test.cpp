@@ -104,10 +104,7 @@ TEST_F(CompatReport, TabInTheConversionReportGoesBetweenItsButtons)
     apptest::spinUntil([&] { return (dialog = window.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
     ASSERT_GE(dialog->actionButtons().size(), 2u);
     const apptest::TabRound round = apptest::walkTab(dialog->actionButtons().back(), dialog);
-    const std::string visited = round.visited.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(round.back) << visited;
-    EXPECT_TRUE(round.empty.isEmpty()) << visited;
-    EXPECT_TRUE(round.outside.isEmpty()) << visited;
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
     QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
     EXPECT_FALSE(apptest::awaitFuture(answer)) << "the first button does not save";
 }

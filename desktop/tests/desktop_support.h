@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace pellavo::desktop::apptest {
@@ -99,6 +101,21 @@ inline TabRound walkTab(QWidget* start, const QWidget* within, int most = 200)
         round.back = now == start;
     }
     return round;
+}
+
+// Success when the round came back to its start through controls only, inside.
+inline ::testing::AssertionResult wentRoundThroughControls(const TabRound& round)
+{
+    const QString visited = round.visited.join(QStringLiteral(", "));
+    if (!round.back)
+        return ::testing::AssertionFailure() << "never back at the start: " << visited.toStdString();
+    if (!round.empty.isEmpty())
+        return ::testing::AssertionFailure() << "empty stops " << round.empty.join(u',').toStdString() << " in "
+                                             << visited.toStdString();
+    if (!round.outside.isEmpty())
+        return ::testing::AssertionFailure() << "left for " << round.outside.join(u',').toStdString() << " in "
+                                             << visited.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 template <class T>

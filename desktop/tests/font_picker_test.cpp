@@ -259,9 +259,7 @@ TEST(FontPickerPanel, TabFromTheSearchFieldNeverStopsOnTheList)
     QWidget* field = panel->searchField()->findChild<QLineEdit*>();
     ASSERT_TRUE(field);
     const apptest::TabRound round = apptest::walkTab(field, &window);
-    const std::string visited = round.visited.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(round.back) << visited;
-    EXPECT_TRUE(round.empty.isEmpty()) << visited;
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
     EXPECT_FALSE(panel->list()->hasFocus());
 }
 

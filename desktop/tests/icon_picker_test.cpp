@@ -159,10 +159,8 @@ TEST(IconPicker, TabGoesFromTheSearchToTheGridWithoutAnEmptyStop)
     QCoreApplication::processEvents();
     ASSERT_TRUE(picker->grid()->isVisible());
     const apptest::TabRound round = apptest::walkTab(picker->grid(), &window);
-    const std::string visited = round.visited.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(round.back) << visited;
-    EXPECT_TRUE(round.empty.isEmpty()) << visited;
-    EXPECT_GE(round.visited.size(), 2) << "the search field and the grid: " << visited;
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+    EXPECT_GE(round.visited.size(), 2) << "the search field and the grid";
 }
 
 // The program's own catalogue through the editor's hook: cancel leaves the slide

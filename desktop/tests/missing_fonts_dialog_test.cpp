@@ -135,11 +135,9 @@ TEST(MissingFontsDialog, TabGoesFromFamilyToFamilyWithoutAnEmptyStop)
     auto* dialog = w.dialog();
     ASSERT_FALSE(dialog->actionButtons().empty());
     const apptest::TabRound round = apptest::walkTab(dialog->actionButtons().back(), dialog);
-    const std::string visited = round.visited.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(round.back) << visited;
-    EXPECT_TRUE(round.empty.isEmpty()) << visited;
-    EXPECT_TRUE(round.outside.isEmpty()) << visited;
-    EXPECT_TRUE(round.visited.join(u',').contains(QStringLiteral("missing-font:Zorg Sans"))) << visited;
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+    EXPECT_TRUE(round.visited.contains(QStringLiteral("pellavo::desktop::FontPickerButton missing-font:Zorg Sans")))
+        << round.visited.join(u',').toStdString();
     QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
     spinUntil([&] { return done.isDone(); }, 5000);
     setProcessSystemFonts(nullptr);

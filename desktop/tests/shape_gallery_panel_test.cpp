@@ -89,10 +89,8 @@ TEST(ShapeGalleryPanel, TabGoesFromTileToTileWithoutAnEmptyStop)
     apptest::spinUntil([&] { return (panel = window.findChild<ShapeGalleryPanel*>()) != nullptr; }, 5000);
     ASSERT_FALSE(panel->tiles().empty());
     const apptest::TabRound round = apptest::walkTab(panel->tiles().front(), &window);
-    const std::string visited = round.visited.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(round.back) << visited;
-    EXPECT_TRUE(round.empty.isEmpty()) << visited;
-    EXPECT_GE(round.visited.size(), qsizetype(panel->tiles().size())) << visited;
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+    EXPECT_GE(round.visited.size(), qsizetype(panel->tiles().size())) << "every tile is a stop";
     if (auto* host = pellavo::ox::OverlayHost::of(&window))
         while (auto* route = host->current())
             route->remove();

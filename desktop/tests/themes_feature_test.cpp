@@ -242,13 +242,10 @@ TEST(ThemeGalleries, TabVisitsTheCardsWithoutAnEmptyStop)
         spinUntil([&] { return (dialog = window.findChild<ux::UxDialog*>()) != nullptr; });
         ASSERT_FALSE(dialog->actionButtons().empty());
         const apptest::TabRound round = apptest::walkTab(dialog->actionButtons().back(), dialog);
-        const std::string visited = round.visited.join(QStringLiteral(", ")).toStdString();
-        EXPECT_TRUE(round.back) << visited;
-        EXPECT_TRUE(round.empty.isEmpty()) << visited;
-        EXPECT_TRUE(round.outside.isEmpty()) << visited;
+        EXPECT_TRUE(apptest::wentRoundThroughControls(round));
         EXPECT_TRUE(std::any_of(round.visited.begin(), round.visited.end(),
                                 [](const QString& stop) { return stop.contains(QStringLiteral("ThemeCard")); }))
-            << "the cards are stops: " << visited;
+            << "the cards are stops";
         QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
         spinUntil([&] { return window.findChild<ux::UxDialog*>() == nullptr; });
     }

@@ -1250,10 +1250,7 @@ TEST(WindowFocus, TabInEachDialogOfTheMenusStopsOnlyOnControls)
                 start = child;
         ASSERT_TRUE(start);
         const apptest::TabRound round = apptest::walkTab(start, dialog);
-        const std::string visited = round.visited.join(QStringLiteral(", ")).toStdString();
-        EXPECT_TRUE(round.back) << visited;
-        EXPECT_TRUE(round.empty.isEmpty()) << visited;
-        EXPECT_TRUE(round.outside.isEmpty()) << visited;
+        EXPECT_TRUE(apptest::wentRoundThroughControls(round));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         (void)QTest::qWaitFor([&] { return shownDialog() == nullptr; }, 10000);
         ASSERT_FALSE(shownDialog()) << "Escape closes it";
