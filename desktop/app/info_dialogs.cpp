@@ -60,6 +60,9 @@ QWidget* scrolling(QWidget* body)
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    // The rows and buttons take the focus and the area scrolls to them; a list of
+    // text alone scrolls with the wheel and the bar. A stop of its own shows nothing.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(body);
     area->setMinimumHeight(420);
     return area;

@@ -344,6 +344,30 @@ TEST(ChartDialog, EscapeAndEnterFromTheKeyboardEndTheCellTheSelectionOrTheDialog
 
 // Larger desktop text widens the grid's columns and, from 145 %, lets the
 // diagram's outline field start at two lines so the dialog still fits.
+// Tab on either tab of the chart dialog goes from control to control and comes back
+// round; the scrolling column of options takes no stop of its own, which would show
+// nothing.
+TEST(ChartDialog, TabOnEitherTabVisitsOnlyControls)
+{
+    Window w;
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    (void)ChartCommands::insertChart(&w.window, w.controller, w.renderer, ChartType::column);
+    ChartEditor* editor = w.editor();
+    ASSERT_NE(editor, nullptr);
+    auto* dialog = w.window.findChild<ux::UxDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab == 0 ? "data" : "options");
+        editor->tabBar()->barProps().onChanged(tab);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const apptest::TabRound round = apptest::walkTab(dialog->actionButtons().back(), dialog);
+        EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+        EXPECT_GT(round.visited.size(), 3) << "more than the buttons";
+    }
+}
+
 TEST(ChartDialog, LargerTextWidensTheGridColumnsAndShortensTheOutlineField)
 {
     struct Case {

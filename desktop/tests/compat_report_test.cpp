@@ -3,6 +3,8 @@
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/export_support.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/notices/ux_notice_bar.h"
 
 #include <QApplication>
@@ -85,6 +87,26 @@ TEST_F(CompatReport, ConversionGroupsKeepTheReportsOrder)
     EXPECT_EQ(groups[0].slideNumber, 3);
     EXPECT_EQ(groups[0].lines, (std::vector<CompatLine>{{"glow", 2, std::nullopt}, {"blur", 1, std::nullopt}}));
     EXPECT_FALSE(groups[1].slideNumber);
+}
+
+// The report is text and its two buttons: Tab goes between the buttons only, never
+// to the scrolling list, which would take the stop and show nothing.
+TEST_F(CompatReport, TabInTheConversionReportGoesBetweenItsButtons)
+{
+    window.resize(1000, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const formats::ConversionReport report(QString("pptx"), "odp", {formats::CodecLoss{"glow", QString("s3"), {}}},
+                                           {formats::ConversionGroup{3, QString("s3"), {{"glow", 2}}}});
+    const auto answer = showConversionReport(&window, QStringLiteral("odp"), report);
+    ux::UxDialog* dialog = nullptr;
+    apptest::spinUntil([&] { return (dialog = window.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    ASSERT_GE(dialog->actionButtons().size(), 2u);
+    const apptest::TabRound round = apptest::walkTab(dialog->actionButtons().back(), dialog);
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+    QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
+    EXPECT_FALSE(apptest::awaitFuture(answer)) << "the first button does not save";
 }
 
 TEST_F(CompatReport, ABannerCountsItemsAndAFailedReportIsNotCalledNothingLost)

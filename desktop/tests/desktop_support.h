@@ -6,13 +6,19 @@
 #include "formats/actor/pptx_codec.h"
 #include "model/base/future.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QScrollArea>
 #include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -63,6 +69,53 @@ void spinUntil(Done done, int ms = 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
     QCoreApplication::processEvents();
+}
+
+// A round of Tab presses from `start` until the focus is back on it, at most `most`.
+// Each stop reads "Class name"; an empty stop is a scrolling area or its viewport,
+// which takes the focus and shows nothing; an outside stop is not in `within`.
+struct TabRound {
+    QStringList visited;
+    QStringList empty;
+    QStringList outside;
+    bool back = false;
+};
+
+inline TabRound walkTab(QWidget* start, const QWidget* within, int most = 200)
+{
+    TabRound round;
+    start->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < most && !round.back; ++i) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from ? from : start, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now)
+            break;
+        const QString stop = QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(' ') + now->objectName();
+        round.visited << stop;
+        const auto* area = now->parentWidget() ? qobject_cast<QAbstractScrollArea*>(now->parentWidget()) : nullptr;
+        if (qobject_cast<QScrollArea*>(now) || (area && area->viewport() == now))
+            round.empty << stop;
+        if (!within->isAncestorOf(now) && now != within)
+            round.outside << stop;
+        round.back = now == start;
+    }
+    return round;
+}
+
+// Success when the round came back to its start through controls only, inside.
+inline ::testing::AssertionResult wentRoundThroughControls(const TabRound& round)
+{
+    const QString visited = round.visited.join(QStringLiteral(", "));
+    if (!round.back)
+        return ::testing::AssertionFailure() << "never back at the start: " << visited.toStdString();
+    if (!round.empty.isEmpty())
+        return ::testing::AssertionFailure() << "empty stops " << round.empty.join(u',').toStdString() << " in "
+                                             << visited.toStdString();
+    if (!round.outside.isEmpty())
+        return ::testing::AssertionFailure() << "left for " << round.outside.join(u',').toStdString() << " in "
+                                             << visited.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 template <class T>

@@ -19,6 +19,7 @@
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -240,6 +241,26 @@ TEST(FontPickerPanel, AddsTheLateCatalogueAndPreviewsInstalledFamiliesInTheirFac
     QTest::keyClick(focus, Qt::Key_Return);
     QTest::keyClick(focus, Qt::Key_Return);
     EXPECT_EQ(chosen, QStringList{QStringLiteral("Bar Frobnitz")}) << "later choices are ignored";
+}
+
+// The search field keeps the focus while its arrows move through the rows: Tab from
+// it finds no other stop in the panel, and never the scrolling list, which would
+// show nothing.
+TEST(FontPickerPanel, TabFromTheSearchFieldNeverStopsOnTheList)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    auto* panel = new FontPickerPanel({.current = QStringLiteral("Caladea")}, &window);
+    window.resize(300, 440);
+    panel->resize(300, 440);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* field = panel->searchField()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    const apptest::TabRound round = apptest::walkTab(field, &window);
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+    EXPECT_FALSE(panel->list()->hasFocus());
 }
 
 TEST(FontPickerButton, WithoutACallbackIgnoresTapsAndDown)

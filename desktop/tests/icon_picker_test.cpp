@@ -142,6 +142,27 @@ TEST(IconPicker, AClickMarksADoubleClickOrEnterOnOneResultChooses)
     EXPECT_EQ(second.message(), QStringLiteral("No icons match “Zebra”."));
 }
 
+// With results shown, Tab goes from the search field to the grid and on round; the
+// scrolling area around the grid takes no stop of its own, which would show nothing.
+TEST(IconPicker, TabGoesFromTheSearchToTheGridWithoutAnEmptyStop)
+{
+    apptest::ensureGuiApp();
+    IconPickerController controller(ready(catalogue()));
+    QWidget window;
+    window.resize(480, 460);
+    auto* picker = new IconPicker(controller, [](const IconRef&) {}, &window);
+    picker->resize(480, IconPicker::kHeight);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    spinUntil([&] { return controller.icons.value() != nullptr; }, 5000);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(picker->grid()->isVisible());
+    const apptest::TabRound round = apptest::walkTab(picker->grid(), &window);
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+    EXPECT_GE(round.visited.size(), 2) << "the search field and the grid";
+}
+
 // The program's own catalogue through the editor's hook: cancel leaves the slide
 // alone, insert puts a path shape on it.
 TEST(IconPicker, TheEditorInsertsTheChosenIconAndNothingOnCancel)

@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,32 @@ TEST(MissingFontsDialog, ListsEveryMissingFamilyAndStoresTheChosenSubstitutes)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_EQ(toasts.toasts().size(), 1u);
     EXPECT_EQ(toasts.toasts().front().message, QStringLiteral("Couldn't load the font Not Installed Anywhere."));
+    setProcessSystemFonts(nullptr);
+}
+
+// Tab goes from one missing family's font button to the next and on to the dialog's
+// buttons; the scrolling list of families takes no empty stop.
+TEST(MissingFontsDialog, TabGoesFromFamilyToFamilyWithoutAnEmptyStop)
+{
+    Window w;
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    pellavo::render::FontRegistry registry;
+    (void)registry.loadBundled();
+    pellavo::ux::UxToastService toasts;
+    QTemporaryDir dir;
+    pellavo::render::SystemFonts fonts(registry, {dir.path()});
+    setProcessSystemFonts(&fonts);
+    auto done = showMissingFontsDialog(&w.window, deckNaming({"Calibri", "Zorg Sans"}),
+                                       {.registry = &registry, .store = [](const QString&) {}, .toasts = &toasts});
+    auto* dialog = w.dialog();
+    ASSERT_FALSE(dialog->actionButtons().empty());
+    const apptest::TabRound round = apptest::walkTab(dialog->actionButtons().back(), dialog);
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+    EXPECT_TRUE(round.visited.contains(QStringLiteral("pellavo::desktop::FontPickerButton missing-font:Zorg Sans")))
+        << round.visited.join(u',').toStdString();
+    QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
+    spinUntil([&] { return done.isDone(); }, 5000);
     setProcessSystemFonts(nullptr);
 }
 

@@ -73,4 +73,27 @@ TEST(ShapeGalleryPanel, APickClosesThePopoverWithTheShape)
     EXPECT_EQ(picked->category, ShapeCategory::arrows);
 }
 
+// Tab in the gallery goes from tile to tile and comes back round; the scrolling
+// column takes no stop of its own, which would show nothing.
+TEST(ShapeGalleryPanel, TabGoesFromTileToTileWithoutAnEmptyStop)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto answer = showShapeGallery(&window, std::nullopt, QStringLiteral("Shape"),
+                                         ShapeGallery::shapesOf(ShapeCategory::stars));
+    ShapeGalleryPanel* panel = nullptr;
+    apptest::spinUntil([&] { return (panel = window.findChild<ShapeGalleryPanel*>()) != nullptr; }, 5000);
+    ASSERT_FALSE(panel->tiles().empty());
+    const apptest::TabRound round = apptest::walkTab(panel->tiles().front(), &window);
+    EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+    EXPECT_GE(round.visited.size(), qsizetype(panel->tiles().size())) << "every tile is a stop";
+    if (auto* host = pellavo::ox::OverlayHost::of(&window))
+        while (auto* route = host->current())
+            route->remove();
+}
+
 } // namespace shape_gallery_panel_test

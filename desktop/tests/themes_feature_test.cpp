@@ -216,6 +216,41 @@ TEST(NewPresentationDialog, PreselectsTheSizeAndReusesPreviewsOfAVariantSeenBefo
     }
 }
 
+// Tab in the theme picker and the new-presentation gallery goes through the tabs,
+// variants, cards and buttons and comes back round; the scrolling gallery takes no
+// stop of its own, which would show nothing.
+TEST(ThemeGalleries, TabVisitsTheCardsWithoutAnEmptyStop)
+{
+    apptest::GuiFirst gui;
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"theme picker", [&] { (void)showThemePicker(&window, std::nullopt, kWide, library()); }},
+        {"new presentation", [&] { (void)showNewPresentationDialog(&window, kWide, library()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        ux::UxDialog* dialog = nullptr;
+        spinUntil([&] { return (dialog = window.findChild<ux::UxDialog*>()) != nullptr; });
+        ASSERT_FALSE(dialog->actionButtons().empty());
+        const apptest::TabRound round = apptest::walkTab(dialog->actionButtons().back(), dialog);
+        EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+        EXPECT_TRUE(std::any_of(round.visited.begin(), round.visited.end(),
+                                [](const QString& stop) { return stop.contains(QStringLiteral("ThemeCard")); }))
+            << "the cards are stops";
+        QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
+        spinUntil([&] { return window.findChild<ux::UxDialog*>() == nullptr; });
+    }
+}
+
 TEST(BackgroundChange, OneOperationForTheOneSlideThatDiffers)
 {
     const auto accent2 = model::ColorFill::make(model::ThemeColor::make(model::ThemeColorRole::accent2));

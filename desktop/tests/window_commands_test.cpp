@@ -47,6 +47,8 @@
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
+#include "desktop/app/info_dialogs.h"
+#include "ox_kit/base/licence_registry.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/fields/ux_text_field.h"
@@ -96,6 +98,7 @@
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -1190,6 +1193,67 @@ TEST(WindowFocus, TabFromThePropertiesTabsWalksIntoTheFieldsOfTheSelection)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         ASSERT_TRUE(QApplication::focusWidget());
         EXPECT_EQ(QApplication::focusWidget()->objectName(), visited[i]);
+    }
+}
+
+// Tab in every dialog the menus open goes from control to control and comes back
+// round, inside the dialog; no stop is a scrolling area or its viewport, which take
+// the focus and show nothing. (The theme galleries have their own test.)
+TEST(WindowFocus, TabInEachDialogOfTheMenusStopsOnlyOnControls)
+{
+    Window w;
+    w.newDeck(2);
+    QApplication::setActiveWindow(&w.host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.host));
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const auto command = [&w](AppCommand c) { return [&w, c] { w.window->run(c); }; };
+    const auto menu = [&w](const char* top, const char* row) {
+        return [&w, top, row] { w.chooseFromMenuBar(QString::fromUtf8(top), {QString::fromUtf8(row)}); };
+    };
+    const Case cases[] = {
+        {"header and footer", command(C::headerFooter)},
+        {"slide size", command(C::slideSize)},
+        {"go to slide", command(C::goToSlide)},
+        {"properties", command(C::properties)},
+        {"accessibility check", command(C::accessibilityCheck)},
+        {"keyboard shortcuts", command(C::shortcutsHelp)},
+        {"release notes", command(C::releaseNotes)},
+        {"about", command(C::about)},
+        {"credits", [&w] { (void)showCredits(w.window, [](const QUrl&) {}); }},
+        {"licences", [&w] { (void)showLicences(w.window, ox::LicenceRegistry::instance()); }},
+        {"insert table", menu("Insert", "Table…")},
+        {"insert icon", menu("Insert", "Icon…")},
+    };
+    const auto shownDialog = [&w]() -> QWidget* {
+        for (auto* shown : w.host.findChildren<QWidget*>())
+            if ((qobject_cast<ux::UxDialog*>(shown) || qobject_cast<ux::UxAboutDialog*>(shown)) && shown->isVisible())
+                return shown;
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        (void)QTest::qWaitFor([&] { return shownDialog() != nullptr; }, 10000);
+        QWidget* dialog = shownDialog();
+        ASSERT_TRUE(dialog);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        // The last button, else the first control that takes Tab (a dialog of rows only).
+        auto* frame = qobject_cast<ux::UxDialog*>(dialog);
+        QWidget* start = frame && !frame->actionButtons().empty() ? frame->actionButtons().back() : nullptr;
+        for (QWidget* child : dialog->findChildren<QWidget*>())
+            if (!start && child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus) &&
+                !qobject_cast<QScrollArea*>(child))
+                start = child;
+        ASSERT_TRUE(start);
+        const apptest::TabRound round = apptest::walkTab(start, dialog);
+        EXPECT_TRUE(apptest::wentRoundThroughControls(round));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        (void)QTest::qWaitFor([&] { return shownDialog() == nullptr; }, 10000);
+        ASSERT_FALSE(shownDialog()) << "Escape closes it";
     }
 }
 

@@ -22,6 +22,9 @@ public:
     virtual ~EditorInnerMode() = default;
     virtual bool tap(EditorController& controller, const ToolPoint& point) = 0;
     virtual bool doubleTap(EditorController& controller, const ToolPoint& point) = 0;
+    // A secondary click, before the context menu opens: true when the mode chose what
+    // the menu acts on, so the select tool leaves the selection alone.
+    virtual bool contextClick(EditorController& controller, const ToolPoint& point) = 0;
     // The cursor to show; none lets the tool decide.
     [[nodiscard]] virtual std::optional<EditorCursor> hover(EditorController& controller, PointerKind kind, double x,
                                                             double y) = 0;

@@ -221,8 +221,10 @@ void EditorController::contextClick(const GesturePoint& point)
     endKeyBurst();
     if (inRulerBand(point.x, point.y) || !m_slideId.value())
         return;
-    if (auto* select = dynamic_cast<SelectTool*>(selectTool().get()))
-        select->contextPick(*this, toolPoint(point));
+    const bool taken = m_tableEditing && m_tableEditing->contextClick(*this, toolPoint(point));
+    if (!taken)
+        if (auto* select = dynamic_cast<SelectTool*>(selectTool().get()))
+            select->contextPick(*this, toolPoint(point));
     requestContextMenu(point.x, point.y);
 }
 

@@ -164,6 +164,9 @@ public:
     // --- Pointer ------------------------------------------------------------------------
     bool tap(EditorController& controller, const ToolPoint& point) override;
     bool doubleTap(EditorController& controller, const ToolPoint& point) override;
+    // A cell outside the selected range is selected as a tap would; inside it the range
+    // (and an open cell's text selection) stays for the menu's commands.
+    bool contextClick(EditorController& controller, const ToolPoint& point) override;
     [[nodiscard]] std::optional<EditorCursor> hover(EditorController& controller, PointerKind kind, double x,
                                                     double y) override;
     [[nodiscard]] std::shared_ptr<PointerTool> dragFor(EditorController& controller, const ToolPoint& point,
@@ -184,6 +187,8 @@ private:
     // The table in cell mode, else the single selected unlocked table.
     [[nodiscard]] bool tableCounts();
     void closeCellText(bool toCanvas = true);
+    // Selects the owner cell alone and opens its text with the caret at the view point.
+    void openCellAt(const model::Ref<model::TableObject>& table, model::CellPosition owner, double x, double y);
 
     EditorController& m_controller;
     Notifier<TableEditState> m_state;

@@ -174,7 +174,11 @@ bool SlideTableEditing::applyEdit(const Ref<TableObject>& table,
         if (!change)
             return false;
         const ViewAnchor anchor{m_controller.slideId().value(), {table->id()}};
-        document.apply(std::move(*change), {.anchorBefore = anchor, .anchorAfter = anchor});
+        // Joined text, new fonts or fewer columns may lay a row out taller than it is
+        // stored: the rows grow with the edit, in its step, so the frame holds the table.
+        const GestureToken token = newGestureToken();
+        document.apply(std::move(*change), {.anchorBefore = anchor, .anchorAfter = anchor, .gesture = token});
+        text().fitRows(table->id(), token, code);
         document.sealHistory();
         return true;
     } catch (const ModelLimitException& error) {

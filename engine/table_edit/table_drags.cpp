@@ -289,9 +289,28 @@ bool SlideTableEditing::tap(EditorController&, const ToolPoint& point)
                 session->pressAt(at->x, at->y);
         return true;
     }
-    m_state.set(TableEditState{found->id(), owner.row, owner.column, owner.row, owner.column});
-    text().editCell(found->id(), owner.row, owner.column, m_controller.viewport().toSlide(point.x, point.y));
+    openCellAt(found, owner, point.x, point.y);
+    return true;
+}
+
+void SlideTableEditing::openCellAt(const Ref<TableObject>& table, CellPosition owner, double x, double y)
+{
+    m_state.set(TableEditState{table->id(), owner.row, owner.column, owner.row, owner.column});
+    text().editCell(table->id(), owner.row, owner.column, m_controller.viewport().toSlide(x, y));
     refresh();
+}
+
+bool SlideTableEditing::contextClick(EditorController&, const ToolPoint& point)
+{
+    if (!inCellMode() || onHandle(point.kind, point.x, point.y))
+        return false;
+    const auto cell = cellAtView(point.x, point.y);
+    const auto found = editedTable();
+    const auto cells = range();
+    if (!cell || !found || !cells)
+        return false;
+    if (!cells->contains(cell->row, cell->column))
+        openCellAt(found, found->model()->ownerOf(cell->row, cell->column), point.x, point.y);
     return true;
 }
 

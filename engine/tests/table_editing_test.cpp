@@ -10,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 namespace pellavo::model {
 inline void PrintTo(const CellRange& range, std::ostream* out)
 {
     *out << range.toString().toStdString();
+}
+inline void PrintTo(const CellPosition& position, std::ostream* out)
+{
+    *out << position.toString().toStdString();
 }
 } // namespace pellavo::model
 
@@ -449,6 +454,53 @@ TEST(TableCommands, MergeAndSplitKeepTheRangeAndAreOneStepEach)
     EXPECT_EQ(deck.ed.lastStep(), "ChangeName(editTable, 1)");
 }
 
+// An edit that lays a row out taller than it is stored grows that row at once, in
+// the edit's own undo step: the frame (and the selection frame drawn from it) holds
+// the table as it is drawn.
+TEST(TableCommands, RowsGrowToTheTextAnEditLaysOutInTheSameStep)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(TableDeck&)> edit;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"merging a row's cells joins their paragraphs",
+         [](TableDeck& deck) {
+             deck.table.selectCell(0, 2, false, true);
+             return deck.table.run(TableCommand::merge);
+         },
+         "ChangeName(editTable, 1)"},
+        {"a larger font over the row's cells",
+         [](TableDeck& deck) {
+             deck.table.selectCell(0, 2, false, true);
+             FormatRuns larger;
+             larger.props.size = 4000;
+             return deck.table.runOnCells(larger);
+         },
+         "ChangeName(formatText, 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDeck deck({gridTable(2, 3)});
+        ASSERT_TRUE(deck.table.editTable("t", std::nullopt, false));
+        ASSERT_TRUE(c.edit(deck));
+        const TableModel& model = deck.model();
+        EXPECT_GT(model.rowHeights[0], kRow);
+        EXPECT_EQ(model.rowHeights[1], kRow) << "a row whose text fits keeps its height";
+        EXPECT_EQ(deck.ed.frameOf("t").height(), model.totalHeight());
+        const auto grid = deck.table.gridFor("t");
+        ASSERT_TRUE(grid);
+        const double drawn = grid->rowEdges().back() * double(deck.ed.frameOf("t").height()) / grid->placement.height;
+        EXPECT_NEAR(drawn, double(model.totalHeight()), 2.0) << "the table is drawn as tall as its frame";
+        EXPECT_EQ(deck.ed.undoSteps(), 1u);
+        EXPECT_EQ(deck.ed.lastStep(), c.step);
+        deck.ed.controller.undo();
+        EXPECT_EQ(deck.model().rowHeights, (std::vector<int64_t>{kRow, kRow})) << "one undo takes the growth back too";
+        EXPECT_EQ(deck.ed.frameOf("t").height(), 2 * kRow);
+    }
+}
+
 TEST(TableCommands, DeletingRowsUnderAMergedCellKeepsItAndDeletingAllDeletesTheTable)
 {
     TableDeck deck({gridTable(4, 2, {{0, 0, 3, 1}})});
@@ -645,6 +697,76 @@ TEST(TablePointer, CellDragsSelectRangesAndTapsOpenOrExtend)
     EXPECT_EQ(deck.selected(), CellRange(0, 1, 2, 2)) << "shift extends from the tapped cell";
     EXPECT_FALSE(deck.text.cellTarget());
     EXPECT_EQ(deck.ed.undoSteps(), 0u);
+}
+
+// A secondary click on a cell outside the selected range selects that cell as a tap
+// would, so the context menu's commands act on it; inside the range nothing moves.
+TEST(TablePointer, ASecondaryClickSelectsTheCellUnderItUnlessItIsInTheRange)
+{
+    struct Case {
+        const char* name;
+        CellRange before;      // selected without text, unless openBefore
+        bool openBefore;       // the text of the first cell of before is open
+        CellPosition clicked;  // a grid position, covered ones included
+        CellRange after;
+        std::optional<CellPosition> openAfter;
+    };
+    const Case cases[] = {
+        {"inside a range", CellRange(0, 1, 1, 2), false, {1, 2}, CellRange(0, 1, 1, 2), std::nullopt},
+        {"outside a range", CellRange(0, 1, 1, 2), false, {2, 2}, CellRange(2, 2, 2, 2), CellPosition{2, 2}},
+        {"another cell than the open one", CellRange(0, 0, 0, 0), true, {0, 2}, CellRange(0, 2, 0, 2),
+         CellPosition{0, 2}},
+        {"the open cell", CellRange(0, 1, 0, 1), true, {0, 1}, CellRange(0, 1, 0, 1), CellPosition{0, 1}},
+        {"a covered cell", CellRange(0, 0, 0, 0), false, {2, 0}, CellRange(1, 0, 2, 0), CellPosition{1, 0}},
+        {"a merged cell inside the range", CellRange(1, 0, 1, 1), false, {2, 0}, CellRange(1, 0, 2, 1),
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDeck deck({gridTable(3, 3, {{1, 0, 2, 1}})});
+        ASSERT_TRUE(deck.table.editTable("t", std::nullopt, false));
+        if (c.openBefore) {
+            deck.table.selectCell(c.before.firstRow, c.before.firstColumn, true);
+            ASSERT_TRUE(deck.text.cellTarget());
+        } else {
+            deck.table.selectCell(c.before.firstRow, c.before.firstColumn);
+            deck.table.selectCell(c.before.lastRow, c.before.lastColumn, false, true);
+        }
+        const std::optional<TextEditValue> textBefore =
+            c.openBefore ? std::optional(deck.session().value().value()) : std::nullopt;
+        const Vec2 at = deck.viewAt(kColumn * (c.clicked.column + 0.5), kRow * (c.clicked.row + 0.5));
+        deck.ed.controller.contextClick(GesturePoint{at.x, at.y});
+        EXPECT_EQ(deck.table.range(), c.after);
+        EXPECT_EQ(deck.ed.controller.selection().value().ids, QStringList{"t"});
+        const auto open = deck.text.cellTarget();
+        EXPECT_EQ(open ? std::optional(CellPosition{open->row, open->column}) : std::nullopt, c.openAfter);
+        if (textBefore && c.openAfter == CellPosition{c.before.firstRow, c.before.firstColumn})
+            EXPECT_EQ(deck.session().value().value(), *textBefore) << "the text selection stays for the menu";
+    }
+}
+
+TEST(TablePointer, TheContextMenusCommandsActOnTheCellSecondaryClicked)
+{
+    TableDeck deck({gridTable(3, 3)});
+    ASSERT_TRUE(deck.table.editTable("t"));
+    ASSERT_EQ(deck.table.range(), CellRange(0, 0, 0, 0));
+    int menus = 0;
+    deck.ed.controller.onContextMenu = [&](const EditorContextMenuRequest&) {
+        ++menus;
+        EXPECT_TRUE(deck.table.run(TableCommand::deleteColumns));
+    };
+    const Vec2 at = deck.viewAt(kColumn * 2.5, kRow * 1.5);
+    deck.ed.controller.contextClick(GesturePoint{at.x, at.y});
+    EXPECT_EQ(menus, 1);
+    ASSERT_EQ(deck.model().columnCount(), 2);
+    EXPECT_EQ(deck.cellText(0, 0), QStringLiteral("0,0")) << "the first column stays";
+    EXPECT_EQ(deck.cellText(2, 1), QStringLiteral("2,1"));
+
+    const Vec2 outside = deck.viewAt(kColumn * 4, kRow * 5);
+    deck.ed.controller.onContextMenu = nullptr;
+    deck.ed.controller.contextClick(GesturePoint{outside.x, outside.y});
+    EXPECT_FALSE(deck.table.inCellMode()) << "a secondary click beside the table leaves cell mode";
+    EXPECT_TRUE(deck.ed.controller.selection().value().ids.isEmpty());
 }
 
 TEST(TablePointer, ADoubleTapSelectsTheWordOpeningTheCellFirst)

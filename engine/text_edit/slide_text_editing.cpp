@@ -590,7 +590,7 @@ void SlideTextEditing::fitAfterEdit(SlideTextEditSession& session, const Gesture
     if (const auto* object = std::get_if<ObjectTextTarget>(&session.target()))
         fitText(object->objectId, token);
     else if (const auto* cell = std::get_if<TableCellTextTarget>(&session.target()))
-        fitRows(*cell, token);
+        fitRows(cell->tableId, token);
 }
 
 void SlideTextEditing::reportRefusal(const std::exception& error)
@@ -740,16 +740,16 @@ void SlideTextEditing::fitText(const QString& objectId, const GestureToken& toke
     m_geometryRevision = -1;
 }
 
-void SlideTextEditing::fitRows(const TableCellTextTarget& target, const GestureToken& token)
+void SlideTextEditing::fitRows(const QString& tableId, const GestureToken& token, EditName name)
 {
     render::SlideTextLayouter* layouter = m_area ? m_area->layouter() : nullptr;
     const auto scene = m_controller.scene();
-    const auto object = scene ? scene->objectFor(target.tableId) : nullptr;
+    const auto object = scene ? scene->objectFor(tableId) : nullptr;
     const auto& slideId = m_controller.slideId().value();
     if (!layouter || !object || !slideId)
         return;
     m_geometryRevision = -1;
-    const auto grid = tableLayout(target.tableId);
+    const auto grid = tableLayout(tableId);
     if (!grid)
         return;
     const TableModel& model = *grid->table->model();
@@ -768,10 +768,10 @@ void SlideTextEditing::fitRows(const TableCellTextTarget& target, const GestureT
     TableModelChanges changes;
     changes.rowHeights = std::move(heights);
     const auto grown = grid->table->withModelSized(model.copyWith(std::move(changes)));
-    GestureTransaction transaction(m_controller, {target.tableId}, token);
+    GestureTransaction transaction(m_controller, {tableId}, token);
     GestureTransaction::CommitOptions options;
     options.scopeId = m_controller.scopeId();
-    transaction.commit({{target.tableId, grown}}, EditName::typing, options);
+    transaction.commit({{tableId, grown}}, name, options);
 }
 
 void SlideTextEditing::shrink(const QString& objectId, const TextBoxGeometry& geometry, const GestureToken& token)

@@ -169,9 +169,10 @@ public:
     // Fits a shape to its text after an edit under the edit's token: a shrinking
     // body gets a new stored scale, a growing one a larger frame.
     void fitText(const QString& objectId, const model::GestureToken& token);
-    // Grows the rows of the cell's table to their laid-out text under the edit's
-    // token (the table's frame with them); rows never shrink.
-    void fitRows(const TableCellTextTarget& target, const model::GestureToken& token);
+    // Grows the rows of the table to their laid-out text under the edit's token and
+    // name (the table's frame with them); rows never shrink.
+    void fitRows(const QString& tableId, const model::GestureToken& token,
+                 model::EditName name = model::EditName::typing);
 
     // --- Session host --------------------------------------------------------------------
     std::shared_ptr<const render::BodyLayout> layoutFor(const SlideTextEditSession& session) override;

@@ -270,6 +270,8 @@ void AccessibilityCheckList::rebuild()
     }
     auto* scroll = new QScrollArea(m_body);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from one finding's buttons to the next; the list scrolls to them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setWidget(rows);
     scroll->viewport()->setAutoFillBackground(false);

@@ -346,6 +346,8 @@ ChartEditor::ChartEditor(engine::EditorController& editor, render::SlideRenderer
     m_optionsHost = new QScrollArea(this);
     static_cast<QScrollArea*>(m_optionsHost)->setWidgetResizable(true);
     static_cast<QScrollArea*>(m_optionsHost)->setFrameShape(QFrame::NoFrame);
+    // Tab goes from option to option; the column scrolls to each itself.
+    m_optionsHost->setFocusPolicy(Qt::NoFocus);
     m_pages->addWidget(m_dataPage);
     m_pages->addWidget(m_optionsHost);
 

@@ -140,6 +140,8 @@ CompatGroupList::CompatGroupList(const QString& intro, const std::vector<CompatG
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Text only: it scrolls with the wheel and the bar, and Tab goes to the buttons.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(inner);
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);

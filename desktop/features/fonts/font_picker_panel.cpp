@@ -344,6 +344,8 @@ FontPickerPanel::FontPickerPanel(Props props, QWidget* parent) : QWidget(parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("font-picker-list"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The search field keeps the focus and its arrows move through the rows.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget(m_scroll);

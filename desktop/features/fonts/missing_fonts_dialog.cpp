@@ -80,6 +80,8 @@ MissingFontsPanel::MissingFontsPanel(std::vector<render::MissingFont> missing,
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from one family's font button to the next; the list scrolls to each.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_rows = new QWidget(scroll);
     new QVBoxLayout(m_rows);
     scroll->setWidget(m_rows);

@@ -319,6 +319,8 @@ IconPicker::IconPicker(IconPickerController& controller, std::function<void(cons
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The grid takes the focus and moves through the icons with the arrows.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid = new IconGrid(controller, m_choose, m_scroll);
     m_scroll->setWidget(m_grid);

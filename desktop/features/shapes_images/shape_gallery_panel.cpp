@@ -121,6 +121,8 @@ ShapeGalleryPanel::ShapeGalleryPanel(Props props, QWidget* parent) : QWidget(par
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Tab goes from tile to tile; the column scrolls to each itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget(scroll);
     auto* layout = new QVBoxLayout(column);

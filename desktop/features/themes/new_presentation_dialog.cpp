@@ -64,6 +64,8 @@ QScrollArea* galleryScroll(QWidget* parent, QWidget*& gallery)
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from card to card; the gallery scrolls to each itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setMaximumHeight(440);
     gallery = new QWidget(scroll);
     new CardFlow(gallery, 16);

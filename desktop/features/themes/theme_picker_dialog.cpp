@@ -54,6 +54,8 @@ ThemePickerContent::ThemePickerContent(std::shared_ptr<const core::AppThemes> th
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from card to card; the gallery scrolls to each itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setMaximumHeight(440);
     auto* gallery = new QWidget(scroll);
     auto* flow = new CardFlow(gallery, 16);
