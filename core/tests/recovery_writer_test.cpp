@@ -333,7 +333,9 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
     const QString log = dir.path() + QStringLiteral("/trace");
     const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
     // A leak check cannot run under a tracer (sanitizer builds; ignored elsewhere).
-    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-} detect_leaks=0\" PELLAVO_TRACED_DIR='"
+    // The traced run is one test whole: a shard of a sharded run passes its
+    // share on to the child, whose filter would then leave it nothing to run.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ASAN_OPTIONS=\"${ASAN_OPTIONS:-} detect_leaks=0\" PELLAVO_TRACED_DIR='"
         + dir.path().toStdString() + "' " + strace.toStdString()
         + " -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close -o '" + log.toStdString()
         + "' '" + exe.toStdString() + "' --gtest_filter=RecoveryWriterTraced.WritesCopies >/dev/null 2>&1";

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace create_tool_test {
 
 using namespace pellavo::engine;
@@ -134,6 +137,23 @@ TEST(CreateTool, ConnectorEndsAttachToSitesWithinTenPixelsButNotWithNoSnap)
         EXPECT_EQ(d.frameOf(*id).x(), 200 * kPt);
         EXPECT_EQ(d.frameOf(*id).width(), 200 * kPt);
     }
+}
+
+TEST(CreateTool, ADrawnLineShowsTheGuideItsEndSnapsTo)
+{
+    // The end near the centre line of "a" (x 150 pt), far from its connection sites.
+    Drawing d(galleryToolSpec("straightConnector1"), {box("a", pts(100, 100, 100, 100))});
+    d.tool->dragStart(d.controller, {view(152), view(400), PointerKind::mouse, {}}, view(300), view(300));
+    d.tool->dragUpdate(d.controller, {}, view(152), view(400));
+    const auto& guides = d.controller.overlay().snap().guides;
+    ASSERT_FALSE(guides.empty());
+    EXPECT_TRUE(std::any_of(guides.begin(), guides.end(),
+                            [](const GuideLine& g) { return g.vertical && std::abs(g.position - 150 * kPt) < 1; }));
+    d.tool->dragEnd(d.controller, {}, view(152), view(400));
+    const auto id = d.controller.selection().value().single();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(d.frameOf(*id).x(), 150 * kPt);
+    EXPECT_TRUE(d.controller.overlay().snap().guides.empty());
 }
 
 TEST(CreateTool, ADrawnTextBoxAsksForTypingAtTheEndPoint)

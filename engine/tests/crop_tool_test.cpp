@@ -122,6 +122,27 @@ TEST(CropTool, PanningMovesThePictureUnderAFixedFrameAndAnUncroppedOneNotAtAll)
     EXPECT_EQ(whole.document.history().undoList().size(), 0u);
 }
 
+TEST(CropTool, AnEndedOrCancelledDragLetsGoOfTheGrabbingCursor)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "ended");
+        Cropping c({picture("p", pts(100, 100, 100, 100), {0.25, 0, 0.5, 1})});
+        c.controller.startCrop(QStringLiteral("p"));
+        c.tool().dragStart(c.controller, {view(170), view(150), PointerKind::mouse, {}}, view(150), view(150));
+        ASSERT_EQ(c.tool().mode(), CropMode::pan);
+        EXPECT_EQ(c.tool().cursor(), EditorCursor::grabbing);
+        if (cancel)
+            c.tool().dragCancel(c.controller);
+        else
+            c.tool().dragEnd(c.controller, {}, view(170), view(150));
+        EXPECT_EQ(c.tool().cursor(), EditorCursor::basic);
+        EXPECT_EQ(c.tool().mode(), CropMode::none);
+        // A cancelled pan leaves the crop as it was, and no step to undo.
+        expectCrop(c.image()->crop(), cancel ? ImageCrop{0.25, 0, 0.5, 1} : ImageCrop{0.15, 0, 0.5, 1});
+        EXPECT_EQ(c.document.history().undoList().size(), cancel ? 0U : 1U);
+    }
+}
+
 TEST(CropTool, FlippedPictureStoresTheMirroredCropAndARotatedOneStaysInPlace)
 {
     Cropping flipped({picture("p", pts(100, 100, 100, 100).copyWith({.flipH = true}))});

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +59,14 @@ TEST(SystemEditorClock, FiresOnTheEventLoopUnlessCancelled)
     EXPECT_EQ(cancelledFired, 0);
     EXPECT_GE(clock.nowMicros(), before);
 
-    // Nothing held on the keyboard in a headless run.
+    // The modifiers read are those the keyboard holds now, whatever an
+    // earlier key of the run left held.
+    QWindow window;
+    QTest::keyPress(&window, Qt::Key_Control, Qt::ControlModifier);
+    InputModifiers primary;
+    primary.primary = true;
+    EXPECT_EQ(InputModifiers::read(InputProfile::linuxDesktop()), primary);
+    QTest::keyRelease(&window, Qt::Key_Control, Qt::NoModifier);
     EXPECT_EQ(InputModifiers::read(InputProfile::linuxDesktop()), InputModifiers::none());
 }
 

@@ -99,7 +99,7 @@ struct AreaDeck {
 
 TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
 {
-    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
+    AreaDeck a({textShape("a", pts(100, 100, 90, 100), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
     const QPointF word(view(100 + 7.2 + 4), view(100 + 3.6 + 8));
     a.click(word, 1000);
     // The second press of a double click comes as Qt delivers it.
@@ -237,6 +237,40 @@ TEST(TextArea, LineAndDocumentKeysMoveOrExtendTheCaret)
         QKeyEvent key(QEvent::KeyPress, c.key, c.modifiers);
         QCoreApplication::sendEvent(a.area.get(), &key);
         EXPECT_EQ(a.deck.session().value().value(), c.after);
+    }
+}
+
+TEST(TextArea, HomeAndEndOnAWrappedLineKeepTheCaretOnThatLine)
+{
+    // "hello world" wrapped after "hello ": where the lines meet, offset 6 is
+    // both the end of the first line and the start of the second, and the
+    // caret is drawn on the line the key went to.
+    struct Case {
+        const char* name;
+        int key;
+        int from;
+        int to;
+        bool upstream; // drawn at the end of the first line
+    };
+    const Case cases[] = {
+        {"Home on the second line", Qt::Key_Home, 8, 6, false},
+        {"End on the first line", Qt::Key_End, 2, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaDeck a({textShape("a", pts(100, 100, 90, 100), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
+        ASSERT_TRUE(a.deck.text.editObject("a"));
+        const auto geometry = a.deck.text.boxGeometry();
+        ASSERT_TRUE(geometry);
+        const auto& lines = geometry->layout->lines();
+        ASSERT_EQ(lines.size(), 2U);
+        ASSERT_EQ(lines[0].end, 6);
+        ASSERT_EQ(lines[1].start, 6);
+        a.deck.session().select(c.from, c.from);
+        QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(a.area.get(), &key);
+        EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{c.to, c.to}));
+        EXPECT_EQ(a.deck.session().upstream(), c.upstream);
     }
 }
 

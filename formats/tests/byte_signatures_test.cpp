@@ -61,6 +61,7 @@ TEST(ByteSignatures, KindsFromLeadingBytes)
         {"OTTO", ByteKind::fontOpenTypeCff},
         {"wOF2", ByteKind::fontWoff},
         {bytes("\xEF\xBB\xBF  <", 6), ByteKind::svgOrXml},
+        {bytes("\xEF\xBB\xBF<svg", 7), ByteKind::svgOrXml},
         {"\r\n\t<svg", ByteKind::svgOrXml},
         {"    ", ByteKind::unknown},
     };

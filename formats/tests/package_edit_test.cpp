@@ -401,6 +401,13 @@ TEST(RetiredEntries, KeepsBytesAfterThePackageFileIsGone)
     EXPECT_EQ(retired.find(QStringLiteral("ppt/media/image1.png")), pictureDeck()[6].bytes);
     EXPECT_EQ(retired.find(QStringLiteral("ppt/slides/slide1.xml")), pictureDeck()[4].bytes);
     EXPECT_FALSE(retired.find(QStringLiteral("ppt/missing.png")));
+    // Visited like a map, each entry inflated anew from its own copy.
+    std::vector<std::pair<QString, QByteArray>> visited;
+    retired.forEach([&visited](const QString& name, const QByteArray& bytes) { visited.emplace_back(name, bytes); });
+    const std::vector<std::pair<QString, QByteArray>> expected{
+        {QStringLiteral("ppt/media/image1.png"), pictureDeck()[6].bytes},
+        {QStringLiteral("ppt/slides/slide1.xml"), pictureDeck()[4].bytes}};
+    EXPECT_EQ(visited, expected);
 }
 
 TEST(DestinationKind, ProjectOverrideGoesEvenWhenItsPartIsMissing)

@@ -942,6 +942,59 @@ TEST(PptxPatchAdds, MovingOrRenamingAForeignDiagramKeepsItsFrame)
     EXPECT_TRUE(saver.package->contains(deck.drawing));
 }
 
+// A diagram this program wrote: a group whose annotation holds its source.
+// A new outline or kind is saved into that annotation, so that the diagram
+// reads back as edited rather than as it was.
+TEST(PptxPatchAdds, AnEditedDiagramSavesItsNewSourceIntoItsAnnotation)
+{
+    PptxPackageFixture fixture(0);
+    fixture.addSlide(slideWith(
+        "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"2\" name=\"Diagram\"/><p:cNvGrpSpPr/><p:nvPr><p:extLst>"
+        "<p:ext uri=\"{5E1D4C5A-0F15-4A7B-9C3E-4B7E20000026}\">"
+        "<pellavo:diagram xmlns:pellavo=\"urn:quorvane:names:pellavo:1.0\">"
+        "{\"v\":1,\"kind\":\"list\",\"items\":[\"a\",\"b\"]}</pellavo:diagram></p:ext></p:extLst></p:nvPr>"
+        "</p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"200\" cy=\"100\"/>"
+        "<a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"200\" cy=\"100\"/></a:xfrm></p:grpSpPr>"
+        + shapeXml(3, "a") + shapeXml(4, "b") + "</p:grpSp>"));
+    const QByteArray source = fixture.bytes();
+
+    struct Case {
+        const char* kind;
+        model::DiagramItems items;
+    };
+    const Case cases[] = {
+        {"list", {{QStringLiteral("a"), {}}, {QStringLiteral("b"), {}}, {QStringLiteral("c & d"), {}}}},
+        {"process", {{QStringLiteral("a"), {{QStringLiteral("under a"), {}}}}, {QStringLiteral("b"), {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Opened opened(source);
+        const auto objects = opened.presentation().objectsOf(*opened.presentation().slides().at(0));
+        ASSERT_EQ(objects.size(), 1U);
+        const auto diagram = model::entityCast<model::DiagramObject>(objects[0]);
+        ASSERT_TRUE(diagram);
+        ASSERT_EQ(diagram->diagramKind(), QStringLiteral("list"));
+        ASSERT_EQ(diagram->items().size(), 2U);
+
+        const auto changed = model::makeRef<model::DiagramObject>(
+            diagram->id(), diagram->base(), QString::fromUtf8(c.kind), c.items, diagram->options(),
+            diagram->children(), diagram->childExtent());
+        Saver saver(opened);
+        saver.save(edited(opened.presentation(), {changed}));
+
+        const PptxDocument reread = PptxReader::read(*saver.package);
+        const auto back = reread.presentation.objectsOf(*reread.presentation.slides().at(0));
+        ASSERT_EQ(back.size(), 1U);
+        const auto read = model::entityCast<model::DiagramObject>(back[0]);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->diagramKind(), QString::fromUtf8(c.kind));
+        EXPECT_EQ(read->items(), c.items);
+        // One annotation, the new one in place of the old.
+        const QString xml = entryText(*saver.package, PptxPackageFixture::slide(1));
+        EXPECT_EQ(xml.count(QStringLiteral("<pellavo:diagram")), 1) << qPrintable(xml);
+    }
+}
+
 // ---------------------------------------------------------------- backgrounds
 
 TEST(PptxPatchAdds, PictureFillsAreEditedInsideTheirSourceElement)
