@@ -157,6 +157,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     }
     m_workspace->shared().toasts = services.toasts;
     m_workspace->shared().links = services.links;
+    m_workspace->shared().storeFontSubstitutes = services.storeFontSubstitutes;
     m_masters = new MasterActions([workspace = QPointer<WorkspaceView>(m_workspace)]() -> DocumentTab* {
         return workspace ? workspace->activeEditor() : nullptr;
     }, services.fileDialogs, services.toasts,

@@ -115,6 +115,9 @@ public:
         // Printing and showing exported files; none leaves Print or the reveal out.
         core::PrintPort* printPort = nullptr;
         FileRevealer* revealer = nullptr;
+        // Keeps the font substitutes the missing-fonts dialog applies; none leaves
+        // the status bar's missing fonts without their dialog.
+        std::function<void(const QString& text)> storeFontSubstitutes;
     };
 
     PellavoWindow(Services services, QWidget* parent = nullptr);

@@ -302,6 +302,10 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     setProcessSystemFonts(&systemFonts);
     const std::shared_ptr<void> forgetSystemFonts(nullptr, [](void*) { setProcessSystemFonts(nullptr); });
     registry.setSubstitutes(render::FontSubstitutesStore::decode(preferences.read(render::FontSubstitutesStore::kKey)));
+    // Where the missing-fonts dialog keeps the substitutes it applies.
+    const auto storeSubstitutes = [&preferences](const QString& text) {
+        (void)preferences.setString(render::FontSubstitutesStore::kKey, text);
+    };
     // The theme library; a failure is logged and new presentations are blank ones.
     const std::shared_ptr<const core::AppThemes> themes = core::AppThemes::create();
 
@@ -447,6 +451,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     // A proof run prints into its own folder.
     windowServices.printPort = proofPrintPort ? static_cast<core::PrintPort*>(proofPrintPort.get()) : &printPort;
     windowServices.revealer = &fileRevealer;
+    windowServices.storeFontSubstitutes = storeSubstitutes;
     MainWindowShell& shell = services.shell();
     // A proof run may show the views of another platform ("PELLAVO_PLATFORM"); the
     // window reads it while it is built, so it is built inside the shell.
@@ -581,9 +586,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         FeatureDevGroups::Services feature;
         feature.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
         feature.systemFonts = &systemFonts;
-        feature.storeSubstitutes = [&preferences](const QString& text) {
-            (void)preferences.setString(render::FontSubstitutesStore::kKey, text);
-        };
+        feature.storeSubstitutes = storeSubstitutes;
         featureGroups = std::make_unique<FeatureDevGroups>(std::move(feature));
         featureGroups->addTo(*devMode);
         const auto homeView = [view = QPointer<PellavoWindow>(home)] { return view.data(); };

@@ -17,6 +17,7 @@
 #include "desktop/features/charts/insert_buttons.h"
 #include "desktop/features/charts/object_editors.h"
 #include "desktop/features/diagrams/diagram_commands.h"
+#include "desktop/features/fonts/missing_fonts_dialog.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/canvas_area/object_context_menu.h"
@@ -214,6 +215,23 @@ void TabEditor::build(TabShared& shared)
     m_parts->objectActions = m_objectActions;
     m_parts->slides = m_slides;
     m_parts->setMaster(std::move(master));
+
+    onGoToSlide = [this] {
+        if (m_shared->run)
+            m_shared->run(AppCommand::goToSlide);
+    };
+    onTheme = [this] {
+        if (m_shared->run)
+            m_shared->run(AppCommand::chooseTheme);
+    };
+    if (shared.storeFontSubstitutes) {
+        onMissingFonts = [this] {
+            (void)showMissingFontsDialog(this, m_session->state().presentation(),
+                                         {.registry = &render::FontRegistry::shared(),
+                                          .store = m_shared->storeFontSubstitutes,
+                                          .toasts = m_shared->toasts});
+        };
+    }
 
     SlideMenus::Commands commands;
     commands.slideSize = [this] {

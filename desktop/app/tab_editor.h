@@ -90,6 +90,9 @@ struct TabShared {
     MasterActions* masterActions = nullptr;
     // The audience displays the toolbar's presenting menu adds; may be none.
     std::function<std::vector<ux::UxMenuEntry>()> presentExtras;
+    // Keeps the font substitutes table's text in the preferences; none: the
+    // status bar offers no missing-fonts dialog.
+    std::function<void(const QString& text)> storeFontSubstitutes;
 };
 
 // What menus and toolbars read from a tab.
@@ -159,9 +162,12 @@ public:
     [[nodiscard]] MasterViewChrome* masterChrome() const { return m_masterChrome; }
     // The workspace's record of this tab, for the status bar.
     void setTab(const core::WorkspaceTab& tab);
-    // The status bar's actions.
+    // The status bar's actions. Going to a slide and choosing a theme run the
+    // window's commands; the missing fonts open their dialog.
     std::function<void()> onGoToSlide;
     std::function<void()> onRetrySave;
+    std::function<void()> onTheme;
+    std::function<void()> onMissingFonts;
 
     [[nodiscard]] TabSignature signature() const;
     // How many times this tab told the options that its signature changed.

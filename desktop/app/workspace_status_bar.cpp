@@ -227,6 +227,8 @@ void WorkspaceStatusBar::rebuild()
     in.runEditorCommand = [tab](engine::EditorCommand command) { (void)tab->controller().run(command); };
     in.zoomMenu = [this] { showZoomMenu(); };
     in.goToSlide = m_tab.onGoToSlide;
+    in.theme = m_tab.onTheme;
+    in.missingFonts = m_tab.onMissingFonts;
     in.crowdedScale = m_crowded;
     in.retrySave = m_tab.onRetrySave;
     m_segments = statusSegments(*appTextsOf(this), in);

@@ -1,6 +1,9 @@
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "desktop/features/compat/compat_report.h"
+#include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "l10n/localizations_scope.h"
+#include "ox_kit/base/kit_localizations.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/export_support.h"
 #include "ux_kit/buttons/ux_button.h"
@@ -139,6 +142,36 @@ TEST_F(CompatReport, ABannerCountsItemsAndAFailedReportIsNotCalledNothingLost)
                              formats::ConversionReport(QString("pptx"), "odp", {}, {})),
                          &window);
     apptest::spinUntil([&] { return clean.findChild<QLabel*>("conversion-nothing") != nullptr; });
+}
+
+// The banner stays over its tab while the user changes the language: its text and
+// its action turn with the rest of the window, and both still work afterwards.
+TEST_F(CompatReport, ABannerFollowsTheWindowsLanguage)
+{
+    const auto english = *l10n::Locale::fromTag(QStringLiteral("en"));
+    const auto german = *l10n::Locale::fromTag(QStringLiteral("de"));
+    const l10n::LocalizationsScope englishScope{english, {&AppLocalizations::delegate}, {english, german}};
+    const l10n::LocalizationsScope germanScope{german, {&AppLocalizations::delegate}, {english, german}};
+    ox::setLocalizationsScope(&window, englishScope);
+    int closed = 0;
+    const formats::CompatInventory two({CompatItem{CompatLevel::preserved, "ink", QString("s1"), {}},
+                                        CompatItem{CompatLevel::preserved, "ink", QString("s1"), {}}});
+    CompatBanner banner(two, [] { return exporttest::deck(1); }, [&closed] { ++closed; }, &window);
+    window.show();
+    const auto bar = [&] { return banner.findChild<ux::UxNoticeBar*>(); };
+    ASSERT_EQ(banner.findChildren<ux::UxNoticeBar*>().size(), 1);
+    EXPECT_EQ(bar()->noticeProps().message, QStringLiteral("This file has 2 items that Pellavo only preserves."));
+
+    ox::setLocalizationsScope(&window, germanScope);
+    QApplication::processEvents();
+    ASSERT_EQ(banner.findChildren<ux::UxNoticeBar*>().size(), 1) << "the old notice is gone, not kept beside the new";
+    EXPECT_EQ(bar()->noticeProps().message, QStringLiteral("Diese Datei enthält 2 Elemente, die Pellavo nur beibehält."));
+    ASSERT_EQ(bar()->noticeProps().actions.size(), 1u);
+    EXPECT_EQ(bar()->noticeProps().actions.front().label, QStringLiteral("Anzeigen"));
+    EXPECT_TRUE(bar()->isVisibleTo(&window));
+
+    bar()->noticeProps().onDismiss();
+    EXPECT_EQ(closed, 1) << "closing the renewed notice closes the banner";
 }
 
 } // namespace pellavo::desktop::compat_report_test

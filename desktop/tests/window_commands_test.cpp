@@ -8,6 +8,7 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/app/missing_fonts_watch.h"
 #include "core/app/workspace_tab_parts.h"
+#include "core/themes/app_themes.h"
 #include "core/shortcuts/shortcut_table.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
@@ -49,6 +50,7 @@
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "desktop/app/info_dialogs.h"
 #include "ox_kit/base/licence_registry.h"
+#include "ux_kit/notices/ux_status_bar.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/fields/ux_text_field.h"
@@ -162,6 +164,8 @@ struct Window : apptest::GuiFirst, SessionFixture {
         services.presentationSettings = showSettings;
         services.layout = layout;
         services.windowPrefs = windowPrefs;
+        services.themes = themes;
+        services.storeFontSubstitutes = [this](const QString& text) { storedSubstitutes << text; };
         window = new PellavoWindow(services, &host);
         host.resize(1200, 800);
         window->resize(1200, 800);
@@ -301,6 +305,10 @@ struct Window : apptest::GuiFirst, SessionFixture {
     PellavoWindow* window = nullptr;
     // The window's stored layout, when `before` gives one.
     ux::UxWindowLayoutController* layout = nullptr;
+    // The theme library, when `before` gives one.
+    std::shared_ptr<const core::AppThemes> themes;
+    // What the missing-fonts dialog stored, in order.
+    QStringList storedSubstitutes;
     ux::UxWindowPrefs* windowPrefs = nullptr;
 };
 
@@ -2388,6 +2396,80 @@ TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
     ASSERT_TRUE(failed.onTap);
     failed.onTap();
     EXPECT_EQ(retried, 1);
+}
+
+// Each segment of the status bar that reads as a button does what it says when
+// clicked: the slide place asks which slide to go to, the theme opens the theme
+// choice, and the missing fonts open the dialog whose Apply keeps the substitutes.
+TEST(StatusBar, ClickedSegmentsOpenTheirDialogs)
+{
+    Window w([](Window& before) { before.themes = core::AppThemes::create(); });
+    ASSERT_TRUE(w.themes);
+    TabEditor& tab = w.newDeck(3);
+    tab.slides().goTo(tab.slides().slideIds()[1]);
+    auto session = w.openTextBox(tab, 0);
+    session->select(0, 3);
+    model::RunProps props;
+    props.latinFont = model::FontRef(model::NamedFont{QStringLiteral("Qux Grotesk")});
+    engine::SlideTextEditing::of(tab.controller()).runFormat(engine::FormatRuns{props});
+    ux::UxStatusBar* bar = tab.statusBar()->bar();
+    const auto segmentNamed = [&](const QString& label) -> ux::UxStatusSegmentView* {
+        for (const auto* views : {&bar->leadingViews(), &bar->trailingViews()})
+            for (ux::UxStatusSegmentView* view : *views)
+                if (view->segment().label == label && view->isVisible())
+                    return view;
+        return nullptr;
+    };
+    spinUntil([&] {
+        render::FrameClock::shared().requestFrame();
+        tab.update();
+        return segmentNamed(QStringLiteral("1 missing font")) != nullptr;
+    }, 10000);
+    // None when no dialog came up; a segment that does nothing fails alone.
+    const auto dialog = [&] {
+        ux::UxDialog* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 3000);
+        return found;
+    };
+    const auto closed = [&] { spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000); };
+
+    struct Case {
+        QString segment;
+        QString shows; // a widget of the dialog the click opens
+    };
+    const QString theme = tab.statusBar()->segments().leading.at(1).label;
+    ASSERT_TRUE(theme.endsWith(QStringLiteral(" theme"))) << theme.toStdString();
+    const Case cases[] = {{QStringLiteral("Slide 2 of 3"), QStringLiteral("go-to-slide-number")},
+                          {theme, QStringLiteral("theme-picker")},
+                          {QStringLiteral("1 missing font"), QStringLiteral("missing-fonts")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.segment.toStdString());
+        ux::UxStatusSegmentView* view = segmentNamed(c.segment);
+        ASSERT_TRUE(view);
+        // Where a person clicks: the widget under the segment's middle.
+        const QPoint middle = view->rect().center();
+        QWidget* under = view->childAt(middle);
+        QTest::mouseClick(under ? under : view, Qt::LeftButton, {},
+                          under ? under->mapFrom(view, middle) : middle);
+        ux::UxDialog* shown = dialog();
+        EXPECT_TRUE(shown) << "no dialog opened";
+        if (!shown)
+            continue;
+        EXPECT_TRUE(w.host.findChild<QWidget*>(c.shows)) << c.shows.toStdString();
+        if (c.shows == QStringLiteral("missing-fonts")) {
+            // Apply, the dialog's last action, keeps the table through the window.
+            shown->props().actions.back().onPressed();
+            spinUntil([&] { return !w.storedSubstitutes.isEmpty(); }, 5000);
+            EXPECT_EQ(w.storedSubstitutes.size(), 1);
+        } else {
+            const auto& actions = shown->props().actions;
+            const auto cancel = std::find_if(actions.begin(), actions.end(),
+                                             [](const auto& a) { return a.label == QStringLiteral("Cancel"); });
+            ASSERT_NE(cancel, actions.end());
+            cancel->onPressed();
+        }
+        closed();
+    }
 }
 
 TEST(StatusBar, TheSlidePlaceFollowsAMoveOfTheCurrentSlide)

@@ -3,6 +3,7 @@
 #include "l10n/localizations_scope.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/theme/ox_theme_palette.h"
+#include "ux_kit/dialogs/ux_wrap_layout.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/shortcuts/ux_activator.h"
 #include "ux_kit/theme/ux_text_styles.h"
@@ -159,10 +160,9 @@ UxDialog::UxDialog(Props props, QWidget* parent) : QWidget(parent), m_props(std:
     }
 
     if (!m_props.actions.empty()) {
-        auto* row = new QHBoxLayout;
+        // Buttons whose labels do not fit side by side go on to a further line.
+        auto* row = new UxWrapLayout(nullptr, 8, Qt::AlignRight);
         row->setContentsMargins(24, 8, 24, 16);
-        row->setSpacing(8);
-        row->addStretch(1);
         for (const auto& action : m_props.actions) {
             auto* button = new UxButton({.label = action.label, .onPressed = action.onPressed, .kind = action.kind,
                                          .isDefault = action.isDefault},

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QScrollBar>
 
+#include <set>
+
 namespace ux_dialog_test {
 
 using namespace pellavo::ox;
@@ -159,6 +161,60 @@ TEST_F(Dialogs, ANarrowWindowDropsTheMinimumWidthAndTallBodiesScroll)
     EXPECT_EQ(shown.pixelColor(r.bottomLeft()), scrim);
     EXPECT_EQ(shown.pixelColor(r.bottomRight()), scrim);
     EXPECT_NE(shown.pixelColor(r.center().x(), r.bottom()), scrim);
+}
+
+// The action buttons keep their whole labels: when they do not fit side by side in
+// the dialog's width they go on to a further line, each line ending at the right
+// margin, and the dialog grows to hold them.
+TEST_F(Dialogs, ActionsThatDoNotFitWrapOntoAnotherLineWithWholeLabels)
+{
+    struct Case {
+        QStringList labels;
+        int lines;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Cancel"), QStringLiteral("Save")}, 1},
+        {{QStringLiteral("Verwerfen"), QStringLiteral("Später entscheiden"), QStringLiteral("Wiederherstellen")}, 2},
+        {{QStringLiteral("Descartar as alterações recuperadas"), QStringLiteral("Decidir mais tarde, noutra altura"),
+          QStringLiteral("Recuperar o documento")},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels.join(QStringLiteral(", ")).toStdString());
+        std::vector<UxDialogAction> actions;
+        for (const QString& label : c.labels)
+            actions.push_back({label, [] {}});
+        (void)showUxDialog(&window, QStringLiteral("Recover “deck.odp” (changed at 10:01)?"), std::move(actions),
+                           QStringLiteral("Pellavo closed without saving these changes."));
+        settle();
+        UxDialog* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->width(), 400);
+        const auto& buttons = dialog->actionButtons();
+        ASSERT_EQ(buttons.size(), size_t(c.labels.size()));
+        std::set<int> tops;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const QRect r = buttons[i]->geometry();
+            EXPECT_GE(r.width(), buttons[i]->sizeHint().width()) << "label cut: " << c.labels[int(i)].toStdString();
+            EXPECT_GE(r.left(), 24);
+            EXPECT_LE(r.right(), dialog->width() - 24);
+            EXPECT_LE(r.bottom(), dialog->height() - 16) << "below the dialog's edge";
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(r.intersects(buttons[j]->geometry())) << i << " over " << j;
+            tops.insert(r.top());
+        }
+        EXPECT_EQ(int(tops.size()), c.lines);
+        // Every line ends at the right margin, and the order reads on line by line.
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const bool lastOfLine = i + 1 == buttons.size() || buttons[i + 1]->y() != buttons[i]->y();
+            if (lastOfLine)
+                EXPECT_EQ(buttons[i]->geometry().right(), dialog->width() - 24 - 1) << i;
+            if (i > 0)
+                EXPECT_GE(buttons[i]->y(), buttons[i - 1]->y());
+        }
+        host->current()->remove();
+        settle();
+    }
 }
 
 TEST_F(Dialogs, TheBodyShowsTheDialogsOwnSurfaceInEitherTheme)

@@ -4,6 +4,7 @@
 #include "core/l10n/model_labels.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/shared/language_follower.h"
 #include "model/document/document_root.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
@@ -153,25 +154,43 @@ CompatGroupList::CompatGroupList(const QString& intro, const std::vector<CompatG
 
 CompatBanner::CompatBanner(formats::CompatInventory inventory, std::function<model::Presentation()> presentation,
                            std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_inventory(std::move(inventory)), m_presentation(std::move(presentation)),
+      m_onClose(std::move(onClose))
 {
     setObjectName(QStringLiteral("compat-banner"));
-    const auto t = appTextsOf(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    build();
+    followLanguage(this, [this] { build(); });
+}
+
+void CompatBanner::build()
+{
+    const auto t = appTextsOf(this);
     QPointer<QWidget> self = this;
     ux::UxNoticeBar::Props props;
-    props.message = t->preservedItemCount(int(inventory.items().size()));
+    props.message = t->preservedItemCount(int(m_inventory.items().size()));
     props.actions = {{t->preservedView(),
-                      [self, inventory, presentation] {
+                      [self, inventory = m_inventory, presentation = m_presentation] {
                           if (self && presentation)
                               (void)showPreservedItems(self, inventory, presentation());
                       },
                       QStringLiteral("compat-banner-view")}};
-    props.onDismiss = std::move(onClose);
+    props.onDismiss = [self] {
+        if (auto* banner = qobject_cast<CompatBanner*>(self.data()); banner && banner->m_onClose)
+            banner->m_onClose();
+    };
     props.dismissKey = QStringLiteral("compat-banner-close");
     auto* bar = new ux::UxNoticeBar(std::move(props), this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bar);
+    if (m_bar) {
+        layout()->replaceWidget(m_bar, bar);
+        m_bar->hide();
+        m_bar->setParent(nullptr);
+        m_bar->deleteLater();
+    } else {
+        layout()->addWidget(bar);
+    }
+    m_bar = bar;
 }
 
 ConversionList::ConversionList(const QString& format, model::Future<formats::ConversionReport> report,

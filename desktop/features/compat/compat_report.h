@@ -64,6 +64,15 @@ class CompatBanner : public QWidget {
 public:
     CompatBanner(formats::CompatInventory inventory, std::function<model::Presentation()> presentation,
                  std::function<void()> onClose, QWidget* parent = nullptr);
+
+private:
+    // The notice in the window's language, made again when the language changes.
+    void build();
+
+    formats::CompatInventory m_inventory;
+    std::function<model::Presentation()> m_presentation;
+    std::function<void()> m_onClose;
+    QWidget* m_bar = nullptr;
 };
 
 // What the save-a-copy prompt shows while the report is computed and after.

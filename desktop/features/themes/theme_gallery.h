@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/dialogs/ux_wrap_layout.h"
 
 #include <QLayout>
 #include <QString>
@@ -13,27 +14,9 @@
 namespace pellavo::desktop {
 
 // Lays its items out left to right and wraps them, `spacing` apart both ways.
-class CardFlow : public QLayout {
+class CardFlow : public ux::UxWrapLayout {
 public:
-    explicit CardFlow(QWidget* parent, int spacing);
-    ~CardFlow() override;
-
-    void addItem(QLayoutItem* item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSize() const override;
-
-private:
-    int place(const QRect& rect, bool apply) const;
-
-    std::vector<QLayoutItem*> m_items;
-    int m_gap;
+    CardFlow(QWidget* parent, int spacing) : ux::UxWrapLayout(parent, spacing) {}
 };
 
 // Gives the action button `index` of the dialog that holds `content` a new press
