@@ -12,6 +12,7 @@
 #include "ux_kit/toolbar/ux_toolbar_items.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLineEdit>
@@ -220,6 +221,70 @@ TEST_F(Toolbar, AClickInThePopoverLeavesTheTypingWhereItWent)
     QTest::keyClick(c, Qt::Key_Space);
     EXPECT_EQ(pressed, (QStringList{QStringLiteral("D"), QStringLiteral("C")}));
     EXPECT_EQ(QApplication::focusWidget(), c);
+}
+
+// An editor that leaves its editing on Escape, by its own keys or by a shortcut of
+// its window.
+class EscapingEditor : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            ++escapes;
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+TEST_F(Toolbar, EscapeAfterAClickInThePopoverClosesItBeforeTheTypingTakesIt)
+{
+    for (const bool byShortcut : {false, true}) {
+        SCOPED_TRACE(byShortcut ? "a shortcut of the window" : "the editor's own keys");
+        auto* editor = new EscapingEditor(&window);
+        editor->setGeometry(0, 100, 200, 24);
+        editor->show();
+        int shortcuts = 0;
+        QAction* leave = nullptr;
+        if (byShortcut) {
+            leave = new QAction(&window);
+            leave->setShortcut(Qt::Key_Escape);
+            leave->setShortcutContext(Qt::WindowShortcut);
+            window.addAction(leave);
+            QObject::connect(leave, &QAction::triggered, [&shortcuts] { ++shortcuts; });
+        }
+        const auto left = [&] { return byShortcut ? shortcuts : editor->escapes; };
+        auto* t = make(123);
+        editor->setFocus();
+        QTest::mouseClick(t->overflowButton(), Qt::LeftButton);
+        QWidget* panel = panelOf(t);
+        ASSERT_NE(panel, nullptr);
+        QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("D")), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(OverlayHost::of(&window)->current(), nullptr) << "the first Escape closes the popover";
+        EXPECT_EQ(left(), 0) << "and goes no further";
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(left(), 1) << "the second one leaves the editing";
+
+        // Other keys still reach the editor while the popover is open.
+        QTest::mouseClick(t->overflowButton(), Qt::LeftButton);
+        ASSERT_NE(panelOf(t), nullptr);
+        QTest::mouseClick(panelOf(t)->findChild<QWidget*>(QStringLiteral("D")), Qt::LeftButton);
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        EXPECT_EQ(editor->text(), QStringLiteral("ab"));
+        ASSERT_NE(OverlayHost::of(&window)->current(), nullptr);
+        OverlayHost::of(&window)->current()->remove();
+        delete leave;
+        delete t;
+        delete editor;
+    }
 }
 
 TEST_F(Toolbar, AnOpenPopoverShowsNewItemsInTheSamePlacesAndKeepsTheKeysOnThem)

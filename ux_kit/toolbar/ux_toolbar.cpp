@@ -104,21 +104,50 @@ protected:
     // here the popover holds it (it took it on opening, and a click inside gives it
     // to the popover), so a click on an item that takes no focus itself hands it
     // back. Fields that take a click's focus keep it, as keys do.
+    //
+    // With the focus handed back the keys go to the text again, yet the panel is
+    // still open on top: the first Escape closes it, as it would with the focus
+    // inside, before the next one reaches the text.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
-            !takesClickFocus(static_cast<QWidget*>(watched))) {
-            for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
-                if (auto* route = qobject_cast<OverlayRoute*>(p)) {
-                    route->giveFocusBack();
-                    break;
+            isAncestorOf(static_cast<QWidget*>(watched)) && !takesClickFocus(static_cast<QWidget*>(watched))) {
+            if (OverlayRoute* route = openRoute()) {
+                route->giveFocusBack();
+                if (!route->isAncestorOf(QApplication::focusWidget())) {
+                    qApp->installEventFilter(this);
                 }
+            }
+        } else if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+                   watched == QApplication::focusWidget()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            OverlayRoute* route = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier ? openRoute()
+                                                                                                     : nullptr;
+            if (route && !route->isAncestorOf(QApplication::focusWidget()) &&
+                QApplication::focusWidget()->window() == window()) {
+                event->accept();
+                if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+                    qApp->removeEventFilter(this);
+                    route->maybePop();
+                }
+                return true;
             }
         }
         return QWidget::eventFilter(watched, event);
     }
 
 private:
+    // The route the panel shows in while it is open; null once it closes.
+    OverlayRoute* openRoute() const
+    {
+        for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+            if (auto* route = qobject_cast<OverlayRoute*>(p)) {
+                return route->isClosing() ? nullptr : route;
+            }
+        }
+        return nullptr;
+    }
+
     bool takesClickFocus(const QWidget* w) const
     {
         for (; w && w != this; w = w->parentWidget()) {
