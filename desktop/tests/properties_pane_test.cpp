@@ -493,4 +493,35 @@ TEST(TextSections, PercentSpacingShowsEmptyAndLetterSpacingStoresHundredthsOfAPo
     TextMoreSection::open().set(false);
 }
 
+TEST(TextSections, ParagraphFieldsAreOfferedOnlyWhereTheParagraphsCanTakeThem)
+{
+    // An empty box has no paragraphs a format reaches: its fields are shown
+    // but not offered, so that nothing is typed into them only to be dropped.
+    const struct {
+        const char* name;
+        QString text;
+        bool offered;
+    } cases[] = {{"text", QStringLiteral("Words"), true}, {"empty", QString(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tab tab({styled("a", pts(10, 10, 200, 100), [](AppearanceProps&) {}, TextBody::plain(c.text))});
+        tab.window.show();
+        auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+        tab.select({"a"});
+        for (const char* key : {"paragraph-space-before", "paragraph-space-after"}) {
+            auto* field = tab.find<UxNumberField>(*format, key);
+            ASSERT_NE(field, nullptr) << key;
+            EXPECT_EQ(field->isEnabled(), c.offered) << key;
+        }
+        auto* lines = tab.find<UxDropdown>(*format, "paragraph-line-spacing");
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->isEnabled(), c.offered);
+        if (c.offered) {
+            type(tab.find<UxNumberField>(*format, "paragraph-space-before"), QStringLiteral("24"));
+            EXPECT_EQ(pellavo::engine::SlideTextEditing::of(tab.controller).format().value().paragraph.spaceBefore,
+                      TextSpacing::ofPoints(2400));
+        }
+    }
+}
+
 } // namespace properties_pane_test

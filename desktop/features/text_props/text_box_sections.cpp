@@ -131,6 +131,8 @@ ParagraphSection::ParagraphSection(const SectionContext& context, QWidget* paren
                                         .max = 400},
                                        this);
         widget->setObjectName(key);
+        // A value the paragraphs cannot take is not offered, rather than typed and dropped.
+        widget->setEnabled(available);
         rows.push_back(new PropertyRow({.label = label}, {widget}, nullptr, this));
     };
     spacingRow(QStringLiteral("paragraph-space-before"), t->spaceBefore(), paragraph.spaceBefore,
@@ -156,6 +158,7 @@ ParagraphSection::ParagraphSection(const SectionContext& context, QWidget* paren
     }
     auto* lineDropdown = new ux::UxDropdown(std::move(lines), this);
     lineDropdown->setObjectName(QStringLiteral("paragraph-line-spacing"));
+    lineDropdown->setEnabled(available);
     rows.push_back(new PropertyRow({.label = t->lineSpacing()}, {lineDropdown}, nullptr, this));
 
     const bool resettable = text->isActive(engine::ResetRuns{});
