@@ -418,6 +418,16 @@ bool unstretched(const QPainter& p, const QRectF& source, const QRectF& target)
     return std::abs(device.width() - source.width()) < 1e-6 && std::abs(device.height() - source.height()) < 1e-6;
 }
 
+// Whether rect (current units) starts on a whole device pixel. An image drawn one to
+// one off whole pixels is sampled between them: its rows are three runs each (the
+// partly covered pixels at either edge and those between), as a stretched image's.
+bool onWholePixels(const QPainter& p, const QRectF& rect)
+{
+    const double dpr = deviceArea(p).second;
+    const QPointF corner = (p.worldTransform() * QTransform::fromScale(dpr, dpr)).map(rect.topLeft());
+    return std::abs(corner.x() - std::round(corner.x())) < 1e-6 && std::abs(corner.y() - std::round(corner.y())) < 1e-6;
+}
+
 // What a draw of rect (current units) may touch, in device pixels, with a pixel of
 // margin for anti-aliasing.
 QRectF deviceCover(const QPainter& p, const QRectF& rect)
@@ -433,7 +443,8 @@ template <class Draw>
 void inRowBandsUnstretched(QPainter& p, const QRectF& source, const QRectF& target, bool stretchedBands, Draw&& draw)
 {
     if (unstretched(p, source, target))
-        inRowBands(p, deviceCover(p, target), draw);
+        inRowBands(p, deviceCover(p, target), draw,
+                   stretchedBands && !onWholePixels(p, target) ? Canvas::kStretchedBandRows : Canvas::kBandRows);
     else if (stretchedBands)
         inRowBands(p, deviceCover(p, target), draw, Canvas::kStretchedBandRows);
     else

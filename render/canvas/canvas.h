@@ -86,8 +86,10 @@ public:
     // core on a busy machine costs the frame. The engine's sampling runs are cut
     // where the bands are, so a few pixels may differ from one draw's by a unit of
     // a channel: what must match another picture of the same slide (an export, a
-    // thumbnail) keeps the default, one draw. Turned or sheared images are drawn
-    // in one call either way. Off by default.
+    // thumbnail) keeps the default, one draw. Images drawn one to one but off whole
+    // device pixels, whose rows the engine samples in as many runs as a stretched
+    // image's, are drawn in bands of kStretchedBandRows rows too. Turned or sheared
+    // images are drawn in one call either way. Off by default.
     void setStretchedBands(bool on) { m_stretchedBands = on; }
 
     // Whether paths filled with a gradient, a translucent colour or a tiled picture,

@@ -937,10 +937,11 @@ TEST(CanvasBands, StretchedImagesKeepThePixelsOfOneDraw)
     }
 }
 
-// Asked for stretched bands, the canvas draws stretched and shrunk images on the
-// calling thread alone, the same image drawn in one call hands work to the engine's
-// threads, and the bands' pixels stay within a unit of a channel of one draw's in a
-// few pixels. Turned images are still drawn in one call.
+// Asked for stretched bands, the canvas draws stretched and shrunk images, and
+// images drawn one to one off whole pixels, on the calling thread alone, the same
+// image drawn in one call hands work to the engine's threads, and the bands' pixels
+// stay within a unit of a channel of one draw's in a few pixels. Turned images are
+// still drawn in one call.
 TEST(CanvasBands, StretchedBandsKeepStretchedDrawsOnTheCallingThread)
 {
     gui_app::ensureGuiApp();
@@ -962,6 +963,10 @@ TEST(CanvasBands, StretchedBandsKeepStretchedDrawsOnTheCallingThread)
          QRectF(20.5, 30.25, 700, 1000), 0.8, false},
         {"a double density device", 2, QTransform::fromTranslate(1.25, 3.5).scale(1.1, 1.1), QRectF(0, 0, 400, 500),
          {}, 1, false},
+        {"one to one off whole pixels on a double density device", 2, QTransform::fromTranslate(0.3, 0.01),
+         QRectF(0, 0, 400, 500), QRectF(-0.0016, -0.0008, 500, 600), 1, false},
+        {"one to one off whole pixels, faded, on a double density device", 2, QTransform::fromTranslate(120.2, 0.5),
+         QRectF(0, 0, 400, 500), {}, 0.6, false},
         {"turned", 1, QTransform::fromTranslate(400, 0).rotate(11), QRectF(0, 0, 700, 900), {}, 1, true},
     };
     const QImage source = noise(800, 1000, QImage::Format_ARGB32_Premultiplied);
@@ -1027,6 +1032,62 @@ int worstChannelDifference(const QImage& a, const QImage& b)
                 worst = std::max(worst, std::abs(int((ra[x] >> shift) & 255) - int((rb[x] >> shift) & 255)));
     }
     return worst;
+}
+
+// How a drawing comes out with layered fills off and on: over a 0xFF336699 device
+// of size at dpr, the painter clipped by clip before the canvas takes it when
+// clippedBefore, else through the canvas after world is set, under a faded layer
+// when inLayer. The images, the raster workers' sleeps during each, and whether
+// the one drawn without layers differs from the bare device.
+struct LayeredDraws {
+    QImage oneDraw;
+    QImage layered;
+    int64_t oneDrawSleeps = 0;
+    int64_t layeredSleeps = 0;
+    bool drewSomething = false;
+};
+
+struct LayeredSetup {
+    QSize size;
+    double dpr = 1;
+    QTransform world;
+    std::optional<QPainterPath> clip;
+    bool inLayer = false;
+    bool clippedBefore = false;
+};
+
+LayeredDraws drawnBothWays(const LayeredSetup& setup, const std::function<void(Canvas&)>& draw)
+{
+    QImage out(int(setup.size.width() * setup.dpr), int(setup.size.height() * setup.dpr),
+               QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(setup.dpr);
+    const auto drawn = [&](bool layered) {
+        out.fill(0xFF336699);
+        QPainter qp(&out);
+        if (setup.clippedBefore)
+            qp.setClipPath(*setup.clip);
+        {
+            Canvas canvas(qp);
+            canvas.setLayeredFills(layered);
+            if (setup.inLayer)
+                canvas.saveLayer(LayerPaint{200});
+            qp.setTransform(setup.world);
+            if (setup.clip && !setup.clippedBefore)
+                canvas.clipPath(*setup.clip);
+            draw(canvas);
+        }
+        qp.end();
+    };
+    LayeredDraws result;
+    result.oneDrawSleeps = pooledSleepsDuring([&] { drawn(false); });
+    result.oneDraw = out;
+    result.layeredSleeps = pooledSleepsDuring([&] { drawn(true); });
+    result.layered = out;
+    QImage blank(out.size(), out.format());
+    blank.setDevicePixelRatio(setup.dpr);
+    blank.fill(0xFF336699);
+    result.drewSomething = result.oneDraw != blank;
+    return result;
 }
 
 // Asked for layered fills, the canvas fills shapes with gradients and translucent
@@ -1113,41 +1174,19 @@ TEST(CanvasBands, LayeredFillsKeepGradientShapesOnTheCallingThread)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage out(int(640 * c.dpr), int(480 * c.dpr), QImage::Format_ARGB32_Premultiplied);
-        out.setDevicePixelRatio(c.dpr);
-        const auto fill = [&](bool layered) {
-            out.fill(0xFF336699);
-            QPainter qp(&out);
-            if (c.clippedBefore)
-                qp.setClipPath(*c.clip);
-            {
-                Canvas canvas(qp);
-                canvas.setLayeredFills(layered);
-                if (c.inLayer)
-                    canvas.saveLayer(LayerPaint{200});
-                qp.setTransform(c.world);
-                if (c.clip && !c.clippedBefore)
-                    canvas.clipPath(*c.clip);
-                canvas.fillPath(c.path, c.brush, c.opacity);
-            }
-            qp.end();
-        };
-        const int64_t oneFillSleeps = pooledSleepsDuring([&] { fill(false); });
-        const QImage oneFill = out;
-        const int64_t layeredSleeps = pooledSleepsDuring([&] { fill(true); });
-        QImage blank(out.size(), out.format());
-        blank.setDevicePixelRatio(c.dpr);
-        blank.fill(0xFF336699);
-        EXPECT_NE(oneFill, blank); // something was drawn
+        const LayeredDraws fills =
+            drawnBothWays(LayeredSetup{QSize(640, 480), c.dpr, c.world, c.clip, c.inLayer, c.clippedBefore},
+                          [&](Canvas& canvas) { canvas.fillPath(c.path, c.brush, c.opacity); });
+        EXPECT_TRUE(fills.drewSomething);
         if (!c.layered) {
-            EXPECT_EQ(out, oneFill);
+            EXPECT_EQ(fills.layered, fills.oneDraw);
             continue;
         }
-        EXPECT_LE(worstChannelDifference(out, oneFill), 2);
+        EXPECT_LE(worstChannelDifference(fills.layered, fills.oneDraw), 2);
         if (c.clippedBefore)
             continue; // a clip the canvas cannot describe clips the composite, which may be handed over
-        EXPECT_GT(oneFillSleeps, 0);
-        EXPECT_EQ(layeredSleeps, 0);
+        EXPECT_GT(fills.oneDrawSleeps, 0);
+        EXPECT_EQ(fills.layeredSleeps, 0);
     }
 }
 
@@ -1225,41 +1264,20 @@ TEST(CanvasBands, LayeredFillsKeepMaskedAndTurnedPicturesOnTheCallingThread)
     picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage out(int(660 * c.dpr), int(720 * c.dpr), QImage::Format_ARGB32_Premultiplied);
-        out.setDevicePixelRatio(c.dpr);
-        const auto draw = [&](bool layered) {
-            out.fill(0xFF336699);
-            QPainter qp(&out);
-            if (c.clippedBefore)
-                qp.setClipPath(*c.clipPath);
-            {
-                Canvas canvas(qp);
-                canvas.setLayeredFills(layered);
-                if (c.inLayer)
-                    canvas.saveLayer(LayerPaint{200});
-                qp.setTransform(c.world);
-                if (c.clipPath && !c.clippedBefore)
-                    canvas.clipPath(*c.clipPath);
+        const LayeredDraws pictures = drawnBothWays(
+            LayeredSetup{QSize(660, 720), c.dpr, c.world, c.clipPath, c.inLayer, c.clippedBefore}, [&](Canvas& canvas) {
                 if (c.clipRect)
                     canvas.clipRect(*c.clipRect);
                 canvas.drawImage(picture, c.source, c.target, c.opacity, c.matrix);
-            }
-            qp.end();
-        };
-        const int64_t oneDrawSleeps = pooledSleepsDuring([&] { draw(false); });
-        const QImage oneDraw = out;
-        const int64_t layeredSleeps = pooledSleepsDuring([&] { draw(true); });
-        QImage blank(out.size(), out.format());
-        blank.setDevicePixelRatio(c.dpr);
-        blank.fill(0xFF336699);
-        EXPECT_NE(oneDraw, blank); // something was drawn
+            });
+        EXPECT_TRUE(pictures.drewSomething);
         if (!c.layered) {
-            EXPECT_EQ(out, oneDraw);
+            EXPECT_EQ(pictures.layered, pictures.oneDraw);
             continue;
         }
-        EXPECT_LE(worstChannelDifference(out, oneDraw), 3);
-        EXPECT_GT(oneDrawSleeps, 0);
-        EXPECT_EQ(layeredSleeps, 0);
+        EXPECT_LE(worstChannelDifference(pictures.layered, pictures.oneDraw), 3);
+        EXPECT_GT(pictures.oneDrawSleeps, 0);
+        EXPECT_EQ(pictures.layeredSleeps, 0);
     }
 }
 
