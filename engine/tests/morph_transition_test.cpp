@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -133,6 +134,28 @@ struct MorphStage {
     pellavo::render::FrameClock frames;
     SlideStage stage;
 };
+
+// Paints s1 still on image, runs the prefetch pass (which plans the morph into s2
+// and draws its bases), enters s2 with a morph of 1000 ms, paints the run's first
+// frame at 500 ms and moves the clock 16 ms on. Answers what paints the stage on
+// image.
+std::function<void()> intoMorph(MorphStage& shown, QImage& image)
+{
+    const auto paintStage = [&shown, &image] {
+        QPainter painter(&image);
+        shown.stage.paintStage(painter, QSizeF(image.size()), 1.0);
+    };
+    paintStage();
+    shown.frames.runFrame();
+    StageFrame entering;
+    entering.slideId = QStringLiteral("s2");
+    entering.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+    shown.stage.setFrame(entering);
+    shown.clock.advance(500ms);
+    paintStage();
+    shown.clock.advance(16ms);
+    return paintStage;
+}
 
 struct MorphTransitionTest : ::testing::Test {
     Drawing drawing;
@@ -471,19 +494,7 @@ TEST_F(MorphTransitionTest, AGradientBallTravelsOnThePaintingThreadAlone)
                                          {{"s2", transition("morph", std::nullopt, 1000)}});
     MorphStage shown(deck, drawing);
     QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
-    const auto paintStage = [&] {
-        QPainter painter(&image);
-        shown.stage.paintStage(painter, QSizeF(960, 540), 1.0);
-    };
-    paintStage();
-    shown.frames.runFrame(); // plans the morph and draws its bases
-    StageFrame entering;
-    entering.slideId = QStringLiteral("s2");
-    entering.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
-    shown.stage.setFrame(entering);
-    shown.clock.advance(500ms);
-    paintStage(); // the first frame of the run
-    shown.clock.advance(16ms);
+    const std::function<void()> paintStage = intoMorph(shown, image);
     EXPECT_EQ(pooled_threads::pooledSleepsDuring(paintStage), 0);
     // At 516 ms (0.547 eased) the ball's centre has left 210 for 483.
     const QRgb centre = image.pixel(483, 270);
@@ -524,19 +535,7 @@ TEST_F(MorphTransitionTest, TurnedMaskedAndTiledPicturesTravelOnThePaintingThrea
                    {{"s2", transition("morph", std::nullopt, 1000)}});
     MorphStage shown(deck, pictured);
     QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
-    const auto paintStage = [&] {
-        QPainter painter(&image);
-        shown.stage.paintStage(painter, QSizeF(960, 540), 1.0);
-    };
-    paintStage();
-    shown.frames.runFrame(); // plans the morph and draws its bases
-    StageFrame entering;
-    entering.slideId = QStringLiteral("s2");
-    entering.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
-    shown.stage.setFrame(entering);
-    shown.clock.advance(500ms);
-    paintStage(); // the first frame of the run
-    shown.clock.advance(16ms);
+    const std::function<void()> paintStage = intoMorph(shown, image);
     EXPECT_EQ(pooled_threads::pooledSleepsDuring(paintStage), 0);
     EXPECT_EQ(shown.morph().fallbacks(), 0);
     // Both pictures show, not the grey of a picture that cannot be drawn.
