@@ -4,6 +4,7 @@
 #include "engine/stage/stage_clock.h"
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
+#include "model/objects/image_object.h"
 #include "model/playback/stage_object_state.h"
 #include "model/resolve/resolved_object.h"
 #include "model/text/text_body.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -132,6 +134,28 @@ struct MorphStage {
     pellavo::render::FrameClock frames;
     SlideStage stage;
 };
+
+// Paints s1 still on image, runs the prefetch pass (which plans the morph into s2
+// and draws its bases), enters s2 with a morph of 1000 ms, paints the run's first
+// frame at 500 ms and moves the clock 16 ms on. Answers what paints the stage on
+// image.
+std::function<void()> intoMorph(MorphStage& shown, QImage& image)
+{
+    const auto paintStage = [&shown, &image] {
+        QPainter painter(&image);
+        shown.stage.paintStage(painter, QSizeF(image.size()), 1.0);
+    };
+    paintStage();
+    shown.frames.runFrame();
+    StageFrame entering;
+    entering.slideId = QStringLiteral("s2");
+    entering.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+    shown.stage.setFrame(entering);
+    shown.clock.advance(500ms);
+    paintStage();
+    shown.clock.advance(16ms);
+    return paintStage;
+}
 
 struct MorphTransitionTest : ::testing::Test {
     Drawing drawing;
@@ -470,19 +494,7 @@ TEST_F(MorphTransitionTest, AGradientBallTravelsOnThePaintingThreadAlone)
                                          {{"s2", transition("morph", std::nullopt, 1000)}});
     MorphStage shown(deck, drawing);
     QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
-    const auto paintStage = [&] {
-        QPainter painter(&image);
-        shown.stage.paintStage(painter, QSizeF(960, 540), 1.0);
-    };
-    paintStage();
-    shown.frames.runFrame(); // plans the morph and draws its bases
-    StageFrame entering;
-    entering.slideId = QStringLiteral("s2");
-    entering.transition = StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
-    shown.stage.setFrame(entering);
-    shown.clock.advance(500ms);
-    paintStage(); // the first frame of the run
-    shown.clock.advance(16ms);
+    const std::function<void()> paintStage = intoMorph(shown, image);
     EXPECT_EQ(pooled_threads::pooledSleepsDuring(paintStage), 0);
     // At 516 ms (0.547 eased) the ball's centre has left 210 for 483.
     const QRgb centre = image.pixel(483, 270);
@@ -492,6 +504,54 @@ TEST_F(MorphTransitionTest, AGradientBallTravelsOnThePaintingThreadAlone)
     EXPECT_EQ(shown.morph().fallbacks(), 0);
 
     const StageScene scene = sceneOf(deck, "s1", "s2", 0.516);
+    EXPECT_GT(pooled_threads::pooledSleepsDuring([&] { EXPECT_TRUE(paint(shown.morph(), scene)); }), 0);
+}
+
+// A picture turned inside an oval mask and a shape tiled with a picture travel on
+// the painting thread alone, with their pictures' own colours: the stage's morph
+// frame hands nothing to the raster engine's threads, which the same frame painted
+// on a plain canvas does, and waits for.
+TEST_F(MorphTransitionTest, TurnedMaskedAndTiledPicturesTravelOnThePaintingThreadAlone)
+{
+    QImage photo(64, 48, QImage::Format_RGB32); // magenta above, cyan below
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, y < 24 ? 0xFFFF00FF : 0xFF00FFFF);
+    Drawing pictured([photo](const QString&, double, double) { return render::ResolvedPicture(photo); });
+    const auto picture = [](const QString& id, double x, const QString& parent) {
+        const EmuFrame frame{int64_t(x * 12700), 60 * 12700, 280 * 12700, 220 * 12700, 20};
+        return makeRef<ImageObject>(id, builder_deck::based(parent, frame), QStringLiteral("i1"), ImageCrop::whole(),
+                                    PresetGeometry::make(QStringLiteral("ellipse")));
+    };
+    const auto tiled = [](const QString& id, double x, const QString& parent) {
+        const EmuFrame frame{int64_t(x * 12700), 320 * 12700, 300 * 12700, 180 * 12700};
+        return builder_deck::shapeOf(id, builder_deck::Look{PictureFill::make("i1", PictureFillMode::tile)}, nullptr,
+                                     QStringLiteral("roundRect"), frame, parent);
+    };
+    const Presentation deck =
+        slidesWith({{"s1", {"a", "c"}}, {"s2", {"b", "d"}}},
+                   {model::testing::real::media("i1"), picture("a", 40, "s1"), keyed(picture("b", 600, "s2"), "a"),
+                    tiled("c", 60, "s1"), keyed(tiled("d", 560, "s2"), "c")},
+                   {{"s2", transition("morph", std::nullopt, 1000)}});
+    MorphStage shown(deck, pictured);
+    QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+    const std::function<void()> paintStage = intoMorph(shown, image);
+    EXPECT_EQ(pooled_threads::pooledSleepsDuring(paintStage), 0);
+    EXPECT_EQ(shown.morph().fallbacks(), 0);
+    // Both pictures show, not the grey of a picture that cannot be drawn.
+    int magenta = 0;
+    int cyan = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            magenta += image.pixel(x, y) == 0xFFFF00FFu;
+            cyan += image.pixel(x, y) == 0xFF00FFFFu;
+        }
+    EXPECT_GT(magenta, 20000);
+    EXPECT_GT(cyan, 20000);
+
+    StageScene scene = sceneOf(deck, "s1", "s2", 0.516);
+    scene.renderer = &pictured.renderer;
+    scene.pictures = &pictured.pictures;
     EXPECT_GT(pooled_threads::pooledSleepsDuring([&] { EXPECT_TRUE(paint(shown.morph(), scene)); }), 0);
 }
 

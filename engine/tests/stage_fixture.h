@@ -24,9 +24,13 @@ inline void ensureApp()
     pellavo::engine::testing::ensureTestApp();
 }
 
-// A renderer and pictures over the built-in faces.
+// A renderer and pictures over the built-in faces; the pictures' assets come from
+// resolver, when given.
 struct Drawing {
-    Drawing() : layouter((ensureApp(), loadedRegistry())), renderer({}, layouter) {}
+    explicit Drawing(render::PictureResolver resolver = {})
+        : layouter((ensureApp(), loadedRegistry())), renderer({}, layouter), pictures(std::move(resolver))
+    {
+    }
 
     static render::FontRegistry& loadedRegistry()
     {

@@ -418,6 +418,16 @@ bool unstretched(const QPainter& p, const QRectF& source, const QRectF& target)
     return std::abs(device.width() - source.width()) < 1e-6 && std::abs(device.height() - source.height()) < 1e-6;
 }
 
+// Whether rect (current units) starts on a whole device pixel. An image drawn one to
+// one off whole pixels is sampled between them: its rows are three runs each (the
+// partly covered pixels at either edge and those between), as a stretched image's.
+bool onWholePixels(const QPainter& p, const QRectF& rect)
+{
+    const double dpr = deviceArea(p).second;
+    const QPointF corner = (p.worldTransform() * QTransform::fromScale(dpr, dpr)).map(rect.topLeft());
+    return std::abs(corner.x() - std::round(corner.x())) < 1e-6 && std::abs(corner.y() - std::round(corner.y())) < 1e-6;
+}
+
 // What a draw of rect (current units) may touch, in device pixels, with a pixel of
 // margin for anti-aliasing.
 QRectF deviceCover(const QPainter& p, const QRectF& rect)
@@ -433,7 +443,8 @@ template <class Draw>
 void inRowBandsUnstretched(QPainter& p, const QRectF& source, const QRectF& target, bool stretchedBands, Draw&& draw)
 {
     if (unstretched(p, source, target))
-        inRowBands(p, deviceCover(p, target), draw);
+        inRowBands(p, deviceCover(p, target), draw,
+                   stretchedBands && !onWholePixels(p, target) ? Canvas::kStretchedBandRows : Canvas::kBandRows);
     else if (stretchedBands)
         inRowBands(p, deviceCover(p, target), draw, Canvas::kStretchedBandRows);
     else
@@ -454,28 +465,26 @@ bool fillStaysOnCallingThread(const QPainter& p, const QBrush& brush)
         && (brush.transform() * p.deviceTransform()).type() <= QTransform::TxScale;
 }
 
-// Fills path with brush through a layer over the pixels it can touch (see
-// Canvas::setLayeredFills); false when the fill is better left to one draw. clips,
-// when known, are the painter's clips: the layer takes them, and is composited
-// unclipped, as a clip of many runs a row would hand the composite over.
-template <class Clips>
-bool fillThroughLayer(QPainter& p, const QPainterPath& path, const QBrush& brush, const Clips* clips)
+// Paints through a layer over the pixels a draw of bounds (current units) can touch
+// (see Canvas::setLayeredFills): cover draws the draw's shape in opaque white, which
+// the engine copies in on the calling thread however many runs it has, so that each
+// pixel's alpha is its coverage; lay paints the brush or picture over it in source-in
+// one band of layer rows at a time (a run a row), given the transform from current
+// units to the layer, and the layer is composited in bands. clips, when known, are
+// the painter's clips: the layer takes them, and is composited unclipped, as a clip
+// of many runs a row would hand the composite over. False, with nothing drawn, when
+// the layer would have no more than directRows rows or cannot be made.
+template <class Clips, class Cover, class Lay>
+bool paintThroughLayer(QPainter& p, const QRectF& bounds, const Clips* clips, int directRows, Cover&& cover,
+                       Lay&& lay)
 {
-    const Qt::BrushStyle style = brush.style();
-    const bool gradient = style == Qt::LinearGradientPattern || style == Qt::RadialGradientPattern
-        || style == Qt::ConicalGradientPattern;
-    if (!(gradient || style == Qt::SolidPattern) || !(p.opacity() > 0)
-        || p.compositionMode() != QPainter::CompositionMode_SourceOver || fillStaysOnCallingThread(p, brush))
-        return false;
-    if (gradient && brush.gradient()->coordinateMode() != QGradient::LogicalMode)
-        return false; // its space is the fill's own bounds, not the layer's
     const auto [deviceRect, dpr] = deviceArea(p);
     const QTransform toDevice = p.worldTransform() * QTransform::fromScale(dpr, dpr);
-    QRectF covered = toDevice.mapRect(path.controlPointRect()).adjusted(-1, -1, 1, 1); // anti-aliased edges
+    QRectF covered = toDevice.mapRect(bounds).adjusted(-1, -1, 1, 1); // anti-aliased edges
     if (p.hasClipping())
         covered = covered.intersected(toDevice.mapRect(p.clipBoundingRect()).adjusted(-1, -1, 1, 1));
     const QRect pixels = covered.toAlignedRect().intersected(deviceRect);
-    if (pixels.height() <= Canvas::kDirectFillRows)
+    if (pixels.height() <= directRows)
         return false;
     QImage layer = newPixelImage(pixels.width(), pixels.height(), QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull())
@@ -495,16 +504,11 @@ bool fillThroughLayer(QPainter& p, const QPainterPath& path, const QBrush& brush
                     q.setClipPath(step->path, Qt::IntersectClip);
             }
         q.setTransform(toLayer);
-        // Opaque white, which the engine copies in: the coverage of every pixel as
-        // its alpha.
-        q.fillPath(path, QColor(255, 255, 255));
+        cover(q);
         q.setClipping(false);
-        q.resetTransform();
         q.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        QBrush laid(brush);
-        laid.setTransform(brush.transform() * toLayer);
         for (int y = 0; y < layer.height(); y += Canvas::kBandRows)
-            q.fillRect(QRect(0, y, layer.width(), std::min(Canvas::kBandRows, layer.height() - y)), laid);
+            lay(q, toLayer, QRect(0, y, layer.width(), std::min(Canvas::kBandRows, layer.height() - y)));
     }
     p.save();
     if (clips)
@@ -513,6 +517,152 @@ bool fillThroughLayer(QPainter& p, const QPainterPath& path, const QBrush& brush
     inRowBands(p, QRectF(pixels), [&] { p.drawImage(QPointF(pixels.topLeft()), layer); });
     p.restore();
     return true;
+}
+
+// Fills path with brush through a layer (paintThroughLayer); false when the fill is
+// better left to one draw.
+template <class Clips>
+bool fillThroughLayer(QPainter& p, const QPainterPath& path, const QBrush& brush, const Clips* clips)
+{
+    const Qt::BrushStyle style = brush.style();
+    const bool gradient = style == Qt::LinearGradientPattern || style == Qt::RadialGradientPattern
+        || style == Qt::ConicalGradientPattern;
+    if (!(gradient || style == Qt::SolidPattern || style == Qt::TexturePattern) || !(p.opacity() > 0)
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver || fillStaysOnCallingThread(p, brush))
+        return false;
+    if (gradient && brush.gradient()->coordinateMode() != QGradient::LogicalMode)
+        return false; // its space is the fill's own bounds, not the layer's
+    return paintThroughLayer(
+        p, path.controlPointRect(), clips, Canvas::kDirectFillRows,
+        [&](QPainter& q) { q.fillPath(path, QColor(255, 255, 255)); },
+        [&](QPainter& q, const QTransform& toLayer, const QRect& band) {
+            QBrush laid(brush);
+            laid.setTransform(brush.transform() * toLayer);
+            q.resetTransform();
+            q.fillRect(band, laid);
+        });
+}
+
+// A picture drawn through a layer is laid without anti-aliasing over a rectangle a
+// little larger than its own, so that every pixel its edges touch takes the
+// picture's sampled colour (the coverage is the layer's): the pixels used, with
+// their edge pixels repeated around them, as the engine holds a picture's edge
+// beyond it. The last few such pictures made on this thread are kept, as a show
+// draws the same pictures at every frame.
+class PaddedPictures {
+public:
+    static constexpr qsizetype kKeptBytes = qsizetype(32) << 20;
+
+    // keep false: a picture made for one draw, not kept.
+    QImage padded(const QImage& image, const QRect& used, int pad, bool keep)
+    {
+        if (!keep)
+            return paddedCopy(image, used, pad);
+        const qint64 key = image.cacheKey();
+        for (size_t i = 0; i < m_kept.size(); ++i)
+            if (m_kept[i].key == key && m_kept[i].used == used && m_kept[i].pad == pad) {
+                std::rotate(m_kept.begin(), m_kept.begin() + qsizetype(i), m_kept.begin() + qsizetype(i) + 1);
+                return m_kept.front().image;
+            }
+        QImage made = paddedCopy(image, used, pad);
+        if (made.isNull())
+            return made;
+        m_kept.insert(m_kept.begin(), Kept{key, used, pad, std::move(made)});
+        qsizetype bytes = 0;
+        for (size_t i = 0; i < m_kept.size(); ++i) {
+            bytes += m_kept[i].image.sizeInBytes();
+            if (i > 0 && bytes > kKeptBytes) {
+                m_kept.resize(i);
+                break;
+            }
+        }
+        return m_kept.front().image;
+    }
+
+private:
+    static QImage paddedCopy(const QImage& image, const QRect& used, int pad)
+    {
+        const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
+            ? image
+            : image.copy(used).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QPoint from = image.format() == QImage::Format_ARGB32_Premultiplied ? used.topLeft() : QPoint(0, 0);
+        QImage out(used.width() + 2 * pad, used.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull())
+            return out;
+        for (int y = 0; y < out.height(); ++y) {
+            const int sourceRow = std::clamp(y - pad, 0, used.height() - 1) + from.y();
+            const auto* in = reinterpret_cast<const QRgb*>(pixels.constScanLine(sourceRow)) + from.x();
+            auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            std::fill(row, row + pad, in[0]);
+            std::memcpy(row + pad, in, size_t(used.width()) * sizeof(QRgb));
+            std::fill(row + pad + used.width(), row + out.width(), in[used.width() - 1]);
+        }
+        return out;
+    }
+
+    struct Kept {
+        qint64 key;
+        QRect used;
+        int pad;
+        QImage image;
+    };
+    std::vector<Kept> m_kept; // the most recently used first
+};
+
+// Draws source of image over target through a layer (paintThroughLayer) when one
+// draw would be handed to the engine's workers: a turned or sheared picture, whose
+// anti-aliased edges cut each row in several runs, or one under a clip that is not
+// a plain rectangle (a picture's mask, a shape's outline). False, with nothing
+// drawn, otherwise, and when clips are unknown or the source reaches beyond the
+// picture. keep: image is drawn again in later frames (its padded pixels are kept).
+template <class Clips>
+bool imageThroughLayer(QPainter& p, const QImage& image, const QRectF& source, const QRectF& target,
+                       const Clips& clips, bool keep)
+{
+    constexpr int kMostPad = 64;
+    if (!(p.opacity() > 0) || p.compositionMode() != QPainter::CompositionMode_SourceOver || target.isEmpty()
+        || source.isEmpty() || !QRectF(image.rect()).contains(source))
+        return false;
+    const double dpr = deviceArea(p).second;
+    const QTransform toDevice = p.worldTransform() * QTransform::fromScale(dpr, dpr);
+    const bool turned = toDevice.type() > QTransform::TxScale;
+    const bool shapedClip = std::any_of(clips.begin(), clips.end(), [](const auto* step) {
+        return !step->rect || step->toDevice.type() > QTransform::TxScale;
+    });
+    if (toDevice.type() == QTransform::TxProject || !(turned || (shapedClip && p.hasClipping())))
+        return false;
+    const double sx = target.width() / source.width();
+    const double sy = target.height() / source.height();
+    // Picture pixels a device pixel spans at most: the margin laid beyond the
+    // picture's edges is two of those and one more, a device pixel and more.
+    bool invertible = false;
+    const QTransform back = (QTransform::fromScale(sx, sy) * toDevice).inverted(&invertible);
+    const double reach = std::hypot(back.m11(), back.m12()) + std::hypot(back.m21(), back.m22());
+    if (!invertible || !std::isfinite(reach) || 2 * std::ceil(reach) + 2 > kMostPad)
+        return false;
+    const int margin = 2 * int(std::ceil(reach)) + 1;
+    const int pad = margin + 1;
+    // The engine samples the used pixels' rectangle and holds its edges beyond it.
+    const QRect used = source.toAlignedRect();
+    thread_local PaddedPictures kept;
+    const QImage padded = kept.padded(image, used, pad, keep);
+    if (padded.isNull())
+        return false;
+    const QRectF from = source.translated(pad - used.x(), pad - used.y()).adjusted(-margin, -margin, margin, margin);
+    const QRectF onto = target.adjusted(-margin * sx, -margin * sy, margin * sx, margin * sy);
+    return paintThroughLayer(
+        p, target, &clips, Canvas::kStretchedBandRows,
+        [&](QPainter& q) { q.fillRect(target, QColor(255, 255, 255)); },
+        [&](QPainter& q, const QTransform& toLayer, const QRect& band) {
+            const bool antialiased = q.testRenderHint(QPainter::Antialiasing);
+            q.resetTransform();
+            q.setClipRect(band);
+            q.setTransform(toLayer);
+            q.setRenderHint(QPainter::Antialiasing, false);
+            q.drawImage(onto, padded, from);
+            q.setRenderHint(QPainter::Antialiasing, antialiased);
+            q.setClipping(false);
+        });
 }
 
 } // namespace
@@ -575,11 +725,39 @@ void gaussianBlur(QImage& image, double sigma)
     scratchRows.release();
 }
 
+namespace {
+
+// image in format, converted a few rows at a time: the engine converts a large image
+// on its worker threads and waits for them. The same pixels either way.
+QImage convertedInBands(const QImage& image, QImage::Format format)
+{
+    constexpr qsizetype kPixelsAtOnce = qsizetype(1) << 15;
+    if (image.isNull() || image.format() == format || qsizetype(image.width()) * image.height() <= kPixelsAtOnce)
+        return image.convertToFormat(format);
+    QImage out(image.size(), format);
+    if (out.isNull())
+        return out;
+    const int rows = int(std::max<qsizetype>(1, kPixelsAtOnce / image.width()));
+    const size_t rowBytes = size_t(out.bytesPerLine());
+    for (int y = 0; y < image.height(); y += rows) {
+        const int n = std::min(rows, image.height() - y);
+        QImage band(image.constScanLine(y), image.width(), n, image.bytesPerLine(), image.format());
+        band.setColorTable(image.colorTable());
+        const QImage converted = band.convertToFormat(format);
+        for (int r = 0; r < n; ++r)
+            std::memcpy(out.scanLine(y + r), converted.constScanLine(r),
+                        std::min(rowBytes, size_t(converted.bytesPerLine())));
+    }
+    return out;
+}
+
+} // namespace
+
 QImage colorMatrixApplied(const QImage& image, const std::vector<double>& m)
 {
-    QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    QImage straight = convertedInBands(image, QImage::Format_ARGB32);
     if (m.size() != 20 || straight.isNull())
-        return straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return convertedInBands(straight, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < straight.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(straight.scanLine(y));
         for (int x = 0; x < straight.width(); ++x) {
@@ -594,7 +772,7 @@ QImage colorMatrixApplied(const QImage& image, const std::vector<double>& m)
             row[x] = qRgba(out[0], out[1], out[2], out[3]);
         }
     }
-    return straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return convertedInBands(straight, QImage::Format_ARGB32_Premultiplied);
 }
 
 void CanvasPicture::playback(Canvas& canvas) const
@@ -910,14 +1088,18 @@ void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& 
     QPainter& p = top();
     const double before = p.opacity();
     p.setOpacity(before * std::min(opacity, 1.0));
+    const auto draw = [&](const QImage& drawn, const QRectF& from, bool keep) {
+        std::vector<const ClipStep*> clips;
+        if (m_layeredFills && clipsOfTop(clips) && imageThroughLayer(p, drawn, from, target, clips, keep))
+            return;
+        inRowBandsUnstretched(p, from, target, m_stretchedBands, [&] { p.drawImage(target, drawn, from); });
+    };
     if (matrix) {
         // Filter only the pixels that show, one pixel of margin kept for smoothing.
         const QRect used = source.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(image.rect());
-        const QImage filtered = colorMatrixApplied(image.copy(used), *matrix);
-        const QRectF shifted = source.translated(-used.topLeft());
-        inRowBandsUnstretched(p, source, target, m_stretchedBands, [&] { p.drawImage(target, filtered, shifted); });
+        draw(colorMatrixApplied(image.copy(used), *matrix), source.translated(-used.topLeft()), false);
     } else {
-        inRowBandsUnstretched(p, source, target, m_stretchedBands, [&] { p.drawImage(target, image, source); });
+        draw(image, source, true);
     }
     p.setOpacity(before);
 }

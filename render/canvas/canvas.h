@@ -86,21 +86,26 @@ public:
     // core on a busy machine costs the frame. The engine's sampling runs are cut
     // where the bands are, so a few pixels may differ from one draw's by a unit of
     // a channel: what must match another picture of the same slide (an export, a
-    // thumbnail) keeps the default, one draw. Turned or sheared images are drawn
-    // in one call either way. Off by default.
+    // thumbnail) keeps the default, one draw. Images drawn one to one but off whole
+    // device pixels, whose rows the engine samples in as many runs as a stretched
+    // image's, are drawn in bands of kStretchedBandRows rows too. Turned or sheared
+    // images are drawn in one call either way. Off by default.
     void setStretchedBands(bool on) { m_stretchedBands = on; }
 
-    // Whether paths filled with a gradient or a translucent colour are filled on the
-    // calling thread too. The raster engine hands a fill of more than some 96 runs of
-    // pixels to its worker threads and waits for them (all but an opaque colour, which
-    // it copies in, and a linear gradient down the rows), and a shape of a few dozen
-    // rows is that many runs. Such a fill is made instead in a layer over its pixels:
-    // the path filled there in opaque white, the brush laid over it in bands of rows
-    // (one run each) keeping the path's coverage, and the layer composited in bands.
-    // Its pixels may differ from one fill's by a unit or two of a channel, so this
-    // too is for frames painted against a clock. Pictures tiled into a path, whose
-    // sampling the bands would move, and fills of few rows are filled as always. Off
-    // by default.
+    // Whether paths filled with a gradient, a translucent colour or a tiled picture,
+    // and pictures drawn turned or under a clip that is not a plain rectangle (a mask,
+    // a shape's outline), are painted on the calling thread too. The raster engine
+    // hands a fill of more than some 96 runs of pixels to its worker threads and waits
+    // for them (all but an opaque colour, which it copies in, and a linear gradient
+    // down the rows), and a shape of a few dozen rows is that many runs, as is a
+    // picture whose rows its anti-aliased edges or its clip cut in pieces. Such a
+    // fill or picture is made instead in a layer over its pixels: the shape (the path,
+    // or the picture's rectangle) filled there in opaque white under the clip, the
+    // brush or the picture laid over it in bands of rows (one run each) keeping that
+    // coverage, and the layer composited in bands. Its pixels may differ from one
+    // draw's by a few units of a channel, so this too is for frames painted against a
+    // clock. Fills of few rows, and pictures drawn from beyond their own pixels, are
+    // drawn as always. Off by default.
     void setLayeredFills(bool on) { m_layeredFills = on; }
     // Rows of a fill kept in one draw whatever its brush.
     static constexpr int kDirectFillRows = 31;

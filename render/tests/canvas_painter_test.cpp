@@ -937,10 +937,11 @@ TEST(CanvasBands, StretchedImagesKeepThePixelsOfOneDraw)
     }
 }
 
-// Asked for stretched bands, the canvas draws stretched and shrunk images on the
-// calling thread alone, the same image drawn in one call hands work to the engine's
-// threads, and the bands' pixels stay within a unit of a channel of one draw's in a
-// few pixels. Turned images are still drawn in one call.
+// Asked for stretched bands, the canvas draws stretched and shrunk images, and
+// images drawn one to one off whole pixels, on the calling thread alone, the same
+// image drawn in one call hands work to the engine's threads, and the bands' pixels
+// stay within a unit of a channel of one draw's in a few pixels. Turned images are
+// still drawn in one call.
 TEST(CanvasBands, StretchedBandsKeepStretchedDrawsOnTheCallingThread)
 {
     gui_app::ensureGuiApp();
@@ -962,6 +963,10 @@ TEST(CanvasBands, StretchedBandsKeepStretchedDrawsOnTheCallingThread)
          QRectF(20.5, 30.25, 700, 1000), 0.8, false},
         {"a double density device", 2, QTransform::fromTranslate(1.25, 3.5).scale(1.1, 1.1), QRectF(0, 0, 400, 500),
          {}, 1, false},
+        {"one to one off whole pixels on a double density device", 2, QTransform::fromTranslate(0.3, 0.01),
+         QRectF(0, 0, 400, 500), QRectF(-0.0016, -0.0008, 500, 600), 1, false},
+        {"one to one off whole pixels, faded, on a double density device", 2, QTransform::fromTranslate(120.2, 0.5),
+         QRectF(0, 0, 400, 500), {}, 0.6, false},
         {"turned", 1, QTransform::fromTranslate(400, 0).rotate(11), QRectF(0, 0, 700, 900), {}, 1, true},
     };
     const QImage source = noise(800, 1000, QImage::Format_ARGB32_Premultiplied);
@@ -1029,12 +1034,68 @@ int worstChannelDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
+// How a drawing comes out with layered fills off and on: over a 0xFF336699 device
+// of size at dpr, the painter clipped by clip before the canvas takes it when
+// clippedBefore, else through the canvas after world is set, under a faded layer
+// when inLayer. The images, the raster workers' sleeps during each, and whether
+// the one drawn without layers differs from the bare device.
+struct LayeredDraws {
+    QImage oneDraw;
+    QImage layered;
+    int64_t oneDrawSleeps = 0;
+    int64_t layeredSleeps = 0;
+    bool drewSomething = false;
+};
+
+struct LayeredSetup {
+    QSize size;
+    double dpr = 1;
+    QTransform world;
+    std::optional<QPainterPath> clip;
+    bool inLayer = false;
+    bool clippedBefore = false;
+};
+
+LayeredDraws drawnBothWays(const LayeredSetup& setup, const std::function<void(Canvas&)>& draw)
+{
+    QImage out(int(setup.size.width() * setup.dpr), int(setup.size.height() * setup.dpr),
+               QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(setup.dpr);
+    const auto drawn = [&](bool layered) {
+        out.fill(0xFF336699);
+        QPainter qp(&out);
+        if (setup.clippedBefore)
+            qp.setClipPath(*setup.clip);
+        {
+            Canvas canvas(qp);
+            canvas.setLayeredFills(layered);
+            if (setup.inLayer)
+                canvas.saveLayer(LayerPaint{200});
+            qp.setTransform(setup.world);
+            if (setup.clip && !setup.clippedBefore)
+                canvas.clipPath(*setup.clip);
+            draw(canvas);
+        }
+        qp.end();
+    };
+    LayeredDraws result;
+    result.oneDrawSleeps = pooledSleepsDuring([&] { drawn(false); });
+    result.oneDraw = out;
+    result.layeredSleeps = pooledSleepsDuring([&] { drawn(true); });
+    result.layered = out;
+    QImage blank(out.size(), out.format());
+    blank.setDevicePixelRatio(setup.dpr);
+    blank.fill(0xFF336699);
+    result.drewSomething = result.oneDraw != blank;
+    return result;
+}
+
 // Asked for layered fills, the canvas fills shapes with gradients and translucent
 // colours on the calling thread alone, where one fill of the same shape hands work to
 // the raster engine's threads, and its pixels stay within two units of a channel of
-// that fill's, whatever the transform, density, opacity and clip. The fills the
-// engine keeps on the calling thread anyway, tiled pictures, gradients laid over the
-// shape's own bounds and shapes of few rows are one fill, to the very pixels.
+// that fill's, whatever the transform, density, opacity and clip; tiled pictures
+// too. The fills the engine keeps on the calling thread anyway, gradients laid over
+// the shape's own bounds and shapes of few rows are one fill, to the very pixels.
 TEST(CanvasBands, LayeredFillsKeepGradientShapesOnTheCallingThread)
 {
     gui_app::ensureGuiApp();
@@ -1105,46 +1166,118 @@ TEST(CanvasBands, LayeredFillsKeepGradientShapesOnTheCallingThread)
         {"an opaque colour", star, QBrush(QColor(30, 30, 200)), QTransform(), 1, 1, {}, false},
         {"an opaque gradient down the rows", rounded, QBrush(down), QTransform::fromScale(1.1, 0.9), 1, 1, {}, false},
         {"a gradient over the shape's bounds", oval, QBrush(boxed), QTransform(), 1, 1, {}, false},
-        {"a tiled picture", star, tiled, QTransform(), 1, 1, {}, false},
+        {"a turned tiled picture inside an oval", star, tiled, QTransform::fromTranslate(30.5, 0.25), 1, 1,
+         oval, true},
+        {"a tiled picture faded", rounded, QBrush(noise(40, 24, QImage::Format_RGB32)), QTransform::fromScale(1.5, 1.5),
+         1, 0.7, {}, true},
         {"a shape of few rows", low, QBrush(radial), QTransform(), 1, 1, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage out(int(640 * c.dpr), int(480 * c.dpr), QImage::Format_ARGB32_Premultiplied);
-        out.setDevicePixelRatio(c.dpr);
-        const auto fill = [&](bool layered) {
-            out.fill(0xFF336699);
-            QPainter qp(&out);
-            if (c.clippedBefore)
-                qp.setClipPath(*c.clip);
-            {
-                Canvas canvas(qp);
-                canvas.setLayeredFills(layered);
-                if (c.inLayer)
-                    canvas.saveLayer(LayerPaint{200});
-                qp.setTransform(c.world);
-                if (c.clip && !c.clippedBefore)
-                    canvas.clipPath(*c.clip);
-                canvas.fillPath(c.path, c.brush, c.opacity);
-            }
-            qp.end();
-        };
-        const int64_t oneFillSleeps = pooledSleepsDuring([&] { fill(false); });
-        const QImage oneFill = out;
-        const int64_t layeredSleeps = pooledSleepsDuring([&] { fill(true); });
-        QImage blank(out.size(), out.format());
-        blank.setDevicePixelRatio(c.dpr);
-        blank.fill(0xFF336699);
-        EXPECT_NE(oneFill, blank); // something was drawn
+        const LayeredDraws fills =
+            drawnBothWays(LayeredSetup{QSize(640, 480), c.dpr, c.world, c.clip, c.inLayer, c.clippedBefore},
+                          [&](Canvas& canvas) { canvas.fillPath(c.path, c.brush, c.opacity); });
+        EXPECT_TRUE(fills.drewSomething);
         if (!c.layered) {
-            EXPECT_EQ(out, oneFill);
+            EXPECT_EQ(fills.layered, fills.oneDraw);
             continue;
         }
-        EXPECT_LE(worstChannelDifference(out, oneFill), 2);
+        EXPECT_LE(worstChannelDifference(fills.layered, fills.oneDraw), 2);
         if (c.clippedBefore)
             continue; // a clip the canvas cannot describe clips the composite, which may be handed over
-        EXPECT_GT(oneFillSleeps, 0);
-        EXPECT_EQ(layeredSleeps, 0);
+        EXPECT_GT(fills.oneDrawSleeps, 0);
+        EXPECT_EQ(fills.layeredSleeps, 0);
+    }
+}
+
+// Asked for layered fills, the canvas draws pictures turned, sheared or under a
+// clip that is not a plain rectangle (a picture's mask, a shape's outline) on the
+// calling thread alone, where one draw of the same picture hands work to the raster
+// engine's threads, and its pixels stay within a few units of a channel of that
+// draw's: their edges too, where a tiled brush of the picture would have wrapped
+// round to its other side (the noise differs from edge to edge), whatever the
+// stretch, crop, density, opacity and colour matrix. Pictures the engine keeps on
+// the calling thread anyway, under a clip the canvas cannot describe, and drawn from
+// beyond their own pixels are one draw, to the very pixels.
+TEST(CanvasBands, LayeredFillsKeepMaskedAndTurnedPicturesOnTheCallingThread)
+{
+    gui_app::ensureGuiApp();
+    QPainterPath oval;
+    oval.addEllipse(QRectF(60.3, 40.7, 520, 620));
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(30.25, 50.5, 560, 520), 90, 90);
+    const std::vector<double> sepia = {0.39, 0.77, 0.19, 0, 0,   0.35, 0.69, 0.17, 0, 0,
+                                       0.27, 0.53, 0.13, 0, 0,   0,    0,    0,    1, 0};
+    struct Case {
+        const char* name;
+        QTransform world;
+        double dpr;
+        QRectF source; // of the 400 x 500 picture
+        QRectF target;
+        double opacity;
+        std::optional<QPainterPath> clipPath;
+        std::optional<QRectF> clipRect;
+        bool layered; // else one draw, to the very pixels
+        const std::vector<double>* matrix = nullptr;
+        bool inLayer = false;       // under a faded layer of the canvas
+        bool clippedBefore = false; // the painter was clipped before the canvas took it
+    };
+    const std::vector<Case> cases = {
+        {"turned", QTransform::fromTranslate(260, 10).rotate(20), 1, QRectF(0, 0, 400, 500),
+         QRectF(0, 0, 380.5, 470.25), 1, {}, {}, true},
+        {"turned and faded, cropped", QTransform::fromTranslate(200.5, 30.25).rotate(-33), 1,
+         QRectF(40.5, 30.25, 300, 420.5), QRectF(0, 200, 330, 410), 0.7, {}, {}, true},
+        {"sheared", QTransform(1, 0.2, 0.35, 1, 20, 10), 1, QRectF(0, 0, 400, 500), QRectF(0, 0, 400, 500), 1, {},
+         {}, true},
+        {"shrunk a lot and turned", QTransform::fromTranslate(300, 100).rotate(45), 1, QRectF(0, 0, 400, 500),
+         QRectF(0, 0, 40, 50), 1, {}, {}, true},
+        {"inside an oval", QTransform::fromTranslate(0.5, 0.25), 1, QRectF(0, 0, 400, 500),
+         QRectF(10.5, 20.25, 600.3, 650.7), 1, oval, {}, true},
+        {"inside a rounded outline, faded, on a fractional density device", QTransform::fromScale(0.9, 0.9), 1.25,
+         QRectF(0, 0, 400, 500), QRectF(20, 40, 580, 560), 0.6, rounded, {}, true},
+        {"turned inside an oval on a double density device", QTransform::fromTranslate(320, 0).rotate(12), 2,
+         QRectF(0, 0, 400, 500), QRectF(0, 0, 300, 360), 1, oval, {}, true},
+        {"under a turned rectangle", QTransform::fromTranslate(100, 40).rotate(8), 1, QRectF(0, 0, 400, 500),
+         QRectF(0, 0, 420, 540), 1, {}, QRectF(30.5, 20.5, 300, 400), true},
+        {"through a colour matrix inside an oval", QTransform(), 1, QRectF(20, 10, 360, 480),
+         QRectF(0, 0, 640, 700), 1, oval, {}, true, &sepia},
+        {"inside an oval in a faded layer", QTransform::fromTranslate(20.5, 10.25), 1, QRectF(0, 0, 400, 500),
+         QRectF(0, 0, 600, 640), 1, oval, {}, true, nullptr, true},
+        {"stretched under a rectangle", QTransform::fromTranslate(3.5, 2.25), 1, QRectF(0, 0, 400, 500),
+         QRectF(0, 0, 610, 655), 1, {}, QRectF(10, 10, 500, 600), false},
+        {"inside a clip the canvas was given", QTransform::fromTranslate(0, 30).rotate(5), 1, QRectF(0, 0, 400, 500),
+         QRectF(0, 0, 500, 600), 1, oval, {}, false, nullptr, false, true},
+        {"drawn from beyond the picture", QTransform::fromTranslate(300, 0).rotate(25), 1, QRectF(-40, -50, 480, 600),
+         QRectF(0, 0, 400, 500), 1, {}, {}, false},
+    };
+    // Ripples steep enough that a pixel's sampling a fraction of a pixel off shows,
+    // smooth enough that the engine's rounding of its sampling positions does not,
+    // translucent, and with a blue that runs from none at the left edge to full at
+    // the right one.
+    QImage picture(400, 500, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y,
+                             qRgba(int(127.5 + 127 * std::sin(2 * std::numbers::pi * x / 23)),
+                                   int(127.5 + 127 * std::sin(2 * std::numbers::pi * y / 29)), x * 255 / 399,
+                                   int(175 + 80 * std::sin(2 * std::numbers::pi * (x + y) / 41))));
+    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LayeredDraws pictures = drawnBothWays(
+            LayeredSetup{QSize(660, 720), c.dpr, c.world, c.clipPath, c.inLayer, c.clippedBefore}, [&](Canvas& canvas) {
+                if (c.clipRect)
+                    canvas.clipRect(*c.clipRect);
+                canvas.drawImage(picture, c.source, c.target, c.opacity, c.matrix);
+            });
+        EXPECT_TRUE(pictures.drewSomething);
+        if (!c.layered) {
+            EXPECT_EQ(pictures.layered, pictures.oneDraw);
+            continue;
+        }
+        EXPECT_LE(worstChannelDifference(pictures.layered, pictures.oneDraw), 3);
+        EXPECT_GT(pictures.oneDrawSleeps, 0);
+        EXPECT_EQ(pictures.layeredSleeps, 0);
     }
 }
 

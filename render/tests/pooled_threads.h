@@ -11,13 +11,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace pooled_threads {
 
-inline int64_t pooledThreadSleeps()
+// The sleeps so far of each of the pool's threads alive now, by thread id.
+inline std::map<QString, int64_t> pooledThreadSleepsByThread()
 {
-    int64_t total = 0;
+    std::map<QString, int64_t> sleeps;
     QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
@@ -28,20 +30,27 @@ inline int64_t pooledThreadSleeps()
             continue;
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+                sleeps[tid] = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
-    return total;
+    return sleeps;
 }
 
 // The sleeps of the pool's threads while draw runs, with time for them to fall
-// asleep before and after.
+// asleep before and after. Counted thread by thread: a thread the pool lets go
+// after it idled long enough takes its count with it, and one started meanwhile
+// counts from nothing.
 inline int64_t pooledSleepsDuring(const std::function<void()>& draw)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const int64_t before = pooledThreadSleeps();
+    const std::map<QString, int64_t> before = pooledThreadSleepsByThread();
     draw();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return pooledThreadSleeps() - before;
+    int64_t total = 0;
+    for (const auto& [tid, sleeps] : pooledThreadSleepsByThread()) {
+        const auto was = before.find(tid);
+        total += sleeps - (was == before.end() ? 0 : was->second);
+    }
+    return total;
 }
 
 } // namespace pooled_threads
