@@ -511,11 +511,11 @@ TEST(TextSections, ParagraphFieldsAreOfferedOnlyWhereTheParagraphsCanTakeThem)
         for (const char* key : {"paragraph-space-before", "paragraph-space-after"}) {
             auto* field = tab.find<UxNumberField>(*format, key);
             ASSERT_NE(field, nullptr) << key;
-            EXPECT_EQ(field->isEnabled(), c.offered) << key;
+            EXPECT_EQ(field->isFieldEnabled(), c.offered) << key;
         }
         auto* lines = tab.find<UxDropdown>(*format, "paragraph-line-spacing");
         ASSERT_NE(lines, nullptr);
-        EXPECT_EQ(lines->isEnabled(), c.offered);
+        EXPECT_EQ(bool(lines->dropdownProps().onChanged), c.offered);
         if (c.offered) {
             type(tab.find<UxNumberField>(*format, "paragraph-space-before"), QStringLiteral("24"));
             EXPECT_EQ(pellavo::engine::SlideTextEditing::of(tab.controller).format().value().paragraph.spaceBefore,

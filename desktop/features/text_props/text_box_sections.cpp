@@ -117,22 +117,19 @@ ParagraphSection::ParagraphSection(const SectionContext& context, QWidget* paren
         std::optional<double> value;
         if (spacing && !spacing->isPercent() && spacing->points)
             value = double(*spacing->points) / 100.0;
-        auto* widget = makePointsField({.value = value,
-                                        .onChanged =
-                                            [text, available, field](double points) {
-                                                if (!available)
-                                                    return;
-                                                engine::FormatParagraphs command;
-                                                command.props.*field =
-                                                    model::TextSpacing::ofPoints(int(std::lround(points * 100)));
-                                                text->runFormat(command);
-                                            },
-                                        .semanticLabel = label,
-                                        .max = 400},
+        // A value the paragraphs cannot take is not offered (the field shows
+        // disabled), rather than typed and dropped.
+        std::function<void(double)> onChanged;
+        if (available) {
+            onChanged = [text, field](double points) {
+                engine::FormatParagraphs command;
+                command.props.*field = model::TextSpacing::ofPoints(int(std::lround(points * 100)));
+                text->runFormat(command);
+            };
+        }
+        auto* widget = makePointsField({.value = value, .onChanged = std::move(onChanged), .semanticLabel = label, .max = 400},
                                        this);
         widget->setObjectName(key);
-        // A value the paragraphs cannot take is not offered, rather than typed and dropped.
-        widget->setEnabled(available);
         rows.push_back(new PropertyRow({.label = label}, {widget}, nullptr, this));
     };
     spacingRow(QStringLiteral("paragraph-space-before"), t->spaceBefore(), paragraph.spaceBefore,
@@ -158,7 +155,6 @@ ParagraphSection::ParagraphSection(const SectionContext& context, QWidget* paren
     }
     auto* lineDropdown = new ux::UxDropdown(std::move(lines), this);
     lineDropdown->setObjectName(QStringLiteral("paragraph-line-spacing"));
-    lineDropdown->setEnabled(available);
     rows.push_back(new PropertyRow({.label = t->lineSpacing()}, {lineDropdown}, nullptr, this));
 
     const bool resettable = text->isActive(engine::ResetRuns{});
