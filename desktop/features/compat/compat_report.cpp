@@ -183,7 +183,7 @@ void CompatBanner::build()
     props.dismissKey = QStringLiteral("compat-banner-close");
     auto* bar = new ux::UxNoticeBar(std::move(props), this);
     if (m_bar) {
-        layout()->replaceWidget(m_bar, bar);
+        delete layout()->replaceWidget(m_bar, bar); // the old bar's layout item is ours to free
         m_bar->hide();
         m_bar->setParent(nullptr);
         m_bar->deleteLater();
