@@ -1082,6 +1082,71 @@ TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
     EXPECT_TRUE(superscriptEnabled());
 }
 
+TEST(WindowMenus, FormatTextEntriesAreEnabledOnlyWhereTheirTextCommandCanAct)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(w.path("one.png")));
+    QWidget& canvas = tab.area()->canvas();
+    const QPointF centre =
+        w.view().dropZone()->mapFromGlobal(canvas.mapToGlobal(QPointF(canvas.width() / 2.0, canvas.height() / 2.0)));
+    w.view().onDrop({{w.path("one.png"), false}}, centre);
+    const auto pictureId = [&]() -> std::optional<QString> {
+        const auto& presentation = tab.controller().document().presentation();
+        for (const auto& slide : presentation.slides())
+            for (const auto& object : presentation.objectsUnder(*slide))
+                if (object->kind() == model::EntityKind::imageObject)
+                    return object->id();
+        return std::nullopt;
+    };
+    spinUntil([&] { return pictureId().has_value(); });
+    ASSERT_TRUE(pictureId());
+    const QString picture = *pictureId();
+    const auto session = w.openTextBox(tab, 1);
+    ASSERT_TRUE(session);
+    const QString textBox = tab.controller().selection().value().ids.front();
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+
+    const QStringList entries{"Bold",           "Italic",  "Underline",   "Align text left", "Center text",
+                              "Align text right", "Justify", "Superscript", "Subscript"};
+    const auto enabledNow = [&] {
+        QStringList out;
+        for (const QString& label : entries) {
+            const auto item = formatItem(w, label);
+            if (item && item->enabled && item->onSelected)
+                out << label;
+        }
+        return out;
+    };
+    struct Case {
+        const char* state;
+        std::function<void()> reach;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"nothing selected", [&] { text.close(); tab.controller().select({}, std::nullopt); }, false},
+        {"a picture selected", [&] { tab.controller().selectIds({picture}); }, false},
+        {"a text box selected", [&] { tab.controller().selectIds({textBox}); }, true},
+        {"a caret in the text box", [&] {
+             ASSERT_TRUE(text.editObject(textBox));
+             text.session().value()->select(1, 1);
+         }, true},
+        {"a picture again", [&] { text.close(); tab.controller().selectIds({picture}); }, false},
+    };
+    for (const Case& c : cases) {
+        c.reach();
+        const QStringList expected = c.enabled ? entries : QStringList();
+        try {
+            spinUntil([&] { return enabledNow() == expected; }, 3000);
+        } catch (const std::runtime_error&) {
+            // What the menu shows instead is reported below, with the state.
+        }
+        EXPECT_EQ(enabledNow(), expected) << c.state;
+    }
+}
+
 TEST(TabParts, AClosedTabWithAnOpenTextBoxDisposesItsEditorAfterTheNextFrame)
 {
     Window w;
