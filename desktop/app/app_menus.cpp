@@ -256,21 +256,32 @@ public:
     UxSubmenu format() const
     {
         const ObjectMenus& o = *r.documents.objects;
+        const auto applies = [&o](const engine::TextFormatCommand& c) {
+            return o.hasEditingHandles && o.textApplies && o.textApplies(c);
+        };
+        const auto toggle = [&](AppCommand c, const QString& label, engine::RunToggle which) {
+            return command(c, label, applies(engine::ToggleRun{which}));
+        };
+        const auto align = [&](AppCommand c, const QString& label, model::ParagraphAlign alignment) {
+            model::ParagraphProps props;
+            props.alignment = alignment;
+            return command(c, label, applies(engine::FormatParagraphs{props}));
+        };
         std::vector<UxMenuEntry> e;
-        e.push_back(command(C::bold, app.bold()));
-        e.push_back(command(C::italic, app.italic()));
-        e.push_back(command(C::underline, app.underline()));
+        e.push_back(toggle(C::bold, app.bold(), engine::RunToggle::bold));
+        e.push_back(toggle(C::italic, app.italic(), engine::RunToggle::italic));
+        e.push_back(toggle(C::underline, app.underline(), engine::RunToggle::underline));
         e.push_back(UxMenuDivider{});
-        e.push_back(command(C::textAlignLeft, app.alignTextLeft()));
-        e.push_back(command(C::textAlignCenter, app.centerText()));
-        e.push_back(command(C::textAlignRight, app.alignTextRight()));
-        e.push_back(command(C::textJustify, app.justify()));
+        e.push_back(align(C::textAlignLeft, app.alignTextLeft(), model::ParagraphAlign::left));
+        e.push_back(align(C::textAlignCenter, app.centerText(), model::ParagraphAlign::center));
+        e.push_back(align(C::textAlignRight, app.alignTextRight(), model::ParagraphAlign::right));
+        e.push_back(align(C::textJustify, app.justify(), model::ParagraphAlign::justify));
         e.push_back(UxMenuDivider{});
         e.push_back(command(C::altText, app.altTextMenu()));
         e.push_back(command(C::resetFormatting, app.menuResetFormatting()));
         e.push_back(UxMenuDivider{});
         const auto baseline = o.toggleBaseline;
-        const bool text = o.hasEditingHandles && o.textFormattable && baseline;
+        const bool text = baseline && applies(engine::FormatRuns{});
         e.push_back(action(app.textBaselineSuperscript(), [baseline] { baseline(true); }, text));
         e.push_back(action(app.textBaselineSubscript(), [baseline] { baseline(false); }, text));
         e.push_back(action(app.editPoints(), o.editPoints, o.canEditPoints && o.editPoints));

@@ -10,6 +10,7 @@
 #include "desktop/features/presenter_windows/audience_menu_entry.h"
 #include "engine/editor/editor_command.h"
 #include "engine/editor/editor_tool.h"
+#include "engine/text_edit/text_format_commands.h"
 #include "model/chart/chart_enums.h"
 #include "model/document/change.h"
 #include "ux_kit/menu/ux_menu_model.h"
@@ -37,8 +38,9 @@ struct ObjectMenus {
     std::function<void()> insertTable;
     std::function<void(model::ChartType)> insertChart;
     std::function<void(const QString& kind)> insertDiagram;
-    // The Format menu's entries that read the active tab's text and selection.
-    bool textFormattable = false;
+    // The Format menu's entries that read the active tab's text and selection:
+    // whether a text command can act where the tab's text editing would send it.
+    std::function<bool(const engine::TextFormatCommand&)> textApplies;
     std::function<void(bool superscript)> toggleBaseline;
     bool canEditPoints = false;
     std::function<void()> editPoints;

@@ -780,8 +780,10 @@ MenuRecords PellavoWindow::menuRecords() const
                 (void)MediaCommands(*a).insertMedia();
         };
         if (actions) {
-            const engine::TextFormatCommand probe = engine::FormatRuns{};
-            objects.textFormattable = engine::SlideTextEditing::of(actions->controller()).isActive(probe);
+            objects.textApplies = [actionsOf](const engine::TextFormatCommand& command) {
+                ObjectActions* a = actionsOf();
+                return a && engine::SlideTextEditing::of(a->controller()).isActive(command);
+            };
             objects.toggleBaseline = [actionsOf](bool superscript) {
                 if (ObjectActions* a = actionsOf())
                     a->toggleBaseline(superscript ? ObjectActions::kSuperscript : ObjectActions::kSubscript);

@@ -137,6 +137,8 @@ TEST(MenuBar, AReadyDocumentHasEveryMenuAndItsItemsGiveTheirCommands)
 {
     MenuRecords records = readyDocument();
     records.editing->undo = model::ChangeName(model::EditName::moveObjects, 3);
+    records.documents.objects->hasEditingHandles = true;
+    records.documents.objects->textApplies = [](const engine::TextFormatCommand&) { return true; };
     const Built b = build(records);
     EXPECT_EQ(b.titles(), (QStringList{"File", "Edit", "View", "Insert", "Format", "Arrange", "Slide", "Slideshow",
                                        "Window", "Help"}));
@@ -154,6 +156,55 @@ TEST(MenuBar, AReadyDocumentHasEveryMenuAndItsItemsGiveTheirCommands)
     EXPECT_EQ(b.item("Window", "b.pptx")->checked, false);
     EXPECT_EQ(b.item("File", "Close Tab")->activator,
               appCommandActivator(AppCommand::closeWindow, ox::OxTargetPlatform::linuxDesktop));
+}
+
+TEST(MenuBar, FormatTextEntriesAskWhetherTheirOwnCommandApplies)
+{
+    // Which kinds of text command the tab's text editing takes, and the entries that
+    // are offered then.
+    struct Case {
+        const char* takes;
+        std::function<bool(const engine::TextFormatCommand&)> applies;
+        bool handles;
+        QStringList enabled;
+    };
+    const QStringList toggles{"Bold", "Italic", "Underline"};
+    const QStringList alignments{"Align text left", "Center text", "Align text right", "Justify"};
+    const QStringList baseline{"Superscript", "Subscript"};
+    using Command = engine::TextFormatCommand;
+    const Case cases[] = {
+        {"nothing", [](const Command&) { return false; }, true, {}},
+        {"no answer", nullptr, true, {}},
+        {"run toggles", [](const Command& c) { return std::holds_alternative<engine::ToggleRun>(c); }, true,
+         toggles},
+        {"italic only",
+         [](const Command& c) {
+             const auto* t = std::get_if<engine::ToggleRun>(&c);
+             return t && t->toggle == engine::RunToggle::italic;
+         },
+         true, {"Italic"}},
+        {"paragraph formats",
+         [](const Command& c) { return std::holds_alternative<engine::FormatParagraphs>(c); }, true, alignments},
+        {"run formats", [](const Command& c) { return std::holds_alternative<engine::FormatRuns>(c); }, true,
+         baseline},
+        {"everything, without editing handles", [](const Command&) { return true; }, false, {}},
+        {"everything", [](const Command&) { return true; }, true, toggles + alignments + baseline},
+    };
+    for (const Case& c : cases) {
+        MenuRecords records = readyDocument();
+        records.documents.objects->hasEditingHandles = c.handles;
+        records.documents.objects->textApplies = c.applies;
+        records.documents.objects->toggleBaseline = [](bool) {};
+        const Built b = build(records);
+        QStringList shown;
+        for (const QString& label : toggles + alignments + baseline) {
+            const UxMenuItem* item = b.item("Format", label);
+            ASSERT_TRUE(item) << qPrintable(label);
+            if (item->canChoose())
+                shown << label;
+        }
+        EXPECT_EQ(shown, c.enabled) << c.takes;
+    }
 }
 
 TEST(MenuBar, WhilePresentingOnlyQuitIsEnabledAndTheEditingMenusAreAbsent)

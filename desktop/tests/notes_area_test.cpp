@@ -21,6 +21,7 @@
 
 #include <QAccessible>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -226,6 +227,66 @@ TEST(NotesArea, TheSelectionShowsInTheAccentAndThePlatformsTextKeysWork)
                           : 0;
         }
     EXPECT_GT(filled, 200) << "pixels of the selection fill";
+}
+
+TEST(NotesArea, APressInThePaddingPutsTheCaretInTheNotesAtTheNearestPoint)
+{
+    // Points of the panel's padding (16 wide at the sides, 8 high above and under the
+    // editor), and where the caret or the selection lands in "Say hello".
+    struct Case {
+        const char* where;
+        QPoint press;
+        std::optional<QPoint> dragTo;
+        int base, extent;
+    };
+    Notes notes;
+    QWidget host;
+    auto* other = new QLineEdit(&host);
+    auto* area = new NotesArea(notes.props(200, 300), &host);
+    other->setGeometry(0, 0, 500, 30);
+    area->setGeometry(0, 30, 500, 200);
+    host.resize(500, 230);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    notes.current.set("s1");
+    engine::SlideTextBodyEditor* editor = area->editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->session().insertText("Say hello"));
+    QWidget* panel = editor->parentWidget();
+    ASSERT_NE(panel, area);
+    spinUntil([&] { return editor->x() > 0 && editor->width() > 0; });
+    const QRect text = editor->geometry();
+    ASSERT_GE(text.left(), 8);
+    ASSERT_GE(text.top(), 4);
+    ASSERT_GE(panel->height() - text.bottom(), 4);
+    const int line = text.top() + 10;
+    const Case cases[] = {
+        {"left of the first line", {4, line}, std::nullopt, 0, 0},
+        {"right of the first line", {panel->width() - 4, line}, std::nullopt, 9, 9},
+        {"under the text, at the right", {text.right() - 2, panel->height() - 2}, std::nullopt, 9, 9},
+        {"above the text, at the left", {text.left() + 1, 2}, std::nullopt, 0, 0},
+        {"left, dragged to the right", {4, line}, QPoint(panel->width() - 4, line), 0, 9},
+    };
+    for (const Case& c : cases) {
+        other->setFocus();
+        spinUntil([&] { return other->hasFocus(); });
+        editor->session().select(4, 4);
+        QTest::mousePress(panel, Qt::LeftButton, {}, c.press);
+        if (c.dragTo) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(*c.dragTo), panel->mapToGlobal(QPointF(*c.dragTo)),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(panel, &move);
+        }
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, c.dragTo.value_or(c.press));
+        try {
+            spinUntil([&] { return editor->hasFocus(); }, 2000);
+        } catch (const std::runtime_error&) {
+            // Reported below, with the point.
+        }
+        EXPECT_TRUE(editor->hasFocus()) << c.where;
+        EXPECT_EQ(editor->session().base(), c.base) << c.where;
+        EXPECT_EQ(editor->session().extent(), c.extent) << c.where;
+    }
 }
 
 } // namespace notes_area_test

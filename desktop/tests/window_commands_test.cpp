@@ -217,6 +217,29 @@ struct Window : apptest::GuiFirst, SessionFixture {
             out << toast.message;
         return out;
     }
+    // The first picture of the deck, or none.
+    static model::Ref<model::ImageObject> pictureOf(const TabEditor& tab)
+    {
+        const auto& presentation = tab.controller().document().presentation();
+        for (const auto& slide : presentation.slides())
+            for (const auto& object : presentation.objectsUnder(*slide))
+                if (object->kind() == model::EntityKind::imageObject)
+                    return std::static_pointer_cast<const model::ImageObject>(object);
+        return nullptr;
+    }
+    // A 40 x 30 picture dropped on the middle of the canvas; the deck's first picture.
+    model::Ref<model::ImageObject> dropPicture(TabEditor& tab)
+    {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(path("one.png")));
+        QWidget& canvas = tab.area()->canvas();
+        const QPointF centre = view().dropZone()->mapFromGlobal(
+            canvas.mapToGlobal(QPointF(canvas.width() / 2.0, canvas.height() / 2.0)));
+        view().onDrop({{path("one.png"), false}}, centre);
+        spinUntil([&] { return pictureOf(tab) != nullptr; });
+        return pictureOf(tab);
+    }
     // A text box holding "abc" on the current slide, open with the caret at `caret`.
     std::shared_ptr<engine::SlideTextEditSession> openTextBox(TabEditor& tab, int caret)
     {
@@ -1080,6 +1103,56 @@ TEST(TabParts, MenusFollowTheObjectSelectionWithoutAnEdit)
     settle();
     EXPECT_EQ(w.window->menuBuilds(), builds + 3);
     EXPECT_TRUE(superscriptEnabled());
+}
+
+TEST(WindowMenus, FormatTextEntriesAreEnabledOnlyWhereTheirTextCommandCanAct)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    const auto dropped = w.dropPicture(tab);
+    ASSERT_TRUE(dropped);
+    const QString picture = dropped->id();
+    const auto session = w.openTextBox(tab, 1);
+    ASSERT_TRUE(session);
+    const QString textBox = tab.controller().selection().value().ids.front();
+    auto& text = engine::SlideTextEditing::of(tab.controller());
+
+    const QStringList entries{"Bold",           "Italic",  "Underline",   "Align text left", "Center text",
+                              "Align text right", "Justify", "Superscript", "Subscript"};
+    const auto enabledNow = [&] {
+        QStringList out;
+        for (const QString& label : entries) {
+            const auto item = formatItem(w, label);
+            if (item && item->enabled && item->onSelected)
+                out << label;
+        }
+        return out;
+    };
+    struct Case {
+        const char* state;
+        std::function<void()> reach;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"nothing selected", [&] { text.close(); tab.controller().select({}, std::nullopt); }, false},
+        {"a picture selected", [&] { tab.controller().selectIds({picture}); }, false},
+        {"a text box selected", [&] { tab.controller().selectIds({textBox}); }, true},
+        {"a caret in the text box", [&] {
+             ASSERT_TRUE(text.editObject(textBox));
+             text.session().value()->select(1, 1);
+         }, true},
+        {"a picture again", [&] { text.close(); tab.controller().selectIds({picture}); }, false},
+    };
+    for (const Case& c : cases) {
+        c.reach();
+        const QStringList expected = c.enabled ? entries : QStringList();
+        try {
+            spinUntil([&] { return enabledNow() == expected; }, 3000);
+        } catch (const std::runtime_error&) {
+            // What the menu shows instead is reported below, with the state.
+        }
+        EXPECT_EQ(enabledNow(), expected) << c.state;
+    }
 }
 
 TEST(TabParts, AClosedTabWithAnOpenTextBoxDisposesItsEditorAfterTheNextFrame)
@@ -1947,9 +2020,6 @@ TEST(WindowMenus, FormatOffersCropToShapeForASelectedPictureAndMasksItThroughThe
 {
     Window w;
     TabEditor& tab = w.newDeck();
-    QImage image(40, 30, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(w.path("one.png")));
     ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
     const QString shape = tab.controller().selection().value().ids.front();
     const auto cropMenu = [&]() -> std::optional<ux::UxSubmenu> {
@@ -1967,18 +2037,8 @@ TEST(WindowMenus, FormatOffersCropToShapeForASelectedPictureAndMasksItThroughThe
     settle();
     EXPECT_FALSE(cropMenu()) << "a shape takes no picture mask";
 
-    QWidget& canvas = tab.area()->canvas();
-    const QPointF centre = w.view().dropZone()->mapFromGlobal(canvas.mapToGlobal(QPointF(canvas.width() / 2.0, canvas.height() / 2.0)));
-    w.view().onDrop({{w.path("one.png"), false}}, centre);
-    const auto picture = [&]() -> model::Ref<model::ImageObject> {
-        const auto& presentation = tab.controller().document().presentation();
-        for (const auto& slide : presentation.slides())
-            for (const auto& object : presentation.objectsUnder(*slide))
-                if (object->kind() == model::EntityKind::imageObject)
-                    return std::static_pointer_cast<const model::ImageObject>(object);
-        return nullptr;
-    };
-    spinUntil([&] { return picture() != nullptr; });
+    ASSERT_TRUE(w.dropPicture(tab));
+    const auto picture = [&] { return Window::pictureOf(tab); };
     tab.controller().selectIds({picture()->id()});
     spinUntil([&] { return cropMenu().has_value(); });
     const ux::UxSubmenu menu = *cropMenu();

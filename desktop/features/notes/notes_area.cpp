@@ -15,16 +15,68 @@
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo::desktop {
 
 namespace {
+
+// The padded panel around the notes editor. A press in the padding is the editor's,
+// at the nearest point of its text, and so is the drag that follows it: a click
+// anywhere under the divider puts the caret in the notes.
+class NotesPanel final : public QWidget {
+public:
+    explicit NotesPanel(std::function<QWidget*()> editor, QWidget* parent)
+        : QWidget(parent)
+        , m_editor(std::move(editor))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = forward(*event);
+        if (!m_pressed)
+            QWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_pressed)
+            (void)forward(*event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (m_pressed)
+            (void)forward(*event);
+        m_pressed = false;
+    }
+
+private:
+    bool forward(const QMouseEvent& event) const
+    {
+        QWidget* editor = m_editor();
+        if (!editor || editor->width() <= 0 || editor->height() <= 0)
+            return false;
+        const QPointF at = editor->mapFrom(this, event.position());
+        const QPointF inside(std::clamp(at.x(), 0.0, double(editor->width() - 1)),
+                             std::clamp(at.y(), 0.0, double(editor->height() - 1)));
+        QMouseEvent moved(event.type(), inside, editor->mapToGlobal(inside), event.button(), event.buttons(),
+                          event.modifiers(), event.pointingDevice());
+        moved.setTimestamp(event.timestamp());
+        QCoreApplication::sendEvent(editor, &moved);
+        return true;
+    }
+
+    std::function<QWidget*()> m_editor;
+    bool m_pressed = false;
+};
 
 class DividerAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
@@ -157,7 +209,7 @@ NotesArea::NotesArea(Props props, QWidget* parent) : QWidget(parent), m_props(st
     column->setSpacing(0);
     m_divider = new NotesDividerStrip(m_props.height, m_props.maxHeight, m_props.onHeightChanged, this);
     column->addWidget(m_divider);
-    m_panel = new QWidget(this);
+    m_panel = new NotesPanel([this]() -> QWidget* { return m_editor; }, this);
     auto* inner = new QVBoxLayout(m_panel);
     inner->setContentsMargins(16, 8, 16, 8);
     column->addWidget(m_panel, 1);
