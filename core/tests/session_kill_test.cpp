@@ -486,7 +486,20 @@ TEST(SessionKill, ADeckWrittenOverInPlaceComesBackWholeFromItsRecoveryCopy)
         EXPECT_EQ(recovered->value(1), copied.digest) << context;
         EXPECT_EQ(recovered->value(2), QStringLiteral("changed")) << context;
         EXPECT_EQ(recovered->value(3), QStringLiteral("0")) << "entries lost\n" << context;
-        EXPECT_EQ(entryNames(out).filter(QStringLiteral("ppt/charts/")), charts) << context;
+        // The revision copied came back whole (the objects the editor only
+        // preserves count in the digest); the chart parts are the opened
+        // file's own, byte for byte (a slide the run deleted takes its charts).
+        const QStringList back = entryNames(out).filter(QStringLiteral("ppt/charts/"));
+        EXPECT_FALSE(back.isEmpty()) << context;
+        formats::Package was = formats::openPackageFile(deck);
+        formats::Package now = formats::openPackageFile(out);
+        for (const QString& part : back) {
+            EXPECT_TRUE(charts.contains(part)) << part.toStdString();
+            if (charts.contains(part))
+                EXPECT_EQ(was.readBytes(part), now.readBytes(part)) << part.toStdString();
+        }
+        was.close();
+        now.close();
         EXPECT_EQ(onDisk, otherDigest) << "the other program's file was touched\n" << context;
     }
     EXPECT_GT(killedAfterACopy, 0) << "no run wrote a copy to be killed after";

@@ -10,6 +10,7 @@
 #include "desktop/app/startup.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
+#include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
@@ -322,7 +323,14 @@ TEST(WorkspaceCommands, SavingAFileChangedOrGoneOnDiskAsksAboutItAndKeepingGoesT
         SCOPED_TRACE(c.what);
         Workspace w;
         const QString deck = w.writeDeck("deck.pptx");
+        // Another program's version of the deck: other content.
         const QString other = w.writeDeck("other.pptx");
+        {
+            auto theirs = w.open(other);
+            SessionFixture::type(*theirs, QStringLiteral("theirs"));
+            ASSERT_EQ(awaitFuture(theirs->save()), core::SaveAttempt::saved);
+            awaitFuture(theirs->close());
+        }
         w.openAndWait({deck});
         const QString id = w.state().tabs[0].id;
         w.typeInto(id);
