@@ -36,9 +36,10 @@ using namespace pellavo;
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 225;
-// Set from the figures of the decks as they draw now (median 0.012, the worst
-// slide 0.11, an elliptical opacity gradient that the model draws as a circle):
-// a slide over the limit has lost something a person sees.
+// Set from the figures of the decks as they draw now (median 0.015; the worst
+// slide 0.106, an elliptical opacity gradient that the model draws as a circle),
+// above which a slide has lost something a person sees: text off its box, a
+// background covered, a fill gone.
 constexpr double kSlideLimit = 0.12;
 constexpr double kMedianLimit = 0.035;
 
