@@ -146,6 +146,11 @@ ExportStaged ExportFiles::stageNow(const QString& destination, const QByteArray&
         recordPart(destination, staged.part);
         try {
             file.emplace(staged.part);
+        } catch (const std::system_error& e) {
+            // No room even for the name (no inode left) is a full disk too.
+            const int error = e.code().value();
+            throw ExportException(error == ENOSPC || error == EDQUOT ? ExportProblem::diskFull
+                                                                     : ExportProblem::notWritable);
         } catch (...) {
             throw ExportException(ExportProblem::notWritable);
         }
@@ -296,7 +301,8 @@ ExportException ExportFiles::exportProblemOf(std::exception_ptr failure)
         case 13:
         case 30: return ExportException(ExportProblem::notWritable);
         case 28:
-        case 112: return ExportException(ExportProblem::diskFull);
+        case 112:
+        case EDQUOT: return ExportException(ExportProblem::diskFull);
         default: return ExportException(ExportProblem::writeFailed);
         }
     } catch (...) {

@@ -98,7 +98,7 @@ public:
     [[nodiscard]] static std::optional<QString> recordOf(const QString& part);
 
     // An ExportException as it is; a file error by its OS code (1, 13, 30:
-    // notWritable; 28, 112: diskFull); anything else writeFailed.
+    // notWritable; 28, 112 and the quota's EDQUOT: diskFull); anything else writeFailed.
     [[nodiscard]] static ExportException exportProblemOf(std::exception_ptr failure);
 
 private:
