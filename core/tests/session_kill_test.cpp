@@ -463,7 +463,10 @@ TEST(SessionKill, ADeckWrittenOverInPlaceComesBackWholeFromItsRecoveryCopy)
         if (!killed)
             continue;
         ++killedAfterACopy;
-        const Line copied = run.back();
+        // Lines already on their way when the kill came follow it.
+        const auto last = std::find_if(run.rbegin(), run.rend(), [](const Line& l) { return l.event == u"copied"; });
+        ASSERT_NE(last, run.rend()) << output.toStdString();
+        const Line copied = *last;
         EXPECT_EQ(copied.losses, 0) << "the copy was generated anew\n" << output.toStdString();
 
         const QString out = dir.filePath(QStringLiteral("recovered.pptx"));
