@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""conversion_distance.py --to odp|pptx [--build BUILD] [--work DIR] [--jobs N] [--tsv OUT] DECK...
+"""conversion_distance.py --to odp|pptx [--build BUILD] [--work DIR] [--label NAME] [--jobs N] [--tsv OUT] DECK...
 
 How far a conversion moves what another office program draws. Every DECK is
 saved in the other format as Save As does (BUILD/bench/save_decks --format TO
@@ -98,8 +98,8 @@ def distance(a, b):
     return float(found.group(1))
 
 
-def save_copies(build, to, work, decks):
-    out = os.path.join(work, "copies-" + to)
+def save_copies(build, to, work, decks, label):
+    out = os.path.join(work, "copies-" + to + ("-" + label if label else ""))
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     driver = os.path.join(build, "bench", "save_decks")
@@ -128,11 +128,12 @@ def make_class(args):
 def measure(args):
     decks = [os.path.abspath(d) for d in args.decks]
     os.makedirs(args.work, exist_ok=True)
-    copies = save_copies(args.build, args.to, args.work, decks)
+    copies = save_copies(args.build, args.to, args.work, decks, args.label)
     originals = draw(args.work, decks, os.path.join(args.work, "orig"))
     # The copies are new each run: their old drawings go.
-    shutil.rmtree(os.path.join(args.work, "copy-" + args.to), ignore_errors=True)
-    drawn = draw(args.work, list(copies.values()), os.path.join(args.work, "copy-" + args.to))
+    folder = os.path.join(args.work, "copy-" + args.to + ("-" + args.label if args.label else ""))
+    shutil.rmtree(folder, ignore_errors=True)
+    drawn = draw(args.work, list(copies.values()), folder)
     jobs = []
     for deck in decks:
         theirs = originals[deck]
@@ -167,6 +168,7 @@ def main():
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "conversion-distance"))
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--tsv")
+    parser.add_argument("--label", help="keeps this run's copies and drawings apart from other runs'")
     parser.add_argument("decks", nargs="+")
     measure(parser.parse_args())
 
