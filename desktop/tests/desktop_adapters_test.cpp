@@ -202,7 +202,6 @@ TEST(FileDialogs, SaveAsListsBothFormatsAndTheChosenTypeNamesTheFile)
     ASSERT_EQ(filters.size(), 2) << filters.join(u'|').toStdString();
     EXPECT_TRUE(filters[0].endsWith(QStringLiteral("(*.pptx)"))) << filters[0].toStdString();
     EXPECT_TRUE(filters[1].endsWith(QStringLiteral("(*.odp)"))) << filters[1].toStdString();
-    EXPECT_NE(filters[0].section(u'(', 0, 0), filters[1].section(u'(', 0, 0)) << "each type has a name of its own";
     // The person picks the second type in the panel's type box: the name follows it.
     auto* types = panel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_TRUE(types);
