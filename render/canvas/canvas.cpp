@@ -1,4 +1,5 @@
 #include "render/canvas/canvas.h"
+#include "render/canvas/path_raster.h"
 #include "render/canvas/pixel_images.h"
 
 #include "model/geometry/affine.h"
@@ -1054,8 +1055,8 @@ void Canvas::fillPath(const QPainterPath& path, const QBrush& brush, double opac
     QPainter& p = top();
     const double before = p.opacity();
     p.setOpacity(before * std::clamp(opacity, 0.0, 1.0));
-    bool layered = false;
-    if (m_layeredFills) {
+    bool layered = fillHeavyPath(p, path, brush);
+    if (!layered && m_layeredFills) {
         std::vector<const ClipStep*> clips;
         layered = fillThroughLayer(p, path, brush, clipsOfTop(clips) ? &clips : nullptr);
     }
@@ -1068,7 +1069,8 @@ void Canvas::strokePath(const QPainterPath& path, const QPen& pen)
 {
     if (record([path, pen](Canvas& c) { c.strokePath(path, pen); }))
         return;
-    top().strokePath(path, pen);
+    if (!strokeHeavyPath(top(), path, pen))
+        top().strokePath(path, pen);
 }
 
 void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& target, double opacity,
