@@ -588,15 +588,37 @@ PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTr
     return out;
 }
 
+HeavyPlacement fillPlacement(const QPainter& painter, const QPainterPath& path)
+{
+    const QTransform toDevice = heavyDeviceTransform(painter);
+    return HeavyPlacement{toDevice, heavyPathWindow(painter, toDevice, path.controlPointRect())};
+}
+
+HeavyPlacement strokePlacement(const QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    const QTransform toDevice = heavyDeviceTransform(painter);
+    const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
+    const double grow = (pen.isCosmetic() ? std::max(pen.widthF(), 1.0) : pen.widthF() * deviceScale)
+                        * std::max(1.0, pen.miterLimit()) + 2;
+    const int margin = int(std::ceil(std::min(grow, 1e6)));
+    const QRect reach = toDevice.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-margin, -margin, margin,
+                                                                                          margin);
+    return HeavyPlacement{toDevice, heavyPathWindow(painter, QTransform(), QRectF(reach))};
+}
+
+void paintCoverage(QPainter& painter, const PathCoverage& coverage, const QBrush& brush, const QTransform& toDevice)
+{
+    paintHeavyCoverage(painter, coverage, brush, toDevice);
+}
+
 bool fillHeavyPath(QPainter& painter, const QPainterPath& path, const QBrush& brush)
 {
     if (!isHeavyPath(path))
         return false;
     if (brush.style() == Qt::NoBrush)
         return true;
-    const QTransform toDevice = heavyDeviceTransform(painter);
-    const QRect within = heavyPathWindow(painter, toDevice, path.controlPointRect());
-    paintHeavyCoverage(painter, fillCoverage(path, toDevice, within), brush, toDevice);
+    const HeavyPlacement at = fillPlacement(painter, path);
+    paintHeavyCoverage(painter, fillCoverage(path, at.toDevice, at.within), brush, at.toDevice);
     return true;
 }
 
@@ -606,15 +628,8 @@ bool strokeHeavyPath(QPainter& painter, const QPainterPath& path, const QPen& pe
         return false;
     if (pen.style() == Qt::NoPen || pen.brush().style() == Qt::NoBrush)
         return true;
-    const QTransform toDevice = heavyDeviceTransform(painter);
-    const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
-    const double grow = (pen.isCosmetic() ? std::max(pen.widthF(), 1.0) : pen.widthF() * deviceScale)
-                        * std::max(1.0, pen.miterLimit()) + 2;
-    const int margin = int(std::ceil(std::min(grow, 1e6)));
-    const QRect reach = toDevice.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-margin, -margin, margin,
-                                                                                          margin);
-    const QRect within = heavyPathWindow(painter, QTransform(), QRectF(reach));
-    paintHeavyCoverage(painter, strokeCoverage(path, pen, toDevice, within), pen.brush(), toDevice);
+    const HeavyPlacement at = strokePlacement(painter, path, pen);
+    paintHeavyCoverage(painter, strokeCoverage(path, pen, at.toDevice, at.within), pen.brush(), at.toDevice);
     return true;
 }
 

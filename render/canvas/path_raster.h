@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QTransform>
 
 #include <cstdint>
 
@@ -29,7 +30,6 @@ class QBrush;
 class QPainter;
 class QPainterPath;
 class QPen;
-class QTransform;
 
 namespace pellavo::render {
 
@@ -70,6 +70,18 @@ struct PathCoverage {
 // cosmetic pen is that many device pixels wide, at least one) under toDevice.
 [[nodiscard]] PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTransform& toDevice,
                                           const QRect& within);
+
+// Where a heavy path lands on painter: its transform to device pixels and the
+// device window (within the device and the clip's bounds) it can touch.
+struct HeavyPlacement {
+    QTransform toDevice;
+    QRect within;
+};
+[[nodiscard]] HeavyPlacement fillPlacement(const QPainter& painter, const QPainterPath& path);
+[[nodiscard]] HeavyPlacement strokePlacement(const QPainter& painter, const QPainterPath& path, const QPen& pen);
+// coverage laid over brush (in the painter's units, whose transform to device
+// pixels is toDevice) and drawn through painter's clip, opacity and composition.
+void paintCoverage(QPainter& painter, const PathCoverage& coverage, const QBrush& brush, const QTransform& toDevice);
 
 // Fills or strokes path on painter through the bounded raster when it is heavy and
 // answers true; answers false, drawing nothing, for a path the engine should draw.

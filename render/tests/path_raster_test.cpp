@@ -1,12 +1,17 @@
 #include "render/backends/draw_list_painter.h"
 #include "render/canvas/canvas.h"
 #include "render/canvas/draw_cancel.h"
+#include "render/canvas/heavy_path_jobs.h"
 #include "render/canvas/path_raster.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_path.h"
 
 #include "model/geometry/path_data.h"
+#include "render/tests/gui_app.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <QImage>
 #include <QPainter>
@@ -163,6 +168,7 @@ TEST(PathRaster, DrawsHeavyPathsAsTheEngineDoes)
             QPainter qp(&ours);
             qp.setTransform(c.transform);
             Canvas canvas(qp);
+            canvas.setDeferredHeavyPaths(false);
             if (c.pen)
                 canvas.strokePath(c.path, *c.pen);
             else
@@ -199,6 +205,7 @@ TEST(PathRaster, LighterPathsStayWithTheEngine)
     {
         QPainter qp(&ours);
         Canvas canvas(qp);
+        canvas.setDeferredHeavyPaths(false);
         canvas.fillPath(path, QBrush(Qt::blue));
         canvas.strokePath(path, QPen(Qt::red, 2));
     }
@@ -230,6 +237,7 @@ TEST(PathRaster, CrossingSegmentsCostTheirSizeTimesAConstant)
             {
                 QPainter qp(&image);
                 Canvas canvas(qp);
+                canvas.setDeferredHeavyPaths(false);
                 canvas.translate(4, 4);
                 canvas.scale(scale, scale);
                 if (stroked)
@@ -250,6 +258,45 @@ TEST(PathRaster, CrossingSegmentsCostTheirSizeTimesAConstant)
             EXPECT_GT(inkOf(image), stroked ? 0.7 : 0.25);
         }
     }
+}
+
+// On the interface thread a heavy path is left out until a worker has rastered it,
+// the listeners hear of it there, and the next paint draws what a paint made at
+// once would have drawn.
+TEST(PathRaster, OnTheInterfaceThreadAHeavyPathWaitsForItsWorker)
+{
+    gui_app::ensureGuiApp();
+    const QPainterPath path = crossing(400000, 100, 5);
+    const QPen pen(QColor(0, 0, 128), 0.75);
+    const auto paint = [&](QImage& image, bool deferred) {
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        if (!deferred)
+            canvas.setDeferredHeavyPaths(false);
+        canvas.scale(1.5, 1.5);
+        canvas.fillPath(path, QBrush(QColor(200, 0, 0)));
+        canvas.strokePath(path, pen);
+        return canvas.heavyPathsLeftOut();
+    };
+    HeavyPathJobs& jobs = HeavyPathJobs::shared();
+    int arrivals = 0;
+    const int listener = jobs.addListener([&] { ++arrivals; });
+    QImage first = white(160, 160);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(paint(first, true), 2);
+    // The paint came back before either raster could be made.
+    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_EQ(first, white(160, 160));
+    while (arrivals < 2 && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(arrivals, 2);
+    jobs.removeListener(listener);
+    QImage second = white(160, 160), now = white(160, 160);
+    EXPECT_EQ(paint(second, true), 0);
+    EXPECT_EQ(paint(now, false), 0);
+    EXPECT_EQ(second, now);
+    EXPECT_GT(inkOf(second), 0.5);
 }
 
 // A drawing stops at its cancel point: between ops and inside a heavy path's raster,
