@@ -59,11 +59,11 @@ int redPixels(const QImage& shot)
 {
     const QImage image = shot.convertToFormat(QImage::Format_RGB32);
     int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            count += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
-        }
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += qRed(line[x]) > 200 && qGreen(line[x]) < 60 && qBlue(line[x]) < 60;
+    }
     return count;
 }
 
@@ -97,18 +97,15 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
     const auto active = [&] { return w.window->workspace()->activeEditor(); };
     spinUntil([&] { return active() && active()->session().path() == file && active()->isVisible(); }, 60000);
     ASSERT_TRUE(active());
-    QWidget& canvas = active()->area()->canvas();
-    // Shown once a worker has rastered it: the red line covers the freeform's box.
-    int red = 0;
-    spinUntil(
-        [&] {
-            if (render::HeavyPathJobs::shared().running() > 0)
-                return false;
-            red = redPixels(canvas.grab().toImage());
-            return red > 2000;
-        },
-        60000);
+    // The coverages are rastered by workers; the window paints them as they come.
+    QElapsedTimer settle;
+    settle.start();
+    spinUntil([&] { return render::HeavyPathJobs::shared().running() == 0 && settle.elapsed() > 1500; }, 60000);
     tick.stop();
+    // Shown: the red line covers the freeform's box.
+    QWidget& canvas = active()->area()->canvas();
+    int red = 0;
+    spinUntil([&] { return (red = redPixels(canvas.grab().toImage())) > 2000; }, 30000);
     EXPECT_GT(red, 2000);
     EXPECT_LT(longest, 250) << "the interface thread was held " << longest << " ms";
     RecordProperty("longest_gap_ms", int(longest));
