@@ -764,6 +764,25 @@ QString recordOf(const ProofProcess& run, const std::string& session)
     return run.dir.filePath("data/pellavo/recovery/" + QString::fromStdString(session) + "/recovery.json");
 }
 
+// The workspace once its start-up scan ran (with the recovery offers).
+Json startedDocs(Driver& d)
+{
+    Json docs;
+    spinUntil([&] { return (docs = d.call("docs"))["ready"] == true; });
+    return docs;
+}
+
+// Answers the recovery question of the first offer with "recover"; the
+// workspace once the recovered deck's tab is there.
+Json recoverFirstOffer(Driver& d)
+{
+    (void)d.call("answer", {{"respostas", "recover"}});
+    (void)d.call("recover");
+    Json docs;
+    spinUntil([&] { return !(docs = d.call("docs"))["tabs"].empty(); });
+    return docs;
+}
+
 // A deck that exists nowhere on disk is unsaved work from its first moment,
 // whatever made it: a PDF imported as a presentation shows unsaved, gets its
 // recovery copy on the copy's own timer, is asked about at quit and comes
@@ -804,14 +823,10 @@ TEST(DevProgram, ADeckMadeFromAPdfIsUnsavedWorkThatAKillDoesNotLose)
     ::kill(pid_t(run.process.processId()), SIGKILL);
     ASSERT_TRUE(run.process.waitForFinished(10000));
     restartProof(run, d);
-    Json offered = d.call("docs");
-    spinUntil([&] { return (offered = d.call("docs"))["ready"] == true; });
+    const Json offered = startedDocs(d);
     ASSERT_EQ(offered["offers"], Json::array({{{"session", made}, {"title", ""}}})) << offered.dump();
 
-    (void)d.call("answer", {{"respostas", "recover"}});
-    (void)d.call("recover");
-    Json recovered;
-    spinUntil([&] { return !(recovered = d.call("docs"))["tabs"].empty(); });
+    const Json recovered = recoverFirstOffer(d);
     ASSERT_EQ(recovered["tabs"].size(), 1u) << recovered.dump();
     EXPECT_EQ(recovered["tabs"][0]["recovered"], true);
     EXPECT_EQ(recovered["tabs"][0]["slides"], 1);
@@ -849,13 +864,9 @@ TEST(DevProgram, AnEndSignalWritesTheRecoveryCopyOfAnEditBeforeTheProgramEnds)
         EXPECT_TRUE(QFileInfo::exists(recordOf(run, session)));
 
         restartProof(run, d);
-        Json offered;
-        spinUntil([&] { return (offered = d.call("docs"))["ready"] == true; });
+        const Json offered = startedDocs(d);
         ASSERT_EQ(offered["offers"], Json::array({{{"session", session}, {"title", "deck.pptx"}}})) << offered.dump();
-        (void)d.call("answer", {{"respostas", "recover"}});
-        (void)d.call("recover");
-        Json recovered;
-        spinUntil([&] { return !(recovered = d.call("docs"))["tabs"].empty(); });
+        const Json recovered = recoverFirstOffer(d);
         ASSERT_EQ(recovered["tabs"].size(), 1u) << recovered.dump();
         EXPECT_EQ(recovered["tabs"][0]["title"], "Antes do fim");
         EXPECT_EQ(recovered["tabs"][0]["path"], file.toStdString());
@@ -865,8 +876,7 @@ TEST(DevProgram, AnEndSignalWritesTheRecoveryCopyOfAnEditBeforeTheProgramEnds)
         ::kill(pid_t(run.process.processId()), signal);
         ASSERT_TRUE(run.process.waitForFinished(10000));
         restartProof(run, d);
-        spinUntil([&] { return (offered = d.call("docs"))["ready"] == true; });
-        EXPECT_EQ(offered["offers"], Json::array()) << offered.dump();
+        EXPECT_EQ(startedDocs(d)["offers"], Json::array());
         d.call("quit");
         EXPECT_TRUE(run.process.waitForFinished(20000));
     }
