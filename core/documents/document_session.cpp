@@ -347,16 +347,27 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     auto writeStart = std::make_shared<std::chrono::steady_clock::time_point>();
 
     auto mediaDone = std::make_shared<std::chrono::steady_clock::time_point>();
-    const Future<std::pair<formats::StagedPackage, bool>> staging =
-        awaitPendingMedia().then(m_context.get(), [this, mediaDone, taken] {
-            *mediaDone = std::chrono::steady_clock::now();
-            if (m_closed)
-                throw std::logic_error("a sessão fechou");
-            *taken = Taken{m_state->revision(), m_state->current()};
-            m_f.recovery->copyBegins();
-            tell(SessionActivity::copying, taken->revision);
-            return stageForRecovery();
-        });
+    const auto beginStaging = [this, mediaDone, taken] {
+        *mediaDone = std::chrono::steady_clock::now();
+        if (m_closed)
+            throw std::logic_error("a sessão fechou");
+        *taken = Taken{m_state->revision(), m_state->current()};
+        m_f.recovery->copyBegins();
+        tell(SessionActivity::copying, taken->revision);
+        return stageForRecovery();
+    };
+    // Without media to wait for the staging starts now: a turn of a busy
+    // interface thread is time the edit is in no copy.
+    using Staged = std::pair<formats::StagedPackage, bool>;
+    const Future<Staged> staging = [&] {
+        if (!m_pendingMedia.empty())
+            return awaitPendingMedia().then(m_context.get(), beginStaging);
+        try {
+            return beginStaging();
+        } catch (...) {
+            return Future<Staged>::failed(std::current_exception());
+        }
+    }();
     auto kept = std::make_shared<bool>(false);
     Future<std::optional<RecoveryRecord>> written =
         staging.then(m_context.get(), [this, started, taken, mediaDone, stagedAt, writeStart, kept](
