@@ -41,22 +41,10 @@
 #include <optional>
 
 using namespace pellavo;
+using bench::settle;
 using bench::spinUntil;
 
 namespace {
-
-// Runs the event loop for `ms`. The driver calls the window from outside any event
-// loop, where Qt keeps the widgets given to deleteLater until an event loop starts;
-// the program always runs in one, so they are deleted here as the program would.
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 struct Figure {
     int64_t heapKiB = 0;
