@@ -460,7 +460,8 @@ TEST(OdpStyleWriter, TextPropertiesInOrder)
 }
 
 // Spacing, kerning and caps are written in the words ODF gives them and read
-// back as they were.
+// back as they were; of the two caps attributes the one that carries the caps comes
+// last, as other readers keep the later one.
 TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
 {
     const struct {
@@ -474,9 +475,9 @@ TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
         {RunProps{.kerning = -1}, "style:letter-kerning=\"false\""},
         {RunProps{.kerning = 0}, "style:letter-kerning=\"true\"/>"},
         {RunProps{.kerning = 1200}, "style:letter-kerning=\"true\" pellavo:letter-kerning=\"1200\""},
-        {RunProps{.caps = TextCaps::all}, "fo:text-transform=\"uppercase\" fo:font-variant=\"normal\""},
+        {RunProps{.caps = TextCaps::all}, "fo:font-variant=\"normal\" fo:text-transform=\"uppercase\""},
         {RunProps{.caps = TextCaps::small}, "fo:text-transform=\"none\" fo:font-variant=\"small-caps\""},
-        {RunProps{.caps = TextCaps::none}, "fo:text-transform=\"none\" fo:font-variant=\"normal\""},
+        {RunProps{.caps = TextCaps::none}, "fo:font-variant=\"normal\" fo:text-transform=\"none\""},
     };
     OdfNames names;
     XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
