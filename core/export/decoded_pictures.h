@@ -10,6 +10,7 @@
 #pragma once
 
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 #include "render/backends/resolved_picture.h"
 #include "render/pictures/picture_decoder.h"
 
@@ -41,6 +42,7 @@ class DrawList;
 
 namespace pellavo::core {
 
+class DocumentSession;
 class SessionImageBytes;
 
 class DecodedPictures {
@@ -59,6 +61,15 @@ public:
     // The pictures of a deck the actor holds open, read from its package when first drawn.
     [[nodiscard]] static std::shared_ptr<DecodedPictures> ofPackage(std::shared_ptr<formats::DocumentActor> actor,
                                                                      const model::Presentation& presentation);
+    // The pictures of the session's current revision, read on the drawing threads
+    // through packageReader; made on the session's thread.
+    [[nodiscard]] static std::shared_ptr<DecodedPictures> ofSession(const DocumentSession& session);
+    // Reads from any thread: the bytes `held` in memory under a media id (pictures
+    // added since the open), else the presentation's package entry through the
+    // actor (none without one).
+    [[nodiscard]] static ReadNow packageReader(std::shared_ptr<formats::DocumentActor> actor,
+                                               model::Presentation presentation,
+                                               std::map<QString, QByteArray> held = {});
     ~DecodedPictures();
     DecodedPictures(const DecodedPictures&) = delete;
     DecodedPictures& operator=(const DecodedPictures&) = delete;
@@ -118,6 +129,8 @@ private:
     std::map<QString, QSize> m_sources;
     int m_reads = 0;
     std::unique_ptr<QObject> m_context;
+    // Reads for imageOrLater when reading on demand; joined first.
+    model::WorkerThreads m_readers;
 };
 
 } // namespace pellavo::core

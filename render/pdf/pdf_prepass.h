@@ -136,6 +136,7 @@ public:
     [[nodiscard]] int rasterisedRuns() const { return m_rasterisedRuns; }
     // Releases the decoded pictures.
     void dispose();
+    [[nodiscard]] const FontRegistry& registry() const { return m_registry; }
 
 private:
     [[nodiscard]] const PdfDecodedPicture* decodedPicture(const QString& id);

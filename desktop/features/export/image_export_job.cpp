@@ -1,26 +1,26 @@
 #include "desktop/features/export/image_export_job.h"
 
 #include "core/export/decoded_pictures.h"
+#include "desktop/features/export/export_road.h"
+#include "model/base/queued_call.h"
 #include "core/export/export_files.h"
 #include "core/export/export_problem.h"
 #include "formats/codec/document_codec.h"
+#include "render/raster/slide_image_pool.h"
 #include "render/raster/slide_raster.h"
-#include "render/slide/slide_renderer.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <future>
+#include <stdexcept>
 
 namespace pellavo::desktop {
 
 namespace image_job {
-
-// How often a slide's encoding worker is looked at; the interface thread never
-// waits on it.
-constexpr int kEncodePollMs = 4;
 
 struct ImageRun {
     QPointer<QObject> context;
@@ -33,11 +33,23 @@ struct ImageRun {
     std::shared_ptr<const core::ExportFiles> files;
     core::ExportStagedList staged;
     std::shared_ptr<core::DecodedPictures> decoded;
-    std::future<render::SlideImageFile> encoding;
+    std::shared_ptr<render::SlideImagePool> pool;
+    render::SlideImageDeckRef deck;
+    render::SlideImageRequest drawing;
+    // The slides asked of the pool and not handed on yet, in slide order.
+    std::deque<std::future<render::SlideImageFile>> drawn;
+    size_t asked = 0;
+    size_t handed = 0; // files staged (or written)
+    bool handing = false; // a file is being staged
+    bool ended = false;
+    std::unique_ptr<CancelWatch> watch;
     int64_t bytes = 0;
 
     [[nodiscard]] int count() const { return int(request.slideIds.size()); }
     [[nodiscard]] bool cancelled() const { return cancel && cancel->isCancelled(); }
+    // Slides drawing or drawn ahead of the one staged: enough to keep every
+    // thread busy while a file is staged.
+    [[nodiscard]] size_t window() const { return size_t(2 * std::max(pool->threads(), 1)); }
     void report(core::ExportStage stage, int done, int total) const
     {
         if (progress)
@@ -47,13 +59,22 @@ struct ImageRun {
 
 using ImageRunRef = std::shared_ptr<ImageRun>;
 
-// Every end goes through here: the staged parts are deleted and the pictures let
-// go before the answer.
+// Every end goes through here, once: the staged parts are deleted and the
+// pictures let go before the answer.
 void finish(const ImageRunRef& run, std::exception_ptr failure)
 {
+    if (run->ended)
+        return;
+    run->ended = true;
+    run->watch.reset();
+    // Slides still queued for this run are dropped by the pool.
+    if (failure && run->cancel)
+        std::const_pointer_cast<formats::CancelToken>(run->cancel)->cancel();
+    run->drawn.clear();
     const auto settle = [run, failure] {
         if (run->decoded)
             run->decoded->dispose();
+        run->deck.reset();
         if (failure) {
             run->out.fail(failure);
             return;
@@ -78,12 +99,14 @@ void fail(const ImageRunRef& run, core::ExportProblem problem)
     finish(run, std::make_exception_ptr(core::ExportException(problem)));
 }
 
-void slide(const ImageRunRef& run);
+void pump(const ImageRunRef& run);
 
 void commit(const ImageRunRef& run)
 {
     run->report(core::ExportStage::saving, 0, 1);
     run->files->commit(run->staged).whenDone(run->context.data(), [run](const model::Future<void>& done) {
+        if (run->ended)
+            return;
         if (const auto error = done.error()) {
             finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
             return;
@@ -94,79 +117,89 @@ void commit(const ImageRunRef& run)
     });
 }
 
-void stage(const ImageRunRef& run, const QByteArray& file)
+// Asks the pool for slides until the window is full; each tells the run, on
+// the context's thread, when it is drawn.
+void ask(const ImageRunRef& run)
 {
-    const size_t i = run->staged.size();
-    run->files->stage(run->targets[qsizetype(i)], file, *run->cancel)
+    const std::weak_ptr<ImageRun> weak = run;
+    const model::QueuedTarget target(run->context.data());
+    while (run->asked < run->request.slideIds.size() && run->drawn.size() < run->window()) {
+        const QString& id = run->request.slideIds[run->asked++];
+        run->drawn.push_back(run->pool->draw(
+            run->deck, id, run->drawing,
+            [weak, target] {
+                (void)target.post([weak] {
+                    if (const ImageRunRef held = weak.lock())
+                        pump(held);
+                });
+            },
+            run->cancel));
+    }
+}
+
+void handed(const ImageRunRef& run, qsizetype size)
+{
+    run->handing = false;
+    ++run->handed;
+    run->bytes += size;
+    run->report(core::ExportStage::preparing, int(run->handed), run->count());
+    if (int(run->handed) == run->count()) {
+        if (run->request.write)
+            finish(run, nullptr);
+        else
+            commit(run);
+        return;
+    }
+    pump(run);
+}
+
+// Hands on the drawn files in slide order, one staging at a time.
+void pump(const ImageRunRef& run)
+{
+    if (run->ended || run->handing)
+        return;
+    if (run->cancelled()) {
+        fail(run, core::ExportProblem::cancelled);
+        return;
+    }
+    if (run->drawn.empty() || run->drawn.front().wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    QByteArray file;
+    try {
+        file = run->drawn.front().get().bytes;
+    } catch (...) {
+        finish(run, std::current_exception());
+        return;
+    }
+    run->drawn.pop_front();
+    ask(run);
+    const QString& target = run->targets[qsizetype(run->handed)];
+    if (run->request.write) {
+        try {
+            run->request.write(target, file);
+        } catch (...) {
+            finish(run, std::current_exception());
+            return;
+        }
+        handed(run, file.size());
+        return;
+    }
+    run->handing = true;
+    run->files->stage(target, file, *run->cancel)
         .whenDone(run->context.data(), [run, size = file.size()](const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
             if (const auto error = done.error()) {
+                run->handing = false;
                 finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
                 return;
             }
             run->staged.push_back(*done.value());
-            run->bytes += size;
-            run->report(core::ExportStage::preparing, int(run->staged.size()), run->count());
-            if (int(run->staged.size()) == run->count())
-                commit(run);
-            else
-                QTimer::singleShot(0, run->context.data(), [run] { slide(run); });
-        });
-}
-
-void awaitEncoding(const ImageRunRef& run)
-{
-    if (run->encoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        QTimer::singleShot(kEncodePollMs, run->context.data(), [run] { awaitEncoding(run); });
-        return;
-    }
-    QByteArray file;
-    try {
-        file = run->encoding.get().bytes;
-    } catch (...) {
-        finish(run, std::current_exception());
-        return;
-    }
-    if (run->cancelled()) {
-        fail(run, core::ExportProblem::cancelled);
-        return;
-    }
-    stage(run, file);
-}
-
-void slide(const ImageRunRef& run)
-{
-    if (run->cancelled()) {
-        fail(run, core::ExportProblem::cancelled);
-        return;
-    }
-    try {
-        const size_t i = run->staged.size();
-        const render::DrawListRef list =
-            run->request.renderer->renderSlide(run->request.presentation, run->request.slideIds[i]);
-        const auto size = pixelSize(list->box, requestedWidth(run->request.options));
-        run->decoded->prepare(*list).whenDone(run->context.data(), [run, list, size](const model::Future<void>&) {
-            if (run->cancelled()) {
-                fail(run, core::ExportProblem::cancelled);
+            if (run->ended) {
+                // Cancelled while it was staged: the part goes too.
+                (void)run->files->discard(run->staged);
                 return;
             }
-            try {
-                // Held by the drawing worker too: it may outlive the run.
-                std::shared_ptr<core::DecodedPictures> decoded = run->decoded;
-                const auto format = run->request.options.format == SlideImageFormat::jpeg
-                                        ? render::SlideImageFormat::jpeg
-                                        : render::SlideImageFormat::png;
-                run->encoding = render::SlideImageExport::renderFile(
-                    *list, format, size.first, size.second, run->request.options.jpegQuality,
-                    [decoded](const QString& id, double w, double h) { return decoded->picture(id, w, h); });
-            } catch (...) {
-                finish(run, std::current_exception());
-                return;
-            }
-            awaitEncoding(run);
+            handed(run, size);
         });
-    } catch (...) {
-        finish(run, std::current_exception());
-    }
 }
 
 } // namespace image_job
@@ -180,25 +213,48 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
     run->clock.start();
     run->context = context;
     run->request = std::move(request);
-    run->cancel = cancel ? std::move(cancel) : std::make_shared<const formats::CancelToken>();
+    // The run cancels its own token to drop its queued slides when it fails.
+    run->cancel = std::make_shared<formats::CancelToken>();
     run->progress = std::move(progress);
     model::Future<ExportSummary> answer = run->out.future();
-    if (run->request.slideIds.empty() || !run->request.renderer) {
+    if (run->request.slideIds.empty()) {
         fail(run, core::ExportProblem::nothingToExport);
         return answer;
     }
     const SlideImageFormat format = run->request.options.format;
-    if (!run->request.replaceExisting && !existingTargets(run->request.path, run->count(), format).isEmpty()) {
-        fail(run, core::ExportProblem::wouldReplace);
+    if (run->request.targets) {
+        run->targets = *run->request.targets;
+        if (run->targets.size() != run->count())
+            throw std::invalid_argument("um nome por slide");
+    } else {
+        if (!run->request.replaceExisting && !existingTargets(run->request.path, run->count(), format).isEmpty()) {
+            fail(run, core::ExportProblem::wouldReplace);
+            return answer;
+        }
+        run->targets = imageTargets(run->request.path, run->count(), format);
+        run->files = run->request.files ? run->request.files : std::make_shared<const core::ExportFiles>();
+    }
+    run->decoded = run->request.pictures;
+    run->pool = run->request.pool ? run->request.pool : makeExportPool();
+    run->deck = exportDeckOf(run->request.presentation, run->decoded, run->request.fieldValues);
+    const int width = requestedWidth(run->request.options);
+    run->drawing.format =
+        format == SlideImageFormat::jpeg ? render::SlideImageFormat::jpeg : render::SlideImageFormat::png;
+    run->drawing.width = width;
+    run->drawing.quality = run->request.options.jpegQuality;
+    run->drawing.sizeOf = [width](const model::Box& box) { return pixelSize(box, width); };
+    // The user's cancel reaches the run's own token, and the run, at once.
+    const std::weak_ptr<ImageRun> weak = run;
+    if (cancel)
+        run->watch = std::make_unique<CancelWatch>(context, cancel, [weak] {
+            if (const ImageRunRef held = weak.lock())
+                fail(held, core::ExportProblem::cancelled);
+        });
+    if (cancel && cancel->isCancelled()) {
+        fail(run, core::ExportProblem::cancelled);
         return answer;
     }
-    run->targets = imageTargets(run->request.path, run->count(), format);
-    run->files = run->request.files ? run->request.files : std::make_shared<const core::ExportFiles>();
-    run->decoded = run->request.pictures;
-    if (!run->decoded)
-        run->decoded = std::make_shared<core::DecodedPictures>(core::DecodedPictures::BytesOf(
-            [](const QString&) { return model::Future<std::optional<QByteArray>>::ready(std::nullopt); }));
-    slide(run);
+    ask(run);
     return answer;
 }
 
