@@ -61,8 +61,9 @@ public:
     // Ends every pool of the process (ProcessThreads does, at exit).
     static void endAll();
 
-private:
     struct State;
+
+private:
     std::shared_ptr<State> m_state;
 };
 

@@ -25,7 +25,8 @@ namespace image_job {
 struct ImageRun {
     QPointer<QObject> context;
     ImageExportRequest request;
-    std::shared_ptr<const formats::CancelToken> cancel;
+    std::shared_ptr<const formats::CancelToken> cancel; // the run's own
+    std::shared_ptr<const formats::CancelToken> user;
     ExportProgressSink progress;
     model::Promise<ExportSummary> out;
     QElapsedTimer clock;
@@ -44,9 +45,13 @@ struct ImageRun {
     bool ended = false;
     std::unique_ptr<CancelWatch> watch;
     int64_t bytes = 0;
+    // The run holds itself from its start to its answer: the pool's threads hold
+    // it only weakly, so that it always goes on the context's thread.
+    std::shared_ptr<ImageRun> self;
+    QMetaObject::Connection contextGone;
 
     [[nodiscard]] int count() const { return int(request.slideIds.size()); }
-    [[nodiscard]] bool cancelled() const { return cancel && cancel->isCancelled(); }
+    [[nodiscard]] bool cancelled() const { return cancel->isCancelled() || (user && user->isCancelled()); }
     // Slides drawing or drawn ahead of the one staged: enough to keep every
     // thread busy while a file is staged.
     [[nodiscard]] size_t window() const { return size_t(2 * std::max(pool->threads(), 1)); }
@@ -68,10 +73,12 @@ void finish(const ImageRunRef& run, std::exception_ptr failure)
     run->ended = true;
     run->watch.reset();
     // Slides still queued for this run are dropped by the pool.
-    if (failure && run->cancel)
+    if (failure)
         std::const_pointer_cast<formats::CancelToken>(run->cancel)->cancel();
     run->drawn.clear();
     const auto settle = [run, failure] {
+        QObject::disconnect(run->contextGone);
+        run->self.reset();
         if (run->decoded)
             run->decoded->dispose();
         run->deck.reset();
@@ -215,6 +222,7 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
     run->request = std::move(request);
     // The run cancels its own token to drop its queued slides when it fails.
     run->cancel = std::make_shared<formats::CancelToken>();
+    run->user = cancel;
     run->progress = std::move(progress);
     model::Future<ExportSummary> answer = run->out.future();
     if (run->request.slideIds.empty()) {
@@ -237,12 +245,13 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
     run->decoded = run->request.pictures;
     run->pool = run->request.pool ? run->request.pool : makeExportPool();
     run->deck = exportDeckOf(run->request.presentation, run->decoded, run->request.fieldValues);
-    const int width = requestedWidth(run->request.options);
+    const int width = run->request.exactWidth.value_or(requestedWidth(run->request.options));
     run->drawing.format =
         format == SlideImageFormat::jpeg ? render::SlideImageFormat::jpeg : render::SlideImageFormat::png;
     run->drawing.width = width;
     run->drawing.quality = run->request.options.jpegQuality;
-    run->drawing.sizeOf = [width](const model::Box& box) { return pixelSize(box, width); };
+    if (!run->request.exactWidth)
+        run->drawing.sizeOf = [width](const model::Box& box) { return pixelSize(box, width); };
     // The user's cancel reaches the run's own token, and the run, at once.
     const std::weak_ptr<ImageRun> weak = run;
     if (cancel)
@@ -254,6 +263,13 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
         fail(run, core::ExportProblem::cancelled);
         return answer;
     }
+    run->self = run;
+    run->contextGone = QObject::connect(context, &QObject::destroyed, [weak] {
+        if (const ImageRunRef held = weak.lock()) {
+            held->context = nullptr;
+            fail(held, core::ExportProblem::internal);
+        }
+    });
     ask(run);
     return answer;
 }

@@ -54,6 +54,9 @@ struct ImageExportRequest {
     // comes (by `write`, which throws on failure) instead of being staged.
     std::optional<QStringList> targets = {};
     std::function<void(const QString& path, const QByteArray& bytes)> write = {};
+    // The export driver's: this many pixels wide as asked, the height from the
+    // slide's aspect, neither clamped nor capped.
+    std::optional<int> exactWidth = {};
 };
 
 // Fails with ExportException: nothingToExport, wouldReplace (targets exist
