@@ -3,7 +3,7 @@
 // too, images 1280 pixels wide), against export_decks on the same decks, in
 // one run:
 //
-//     export_command_time [--runs N] [--pdf-only|--images-only] [DECK...]
+//     export_command_time [--runs N] [--pdf-only|--images-only] [--keep DIR] [DECK...]
 //
 // Decks default to the shared PPTX corpus; a 200-slide deck is made with
 // tools/grow_pptx.py. For each road it prints one line per deck (the command's
@@ -14,9 +14,12 @@
 // the longest stall of any export (goal under 16 ms), and whether the menu's
 // files are the driver's: PNG byte for byte, PDF but for its dates, title and
 // author. Decks the command refuses ("nothingToExport": no slides) count on
-// neither side. With --runs N each figure is the median of N runs.
+// neither side. With --runs N each figure is the median of N runs. With --keep
+// the files stay in DIR ("menu-pdf", "driver-pdf", ...) instead of a temporary
+// folder, the driver's of the last deck compared.
 #include "bench/await_future.h"
 #include "bench/stall_meter.h"
+#include "core/app/editor_parts.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
 #include "core/export/export_options.h"
@@ -26,6 +29,7 @@
 #include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
 #include "render/fonts/font_registry.h"
+#include "render/slide/slide_renderer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,12 +70,12 @@ struct DeckFigure {
 QByteArray undated(QByteArray pdf)
 {
     static const QRegularExpression info(
-        QStringLiteral("/(CreationDate|ModDate|Title|Author) *(\\((\\\\.|[^\\\\)])*\\)|<[0-9A-Fa-f]*>)"));
+        QStringLiteral(" ?/(CreationDate|ModDate|Title|Author) *(\\((\\\\.|[^\\\\)])*\\)|<[0-9A-Fa-f]*>)"));
     QString text = QString::fromLatin1(pdf);
-    const qsizetype xref = text.lastIndexOf(QStringLiteral("\nxref\n"));
+    const qsizetype xref = text.lastIndexOf(QStringLiteral("\nxref"));
     if (xref >= 0)
         text.truncate(xref);
-    return text.replace(info, QStringLiteral("/\\1 ()")).toLatin1();
+    return text.remove(info).toLatin1();
 }
 
 QByteArray contentOf(const QString& path)
@@ -105,6 +109,7 @@ int main(int argc, char** argv)
     int runs = 1;
     std::vector<Road> roads{Road::pdf, Road::images};
     QStringList decks;
+    QString keep;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--runs") && i + 1 < args.size())
@@ -113,6 +118,8 @@ int main(int argc, char** argv)
             roads = {Road::pdf};
         else if (args[i] == QStringLiteral("--images-only"))
             roads = {Road::images};
+        else if (args[i] == QStringLiteral("--keep") && i + 1 < args.size())
+            keep = args[++i];
         else
             decks << QFileInfo(args[i]).absoluteFilePath();
     }
@@ -127,7 +134,9 @@ int main(int argc, char** argv)
     }
     const QString driver = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("export_decks"));
     (void)render::FontRegistry::shared().loadBundled();
-    QTemporaryDir out;
+    QTemporaryDir scratch;
+    const QDir out(keep.isEmpty() ? scratch.path() : keep);
+    QDir().mkpath(out.path());
     auto env = std::make_shared<core::SessionEnvironment>();
     env->dirs = core::AppDataDirs{out.filePath(QStringLiteral("data")), out.filePath(QStringLiteral("cache"))};
     env->dirs.ensureAll();
@@ -135,6 +144,9 @@ int main(int argc, char** argv)
     std::shared_ptr<core::DocumentSession> active;
     desktop::ExportCommands::Services services;
     services.activeSession = [&active] { return active; };
+    // The driver's field texts and chart numbers (no locale), so that the
+    // menu's files can be compared with its files.
+    services.renderer = [] { return std::shared_ptr<render::SlidePainter>(core::EditorParts::renderer()); };
     desktop::ExportCommands commands(std::move(services));
     desktop::PdfExportOptions pdfOptions = desktop::pdfExportDefaults();
     pdfOptions.includeHidden = true;
@@ -213,7 +225,8 @@ int main(int argc, char** argv)
                 }
                 if (same != files)
                     std::printf("differs\t%s\t%d of %d files the driver's\n", qPrintable(name), same, files);
-                QDir(driverDir).removeRecursively();
+                if (keep.isEmpty() || &deck != &decks.back())
+                    QDir(driverDir).removeRecursively();
             }
         }
 
