@@ -3,7 +3,7 @@
 // too, images 1280 pixels wide), against export_decks on the same decks, in
 // one run:
 //
-//     export_command_time [--runs N] [--pdf-only|--images-only] [--keep DIR] [DECK...]
+//     export_command_time [--runs N] [--pdf-only|--images-only] [--menu-only] [--keep DIR] [DECK...]
 //
 // Decks default to the shared PPTX corpus; a 200-slide deck is made with
 // tools/grow_pptx.py. For each road it prints one line per deck (the command's
@@ -16,7 +16,9 @@
 // author. Decks the command refuses ("nothingToExport": no slides) count on
 // neither side. With --runs N each figure is the median of N runs. With --keep
 // the files stay in DIR ("menu-pdf", "driver-pdf", ...) instead of a temporary
-// folder, the driver's of the last deck compared.
+// folder, the driver's of the last deck compared. --menu-only runs the
+// commands alone (no driver, no comparison), for timing the whole process
+// from outside.
 #include "bench/await_future.h"
 #include "bench/stall_meter.h"
 #include "core/app/editor_parts.h"
@@ -110,6 +112,7 @@ int main(int argc, char** argv)
     std::vector<Road> roads{Road::pdf, Road::images};
     QStringList decks;
     QString keep;
+    bool menuOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--runs") && i + 1 < args.size())
@@ -118,6 +121,8 @@ int main(int argc, char** argv)
             roads = {Road::pdf};
         else if (args[i] == QStringLiteral("--images-only"))
             roads = {Road::images};
+        else if (args[i] == QStringLiteral("--menu-only"))
+            menuOnly = true;
         else if (args[i] == QStringLiteral("--keep") && i + 1 < args.size())
             keep = args[++i];
         else
@@ -203,7 +208,7 @@ int main(int argc, char** argv)
             figures.push_back(std::move(figure));
 
             // Compared now, before the next deck's run clears the folder.
-            if (!figures.back().refused) {
+            if (!figures.back().refused && !menuOnly) {
                 const QString name = QFileInfo(deck).completeBaseName();
                 QDir().mkpath(driverDir);
                 (void)driverTotalMs(driver, {pdf ? QStringLiteral("--pdf") : QStringLiteral("--png"),
@@ -239,6 +244,11 @@ int main(int argc, char** argv)
                 menuMs += median(figure.ms);
                 slides += figure.slides;
             }
+        if (menuOnly) {
+            std::printf("%s total\t%d decks\t%d slides\tmenu %.1f ms\n", pdf ? "pdf" : "png", int(counted.size()),
+                        slides, menuMs);
+            continue;
+        }
         std::vector<double> driverRuns;
         for (int r = 0; r < runs; ++r) {
             QDir(driverDir).removeRecursively();

@@ -205,7 +205,12 @@ std::optional<QByteArray> DecodedPictures::bytes(const QString& assetId)
         }
         if (!read)
             failed(assetId);
+        const int64_t size = read ? read->size() : 0;
         promise.set_value(std::move(read));
+        std::lock_guard lock(m_mutex);
+        m_readUse.touch(assetId, size);
+        // Read on demand: what went may be read again.
+        m_readUse.trim(m_readBudget, assetId, [this](const QString& id) { m_bytes.erase(id); });
     }
     return answer.get();
 }
@@ -222,6 +227,8 @@ QImage DecodedPictures::image(const QString& assetId, double width, double heigh
         if (inserted) {
             it->second = promise.get_future().share();
             mine = true;
+        } else {
+            m_decodedUse.touch(key);
         }
         answer = it->second;
     }
@@ -236,7 +243,13 @@ QImage DecodedPictures::image(const QString& assetId, double width, double heigh
             if (decoded.isNull())
                 failed(assetId);
         }
+        const int64_t size = decoded.sizeInBytes();
         promise.set_value(std::move(decoded));
+        std::lock_guard lock(m_mutex);
+        m_decodedUse.touch(key, size);
+        // The pictures of slides drawn a while ago go first; a later slide that
+        // shows one again decodes it again.
+        m_decodedUse.trim(m_decodedBudget, key, [this](const std::pair<QString, int>& gone) { m_decoded.erase(gone); });
     }
     return answer.get();
 }
@@ -334,10 +347,24 @@ render::ResolvedPicture DecodedPictures::pictureOrLater(const QString& assetId, 
     return {imageOrLater(assetId, width, height, std::move(decoded)), sourceOf(assetId, false)};
 }
 
+void DecodedPictures::setBudget(int64_t decodedBytes, int64_t readBytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_decodedBudget = decodedBytes;
+    m_readBudget = readBytes;
+}
+
+int64_t DecodedPictures::heldBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_decodedUse.total() + m_readUse.total();
+}
+
 void DecodedPictures::dispose()
 {
     std::lock_guard lock(m_mutex);
     m_decoded.clear();
+    m_decodedUse = {};
     m_sources.clear();
 }
 
