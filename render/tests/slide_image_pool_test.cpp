@@ -181,7 +181,7 @@ TEST(SlideImagePool, ListsFilesOfTheirOwnSizeAndCancelledSlidesAreNotDrawn)
     // Slides asked under a cancelled token fail without being drawn; those of
     // another token are drawn as usual.
     int callsBefore = pictureCalls;
-    (void)pool.draw(deck, ids.back(), request, [&] { ++settled; }).get();
+    (void)pool.draw(deck, ids.front(), request, [&] { ++settled; }).get();
     const int callsOfOne = pictureCalls - callsBefore;
     ASSERT_GT(callsOfOne, 0);
     auto cancel = std::make_shared<formats::CancelToken>();
@@ -190,7 +190,7 @@ TEST(SlideImagePool, ListsFilesOfTheirOwnSizeAndCancelledSlidesAreNotDrawn)
     std::vector<std::future<render::SlideImageFile>> dropped;
     for (const QString& id : ids)
         dropped.push_back(pool.draw(deck, id, request, [&] { ++settled; }, cancel));
-    const auto drawn = pool.draw(deck, ids.back(), request, [&] { ++settled; }, std::make_shared<formats::CancelToken>());
+    auto drawn = pool.draw(deck, ids.front(), request, [&] { ++settled; }, std::make_shared<formats::CancelToken>());
     for (auto& file : dropped)
         EXPECT_THROW((void)file.get(), render::SlideImageCancelled);
     EXPECT_THROW((void)pool.drawList(deck, ids.front(), cancel).get(), render::SlideImageCancelled);
