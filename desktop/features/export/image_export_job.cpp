@@ -40,8 +40,11 @@ struct ImageRun {
     // The slides asked of the pool and not handed on yet, in slide order.
     std::deque<std::future<render::SlideImageFile>> drawn;
     size_t asked = 0;
+    size_t taken = 0;  // files taken from the pool, in slide order
     size_t handed = 0; // files staged (or written)
-    bool handing = false; // a file is being staged
+    int staging = 0;   // files being staged now
+    // The staged parts by slide, for the commit, which moves them in that order.
+    std::vector<std::shared_ptr<core::ExportStaged>> stagedAt;
     bool ended = false;
     std::unique_ptr<CancelWatch> watch;
     int64_t bytes = 0;
@@ -111,7 +114,7 @@ void pump(const ImageRunRef& run);
 void commit(const ImageRunRef& run)
 {
     run->report(core::ExportStage::saving, 0, 1);
-    run->files->commit(run->staged).whenDone(run->context.data(), [run](const model::Future<void>& done) {
+    run->files->commit(core::ExportStagedList(run->stagedAt.begin(), run->stagedAt.end())).whenDone(run->context.data(), [run](const model::Future<void>& done) {
         if (run->ended)
             return;
         if (const auto error = done.error()) {
@@ -146,7 +149,6 @@ void ask(const ImageRunRef& run)
 
 void handed(const ImageRunRef& run, qsizetype size)
 {
-    run->handing = false;
     ++run->handed;
     run->bytes += size;
     run->report(core::ExportStage::preparing, int(run->handed), run->count());
@@ -160,53 +162,60 @@ void handed(const ImageRunRef& run, qsizetype size)
     pump(run);
 }
 
-// Hands on the drawn files in slide order, one staging at a time.
+// Files staged at once: each part is synced to disk on a worker of its own,
+// which takes about as long as drawing a small slide.
+constexpr int kStagings = 4;
+
+// Hands on the drawn files in slide order, a few stagings at a time.
 void pump(const ImageRunRef& run)
 {
-    if (run->ended || run->handing)
-        return;
-    if (run->cancelled()) {
-        fail(run, core::ExportProblem::cancelled);
-        return;
-    }
-    if (run->drawn.empty() || run->drawn.front().wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return;
-    QByteArray file;
-    try {
-        file = run->drawn.front().get().bytes;
-    } catch (...) {
-        finish(run, std::current_exception());
-        return;
-    }
-    run->drawn.pop_front();
-    ask(run);
-    const QString& target = run->targets[qsizetype(run->handed)];
-    if (run->request.write) {
+    while (!run->ended && run->staging < kStagings) {
+        if (run->cancelled()) {
+            fail(run, core::ExportProblem::cancelled);
+            return;
+        }
+        if (run->drawn.empty() || run->drawn.front().wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        QByteArray file;
         try {
-            run->request.write(target, file);
+            file = run->drawn.front().get().bytes;
         } catch (...) {
             finish(run, std::current_exception());
             return;
         }
-        handed(run, file.size());
-        return;
+        run->drawn.pop_front();
+        ask(run);
+        const size_t index = run->taken++;
+        const QString& target = run->targets[qsizetype(index)];
+        if (run->request.write) {
+            try {
+                run->request.write(target, file);
+            } catch (...) {
+                finish(run, std::current_exception());
+                return;
+            }
+            handed(run, file.size());
+            return;
+        }
+        ++run->staging;
+        run->files->stage(target, file, *run->cancel)
+            .whenDone(run->context.data(), [run, index, size = file.size()](
+                                               const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
+                --run->staging;
+                if (const auto error = done.error()) {
+                    finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
+                    return;
+                }
+                run->staged.push_back(*done.value());
+                run->stagedAt[index] = *done.value();
+                if (run->ended) {
+                    // Ended while it was staged: the part goes too.
+                    (void)run->files->discard(run->staged);
+                    return;
+                }
+                handed(run, size);
+            });
     }
-    run->handing = true;
-    run->files->stage(target, file, *run->cancel)
-        .whenDone(run->context.data(), [run, size = file.size()](const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
-            if (const auto error = done.error()) {
-                run->handing = false;
-                finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
-                return;
-            }
-            run->staged.push_back(*done.value());
-            if (run->ended) {
-                // Cancelled while it was staged: the part goes too.
-                (void)run->files->discard(run->staged);
-                return;
-            }
-            handed(run, size);
-        });
 }
 
 } // namespace image_job
@@ -241,6 +250,7 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
         }
         run->targets = imageTargets(run->request.path, run->count(), format);
         run->files = run->request.files ? run->request.files : std::make_shared<const core::ExportFiles>();
+        run->stagedAt.resize(size_t(run->count()));
     }
     run->decoded = run->request.pictures;
     run->pool = run->request.pool ? run->request.pool : makeExportPool();
