@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,7 @@ struct ThreadDeckDrawing {
 };
 
 constexpr size_t kDecksPerThread = 2;
+constexpr auto kIdlePurge = std::chrono::milliseconds(500);
 
 bool sameDeck(const std::weak_ptr<const SlideImageDeck>& a, const SlideImageDeckRef& b)
 {
@@ -89,7 +91,13 @@ struct SlideImagePool::State {
             Job job;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                // Idle a while, a thread lets go of the drawing of decks nobody
+                // holds any more: their renderers' caches hold whole slides.
+                while (!wake.wait_for(lock, kIdlePurge, [&] { return stopping || !queue.empty(); })) {
+                    lock.unlock();
+                    drawings.remove_if([](const ThreadDeckDrawing& d) { return d.deck.expired(); });
+                    lock.lock();
+                }
                 if (queue.empty())
                     return;
                 job = std::move(queue.front());
