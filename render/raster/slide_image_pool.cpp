@@ -1,6 +1,7 @@
 #include "render/raster/slide_image_pool.h"
 
 #include "formats/codec/document_codec.h"
+#include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_list.h"
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
@@ -120,8 +121,15 @@ struct SlideImagePool::State {
                 const auto [width, height] = request.sizeOf
                                                  ? request.sizeOf(list->box)
                                                  : std::pair<int, int>(request.width, heightFor(*list, request.width));
+                const auto cancelled = [cancel = job.cancel] { return cancel && cancel->isCancelled(); };
+                // A cancel stops the painting inside the slide; what was painted is thrown away.
+                const DrawCancelScope scope(cancelled);
                 SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height,
                                                                        request.quality, job.deck->pictures);
+                if (cancelled()) {
+                    job.answer(std::make_exception_ptr(SlideImageCancelled()));
+                    continue;
+                }
                 job.answer(std::move(file));
             } catch (...) {
                 job.answer(std::current_exception());

@@ -8,6 +8,7 @@
 #include "model/base/queued_call.h"
 #include "model/base/worker_threads.h"
 #include "model/geometry/path_data.h"
+#include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_path.h"
 #include "render/fonts/font_registry.h"
 #include "render/pdf/pdf_prepass.h"
@@ -136,6 +137,9 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     }
     if (work.stopped())
         throw core::ExportException(core::ExportProblem::cancelled);
+    // A cancel stops the prepass inside a page's drawing too (shadows, heavy
+    // paths); the run then fails as cancelled.
+    const render::DrawCancelScope scope([&work] { return work.stopped(); });
     render::PdfPrepass prepass(
         options.grayscale,
         [pictures = request.pictures](const QString& id) -> std::optional<QByteArray> {
