@@ -13,6 +13,14 @@ namespace runner_host_test {
 using namespace pellavo;
 using desktop::apptest::awaitFuture;
 
+// The debug lines the channel prints while a test runs.
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
 // One runner and one library, each with its own messenger for the calls it receives.
 struct Sides {
     Sides() { desktop::apptest::ensureGuiApp(); }
@@ -92,9 +100,15 @@ TEST(RunnerFiles, TheRunnerRefusesBookmarksAndAnswersBadArgumentsWithArgs)
     // that is used as it is.
     s.host.attach(s.toRunner);
     core::MacFilesChannel files(std::make_shared<desktop::ChannelFilesMethods>(&s.toRunner));
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
     EXPECT_FALSE(files.bookmark("/decks/a.pptx"));
     EXPECT_FALSE(files.resolve("bm"));
     files.stopAccess("/decks/a.pptx");
+    qInstallMessageHandler(previous);
+    // A refusal is told by its code, which says which step the runner refused.
+    EXPECT_EQ(g_warnings, (QStringList{QStringLiteral("arquivos: o bookmark não saiu (create)"),
+                                       QStringLiteral("arquivos: o bookmark não resolveu (resolve)")}));
     // Without a runner the failure is no refusal: it reaches the caller.
     core::MacFilesChannel lonely(std::make_shared<desktop::ChannelFilesMethods>(nullptr));
     EXPECT_THROW((void)lonely.bookmark("/decks/a.pptx"), ox::ChannelNotImplemented);

@@ -29,7 +29,7 @@ std::optional<QByteArray> MacFilesChannel::bookmark(const QString& path)
         const QVariant answer = m_methods->invoke(QStringLiteral("bookmark"), {{QStringLiteral("path"), path}});
         return answer.toByteArray();
     } catch (const FilesPlatformError& error) {
-        qWarning().noquote() << QStringLiteral("arquivos: o bookmark não saiu (") + error.message() + u')';
+        qWarning().noquote() << QStringLiteral("arquivos: o bookmark não saiu (") + error.code() + u')';
         return std::nullopt;
     }
 }
@@ -45,7 +45,7 @@ std::optional<ResolvedBookmark> MacFilesChannel::resolve(const QByteArray& bookm
         return ResolvedBookmark{path.toString(), answer.value(QStringLiteral("stale")).toBool(),
                                 answer.value(QStringLiteral("accessing")).toBool()};
     } catch (const FilesPlatformError& error) {
-        qWarning().noquote() << QStringLiteral("arquivos: o bookmark não resolveu (") + error.message() + u')';
+        qWarning().noquote() << QStringLiteral("arquivos: o bookmark não resolveu (") + error.code() + u')';
         return std::nullopt;
     }
 }
@@ -55,7 +55,7 @@ void MacFilesChannel::stopAccess(const QString& path)
     try {
         (void)m_methods->invoke(QStringLiteral("stopAccess"), {{QStringLiteral("path"), path}});
     } catch (const FilesPlatformError& error) {
-        qWarning().noquote() << QStringLiteral("arquivos: stopAccess falhou (") + error.message() + u')';
+        qWarning().noquote() << QStringLiteral("arquivos: stopAccess falhou (") + error.code() + u')';
     }
 }
 
