@@ -3233,15 +3233,18 @@ TEST(ForeignOdp, APictureAndATextBoxInsertedThroughTheMenuShowDrawAndSaveWithout
     EXPECT_TRUE(text->appearance.fill->is<model::NoFill>());
     EXPECT_TRUE(text->appearance.lineFill->is<model::NoFill>());
     EXPECT_EQ(text->body->props.insetLeft, 91440);
+    // The text of a box of ours: the theme's body font at 18 pt, not the default
+    // style's named serif face at 24 pt.
     const model::ResolvedRunProps& run = *text->body->paragraphs.front()->runs.front()->props;
     EXPECT_EQ(run.size, 1800);
-    EXPECT_NE(run.latin, QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(run.latinRef, model::FontRef(model::ThemeFont{model::ThemeFontSlot::body}));
 
     // Saved as PPTX, neither carries the default style's outline.
     const QString saved = w.path(QStringLiteral("saved.pptx"));
     w.dialogs.nextSavePath = saved;
+    w.prompts.answer(QStringLiteral("saveCopy"));
     w.window->run(C::saveAs);
-    spinUntil([&] { return QFileInfo::exists(saved) && !tab.session().hasUnsavedChanges(); }, 20000);
+    spinUntil([&] { return QFileInfo::exists(saved); }, 20000);
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), saved, QStringLiteral("ppt/slides/slide2.xml")});
     ASSERT_TRUE(unzip.waitForFinished(10000));
@@ -3251,7 +3254,7 @@ TEST(ForeignOdp, APictureAndATextBoxInsertedThroughTheMenuShowDrawAndSaveWithout
     ASSERT_GE(pic, 0);
     const QByteArray pictureXml = slide.mid(pic, slide.indexOf("</p:pic>", pic) - pic);
     EXPECT_FALSE(pictureXml.toUpper().contains("3465A4")) << pictureXml.toStdString();
-    EXPECT_FALSE(slide.contains("Liberation Serif"));
+    EXPECT_FALSE(slide.toUpper().contains("729FCF")) << "the default style's fill";
 }
 
 // Slides copied from a deck of ours and pasted into the other program's deck keep
@@ -3267,6 +3270,9 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
     const QString boxId = source.controller().selection().value().ids.front();
     w.type(QStringLiteral("CopiedWords"));
     ASSERT_EQ(Window::textOf(source, boxId), QStringLiteral("CopiedWords"));
+    // Done typing: the box closes, then the selection goes.
+    w.typeKey(Qt::Key_Escape);
+    w.typeKey(Qt::Key_Escape);
     // A footer that no layout of the target deck gives a place of its own.
     {
         model::DocumentState& state = source.controller().document();
@@ -3282,15 +3288,15 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
     SlideCollectionView* panel = source.slidePanel();
     spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
     QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
-    w.press(Qt::Key_C, Qt::ControlModifier);
+    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
 
     w.bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
     spinUntil([&] { return w.active() == &target; });
     SlideCollectionView* into = target.slidePanel();
     spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
     QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
-    w.press(Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(target.slides().slideIds().size(), 10);
+    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
+    spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
 
     const model::Presentation& deck = target.controller().document().presentation();
     const QString pastedId = target.slides().slideIds()[2];
@@ -3301,13 +3307,16 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
         if (!shape || !shape->text())
             continue;
         const QString words = shape->text()->plainText();
+        if (words != QStringLiteral("CopiedWords") && words != QStringLiteral("Footer words"))
+            continue;
         SCOPED_TRACE(words.toStdString());
         const auto look = resolver.resolveObject(shape->id());
         EXPECT_TRUE(look->appearance.fill->is<model::NoFill>());
         EXPECT_TRUE(look->appearance.lineFill->is<model::NoFill>());
+        // The font they had (the theme's body font), not the default style's serif face.
         const model::ResolvedRunProps& run = *look->body->paragraphs.front()->runs.front()->props;
-        EXPECT_NE(run.latin, QStringLiteral("Liberation Serif"));
-        EXPECT_NE(run.size, 2400);
+        EXPECT_EQ(run.latinRef, model::FontRef(model::ThemeFont{model::ThemeFontSlot::body}));
+        EXPECT_NE(run.size, 2400) << "the default style's size";
         ++checked;
     }
     EXPECT_EQ(checked, 2);
@@ -3353,10 +3362,15 @@ TEST(ForeignOdp, UnnamedLayoutsAreToldApartAndAnEmptyMasterPlaceholderTakesTheTo
     ASSERT_FALSE(title.isEmpty());
     const auto shape = deck.find<model::ShapeObject>(title);
     ASSERT_TRUE(shape && shape->text() && shape->text()->isBlank());
+    spinUntil([&] { return tab.controller().scene()->objectFor(title) != nullptr; }, 5000);
+    // Wide enough that the text colour stands in the toolbar, not in its overflow.
+    w.host.resize(2200, 900);
+    w.window->resize(2200, 900);
     tab.controller().select({title}, std::nullopt);
     const auto toolbarControl = [&](const char* name) -> QWidget* {
         QWidget* found = nullptr;
         spinUntil([&] {
+            render::FrameClock::shared().requestFrame();
             QCoreApplication::processEvents();
             for (QWidget* child : w.window->findChildren<QWidget*>(QString::fromLatin1(name)))
                 if (child->isVisible())

@@ -20,6 +20,7 @@ class TabFocusNode;
 } // namespace pellavo::core
 
 namespace pellavo::model {
+class Layout;
 class Presentation;
 }
 

@@ -205,18 +205,13 @@ std::optional<model::ThemeColors> OdpReader::readThemeColors(const XElement* the
 
 QString OdpReader::defaultFont() const
 {
-    // The font its maker gives the objects it makes (the "standard" graphic style
-    // every new drawing object gets), else the family's default style's.
-    const OdfStyle* standard = m->sheet->style(u"graphic", QStringLiteral("standard"));
     const XElement* const* graphic = m->sheet->defaults().find(QStringLiteral("graphic"));
-    for (const XElement* style : {standard ? standard->element : nullptr, graphic ? *graphic : nullptr}) {
-        const XElement* text = style ? style->element(kOdfStyleNs, u"text-properties") : nullptr;
-        if (const auto family = odfAttrOf(text, kOdfFoNs, u"font-family"))
-            return OdfStyleSheet::familyName(*family);
-        if (const auto name = styleAttr(text, u"font-name")) {
-            const QString* face = m->sheet->fontFaces().find(*name);
-            return face ? *face : *name;
-        }
+    const XElement* text = graphic ? (*graphic)->element(kOdfStyleNs, u"text-properties") : nullptr;
+    if (const auto family = odfAttrOf(text, kOdfFoNs, u"font-family"))
+        return OdfStyleSheet::familyName(*family);
+    if (const auto name = styleAttr(text, u"font-name")) {
+        const QString* face = m->sheet->fontFaces().find(*name);
+        return face ? *face : *name;
     }
     return kOdpDefaultFont;
 }
