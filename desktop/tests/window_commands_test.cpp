@@ -3237,7 +3237,8 @@ TEST(ForeignOdp, APictureAndATextBoxInsertedThroughTheMenuShowDrawAndSaveWithout
     // style's named serif face at 24 pt.
     const model::ResolvedRunProps& run = *text->body->paragraphs.front()->runs.front()->props;
     EXPECT_EQ(run.size, 1800);
-    EXPECT_EQ(run.latinRef, model::FontRef(model::ThemeFont{model::ThemeFontSlot::body}));
+    EXPECT_TRUE(run.latinRef == model::FontRef(model::ThemeFont{model::ThemeFontSlot::body}))
+        << run.latin.toStdString();
 
     // Saved as PPTX, neither carries the default style's outline.
     const QString saved = w.path(QStringLiteral("saved.pptx"));
@@ -3315,7 +3316,8 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
         EXPECT_TRUE(look->appearance.lineFill->is<model::NoFill>());
         // The font they had (the theme's body font), not the default style's serif face.
         const model::ResolvedRunProps& run = *look->body->paragraphs.front()->runs.front()->props;
-        EXPECT_EQ(run.latinRef, model::FontRef(model::ThemeFont{model::ThemeFontSlot::body}));
+        EXPECT_TRUE(run.latinRef == model::FontRef(model::ThemeFont{model::ThemeFontSlot::body}))
+            << run.latin.toStdString();
         EXPECT_NE(run.size, 2400) << "the default style's size";
         ++checked;
     }
