@@ -3322,6 +3322,28 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
         ++checked;
     }
     EXPECT_EQ(checked, 2);
+
+    // The text box alone, copied on the source's canvas and pasted on the target's.
+    w.bloc->add(std::make_shared<core::WorkspaceActivated>(source.tabId()));
+    spinUntil([&] { return w.active() == &source; });
+    source.area()->canvas().setFocus();
+    for (const QString& id : source.controller().document().current().slides().front()->children())
+        if (Window::textOf(source, id) == QStringLiteral("CopiedWords"))
+            source.controller().selectIds({id});
+    ASSERT_EQ(source.controller().selection().value().ids.size(), 1);
+    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
+    w.bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
+    spinUntil([&] { return w.active() == &target; });
+    target.area()->canvas().setFocus();
+    const QStringList before = Window::objectsOnCurrentSlide(target);
+    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
+    spinUntil([&] { return Window::objectsOnCurrentSlide(target).size() == before.size() + 1; }, 5000);
+    const QString pasted = Window::objectsOnCurrentSlide(target).back();
+    ASSERT_EQ(Window::textOf(target, pasted), QStringLiteral("CopiedWords"));
+    const auto look = model::Resolver(target.controller().document().presentation()).resolveObject(pasted);
+    EXPECT_TRUE(look->appearance.fill->is<model::NoFill>());
+    EXPECT_TRUE(look->appearance.lineFill->is<model::NoFill>());
+    EXPECT_EQ(look->body->paragraphs.front()->runs.front()->props->size, 1800);
 }
 
 // The other program's masters: layouts the file leaves unnamed are shown by their

@@ -636,12 +636,23 @@ bool SlideTextEditing::isActive(const TextFormatCommand& command)
         if (TextFormatLogic::canApply(command, *body, 0, int(body->content->length())))
             return true;
     }
-    // An empty box (a master's or layout's placeholder with no prompt) takes the
-    // character formats for the text it will hold.
-    for (const auto& [shape, resolved] : textTargets(true))
+    for (const auto& [shape, resolved] : blankPlaceholderTargets())
         if (TextFormatLogic::caretProps(command, TextFormatLogic::formatAt(*resolved, 0, 0).run))
             return true;
     return false;
+}
+
+std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> SlideTextEditing::blankPlaceholderTargets()
+{
+    const auto scene = m_controller.scene();
+    const EntityRef container = scene ? scene->container() : nullptr;
+    if (!container || (container->kind() != EntityKind::master && container->kind() != EntityKind::layout))
+        return {};
+    std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> out;
+    for (auto& target : textTargets(true))
+        if (target.first->base().placeholder)
+            out.push_back(std::move(target));
+    return out;
 }
 
 namespace {
@@ -684,7 +695,7 @@ void SlideTextEditing::formatObjects(const TextFormatCommand& command)
             ops.push_back(EntityOp{shape->id(), shape, shape->withText(result)});
             changed << shape->id();
         }
-        for (const auto& [shape, resolved] : textTargets(true)) {
+        for (const auto& [shape, resolved] : blankPlaceholderTargets()) {
             const Ref<RunProps> props =
                 TextFormatLogic::caretProps(command, TextFormatLogic::formatAt(*resolved, 0, 0).run);
             if (!props)
