@@ -221,6 +221,10 @@ public:
     [[nodiscard]] static model::Ref<model::GradientFill> gradient(const XElement* element, double opacity);
     [[nodiscard]] static model::Ref<model::GradientFill> applyOpacityGradient(
         const model::Ref<model::GradientFill>& gradient, const XElement* opacityElement);
+    // A fill of one colour whose alpha runs as the draw:opacity element says:
+    // its geometry, with colorAt(alpha) at each stop.
+    [[nodiscard]] static model::Ref<model::GradientFill> opacityGradient(
+        const XElement& opacityElement, const std::function<model::Ref<model::ColorValue>(double alpha)>& colorAt);
     [[nodiscard]] static model::Dash dash(const XElement* strokeDash);
     // markerAttr is "marker-start" or "marker-end"; inheritedLookup reads the
     // marker and stroke widths through the style's chain.

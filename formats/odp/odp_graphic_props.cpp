@@ -73,28 +73,35 @@ model::Ref<GradientFill> odfWithStopAlphas(const GradientFill& gradient, AlphaOf
 
 } // namespace
 
-model::Ref<GradientFill> OdfStyleSheet::gradient(const XElement* element, double opacity)
+namespace {
+
+// A gradient of the geometry that element describes (draw:style, draw:angle,
+// draw:cx, draw:cy, draw:border) through stops given in ODF's order: 0 at the
+// start colour's side, which is the border of a radial gradient.
+model::Ref<GradientFill> odfGradientOf(const XElement& element, std::vector<ColorStop> stops)
 {
-    if (!element)
-        return nullptr;
-    const int32_t start = parseColor(odfView(element->odfAttr(kOdfDrawNs, u"start-color"))).value_or(0x000000);
-    const int32_t end = parseColor(odfView(element->odfAttr(kOdfDrawNs, u"end-color"))).value_or(0xffffff);
-    const QString style = element->odfAttr(kOdfDrawNs, u"style").value_or(QStringLiteral("linear"));
-    std::vector<ColorStop> stops;
-    for (const XElement* stop : element->elements(kOdfLoextNs, u"gradient-stop")) {
-        const std::optional<double> offset = OdfUnits::number(odfView(stop->odfAttr(kOdfSvgNs, u"offset")));
-        const std::optional<int32_t> color = parseColor(odfView(stop->odfAttr(kOdfLoextNs, u"color-value")));
-        if (offset && color)
-            stops.push_back(ColorStop{std::clamp(*offset, 0.0, 1.0), odfFixed(*color, opacity)});
-    }
-    if (stops.size() < 2) {
-        if (style == u"axial")
-            stops = {{0.0, odfFixed(end, opacity)}, {0.5, odfFixed(start, opacity)}, {1.0, odfFixed(end, opacity)}};
-        else
-            stops = {{0.0, odfFixed(start, opacity)}, {1.0, odfFixed(end, opacity)}};
+    const QString style = element.odfAttr(kOdfDrawNs, u"style").value_or(QStringLiteral("linear"));
+    // The border is the share of the run painted in the outer colour alone.
+    const double border =
+        std::clamp(OdfUnits::percent(odfView(element.odfAttr(kOdfDrawNs, u"border"))).value_or(0.0), 0.0, 1.0);
+    if (border > 0 && border < 1 && !stops.empty()) {
+        if (style == u"axial") {
+            // Each half runs from its end to the middle.
+            for (ColorStop& stop : stops)
+                stop.position = stop.position < 0.5 ? border / 2 + stop.position * (1 - border)
+                                                    : 1 - border / 2 - (1 - stop.position) * (1 - border);
+            stops.insert(stops.begin(), ColorStop{0.0, stops.front().color});
+            stops.push_back(ColorStop{1.0, stops.back().color});
+        } else {
+            for (ColorStop& stop : stops)
+                stop.position = border + stop.position * (1 - border);
+            stops.insert(stops.begin(), ColorStop{0.0, stops.front().color});
+        }
+        for (ColorStop& stop : stops)
+            stop.position = std::round(stop.position * 1e12) / 1e12;
     }
     if (style == u"linear" || style == u"axial") {
-        const double angle = model::normalizeDegrees(90 - OdfUnits::angle(odfView(element->odfAttr(kOdfDrawNs, u"angle"))));
+        const double angle = model::normalizeDegrees(90 - OdfUnits::angle(odfView(element.odfAttr(kOdfDrawNs, u"angle"))));
         return GradientFill::make(GradientKind::linear, std::move(stops), angle, 0.5, 0.5);
     }
     // ODF puts the start colour at the border, the model's radial stops run
@@ -103,9 +110,53 @@ model::Ref<GradientFill> OdfStyleSheet::gradient(const XElement* element, double
     reversed.reserve(stops.size());
     for (auto it = stops.rbegin(); it != stops.rend(); ++it)
         reversed.push_back(ColorStop{std::round((1 - it->position) * 1e12) / 1e12, it->color});
-    const double cx = OdfUnits::percent(odfView(element->odfAttr(kOdfDrawNs, u"cx"))).value_or(0.5);
-    const double cy = OdfUnits::percent(odfView(element->odfAttr(kOdfDrawNs, u"cy"))).value_or(0.5);
+    const double cx = OdfUnits::percent(odfView(element.odfAttr(kOdfDrawNs, u"cx"))).value_or(0.5);
+    const double cy = OdfUnits::percent(odfView(element.odfAttr(kOdfDrawNs, u"cy"))).value_or(0.5);
     return GradientFill::make(GradientKind::radial, std::move(reversed), 0, cx, cy);
+}
+
+// The two values of a draw:opacity or draw:gradient element as stops in ODF's
+// order: start and end, or end, start, end for an axial one.
+template <class Value>
+std::vector<std::pair<double, Value>> odfTwoValueStops(const XElement& element, Value start, Value end)
+{
+    if (element.odfAttr(kOdfDrawNs, u"style") == u"axial")
+        return {{0.0, end}, {0.5, start}, {1.0, end}};
+    return {{0.0, start}, {1.0, end}};
+}
+
+} // namespace
+
+model::Ref<GradientFill> OdfStyleSheet::gradient(const XElement* element, double opacity)
+{
+    if (!element)
+        return nullptr;
+    const int32_t start = parseColor(odfView(element->odfAttr(kOdfDrawNs, u"start-color"))).value_or(0x000000);
+    const int32_t end = parseColor(odfView(element->odfAttr(kOdfDrawNs, u"end-color"))).value_or(0xffffff);
+    std::vector<ColorStop> stops;
+    for (const XElement* stop : element->elements(kOdfLoextNs, u"gradient-stop")) {
+        const std::optional<double> offset = OdfUnits::number(odfView(stop->odfAttr(kOdfSvgNs, u"offset")));
+        const std::optional<int32_t> color = parseColor(odfView(stop->odfAttr(kOdfLoextNs, u"color-value")));
+        if (offset && color)
+            stops.push_back(ColorStop{std::clamp(*offset, 0.0, 1.0), odfFixed(*color, opacity)});
+    }
+    if (stops.size() < 2) {
+        stops.clear();
+        for (const auto& [position, rgb] : odfTwoValueStops(*element, start, end))
+            stops.push_back(ColorStop{position, odfFixed(rgb, opacity)});
+    }
+    return odfGradientOf(*element, std::move(stops));
+}
+
+model::Ref<GradientFill> OdfStyleSheet::opacityGradient(const XElement& opacityElement,
+                                                        const std::function<model::Ref<model::ColorValue>(double)>& colorAt)
+{
+    const double start = OdfUnits::percent(odfView(opacityElement.odfAttr(kOdfDrawNs, u"start"))).value_or(1.0);
+    const double end = OdfUnits::percent(odfView(opacityElement.odfAttr(kOdfDrawNs, u"end"))).value_or(1.0);
+    std::vector<ColorStop> stops;
+    for (const auto& [position, alpha] : odfTwoValueStops(opacityElement, start, end))
+        stops.push_back(ColorStop{position, colorAt(odfUnitGrid(alpha))});
+    return odfGradientOf(opacityElement, std::move(stops));
 }
 
 model::Ref<GradientFill> OdfStyleSheet::applyOpacityGradient(const model::Ref<GradientFill>& gradient,
@@ -211,7 +262,16 @@ model::Ref<model::Fill> OdfStyleSheet::fill(const OdfAttrLookup& lookup, const X
             if (const std::optional<QString> mediaId = context.mediaFor(*href)) {
                 const auto mode = lookup(u"repeat", kOdfStyleNs) == u"stretch" ? model::PictureFillMode::stretch
                                                                                : model::PictureFillMode::tile;
-                return model::PictureFill::make(*mediaId, mode, model::ImageCrop::whole(), opacity);
+                // A picture holds one alpha: an opacity gradient gives it the
+                // mean of the gradient's two.
+                double alpha = opacity;
+                if (const XElement* opacities = definition(m_opacities, lookup(u"opacity-name", kOdfDrawNs))) {
+                    const auto value = [opacities](QStringView name) {
+                        return OdfUnits::percent(odfView(opacities->odfAttr(kOdfDrawNs, name))).value_or(1.0);
+                    };
+                    alpha = odfUnitGrid((value(u"start") + value(u"end")) / 2);
+                }
+                return model::PictureFill::make(*mediaId, mode, model::ImageCrop::whole(), alpha);
             }
         }
     } else if (*kind == u"hatch") {
@@ -219,6 +279,11 @@ model::Ref<model::Fill> OdfStyleSheet::fill(const OdfAttrLookup& lookup, const X
             return model::ColorFill::make(odfFixed(color, opacity));
         return model::NoFill::instance();
     } else {
+        // An opacity gradient beside a colour makes a gradient of that colour.
+        if (const XElement* opacities = definition(m_opacities, lookup(u"opacity-name", kOdfDrawNs)))
+            return opacityGradient(*opacities, [&](double alpha) {
+                return colorWithTheme(complexColorElement, color, context, alpha);
+            });
         return model::ColorFill::make(colorWithTheme(complexColorElement, color, context, opacity));
     }
     // A gradient or picture that cannot be had keeps the colour underneath.

@@ -249,6 +249,61 @@ TEST(OdpGraphicProps, OpacityGradientsSetStopAlphas)
     EXPECT_EQ(stopsOf(props.fill), "ColorStop(0.0, FixedColor(#ff0000, 0.0)) ColorStop(1.0, FixedColor(#0000ff))");
 }
 
+// An opacity gradient applies to whatever fill stands beside it; a border paints
+// the outer share of a gradient's run in its outer value alone.
+TEST(OdpGraphicProps, OpacityGradientsApplyToEveryFillAndBordersHoldTheOuterValue)
+{
+    const QString definitions = QStringLiteral(
+        "<draw:opacity draw:name=\"glow\" draw:style=\"ellipsoid\" draw:cx=\"50%\" draw:cy=\"85%\" "
+        "draw:start=\"20%\" draw:end=\"90%\" draw:border=\"25%\"/>"
+        "<draw:opacity draw:name=\"band\" draw:style=\"axial\" draw:start=\"100%\" draw:end=\"0%\"/>"
+        "<draw:gradient draw:name=\"bordered\" draw:start-color=\"#000032\" draw:end-color=\"#f60063\" "
+        "draw:angle=\"20deg\" draw:border=\"30%\"/>");
+    const struct {
+        const char* graphic;
+        const char* stops;
+        std::optional<GradientKind> kind;
+    } cases[] = {
+        {"draw:fill=\"solid\" draw:fill-color=\"#ff0000\" draw:opacity=\"100%\" draw:opacity-name=\"fade\"",
+         "ColorStop(0.0, FixedColor(#ff0000, 0.0)) ColorStop(1.0, FixedColor(#ff0000))", GradientKind::linear},
+        {"draw:fill=\"solid\" draw:fill-color=\"#ffffff\" draw:opacity-name=\"glow\"",
+         "ColorStop(0.0, FixedColor(#ffffff, 0.9)) ColorStop(0.75, FixedColor(#ffffff, 0.2)) "
+         "ColorStop(1.0, FixedColor(#ffffff, 0.2))",
+         GradientKind::radial},
+        {"draw:fill-color=\"#00ff00\" draw:opacity-name=\"band\"",
+         "ColorStop(0.0, FixedColor(#00ff00, 0.0)) ColorStop(0.5, FixedColor(#00ff00)) "
+         "ColorStop(1.0, FixedColor(#00ff00, 0.0))",
+         GradientKind::linear},
+        {"draw:fill=\"gradient\" draw:fill-gradient-name=\"bordered\"",
+         "ColorStop(0.0, FixedColor(#000032)) ColorStop(0.3, FixedColor(#000032)) ColorStop(1.0, FixedColor(#f60063))",
+         GradientKind::linear},
+        {"draw:fill=\"bitmap\" draw:fill-image-name=\"pic\" draw:opacity-name=\"fade\"",
+         "PictureFill(media-a)", std::nullopt},
+        {"draw:fill=\"solid\" draw:fill-color=\"#ff0000\" draw:opacity=\"40%\"", "ColorFill(FixedColor(#ff0000, 0.4))",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const AppearanceProps props = appearanceOf(definitions + styleXml("s", c.graphic));
+        EXPECT_EQ(stopsOf(props.fill), QString::fromUtf8(c.stops)) << c.graphic;
+        if (c.kind) {
+            ASSERT_TRUE(props.fill && props.fill->is<GradientFill>()) << c.graphic;
+            EXPECT_EQ(props.fill->as<GradientFill>().gradientKind, *c.kind) << c.graphic;
+        }
+    }
+    const AppearanceProps glow =
+        appearanceOf(definitions + styleXml("s", "draw:fill=\"solid\" draw:opacity-name=\"glow\""));
+    EXPECT_EQ(glow.fill->as<GradientFill>().centerX, 0.5);
+    EXPECT_EQ(glow.fill->as<GradientFill>().centerY, 0.85);
+    EXPECT_EQ(appearanceOf(definitions + styleXml("s", "draw:fill=\"gradient\" draw:fill-gradient-name=\"bordered\""))
+                  .fill->as<GradientFill>()
+                  .angle,
+              70);
+    // A picture holds one alpha: the mean of the gradient's two.
+    const AppearanceProps picture = appearanceOf(
+        definitions + styleXml("s", "draw:fill=\"bitmap\" draw:fill-image-name=\"pic\" draw:opacity-name=\"fade\""));
+    EXPECT_EQ(picture.fill->as<pellavo::model::PictureFill>().alpha, 0.5);
+}
+
 TEST(OdpGraphicProps, ObjectOpacityIsDividedOutOfTheStylesOwnValues)
 {
     const struct {

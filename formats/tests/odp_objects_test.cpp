@@ -2,6 +2,10 @@
 // picture masks, placeholder frames, pictures with their media entries,
 // embedded objects, charts and media plug-ins.
 #include "formats/odp/read/odp_reader.h"
+#include "formats/pptx/read/pptx_reader.h"
+#include "formats/pptx/write/pptx_generator.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/zip_writer.h"
 #include "formats/tests/odp_deck_fixture.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
@@ -16,6 +20,9 @@
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
 #include "model/text/text_body.h"
 #include "model/style/appearance_props.h"
 
@@ -209,6 +216,65 @@ TEST(OdpShapes, CornerRadiiEffectsAndPictureMasks)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->geometry(), nullptr);
     EXPECT_TRUE(model::entityCast<model::ShapeObject>(objects[5])) << "a tiled picture fill stays a shape";
+}
+
+// The family's default style says "no-wrap", as most decks of other programs
+// do; a text frame wraps all the same unless it grows with its text, and a
+// wrapping frame is not centred for want of a wrap.
+TEST(OdpShapes, TextFramesWrapUnlessTheyGrowWithTheirText)
+{
+    const QByteArray styles =
+        R"~(<style:default-style style:family="graphic"><style:graphic-properties fo:wrap-option="no-wrap"/></style:default-style>)~"
+        R"~(<style:style style:name="standard" style:family="graphic"><style:graphic-properties draw:textarea-horizontal-align="justify"/></style:style>)~";
+    const QByteArray automatic =
+        R"~(<style:style style:name="fixed" style:family="graphic" style:parent-style-name="standard"><style:graphic-properties draw:auto-grow-width="false" draw:auto-grow-height="true"/></style:style>)~"
+        R"~(<style:style style:name="grows" style:family="graphic" style:parent-style-name="standard"><style:graphic-properties draw:auto-grow-width="true"/></style:style>)~"
+        R"~(<style:style style:name="plain" style:family="graphic" style:parent-style-name="standard"><style:graphic-properties draw:fill="none"/></style:style>)~";
+    const QByteArray text = "<text:p>Id volutpat lacus laoreet non curabitur gravida arcu</text:p>";
+    const auto frame = [&](const char* style) {
+        return "<draw:frame draw:style-name=\"" + QByteArray(style)
+            + "\" svg:width=\"6cm\" svg:height=\"2cm\" svg:x=\"1cm\" svg:y=\"1cm\"><draw:text-box>" + text
+            + "</draw:text-box></draw:frame>";
+    };
+    const OdpDocument document =
+        readDeck("<draw:page>" + frame("fixed") + frame("grows") + frame("plain")
+                     + R"~(<draw:rect draw:style-name="fixed" svg:width="6cm" svg:height="2cm">)~" + text
+                     + "</draw:rect></draw:page>",
+                 {}, automatic, odpStyles({}, styles));
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 4U);
+
+    const struct {
+        const char* what;
+        bool wrap;
+        model::ParagraphAlign align;
+    } cases[] = {{"a frame of fixed width", true, model::ParagraphAlign::left},
+                 {"a frame that grows with its text", false, model::ParagraphAlign::center},
+                 {"a frame whose styles say nothing of growing", true, model::ParagraphAlign::left},
+                 {"a rectangle, which never wraps", false, model::ParagraphAlign::left}};
+    model::Resolver resolver(document.presentation);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const auto resolved = resolver.resolveObject(objects[i]->id());
+        ASSERT_TRUE(resolved->body) << cases[i].what;
+        EXPECT_EQ(resolved->body->props.wrap, cases[i].wrap) << cases[i].what;
+        EXPECT_EQ(resolved->body->paragraphs.at(0)->props->align, cases[i].align) << cases[i].what;
+    }
+
+    // Saved as PPTX the frames keep their wrap: "none" is written for the growing
+    // frame and the rectangle alone.
+    const auto noMedia = [](const model::MediaItem&) -> std::optional<QByteArray> { return std::nullopt; };
+    MemoryByteSink sink;
+    ZipWriter::write(PptxGenerator(document.presentation, noMedia, std::nullopt).generate().entries, sink);
+    Package package = openPackage(sink.takeBytes());
+    const model::Presentation fromPptx = PptxReader::read(package).presentation;
+    model::Resolver pptxResolver(fromPptx);
+    const auto pptxObjects = fromPptx.objectsOf(*fromPptx.slides().at(0));
+    ASSERT_EQ(pptxObjects.size(), 4U);
+    for (size_t i = 0; i < pptxObjects.size(); ++i) {
+        const auto resolved = pptxResolver.resolveObject(pptxObjects[i]->id());
+        ASSERT_TRUE(resolved->body) << cases[i].what;
+        EXPECT_EQ(resolved->body->props.wrap, cases[i].wrap) << cases[i].what << " as PPTX";
+    }
 }
 
 TEST(OdpShapes, RoundingErrorSkewsAreRotationsAndVisibleSkewsStayPreserved)

@@ -282,6 +282,33 @@ TEST(OdpReader, FooterSettingsComeFromDeclarationsAndThePageStyle)
     EXPECT_TRUE(slides[1]->showMasterObjects());
 }
 
+// A date shown without a declaration: other programs draw the field empty,
+// while our own files leave the current date undeclared.
+TEST(OdpReader, AnUndeclaredDateIsEmptyInOtherProgramsFilesAndTodayInOurs)
+{
+    const QByteArray pages =
+        R"~(<presentation:date-time-decl presentation:name="now" presentation:source="current-date"/>)~"
+        R"~(<draw:page draw:style-name="dp1"/><draw:page draw:style-name="dp1" presentation:use-date-time-name="now"/>)~"
+        R"~(<draw:page draw:style-name="dp1" presentation:use-date-time-name="gone"/><draw:page/>)~";
+    const QByteArray styles =
+        R"~(<style:style style:name="dp1" style:family="drawing-page"><style:drawing-page-properties presentation:display-date-time="true"/></style:style>)~";
+    const struct {
+        const char* generator;
+        std::optional<QString> undeclared;
+    } cases[] = {{"Other/7.4", QString()}, {"Pellavo/0.1 (Quorvane)", std::nullopt}};
+    for (const auto& c : cases) {
+        const OdpDocument document = readPages(
+            pages, {}, odpMeta("<meta:generator>" + QByteArray(c.generator) + "</meta:generator>"), styles);
+        const auto slides = document.presentation.slides();
+        ASSERT_EQ(slides.size(), 4U);
+        EXPECT_TRUE(slides[0]->footer().showDate) << c.generator;
+        EXPECT_EQ(slides[0]->footer().fixedDate, c.undeclared) << c.generator << ": no declaration";
+        EXPECT_EQ(slides[1]->footer().fixedDate, std::nullopt) << c.generator << ": the current date declared";
+        EXPECT_EQ(slides[2]->footer().fixedDate, c.undeclared) << c.generator << ": a declaration not there";
+        EXPECT_EQ(slides[3]->footer(), model::SlideFooter{}) << c.generator << ": no date shown";
+    }
+}
+
 TEST(OdpReader, NotesThatHoldNoTextAreNoNotesButStayAnchored)
 {
     const OdpDocument document = readPages(

@@ -287,12 +287,10 @@ model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, co
         return m->sheet->inherited(style, u"graphic-properties", ns, name);
     };
 
-    std::optional<bool> wrapOverride;
-    if (kind == OdpTextKind::custom)
-        wrapOverride = graphic(u"auto-grow-width") != u"true";
-    else if (kind == OdpTextKind::legacy)
-        wrapOverride = false;
-    const bool wrap = wrapOverride.value_or(graphic(u"wrap-option", kOdfFoNs) == u"wrap");
+    // Text wraps unless its box grows with it, in frames as in custom shapes;
+    // fo:wrap-option, "no-wrap" in the family's default style of most decks,
+    // does not decide (the programs that write it draw frames that way too).
+    const bool wrap = kind != OdpTextKind::legacy && graphic(u"auto-grow-width") != u"true";
 
     std::optional<model::ParagraphAlign> alignment;
     const std::optional<QString> horizontal = graphic(u"textarea-horizontal-align");
@@ -343,9 +341,9 @@ model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, co
 
     model::Ref<model::BodyProps> bodyProps =
         input.automaticStyle ? m->sheet->bodyProps(*input.automaticStyle) : model::BodyProps::empty();
-    if (wrapOverride && bodyProps->wrap != wrapOverride) {
+    if (bodyProps->wrap != wrap) {
         model::BodyProps props = *bodyProps;
-        props.wrap = wrapOverride;
+        props.wrap = wrap;
         bodyProps = model::makeRef<model::BodyProps>(props);
     }
 

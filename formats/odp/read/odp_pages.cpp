@@ -173,15 +173,20 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     if (const auto name = presentationAttr(&page, u"use-footer-name"))
         if (const auto found = footers.find(QStringLiteral("footer:") + *name); found != footers.end())
             footer.footerText = found->second.second;
-    if (const auto name = presentationAttr(&page, u"use-date-time-name"))
-        if (const auto found = footers.find(QStringLiteral("date:") + *name);
-            found != footers.end() && found->second.first == u"fixed")
-            footer.fixedDate = found->second.second;
+    const std::optional<QString> dateName = presentationAttr(&page, u"use-date-time-name");
+    const auto date = dateName ? footers.find(QStringLiteral("date:") + *dateName) : footers.end();
+    if (date != footers.end() && date->second.first == u"fixed")
+        footer.fixedDate = date->second.second;
 
     model::Ref<model::TextBody> notes = notesOf(page, slideId, context);
 
     footer.showFooter = inherited(u"display-footer") == u"true";
     footer.showDate = inherited(u"display-date-time") == u"true";
+    // Other programs show the current date only through a declaration that says
+    // so: a page without one shows its date field empty. Our own files leave the
+    // current date undeclared.
+    if (footer.showDate && date == footers.end() && !pellavoFile())
+        footer.fixedDate = QString();
     footer.showSlideNumber = inherited(u"display-page-number") == u"true";
 
     m->entities.push_back(model::makeRef<model::Slide>(

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""slide_distance.py [--export EXPORT_DECKS] [--out DIR] [--keep] DECKDIR
+
+Draws every slide of the decks in DECKDIR with the program's own export driver
+(`export_decks --png --width 1280`, build/bench/export_decks by default) and
+compares each with the other program's drawing of it, DECKDIR/reference/DECK-N.png.
+The distance is ImageMagick's normalised RMSE (`compare -metric RMSE`, the figure
+in parentheses) of the two pictures, both scaled to 400x225 and flattened on
+white. Prints one line per slide (name, distance), then the median and how many
+slides lie over 0.10 and over 0.20. A slide without a reference, or a reference
+without a slide, is listed as "missing" and counts as over both limits.
+
+    tools/slide_distance.py ../shared/data/odp-native
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SIZE = "400x225!"
+
+
+def flattened(path, out):
+    subprocess.run(["convert", path, "-resize", SIZE, "-background", "white", "-alpha", "remove",
+                    "-alpha", "off", out], check=True)
+
+
+def distance(ours, theirs, scratch):
+    a = os.path.join(scratch, os.path.basename(ours) + ".a.png")
+    b = os.path.join(scratch, os.path.basename(ours) + ".b.png")
+    flattened(ours, a)
+    flattened(theirs, b)
+    # compare answers 1 when the pictures differ, which is the usual case here.
+    result = subprocess.run(["compare", "-metric", "RMSE", a, b, "null:"], capture_output=True, text=True)
+    if result.returncode not in (0, 1):
+        raise RuntimeError(result.stderr.strip())
+    text = result.stderr.strip()
+    return float(text[text.index("(") + 1:text.index(")")])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--export", default=os.path.join(ROOT, "build", "bench", "export_decks"))
+    parser.add_argument("--out", help="folder for our drawings (a temporary one by default)")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("decks")
+    args = parser.parse_args()
+
+    decks = sorted(os.path.join(args.decks, name) for name in os.listdir(args.decks) if name.endswith(".odp")
+                   or name.endswith(".pptx"))
+    if not decks:
+        sys.exit("no decks in " + args.decks)
+    reference = os.path.join(args.decks, "reference")
+    out = args.out or tempfile.mkdtemp(prefix="slide_distance.")
+    os.makedirs(out, exist_ok=True)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    run = subprocess.run([args.export, "--png", "--width", "1280", out] + decks, env=env, capture_output=True,
+                         text=True)
+    if run.returncode != 0:
+        sys.exit(run.stdout + run.stderr)
+    for line in run.stdout.splitlines():
+        fields = line.split("\t")
+        if len(fields) > 1 and fields[0] != "summary" and fields[1] != "ok":
+            print("export failed: " + line, file=sys.stderr)
+
+    ours = {name for name in os.listdir(out) if name.endswith(".png")}
+    theirs = {name for name in os.listdir(reference) if name.endswith(".png")}
+    deck_names = {os.path.splitext(os.path.basename(deck))[0] for deck in decks}
+    theirs = {name for name in theirs if name.rsplit("-", 1)[0] in deck_names}
+
+    def slide_key(name):
+        stem, number = name[:-4].rsplit("-", 1)
+        return stem, int(number)
+
+    names = sorted(ours | theirs, key=slide_key)
+    scratch = tempfile.mkdtemp(prefix="slide_distance_scaled.")
+    try:
+        def measure(name):
+            if name not in ours or name not in theirs:
+                return None
+            return distance(os.path.join(out, name), os.path.join(reference, name), scratch)
+
+        with ThreadPoolExecutor(max_workers=4) as pool:
+            figures = list(pool.map(measure, names))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    values = []
+    missing = 0
+    for name, figure in zip(names, figures):
+        if figure is None:
+            missing += 1
+            print("%s\tmissing" % name[:-4])
+        else:
+            values.append(figure)
+            print("%s\t%.4f" % (name[:-4], figure))
+    median = statistics.median(values) if values else float("nan")
+    over10 = sum(1 for v in values if v > 0.10) + missing
+    over20 = sum(1 for v in values if v > 0.20) + missing
+    print("slides %d\tmedian %.4f\tover 0.10: %d\tover 0.20: %d\tworst %.4f"
+          % (len(names), median, over10, over20, max(values) if values else float("nan")))
+    if not args.out and not args.keep:
+        shutil.rmtree(out, ignore_errors=True)
+    elif not args.out:
+        print("drawings kept in " + out)
+
+
+if __name__ == "__main__":
+    main()
