@@ -129,6 +129,17 @@ std::optional<QString> OdpNamedDefs::define(QStringView localName, const QString
     return name;
 }
 
+namespace {
+
+QString defsStyle(const model::GradientFill& gradient)
+{
+    if (gradient.gradientKind != model::GradientKind::radial)
+        return QStringLiteral("linear");
+    return gradient.elliptical ? QStringLiteral("ellipsoid") : QStringLiteral("radial");
+}
+
+} // namespace
+
 std::optional<QString> OdpNamedDefs::gradient(const model::GradientFill& gradient)
 {
     const auto& stops = gradient.stops;
@@ -152,7 +163,7 @@ std::optional<QString> OdpNamedDefs::gradient(const model::GradientFill& gradien
                 children.push_back(stopElement(stop.position, stop.color));
     }
     std::vector<std::pair<QString, QString>> attrs;
-    attrs.emplace_back(m_names->drawName(u"style"), radial ? QStringLiteral("radial") : QStringLiteral("linear"));
+    attrs.emplace_back(m_names->drawName(u"style"), defsStyle(gradient));
     if (radial) {
         attrs.emplace_back(m_names->drawName(u"cx"), OdfUnits::percentText(gradient.centerX));
         attrs.emplace_back(m_names->drawName(u"cy"), OdfUnits::percentText(gradient.centerY));
@@ -175,7 +186,7 @@ std::optional<QString> OdpNamedDefs::transparency(const model::GradientFill& gra
     const double a = defsAlpha(gradient.stops.front().color) * k;
     const double b = defsAlpha(gradient.stops.back().color) * k;
     std::vector<std::pair<QString, QString>> attrs;
-    attrs.emplace_back(m_names->drawName(u"style"), radial ? QStringLiteral("radial") : QStringLiteral("linear"));
+    attrs.emplace_back(m_names->drawName(u"style"), defsStyle(gradient));
     if (radial) {
         attrs.emplace_back(m_names->drawName(u"cx"), OdfUnits::percentText(gradient.centerX));
         attrs.emplace_back(m_names->drawName(u"cy"), OdfUnits::percentText(gradient.centerY));
