@@ -533,7 +533,9 @@ private:
             ramp.push_back({1, ramp.back().r, ramp.back().g, ramp.back().b});
         if (ramp.size() == 1) // every stop at 1: one colour
             ramp.insert(ramp.begin(), PdfRampStop{0, ramp[0].r, ramp[0].g, ramp[0].b});
-        if (radialCenter && elliptical) {
+        // Steps of a translucent fill would show their seams; PDF keeps one mean
+        // alpha anyway, and such a fill stays a circular shading.
+        if (radialCenter && elliptical && mean >= 1 - 1e-9) {
             fillEllipses(g, stops, box, *radialCenter);
             g.restore();
             return;
@@ -561,8 +563,9 @@ private:
         g.restore();
     }
 
-    // PDF has no shading of nested ellipses that shrink by one length: they are laid
-    // down in steps, from the outer colour over the whole box inwards.
+    // PDF has no shading of nested ellipses that shrink by one length: an opaque one
+    // is laid down in steps, the outer colour over the whole box, then each ellipse
+    // inwards over the last.
     void fillEllipses(PdfContent& g, const std::vector<GradientStop>& sorted, const Box& box, Vec2 center)
     {
         GradientRamp ramp;
@@ -574,18 +577,16 @@ private:
         const double rx = box.width * M_SQRT2 / 2;
         const double ry = box.height * M_SQRT2 / 2;
         const double shortest = std::min(rx, ry);
-        const Box outer = Box{c.x - rx, c.y - ry, rx * 2, ry * 2};
-        const double left = std::min(outer.x, box.x);
-        const double top = std::min(outer.y, box.y);
+        const double left = std::min(c.x - rx, box.x);
+        const double top = std::min(c.y - ry, box.y);
         fillColor(g, rampColorAt(ramp, 1));
-        g.rect(left, top, std::max(outer.x + outer.width, box.x + box.width) - left,
-               std::max(outer.y + outer.height, box.y + box.height) - top);
+        g.rect(left, top, std::max(c.x + rx, box.x + box.width) - left, std::max(c.y + ry, box.y + box.height) - top);
         g.fill();
         if (!(shortest > 0))
             return;
         constexpr int kSteps = 96;
         constexpr double kappa = 0.5522847498;
-        for (int k = 1; k < kSteps; ++k) {
+        for (int k = 0; k < kSteps; ++k) {
             const double by = shortest * k / kSteps;
             const double a = rx - by;
             const double b = ry - by;

@@ -139,11 +139,18 @@ TEST(PdfGraphics, GradientsKeepTheirGeometryAndFlattenStopOpacity)
     }
 }
 
-// PDF has no shading for nested ellipses that shrink by one length: the fill is
-// laid down in steps, the outer colour first, then ellipses inwards towards the
-// centre colour.
+// PDF has no shading for nested ellipses that shrink by one length: an opaque fill
+// is laid down in steps, the outer colour first, then ellipses inwards towards the
+// centre colour; a translucent one, whose steps would show their seams, stays the
+// circular shading.
 TEST(PdfGraphics, EllipticalGradientsAreSteppedEllipses)
 {
+    {
+        const Written w = writeOps({DrawPath::make(
+            {}, PathData::rect(0, 0, 200, 50),
+            RadialGradientFill::make({{0, 0x80FFFFFF}, {1, 0xFF000000}}, 0.5, 0.5, std::nullopt, true))});
+        EXPECT_TRUE(w.pdf.contains("/ShadingType 3")) << w.pdf.toStdString();
+    }
     const Written w = writeOps({DrawPath::make(
         {}, PathData::rect(0, 0, 200, 50),
         RadialGradientFill::make({{0, 0xFFFFFFFF}, {1, 0xFF000000}}, 0.5, 0.5, std::nullopt, true))});
