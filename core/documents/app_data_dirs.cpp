@@ -22,7 +22,8 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-// mkdir -p with 0700 for every folder it makes.
+} // namespace
+
 void makePrivateFolder(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
@@ -40,8 +41,6 @@ void makePrivateFolder(const QString& path)
             break;
     }
 }
-
-} // namespace
 
 AppDataDirs AppDataDirs::locate()
 {

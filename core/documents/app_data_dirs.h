@@ -12,6 +12,10 @@
 
 namespace pellavo::core {
 
+// mkdir -p that makes every missing folder 0700 (readable by its owner alone);
+// folders already there stay as they are. Throws formats::FileSystemError.
+void makePrivateFolder(const QString& path);
+
 struct AppDataDirs {
     QString dataDir;  // absolute, no trailing "/"
     QString cacheDir; // absolute, no trailing "/"

@@ -100,6 +100,7 @@ constexpr Named kCompatFeatures[] = {
     {u"reflection", &C::compatReflection},
     {u"glow", &C::compatGlow},
     {u"textDetail", &C::compatTabs},
+    {u"textHighlight", &C::compatTextHighlight},
     {u"textColumns", &C::compatTextColumns},
     {u"verticalText", &C::compatVerticalText},
     {u"textPath", &C::compatWarpedText},

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace pellavo::desktop {
 
 namespace {
@@ -222,8 +224,18 @@ model::Future<std::optional<QString>> NativeFileDialogs::saveFile(QWidget* conte
 {
     model::Promise<std::optional<QString>> out;
     try {
-        const QString label = m_texts.labelFor ? m_texts.labelFor(extension).value_or(m_texts.generalLabel())
-                                               : m_texts.generalLabel();
+        // One type per allowed extension, the document's own first: choosing one
+        // is how the person picks the format the copy is written in.
+        QStringList extensions{extension};
+        for (const QString& e : alsoAllowed)
+            if (!extensions.contains(e))
+                extensions << e;
+        QStringList filters;
+        for (const QString& e : extensions) {
+            const QString label = m_texts.labelFor ? m_texts.labelFor(e).value_or(m_texts.generalLabel())
+                                                   : m_texts.generalLabel();
+            filters << label + QStringLiteral(" (*.") + e + QLatin1Char(')');
+        }
         auto* dialog = new QFileDialog(context ? context->window() : nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -231,22 +243,35 @@ model::Future<std::optional<QString>> NativeFileDialogs::saveFile(QWidget* conte
         // The desktop's panel asks about a file it sees; ours asks only about the
         // path with the extension added.
         dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-        dialog->setNameFilter(label + QStringLiteral(" (*.") + extension + QLatin1Char(')'));
+        dialog->setNameFilters(filters);
         const QString folderKind = QStringLiteral("save:") + extension;
         dialog->setDirectory(startIn({startFolder, lastFolder(*m_lastFolders, folderKind)}));
         dialog->selectFile(suggestedName);
+        // The typed name follows the chosen type.
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters, extensions](const QString& filter) {
+            const qsizetype at = filters.indexOf(filter);
+            const QStringList typed = dialog->selectedFiles();
+            if (at < 0 || typed.size() != 1)
+                return;
+            const QFileInfo name(typed.first());
+            const QString base = extensions.contains(name.suffix().toLower()) ? name.completeBaseName() : name.fileName();
+            if (!base.isEmpty())
+                dialog->selectFile(base + QLatin1Char('.') + extensions[at]);
+        });
         QPointer<QWidget> guard(context);
         auto texts = m_texts;
         auto folders = m_lastFolders;
         QObject::connect(dialog, &QFileDialog::finished, dialog,
-                         [dialog, out, extension, alsoAllowed, texts, guard, folders, folderKind](int result) mutable {
+                         [dialog, out, extensions, filters, texts, guard, folders, folderKind](int result) mutable {
                              const QStringList chosen = dialog->selectedFiles();
                              if (result != QDialog::Accepted || chosen.isEmpty()) {
                                  out.complete(std::nullopt);
                                  return;
                              }
                              (*folders)[folderKind] = QFileInfo(chosen.first()).absolutePath();
-                             const QString path = withAllowedExtension(chosen.first(), extension, alsoAllowed);
+                             // A name without an allowed extension takes the chosen type's.
+                             const qsizetype type = std::max<qsizetype>(0, filters.indexOf(dialog->selectedNameFilter()));
+                             const QString path = withAllowedExtension(chosen.first(), extensions[type], extensions);
                              if (path == chosen.first() || !QFileInfo(path).exists() || !texts.confirmReplace) {
                                  out.complete(path);
                                  return;

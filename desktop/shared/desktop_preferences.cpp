@@ -1,6 +1,7 @@
 #include "desktop/shared/desktop_preferences.h"
 
 #include "core/base/worker.h"
+#include "core/documents/app_data_dirs.h"
 #include "formats/package/durable_io.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ namespace {
 void writeValues(const QString& file, const std::map<QString, QString>& values)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    QDir().mkpath(folder);
+    core::makePrivateFolder(folder);
     {
         QSettings settings(file, QSettings::IniFormat);
         for (const auto& [key, value] : values)

@@ -7,6 +7,7 @@
 #include "desktop/tests/desktop_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSettings>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTest>
@@ -185,6 +187,34 @@ TEST(FileDialogs, EachKindOfOpenPanelNamesItsOwnFiles)
     }
 }
 
+TEST(FileDialogs, SaveAsListsBothFormatsAndTheChosenTypeNamesTheFile)
+{
+    apptest::GuiFirst gui;
+    QWidget window;
+    window.show();
+    QTemporaryDir dir;
+    NativeFileDialogs dialogs(fileDialogTexts(&window));
+    auto saved = dialogs.saveFile(&window, QStringLiteral("pptx"), QStringLiteral("Plan.pptx"), {QStringLiteral("odp")},
+                                  dir.path());
+    QFileDialog* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    const QStringList filters = panel->nameFilters();
+    ASSERT_EQ(filters.size(), 2) << filters.join(u'|').toStdString();
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral("(*.pptx)"))) << filters[0].toStdString();
+    EXPECT_TRUE(filters[1].endsWith(QStringLiteral("(*.odp)"))) << filters[1].toStdString();
+    // The person picks the second type in the panel's type box: the name follows it.
+    auto* types = panel->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(types);
+    types->setCurrentIndex(1);
+    emit types->activated(1);
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("Plan.odp"));
+    // A name typed without an extension takes the chosen type's.
+    choose(panel, dir.filePath("Budget"));
+    EXPECT_EQ(awaitFuture(saved), dir.filePath("Budget.odp"));
+}
+
 TEST(FileDialogs, PanelsStartWhereEachKindWasLastUsedAndSavesInTheDocumentsFolder)
 {
     apptest::GuiFirst gui;
@@ -249,6 +279,14 @@ TEST(DesktopPreferences, ValuesSurviveANewInstanceAndNumbersReadAsText)
     {
         DesktopPreferences prefs(file);
         awaitFuture(prefs.setString("desktop_app_language", "japanese"));
+    }
+    // The folders the first write made are readable by their owner alone.
+    for (const char* folder : {"config", "config/pellavo"}) {
+        const auto permissions = QFileInfo(dir.filePath(folder)).permissions();
+        EXPECT_EQ(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                                 QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                  QFileDevice::Permissions()) << folder;
+        EXPECT_TRUE(permissions & QFileDevice::ReadOwner) << folder;
     }
     {
         QFile f(file);

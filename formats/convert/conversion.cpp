@@ -2,6 +2,7 @@
 
 #include "formats/convert/odp_adapter.h"
 #include "model/document/slide.h"
+#include "model/objects/slide_object.h"
 
 #include <algorithm>
 #include <set>
@@ -12,6 +13,20 @@ namespace pellavo::formats {
 namespace {
 
 const QString kMacro = QStringLiteral("macro");
+
+// The effects the reader kept on an object ("glow", "patternFill", ...), in order.
+QStringList keptEffects(const model::Presentation& presentation, const QString& objectId)
+{
+    QStringList out;
+    const auto entity = presentation.find(model::EntityFilter::slideObject(), objectId);
+    if (!entity)
+        return out;
+    for (const model::ExtraItem& item : static_cast<const model::SlideObject&>(*entity).base().extras.itemsFor(
+             QStringLiteral("effect")))
+        if (!item.name.isEmpty() && !out.contains(item.name))
+            out.append(item.name);
+    return out;
+}
 
 void addOnce(std::vector<CodecLoss>& losses, CodecLoss loss)
 {
@@ -58,12 +73,18 @@ ConversionReport ConversionReport::build(const std::optional<QString>& from,
         for (const CompatItem& item : inventory->items()) {
             if (item.feature == QLatin1String("slideSizeDiffers") || item.feature == QLatin1String("deepGroup"))
                 continue;
-            if (item.entityId) {
-                if (named.count(*item.entityId))
-                    continue;
-                // A visible effect on an object still there is drawn, if not exactly.
-                if (presentation.contains(*item.entityId) && item.level == CompatLevel::visible
-                    && item.feature == QLatin1String("effect"))
+            if (item.entityId && named.count(*item.entityId))
+                continue;
+            // An effect the editor only approximates lives in the object's kept
+            // markup, which a copy in another format is not written from: the copy
+            // loses it. Each effect is named by its own kind where the reader named it.
+            if (item.entityId && item.level == CompatLevel::visible && item.feature == QLatin1String("effect")) {
+                bool namedEffect = false;
+                for (const QString& effect : keptEffects(presentation, *item.entityId)) {
+                    addOnce(losses, CodecLoss{effect, item.slideId, item.entityId});
+                    namedEffect = true;
+                }
+                if (namedEffect)
                     continue;
             }
             addOnce(losses, CodecLoss{item.feature, item.slideId, item.entityId});

@@ -49,6 +49,7 @@ struct CompatFeatures {
     static inline const QString comment = QStringLiteral("comment");
     static inline const QString control = QStringLiteral("control");
     static inline const QString textDetail = QStringLiteral("textDetail");
+    static inline const QString textHighlight = QStringLiteral("textHighlight");
     static inline const QString effect = QStringLiteral("effect");
     static inline const QString smartArt = QStringLiteral("smartArt");
     static inline const QString mediaOptions = QStringLiteral("mediaOptions");

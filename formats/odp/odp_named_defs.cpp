@@ -10,6 +10,7 @@
 #include "model/style/fill.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pellavo::formats {
 
@@ -129,52 +130,110 @@ std::optional<QString> OdpNamedDefs::define(QStringView localName, const QString
     return name;
 }
 
-namespace {
-
-QString defsStyle(const model::GradientFill& gradient)
+OdfGradientForm OdfGradientForm::of(const model::GradientFill& gradient)
 {
-    if (gradient.gradientKind != model::GradientKind::radial)
-        return QStringLiteral("linear");
-    return gradient.elliptical ? QStringLiteral("ellipsoid") : QStringLiteral("radial");
+    const bool radial = gradient.gradientKind == model::GradientKind::radial;
+    OdfGradientForm form;
+    form.style = !radial ? QStringLiteral("linear")
+                         : gradient.elliptical ? QStringLiteral("ellipsoid") : QStringLiteral("radial");
+    form.angle = gradient.angle;
+    std::vector<model::ColorStop> sorted = gradient.stops;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const model::ColorStop& a, const model::ColorStop& b) { return a.position < b.position; });
+    if (sorted.empty()) {
+        form.start = {0, model::FixedColor::make(0x000000)};
+        form.end = {1, model::FixedColor::make(0xffffff)};
+        return form;
+    }
+    const auto same = [](const model::ColorStop& a, const model::ColorStop& b) {
+        return defsHex(a.color) == defsHex(b.color) && std::abs(defsAlpha(a.color) - defsAlpha(b.color)) < 0.0005;
+    };
+    struct Run {
+        model::ColorStop stop;
+        double from;
+        double to;
+    };
+    std::vector<Run> runs;
+    for (const model::ColorStop& stop : sorted) {
+        const double at = std::clamp(stop.position, 0.0, 1.0);
+        if (!runs.empty() && same(runs.back().stop, stop))
+            runs.back().to = at;
+        else
+            runs.push_back(Run{stop, at, at});
+    }
+    // Positions in ODF's direction: from the border's side.
+    bool reversed = radial; // ODF starts a radial gradient at its rim, the model at its centre
+    if (runs.size() == 1) {
+        form.start = form.end = runs.front().stop;
+        return form;
+    }
+    if (!radial && runs.size() == 3 && same(runs[0].stop, runs[2].stop)
+        && std::abs((runs[1].from + runs[1].to) / 2 - 0.5) <= 0.05
+        && std::abs(runs[0].to - (1 - runs[2].from)) <= 0.05) {
+        form.style = QStringLiteral("axial");
+        form.start = runs[1].stop;
+        form.end = runs[0].stop;
+        form.border = std::clamp(runs[0].to + (1 - runs[2].from), 0.0, 0.99);
+        return form;
+    }
+    const double lead = runs.front().to;
+    const double trail = 1 - runs.back().from;
+    if (!radial && trail > lead) {
+        reversed = true;
+        form.angle = model::normalizeDegrees(gradient.angle + 180);
+    }
+    form.start = reversed ? runs.back().stop : runs.front().stop;
+    form.end = reversed ? runs.front().stop : runs.back().stop;
+    form.border = std::clamp(reversed ? trail : lead, 0.0, 0.99);
+    std::vector<model::ColorStop> odf;
+    const auto put = [&](double position, const model::ColorStop& stop) {
+        const double along = reversed ? 1 - position : position;
+        const double offset = std::clamp((along - form.border) / (1 - form.border), 0.0, 1.0);
+        odf.push_back(model::ColorStop{std::round(offset * 1e6) / 1e6, stop.color});
+    };
+    for (const Run& run : runs) {
+        put(run.from, run.stop);
+        if (run.to != run.from)
+            put(run.to, run.stop);
+    }
+    if (reversed)
+        std::reverse(odf.begin(), odf.end());
+    std::vector<model::ColorStop> kept;
+    for (const model::ColorStop& stop : odf)
+        if (kept.empty() || kept.back().position != stop.position || !same(kept.back(), stop))
+            kept.push_back(stop);
+    // Stops inside the border say nothing the border does not.
+    while (kept.size() > 2 && kept[0].position == 0 && kept[1].position == 0 && same(kept[0], kept[1]))
+        kept.erase(kept.begin());
+    const bool plainTwo = kept.size() == 2 && kept[0].position == 0 && kept[1].position == 1;
+    if (!plainTwo)
+        form.stops = std::move(kept);
+    return form;
 }
-
-} // namespace
 
 std::optional<QString> OdpNamedDefs::gradient(const model::GradientFill& gradient)
 {
-    const auto& stops = gradient.stops;
+    const OdfGradientForm form = OdfGradientForm::of(gradient);
     const bool radial = gradient.gradientKind == model::GradientKind::radial;
-    const QString first = stops.empty() ? QStringLiteral("#000000") : defsHex(stops.front().color);
-    const QString last = stops.empty() ? QStringLiteral("#ffffff") : defsHex(stops.back().color);
     std::vector<XNodePtr> children;
-    const bool plainTwo = stops.size() == 2 && stops[0].position == 0 && stops[1].position == 1;
-    if (stops.size() >= 2 && !plainTwo) {
-        const auto stopElement = [this](double offset, const model::Ref<model::ColorValue>& color) {
-            return m_names->element(kOdfLoextNs, u"gradient-stop",
-                                    {{m_names->svgName(u"offset"), OdfUnits::fixed(4, offset)},
-                                     {m_names->loextName(u"color-type"), QStringLiteral("rgb")},
-                                     {m_names->loextName(u"color-value"), defsHex(color)}});
-        };
-        if (radial)
-            for (auto it = stops.rbegin(); it != stops.rend(); ++it)
-                children.push_back(stopElement(1 - it->position, it->color));
-        else
-            for (const auto& stop : stops)
-                children.push_back(stopElement(stop.position, stop.color));
-    }
+    for (const model::ColorStop& stop : form.stops)
+        children.push_back(m_names->element(kOdfLoextNs, u"gradient-stop",
+                                            {{m_names->svgName(u"offset"), OdfUnits::fixed(4, stop.position)},
+                                             {m_names->loextName(u"color-type"), QStringLiteral("rgb")},
+                                             {m_names->loextName(u"color-value"), defsHex(stop.color)}}));
     std::vector<std::pair<QString, QString>> attrs;
-    attrs.emplace_back(m_names->drawName(u"style"), defsStyle(gradient));
+    attrs.emplace_back(m_names->drawName(u"style"), form.style);
     if (radial) {
         attrs.emplace_back(m_names->drawName(u"cx"), OdfUnits::percentText(gradient.centerX));
         attrs.emplace_back(m_names->drawName(u"cy"), OdfUnits::percentText(gradient.centerY));
     }
-    attrs.emplace_back(m_names->drawName(u"start-color"), radial ? last : first);
-    attrs.emplace_back(m_names->drawName(u"end-color"), radial ? first : last);
+    attrs.emplace_back(m_names->drawName(u"start-color"), defsHex(form.start.color));
+    attrs.emplace_back(m_names->drawName(u"end-color"), defsHex(form.end.color));
     attrs.emplace_back(m_names->drawName(u"start-intensity"), QStringLiteral("100%"));
     attrs.emplace_back(m_names->drawName(u"end-intensity"), QStringLiteral("100%"));
     if (!radial)
-        attrs.emplace_back(m_names->drawName(u"angle"), defsAngle(gradient.angle));
-    attrs.emplace_back(m_names->drawName(u"border"), QStringLiteral("0%"));
+        attrs.emplace_back(m_names->drawName(u"angle"), defsAngle(form.angle));
+    attrs.emplace_back(m_names->drawName(u"border"), OdfUnits::percentText(form.border));
     return define(u"gradient", QStringLiteral("Gradient_20_"), std::move(attrs), std::move(children));
 }
 
@@ -182,20 +241,19 @@ std::optional<QString> OdpNamedDefs::transparency(const model::GradientFill& gra
 {
     if (gradient.stops.empty())
         return std::nullopt;
+    const OdfGradientForm form = OdfGradientForm::of(gradient);
     const bool radial = gradient.gradientKind == model::GradientKind::radial;
-    const double a = defsAlpha(gradient.stops.front().color) * k;
-    const double b = defsAlpha(gradient.stops.back().color) * k;
     std::vector<std::pair<QString, QString>> attrs;
-    attrs.emplace_back(m_names->drawName(u"style"), defsStyle(gradient));
+    attrs.emplace_back(m_names->drawName(u"style"), form.style);
     if (radial) {
         attrs.emplace_back(m_names->drawName(u"cx"), OdfUnits::percentText(gradient.centerX));
         attrs.emplace_back(m_names->drawName(u"cy"), OdfUnits::percentText(gradient.centerY));
     }
-    attrs.emplace_back(m_names->drawName(u"start"), OdfUnits::percentText(radial ? b : a));
-    attrs.emplace_back(m_names->drawName(u"end"), OdfUnits::percentText(radial ? a : b));
+    attrs.emplace_back(m_names->drawName(u"start"), OdfUnits::percentText(defsAlpha(form.start.color) * k));
+    attrs.emplace_back(m_names->drawName(u"end"), OdfUnits::percentText(defsAlpha(form.end.color) * k));
     if (!radial)
-        attrs.emplace_back(m_names->drawName(u"angle"), defsAngle(gradient.angle));
-    attrs.emplace_back(m_names->drawName(u"border"), QStringLiteral("0%"));
+        attrs.emplace_back(m_names->drawName(u"angle"), defsAngle(form.angle));
+    attrs.emplace_back(m_names->drawName(u"border"), OdfUnits::percentText(form.border));
     return define(u"opacity", QStringLiteral("Transparency_20_"), std::move(attrs));
 }
 

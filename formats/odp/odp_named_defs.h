@@ -9,6 +9,7 @@
 
 #include "formats/xml/xml_tree.h"
 #include "model/style/dash.h"
+#include "model/style/fill.h"
 
 #include <QString>
 
@@ -20,13 +21,31 @@
 #include <vector>
 
 namespace pellavo::model {
-class GradientFill;
 struct ArrowHead;
 } // namespace pellavo::model
 
 namespace pellavo::formats {
 
 class OdfNames;
+
+// A gradient as ODF's own attributes hold it, which is all that a reader
+// without gradient stops draws: two colours, a style and a border. Runs of
+// equal stops collapse, the constant part at one end becomes the border (the
+// linear gradient turns round when its constant part is at the end), and a
+// linear gradient whose two ends match around a middle colour is axial.
+struct OdfGradientForm {
+    QString style;          // "linear", "axial" or "radial"
+    model::ColorStop start; // the border's side; the middle of an axial gradient
+    model::ColorStop end;
+    double border = 0;      // 0..1; of an axial gradient both ends together
+    double angle = 0;       // the model's degrees, turned when the gradient turns
+    // The stops in ODF's direction, offsets within the part the border leaves;
+    // empty when start and end say it all.
+    std::vector<model::ColorStop> stops;
+
+    // Stop colours must be fixed colours.
+    [[nodiscard]] static OdfGradientForm of(const model::GradientFill& gradient);
+};
 
 class OdpNamedDefs {
 public:

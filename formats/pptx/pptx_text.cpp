@@ -468,11 +468,19 @@ void PptxTextReader::noteTextDetail(const XElement* body) const
 {
     if (!body)
         return;
+    bool tabs = false;
+    bool highlight = false;
     for (const XElement* element : body->descendants()) {
-        if (isA(element, u"tabLst") && element->firstElement()) {
+        if (!tabs && isA(element, u"tabLst") && element->firstElement()) {
             note(CompatFeatures::textDetail, CompatLevel::preserved);
-            return;
+            tabs = true;
+        } else if (!highlight && isA(element, u"highlight")) {
+            // Kept in the file, not drawn: a copy in another format loses it.
+            note(CompatFeatures::textHighlight, CompatLevel::preserved);
+            highlight = true;
         }
+        if (tabs && highlight)
+            return;
     }
 }
 

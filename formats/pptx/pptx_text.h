@@ -120,7 +120,8 @@ public:
     [[nodiscard]] Result readTextBody(const XElement& body) const;
 
     // Records "textDetail" (preserved) once when the body, or a master's
-    // p:txStyles, holds a tab list with at least one tab. Null: nothing.
+    // p:txStyles, holds a tab list with at least one tab, and "textHighlight"
+    // (preserved) once when it holds a run highlight. Null: nothing.
     void noteTextDetail(const XElement* body) const;
 
 private:

@@ -17,12 +17,18 @@ namespace {
 const QString kOne = QStringLiteral("s1");
 const QString kTwo = QStringLiteral("s2");
 
-// Two slides s1 and s2 (in that order), s1 holding shape "kept".
+// Two slides s1 and s2 (in that order), s1 holding shape "kept" and shape
+// "glowing", whose glow and pattern fill the reader kept as effects.
 Presentation twoSlides()
 {
+    ObjectBase glowing = real::baseIn(kOne);
+    glowing.extras = Extras(SourceFormat::pptx, {ExtraItem{QStringLiteral("effect"), QStringLiteral("glow"), QString()},
+                                                 ExtraItem{QStringLiteral("effect"), QStringLiteral("patternFill"), QString()},
+                                                 ExtraItem{QStringLiteral("effect"), QStringLiteral("glow"), QString()}});
     return real::unchecked({
         real::shape(QStringLiteral("kept"), kOne),
-        real::slide(kOne, QStringLiteral("l1"), {QStringLiteral("kept")}),
+        real::shapeWith(QStringLiteral("glowing"), std::move(glowing)),
+        real::slide(kOne, QStringLiteral("l1"), {QStringLiteral("kept"), QStringLiteral("glowing")}),
         real::slide(kTwo, QStringLiteral("l1")),
         real::root({kOne, kTwo}, {QStringLiteral("m1")}),
         real::theme(QStringLiteral("t1")),
@@ -49,8 +55,12 @@ TEST(ConversionReport, InventoryItemsTheTargetCannotCarryBecomeLossesOnce)
     const CompatInventory inventory({
         item(CompatLevel::visible, "slideSizeDiffers"),
         item(CompatLevel::visible, "deepGroup", kOne, QStringLiteral("g")),
-        item(CompatLevel::visible, "effect", kOne, QStringLiteral("kept")),    // still drawn: nothing
-        item(CompatLevel::visible, "effect", kOne, QStringLiteral("deleted")), // gone: a loss
+        // The copy is written from the model, which draws these effects only
+        // roughly and holds them only as the source's markup: each is lost, by its
+        // own kind where the reader named it.
+        item(CompatLevel::visible, "effect", kOne, QStringLiteral("kept")),
+        item(CompatLevel::visible, "effect", kOne, QStringLiteral("glowing")),
+        item(CompatLevel::visible, "effect", kOne, QStringLiteral("deleted")),
         item(CompatLevel::refused, "macro"),
         item(CompatLevel::refused, "macro"),                                   // identical: once
         item(CompatLevel::preserved, "comment", kTwo, QStringLiteral("named")), // a given loss names it
@@ -58,9 +68,13 @@ TEST(ConversionReport, InventoryItemsTheTargetCannotCarryBecomeLossesOnce)
     const ConversionReport report = ConversionReport::build(
         QStringLiteral("pptx"), inventory, {loss("strokeAlign", kTwo, QStringLiteral("named"))}, twoSlides(),
         QStringLiteral("odp"));
-    EXPECT_EQ(report.losses(), (std::vector<CodecLoss>{loss("macro"), loss("effect", kOne, QStringLiteral("deleted")),
+    EXPECT_EQ(report.losses(), (std::vector<CodecLoss>{loss("macro"), loss("effect", kOne, QStringLiteral("kept")),
+                                                       loss("glow", kOne, QStringLiteral("glowing")),
+                                                       loss("patternFill", kOne, QStringLiteral("glowing")),
+                                                       loss("effect", kOne, QStringLiteral("deleted")),
                                                        loss("strokeAlign", kTwo, QStringLiteral("named"))}));
-    EXPECT_EQ(report.toString(), QStringLiteral("ConversionReport(pptx → odp, 3 itens)"));
+    EXPECT_EQ(report.groups()[1].toString(), QStringLiteral("slide 1: effect 2, glow 1, patternFill 1"));
+    EXPECT_EQ(report.toString(), QStringLiteral("ConversionReport(pptx → odp, 6 itens)"));
 
     const ConversionReport sizesOnly = ConversionReport::build(
         std::nullopt,

@@ -497,6 +497,58 @@ TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
     }
 }
 
+TEST(OdpNamedDefs, GradientsTakeTheFormReadersWithoutStopsDraw)
+{
+    const auto stop = [](double at, int64_t rgb, double alpha = 1.0) { return ColorStop{at, FixedColor::make(rgb, alpha)}; };
+    const struct {
+        const char* what;
+        Ref<GradientFill> gradient;
+        const char* style;
+        int64_t start;
+        int64_t end;
+        double border;
+        double angle;
+        size_t stops;
+    } cases[] = {
+        {"two stops, nothing to fit", GradientFill::make(GradientKind::linear, {stop(0, 0xff0000), stop(1, 0x0000ff)}, 30),
+         "linear", 0xff0000, 0x0000ff, 0, 30, 0},
+        {"a constant start is the border",
+         GradientFill::make(GradientKind::linear, {stop(0.3, 0x000032), stop(1, 0xf60063)}, 70), "linear", 0x000032,
+         0xf60063, 0.3, 70, 0},
+        {"a constant end turns the gradient round",
+         GradientFill::make(GradientKind::linear, {stop(0, 0xff0000), stop(0.6, 0x0000ff), stop(1, 0x0000ff)}, 0),
+         "linear", 0x0000ff, 0xff0000, 0.4, 180, 0},
+        {"equal ends around a middle colour are axial",
+         GradientFill::make(GradientKind::linear, {stop(0.1, 0x00ff00), stop(0.5, 0xffffff), stop(0.9, 0x00ff00)}, 90),
+         "axial", 0xffffff, 0x00ff00, 0.2, 90, 0},
+        {"a radial gradient's constant rim is the border",
+         GradientFill::make(GradientKind::radial, {stop(0, 0xffffff, 0.9), stop(0.75, 0xffffff, 0.2), stop(1, 0xffffff, 0.2)},
+                            0, 0.5, 0.85),
+         "radial", 0xffffff, 0xffffff, 0.25, 0, 0},
+        {"three colours keep their stops inside the border",
+         GradientFill::make(GradientKind::linear, {stop(0.5, 0xff0000), stop(0.75, 0x00ff00), stop(1, 0x0000ff)}, 0),
+         "linear", 0xff0000, 0x0000ff, 0.5, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OdfGradientForm form = OdfGradientForm::of(*c.gradient);
+        EXPECT_EQ(form.style, QString::fromLatin1(c.style));
+        EXPECT_EQ(form.start.color->as<FixedColor>().rgb, c.start);
+        EXPECT_EQ(form.end.color->as<FixedColor>().rgb, c.end);
+        EXPECT_NEAR(form.border, c.border, 1e-9);
+        EXPECT_NEAR(form.angle, c.angle, 1e-9);
+        EXPECT_EQ(form.stops.size(), c.stops);
+    }
+    // The radial rim keeps its opacity: ODF starts at the rim.
+    const OdfGradientForm glow = OdfGradientForm::of(*cases[4].gradient);
+    EXPECT_NEAR(glow.start.color->as<FixedColor>().alpha, 0.2, 1e-9);
+    EXPECT_NEAR(glow.end.color->as<FixedColor>().alpha, 0.9, 1e-9);
+    // Stops inside the border are placed along what it leaves.
+    const OdfGradientForm three = OdfGradientForm::of(*cases[5].gradient);
+    ASSERT_EQ(three.stops.size(), 3u);
+    EXPECT_NEAR(three.stops[1].position, 0.5, 1e-9);
+}
+
 TEST(OdpNamedDefs, DashesAndSharing)
 {
     OdfNames names;
@@ -606,9 +658,24 @@ TEST(OdpGenerator, FootersMetaAndGuides)
     };
     d.entities.push_back(withFooter(QStringLiteral("s1"), QStringLiteral("A")));
     d.entities.push_back(withFooter(QStringLiteral("s2"), QStringLiteral("A")));
-    d.entities.push_back(withFooter(QStringLiteral("s3"), QStringLiteral("B")));
+    {
+        // s3 shows a date that follows the day: declared so, with the date of the save as its text.
+        SlideFooter f;
+        f.showFooter = true;
+        f.showDate = true;
+        f.footerText = QStringLiteral("B");
+        d.entities.push_back(makeRef<Slide>(QStringLiteral("s3"), QStringLiteral("l1"), QString(), false, nullptr,
+                                            std::nullopt, true, QStringList{}, nullptr, AnimationTimeline::empty(),
+                                            std::nullopt, f));
+    }
     const auto generated = generate(d.presentation());
     const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("<presentation:date-time-decl presentation:name=\"dtd1\" "
+                                                "presentation:source=\"current-date\">") +
+                                 QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                                 QStringLiteral("</presentation:date-time-decl>")))
+        << content.toStdString();
+    EXPECT_EQ(content.count(QStringLiteral("presentation:use-date-time-name=\"dtd1\"")), 1);
     const qsizetype ftr1 = content.indexOf(QStringLiteral("<presentation:footer-decl presentation:name=\"ftr1\">A<"));
     const qsizetype ftr2 = content.indexOf(QStringLiteral("<presentation:footer-decl presentation:name=\"ftr2\">B<"));
     const qsizetype page = content.indexOf(QStringLiteral("<draw:page "));

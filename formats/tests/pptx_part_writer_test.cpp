@@ -1,3 +1,4 @@
+#include "formats/codec/field_dates.h"
 #include "formats/pptx/pptx_color.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/read/pptx_reader.h"
@@ -535,6 +536,23 @@ QString runsXml(Writer& w, const QString& text, Ref<RunProps> p = RunProps::empt
 
 } // namespace
 
+TEST(FieldDates, ADateIsWrittenInItsRunsLanguageWithTheWholeYear)
+{
+    const QDate date(2026, 12, 30);
+    const struct {
+        std::optional<QString> language;
+        const char* text;
+    } cases[] = {
+        {QStringLiteral("en-US"), "12/30/2026"},
+        {QStringLiteral("de-DE"), "30.12.2026"},
+        {QStringLiteral("pt-BR"), "30/12/2026"},
+        {std::nullopt, "30/12/2026"},
+        {QStringLiteral("zz-ZZ"), "30/12/2026"}, // a language Qt does not know
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FieldDates::shortText(c.language, date), QString::fromLatin1(c.text)) << c.text;
+}
+
 TEST(PptxPartWriter, RunsSplitAtLineBreaksAndFields)
 {
     Writer w;
@@ -543,8 +561,11 @@ TEST(PptxPartWriter, RunsSplitAtLineBreaksAndFields)
     EXPECT_EQ(runsXml(w, QString()), QString());
     EXPECT_EQ(runsXml(w, u"\uFFFC"_qs, props(FieldKind::slideNumber)),
               u"<a:fld id=\"{5E1D4C5A-0F15-4A7B-9C3E-4B7E20000001}\" type=\"slidenum\"><a:t>\u2039#\u203A</a:t></a:fld>");
+    // An automatic date carries the date of the save, for readers that do not update it.
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     EXPECT_EQ(runsXml(w, u"\uFFFC"_qs, props(FieldKind::dateTime)),
-              u"<a:fld id=\"{5E1D4C5A-0F15-4A7B-9C3E-4B7E20000002}\" type=\"datetime1\"><a:t/></a:fld>");
+              QStringLiteral("<a:fld id=\"{5E1D4C5A-0F15-4A7B-9C3E-4B7E20000002}\" type=\"datetime1\"><a:t>") + today +
+                  QStringLiteral("</a:t></a:fld>"));
     // A marker of any other field is dropped and splits the text around it.
     EXPECT_EQ(runsXml(w, u"a\uFFFCb"_qs, props(FieldKind::footer)), u"<a:r><a:t>a</a:t></a:r><a:r><a:t>b</a:t></a:r>");
     EXPECT_EQ(runsXml(w, u"a\uFFFCb"_qs), u"<a:r><a:t>a</a:t></a:r><a:r><a:t>b</a:t></a:r>");

@@ -458,6 +458,17 @@ TEST(PptxTextDetail, TabStopsAreNotedOnceAndEmptyTabListsNotAtAll)
     EXPECT_EQ(tabs.notes.items().front(), (CompatItem{CompatLevel::preserved, CompatFeatures::textDetail,
                                                       QStringLiteral("s1"), QStringLiteral("o7")}));
     EXPECT_TRUE(tabs.result.anchorable);
+
+    // A highlight is kept in the file but not drawn: noted once, beside the tabs.
+    BodyRead highlighted(QStringLiteral(
+        "<a:p><a:r><a:rPr><a:highlight><a:srgbClr val=\"FFFF00\"/></a:highlight></a:rPr><a:t>a</a:t></a:r>"
+        "<a:r><a:rPr><a:highlight><a:srgbClr val=\"00FF00\"/></a:highlight></a:rPr><a:t>b</a:t></a:r></a:p>"
+        "<a:p><a:pPr><a:tabLst><a:tab pos=\"1\"/></a:tabLst></a:pPr></a:p>"));
+    EXPECT_EQ(highlighted.notes.items(),
+              (std::vector<CompatItem>{{CompatLevel::preserved, CompatFeatures::textHighlight, QStringLiteral("s1"),
+                                        QStringLiteral("o7")},
+                                       {CompatLevel::preserved, CompatFeatures::textDetail, QStringLiteral("s1"),
+                                        QStringLiteral("o7")}}));
 }
 
 } // namespace pptx_text_test

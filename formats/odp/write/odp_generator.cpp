@@ -545,10 +545,12 @@ CodecGenerated OdpGenerator::build()
         presentation->append(s.names.element(kOdfPresentationNs, u"footer-decl",
                                              {{s.names.presentationName(u"name"), name}}, {makeNode<XText>(text)}));
     for (const auto& [text, name] : dates)
-        presentation->append(s.names.element(kOdfPresentationNs, u"date-time-decl",
-                                             {{s.names.presentationName(u"name"), name},
-                                              {s.names.presentationName(u"source"), QStringLiteral("fixed")}},
-                                             {makeNode<XText>(text)}));
+        presentation->append(s.names.element(
+            kOdfPresentationNs, u"date-time-decl",
+            {{s.names.presentationName(u"name"), name},
+             {s.names.presentationName(u"source"),
+              OdpDateDecls::isAutomatic(text) ? QStringLiteral("current-date") : QStringLiteral("fixed")}},
+            {makeNode<XText>(OdpDateDecls::shown(text))}));
     for (XNodePtr& page : drawPages)
         presentation->append(std::move(page));
     XElementPtr contentRoot = s.partRoot(

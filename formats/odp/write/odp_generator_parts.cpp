@@ -1,6 +1,8 @@
 // styles.xml, meta.xml and the pages of content.xml of a generated package.
 #include "formats/odp/write/odp_generator_state.h"
 
+#include "formats/codec/field_dates.h"
+
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_theme_annotation.h"
@@ -949,6 +951,9 @@ XElementPtr OdpGenerator::State::drawingPage(const model::Slide& slide, int posi
     std::optional<QString> dateName;
     if (footer.fixedDate)
         dateName = declare(dates, *footer.fixedDate, QStringLiteral("dtd"));
+    else if (footer.showDate)
+        // A date that follows the day: readers draw it from the declaration.
+        dateName = declare(dates, OdpDateDecls::automatic(FieldDates::today(std::nullopt)), QStringLiteral("dtd"));
     const QString masterPage = layoutPages.at(layout->id());
     const size_t mark = losses.size();
     std::vector<XNodePtr> children;

@@ -27,6 +27,14 @@ struct TextLevelStyle;
 namespace pellavo::formats {
 
 // One master page to write: a master's own page or a layout's.
+// The date declarations of content.xml are (text, name) pairs; a date that
+// follows the day is marked in its text, which holds the date of the save.
+struct OdpDateDecls {
+    [[nodiscard]] static QString automatic(const QString& today) { return QChar(0) + today; }
+    [[nodiscard]] static bool isAutomatic(const QString& text) { return text.startsWith(QChar(0)); }
+    [[nodiscard]] static QString shown(const QString& text) { return isAutomatic(text) ? text.mid(1) : text; }
+};
+
 struct OdpMasterPageInfo {
     QString name;
     QString displayName;

@@ -123,12 +123,38 @@ QString pwEnhancedPath(const model::ShapeOutline& outline)
     return out.trimmed();
 }
 
-QString pwSvgPath(const model::PathData& path)
+// Whether a subpath ends without closing (a fill closes it, a line does not).
+bool pwHasOpenSubpath(const model::PathData& path)
 {
-    QString out;
-    const auto point = [&out](model::Vec2 p) { out += model::doubleText(p.x) + u' ' + model::doubleText(p.y); };
+    bool drawing = false;
     for (const model::PathCommandRef& command : path.commands()) {
         switch (command->kind()) {
+        case model::PathCommandKind::moveTo:
+            if (drawing)
+                return true;
+            break;
+        case model::PathCommandKind::closePath: drawing = false; continue;
+        default: drawing = true; continue;
+        }
+    }
+    return drawing;
+}
+
+// closeAll: every subpath ends closed, which is how its fill is drawn anyway; other
+// readers fill a draw:path only when every subpath of it is closed.
+QString pwSvgPath(const model::PathData& path, bool closeAll = false)
+{
+    QString out;
+    bool open = false;
+    const auto point = [&out](model::Vec2 p) { out += model::doubleText(p.x) + u' ' + model::doubleText(p.y); };
+    for (const model::PathCommandRef& command : path.commands()) {
+        const model::PathCommandKind kind = command->kind();
+        if (closeAll && open && kind == model::PathCommandKind::moveTo) {
+            out += u'Z';
+            open = false;
+        }
+        open = kind != model::PathCommandKind::closePath && (open || kind != model::PathCommandKind::moveTo);
+        switch (kind) {
         case model::PathCommandKind::moveTo:
             out += u'M';
             point(command->as<model::MoveTo>().point);
@@ -150,6 +176,8 @@ QString pwSvgPath(const model::PathData& path)
         case model::PathCommandKind::closePath: out += u'Z'; break;
         }
     }
+    if (closeAll && open)
+        out += u'Z';
     return out;
 }
 
@@ -698,11 +726,18 @@ XElementPtr OdpPartWriter::shape(const model::ShapeObject& shape, const model::E
         children.push_back(presetGeometry(*written, frame));
         return n.element(kOdfDrawNs, u"custom-shape", std::move(attrs), std::move(children));
     }
-    if (geometry.kind() == model::ShapeGeometry::Kind::path && !flipped) {
-        const auto& path = static_cast<const model::PathGeometry&>(geometry);
+    const auto* pathGeometry = geometry.kind() == model::ShapeGeometry::Kind::path
+                                   ? static_cast<const model::PathGeometry*>(&geometry)
+                                   : nullptr;
+    // A filled open subpath under a visible line: only a custom shape draws the
+    // fill closed and the line open.
+    const bool openUnderLine = pathGeometry && pathGeometry->filled && !look.fill->is<model::NoFill>() &&
+                               lineVisible && pwHasOpenSubpath(pathGeometry->path);
+    if (pathGeometry && !flipped && !openUnderLine) {
+        const auto& path = *pathGeometry;
         attrs.emplace_back(n.svgName(u"viewBox"),
                            QStringLiteral("0 0 ") + QString::number(path.width) + u' ' + QString::number(path.height));
-        attrs.emplace_back(n.svgName(u"d"), pwSvgPath(path.path));
+        attrs.emplace_back(n.svgName(u"d"), pwSvgPath(path.path, path.filled && !look.fill->is<model::NoFill>()));
         bool closes = false;
         for (const auto& command : path.path.commands())
             closes = closes || command->kind() == model::PathCommandKind::closePath;

@@ -425,10 +425,11 @@ void OdpStyleWriter::fill(StyleGroup& g, const model::Ref<model::Fill>& fill, do
         const model::GradientFill resolved(gradient.gradientKind, stops, gradient.angle, gradient.centerX,
                                            gradient.centerY);
         const auto name = m_defs->gradient(resolved);
-        const auto fixedOf = [](const model::Ref<model::ColorValue>& c) { return &c->as<model::FixedColor>(); };
+        // The colour and opacity a reader without the gradient paints are those of its start.
+        const OdfGradientForm form = OdfGradientForm::of(resolved);
         const model::FixedColor white(0xFFFFFF);
-        const model::FixedColor* first = stops.empty() ? &white : fixedOf(stops.front().color);
-        const model::FixedColor* last = stops.empty() ? first : fixedOf(stops.back().color);
+        const model::FixedColor* first = stops.empty() ? &white : &form.start.color->as<model::FixedColor>();
+        const model::FixedColor* last = stops.empty() ? first : &form.end.color->as<model::FixedColor>();
         std::optional<QString> opacityName;
         if (name && std::abs(first->alpha - last->alpha) > 0.0005)
             opacityName = m_defs->transparency(resolved, k);

@@ -1,6 +1,7 @@
 // Paragraphs and runs of the part writer.
 #include "formats/pptx/write/pptx_part_writer.h"
 
+#include "formats/codec/field_dates.h"
 #include "formats/pptx/pptx_names.h"
 #include "formats/pptx/pptx_xml.h"
 
@@ -112,7 +113,7 @@ std::vector<XElementPtr> PptxPartWriter::runs(const model::TextRun& run)
             if (props.field == model::FieldKind::slideNumber)
                 field(kSlideNumberFieldId, QStringLiteral("slidenum"), QStringLiteral(u"\u2039#\u203A"));
             else if (props.field == model::FieldKind::dateTime)
-                field(kDateFieldId, QStringLiteral("datetime1"), QString());
+                field(kDateFieldId, QStringLiteral("datetime1"), FieldDates::today(props.lang));
         } else {
             buffer.append(c);
         }
