@@ -68,7 +68,7 @@ model::Ref<GradientFill> odfWithStopAlphas(const GradientFill& gradient, AlphaOf
         if (stop.color && stop.color->isFixed())
             stop.color = odfFixed(stop.color->as<FixedColor>().rgb, alphaOf(stop));
     return GradientFill::make(gradient.gradientKind, std::move(stops), gradient.angle, gradient.centerX,
-                              gradient.centerY);
+                              gradient.centerY, gradient.elliptical);
 }
 
 } // namespace
@@ -112,7 +112,7 @@ model::Ref<GradientFill> odfGradientOf(const XElement& element, std::vector<Colo
         reversed.push_back(ColorStop{std::round((1 - it->position) * 1e12) / 1e12, it->color});
     const double cx = OdfUnits::percent(odfView(element.odfAttr(kOdfDrawNs, u"cx"))).value_or(0.5);
     const double cy = OdfUnits::percent(odfView(element.odfAttr(kOdfDrawNs, u"cy"))).value_or(0.5);
-    return GradientFill::make(GradientKind::radial, std::move(reversed), 0, cx, cy);
+    return GradientFill::make(GradientKind::radial, std::move(reversed), 0, cx, cy, style == u"ellipsoid");
 }
 
 // The two values of a draw:opacity or draw:gradient element as stops in ODF's

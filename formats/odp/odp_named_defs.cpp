@@ -134,7 +134,8 @@ OdfGradientForm OdfGradientForm::of(const model::GradientFill& gradient)
 {
     const bool radial = gradient.gradientKind == model::GradientKind::radial;
     OdfGradientForm form;
-    form.style = radial ? QStringLiteral("radial") : QStringLiteral("linear");
+    form.style = !radial ? QStringLiteral("linear")
+                         : gradient.elliptical ? QStringLiteral("ellipsoid") : QStringLiteral("radial");
     form.angle = gradient.angle;
     std::vector<model::ColorStop> sorted = gradient.stops;
     std::stable_sort(sorted.begin(), sorted.end(),

@@ -1,5 +1,6 @@
 #include "formats/odp/auto_style_pool.h"
 #include "formats/odp/odf_names.h"
+#include "formats/odp/odf_style_sheet.h"
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_named_defs.h"
@@ -567,6 +568,38 @@ TEST(OdpNamedDefs, DashesAndSharing)
     EXPECT_TRUE(styles->toXmlString().contains(QStringLiteral("draw:dots2=\"2\"")));
     OdpNamedDefs none(nullptr, names);
     EXPECT_EQ(none.dash(Dash(DashPreset::dot)), std::nullopt);
+}
+
+// A gradient drawn on ellipses is written in the style that reads back as one,
+// as a colour gradient and as an opacity gradient alike.
+TEST(OdpNamedDefs, GradientsKeepTheirShapeThroughAWriteAndARead)
+{
+    using pellavo::formats::testing::OdfElementFixture;
+    for (const bool elliptical : {false, true}) {
+        SCOPED_TRACE(elliptical ? "elliptical" : "circular");
+        const auto gradient = GradientFill::make(
+            GradientKind::radial,
+            {ColorStop{0.0, FixedColor::make(0xff0000, 0.2)}, ColorStop{1.0, FixedColor::make(0x0000ff, 0.9)}}, 0,
+            0.5, 0.85, elliptical);
+        OdfNames names;
+        XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
+        OdpNamedDefs defs(styles.get(), names);
+        ASSERT_TRUE(defs.gradient(*gradient));
+        ASSERT_TRUE(defs.transparency(*gradient, 1.0));
+        const QString xml = styles->toXmlString();
+        EXPECT_EQ(xml.count(elliptical ? QStringLiteral("draw:style=\"ellipsoid\"") : QStringLiteral("draw:style=\"radial\"")), 2)
+            << xml.toStdString();
+        const OdfElementFixture written(xml);
+        const Ref<GradientFill> colours =
+            OdfStyleSheet::gradient(written.element()->element(kOdfDrawNs, u"gradient"), 1.0);
+        ASSERT_TRUE(colours);
+        EXPECT_EQ(colours->elliptical, elliptical);
+        EXPECT_EQ(colours->centerY, 0.85);
+        const Ref<GradientFill> alphas = OdfStyleSheet::opacityGradient(
+            *written.element()->element(kOdfDrawNs, u"opacity"),
+            [](double alpha) -> Ref<pellavo::model::ColorValue> { return FixedColor::make(0xffffff, alpha); });
+        EXPECT_EQ(alphas->elliptical, elliptical);
+    }
 }
 
 TEST(OdpPartWriter, RotatedFrameTransform)

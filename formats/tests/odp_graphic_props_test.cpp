@@ -229,6 +229,34 @@ TEST(OdpGraphicProps, GradientAnglesAndStopElements)
     EXPECT_EQ(OdfStyleSheet::gradient(nullptr, 1.0), nullptr);
 }
 
+// Only the ellipsoid style lays its colours on ellipses; it keeps them through an
+// opacity gradient beside it and as the opacity gradient of a colour.
+TEST(OdpGraphicProps, EllipsoidGradientsAreElliptical)
+{
+    const struct {
+        const char* style;
+        bool elliptical;
+    } styles[] = {{"ellipsoid", true}, {"radial", false}, {"square", false}, {"rectangular", false},
+                  {"linear", false},   {"axial", false}};
+    const OdfElementFixture fade(QStringLiteral("<draw:opacity draw:start=\"0%\" draw:end=\"100%\"/>"));
+    for (const auto& c : styles) {
+        const QString style = QString::fromUtf8(c.style);
+        const OdfElementFixture element(QStringLiteral("<draw:gradient draw:style=\"") + style + QStringLiteral("\"/>"));
+        const Ref<GradientFill> gradient = OdfStyleSheet::gradient(element.element(), 1.0);
+        EXPECT_EQ(gradient->elliptical, c.elliptical) << c.style;
+        EXPECT_EQ(OdfStyleSheet::applyOpacityGradient(gradient, fade.element())->elliptical, c.elliptical) << c.style;
+        const OdfElementFixture opacity(QStringLiteral("<draw:opacity draw:style=\"") + style
+                                        + QStringLiteral("\" draw:start=\"0%\" draw:end=\"100%\"/>"));
+        EXPECT_EQ(OdfStyleSheet::opacityGradient(*opacity.element(),
+                                                 [](double alpha) {
+                                                     return pellavo::model::FixedColor::make(0xffffff, alpha);
+                                                 })
+                      ->elliptical,
+                  c.elliptical)
+            << c.style;
+    }
+}
+
 TEST(OdpGraphicProps, OpacityGradientsSetStopAlphas)
 {
     const OdfSheetFixture fixture(kDefinitions);

@@ -147,12 +147,13 @@ Ref<GradientFill> GradientFill::withFixedColors(const ThemeColors& colors, const
         else
             fixed.push_back(stop);
     }
-    return GradientFill::make(gradientKind, std::move(fixed), angle, centerX, centerY);
+    return GradientFill::make(gradientKind, std::move(fixed), angle, centerX, centerY, elliptical);
 }
 
 size_t GradientFill::hash() const
 {
-    return hashAll(gradientKind, stops, angle, centerX, centerY);
+    const size_t h = hashAll(gradientKind, stops, angle, centerX, centerY);
+    return elliptical ? hashAll(h, elliptical) : h;
 }
 
 QString GradientFill::toString() const

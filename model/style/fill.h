@@ -143,15 +143,18 @@ public:
 
     // angle: degrees in [0, 360), direction of a linear gradient (0 for radial);
     // centerX/centerY: fractions of the filled box, centre of a radial gradient
-    // (0.5 for linear).
-    GradientFill(GradientKind kind, std::vector<ColorStop> stops, double angle, double centerX, double centerY)
-        : gradientKind(kind), stops(std::move(stops)), angle(angle), centerX(centerX), centerY(centerY)
+    // (0.5 for linear); elliptical: a radial gradient drawn on ellipses of the
+    // box's proportions rather than on circles.
+    GradientFill(GradientKind kind, std::vector<ColorStop> stops, double angle, double centerX, double centerY,
+                 bool elliptical = false)
+        : gradientKind(kind), stops(std::move(stops)), angle(angle), centerX(centerX), centerY(centerY),
+          elliptical(elliptical && kind == GradientKind::radial)
     {
     }
     [[nodiscard]] static Ref<GradientFill> make(GradientKind kind, std::vector<ColorStop> stops, double angle = 0.0,
-                                                double centerX = 0.5, double centerY = 0.5)
+                                                double centerX = 0.5, double centerY = 0.5, bool elliptical = false)
     {
-        return makeRef<GradientFill>(kind, std::move(stops), angle, centerX, centerY);
+        return makeRef<GradientFill>(kind, std::move(stops), angle, centerX, centerY, elliptical);
     }
 
     [[nodiscard]] Kind kind() const override { return kKind; }
@@ -163,7 +166,7 @@ public:
     bool operator==(const GradientFill& o) const
     {
         return gradientKind == o.gradientKind && stops == o.stops && angle == o.angle && centerX == o.centerX
-            && centerY == o.centerY;
+            && centerY == o.centerY && elliptical == o.elliptical;
     }
     [[nodiscard]] size_t hash() const override;
     // "GradientFill(linear, 2 pontos)"
@@ -174,6 +177,11 @@ public:
     double angle;
     double centerX;
     double centerY;
+    // The other office program's ellipsoid gradient: the outer ellipse has half
+    // axes of √2 times half the box's sides around the centre, and each inner one
+    // is that ellipse with both half axes shortened by the same length, so a wide
+    // box gets a bright line at its core rather than a point.
+    bool elliptical = false;
 };
 
 class PictureFill final : public Fill {

@@ -21,6 +21,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QPen>
@@ -29,6 +30,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -151,6 +153,54 @@ RadialShader radialShader(const RadialGradientFill& fill, const model::Box& area
     return RadialShader{center, radius, std::move(ramp)};
 }
 
+EllipticalShader ellipticalShader(const RadialGradientFill& fill, const model::Box& area, GradientRamp ramp)
+{
+    const model::Vec2 center{area.x + area.width * fill.centerX, area.y + area.height * fill.centerY};
+    return EllipticalShader{center, std::max(area.width * std::numbers::sqrt2 / 2, kMinLength),
+                            std::max(area.height * std::numbers::sqrt2 / 2, kMinLength), std::move(ramp), area};
+}
+
+// The shader's colours over its box and its outer ellipse's box (a texture brush
+// repeats beyond its picture), a texel at most every half point and 1024 along the
+// longer side; the last few stay made.
+QImage ellipticalTexture(const EllipticalShader& shader, QRectF& covered)
+{
+    covered = QRectF(shader.center.x - shader.radiusX, shader.center.y - shader.radiusY, shader.radiusX * 2,
+                     shader.radiusY * 2)
+                  .united(QRectF(shader.box.x, shader.box.y, shader.box.width, shader.box.height));
+    const double density = std::min(2.0, 1024 / std::max(covered.width(), covered.height()));
+    const int columns = std::max(2, int(std::ceil(covered.width() * density)));
+    const int rows = std::max(2, int(std::ceil(covered.height() * density)));
+    const QPointF origin = covered.topLeft() - QPointF(shader.center.x, shader.center.y);
+    struct Made {
+        std::vector<uint32_t> colors;
+        std::vector<double> positions;
+        std::array<double, 6> geometry;
+        QImage image;
+    };
+    const std::array<double, 6> geometry{shader.radiusX, shader.radiusY, origin.x(), origin.y(), covered.width(),
+                                         covered.height()};
+    thread_local std::vector<Made> made;
+    for (const Made& m : made)
+        if (m.colors == shader.ramp.colors && m.positions == shader.ramp.positions && m.geometry == geometry)
+            return m.image;
+    QImage image(columns, rows, QImage::Format_ARGB32);
+    const double stepX = covered.width() / columns;
+    const double stepY = covered.height() / rows;
+    for (int y = 0; y < rows; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        const double dy = origin.y() + (y + 0.5) * stepY;
+        for (int x = 0; x < columns; ++x) {
+            const double dx = origin.x() + (x + 0.5) * stepX;
+            line[x] = rampColorAt(shader.ramp, ellipticalPosition({dx, dy}, shader.radiusX, shader.radiusY));
+        }
+    }
+    if (made.size() >= 4)
+        made.erase(made.begin());
+    made.push_back({shader.ramp.colors, shader.ramp.positions, geometry, image});
+    return image;
+}
+
 // Qt keeps one stop per position; nudge repeats to the next distinct doubles so a
 // hard edge keeps both colours. Positions stay ascending and inside 0..1.
 QGradientStops qtStops(const GradientRamp& ramp)
@@ -237,6 +287,8 @@ std::optional<GradientPaint> DrawListPainter::gradientPaint(const DrawFill& fill
     GradientRamp ramp = rampOf(sorted, *space);
     if (fill.is<LinearGradientFill>())
         return linearShader(fill.as<LinearGradientFill>(), area, std::move(ramp));
+    if (fill.as<RadialGradientFill>().elliptical)
+        return ellipticalShader(fill.as<RadialGradientFill>(), area, std::move(ramp));
     return radialShader(fill.as<RadialGradientFill>(), area, std::move(ramp));
 }
 
@@ -252,6 +304,19 @@ QBrush DrawListPainter::brushOf(const GradientPaint& paint)
     if (const auto* linear = std::get_if<LinearShader>(&paint)) {
         QLinearGradient gradient(linear->from.x, linear->from.y, linear->to.x, linear->to.y);
         return gradientBrush(gradient, linear->ramp);
+    }
+    if (const auto* elliptical = std::get_if<EllipticalShader>(&paint)) {
+        QRectF covered;
+        QBrush brush(ellipticalTexture(*elliptical, covered));
+        const QImage& texture = brush.textureImage();
+        QTransform placed = QTransform::fromScale(covered.width() / texture.width(), covered.height() / texture.height())
+            * QTransform::fromTranslate(covered.x(), covered.y());
+        if (elliptical->ramp.matrix) {
+            const ShaderMatrix& m = *elliptical->ramp.matrix;
+            placed *= QTransform(m[0], m[1], m[4], m[5], m[12], m[13]);
+        }
+        brush.setTransform(placed);
+        return brush;
     }
     const auto& radial = std::get<RadialShader>(paint);
     QRadialGradient gradient(radial.center.x, radial.center.y, radial.radius);

@@ -7,9 +7,12 @@
 // transform). Beyond the first and last position the end colours continue (clamp).
 #pragma once
 
+#include "model/geometry/box.h"
 #include "model/geometry/vec2.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -54,6 +57,73 @@ struct RadialShader {
     bool operator==(const RadialShader&) const = default;
 };
 
-using GradientPaint = std::variant<PlainPaint, LinearShader, RadialShader>;
+// Nested ellipses around the centre: position 1 on the ellipse of half axes
+// radiusX and radiusY, every inner one with both half axes shortened by the same
+// length, position 0 where the shorter one reaches zero.
+struct EllipticalShader {
+    model::Vec2 center{};
+    double radiusX = 0;
+    double radiusY = 0;
+    GradientRamp ramp{};
+    model::Box box{}; // the box laid out in, which the paint covers besides the ellipses
+
+    bool operator==(const EllipticalShader&) const = default;
+};
+
+using GradientPaint = std::variant<PlainPaint, LinearShader, RadialShader, EllipticalShader>;
+
+// The position of a point at `offset` from an elliptical shader's centre: 1 on and
+// beyond the outer ellipse, 0 on the core, found by halving the shortening.
+[[nodiscard]] inline double ellipticalPosition(model::Vec2 offset, double radiusX, double radiusY)
+{
+    const double shortest = std::min(radiusX, radiusY);
+    if (!(shortest > 0))
+        return 1;
+    const auto outside = [&](double by) {
+        const double a = radiusX - by;
+        const double b = radiusY - by;
+        // Shortened to nothing across, the ellipse is a line along the other axis.
+        if (b <= 0)
+            return offset.y != 0 || std::abs(offset.x) > std::max(a, 0.0);
+        if (a <= 0)
+            return offset.x != 0 || std::abs(offset.y) > b;
+        return (offset.x * offset.x) / (a * a) + (offset.y * offset.y) / (b * b) > 1;
+    };
+    if (outside(0))
+        return 1;
+    if (!outside(shortest))
+        return 0;
+    double inside = 0;
+    double beyond = shortest;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (inside + beyond) / 2;
+        (outside(mid) ? beyond : inside) = mid;
+    }
+    return std::clamp(1 - (inside + beyond) / 2 / shortest, 0.0, 1.0);
+}
+
+// The colour of a ramp at a position, each channel straight between its two
+// neighbouring stops; the end colours continue beyond.
+[[nodiscard]] inline uint32_t rampColorAt(const GradientRamp& ramp, double position)
+{
+    if (ramp.colors.empty())
+        return 0;
+    if (position <= ramp.positions.front())
+        return ramp.colors.front();
+    for (size_t i = 1; i < ramp.colors.size(); ++i) {
+        if (position > ramp.positions[i])
+            continue;
+        const double span = ramp.positions[i] - ramp.positions[i - 1];
+        const double t = span > 0 ? (position - ramp.positions[i - 1]) / span : 1;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const double a = (ramp.colors[i - 1] >> shift) & 0xFF;
+            const double b = (ramp.colors[i] >> shift) & 0xFF;
+            out |= uint32_t(std::lround(a + (b - a) * t)) << shift;
+        }
+        return out;
+    }
+    return ramp.colors.back();
+}
 
 } // namespace pellavo::render

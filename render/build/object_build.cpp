@@ -73,7 +73,8 @@ model::Ref<DrawFill> solidFillFor(const model::Ref<model::Fill>& fill, const Fil
         if (stops.empty())
             return nullptr;
         if (gradient.gradientKind == model::GradientKind::radial)
-            return RadialGradientFill::make(std::move(stops), gradient.centerX, gradient.centerY, space);
+            return RadialGradientFill::make(std::move(stops), gradient.centerX, gradient.centerY, space,
+                                            gradient.elliptical);
         return LinearGradientFill::make(std::move(stops), gradient.angle, space);
     }
     if (fill->is<model::ColorFill>()) {

@@ -47,13 +47,15 @@ bool LinearGradientFill::equalsSameKind(const DrawFill& other) const
 
 size_t RadialGradientFill::hash() const
 {
-    return hashAll(int(kKind), stops, centerX, centerY, space);
+    const size_t h = hashAll(int(kKind), stops, centerX, centerY, space);
+    return elliptical ? hashAll(h, elliptical) : h;
 }
 
 bool RadialGradientFill::equalsSameKind(const DrawFill& other) const
 {
     const auto& o = static_cast<const RadialGradientFill&>(other);
-    return stops == o.stops && centerX == o.centerX && centerY == o.centerY && space == o.space;
+    return stops == o.stops && centerX == o.centerX && centerY == o.centerY && space == o.space
+        && elliptical == o.elliptical;
 }
 
 std::pair<double, double> ImageFill::tileSize(double sourceWidth, double sourceHeight) const

@@ -121,26 +121,34 @@ protected:
 
 // Circles around (box x + width · centerX, box y + height · centerY); position 1 lies
 // on the circle through the box corner farthest from the centre.
+//
+// Elliptical: position 1 lies on the ellipse around that centre with half axes of
+// √2 · width / 2 and √2 · height / 2; the ellipses inside it have both half axes
+// shortened by one length, down to the shorter axis's zero, which is position 0
+// (a line across a wide box).
 class RadialGradientFill final : public DrawFill {
 public:
     static constexpr Kind kKind = Kind::radialGradient;
 
     RadialGradientFill(std::vector<GradientStop> stops, double centerX, double centerY,
-                       std::optional<FillSpace> space = std::nullopt)
-        : stops(std::move(stops)), centerX(centerX), centerY(centerY), space(std::move(space))
+                       std::optional<FillSpace> space = std::nullopt, bool elliptical = false)
+        : stops(std::move(stops)), centerX(centerX), centerY(centerY), space(std::move(space)),
+          elliptical(elliptical)
     {
     }
     [[nodiscard]] static model::Ref<RadialGradientFill> make(std::vector<GradientStop> stops, double centerX,
                                                              double centerY,
-                                                             std::optional<FillSpace> space = std::nullopt)
+                                                             std::optional<FillSpace> space = std::nullopt,
+                                                             bool elliptical = false)
     {
-        return model::makeRef<RadialGradientFill>(std::move(stops), centerX, centerY, std::move(space));
+        return model::makeRef<RadialGradientFill>(std::move(stops), centerX, centerY, std::move(space), elliptical);
     }
 
     const std::vector<GradientStop> stops;
     const double centerX; // fractions of the box
     const double centerY;
     const std::optional<FillSpace> space; // absent: the bounds of the filled path
+    const bool elliptical;
 
     [[nodiscard]] Kind kind() const override { return kKind; }
     [[nodiscard]] size_t hash() const override;

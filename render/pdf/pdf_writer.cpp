@@ -1,5 +1,7 @@
 #include "render/pdf/pdf_writer.h"
 
+#include "render/backends/gradient_paint.h"
+
 #include "model/geometry/path_command.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
@@ -463,7 +465,7 @@ private:
             }
             case DrawFill::Kind::radialGradient: {
                 const auto& fill = op.fill->as<RadialGradientFill>();
-                fillGradient(ctx, op, fill.stops, fill.space, 0, Vec2{fill.centerX, fill.centerY});
+                fillGradient(ctx, op, fill.stops, fill.space, 0, Vec2{fill.centerX, fill.centerY}, fill.elliptical);
                 break;
             }
             }
@@ -474,7 +476,8 @@ private:
 
     // radialCenter: none for a linear gradient at `angle` degrees.
     void fillGradient(DrawCtx& ctx, const DrawPath& op, std::vector<GradientStop> stops,
-                      const std::optional<FillSpace>& space, double angle, std::optional<Vec2> radialCenter)
+                      const std::optional<FillSpace>& space, double angle, std::optional<Vec2> radialCenter,
+                      bool elliptical = false)
     {
         if (stops.empty())
             return;
@@ -530,6 +533,13 @@ private:
             ramp.push_back({1, ramp.back().r, ramp.back().g, ramp.back().b});
         if (ramp.size() == 1) // every stop at 1: one colour
             ramp.insert(ramp.begin(), PdfRampStop{0, ramp[0].r, ramp[0].g, ramp[0].b});
+        // Steps of a translucent fill would show their seams; PDF keeps one mean
+        // alpha anyway, and such a fill stays a circular shading.
+        if (radialCenter && elliptical && mean >= 1 - 1e-9) {
+            fillEllipses(g, stops, box, *radialCenter);
+            g.restore();
+            return;
+        }
         QByteArray shading;
         if (radialCenter) {
             const Vec2 c{box.x + box.width * radialCenter->x, box.y + box.height * radialCenter->y};
@@ -551,6 +561,44 @@ private:
         }
         g.paintShading(shading);
         g.restore();
+    }
+
+    // PDF has no shading of nested ellipses that shrink by one length: an opaque one
+    // is laid down in steps, the outer colour over the whole box, then each ellipse
+    // inwards over the last.
+    void fillEllipses(PdfContent& g, const std::vector<GradientStop>& sorted, const Box& box, Vec2 center)
+    {
+        GradientRamp ramp;
+        for (const GradientStop& stop : sorted) {
+            ramp.colors.push_back(stop.argb);
+            ramp.positions.push_back(std::clamp(std::isfinite(stop.position) ? stop.position : 0.0, 0.0, 1.0));
+        }
+        const Vec2 c{box.x + box.width * center.x, box.y + box.height * center.y};
+        const double rx = box.width * M_SQRT2 / 2;
+        const double ry = box.height * M_SQRT2 / 2;
+        const double shortest = std::min(rx, ry);
+        const double left = std::min(c.x - rx, box.x);
+        const double top = std::min(c.y - ry, box.y);
+        fillColor(g, rampColorAt(ramp, 1));
+        g.rect(left, top, std::max(c.x + rx, box.x + box.width) - left, std::max(c.y + ry, box.y + box.height) - top);
+        g.fill();
+        if (!(shortest > 0))
+            return;
+        constexpr int kSteps = 96;
+        constexpr double kappa = 0.5522847498;
+        for (int k = 0; k < kSteps; ++k) {
+            const double by = shortest * k / kSteps;
+            const double a = rx - by;
+            const double b = ry - by;
+            fillColor(g, rampColorAt(ramp, 1 - (k + 0.5) / kSteps));
+            g.moveTo(c.x + a, c.y);
+            g.curveTo(c.x + a, c.y + b * kappa, c.x + a * kappa, c.y + b, c.x, c.y + b);
+            g.curveTo(c.x - a * kappa, c.y + b, c.x - a, c.y + b * kappa, c.x - a, c.y);
+            g.curveTo(c.x - a, c.y - b * kappa, c.x - a * kappa, c.y - b, c.x, c.y - b);
+            g.curveTo(c.x + a * kappa, c.y - b, c.x + a, c.y - b * kappa, c.x + a, c.y);
+            g.closePath();
+            g.fill();
+        }
     }
 
     void strokePath(DrawCtx& ctx, const DrawPath& op, const DrawStroke& stroke)

@@ -220,7 +220,8 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
                 const model::SlideObject* child = visibleSlideObject(document, childId, holder);
                 if (!child || child->base().placeholder)
                     continue;
-                lists.push_back(objectOps(document, resolver, *child, nullptr, excluding, context));
+                // A page number or date typed into a plain master shape shows this slide's value.
+                lists.push_back(objectOps(document, resolver, *child, &fields, excluding, context));
             }
         }
         std::set<model::PlaceholderFamily> ownFamilies;

@@ -1,12 +1,15 @@
 // Gradient fills as canvas paints: where the gradient runs for the filled box, the
 // stop order and clamping, fill spaces, degenerate boxes, and the Qt brush.
 #include "render/backends/draw_list_painter.h"
+#include "render/backends/gradient_paint.h"
 #include "render/drawlist/draw_fill.h"
 
 #include "model/geometry/affine.h"
 #include "model/geometry/box.h"
 
 #include <QBrush>
+#include <QImage>
+#include <QPainter>
 #include <QGradient>
 #include <QTransform>
 
@@ -120,6 +123,76 @@ TEST(GradientPaint, RadialGradientReachesTheFarthestCorner)
         = radial(DrawListPainter::gradientPaint(*RadialGradientFill::make(kTwoStops, 1.5, 0), Box{10, 10, 100, 100}));
     expectPoint(outside.center, {160, 10});
     EXPECT_DOUBLE_EQ(outside.radius, std::sqrt(150.0 * 150 + 100 * 100));
+}
+
+// The other office program's ellipsoid: the outer ellipse has √2 times the box's
+// half sides, the inner ones are shortened by one length, so a wide box has a line
+// of the centre colour along its middle.
+TEST(GradientPaint, EllipticalGradientsShrinkBothAxesByOneLength)
+{
+    const Box box{0, 0, 400, 100};
+    const auto paint = DrawListPainter::gradientPaint(
+        *RadialGradientFill::make({{0, 0xFFFFFFFF}, {1, 0xFF000000}}, 0.5, 0.5, std::nullopt, true), box);
+    ASSERT_TRUE(paint && std::holds_alternative<EllipticalShader>(*paint));
+    const auto& shader = std::get<EllipticalShader>(*paint);
+    expectPoint(shader.center, {200, 50});
+    EXPECT_DOUBLE_EQ(shader.radiusX, 200 * std::sqrt(2.0));
+    EXPECT_DOUBLE_EQ(shader.radiusY, 50 * std::sqrt(2.0));
+
+    const double rx = shader.radiusX;
+    const double ry = shader.radiusY;
+    const struct {
+        Vec2 offset;
+        double position;
+    } points[] = {
+        {{0, 0}, 0},          {{rx - ry - 1, 0}, 0}, {{0, ry / 2}, 0.5}, {{0, -ry / 4}, 0.25},
+        {{rx, 0}, 1},         {{0, ry}, 1},          {{0, ry * 3}, 1},
+        // Shortened by ry / 2: half axes rx - ry / 2 and ry / 2.
+        {{(rx - ry / 2) * std::sqrt(0.5), ry / 2 * std::sqrt(0.5)}, 0.5},
+    };
+    for (const auto& p : points)
+        EXPECT_NEAR(ellipticalPosition(p.offset, rx, ry), p.position, 1e-6) << p.offset.x << ", " << p.offset.y;
+    // Equal half axes are circles.
+    EXPECT_NEAR(ellipticalPosition({30, 40}, 100, 100), 0.5, 1e-6);
+
+    // Painted: the middle line stays white out to the box's ends, where a circular
+    // gradient has darkened; halfway up the middle it is half grey.
+    QImage image(400, 100, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.fillRect(QRectF(0, 0, 400, 100), DrawListPainter::brushOf(*paint));
+    }
+    EXPECT_GE(qRed(image.pixel(5, 50)), 250);
+    EXPECT_NEAR(qRed(image.pixel(200, 50 - int(std::lround(ry / 2)))), 128, 4);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255) << "the corners are covered too";
+    const auto circular = DrawListPainter::gradientPaint(
+        *RadialGradientFill::make({{0, 0xFFFFFFFF}, {1, 0xFF000000}}, 0.5, 0.5), box);
+    QImage round(400, 100, QImage::Format_ARGB32);
+    {
+        QPainter painter(&round);
+        painter.fillRect(QRectF(0, 0, 400, 100), DrawListPainter::brushOf(*circular));
+    }
+    EXPECT_LT(qRed(round.pixel(5, 50)), 60);
+}
+
+// A centre low in the box leaves the top beyond the outer ellipse: there the
+// outer colour lies, not a repeat of the picture.
+TEST(GradientPaint, EllipticalGradientsCoverTheBoxBeyondTheirEllipse)
+{
+    const Box box{10, 20, 300, 100};
+    const auto paint = DrawListPainter::gradientPaint(
+        *RadialGradientFill::make({{0, 0xFFFFFFFF}, {1, 0xFF000000}}, 0.5, 0.95, std::nullopt, true), box);
+    ASSERT_TRUE(paint);
+    QImage image(320, 130, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.fillRect(QRectF(10, 20, 300, 100), DrawListPainter::brushOf(*paint));
+    }
+    for (const int x : {12, 160, 305})
+        EXPECT_EQ(image.pixel(x, 22), 0xFF000000u) << x;
+    EXPECT_GE(qRed(image.pixel(160, 115)), 240);
 }
 
 TEST(GradientPaint, EmptyBoxGivesTinyLengthsInsteadOfZero)

@@ -139,6 +139,33 @@ TEST(PdfGraphics, GradientsKeepTheirGeometryAndFlattenStopOpacity)
     }
 }
 
+// PDF has no shading for nested ellipses that shrink by one length: an opaque fill
+// is laid down in steps, the outer colour first, then ellipses inwards towards the
+// centre colour; a translucent one, whose steps would show their seams, stays the
+// circular shading.
+TEST(PdfGraphics, EllipticalGradientsAreSteppedEllipses)
+{
+    {
+        const Written w = writeOps({DrawPath::make(
+            {}, PathData::rect(0, 0, 200, 50),
+            RadialGradientFill::make({{0, 0x80FFFFFF}, {1, 0xFF000000}}, 0.5, 0.5, std::nullopt, true))});
+        EXPECT_TRUE(w.pdf.contains("/ShadingType 3")) << w.pdf.toStdString();
+    }
+    const Written w = writeOps({DrawPath::make(
+        {}, PathData::rect(0, 0, 200, 50),
+        RadialGradientFill::make({{0, 0xFFFFFFFF}, {1, 0xFF000000}}, 0.5, 0.5, std::nullopt, true))});
+    EXPECT_FALSE(w.pdf.contains("/ShadingType")) << w.pdf.toStdString();
+    const QByteArray& s = w.streams;
+    const qsizetype outer = s.indexOf("0 0 0 rg\n");
+    ASSERT_GE(outer, 0) << s.toStdString();
+    EXPECT_GT(s.count(" c\n"), 4 * 50) << "many ellipses of four curves each";
+    // The last ellipse is the lightest, nearly the centre's white.
+    const qsizetype last = s.lastIndexOf(" rg\n");
+    const QByteArray lastColour = s.mid(s.lastIndexOf('\n', last) + 1, last - s.lastIndexOf('\n', last) - 1);
+    EXPECT_GT(lastColour.split(' ').value(0).toDouble(), 0.98) << lastColour.toStdString();
+    EXPECT_GT(last, outer);
+}
+
 TEST(PdfGraphics, StrokesFollowAlignmentAndDashes)
 {
     struct Case {

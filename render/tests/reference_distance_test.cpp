@@ -36,11 +36,11 @@ using namespace pellavo;
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 225;
-// Set from the figures of the decks as they draw now (median 0.015; the worst
-// slide 0.106, an elliptical opacity gradient that the model draws as a circle),
-// above which a slide has lost something a person sees: text off its box, a
-// background covered, a fill gone.
-constexpr double kSlideLimit = 0.12;
+// Set from the figures of the decks as they draw now (median 0.013; the worst
+// slide 0.074, a mirrored shape's gradient), above which a slide has lost
+// something a person sees: text off its box, a background covered, a fill gone
+// or drawn in another shape.
+constexpr double kSlideLimit = 0.10;
 constexpr double kMedianLimit = 0.035;
 
 // The picture scaled to the compared size and laid on white, as 8-bit RGB.

@@ -301,6 +301,36 @@ TEST(SlideRenderer, TheSameRevisionDrawnAgainIsTakenWholeUntilItsFieldTextsMove)
     EXPECT_EQ(renderer.renderSlide(deck, "s1"), moved);
 }
 
+TEST(SlideRenderer, AFieldInAPlainMasterShapeShowsEachSlidesValue)
+{
+    using namespace real;
+    RunProps numberProps;
+    numberProps.field = FieldKind::slideNumber;
+    const auto numbered = makeRef<TextBody>(
+        TextBody{BodyProps::empty(), TextLevels::empty(),
+                 TextContent::make({Paragraph::make(ParagraphAttrs::defaults(),
+                                                    {TextRun::make(QString(QChar(0xFFFC)),
+                                                                   makeRef<RunProps>(numberProps))})})});
+    const auto deck = unchecked(
+        {root({"s1", "s2"}, {"m1"}), theme("t1"),
+         makeRef<Master>("m1", "Mestre", "t1", ColorMap{}, nullptr, QStringList{"mnum"}, QStringList{"l1"}),
+         makeRef<Layout>("l1", "m1", QString(), LayoutRole::blank, nullptr, std::nullopt, true, QStringList{}),
+         makeRef<Slide>("s1", "l1", QString(), false, nullptr, std::nullopt, true, QStringList{}),
+         makeRef<Slide>("s2", "l1", QString(), false, nullptr, std::nullopt, true, QStringList{}),
+         shapeOf("mnum", kRed, numbered, "rect", kFrame, "m1")});
+    Rig rig;
+    const auto textsOf = [](const render::DrawListRef& list) {
+        std::vector<QString> texts;
+        for (const DrawText* text : opsOf<DrawText>(list->ops))
+            for (const auto& run : text->runs)
+                texts.push_back(run.text);
+        return texts;
+    };
+    EXPECT_EQ(textsOf(rig.renderer.renderSlide(deck, "s1")), (std::vector<QString>{"1"}));
+    EXPECT_EQ(textsOf(rig.renderer.renderSlide(deck, "s2")), (std::vector<QString>{"2"}));
+    EXPECT_EQ(textsOf(rig.renderer.renderSlide(deck, "s1")), (std::vector<QString>{"1"})) << "each slide keeps its own";
+}
+
 TEST(SlideRenderer, LayoutAndMasterPagesAndSingleObjects)
 {
     using namespace real;

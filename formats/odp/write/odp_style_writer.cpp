@@ -427,7 +427,7 @@ void OdpStyleWriter::fill(StyleGroup& g, const model::Ref<model::Fill>& fill, do
         for (const auto& stop : gradient.stops)
             stops.push_back(model::ColorStop{stop.position, m_env.resolveColor(stop.color)});
         const model::GradientFill resolved(gradient.gradientKind, stops, gradient.angle, gradient.centerX,
-                                           gradient.centerY);
+                                           gradient.centerY, gradient.elliptical);
         const auto name = m_defs->gradient(resolved);
         // The colour and opacity a reader without the gradient paints are those of its start.
         const OdfGradientForm form = OdfGradientForm::of(resolved);
