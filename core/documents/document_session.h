@@ -61,6 +61,9 @@ struct SessionFields {
     std::optional<QString> recoveredTitle;
     std::optional<FileFingerprint> recoveredOriginal;
     bool recoveredGenerated = false;
+    // The document is work that no file holds (made from a PDF, a template):
+    // unsaved from its first moment until a save.
+    bool unsavedFromStart = false;
 };
 
 // What a session did with its file and recovery folder, for diagnostics and
@@ -92,6 +95,7 @@ public:
     [[nodiscard]] const std::optional<QString>& recoveredTitle() const { return m_f.recoveredTitle; }
     [[nodiscard]] const std::optional<FileFingerprint>& recoveredOriginal() const { return m_f.recoveredOriginal; }
     [[nodiscard]] bool recoveredGenerated() const { return m_f.recoveredGenerated; }
+    [[nodiscard]] bool unsavedFromStart() const { return m_f.unsavedFromStart; }
     [[nodiscard]] bool actorHasDocument() const { return m_f.actorHasDocument; }
     [[nodiscard]] const std::optional<formats::CompatInventory>& openReport() const { return m_f.openReport; }
     [[nodiscard]] model::DocumentState& state() { return *m_state; }
@@ -129,7 +133,8 @@ public:
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
 
-    // Dirty, recovered and not yet saved, or the last save failed.
+    // Dirty, recovered or unsaved from the start and not yet saved, or the
+    // last save failed.
     [[nodiscard]] bool hasUnsavedChanges() const;
     // Whether the file is gone or no longer has the size and index the
     // session opened or last saved (reads the file's index).
@@ -162,6 +167,9 @@ public:
 
     // Writes a recovery copy unless it is current (or `force`); never fails.
     model::Future<void> writeRecovery(bool force = false);
+    // Writes a copy of the revision current now, after a running save and a
+    // running copy (which may hold an older one); never fails.
+    model::Future<void> writeRecoveryNow();
 
     // Media bytes added in this session and not yet saved.
     QByteArray addMedia(const QString& id, const QByteArray& bytes);
@@ -175,6 +183,12 @@ public:
     [[nodiscard]] model::Future<std::optional<QByteArray>> mediaBytes(const model::MediaItem& item);
     // The media of this session that `presentation` still uses.
     [[nodiscard]] formats::MediaMap mediaForSave(const model::Presentation& presentation) const;
+    // The worker holding the document's package, for reads from other threads
+    // (its requests are values); none once closed or without a package.
+    [[nodiscard]] std::shared_ptr<formats::DocumentActor> packageActor() const
+    {
+        return m_closed || !m_f.actorHasDocument ? nullptr : m_f.actor;
+    }
 
     // Waits for a running save and recovery write, then stops the timers and
     // the worker and deletes the recovery folder. Idempotent.

@@ -48,6 +48,7 @@
 #include "package_builder.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -69,12 +70,13 @@ struct Deck {
     QStringList masters{QStringLiteral("m1")};
     SlideSize size{9144000, 6858000};
     std::vector<SlideGuide> guides;
+    Ref<FormatDefaults> format = FormatDefaults::odf();
 
     Presentation presentation() const
     {
         std::vector<EntityRef> all = entities;
-        all.push_back(makeRef<DocumentRoot>(size, DocumentMetadata{}, slides, masters, DocumentDefaults{},
-                                            FormatDefaults::odf(), std::vector<FontDeclaration>{}, 1, guides));
+        all.push_back(makeRef<DocumentRoot>(size, DocumentMetadata{}, slides, masters, DocumentDefaults{}, format,
+                                            std::vector<FontDeclaration>{}, 1, guides));
         return Presentation::fromEntities(all);
     }
 };
@@ -458,7 +460,8 @@ TEST(OdpStyleWriter, TextPropertiesInOrder)
 }
 
 // Spacing, kerning and caps are written in the words ODF gives them and read
-// back as they were.
+// back as they were; of the two caps attributes the one that carries the caps comes
+// last, as other readers keep the later one.
 TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
 {
     const struct {
@@ -472,9 +475,9 @@ TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
         {RunProps{.kerning = -1}, "style:letter-kerning=\"false\""},
         {RunProps{.kerning = 0}, "style:letter-kerning=\"true\"/>"},
         {RunProps{.kerning = 1200}, "style:letter-kerning=\"true\" pellavo:letter-kerning=\"1200\""},
-        {RunProps{.caps = TextCaps::all}, "fo:text-transform=\"uppercase\" fo:font-variant=\"normal\""},
+        {RunProps{.caps = TextCaps::all}, "fo:font-variant=\"normal\" fo:text-transform=\"uppercase\""},
         {RunProps{.caps = TextCaps::small}, "fo:text-transform=\"none\" fo:font-variant=\"small-caps\""},
-        {RunProps{.caps = TextCaps::none}, "fo:text-transform=\"none\" fo:font-variant=\"normal\""},
+        {RunProps{.caps = TextCaps::none}, "fo:font-variant=\"normal\" fo:text-transform=\"none\""},
     };
     OdfNames names;
     XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
@@ -658,6 +661,26 @@ TEST(OdpGenerator, FootersMetaAndGuides)
                                              "\"themes\":{\"Office\":{\"heading\":[null,null,null],\"body\":[null,null,null],"
                                              "\"radius\":0}}}")))
         << meta.toStdString();
+}
+
+// Lines of a deck read from PPTX are as tall as the font size says, whatever the face; the
+// default style tells other readers so, and a deck of ODP's own keeps the faces' heights.
+TEST(OdpGenerator, DeckFromPptxDeclaresLinesByFontSize)
+{
+    for (const bool fromPptx : {true, false}) {
+        Deck d = baseDeck();
+        if (fromPptx)
+            d.format = FormatDefaults::ooxml();
+        const QString styles = text(generate(d.presentation()), QStringLiteral("styles.xml"));
+        const qsizetype from = styles.indexOf(QStringLiteral("<style:default-style style:family=\"graphic\">"));
+        const qsizetype to = styles.indexOf(QStringLiteral("</style:default-style>"), from);
+        ASSERT_GE(from, 0) << styles.toStdString();
+        const QString defaults = styles.mid(from, to - from);
+        const QRegularExpression paragraph(QStringLiteral("<style:paragraph-properties [^>]*"
+                                                          "style:font-independent-line-spacing=\"true\""));
+        EXPECT_EQ(defaults.contains(paragraph), fromPptx) << defaults.toStdString();
+        EXPECT_EQ(styles.count(QStringLiteral("font-independent-line-spacing")), fromPptx ? 1 : 0);
+    }
 }
 
 TEST(OdpGenerator, NoMastersAnnotation)

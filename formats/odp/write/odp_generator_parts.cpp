@@ -280,6 +280,11 @@ void OdpGenerator::State::officeStyles_()
     styleWriter->appearance(defaultSpec, model::AppearanceProps(), look);
     styleWriter->bodyProperties(defaultSpec, model::BodyProps(), body);
     writeLevel(defaultSpec, *baseline);
+    // A deck from PPTX sets its lines by the font size, not the face's own heights; other
+    // readers keep that only when the file says so (they apply it to every shape of the deck).
+    if (!format->isOdf())
+        defaultSpec.group(u"paragraph-properties", names)
+            .set(names.styleName(u"font-independent-line-spacing"), QStringLiteral("true"));
     {
         XElementPtr element = defaultSpec.toElement(QStringLiteral("default"), names);
         std::vector<XNodePtr> children = element->children();

@@ -145,8 +145,12 @@ void OdpStyleWriter::textProperties(StyleSpec& spec, const model::RunProps& b, c
         if (v.caps) {
             const bool all = *v.caps == model::TextCaps::all;
             const bool small = *v.caps == model::TextCaps::small;
-            g.set(m_names->foName(u"text-transform"), all ? QStringLiteral("uppercase") : QStringLiteral("none"));
-            g.set(m_names->foName(u"font-variant"), small ? QStringLiteral("small-caps") : QStringLiteral("normal"));
+            // Other readers keep one case of the two, the later one's: the one that carries the caps goes last.
+            const QString transform = m_names->foName(u"text-transform");
+            const QString variant = m_names->foName(u"font-variant");
+            g.set(small ? transform : variant, small ? QStringLiteral("none") : QStringLiteral("normal"));
+            g.set(small ? variant : transform,
+                  small ? QStringLiteral("small-caps") : all ? QStringLiteral("uppercase") : QStringLiteral("none"));
         }
     }
     const auto family = [this](const model::FontRef& font) -> std::optional<QString> {
