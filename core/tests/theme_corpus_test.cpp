@@ -13,9 +13,16 @@
 #include "model/entity/ids.h"
 #include "model/objects/slide_object.h"
 #include "model/text/text_body.h"
+#include "render/drawlist/draw_list.h"
+#include "render/fonts/font_registry.h"
+#include "render/raster/slide_raster.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +112,94 @@ TEST(ThemeCorpus, RestyledDecksKeepEverySlideAndWordWithOneMaster)
     }
     EXPECT_GT(restyled, 100);
     EXPECT_GT(words, 100u); // the decks hold text to keep
+}
+
+// A library theme applied to a deck from ODP, whose own defaults fill and outline
+// every shape, still draws the master's placeholders as empty boxes: nothing of a
+// placeholder's box differs from the page around it.
+TEST(ThemeCorpus, AThemesMasterPlaceholdersOnAnOdpDeckShowNoFillOrLine)
+{
+    const QStringList decks = formats::testing::odpCorpusFiles();
+    if (decks.isEmpty())
+        GTEST_SKIP() << "no ODP corpus at " PELLAVO_SHARED_DATA;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pellavo_core_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+    render::FontRegistry& fonts = render::FontRegistry::shared();
+    (void)fonts.loadBundled();
+    render::SlideTextLayouter layouter(fonts);
+    render::SlideRenderer renderer({}, layouter);
+    formats::installFormatCodecs();
+    const auto themes = core::AppThemes::create();
+    ASSERT_NE(themes, nullptr);
+    const core::LibraryThemeRef grafite{QStringLiteral("grafite"), core::ThemeVariant::light, QStringLiteral("pt_BR")};
+
+    int looked = 0;
+    for (const QString& file : decks) {
+        if (looked == 3)
+            break;
+        SCOPED_TRACE(file.toStdString());
+        model::Presentation original;
+        try {
+            original = formats::DocumentActor::spawn()->open(file).result.get().presentation;
+        } catch (const std::exception&) {
+            continue;
+        }
+        auto ids = model::RandomIdSource::seeded(11);
+        const auto change = core::LayoutOps::applyTheme(original, themes->bundleFor(original, grafite), *ids);
+        ASSERT_TRUE(change.has_value());
+        const model::Presentation after = original.apply(*change);
+        ASSERT_EQ(after.masters().size(), 1u);
+        const auto master = after.masters().front();
+        const auto page = renderer.renderSlide(after, master->id());
+        ASSERT_TRUE(page);
+        const int width = int(std::lround(page->box.width));
+        const int height = int(std::lround(page->box.height));
+        const QImage image = QImage::fromData(
+            render::SlideImageExport::renderFileHere(*page, render::SlideImageFormat::png, width, height, 0).bytes, "PNG");
+        ASSERT_EQ(image.size(), QSize(width, height));
+        const QRgb background = image.pixel(width / 2, 1);
+        const auto differs = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= width || y >= height)
+                return false;
+            const QRgb p = image.pixel(x, y);
+            return std::abs(qRed(p) - qRed(background)) > 24 || std::abs(qGreen(p) - qGreen(background)) > 24
+                || std::abs(qBlue(p) - qBlue(background)) > 24;
+        };
+        int placeholders = 0;
+        for (const auto& object : after.objectsUnder(*master)) {
+            if (!object->base().placeholder || !object->base().frame)
+                continue;
+            ++placeholders;
+            const model::EmuFrame& f = *object->base().frame;
+            // One pixel a point: 12700 EMU.
+            const int left = int(std::lround(double(f.x()) / 12700.0));
+            const int top = int(std::lround(double(f.y()) / 12700.0));
+            const int right = int(std::lround(double(f.x() + f.width()) / 12700.0));
+            const int bottom = int(std::lround(double(f.y() + f.height()) / 12700.0));
+            const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+            QStringList marked;
+            // The box's corners inside (a fill) and its edges (a line).
+            for (const QPoint p : {QPoint(left + 3, top + 3), QPoint(right - 3, top + 3), QPoint(left + 3, bottom - 3),
+                                   QPoint(right - 3, bottom - 3)})
+                if (differs(p.x(), p.y()))
+                    marked << QStringLiteral("fill at %1,%2").arg(p.x()).arg(p.y());
+            for (int d = -1; d <= 1; ++d)
+                for (const QPoint p : {QPoint(midX, top + d), QPoint(midX, bottom + d), QPoint(left + d, midY),
+                                       QPoint(right + d, midY)})
+                    if (differs(p.x(), p.y()))
+                        marked << QStringLiteral("line at %1,%2").arg(p.x()).arg(p.y());
+            EXPECT_TRUE(marked.isEmpty()) << object->base().name.toStdString() << ": "
+                                          << marked.join(QStringLiteral(", ")).toStdString();
+        }
+        EXPECT_GE(placeholders, 2);
+        ++looked;
+    }
+    EXPECT_GT(looked, 0);
 }
 
 } // namespace theme_corpus_test

@@ -33,6 +33,7 @@
 #include "ux_kit/values/ux_segmented_control.h"
 #include "ux_kit/values/ux_slider.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -390,6 +391,93 @@ TEST(TextSections, InsetsAutofitAndColumnsStoreWhatTheFieldsSay)
     type(tab.find<UxNumberField>(*format, "text-more-columns"), QStringLiteral("20"));
     EXPECT_EQ(tab.object("a")->text()->props->columns, 16);
     TextMoreSection::open().set(false);
+}
+
+// What a screen reader says for a control.
+QString spokenName(QWidget* widget)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+    return node ? node->text(QAccessible::Name) : QString();
+}
+
+// The rectangle of `widget` in the coordinates of `root`.
+QRect placed(const QWidget* widget, const QWidget& root)
+{
+    return QRect(widget->mapTo(&root, QPoint(0, 0)), widget->size());
+}
+
+TEST(TextSections, EachMarginFieldSitsInItsRowBesideItsLabel)
+{
+    Tab tab({styled("a", pts(10, 10, 100, 100), [](AppearanceProps&) {}, TextBody::plain(QStringLiteral("Words")))});
+    tab.window.show();
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a"});
+    QCoreApplication::processEvents();
+    auto* section = tab.find<QWidget>(*format, "text-box-section");
+    ASSERT_NE(section, nullptr);
+    const QRect sectionBox = placed(section, *format);
+    const std::pair<const char*, const char*> rows[] = {{"text-inset-left", "Left margin"},
+                                                        {"text-inset-top", "Top margin"},
+                                                        {"text-inset-right", "Right margin"},
+                                                        {"text-inset-bottom", "Bottom margin"}};
+    std::vector<QRect> fields;
+    for (const auto& [name, label] : rows) {
+        SCOPED_TRACE(label);
+        auto* field = tab.find<UxNumberField>(*section, name);
+        ASSERT_NE(field, nullptr);
+        const QRect box = placed(field, *format);
+        EXPECT_GE(box.width(), 40);
+        EXPECT_GE(box.height(), 16);
+        EXPECT_TRUE(sectionBox.contains(box)) << "the field lies outside its section";
+        const KitText* caption = nullptr;
+        for (KitText* text : section->findChildren<KitText*>())
+            if (text->isVisibleTo(&tab.window) && text->props().text == QString::fromLatin1(label))
+                caption = text;
+        ASSERT_NE(caption, nullptr) << "no visible label";
+        const QRect labelBox = placed(caption, *format);
+        // The label reads first, on the field's line.
+        EXPECT_LE(labelBox.right(), box.left());
+        EXPECT_LT(labelBox.top(), box.bottom());
+        EXPECT_GT(labelBox.bottom(), box.top());
+        fields.push_back(box);
+    }
+    // One row each, top to bottom in the order of their labels.
+    for (size_t i = 1; i < fields.size(); ++i) {
+        EXPECT_GE(fields[i].top(), fields[i - 1].bottom()) << "row " << i << " overlaps the one above";
+        EXPECT_EQ(fields[i].left(), fields[0].left()) << "row " << i;
+    }
+}
+
+TEST(FormatTab, EveryFieldIsNamedForAScreenReaderAndTheDashBoxSaysDash)
+{
+    const auto lined = [](AppearanceProps& a) {
+        auto stroke = std::make_shared<StrokeProps>();
+        stroke->fill = ColorFill::make(FixedColor::make(0x000000));
+        stroke->width = 2 * kPt;
+        a.stroke = stroke;
+    };
+    Tab tab({styled("a", pts(10, 10, 100, 100), lined, TextBody::plain(QStringLiteral("Words")))});
+    tab.window.show();
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a"});
+    QCoreApplication::processEvents();
+    auto* dash = tab.find<UxDropdown>(*format, "format-line-dash");
+    ASSERT_NE(dash, nullptr);
+    EXPECT_EQ(spokenName(dash), QStringLiteral("Dash"));
+    int checked = 0;
+    const auto named = [&](const auto& widgets) {
+        for (QWidget* w : widgets) {
+            if (!w->isVisibleTo(&tab.window))
+                continue;
+            ++checked;
+            EXPECT_FALSE(spokenName(w).trimmed().isEmpty()) << w->metaObject()->className() << " "
+                                                            << w->objectName().toStdString();
+        }
+    };
+    named(format->findChildren<UxDropdown*>());
+    named(format->findChildren<UxNumberField*>());
+    named(format->findChildren<UxCheckbox*>());
+    EXPECT_GE(checked, 5) << "the tab shows its fill, line and text fields";
 }
 
 TEST(ArrangeTab, TwoObjectsHideRotationAndALatchedLockScalesTheHeight)

@@ -873,6 +873,52 @@ TEST(Dispatcher, BoldWithNothingToFormatIsNotHandledAndChangesNothing)
     EXPECT_FALSE(routeEditing(w.view(), C::selectAll, ox::OxTargetPlatform::linuxDesktop));
 }
 
+// Each alignment of the Format menu and its key gives that alignment to the
+// paragraph a person is typing in, not a neighbour of it in the list.
+TEST(Dispatcher, FormatAlignmentFromTheMenuAndItsKeyAlignsTheTextBeingTyped)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    ASSERT_TRUE(w.openTextBox(tab, 1));
+    const QString id = tab.controller().selection().value().ids.front();
+    const auto alignment = [&]() -> std::optional<model::ParagraphAlign> {
+        const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+        if (!shape || !shape->text() || shape->text()->paragraphs().empty())
+            return std::nullopt;
+        return shape->text()->paragraphs()[0]->props->props->alignment;
+    };
+    struct Case {
+        const char* label;
+        Qt::Key key;
+        model::ParagraphAlign expected;
+    };
+    const Case cases[] = {
+        {"Center text", Qt::Key_E, model::ParagraphAlign::center},
+        {"Align text right", Qt::Key_R, model::ParagraphAlign::right},
+        {"Justify", Qt::Key_J, model::ParagraphAlign::justify},
+        {"Align text left", Qt::Key_L, model::ParagraphAlign::left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QString::fromLatin1(c.label)});
+        (void)QTest::qWaitFor([&] { return alignment() == c.expected; }, 2000);
+        EXPECT_EQ(alignment(), c.expected) << "from the menu";
+        EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    }
+    // The keys, from a different alignment each time so that a key that does
+    // nothing cannot pass.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        w.chooseFromMenuBar(QStringLiteral("Format"),
+                            {c.expected == model::ParagraphAlign::left ? QStringLiteral("Center text")
+                                                                       : QStringLiteral("Align text left")});
+        w.press(c.key, Qt::ControlModifier);
+        (void)QTest::qWaitFor([&] { return alignment() == c.expected; }, 2000);
+        EXPECT_EQ(alignment(), c.expected) << "from Ctrl+" << char(c.key);
+        EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    }
+}
+
 TEST(TabParts, SlidesAndObjectsCopiedInOneTabPasteInAnother)
 {
     Window w;

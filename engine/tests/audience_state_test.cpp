@@ -80,6 +80,25 @@ TEST_F(AudienceTest, TheMessageNamesSlidesByPositionAndIsComplete)
     EXPECT_FALSE(m.contains("transicao"));
 }
 
+// The presenter's B and W reach the audience's screen, and lifting them does too.
+TEST_F(AudienceTest, TheAudienceScreenGoesBlackAndWhiteWithThePresenters)
+{
+    AudienceStageClock clock(&frames);
+    AudienceStageModel model(*controller.state().slideIds, clock);
+    int64_t seq = 1;
+    const std::pair<Cmd, StageCurtain> steps[] = {
+        {Cmd::black, StageCurtain::black}, {Cmd::black, StageCurtain::none}, {Cmd::white, StageCurtain::white},
+        {Cmd::black, StageCurtain::black}, {Cmd::white, StageCurtain::white}, {Cmd::white, StageCurtain::none},
+    };
+    for (const auto& [command, curtain] : steps) {
+        controller.apply(command);
+        ASSERT_EQ(controller.state().stageFrame().curtain, curtain) << "the presenter's own screen";
+        ASSERT_TRUE(model.apply(message(seq++)));
+        EXPECT_EQ(model.frame().curtain, curtain) << toString(curtain).toStdString();
+        EXPECT_EQ(model.frame(), controller.state().stageFrame());
+    }
+}
+
 TEST_F(AudienceTest, TheAudienceKeepsOnlyNewerReadableMessagesOfItsDeck)
 {
     AudienceStageClock clock(&frames);

@@ -125,6 +125,35 @@ TEST(PathWalker, PlacesPointsByArcLength)
     }
 }
 
+// A smooth curve mirrors the control point of a curve just before it; after a
+// straight piece it has none to mirror and starts from where the line ended.
+TEST(PathWalker, ASmoothCurveAfterAStraightPieceFollowsTheCurveItSpells)
+{
+    const struct {
+        const char* smooth;
+        const char* spelled;
+    } rows[] = {
+        {"M 0 0 C 0 0 0.5 0 0.5 0 V 0.5 S 1 1 1 0.5", "M 0 0 C 0 0 0.5 0 0.5 0 L 0.5 0.5 C 0.5 0.5 1 1 1 0.5"},
+        {"M 0 0 C 0 0 0 0.5 0.5 0.5 H 0 S 1 1 1 0", "M 0 0 C 0 0 0 0.5 0.5 0.5 L 0 0.5 C 0 0.5 1 1 1 0"},
+        {"M 0 0 C 0 0 0.5 0 0.5 0 L 0.5 0.5 S 1 1 1 0.5", "M 0 0 C 0 0 0.5 0 0.5 0 L 0.5 0.5 C 0.5 0.5 1 1 1 0.5"},
+        // After a curve the mirror is used: the check above is not the same path twice.
+        {"M 0 0 C 0 0 0.5 0 0.5 0.5 S 1 1 1 0.5", "M 0 0 C 0 0 0.5 0 0.5 0.5 C 0.5 1 1 1 1 0.5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.smooth);
+        const auto smooth = parse(row.smooth);
+        const auto spelled = parse(row.spelled);
+        ASSERT_TRUE(smooth && spelled);
+        const PathWalker walker = PathWalker::of(*smooth);
+        const PathWalker expected = PathWalker::of(*spelled);
+        EXPECT_NEAR(walker.totalLength(), expected.totalLength(), 1e-9);
+        for (const double f : {0.6, 0.7, 0.8, 0.9, 0.95}) {
+            EXPECT_NEAR(walker.pointAt(f).x, expected.pointAt(f).x, 1e-9) << f;
+            EXPECT_NEAR(walker.pointAt(f).y, expected.pointAt(f).y, 1e-9) << f;
+        }
+    }
+}
+
 TEST(PathWalker, SinglePointsAndLaterMoves)
 {
     const PathWalker single = PathWalker::of(*parse("M 0.3 0.4"));

@@ -163,6 +163,30 @@ TEST(MetafileBitmaps, WmfDibRecordsAndRasterOperations)
     }
 }
 
+// An 8-bit bitmap whose palette holds only the two colours it uses, as most
+// writers store it: the bits start right after those two entries.
+TEST(MetafileBitmaps, WmfPaletteBitmapWithAShortPaletteDrawsItsColours)
+{
+    const QByteArray header = words32({40, 4, 2}) + words16({1, 8}) + words32({0, 8, 0, 0, 2, 0});
+    const QByteArray palette = QByteArray::fromHex("0000ff00" "ff000000"); // red, blue as BGR0
+    // Stored bottom row first; a row is four indices, already a whole word.
+    const QByteArray bits = QByteArray::fromHex("01010000" "00010001");
+    WmfBuilder builder;
+    builder.window(0, 0, 100, 100)
+        .record(0x0B41, words16({0x0020, 0x00CC, 2, 4, 0, 0, 20, 40, 0, 0}) + header + palette + bits);
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    ASSERT_EQ(imageCount(svg), 1) << qPrintable(svg);
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("base64,([^\"]+)\"")).match(svg);
+    ASSERT_TRUE(match.hasMatch());
+    const QImage image = pngOf(match.captured(1).toLatin1());
+    ASSERT_EQ(image.size(), QSize(4, 2));
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const QRgb expected[2][4] = {{red, blue, red, blue}, {blue, blue, red, red}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, expected[y][x] & 0xFFFFFF) << x << "," << y;
+}
+
 TEST(MetafileBitmaps, PixelBudgetCountsEveryDecodedBitmap)
 {
     // Three 4000 x 4000 one-bit bitmaps: two fit the budget, the third does not.

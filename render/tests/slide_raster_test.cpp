@@ -359,6 +359,41 @@ TEST(SlideRaster, ExportsShowTheResolversPictures)
     EXPECT_EQ(qRed(placeholder.pixel(20, 20)), qGreen(placeholder.pixel(20, 20)));
 }
 
+// A picture's own placement and clip end with it: a shape and a second picture
+// drawn after it stay where they are and whole.
+TEST(SlideRaster, WhatFollowsAPictureKeepsItsPlaceAndIsNotCutByThePicturesClip)
+{
+    const auto picture = [](const char* asset, double x) {
+        DrawImageSpec spec;
+        spec.assetId = QString::fromLatin1(asset);
+        spec.width = 20;
+        spec.height = 20;
+        spec.transform = model::Affine::translation(x, 0);
+        spec.mask = PathData::rect(0, 0, 20, 20);
+        return DrawImage::make(std::nullopt, spec);
+    };
+    std::vector<DrawOpRef> ops;
+    ops.push_back(picture("g", 10));
+    ops.push_back(DrawPath::make(QString(), PathData::rect(40, 0, 20, 20), SolidFill::make(0xFFFF0000)));
+    ops.push_back(picture("b", 70));
+    const DrawList page(model::Box{0, 0, 100, 20}, std::move(ops), 0xFFFFFFFF, QStringLiteral("s"));
+    QImage green(4, 4, QImage::Format_ARGB32);
+    green.fill(0xFF00FF00);
+    QImage blue(4, 4, QImage::Format_ARGB32);
+    blue.fill(0xFF0000FF);
+    const PictureResolver resolver = [&](const QString& id, double, double) {
+        return id == u"g" ? green : id == u"b" ? blue : QImage();
+    };
+    // Two pixels a point: sample the middle of each object and the gaps.
+    const QImage png = decoded(SlideImageExport::renderFile(page, SlideImageFormat::png, 200, 40, 0, resolver).get().bytes);
+    const std::pair<int, uint32_t> expected[] = {
+        {10, 0xFFFFFFFF}, {40, 0xFF00FF00}, {70, 0xFFFFFFFF}, {100, 0xFFFF0000},
+        {125, 0xFFFFFFFF}, {160, 0xFF0000FF}, {195, 0xFFFFFFFF},
+    };
+    for (const auto& [x, colour] : expected)
+        EXPECT_EQ(png.pixel(x, 20), colour) << "at x " << x;
+}
+
 TEST(SlideRaster, MissingPixelsAreReported)
 {
     try {

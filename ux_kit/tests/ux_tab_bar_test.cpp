@@ -7,9 +7,11 @@
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
+#include "ux_kit/theme/ux_text_styles.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QTest>
 
 namespace ux_tab_bar_test {
@@ -71,6 +73,39 @@ TEST_F(TabBar, CompactModeKeepsTheSelectedLabelAndTheSemiboldWidthCanSwitchIt)
     bar->setBarProps(props(1, false));
     EXPECT_FALSE(bar->isCompact());
     EXPECT_GT(bar->rowWidth(), bar->width());
+}
+
+// A labelled tab is 10 px of inner space each side, a 16 px icon, a 6 px gap
+// and its label at 14 points (semibold when selected); 2 px between tabs.
+TEST_F(TabBar, LabelledTabsAreTheirIconLabelAndInnerSpaceWideAndCollapseOnlyWhenTheyDoNotFit)
+{
+    auto* bar = new UxTabBar(props(1, true), &window);
+    const auto labelWidth = [&](int i) {
+        const auto style = UxTextStyles::sized(bar, 14, std::nullopt, i == 1 ? 600 : 400);
+        return QFontMetricsF(style.font).horizontalAdvance(props(1, true).tabs[static_cast<size_t>(i)].label);
+    };
+    double natural = 3 * 2;
+    for (int i = 0; i < 4; ++i)
+        natural += 20 + 16 + 6 + labelWidth(i);
+    bar->setGeometry(0, 0, 760, 32);
+    bar->show();
+    KitClock::shared().advance(16);
+    ASSERT_FALSE(bar->isCompact());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(bar->tabAt(i)->width(), 42 + labelWidth(i), 1.0);
+        EXPECT_EQ(bar->tabAt(i)->height(), 32);
+        if (i > 0)
+            EXPECT_NEAR(bar->tabAt(i)->x(), bar->tabAt(i - 1)->geometry().right() + 1 + 2, 1.0);
+    }
+    EXPECT_NEAR(bar->naturalWidth(), natural, 0.01);
+    // The labels fit in their natural width, and the tabs collapse only below it.
+    const int fits = static_cast<int>(std::ceil(natural));
+    for (const auto& [width, compact] : {std::pair{fits, false}, std::pair{fits + 10, false}, std::pair{fits - 1, true}}) {
+        bar->resize(width, 32);
+        KitClock::shared().advance(16);
+        EXPECT_EQ(bar->isCompact(), compact) << "at " << width << " px for tabs of " << natural;
+    }
 }
 
 TEST_F(TabBar, ArrowsMoveTheFocusAndOnlyActivationChoosesATab)

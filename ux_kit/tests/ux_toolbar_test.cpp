@@ -177,6 +177,49 @@ TEST_F(Toolbar, HiddenItemsLeaveAfterTheFrameAndThePopoverHoldsThem)
     EXPECT_EQ(host->current(), nullptr);
 }
 
+// The popover holds exactly the items the row lost, in their order, and nothing
+// after the last of them; a row ending on a separator never shows it there.
+TEST_F(Toolbar, ThePopoverHoldsExactlyTheHiddenItemsAtEveryWidth)
+{
+    const struct {
+        int width;
+        bool endsOnSeparator;
+        std::vector<int> overflow;
+        QStringList shown;
+    } cases[] = {
+        {123, false, {3, 4}, {"C", "D"}},
+        {80, false, {1, 2, 3, 4}, {"B", "|", "C", "D"}},
+        {10, false, {0, 1, 2, 3, 4}, {"A", "B", "|", "C", "D"}},
+        {123, true, {3, 4}, {"C", "D"}},
+        {400, true, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << (c.endsOnSeparator ? " ending on a separator" : ""));
+        std::vector<UxToolbarEntry> items{button("A", 40), button("B", 40), UxToolbar::separator(), button("C", 40),
+                                          button("D", 40)};
+        if (c.endsOnSeparator)
+            items.push_back(UxToolbar::separator());
+        auto* t = new UxToolbar(std::move(items), QStringLiteral("More tools"), QMargins(), &window);
+        t->setGeometry(0, 0, c.width, 32);
+        t->show();
+        KitClock::shared().advance(16);
+        EXPECT_EQ(t->overflowList(), c.overflow);
+        EXPECT_EQ(t->overflowButton()->isVisible(), !c.overflow.empty());
+        if (!c.overflow.empty()) {
+            QTest::mouseClick(t->overflowButton(), Qt::LeftButton);
+            QWidget* panel = panelOf(t);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(namesIn(panel), c.shown);
+            UxContextMenu::closeAll();
+            if (auto* host = OverlayHost::of(&window))
+                while (auto* r = host->current())
+                    r->remove();
+            KitClock::shared().advance(400);
+        }
+        delete t;
+    }
+}
+
 TEST_F(Toolbar, AClickInThePopoverLeavesTheTypingWhereItWent)
 {
     // The typing goes to an editor beside the row; the popover holds C, a field and D.
