@@ -1,38 +1,45 @@
-// Export PDF as the menu command runs it, dialogs aside: ExportCommands::runPdfExport
-// on one deck (the largest PPTX of the shared corpus by default) against the
-// bare pipeline export_decks --pdf times (the slides drawn, the writer's run,
-// the file staged and put in place; goal: within 1.2 times), and the longest
-// stall of the interface thread while a 200-slide deck is prepared and written
-// (goal: under 100 ms).
+// Export PDF and Export images as the menu runs them, dialogs aside
+// (ExportCommands::runPdfExport and runImageExport: every slide, hidden ones
+// too, images 1280 pixels wide), against export_decks on the same decks, in
+// one run:
 //
-//     export_command_time [--runs N] [DECK]
+//     export_command_time [--runs N] [--pdf-only|--images-only] [--menu-only] [--keep DIR] [DECK...]
+//
+// Decks default to the shared PPTX corpus; a 200-slide deck is made with
+// tools/grow_pptx.py. For each road it prints one line per deck (the command's
+// milliseconds, from the call to its answer, and the longest stall of the
+// interface thread while it ran), then the menu's total (the sum of the
+// commands), export_decks' own total wall time for the same decks (started as
+// a process beside this one, its summary line read), their ratio (goal 1.2),
+// the longest stall of any export (goal under 16 ms), and whether the menu's
+// files are the driver's: PNG byte for byte, PDF but for its dates, title and
+// author. Decks the command refuses ("nothingToExport": no slides) count on
+// neither side. With --runs N each figure is the median of N runs. With --keep
+// the files stay in DIR ("menu-pdf", "driver-pdf", ...) instead of a temporary
+// folder, the driver's of the last deck compared. --menu-only runs the
+// commands alone (no driver, no comparison), for timing the whole process
+// from outside.
 #include "bench/await_future.h"
 #include "bench/stall_meter.h"
 #include "core/app/editor_parts.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
-#include "core/export/export_files.h"
 #include "core/export/export_options.h"
-#include "core/export/pdf_export_run.h"
 #include "desktop/features/export/export_commands.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/document_codec.h"
 #include "model/base/worker_threads.h"
 #include "model/document/presentation.h"
-#include "model/document/slide.h"
-#include "model/geometry/emu_frame.h"
-#include "model/objects/shape_object.h"
-#include "model/shapes/shape_geometry.h"
-#include "model/tests/real_deck.h"
-#include "model/text/text_body.h"
 #include "render/fonts/font_registry.h"
-#include "render/pdf/pdf_prepass.h"
 #include "render/slide/slide_renderer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -49,81 +56,49 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// What export_decks --pdf does once the deck is open.
-double barePipeline(core::DocumentSession& session, const QString& path)
+enum class Road { pdf, images };
+
+struct DeckFigure {
+    QString path;
+    int slides = 0;
+    std::vector<double> ms;
+    double stallMs = 0;
+    bool refused = false;
+};
+
+// The PDF without its dates, and without the document's title and author,
+// which the menu takes from the deck's properties and the driver from the file
+// name (so the cross-reference table, whose offsets follow them, goes too).
+QByteArray undated(QByteArray pdf)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const model::Presentation deck = session.state().current();
-    auto renderer = core::EditorParts::renderer();
-    std::vector<render::PdfExportSlide> slides;
-    std::vector<render::PdfExportPage> pages;
-    int number = 0;
-    for (const auto& slide : deck.slides()) {
-        const auto list = renderer->renderSlide(deck, slide->id());
-        const QString title = core::exportSlideTitle(deck, slide->id());
-        slides.push_back(render::PdfExportSlide{list, title, slide->id()});
-        render::PdfExportPage page{list->box.width, list->box.height, {}, title};
-        page.parts.emplace_back(render::PdfPlacedSlide{number++, model::Box{0, 0, list->box.width, list->box.height}});
-        pages.push_back(std::move(page));
-    }
-    core::SessionImageBytes images(std::shared_ptr<core::DocumentSession>(&session, [](core::DocumentSession*) {}));
-    render::PdfPrepass prepass(
-        false,
-        [&](const QString& id) -> std::optional<QByteArray> {
-            try {
-                return bench::await(images.bytesOf(id));
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        },
-        render::PdfImageQuality::dpi150, render::FontRegistry::shared());
-    QObject context;
-    const auto cancel = std::make_shared<formats::CancelToken>();
-    const auto result = bench::await(core::runPdfExport(&context, prepass, slides, pages,
-                                                        render::PdfWriteSettings{QStringLiteral("Deck")}, cancel));
-    const core::ExportFiles files;
-    bench::await(files.writeNow(path, result.bytes, *cancel));
-    return double(clock.nsecsElapsed()) / 1e6;
+    static const QRegularExpression info(
+        QStringLiteral(" ?/(CreationDate|ModDate|Title|Author) *(\\((\\\\.|[^\\\\)])*\\)|<[0-9A-Fa-f]*>)"));
+    QString text = QString::fromLatin1(pdf);
+    const qsizetype xref = text.lastIndexOf(QStringLiteral("\nxref"));
+    if (xref >= 0)
+        text.truncate(xref);
+    return text.remove(info).toLatin1();
 }
 
-// Slides s1..s200, each with ten filled text boxes.
-model::Presentation twoHundredSlides()
+QByteArray contentOf(const QString& path)
 {
-    using namespace pellavo::model;
-    namespace real = pellavo::model::testing::real;
-    std::vector<EntityRef> entities;
-    QStringList slideIds;
-    for (int s = 1; s <= 200; ++s) {
-        const QString slideId = QStringLiteral("s%1").arg(s);
-        QStringList children;
-        for (int i = 0; i < 10; ++i) {
-            const QString id = QStringLiteral("o%1-%2").arg(s).arg(i);
-            ObjectBase base;
-            base.parentId = slideId;
-            base.frame = EmuFrame((i % 5) * 2000000, (i / 5) * 2500000, 1800000, 1200000);
-            auto look = std::make_shared<AppearanceProps>();
-            look->fill = ColorFill::make(FixedColor::make(0x336699));
-            base.appearance = look;
-            entities.push_back(makeRef<ShapeObject>(id, base, PresetGeometry::make("rect"),
-                                                    TextBody::plain(QStringLiteral("Texto %1").arg(i))));
-            children << id;
-        }
-        entities.push_back(real::slide(slideId, "l1", children));
-        slideIds << slideId;
-    }
-    entities.push_back(real::root(slideIds, {"m1"}));
-    entities.push_back(real::theme("t1"));
-    entities.push_back(real::master("m1", "t1", {"l1"}));
-    entities.push_back(real::layout("l1", "m1"));
-    return Presentation::fromEntities(entities);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString largestCorpusDeck()
+// The total milliseconds of export_decks' summary line; negative when it failed to say.
+double driverTotalMs(const QString& driver, const QStringList& args)
 {
-    const QDir dir(QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus"));
-    const auto files = dir.entryInfoList({QStringLiteral("*.pptx")}, QDir::Files, QDir::Size);
-    return files.isEmpty() ? QString() : files.front().absoluteFilePath();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(driver, args);
+    if (!process.waitForFinished(-1))
+        return -1;
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    static const QRegularExpression total(QStringLiteral("^summary\\t.*\\t([0-9.]+) ms total\\t"),
+                                          QRegularExpression::MultilineOption);
+    const auto match = total.match(out);
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
 } // namespace
@@ -133,65 +108,165 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
-    int runs = 3;
-    QString deckPath;
+    int runs = 1;
+    std::vector<Road> roads{Road::pdf, Road::images};
+    QStringList decks;
+    QString keep;
+    bool menuOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--runs") && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QStringLiteral("--pdf-only"))
+            roads = {Road::pdf};
+        else if (args[i] == QStringLiteral("--images-only"))
+            roads = {Road::images};
+        else if (args[i] == QStringLiteral("--menu-only"))
+            menuOnly = true;
+        else if (args[i] == QStringLiteral("--keep") && i + 1 < args.size())
+            keep = args[++i];
         else
-            deckPath = args[i];
+            decks << QFileInfo(args[i]).absoluteFilePath();
     }
-    if (deckPath.isEmpty())
-        deckPath = largestCorpusDeck();
-    if (deckPath.isEmpty()) {
+    if (decks.isEmpty()) {
+        const QDir dir(QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus"));
+        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.pptx")}, QDir::Files, QDir::Name))
+            decks << file.absoluteFilePath();
+    }
+    if (decks.isEmpty()) {
         std::fprintf(stderr, "no deck given and no shared corpus\n");
         return 2;
     }
+    const QString driver = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("export_decks"));
     (void)render::FontRegistry::shared().loadBundled();
-    QTemporaryDir out;
+    QTemporaryDir scratch;
+    const QDir out(keep.isEmpty() ? scratch.path() : keep);
+    QDir().mkpath(out.path());
     auto env = std::make_shared<core::SessionEnvironment>();
     env->dirs = core::AppDataDirs{out.filePath(QStringLiteral("data")), out.filePath(QStringLiteral("cache"))};
     env->dirs.ensureAll();
-    auto session = bench::await(env->openPath(QFileInfo(deckPath).absoluteFilePath(), env->newSessionId()));
-    const int slides = int(session->state().current().slides().size());
 
-    std::shared_ptr<core::DocumentSession> active = session;
+    std::shared_ptr<core::DocumentSession> active;
     desktop::ExportCommands::Services services;
     services.activeSession = [&active] { return active; };
+    // The driver's field texts and chart numbers (no locale), so that the
+    // menu's files can be compared with its files.
+    services.renderer = [] { return std::shared_ptr<render::SlidePainter>(core::EditorParts::renderer()); };
     desktop::ExportCommands commands(std::move(services));
-    desktop::PdfExportOptions options = desktop::pdfExportDefaults();
-    options.includeHidden = true;
+    desktop::PdfExportOptions pdfOptions = desktop::pdfExportDefaults();
+    pdfOptions.includeHidden = true;
+    desktop::ImageExportOptions imageOptions;
+    imageOptions.scope = core::ImageExportScope::all;
+    imageOptions.includeHidden = true;
+    imageOptions.size = core::ImageExportSize::hd720;
 
-    std::vector<double> bare;
-    std::vector<double> command;
-    for (int r = 0; r < runs; ++r) {
-        bare.push_back(barePipeline(*session, out.filePath(QStringLiteral("bare.pdf"))));
-        QElapsedTimer clock;
-        clock.start();
-        if (!bench::await(commands.runPdfExport(options, out.filePath(QStringLiteral("command.pdf"))))) {
-            std::fprintf(stderr, "the export failed: %s\n", commands.lastReport().value_or("").constData());
-            return 1;
+    int failures = 0;
+    for (const Road road : roads) {
+        const bool pdf = road == Road::pdf;
+        const QString menuDir = out.filePath(pdf ? QStringLiteral("menu-pdf") : QStringLiteral("menu-png"));
+        const QString driverDir = out.filePath(pdf ? QStringLiteral("driver-pdf") : QStringLiteral("driver-png"));
+        QDir().mkpath(menuDir);
+        std::vector<DeckFigure> figures;
+        double longestStall = 0;
+        for (const QString& deck : decks) {
+            DeckFigure figure;
+            figure.path = deck;
+            active = bench::await(env->openPath(deck, env->newSessionId()));
+            figure.slides = int(active->state().current().slides().size());
+            const QString base = QDir(menuDir).filePath(QFileInfo(deck).completeBaseName());
+            for (int r = 0; r < runs && !figure.refused; ++r) {
+                for (const QString& stale : QDir(menuDir).entryList(QDir::Files))
+                    QFile::remove(QDir(menuDir).filePath(stale));
+                bench::StallMeter meter;
+                meter.start();
+                QElapsedTimer clock;
+                clock.start();
+                const auto summary = pdf ? bench::await(commands.runPdfExport(pdfOptions, base + QStringLiteral(".pdf")))
+                                         : bench::await(commands.runImageExport(imageOptions, base + QStringLiteral(".png")));
+                figure.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+                meter.stop();
+                figure.stallMs = std::max(figure.stallMs, meter.longestMs());
+                if (!summary) {
+                    const QByteArray report = commands.lastReport().value_or("");
+                    figure.refused = report.contains("nothingToExport");
+                    if (!figure.refused) {
+                        std::fprintf(stderr, "%s: the export failed: %s\n", qPrintable(deck), report.constData());
+                        ++failures;
+                        figure.refused = true;
+                    }
+                }
+            }
+            if (!figure.refused)
+                longestStall = std::max(longestStall, figure.stallMs);
+            // The menu's files against the driver's, kept from the last run.
+            bench::await(active->close());
+            active.reset();
+            std::printf("%s\t%s\t%d slides\t%s\t%.1f ms\tstall %.1f ms\n", pdf ? "pdf" : "png",
+                        qPrintable(QFileInfo(deck).fileName()), figure.slides,
+                        figure.refused ? "refused" : "ok", median(figure.ms), figure.stallMs);
+            std::fflush(stdout);
+            figures.push_back(std::move(figure));
+
+            // Compared now, before the next deck's run clears the folder.
+            if (!figures.back().refused && !menuOnly) {
+                const QString name = QFileInfo(deck).completeBaseName();
+                QDir().mkpath(driverDir);
+                (void)driverTotalMs(driver, {pdf ? QStringLiteral("--pdf") : QStringLiteral("--png"),
+                                             QStringLiteral("--width"), QStringLiteral("1280"), driverDir, deck});
+                int same = 0;
+                int files = 0;
+                if (pdf) {
+                    files = 1;
+                    same = undated(contentOf(base + QStringLiteral(".pdf")))
+                               == undated(contentOf(QDir(driverDir).filePath(name + QStringLiteral(".pdf"))));
+                } else {
+                    const QStringList menuFiles = desktop::imageTargets(base + QStringLiteral(".png"),
+                                                                        figures.back().slides, core::SlideImageFormat::png);
+                    for (int n = 0; n < menuFiles.size(); ++n) {
+                        ++files;
+                        same += contentOf(menuFiles[n])
+                                == contentOf(QDir(driverDir).filePath(name + QStringLiteral("-%1.png").arg(n + 1)));
+                    }
+                }
+                if (same != files)
+                    std::printf("differs\t%s\t%d of %d files the driver's\n", qPrintable(name), same, files);
+                if (keep.isEmpty() || &deck != &decks.back())
+                    QDir(driverDir).removeRecursively();
+            }
         }
-        command.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    const double ratio = median(command) / std::max(median(bare), 1e-9);
-    std::printf("deck\t%s\t%d slides\n", qPrintable(QFileInfo(deckPath).fileName()), slides);
-    std::printf("export_decks --pdf pipeline\t%.1f ms (median of %d)\n", median(bare), runs);
-    std::printf("ExportCommands::runPdfExport\t%.1f ms (median of %d)\n", median(command), runs);
-    std::printf("ratio\t%.2f\tgoal 1.2\t%s\n", ratio, ratio <= 1.2 ? "met" : "NOT MET");
 
-    bench::await(session->close());
-    active = env->createNew(twoHundredSlides(), env->newSessionId());
-    bench::StallMeter meter;
-    meter.start();
-    QElapsedTimer clock;
-    clock.start();
-    const auto big = bench::await(commands.runPdfExport(options, out.filePath(QStringLiteral("big.pdf"))));
-    meter.stop();
-    std::printf("200 slides\t%.1f ms\t%d pages\tlongest stall %.1f ms (cpu %.1f ms)\tgoal 100\t%s\n",
-                double(clock.nsecsElapsed()) / 1e6, big ? big->pages : 0, meter.longestMs(), meter.longestCpuMs(),
-                meter.longestMs() <= 100 ? "met" : "NOT MET");
-    bench::await(active->close());
-    return big ? 0 : 1;
+        QStringList counted;
+        double menuMs = 0;
+        int slides = 0;
+        for (const DeckFigure& figure : figures)
+            if (!figure.refused) {
+                counted << figure.path;
+                menuMs += median(figure.ms);
+                slides += figure.slides;
+            }
+        if (menuOnly) {
+            std::printf("%s total\t%d decks\t%d slides\tmenu %.1f ms\n", pdf ? "pdf" : "png", int(counted.size()),
+                        slides, menuMs);
+            continue;
+        }
+        std::vector<double> driverRuns;
+        for (int r = 0; r < runs; ++r) {
+            QDir(driverDir).removeRecursively();
+            QDir().mkpath(driverDir);
+            QStringList driverArgs{pdf ? QStringLiteral("--pdf") : QStringLiteral("--png")};
+            if (!pdf)
+                driverArgs << QStringLiteral("--width") << QStringLiteral("1280");
+            driverArgs << driverDir << counted;
+            driverRuns.push_back(driverTotalMs(driver, driverArgs));
+        }
+        const double driverMs = median(driverRuns);
+        const double ratio = menuMs / std::max(driverMs, 1e-9);
+        std::printf("%s total\t%d decks\t%d slides\tmenu %.1f ms\texport_decks %.1f ms\tratio %.2f\tgoal 1.2\t%s\n",
+                    pdf ? "pdf" : "png", int(counted.size()), slides, menuMs, driverMs, ratio,
+                    driverMs > 0 && ratio <= 1.2 ? "met" : "NOT MET");
+        std::printf("%s longest stall\t%.1f ms\tgoal 16\t%s\n", pdf ? "pdf" : "png", longestStall,
+                    longestStall < 16 ? "met" : "NOT MET");
+        std::fflush(stdout);
+    }
+    return failures == 0 ? 0 : 1;
 }

@@ -8,8 +8,11 @@
 // slide at the slide's size, written as the program writes it: the PDF writer's
 // run with its cancel poll, then the file staged beside its destination and put in
 // its place (ExportFiles::writeNow), so an existing file keeps its permissions.
-// --pdf-exporter writes through the exporter alone instead, each page's bytes to
-// the file as the worker answers them, for comparison. With --layout the PDF's
+// Both go through the program's own export jobs (runPdfJob, runImageJob): the
+// slides drawn on the export pool, pictures read from the package and decoded
+// on the drawing threads. --pdf-exporter writes through the exporter alone
+// instead, each page's bytes to the file as the worker answers them, for
+// comparison. With --layout the PDF's
 // pages are those of the program's export of that layout: the page plan of the
 // options (--per-page slides a handout page, 6 unless said otherwise; --paper, A4
 // unless said otherwise), each slide framed on notes and handout pages, the rule
@@ -25,13 +28,11 @@
 // follows with the totals, the wall-clock time of the whole run and the peak
 // resident memory of the process.
 //
-// PNG and JPEG slides are drawn several at once, slides of one deck and of the next
-// decks alike, on N threads (one per core, at most 8, unless --threads says
-// otherwise); the next decks are opened while earlier ones draw. Files are still
-// written in slide order and hold the same bytes as with --threads 1. PDF decks are
-// exported N at once, each on a thread of its own that opens it, prepares its pages
-// and feeds its own export worker, as the program feeds one from its interface
-// thread; each file holds what it holds with --threads 1.
+// Slides are drawn on one pool of N threads (one per core, at most 8, unless
+// --threads says otherwise), and N decks are exported at once, each opened as an
+// earlier one ends, so that slides of several decks draw together. Files are
+// written in slide order and hold the same bytes as with --threads 1. A deck
+// without slides is refused ("error: nothingToExport"), as the program refuses it.
 //
 // Pictures are read from the package when a slide first needs them and decoded
 // at the size they are drawn, as the program does; a picture that cannot be read
@@ -43,6 +44,7 @@
 #include "core/export/pdf_export_run.h"
 #include "core/network_guard/network_guard.h"
 #include "desktop/features/export/export_plan.h"
+#include "desktop/features/export/image_export_job.h"
 #include "desktop/features/export/pdf_export_job.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
@@ -145,35 +147,19 @@ void writeThroughExporter(render::PdfPrepass& prepass, std::vector<render::PdfEx
         throw std::runtime_error("could not write " + file.fileName().toStdString());
 }
 
-// Cancel latencies of `runs` cancelled runs, in milliseconds: each cancelled from
-// another thread after a delay spread over `fullMs`, the length of a whole run;
-// a run that ended before its cancel does not count.
-std::vector<double> cancelLatencies(int runs, double fullMs, const std::function<render::PdfPrepass&()>& freshPrepass,
-                                    const std::vector<render::PdfExportSlide>& slides,
-                                    const std::vector<render::PdfExportPage>& pages,
-                                    const render::PdfWriteSettings& settings)
+// What an export's failure says on its line: an export problem by its name
+// ("nothingToExport"), anything else by its message.
+QString reasonOf(std::exception_ptr error)
 {
-    std::vector<double> out;
-    QObject context;
-    for (int r = 0; r < runs; ++r) {
-        auto cancel = std::make_shared<formats::CancelToken>();
-        std::atomic<int64_t> cancelledAt{0};
-        const auto delay = std::chrono::microseconds(int64_t(fullMs * 1000.0 * (r + 0.5) / runs));
-        auto run = core::runPdfExport(&context, freshPrepass(), slides, pages, settings, cancel);
-        std::thread user([&] {
-            std::this_thread::sleep_for(delay);
-            cancelledAt = Clock::now().time_since_epoch().count();
-            cancel->cancel();
-        });
-        std::atomic<int64_t> failedAt{0};
-        run.onFailure(&context, [&](std::exception_ptr) { failedAt = Clock::now().time_since_epoch().count(); });
-        while (!run.isDone() || (run.isFailed() && failedAt == 0))
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        user.join();
-        if (run.isFailed() && cancelledAt > 0)
-            out.push_back(double(failedAt - cancelledAt) / 1e6);
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::ExportException& e) {
+        return core::valueName(e.problem());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown");
     }
-    return out;
 }
 
 struct PdfMode {
@@ -195,273 +181,266 @@ QString layoutSuffix(const core::PdfExportOptions& options)
     return {};
 }
 
-// One PDF, drawn and written here as the program writes it. Drawing waits for
-// fontsLoaded; reading the deck needs no font.
-Exported exportPdf(const QString& outDir, const QString& path, render::FontRegistry& registry,
-                   const std::shared_future<void>& fontsLoaded, const PdfMode& mode,
-                   std::vector<double>* latencies = nullptr)
+QString pdfDestination(const QString& outDir, const QString& path, const PdfMode& mode)
+{
+    const QString base = QDir(outDir).filePath(QFileInfo(path).completeBaseName());
+    return base + (mode.layout ? layoutSuffix(*mode.layout) : QString()) + QStringLiteral(".pdf");
+}
+
+// --pdf-exporter: the deck drawn here and fed to the exporter alone, each page's
+// bytes to the file as the worker answers them.
+Exported exportThroughExporter(const QString& outDir, const QString& path, render::FontRegistry& registry,
+                               const PdfMode& mode)
 {
     std::shared_ptr<formats::DocumentActor> actor = formats::DocumentActor::spawn();
     formats::OpenResult opened = actor->open(path).result.get();
-    fontsLoaded.wait();
     const model::Presentation& presentation = opened.presentation;
+    if (presentation.slides().empty())
+        throw core::ExportException(core::ExportProblem::nothingToExport);
     const auto pictures = core::DecodedPictures::ofPackage(actor, presentation);
     render::SlideTextLayouter layouter(registry);
     render::SlideRenderer renderer({}, layouter);
-    const QString base = QDir(outDir).filePath(QFileInfo(path).completeBaseName());
-
-    std::optional<render::PdfPrepass> prepass;
-    const auto freshPrepass = [&]() -> render::PdfPrepass& {
-        prepass.emplace(false, [&](const QString& id) { return pictures->bytes(id); }, render::PdfImageQuality::dpi150,
-                        registry);
-        return *prepass;
-    };
     std::vector<render::PdfExportSlide> slides;
-    std::vector<render::PdfExportPage> pages;
-    int number = 0;
+    std::vector<QString> ids;
+    std::vector<QString> titles;
     for (const auto& slide : presentation.slides()) {
-        const render::DrawListRef list = renderer.renderSlide(presentation, slide->id());
-        const QString title = core::exportSlideTitle(presentation, slide->id());
-        slides.push_back(render::PdfExportSlide{list, title, slide->id()});
-        render::PdfExportPage page{list->box.width, list->box.height, {}, title};
-        page.parts.emplace_back(render::PdfPlacedSlide{number, model::Box{0, 0, list->box.width, list->box.height}});
-        pages.push_back(std::move(page));
-        ++number;
+        slides.push_back(render::PdfExportSlide{renderer.renderSlide(presentation, slide->id()),
+                                                core::exportSlideTitle(presentation, slide->id()), slide->id()});
+        ids.push_back(slide->id());
+        titles.push_back(slides.back().title);
     }
-    QString destination = base + QStringLiteral(".pdf");
-    if (mode.layout && !slides.empty()) {
-        // The program's own pages of the layout, from the same plan and drawing.
-        std::vector<QString> ids;
-        std::vector<QString> titles;
-        for (const auto& slide : slides) {
-            ids.push_back(slide.id);
-            titles.push_back(slide.title);
-        }
-        const auto plans = desktop::pagePlan(int(slides.size()), *mode.layout, slides.front().drawList->box);
-        pages = desktop::pdfPagesOf(plans, *mode.layout, renderer, presentation, ids, titles).pages;
-        destination = base + layoutSuffix(*mode.layout) + QStringLiteral(".pdf");
-    }
-    const render::PdfWriteSettings settings{QFileInfo(path).completeBaseName(), {}, false, 88};
-    double runMs = 0;
-    if (mode.throughExporter) {
-        writeThroughExporter(freshPrepass(), slides, pages, settings, destination);
-    } else {
-        // As the program does: the run on this thread's event loop, then the file
-        // staged and committed off it.
-        QObject context;
-        const auto cancel = std::make_shared<formats::CancelToken>();
-        const auto runStart = Clock::now();
-        const render::PdfRunResult result =
-            bench::await(core::runPdfExport(&context, freshPrepass(), slides, pages, settings, cancel));
-        runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
-        const core::ExportFiles files;
-        bench::await(files.writeNow(destination, result.bytes, *cancel));
-    }
-    if (mode.cancelRuns > 0 && latencies)
-        *latencies = cancelLatencies(mode.cancelRuns, runMs, freshPrepass, slides, pages, settings);
+    const core::PdfExportOptions options = mode.layout.value_or(desktop::pdfExportDefaults());
+    const auto plans = desktop::pagePlan(int(slides.size()), options, slides.front().drawList->box);
+    std::vector<render::PdfExportPage> pages =
+        desktop::pdfPagesOf(plans, options, renderer, presentation, ids, titles).pages;
+    render::PdfPrepass prepass(false, [&](const QString& id) { return pictures->bytes(id); },
+                               render::PdfImageQuality::dpi150, registry);
+    const QString destination = pdfDestination(outDir, path, mode);
+    writeThroughExporter(prepass, slides, pages, render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88},
+                         destination);
     Exported out;
     out.pages = int(pages.size());
     out.bytes = QFileInfo(destination).size();
     return out;
 }
 
-
-// What one deck's export came to, for its line.
-struct DeckOutcome {
+// One deck's export, from asking for the open to its last file.
+struct DeckJob {
+    QString path;
+    Clock::time_point start;
+    std::shared_ptr<formats::DocumentActor> actor;
+    std::optional<model::Future<formats::OpenResult>> opening;
+    bool done = false;
     std::optional<QString> error;
     Exported out;
     double ms = 0;
     std::vector<double> cancelLatencies;
 };
 
-// PDF export of many decks, `threads` at once: each thread takes the next deck,
-// exports it from open to file and hands its outcome back; done is called on the
-// calling thread in the order given, as soon as a deck and those before it are done.
-// A deck whose file name an earlier deck writes too waits for that one, so that
-// the later deck's file is the one left, as when they run one by one. The first
-// decks open while loadFonts runs here.
-template <class LoadFonts, class Done>
-void exportPdfs(const std::vector<QString>& paths, const QString& outDir, render::FontRegistry& registry,
-                int threads, const PdfMode& mode, LoadFonts loadFonts, Done done)
-{
-    std::promise<void> fontsPromise;
-    const std::shared_future<void> fontsLoaded = fontsPromise.get_future().share();
-    std::vector<std::promise<DeckOutcome>> outcomes(paths.size());
-    std::vector<std::shared_future<DeckOutcome>> answers;
-    std::vector<std::optional<size_t>> after(paths.size()); // the last earlier deck of the same name
-    std::map<QString, size_t> lastOfName;
-    for (size_t k = 0; k < paths.size(); ++k) {
-        answers.push_back(outcomes[k].get_future().share());
-        const QString name = QFileInfo(paths[k]).completeBaseName();
-        if (const auto it = lastOfName.find(name); it != lastOfName.end())
-            after[k] = it->second;
-        lastOfName[name] = k;
-    }
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < paths.size();) {
-            // Taken in order: the earlier deck is being exported or done.
-            if (after[k])
-                answers[*after[k]].wait();
-            const auto start = Clock::now();
-            DeckOutcome outcome;
-            try {
-                outcome.out = exportPdf(outDir, paths[k], registry, fontsLoaded, mode, &outcome.cancelLatencies);
-            } catch (const std::exception& e) {
-                outcome.error = QString::fromUtf8(e.what());
-            }
-            outcome.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            outcomes[k].set_value(std::move(outcome));
-        }
-    };
-    // QThreads: the PDF run's cancel poll needs a thread that can run timers.
-    std::vector<std::unique_ptr<QThread>> pool;
-    for (int t = 0; t < std::min<int>(threads, int(paths.size())); ++t) {
-        pool.emplace_back(QThread::create(work));
-        pool.back()->start();
-    }
-    loadFonts();
-    fontsPromise.set_value();
-    for (size_t k = 0; k < paths.size(); ++k) {
-        const DeckOutcome& outcome = answers[k].get();
-        done(paths[k], outcome.error, outcome.out, outcome.ms);
-        if (mode.cancelRuns > 0 && !outcome.error) {
-            std::vector<double> sorted = outcome.cancelLatencies;
-            std::sort(sorted.begin(), sorted.end());
-            std::printf("cancel\t%s\t%d\t%.1f\t%.1f\n", paths[k].toLocal8Bit().constData(), int(sorted.size()),
-                        sorted.empty() ? 0.0 : sorted.back(), sorted.empty() ? 0.0 : sorted[sorted.size() / 2]);
-            std::fflush(stdout);
-        }
-    }
-    for (auto& thread : pool)
-        thread->wait();
-}
-
-// One deck of an image export, from asking for the open to its last file.
-struct ImageDeckRun {
-    QString path;
-    Clock::time_point start;
-    std::shared_ptr<formats::DocumentActor> actor;
-    std::future<formats::OpenResult> opening;
-    struct Slide {
-        QString fileName;
-        std::future<render::SlideImageFile> file;
-    };
-    std::vector<Slide> slides;
-    std::optional<QString> error;
-};
-
-// Image export of many decks: every slide goes to the pool as soon as its deck is
-// open, while the main thread opens the next decks ahead and writes the files of
-// the oldest deck in slide order. At most `window` slides are waiting at a time, so
-// memory does not grow with the corpus.
-class ImageExport {
+// Exports the decks through the program's jobs, `threads` decks at once over one
+// pool, and reports each deck's line in the order given as soon as it and those
+// before it are done. A deck whose files an earlier deck writes too waits for
+// that one, so that the later deck's files are those left, as one by one.
+class DeckExport {
 public:
-    ImageExport(Target target, int width, QString outDir, render::FontRegistry& registry, int threads)
-        : m_request{target == Target::png ? render::SlideImageFormat::png : render::SlideImageFormat::jpeg, width, 90},
-          m_outDir(std::move(outDir)), m_pool(registry, threads), m_window(size_t(16 * m_pool.threads()))
+    using Report = std::function<void(const DeckJob&)>;
+
+    DeckExport(Target target, int width, QString outDir, PdfMode mode, int threads, Report report)
+        : m_target(target), m_width(width), m_outDir(std::move(outDir)), m_mode(std::move(mode)),
+          m_threads(std::max(threads, 1)), m_report(std::move(report)),
+          m_pool(std::make_shared<render::SlideImagePool>(render::FontRegistry::shared(), m_threads))
     {
     }
 
-    // Exports the files, reporting each through done (input path, error or none,
-    // what was written, milliseconds) in the order given.
-    // `opening` holds the first decks when their opening was asked for already.
-    template <class Done>
-    void run(const std::vector<QString>& paths, Done done, std::deque<ImageDeckRun> opening = {})
+    // `opening`: the first decks, whose opening was asked for already.
+    void run(const std::vector<QString>& paths, std::vector<DeckJob> opening)
     {
-        const size_t openAhead = size_t(m_pool.threads());
-        std::deque<ImageDeckRun> drawing;
-        size_t next = opening.size();
-        size_t waiting = 0; // slides asked of the pool and not yet written
-        const auto finishOldest = [&] {
-            ImageDeckRun run = std::move(drawing.front());
-            drawing.pop_front();
-            waiting -= run.slides.size();
-            const Exported out = write(run);
-            done(run.path, run.error, out,
-                 std::chrono::duration<double, std::milli>(Clock::now() - run.start).count());
-        };
-        while (next < paths.size() || !opening.empty()) {
-            while (next < paths.size() && opening.size() < openAhead)
-                opening.push_back(startOpen(paths[next++]));
-            ImageDeckRun run = std::move(opening.front());
-            opening.pop_front();
-            waiting += submit(run);
-            drawing.push_back(std::move(run));
-            while (waiting > m_window && drawing.size() > 1)
-                finishOldest();
+        m_jobs.resize(paths.size());
+        for (size_t k = 0; k < paths.size(); ++k) {
+            m_jobs[k].path = paths[k];
+            if (k < opening.size())
+                m_jobs[k] = std::move(opening[k]);
         }
-        while (!drawing.empty())
-            finishOldest();
+        startMore();
+        while (m_reported < m_jobs.size())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
 
-    static ImageDeckRun startOpen(const QString& path)
+    static DeckJob startOpen(const QString& path)
     {
-        ImageDeckRun run;
-        run.path = path;
-        run.start = Clock::now();
-        try {
-            run.actor = formats::DocumentActor::spawn();
-            run.opening = run.actor->open(path).result;
-        } catch (const std::exception& error) {
-            run.error = QString::fromUtf8(error.what());
-        }
-        return run;
+        DeckJob job;
+        job.path = path;
+        job.start = Clock::now();
+        job.actor = formats::DocumentActor::spawn();
+        job.opening = job.actor->open(path).reply;
+        return job;
     }
 
 private:
-    // Waits for the deck to open and asks the pool for its slides; the count asked.
-    size_t submit(ImageDeckRun& run)
+    [[nodiscard]] QString nameOf(size_t k) const { return QFileInfo(m_jobs[k].path).completeBaseName(); }
+
+    void startMore()
     {
-        if (run.error)
-            return 0;
-        try {
-            const model::Presentation presentation = run.opening.get().presentation;
-            auto pictures = core::DecodedPictures::ofPackage(run.actor, presentation);
-            auto deck = std::make_shared<const render::SlideImageDeck>(render::SlideImageDeck{
-                presentation,
-                [pictures](const QString& id, double w, double h) { return pictures->picture(id, w, h); },
-                {}});
-            const QString base = QDir(m_outDir).filePath(QFileInfo(run.path).completeBaseName());
-            const QString suffix = m_request.format == render::SlideImageFormat::png ? QStringLiteral(".png")
-                                                                                     : QStringLiteral(".jpg");
-            int number = 0;
-            for (const auto& slide : presentation.slides())
-                run.slides.push_back({base + QLatin1Char('-') + QString::number(++number) + suffix,
-                                      m_pool.draw(deck, slide->id(), m_request)});
-        } catch (const std::exception& error) {
-            run.error = QString::fromUtf8(error.what());
+        while (m_active < size_t(m_threads) && m_next < m_jobs.size()) {
+            const QString name = nameOf(m_next);
+            if (m_writing.count(name))
+                return; // its files wait for the earlier deck's
+            m_writing.insert(name);
+            ++m_active;
+            begin(m_next++);
         }
-        return run.slides.size();
     }
 
-    // Writes the deck's files in slide order, up to its first failure.
-    static Exported write(ImageDeckRun& run)
+    void begin(size_t k)
     {
-        Exported out;
-        for (ImageDeckRun::Slide& slide : run.slides) {
+        DeckJob& job = m_jobs[k];
+        if (m_target == Target::pdfExporter) {
+            job.start = Clock::now();
             try {
-                const render::SlideImageFile file = slide.file.get();
-                if (run.error)
-                    continue;
-                if (!writeFile(slide.fileName, file.bytes))
-                    throw std::runtime_error("could not write " + slide.fileName.toStdString());
-                ++out.pages;
-                out.bytes += file.bytes.size();
-            } catch (const std::exception& error) {
-                if (!run.error)
-                    run.error = QString::fromUtf8(error.what());
+                job.out = exportThroughExporter(m_outDir, job.path, render::FontRegistry::shared(), m_mode);
+            } catch (...) {
+                job.error = reasonOf(std::current_exception());
             }
+            end(k);
+            return;
         }
-        run.slides.clear();
-        run.actor.reset();
+        if (!job.actor)
+            job = startOpen(job.path);
+        job.opening->whenDone(&m_context, [this, k](const model::Future<formats::OpenResult>& open) {
+            m_jobs[k].opening.reset();
+            if (const auto error = open.error()) {
+                m_jobs[k].error = reasonOf(error);
+                end(k);
+                return;
+            }
+            exportDeck(k, open.value()->presentation);
+        });
+    }
+
+    void exportDeck(size_t k, const model::Presentation& presentation)
+    {
+        DeckJob& job = m_jobs[k];
+        std::vector<QString> ids;
+        for (const auto& slide : presentation.slides())
+            ids.push_back(slide->id());
+        const auto pictures = core::DecodedPictures::ofPackage(job.actor, presentation);
+        const QString base = QDir(m_outDir).filePath(QFileInfo(job.path).completeBaseName());
+        const auto failed = [this, k](std::exception_ptr error) {
+            m_jobs[k].error = reasonOf(error);
+            end(k);
+        };
+        if (m_target == Target::pdf) {
+            desktop::PdfExportRequest request{m_mode.layout.value_or(desktop::pdfExportDefaults()),
+                                              presentation,
+                                              nullptr,
+                                              ids,
+                                              QFileInfo(job.path).completeBaseName(),
+                                              QString(),
+                                              pictures};
+            request.pool = m_pool;
+            const QString destination = pdfDestination(m_outDir, job.path, m_mode);
+            const auto cancel = std::make_shared<formats::CancelToken>();
+            const auto runStart = Clock::now();
+            desktop::runPdfJob(&m_context, request, cancel)
+                .then(&m_context,
+                      [this, k, destination, cancel, request, runStart](desktop::PdfExportResult result) {
+                          const double runMs =
+                              std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
+                          m_jobs[k].out.pages = result.summary.pages;
+                          return m_files.writeNow(destination, result.bytes, *cancel)
+                              .then(&m_context, [this, k, destination, request, runMs] {
+                                  m_jobs[k].out.bytes = QFileInfo(destination).size();
+                                  if (m_mode.cancelRuns > 0)
+                                      m_jobs[k].cancelLatencies = cancelLatencies(request, runMs);
+                              });
+                      })
+                .whenDone(&m_context, [this, k, failed](const model::Future<void>& done) {
+                    if (const auto error = done.error())
+                        failed(error);
+                    else
+                        end(k);
+                });
+            return;
+        }
+        desktop::ImageExportOptions options;
+        options.format = m_target == Target::png ? core::SlideImageFormat::png : core::SlideImageFormat::jpeg;
+        const QString suffix = m_target == Target::png ? QStringLiteral(".png") : QStringLiteral(".jpg");
+        QStringList names;
+        for (size_t n = 1; n <= ids.size(); ++n)
+            names << base + QLatin1Char('-') + QString::number(n) + suffix;
+        desktop::ImageExportRequest request{options, presentation, nullptr, ids, QString(), false, pictures, {}};
+        request.pool = m_pool;
+        request.targets = names;
+        request.exactWidth = m_width;
+        request.write = [this, k](const QString& path, const QByteArray& bytes) {
+            if (!writeFile(path, bytes))
+                throw std::runtime_error("could not write " + path.toStdString());
+            ++m_jobs[k].out.pages;
+            m_jobs[k].out.bytes += bytes.size();
+        };
+        desktop::runImageJob(&m_context, std::move(request), std::make_shared<formats::CancelToken>())
+            .whenDone(&m_context, [this, k, failed](const model::Future<desktop::ExportSummary>& done) {
+                if (const auto error = done.error())
+                    failed(error);
+                else
+                    end(k);
+            });
+    }
+
+    // Cancel latencies of the cancelled runs, in milliseconds: each cancelled
+    // from another thread after a delay spread over `fullMs`, the length of a
+    // whole run; a run that ended before its cancel does not count.
+    std::vector<double> cancelLatencies(const desktop::PdfExportRequest& request, double fullMs)
+    {
+        std::vector<double> out;
+        for (int r = 0; r < m_mode.cancelRuns; ++r) {
+            auto cancel = std::make_shared<formats::CancelToken>();
+            std::atomic<int64_t> cancelledAt{0};
+            const auto delay = std::chrono::microseconds(int64_t(fullMs * 1000.0 * (r + 0.5) / m_mode.cancelRuns));
+            auto run = desktop::runPdfJob(&m_context, request, cancel);
+            std::thread user([&] {
+                std::this_thread::sleep_for(delay);
+                cancelledAt = Clock::now().time_since_epoch().count();
+                cancel->cancel();
+            });
+            std::atomic<int64_t> failedAt{0};
+            run.onFailure(&m_context, [&](std::exception_ptr) { failedAt = Clock::now().time_since_epoch().count(); });
+            while (!run.isDone() || (run.isFailed() && failedAt == 0))
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            user.join();
+            if (run.isFailed() && cancelledAt > 0)
+                out.push_back(double(failedAt - cancelledAt) / 1e6);
+        }
         return out;
     }
 
-    render::SlideImageRequest m_request;
+    void end(size_t k)
+    {
+        DeckJob& job = m_jobs[k];
+        job.ms = std::chrono::duration<double, std::milli>(Clock::now() - job.start).count();
+        job.done = true;
+        job.actor.reset();
+        m_writing.erase(nameOf(k));
+        --m_active;
+        while (m_reported < m_jobs.size() && m_jobs[m_reported].done)
+            m_report(m_jobs[m_reported++]);
+        startMore();
+    }
+
+    Target m_target;
+    int m_width;
     QString m_outDir;
-    render::SlideImagePool m_pool;
-    size_t m_window;
+    PdfMode m_mode;
+    int m_threads;
+    Report m_report;
+    std::shared_ptr<render::SlideImagePool> m_pool;
+    const core::ExportFiles m_files;
+    QObject m_context;
+    std::vector<DeckJob> m_jobs;
+    std::set<QString> m_writing;
+    size_t m_next = 0;
+    size_t m_active = 0;
+    size_t m_reported = 0;
 };
 
 int usage()
@@ -590,18 +569,28 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
     const auto start = Clock::now();
-    if (*target == Target::pdf || *target == Target::pdfExporter) {
-        pdfMode.throughExporter = *target == Target::pdfExporter;
-        exportPdfs(paths, outDir, registry, threads, pdfMode, [&] { (void)registry.loadBundled(); }, report);
-    } else {
-        // The first decks open on their workers while the built-in faces load on this
-        // thread: reading a deck needs no font.
-        std::deque<ImageDeckRun> opening;
-        for (size_t k = 0; k < paths.size() && k < size_t(threads); ++k)
-            opening.push_back(ImageExport::startOpen(paths[k]));
-        (void)registry.loadBundled();
-        ImageExport(*target, width, outDir, registry, threads).run(paths, report, std::move(opening));
-    }
+    // The first decks open on their workers while the built-in faces load on this
+    // thread: reading a deck needs no font.
+    std::vector<DeckJob> opening;
+    if (*target != Target::pdfExporter)
+        for (size_t k = 0; k < paths.size() && k < size_t(threads); ++k) {
+            opening.push_back(DeckExport::startOpen(paths[k]));
+        }
+    (void)registry.loadBundled();
+    pdfMode.throughExporter = *target == Target::pdfExporter;
+    DeckExport(*target, width, outDir, pdfMode, threads,
+               [&](const DeckJob& job) {
+                   report(job.path, job.error, job.out, job.ms);
+                   if (pdfMode.cancelRuns > 0 && !job.error && *target == Target::pdf) {
+                       std::vector<double> sorted = job.cancelLatencies;
+                       std::sort(sorted.begin(), sorted.end());
+                       std::printf("cancel\t%s\t%d\t%.1f\t%.1f\n", job.path.toLocal8Bit().constData(),
+                                   int(sorted.size()), sorted.empty() ? 0.0 : sorted.back(),
+                                   sorted.empty() ? 0.0 : sorted[sorted.size() / 2]);
+                       std::fflush(stdout);
+                   }
+               })
+        .run(paths, std::move(opening));
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -24,17 +24,17 @@ struct OwnedRenderer {
 
 } // namespace
 
+render::FieldValues EditorParts::fieldValues(LocaleName localeName)
+{
+    if (!localeName)
+        return &model::FieldContext::plain;
+    render::ChartBuilder::symbolsOf.set([localeName] { return CoreChartNumbers::symbolsFor(localeName()); });
+    return CoreFieldValues(localeName);
+}
+
 std::shared_ptr<render::SlideRenderer> EditorParts::renderer(LocaleName localeName)
 {
-    render::FieldValues values;
-    if (localeName) {
-        render::ChartBuilder::symbolsOf.set(
-            [localeName] { return CoreChartNumbers::symbolsFor(localeName()); });
-        values = CoreFieldValues(localeName);
-    } else {
-        values = &model::FieldContext::plain;
-    }
-    auto owned = std::make_shared<OwnedRenderer>(std::move(values));
+    auto owned = std::make_shared<OwnedRenderer>(fieldValues(std::move(localeName)));
     return {owned, &owned->renderer};
 }
 

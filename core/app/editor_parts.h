@@ -3,6 +3,8 @@
 // registry, showing field values in the user's locale when it is given one.
 #pragma once
 
+#include "render/build/slide_fields.h"
+
 #include <QString>
 
 #include <functional>
@@ -27,6 +29,9 @@ public:
     // the callback must be safe to call from any thread. Without one, the plain
     // field values.
     [[nodiscard]] static std::shared_ptr<render::SlideRenderer> renderer(LocaleName localeName = {});
+    // The field values such a renderer shows, for renderers made elsewhere (the
+    // export's drawing threads); the chart symbols as renderer sets them.
+    [[nodiscard]] static render::FieldValues fieldValues(LocaleName localeName = {});
 };
 
 } // namespace pellavo::core

@@ -183,6 +183,12 @@ public:
     [[nodiscard]] model::Future<std::optional<QByteArray>> mediaBytes(const model::MediaItem& item);
     // The media of this session that `presentation` still uses.
     [[nodiscard]] formats::MediaMap mediaForSave(const model::Presentation& presentation) const;
+    // The worker holding the document's package, for reads from other threads
+    // (its requests are values); none once closed or without a package.
+    [[nodiscard]] std::shared_ptr<formats::DocumentActor> packageActor() const
+    {
+        return m_closed || !m_f.actorHasDocument ? nullptr : m_f.actor;
+    }
 
     // Waits for a running save and recovery write, then stops the timers and
     // the worker and deletes the recovery folder. Idempotent.

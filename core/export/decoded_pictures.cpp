@@ -1,7 +1,9 @@
 #include "core/export/decoded_pictures.h"
 
+#include "core/documents/document_session.h"
 #include "core/export/export_files.h"
 #include "formats/actor/document_actor.h"
+#include "model/base/queued_call.h"
 #include "model/document/presentation.h"
 #include "model/media/media_item.h"
 #include "render/drawlist/draw_image.h"
@@ -111,21 +113,38 @@ DecodedPictures::DecodedPictures(ReadNow readNow)
 {
 }
 
+DecodedPictures::ReadNow DecodedPictures::packageReader(std::shared_ptr<formats::DocumentActor> actor,
+                                                        model::Presentation presentation,
+                                                        std::map<QString, QByteArray> held)
+{
+    return [actor = std::move(actor), presentation = std::move(presentation),
+            held = std::move(held)](const QString& mediaId) -> std::optional<QByteArray> {
+        if (const auto kept = held.find(mediaId); kept != held.end())
+            return kept->second;
+        std::optional<QByteArray> read;
+        try {
+            if (const auto item = presentation.mediaItem(mediaId);
+                actor && item && item->source().kind == model::MediaSourceKind::package)
+                read = actor->readEntry(item->source().path).result.get();
+        } catch (const std::exception&) {
+            read.reset();
+        }
+        return read;
+    };
+}
+
+std::shared_ptr<DecodedPictures> DecodedPictures::ofSession(const DocumentSession& session)
+{
+    const model::Presentation current = session.state().current();
+    formats::MediaMap held = session.mediaForSave(current);
+    return std::make_shared<DecodedPictures>(
+        packageReader(session.packageActor(), current, std::move(held)));
+}
+
 std::shared_ptr<DecodedPictures> DecodedPictures::ofPackage(std::shared_ptr<formats::DocumentActor> actor,
                                                             const model::Presentation& presentation)
 {
-    return std::make_shared<DecodedPictures>(
-        ReadNow([actor = std::move(actor), presentation](const QString& mediaId) {
-            std::optional<QByteArray> read;
-            try {
-                if (const auto item = presentation.mediaItem(mediaId);
-                    item && item->source().kind == model::MediaSourceKind::package)
-                    read = actor->readEntry(item->source().path).result.get();
-            } catch (const std::exception&) {
-                read.reset();
-            }
-            return read;
-        }));
+    return std::make_shared<DecodedPictures>(packageReader(std::move(actor), presentation));
 }
 
 DecodedPictures::~DecodedPictures() = default;
@@ -186,7 +205,12 @@ std::optional<QByteArray> DecodedPictures::bytes(const QString& assetId)
         }
         if (!read)
             failed(assetId);
+        const int64_t size = read ? read->size() : 0;
         promise.set_value(std::move(read));
+        std::lock_guard lock(m_mutex);
+        m_readUse.touch(assetId, size);
+        // Read on demand: what went may be read again.
+        m_readUse.trim(m_readBudget, assetId, [this](const QString& id) { m_bytes.erase(id); });
     }
     return answer.get();
 }
@@ -203,6 +227,8 @@ QImage DecodedPictures::image(const QString& assetId, double width, double heigh
         if (inserted) {
             it->second = promise.get_future().share();
             mine = true;
+        } else {
+            m_decodedUse.touch(key);
         }
         answer = it->second;
     }
@@ -217,7 +243,13 @@ QImage DecodedPictures::image(const QString& assetId, double width, double heigh
             if (decoded.isNull())
                 failed(assetId);
         }
+        const int64_t size = decoded.sizeInBytes();
         promise.set_value(std::move(decoded));
+        std::lock_guard lock(m_mutex);
+        m_decodedUse.touch(key, size);
+        // The pictures of slides drawn a while ago go first; a later slide that
+        // shows one again decodes it again.
+        m_decodedUse.trim(m_decodedBudget, key, [this](const std::pair<QString, int>& gone) { m_decoded.erase(gone); });
     }
     return answer.get();
 }
@@ -238,6 +270,23 @@ QImage DecodedPictures::imageOrLater(const QString& assetId, double width, doubl
             if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
                 largest = it->second.get();
         const auto bytes = m_bytes.find(assetId);
+        if (!m_decoding.count(key) && bytes == m_bytes.end() && m_readNow) {
+            // Read on a thread of the set's own, then asked again from the set's thread.
+            m_decoding.insert(key);
+            const model::QueuedTarget target(m_context.get());
+            m_readers.start(QStringLiteral("pellavo.picread"), [this, target, key, width, height,
+                                                               decoded = std::move(decoded)]() mutable {
+                (void)this->bytes(key.first);
+                (void)target.post([this, key, width, height, decoded = std::move(decoded)]() mutable {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_decoding.erase(key);
+                    }
+                    (void)imageOrLater(key.first, width, height, std::move(decoded));
+                });
+            });
+            return largest;
+        }
         if (m_decoding.count(key) || bytes == m_bytes.end()
             || bytes->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready || !bytes->second.get())
             return largest;
@@ -298,10 +347,24 @@ render::ResolvedPicture DecodedPictures::pictureOrLater(const QString& assetId, 
     return {imageOrLater(assetId, width, height, std::move(decoded)), sourceOf(assetId, false)};
 }
 
+void DecodedPictures::setBudget(int64_t decodedBytes, int64_t readBytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_decodedBudget = decodedBytes;
+    m_readBudget = readBytes;
+}
+
+int64_t DecodedPictures::heldBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_decodedUse.total() + m_readUse.total();
+}
+
 void DecodedPictures::dispose()
 {
     std::lock_guard lock(m_mutex);
     m_decoded.clear();
+    m_decodedUse = {};
     m_sources.clear();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "model/base/future.h"
+#include "model/base/worker_threads.h"
 #include "render/backends/resolved_picture.h"
 #include "render/pictures/picture_decoder.h"
 
@@ -19,7 +20,9 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <list>
 #include <future>
 #include <map>
 #include <memory>
@@ -41,6 +44,7 @@ class DrawList;
 
 namespace pellavo::core {
 
+class DocumentSession;
 class SessionImageBytes;
 
 class DecodedPictures {
@@ -59,6 +63,15 @@ public:
     // The pictures of a deck the actor holds open, read from its package when first drawn.
     [[nodiscard]] static std::shared_ptr<DecodedPictures> ofPackage(std::shared_ptr<formats::DocumentActor> actor,
                                                                      const model::Presentation& presentation);
+    // The pictures of the session's current revision, read on the drawing threads
+    // through packageReader; made on the session's thread.
+    [[nodiscard]] static std::shared_ptr<DecodedPictures> ofSession(const DocumentSession& session);
+    // Reads from any thread: the bytes `held` in memory under a media id (pictures
+    // added since the open), else the presentation's package entry through the
+    // actor (none without one).
+    [[nodiscard]] static ReadNow packageReader(std::shared_ptr<formats::DocumentActor> actor,
+                                               model::Presentation presentation,
+                                               std::map<QString, QByteArray> held = {});
     ~DecodedPictures();
     DecodedPictures(const DecodedPictures&) = delete;
     DecodedPictures& operator=(const DecodedPictures&) = delete;
@@ -92,6 +105,15 @@ public:
     // Lets every decoded picture go.
     void dispose();
 
+    // Decoded pictures are held up to decodedBytes, and bytes read on demand up
+    // to readBytes; beyond, those used longest ago go (and are read or decoded
+    // again if asked for). Pictures being decoded or read are never let go.
+    void setBudget(int64_t decodedBytes, int64_t readBytes);
+    static constexpr int64_t kDecodedBudget = int64_t(256) << 20;
+    static constexpr int64_t kReadBudget = int64_t(64) << 20;
+    // What the set holds now, decoded and read (for tests and benches).
+    [[nodiscard]] int64_t heldBytes() const;
+
     // How many times bytes were asked for (for tests and benches).
     [[nodiscard]] int reads() const;
     // Pictures that had no bytes or did not decode.
@@ -101,6 +123,46 @@ public:
 
 private:
     struct Step;
+
+    // Entries in the order of their last use, with their sizes.
+    template <class Key>
+    class Use {
+    public:
+        void touch(const Key& key, std::optional<int64_t> size = std::nullopt)
+        {
+            auto found = m_at.find(key);
+            if (found == m_at.end()) {
+                if (!size)
+                    return;
+                m_order.push_front(key);
+                m_at.emplace(key, std::make_pair(m_order.begin(), *size));
+                m_total += *size;
+                return;
+            }
+            m_order.splice(m_order.begin(), m_order, found->second.first);
+        }
+        // Drops the oldest entries but `keep` while the total is over budget.
+        template <class Drop>
+        void trim(int64_t budget, const Key& keep, Drop drop)
+        {
+            for (auto it = m_order.end(); m_total > budget && it != m_order.begin();) {
+                --it;
+                if (*it == keep)
+                    continue;
+                const auto at = m_at.find(*it);
+                m_total -= at->second.second;
+                drop(*it);
+                m_at.erase(at);
+                it = m_order.erase(it);
+            }
+        }
+        [[nodiscard]] int64_t total() const { return m_total; }
+
+    private:
+        std::list<Key> m_order; // most recent first
+        std::map<Key, std::pair<typename std::list<Key>::iterator, int64_t>> m_at;
+        int64_t m_total = 0;
+    };
 
     void failed(const QString& assetId);
     // The picture's own size (empty when it cannot be told); without waiting for
@@ -116,8 +178,14 @@ private:
     std::set<std::pair<QString, int>> m_decoding;
     std::set<QString> m_failed;
     std::map<QString, QSize> m_sources;
+    Use<std::pair<QString, int>> m_decodedUse;
+    Use<QString> m_readUse;
+    int64_t m_decodedBudget = kDecodedBudget;
+    int64_t m_readBudget = kReadBudget;
     int m_reads = 0;
     std::unique_ptr<QObject> m_context;
+    // Reads for imageOrLater when reading on demand; joined first.
+    model::WorkerThreads m_readers;
 };
 
 } // namespace pellavo::core

@@ -43,7 +43,13 @@ SlideThumbnailFeed::SlideThumbnailFeed(model::DocumentState& state, render::Slid
                 listener();
         }
     });
-    m_documentListener = m_state.addListener([this](const model::DocumentEvent& event) { onDocument(event); });
+    // The document calls the listeners it had when a change began: a feed its view
+    // replaced while an earlier listener ran is gone by the time its turn comes.
+    m_documentListener = m_state.addListener(
+        [this, alive = std::weak_ptr<bool>(m_alive)](const model::DocumentEvent& event) {
+            if (alive.lock())
+                onDocument(event);
+        });
     bindTo(nullptr);
 }
 

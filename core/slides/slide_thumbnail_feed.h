@@ -70,6 +70,7 @@ private:
     uint64_t m_documentListener = 0;
     int m_thumbnailListener = 0;
     bool m_disposed = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::map<int, std::function<void()>> m_listeners;
     int m_nextListener = 1;
 };

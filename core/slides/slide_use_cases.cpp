@@ -1,5 +1,7 @@
 #include "core/slides/slide_use_cases.h"
 
+#include "model/resolve/own_look.h"
+
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -334,6 +336,17 @@ std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, con
                                                    style->paragraph(), style->run())});
     }
 
+    // What the pasted objects' own looks are settled against: the deck with the
+    // styles this paste brings.
+    Presentation withStyles = target;
+    if (cross && !ops.empty()) {
+        try {
+            withStyles = target.apply(Change(ops, ChangeName{EditName::pasteSlides, 1}));
+        } catch (const std::exception&) {
+            // The paste's own commit reports what is wrong with them.
+        }
+    }
+
     // Media. The bytes go to the session only once the paste stands.
     QHash<QString, QString> mediaMap;
     std::vector<std::pair<QString, MediaBytes>> handOver;
@@ -433,6 +446,8 @@ std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, con
             drawn.insert(it.value());
             oldIdOf.insert(it.value(), it.key());
         }
+        const Ref<Slide> copied = SlideOps::copiedSlide(*source, slideId, copies.idMap, m_ids);
+        const Ref<Slide> placed = copied->copyWith({.layoutId = *layoutId});
         for (Ref<SlideObject> object : copies.objects) {
             ObjectBase base = object->base();
             base.styleId = styleOf(base.styleId);
@@ -445,10 +460,15 @@ std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, con
                 object = shape->withText(bodyWithStyles(shape->text()));
             if (!mediaMap.isEmpty())
                 object = SlideObjectMedia::remapMedia(object, mapMedia);
+            // Another deck's defaults must not change how the object looks: what this
+            // deck's would give otherwise becomes its own.
+            if (cross)
+                if (const auto original = fragment.revision.find<SlideObject>(oldIdOf.value(object->id())))
+                    object = OwnLook::keep(object, withStyles, placed,
+                                           ObjectLook::of(*original, fragment.revision));
             ops.push_back(EntityOp{object->id(), nullptr, object});
         }
 
-        const Ref<Slide> copied = SlideOps::copiedSlide(*source, slideId, copies.idMap, m_ids);
         Ref<Fill> background = source->background();
         if (!mediaMap.isEmpty())
             background = Fill::withMediaId(background, mapMedia);

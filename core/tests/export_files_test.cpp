@@ -379,6 +379,56 @@ TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
     EXPECT_EQ(pictures.bytes(QStringLiteral("a")), bytes);
 }
 
+TEST(DecodedPictures, HoldsWhatItDecodedAndReadUnderItsBudgetTheOldestGoingFirst)
+{
+    ensureApp();
+    std::map<QString, int> reads;
+    const QByteArray bytes = png(400, 200);
+    DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString& id) -> std::optional<QByteArray> {
+        ++reads[id];
+        return bytes;
+    }));
+    // Room for two pictures of 200 x 100 decoded (80 000 bytes each), and for
+    // the bytes of two read.
+    pictures.setBudget(170000, 2 * bytes.size() + 10);
+    const auto side = [&](const char* id) { return pictures.image(QString::fromLatin1(id), 200, 100).width(); };
+    // A logo on every slide stays; the pictures of slides drawn earlier go.
+    for (const char* slide : {"p1", "p2", "p3", "p4"}) {
+        EXPECT_EQ(side("logo"), 200);
+        EXPECT_EQ(side(slide), 200);
+        EXPECT_LE(pictures.heldBytes(), 170000 + 2 * bytes.size() + 10);
+    }
+    EXPECT_EQ(reads["logo"], 1) << "used by every slide, it is never let go";
+    EXPECT_EQ(reads["p1"], 1);
+    // Asked again after it went, a picture is read and decoded again.
+    EXPECT_EQ(side("p1"), 200);
+    EXPECT_EQ(reads["p1"], 2);
+    EXPECT_EQ(pictures.failedCount(), 0);
+    pictures.dispose();
+    EXPECT_LE(pictures.heldBytes(), 2 * bytes.size() + 10) << "decoded pictures all go; bytes stay under budget";
+}
+
+TEST(DecodedPictures, OfASessionReadsItsOwnPicturesAndItsPackagesFromAnyThread)
+{
+    SessionFixture f;
+    auto session = f.env->createNew(model::blankPresentation(), f.newId());
+    const QByteArray bytes = png(64, 32);
+    const auto item = model::makeRef<model::MediaItem>(
+        QStringLiteral("i_a"), model::MediaKind::image, QStringLiteral("image/png"), bytes.size(), QString(64, u'0'),
+        model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("i_a")});
+    session->addMedia(QStringLiteral("i_a"), bytes);
+    session->state().apply(
+        model::Change({{QStringLiteral("i_a"), nullptr, item}}, model::ChangeName(model::EditName::typing)));
+    const auto pictures = DecodedPictures::ofSession(*session);
+    QImage seen;
+    std::thread drawing([&] { seen = pictures->image(QStringLiteral("i_a"), 32, 16); });
+    drawing.join();
+    EXPECT_EQ(seen.size(), QSize(32, 16));
+    EXPECT_EQ(pictures->bytes(QStringLiteral("nothing")), std::nullopt);
+    EXPECT_EQ(pictures->failedCount(), 1);
+    await(session->close());
+}
+
 // Painters tile a picture by its own pixels, so the set tells them that size with
 // every answer, whatever size it decoded the picture at.
 TEST(DecodedPictures, AnswersTellThePicturesOwnPixelSizeWhateverSizeTheyWereDecodedAt)

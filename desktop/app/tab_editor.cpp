@@ -160,6 +160,10 @@ void TabEditor::build(TabShared& shared)
             [session](const QString& id, const QByteArray& bytes) { (void)session->addMedia(id, bytes); },
             *m_controller, *shared.objectServices);
         m_objectActions->contextOf = shared.context;
+        m_objectActions->focusEditor = [this] {
+            if (m_parts && !sorterVisible())
+                m_parts->editorFocus->requestFocus();
+        };
         m_controller->clipboard = shared.objectServices->clipboard;
         // Insert ▸ Icon… asks the editor for an icon, chosen in the window's dialog.
         m_controller->iconPicker = iconPickerHook(shared.context);

@@ -19,6 +19,7 @@
 #include "ox_kit/base/overlay_host.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
+#include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/toasts/ux_toast.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,9 +125,10 @@ protected:
             confirmCounts.push_back(count);
             return model::Future<bool>::ready(confirm);
         };
-        s.imageDialog = [this](QWidget*, const ImageExportOptions& options, const ExportSource&) {
-            return model::Future<std::optional<ImageExportOptions>>::ready(imageAnswer.value_or(options));
-        };
+        if (!realImageDialog)
+            s.imageDialog = [this](QWidget*, const ImageExportOptions& options, const ExportSource&) {
+                return model::Future<std::optional<ImageExportOptions>>::ready(imageAnswer.value_or(options));
+            };
         s.files = std::move(files);
         commands = std::make_unique<ExportCommands>(std::move(s));
     }
@@ -159,6 +162,7 @@ protected:
     // Set before make(): the session's deck, and the program's own PDF dialog.
     std::optional<model::Presentation> customDeck;
     bool realPdfDialog = false;
+    bool realImageDialog = false;
 };
 
 // One slide holding one filled and outlined freeform of `segments` line segments:
@@ -401,6 +405,94 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
         << "no part left";
     EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
+}
+
+TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAsSoonAsClicked)
+{
+    // Slides heavy enough that the export outlasts the look at the window: a
+    // freeform of many segments on each.
+    namespace real = model::testing::real;
+    const model::Presentation one = freeformDeck(40000);
+    std::vector<model::EntityRef> entities;
+    QStringList ids;
+    for (int i = 1; i <= 120; ++i)
+        ids << QStringLiteral("s%1").arg(i);
+    entities = {real::root(ids, {QStringLiteral("m1")}), real::theme("t1"), real::master("m1", "t1", {QStringLiteral("l1")}),
+                real::layout("l1", "m1")};
+    const auto shape = one.find<model::ShapeObject>(QStringLiteral("o1"));
+    for (int i = 1; i <= 120; ++i) {
+        const QString slide = QStringLiteral("s%1").arg(i);
+        const QString object = QStringLiteral("o%1").arg(i);
+        model::ObjectBase base = shape->base();
+        base.parentId = slide;
+        entities.push_back(real::slide(slide, "l1", {object}));
+        entities.push_back(model::makeRef<model::ShapeObject>(object, base, shape->geometry(), nullptr));
+    }
+    customDeck = real::unchecked(entities);
+    realPdfDialog = true;
+    realImageDialog = true;
+    make(0);
+    imageAnswer.reset();
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        QString file;
+    };
+    const std::vector<Case> cases{
+        {"Export PDF", [&] { commands->exportPdf(); }, out.filePath(QStringLiteral("Long.pdf"))},
+        {"Export images", [&] { commands->exportImages(); }, out.filePath(QStringLiteral("Long.png"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.answer = c.file;
+        c.command();
+        ux::UxDialog* dialog = nullptr;
+        spinUntil([&] {
+            dialog = window.findChild<ux::UxDialog*>();
+            return dialog && !qobject_cast<ux::UxProgressDialog*>(dialog) && dialog->isVisible();
+        });
+        if (QString(c.name) == QLatin1String("Export images")) {
+            // Every slide, as a person picks "All" in the dialog.
+            auto* scope = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-image-scope"));
+            ASSERT_NE(scope, nullptr);
+            scope->dropdownProps().onChanged(int(ImageExportScope::all));
+        }
+        QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+        ux::UxProgressDialog* progress = nullptr;
+        spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
+
+        // A timer of the window's own fires every 10 ms while the export runs: the
+        // longest gap between its ticks is how long the window did not answer.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        tick.start();
+        QTest::qWait(400);
+        tick.stop();
+        ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
+        EXPECT_LT(longest, 100) << "the window did not answer for " << longest << " ms";
+
+        // Cancel's delay as a person waits it: from the click to the export
+        // ended, its toast shown and the window free for the next command (the
+        // progress dialog then fades out).
+        const size_t toastsBefore = toasts.toasts().size();
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+        clock.restart();
+        spinUntil([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
+        const qint64 waited = clock.elapsed();
+        EXPECT_LE(waited, 100) << "Cancel took " << waited << " ms";
+        EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
+    }
 }
 
 TEST_F(ExportCommandsTest, APrintPortThatFailsIsAPrintThatDidNotGoThrough)

@@ -199,20 +199,15 @@ TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
     });
     // Held as it begins the second page, the first told.
     spinUntil([&] { return latch->held.load() && written == 1; });
-    // The token is polled every 40 ms on the context's thread. How soon that
-    // answers on a loaded machine is the export driver's figure (--cancel-runs);
-    // here the answer comes while the writer is held, so from the poll alone.
-    const QList<QTimer*> timers = context.findChildren<QTimer*>();
-    EXPECT_TRUE(std::any_of(timers.begin(), timers.end(), [](const QTimer* t) {
-        return t->isActive() && t->interval() == 40 && t->timerType() == Qt::PreciseTimer;
-    })) << "no 40 ms poll of the cancel";
+    // The answer comes from the context's own watch of the cancel, whatever
+    // the writer is doing: as soon as a person would see it.
     cancel->cancel();
     QElapsedTimer clock;
     clock.start();
     spinUntil([&] { return run.isDone(); });
     const qint64 answered = clock.elapsed();
     EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
-    EXPECT_LE(answered, 2000) << "the cancel waited for something else than its poll";
+    EXPECT_LE(answered, 100) << "the cancel waited for something else than its watch";
     EXPECT_TRUE(latch->held) << "answered while the writer is still on its page";
 
     // Let go, the writer finishes that page and stops: no page after it is begun

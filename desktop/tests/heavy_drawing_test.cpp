@@ -107,7 +107,9 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
     int red = 0;
     spinUntil([&] { return (red = redPixels(canvas.grab().toImage())) > 2000; }, 30000);
     EXPECT_GT(red, 2000);
-    EXPECT_LT(longest, 250) << "the interface thread was held " << longest << " ms";
+    // Drawing it on the interface thread holds it for seconds (over 2 s here);
+    // what is left is the opening's own work, some 200 ms, more on a loaded machine.
+    EXPECT_LT(longest, 1000) << "the interface thread was held " << longest << " ms";
     RecordProperty("longest_gap_ms", int(longest));
 }
 

@@ -118,7 +118,8 @@ TEST(SlideMenus, HiddenTargetsMovesAndLayouts)
     UxSubmenu layouts = tab.menus.layoutSubmenu();
     ASSERT_EQ(layouts.entries.size(), 2U);
     EXPECT_EQ(std::get<UxMenuItem>(layouts.entries[0]).checked, true);
-    EXPECT_EQ(std::get<UxMenuItem>(layouts.entries[1]).label, t.layoutNameUntitled());
+    // A layout of no known kind whose file names it not: its master's name and its place.
+    EXPECT_EQ(std::get<UxMenuItem>(layouts.entries[1]).label, QStringLiteral("Mestre – layout 2"));
     tab.controller.select("s2", false, true);
     layouts = tab.menus.layoutSubmenu();
     EXPECT_EQ(std::get<UxMenuItem>(layouts.entries[0]).checked, false);

@@ -19,6 +19,8 @@
 #include "desktop/features/animations_panel/animations_controller.h"
 #include "desktop/features/animations_panel/animation_preview_layer.h"
 #include "desktop/app/app_menus.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
+#include "desktop/features/master/master_panel.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/features/master/master_actions.h"
 #include "desktop/app/pellavo_window.h"
@@ -84,6 +86,9 @@
 #include "model/tests/real_deck.h"
 #include "model/decks/reference_decks.h"
 #include "model/objects/shape_object.h"
+#include "model/objects/placeholder.h"
+#include "model/edits/slide_ops.h"
+#include "model/resolve/resolver.h"
 #include "render/fonts/missing_fonts.h"
 #include "core/export/decoded_pictures.h"
 #include "formats/actor/document_actor.h"
@@ -114,6 +119,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QProcess>
 #include <QThread>
 #include <iostream>
 
@@ -3119,6 +3125,302 @@ TEST(TabParts, AnUndoBackToTheSavedDeckRebuildsTheMenusOnce)
     EXPECT_EQ(w.window->menuBuilds(), menus + 1);
     const auto redo = menuItem(w, QStringLiteral("Edit"), QStringLiteral("Redo Move object"));
     EXPECT_TRUE(redo && redo->enabled);
+}
+
+// Insert > Text Box takes the keys typed right after it, wherever they went before:
+// a thumbnail just clicked or the speaker notes.
+TEST(WindowFocus, ATextBoxInsertedFromTheMenuTakesTheKeysWhereverTheFocusWas)
+{
+    struct Case {
+        const char* where;
+        std::function<void(TabEditor&)> click;
+    };
+    const Case cases[] = {
+        {"a slide thumbnail",
+         [](TabEditor& tab) {
+             SlideCollectionView* panel = tab.slidePanel();
+             QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
+         }},
+        {"the speaker notes",
+         [](TabEditor& tab) {
+             QWidget* notes = tab.notes()->editor();
+             QTest::mouseClick(notes, Qt::LeftButton, {}, notes->rect().center());
+         }},
+    };
+    Window w;
+    QApplication::setActiveWindow(&w.host);
+    TabEditor& tab = w.newDeck(2);
+    SlideCollectionView* panel = tab.slidePanel();
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50 && tab.notes()->isVisible(); }, 5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        c.click(tab);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(tab.parts().editorFocus->hasFocus()) << "the click left the keys in the editor";
+        w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Text Box")});
+        const QStringList selected = tab.controller().selection().value().ids;
+        ASSERT_EQ(selected.size(), 1);
+        w.type(QStringLiteral("TypedAtOnce"));
+        EXPECT_EQ(Window::textOf(tab, selected.front()), QStringLiteral("TypedAtOnce"));
+        tab.controller().select({}, std::nullopt);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A deck the other office program made: its default graphic style (a blue outline
+// and fill, serif text) is for objects of the file without a style, never for what
+// a person inserts or pastes.
+struct ForeignDeck : Window {
+    ForeignDeck()
+    {
+        const QString source = QStringLiteral(PELLAVO_SHARED_DATA "/odp-native/Grey_Elegant.odp");
+        if (!QFile::exists(source))
+            return;
+        deck = path(QStringLiteral("Grey_Elegant.odp"));
+        EXPECT_TRUE(QFile::copy(source, deck));
+        (void)window->commands()->openFiles({deck});
+        spinUntil([&] { return active() && active()->isVisible() && active()->slides().slideIds().size() == 9; },
+                  20000);
+        QApplication::setActiveWindow(&host);
+        SlideCollectionView* panel = active()->slidePanel();
+        spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
+        spinUntil([&] { return active()->slides().currentSlideId() == active()->slides().slideIds()[1]; }, 5000);
+    }
+    [[nodiscard]] model::Ref<model::ResolvedObject> resolved(const QString& id) const
+    {
+        const auto object = active()->controller().scene()->objectFor(id);
+        return object ? object->resolved() : nullptr;
+    }
+    QString deck;
+};
+
+TEST(ForeignOdp, APictureAndATextBoxInsertedThroughTheMenuShowDrawAndSaveWithoutTheDecksDefaultLook)
+{
+    ForeignDeck w;
+    if (w.deck.isEmpty())
+        GTEST_SKIP() << "the shared decks are absent";
+    TabEditor& tab = *w.active();
+    QDir().mkpath(w.path(QStringLiteral("pdfs")));
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::yellow);
+    ASSERT_TRUE(image.save(w.path(QStringLiteral("pdfs/picture.png"))));
+
+    const auto pictureOnSlide = [&]() -> QString {
+        const auto& deck = tab.controller().document().presentation();
+        for (const auto& object : deck.objectsUnder(*deck.find<model::Slide>(*tab.slides().currentSlideId())))
+            if (object->kind() == model::EntityKind::imageObject
+                && tab.controller().selection().value().ids.contains(object->id()))
+                return object->id();
+        return {};
+    };
+    w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Picture…")});
+    spinUntil([&] { return !pictureOnSlide().isEmpty(); }, 5000);
+    const QString picture = pictureOnSlide();
+    ASSERT_FALSE(picture.isEmpty());
+    const auto drawn = w.resolved(picture);
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(drawn->appearance.lineFill->is<model::NoFill>()) << "the outline drawn";
+    EXPECT_NE(tab.objectActions()->state().value().lineOn, true) << "the outline the Format pane shows";
+
+    w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Text Box")});
+    const QString box = tab.controller().selection().value().ids.value(0);
+    w.type(QStringLiteral("PlainWords"));
+    ASSERT_EQ(Window::textOf(tab, box), QStringLiteral("PlainWords"));
+    tab.controller().select({}, std::nullopt);
+    QCoreApplication::processEvents();
+    const auto text = w.resolved(box);
+    ASSERT_TRUE(text && text->body);
+    EXPECT_TRUE(text->appearance.fill->is<model::NoFill>());
+    EXPECT_TRUE(text->appearance.lineFill->is<model::NoFill>());
+    EXPECT_EQ(text->body->props.insetLeft, 91440);
+    // The text of a box of ours: the theme's body font at 18 pt, not the default
+    // style's named serif face at 24 pt.
+    const model::ResolvedRunProps& run = *text->body->paragraphs.front()->runs.front()->props;
+    EXPECT_EQ(run.size, 1800);
+    EXPECT_TRUE(run.latinRef == model::FontRef(model::ThemeFont{model::ThemeFontSlot::body}))
+        << run.latin.toStdString();
+
+    // Saved as PPTX, neither carries the default style's outline.
+    const QString saved = w.path(QStringLiteral("saved.pptx"));
+    w.dialogs.nextSavePath = saved;
+    w.prompts.answer(QStringLiteral("saveCopy"));
+    w.window->run(C::saveAs);
+    spinUntil([&] { return QFileInfo::exists(saved); }, 20000);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), saved, QStringLiteral("ppt/slides/slide2.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(10000));
+    const QByteArray slide = unzip.readAllStandardOutput();
+    ASSERT_TRUE(slide.contains("PlainWords"));
+    const qsizetype pic = slide.indexOf("<p:pic>");
+    ASSERT_GE(pic, 0);
+    const QByteArray pictureXml = slide.mid(pic, slide.indexOf("</p:pic>", pic) - pic);
+    EXPECT_FALSE(pictureXml.toUpper().contains("3465A4")) << pictureXml.toStdString();
+    EXPECT_FALSE(slide.toUpper().contains("729FCF")) << "the default style's fill";
+}
+
+// Slides copied from a deck of ours and pasted into the other program's deck keep
+// their look: no blue fill on the footer and text boxes, no serif text.
+TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
+{
+    ForeignDeck w;
+    if (w.deck.isEmpty())
+        GTEST_SKIP() << "the shared decks are absent";
+    TabEditor& target = *w.active();
+    TabEditor& source = w.newDeck(1);
+    ASSERT_TRUE(source.objectActions()->insertDefault({.kind = engine::EditorToolKind::textBox}));
+    const QString boxId = source.controller().selection().value().ids.front();
+    w.type(QStringLiteral("CopiedWords"));
+    ASSERT_EQ(Window::textOf(source, boxId), QStringLiteral("CopiedWords"));
+    // Done typing: the box closes, then the selection goes.
+    w.typeKey(Qt::Key_Escape);
+    w.typeKey(Qt::Key_Escape);
+    // A footer that no layout of the target deck gives a place of its own.
+    {
+        model::DocumentState& state = source.controller().document();
+        const QString slideId = state.current().slides().front()->id();
+        model::ObjectBase base{.parentId = slideId,
+                               .frame = model::EmuFrame(457200, 6172200, 4114800, 365125),
+                               .placeholder = model::PlaceholderLink{model::PlaceholderRole::footer, 11}};
+        const auto footer = model::makeRef<model::ShapeObject>(
+            QStringLiteral("footer-1"), base, model::PresetGeometry::make(QStringLiteral("rect")),
+            model::TextBody::plain(QStringLiteral("Footer words")));
+        state.apply(model::SlideOps::insertObjects(state.current(), slideId, {footer}));
+    }
+    SlideCollectionView* panel = source.slidePanel();
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
+    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
+
+    w.bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
+    spinUntil([&] { return w.active() == &target; });
+    SlideCollectionView* into = target.slidePanel();
+    spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
+    QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
+    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
+    spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
+
+    const model::Presentation& deck = target.controller().document().presentation();
+    const QString pastedId = target.slides().slideIds()[2];
+    model::Resolver resolver(deck);
+    int checked = 0;
+    for (const auto& object : deck.objectsUnder(*deck.find<model::Slide>(pastedId))) {
+        const auto shape = model::entityCast<model::ShapeObject>(object);
+        if (!shape || !shape->text())
+            continue;
+        const QString words = shape->text()->plainText();
+        if (words != QStringLiteral("CopiedWords") && words != QStringLiteral("Footer words"))
+            continue;
+        SCOPED_TRACE(words.toStdString());
+        const auto look = resolver.resolveObject(shape->id());
+        EXPECT_TRUE(look->appearance.fill->is<model::NoFill>());
+        EXPECT_TRUE(look->appearance.lineFill->is<model::NoFill>());
+        // The font they had (the theme's body font), not the default style's serif face.
+        const model::ResolvedRunProps& run = *look->body->paragraphs.front()->runs.front()->props;
+        EXPECT_TRUE(run.latinRef == model::FontRef(model::ThemeFont{model::ThemeFontSlot::body}))
+            << run.latin.toStdString();
+        EXPECT_NE(run.size, 2400) << "the default style's size";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+
+    // The text box alone, copied on the source's canvas and pasted on the target's.
+    w.bloc->add(std::make_shared<core::WorkspaceActivated>(source.tabId()));
+    spinUntil([&] { return w.active() == &source; });
+    source.area()->canvas().setFocus();
+    for (const QString& id : source.controller().document().current().slides().front()->children())
+        if (Window::textOf(source, id) == QStringLiteral("CopiedWords"))
+            source.controller().selectIds({id});
+    ASSERT_EQ(source.controller().selection().value().ids.size(), 1);
+    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
+    w.bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
+    spinUntil([&] { return w.active() == &target; });
+    target.area()->canvas().setFocus();
+    const QStringList before = Window::objectsOnCurrentSlide(target);
+    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
+    spinUntil([&] { return Window::objectsOnCurrentSlide(target).size() == before.size() + 1; }, 5000);
+    const QString pasted = Window::objectsOnCurrentSlide(target).back();
+    ASSERT_EQ(Window::textOf(target, pasted), QStringLiteral("CopiedWords"));
+    const auto look = model::Resolver(target.controller().document().presentation()).resolveObject(pasted);
+    EXPECT_TRUE(look->appearance.fill->is<model::NoFill>());
+    EXPECT_TRUE(look->appearance.lineFill->is<model::NoFill>());
+    EXPECT_EQ(look->body->paragraphs.front()->runs.front()->props->size, 1800);
+}
+
+// The other program's masters: layouts the file leaves unnamed are shown by their
+// master's name and place, and an empty title placeholder of a master takes the
+// toolbar's font and text colour as a PPTX master's does.
+TEST(ForeignOdp, UnnamedLayoutsAreToldApartAndAnEmptyMasterPlaceholderTakesTheToolbarsFontAndColour)
+{
+    ForeignDeck w;
+    if (w.deck.isEmpty())
+        GTEST_SKIP() << "the shared decks are absent";
+    TabEditor& tab = *w.active();
+    const AppLocalizations& english = *englishAppTexts();
+    w.window->run(C::slideMaster);
+    core::MasterViewController& master = *tab.parts().master();
+    ASSERT_TRUE(master.active());
+    const model::Presentation& deck = tab.session().state().current();
+    const auto layout = deck.find<model::Layout>(master.shown().value().value_or(QString()));
+    ASSERT_TRUE(layout);
+    ASSERT_TRUE(layout->name().isEmpty()) << "the file names its layouts after all";
+    EXPECT_EQ(MasterBanner::textFor(english, deck, layout->id(), true),
+              english.masterViewEditingLayout(QStringLiteral("Table of Content – layout 1")));
+    QSet<QString> names;
+    int layouts = 0;
+    for (const MasterPanelTile& tile : masterPanelTiles(english, deck, std::nullopt))
+        if (deck.find<model::Layout>(tile.pageId)) {
+            ++layouts;
+            EXPECT_FALSE(tile.title.isEmpty());
+            names.insert(tile.title);
+        }
+    EXPECT_EQ(layouts, 9);
+    EXPECT_EQ(names.size(), 9) << "two layouts share a name";
+
+    // The master itself: its title placeholder holds no prompt text.
+    master.select(layout->masterId());
+    QCoreApplication::processEvents();
+    QString title;
+    for (const auto& object : deck.objectsUnder(*deck.find<model::Master>(layout->masterId())))
+        if (object->base().placeholder && object->base().placeholder->family() == model::PlaceholderFamily::title)
+            title = object->id();
+    ASSERT_FALSE(title.isEmpty());
+    const auto shape = deck.find<model::ShapeObject>(title);
+    ASSERT_TRUE(shape && shape->text() && shape->text()->isBlank());
+    spinUntil([&] { return tab.controller().scene()->objectFor(title) != nullptr; }, 5000);
+    // Wide enough that the text colour stands in the toolbar, not in its overflow.
+    w.host.resize(2200, 900);
+    w.window->resize(2200, 900);
+    tab.controller().select({title}, std::nullopt);
+    const auto toolbarControl = [&](const char* name) -> QWidget* {
+        QWidget* found = nullptr;
+        spinUntil([&] {
+            render::FrameClock::shared().requestFrame();
+            QCoreApplication::processEvents();
+            for (QWidget* child : w.window->findChildren<QWidget*>(QString::fromLatin1(name)))
+                if (child->isVisible())
+                    found = child;
+            return found != nullptr;
+        }, 5000);
+        return found;
+    };
+    auto* font = qobject_cast<FontPickerButton*>(toolbarControl("toolbar-font"));
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->isEnabledControl()) << "the font box opens nothing";
+    auto* colour = qobject_cast<ux::UxToolbarColorButton*>(toolbarControl("toolbar-text-color"));
+    ASSERT_TRUE(colour);
+    ASSERT_TRUE(colour->props().onChanged) << "the text colour arrow opens nothing";
+    // What the picker and the palette hand back reaches the placeholder's text.
+    font->props().onChanged(QStringLiteral("Liberation Sans"));
+    colour->props().onChanged(ox::OxColor::fromArgb(0xFFC03020));
+    const auto levelRun = [&] {
+        const auto now = tab.controller().document().current().find<model::ShapeObject>(title);
+        return now->text()->listStyle->styleAt(0)->run;
+    };
+    spinUntil([&] { return levelRun()->latinFont.has_value() && levelRun()->color; }, 5000);
+    ASSERT_TRUE(levelRun()->latinFont);
+    EXPECT_EQ(levelRun()->latinFont->as<model::NamedFont>().name, QStringLiteral("Liberation Sans"));
+    ASSERT_TRUE(levelRun()->color);
 }
 
 } // namespace window_commands_test

@@ -1,6 +1,7 @@
 // The editor's commands, object creation and the clipboard: each is one named undo
 // step made through the controller's commit operations.
 #include "engine/editor/editor_controller.h"
+#include "model/resolve/own_look.h"
 
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/scene/object_fragment.h"
@@ -555,7 +556,8 @@ bool EditorController::checkObjectLimit(int64_t count)
 }
 
 bool EditorController::insertObjects(const std::vector<Ref<SlideObject>>& objects, EditName code,
-                                     const EntityEdits& extra, const std::optional<QStringList>& selectAfter)
+                                     const EntityEdits& extra, const std::optional<QStringList>& selectAfter,
+                                     bool madeHere)
 {
     if (!m_slideId.value())
         return false;
@@ -578,7 +580,7 @@ bool EditorController::insertObjects(const std::vector<Ref<SlideObject>>& object
     entities.emplace_back(slideId, container->withChildren(children));
     entities.insert(entities.end(), extra.begin(), extra.end());
     for (const auto& object : objects)
-        entities.emplace_back(object->id(), object);
+        entities.emplace_back(object->id(), madeHere ? OwnLook::made(object, m_document.current(), slide) : object);
     std::optional<QString> subject;
     if (roots.size() == 1) {
         for (const auto& object : objects) {
@@ -953,6 +955,20 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
     }
     offset = {std::round(offset.x), std::round(offset.y)};
 
+    // What the pasted objects' own looks are settled against: the deck with the
+    // styles this paste brings.
+    Presentation withStyles = current;
+    if (foreign && !newStyles.empty()) {
+        std::vector<EntityOp> styleOps;
+        for (const auto& [id, entity] : extra)
+            if (entity && entity->kind() == EntityKind::namedStyle)
+                styleOps.push_back(EntityOp{id, nullptr, entity});
+        try {
+            withStyles = current.apply(Change(std::move(styleOps), ChangeName(EditName::paste)));
+        } catch (const std::exception&) {
+            // The paste's own commit reports what is wrong with them.
+        }
+    }
     const QSet<QString> roots(fragment.rootIds.begin(), fragment.rootIds.end());
     const MediaIdMap mediaOf = [&media](const QString& id) { return media.value(id, id); };
     std::vector<Ref<SlideObject>> objects;
@@ -986,14 +1002,18 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
         }
         if (!media.isEmpty())
             object = SlideObjectMedia::remapMedia(object, mediaOf);
-        if (foreign)
+        if (foreign) {
+            const size_t index = objects.size();
+            if (index < fragment.looks.size())
+                object = OwnLook::keep(object, withStyles, current[slideId], fragment.looks[index]);
             object = SlideObjectMedia::withFixedColors(object, fragment.themeColors, fragment.colorMap);
+        }
         objects.push_back(object);
     }
     QStringList selectAfter;
     for (const QString& root : fragment.rootIds)
         selectAfter << ids.value(root);
-    if (!insertObjects(objects, EditName::paste, extra, selectAfter))
+    if (!insertObjects(objects, EditName::paste, extra, selectAfter, false))
         return PasteOutcome::rejected;
     if (m_receiveMedia && !received.isEmpty())
         m_receiveMedia(received);

@@ -328,10 +328,12 @@ public:
     // Leaves any group and inserts the objects, selected.
     bool createObjects(const std::vector<model::Ref<model::SlideObject>>& objects, model::EditName code);
     // Appends the top-level objects to the shown slide with extra entities in one
-    // step; refused over the objects-per-slide limit.
+    // step; refused over the objects-per-slide limit. Objects made here get what the
+    // deck's defaults would give them otherwise than a deck of ours (OwnLook::made);
+    // pasted ones come with the look they had (madeHere false).
     bool insertObjects(const std::vector<model::Ref<model::SlideObject>>& objects,
                        model::EditName code = model::EditName::create, const EntityEdits& extra = {},
-                       const std::optional<QStringList>& selectAfter = std::nullopt);
+                       const std::optional<QStringList>& selectAfter = std::nullopt, bool madeHere = true);
     // A text box holding text, one paragraph per line, centred on at (or the
     // insertion point). Text over the model's character limit is refused before
     // any work on it.

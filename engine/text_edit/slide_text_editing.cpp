@@ -636,8 +636,47 @@ bool SlideTextEditing::isActive(const TextFormatCommand& command)
         if (TextFormatLogic::canApply(command, *body, 0, int(body->content->length())))
             return true;
     }
+    for (const auto& [shape, resolved] : blankPlaceholderTargets())
+        if (TextFormatLogic::caretProps(command, TextFormatLogic::formatAt(*resolved, 0, 0).run))
+            return true;
     return false;
 }
+
+std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> SlideTextEditing::blankPlaceholderTargets()
+{
+    const auto scene = m_controller.scene();
+    const EntityRef container = scene ? scene->container() : nullptr;
+    if (!container || (container->kind() != EntityKind::master && container->kind() != EntityKind::layout))
+        return {};
+    std::vector<std::pair<Ref<ShapeObject>, Ref<ResolvedBody>>> out;
+    for (auto& target : textTargets(true))
+        if (target.first->base().placeholder)
+            out.push_back(std::move(target));
+    return out;
+}
+
+namespace {
+
+// An empty body with the run format laid over its list style (every level, so that
+// the slides on a master's or layout's placeholder take it too) and over its
+// paragraphs' own end properties.
+Ref<TextBody> formattedBlank(const Ref<TextBody>& body, const RunProps& props)
+{
+    TextLevels levels = *body->listStyle;
+    levels.defaultLevel = makeRef<TextLevelStyle>(
+        TextLevelStyle{levels.defaultLevel->paragraph, RunProps::merge(levels.defaultLevel->run, props)});
+    for (Ref<TextLevelStyle>& level : levels.levels)
+        level = makeRef<TextLevelStyle>(TextLevelStyle{level->paragraph, RunProps::merge(level->run, props)});
+    TextContent::ParagraphList paragraphs;
+    for (const Ref<Paragraph>& paragraph : body->paragraphs())
+        paragraphs.push_back(Paragraph::make(
+            paragraph->props->copyWith({.runDefaults = RunProps::merge(paragraph->props->runDefaults, props)}),
+            paragraph->runs));
+    return body->copyWith({.content = TextContent::make(std::move(paragraphs)),
+                           .listStyle = makeRef<TextLevels>(std::move(levels))});
+}
+
+} // namespace
 
 void SlideTextEditing::formatObjects(const TextFormatCommand& command)
 {
@@ -652,6 +691,17 @@ void SlideTextEditing::formatObjects(const TextFormatCommand& command)
                 continue;
             const Ref<TextBody> result = TextFormatLogic::apply(command, body, *resolved, 0, length);
             if (result == body || refEquals(result, body))
+                continue;
+            ops.push_back(EntityOp{shape->id(), shape, shape->withText(result)});
+            changed << shape->id();
+        }
+        for (const auto& [shape, resolved] : blankPlaceholderTargets()) {
+            const Ref<RunProps> props =
+                TextFormatLogic::caretProps(command, TextFormatLogic::formatAt(*resolved, 0, 0).run);
+            if (!props)
+                continue;
+            const Ref<TextBody> result = formattedBlank(shape->text(), *props);
+            if (refEquals(result, shape->text()))
                 continue;
             ops.push_back(EntityOp{shape->id(), shape, shape->withText(result)});
             changed << shape->id();

@@ -142,6 +142,11 @@ public:
     // blank, those whose body holds no text instead.
     [[nodiscard]] std::vector<std::pair<model::Ref<model::ShapeObject>, model::Ref<model::ResolvedBody>>>
     textTargets(bool blank = false);
+    // The blank placeholders among them while a master or layout is shown: with no
+    // prompt of their own (as the other office program writes them), they take the
+    // character formats their slides' text will inherit.
+    [[nodiscard]] std::vector<std::pair<model::Ref<model::ShapeObject>, model::Ref<model::ResolvedBody>>>
+    blankPlaceholderTargets();
     [[nodiscard]] std::shared_ptr<const TextBoxGeometry> boxGeometry();
     // The geometry of any shape on the shown slide (not cached).
     [[nodiscard]] std::shared_ptr<const TextBoxGeometry> objectGeometry(const QString& objectId);

@@ -1,8 +1,10 @@
 #include "model/base/worker_threads.h"
 
+#include "model/base/queued_call.h"
 #include "model/base/sha256.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <pthread.h>
 
@@ -135,6 +137,90 @@ int WorkerThreads::unjoinedInProcess()
     return int(r.workers.size());
 }
 
+struct ProcessPool::State {
+    std::mutex mutex;
+    std::unique_ptr<QThreadPool> pool; // none once ended
+    int maxThreads = 1;
+
+    void end()
+    {
+        std::unique_ptr<QThreadPool> ending;
+        {
+            const std::lock_guard lock(mutex);
+            ending = std::move(pool);
+        }
+        if (!ending)
+            return;
+        ending->clear();
+        ending->waitForDone();
+    }
+};
+
+namespace {
+
+// Every pool not ended yet; never destroyed, like the workers' registry.
+struct Pools {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<ProcessPool::State>> states;
+};
+
+Pools& pools()
+{
+    static Pools* const instance = new Pools;
+    return *instance;
+}
+
+} // namespace
+
+ProcessPool::ProcessPool(QString name, int maxThreads, int expiryMs) : m_state(std::make_shared<State>())
+{
+    m_state->maxThreads = std::max(1, maxThreads);
+    m_state->pool = std::make_unique<QThreadPool>();
+    m_state->pool->setObjectName(name);
+    m_state->pool->setMaxThreadCount(m_state->maxThreads);
+    m_state->pool->setExpiryTimeout(expiryMs);
+    Pools& all = pools();
+    const std::lock_guard lock(all.mutex);
+    all.states.push_back(m_state);
+}
+
+ProcessPool::~ProcessPool()
+{
+    // Statics go after main: a pool not ended there is left to the process, as
+    // its jobs may still use what goes with the statics.
+    const std::lock_guard lock(m_state->mutex);
+    (void)m_state->pool.release();
+}
+
+bool ProcessPool::start(std::function<void()> job)
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (!m_state->pool)
+        return false;
+    startPooled(*m_state->pool, std::move(job));
+    return true;
+}
+
+int ProcessPool::maxThreads() const
+{
+    return m_state->maxThreads;
+}
+
+void ProcessPool::endAll()
+{
+    std::vector<std::shared_ptr<State>> states;
+    {
+        Pools& all = pools();
+        const std::lock_guard lock(all.mutex);
+        for (const auto& weak : all.states)
+            if (auto state = weak.lock())
+                states.push_back(std::move(state));
+        all.states.clear();
+    }
+    for (const auto& state : states)
+        state->end();
+}
+
 ProcessThreads::ProcessThreads()
 {
     prepareCryptoLibrary();
@@ -142,6 +228,9 @@ ProcessThreads::ProcessThreads()
 
 ProcessThreads::~ProcessThreads()
 {
+    // Pool jobs may start workers, and workers pool jobs: the pools end first,
+    // and what they started is joined after.
+    ProcessPool::endAll();
     WorkerThreads::joinAll();
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace pellavo::model {
 
@@ -38,6 +39,32 @@ public:
     static void joinAll();
     // Every worker thread of the process not joined yet.
     [[nodiscard]] static int unjoinedInProcess();
+};
+
+// A pool of threads for short jobs that many callers share (picture decodes,
+// font previews), made when first used and ended by ProcessThreads on the way
+// out of main: jobs not begun are dropped, those running are waited for, and
+// the threads are joined. A job started after that is dropped. Make one as a
+// function-local static; a pool still running when statics go is left to the process.
+class ProcessPool {
+public:
+    // expiryMs: how long an idle thread waits for work before it ends.
+    ProcessPool(QString name, int maxThreads, int expiryMs = 30000);
+    ~ProcessPool();
+    ProcessPool(const ProcessPool&) = delete;
+    ProcessPool& operator=(const ProcessPool&) = delete;
+
+    // Runs `job` on one of the pool's threads; false when the pool has ended.
+    bool start(std::function<void()> job);
+    [[nodiscard]] int maxThreads() const;
+
+    // Ends every pool of the process (ProcessThreads does, at exit).
+    static void endAll();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
 };
 
 // Names the calling thread for the system (its first 15 bytes) and for Qt.

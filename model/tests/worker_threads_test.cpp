@@ -139,4 +139,25 @@ TEST(WorkerThreads, JobsStartedWhileTheOwnerJoinsAreJoinedToo)
     EXPECT_EQ(finished, 2);
 }
 
+TEST(ProcessPool, EndingWaitsForRunningJobsDropsQueuedOnesAndRefusesNewOnes)
+{
+    ProcessPool pool(QStringLiteral("pellavo.test"), 1);
+    std::atomic<int> ran{0};
+    std::atomic<bool> running{false};
+    ASSERT_TRUE(pool.start([&] {
+        running = true;
+        std::this_thread::sleep_for(60ms);
+        ++ran;
+    }));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(pool.start([&] { ++ran; }));
+    while (!running)
+        std::this_thread::sleep_for(1ms);
+    ProcessPool::endAll();
+    EXPECT_EQ(ran, 1) << "the running job was waited for, the queued ones dropped";
+    EXPECT_FALSE(pool.start([&] { ++ran; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ran, 1);
+}
+
 } // namespace worker_threads_test

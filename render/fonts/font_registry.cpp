@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -119,7 +120,10 @@ void FontRegistry::setSubstitutes(const std::map<QString, QString>& substitutes)
     }
     if (next == m_substitutes)
         return;
-    m_substitutes = std::move(next);
+    {
+        const std::unique_lock gate(m_gate);
+        m_substitutes = std::move(next);
+    }
     changed();
 }
 
@@ -269,6 +273,7 @@ bool FontRegistry::registerSystemFamily(const FontFamilyHandle& family,
         }
         if (!loadIntoEngine(face.first, n))
             continue;
+        const std::unique_lock gate(m_gate);
         m_faces.emplace(n, LoadedFontFace{family, n, face.first, face.second});
         m_faceOrder.push_back(n);
         ++usable;
@@ -282,9 +287,12 @@ bool FontRegistry::registerSystemFamily(const FontFamilyHandle& family,
         if (!names.contains(name))
             names << name;
     }
-    for (const QString& name : names) {
-        if (!BundledFonts::find(name))
-            m_families[familyKey(name)] = family;
+    {
+        const std::unique_lock gate(m_gate);
+        for (const QString& name : names) {
+            if (!BundledFonts::find(name))
+                m_families[familyKey(name)] = family;
+        }
     }
     changed();
     return true;
@@ -304,7 +312,10 @@ void FontRegistry::removeListener(int id)
 
 void FontRegistry::changed()
 {
-    ++m_revision;
+    {
+        const std::unique_lock gate(m_gate);
+        ++m_revision;
+    }
     // A listener may remove itself: walk a copy.
     const auto listeners = m_listeners;
     for (const auto& [id, listener] : listeners)

@@ -7,7 +7,8 @@
 // family no table knows resolves to a built-in family. Every change that can alter a
 // match (a system family registered, substitutes replaced) raises `revision` and
 // notifies listeners; holders of derived data (layout caches, missing-font lists)
-// compare revisions. Used on the interface thread only.
+// compare revisions. Changed on the interface thread only; another thread reads
+// it only while it holds the gate shared, which each change takes exclusively.
 #pragma once
 
 #include "render/fonts/font_family.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -104,6 +106,9 @@ public:
                               const QStringList& requestedNames);
 
     [[nodiscard]] int64_t revision() const { return m_revision; }
+    // Held shared by a thread other than the interface thread for as long as it
+    // reads the registry (a slide drawn, a page prepared).
+    [[nodiscard]] std::shared_mutex& gate() const { return m_gate; }
     // Called after every change; answers an id for removeListener.
     int addListener(std::function<void()> listener);
     void removeListener(int id);
@@ -128,6 +133,7 @@ private:
     std::map<int, std::function<void()>> m_listeners;
     int m_nextListener = 1;
     QStringList m_loadProblems;
+    mutable std::shared_mutex m_gate;
 };
 
 } // namespace pellavo::render

@@ -1,6 +1,7 @@
 #include "render/fonts/system_fonts.h"
 
 #include "model/base/queued_call.h"
+#include "model/base/worker_threads.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 
@@ -8,7 +9,6 @@
 #include <QMetaObject>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <thread>
@@ -20,16 +20,10 @@ namespace {
 // Preview reads share two threads: a list of a thousand families asks for many
 // at once, and as many threads reading and mapping megabytes at once starve the
 // interface thread of the processor and of the process's memory map.
-QThreadPool& previewReaders()
+model::ProcessPool& previewReaders()
 {
-    // Never destroyed: reads still queued at exit are dropped with the process.
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(2);
-        created->setExpiryTimeout(5000);
-        return created;
-    }();
-    return *pool;
+    static model::ProcessPool pool(QStringLiteral("pellavo.fontpreview"), 2, 5000);
+    return pool;
 }
 
 } // namespace
@@ -271,7 +265,7 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
         m_registrations.push_back(std::move(registration));
         drainRegistrations();
     };
-    model::startPooled(previewReaders(), [path = face.path, index = face.index, name, engineFamily, alive, context, queue, finish]() {
+    (void)previewReaders().start([path = face.path, index = face.index, name, engineFamily, alive, context, queue, finish]() {
         auto renamed = std::make_shared<std::optional<QByteArray>>();
         try {
             const FaceRead read = readFace(path, index, kMaxPreviewBytes);

@@ -2,6 +2,7 @@
 
 #include "formats/codec/document_codec.h"
 #include "model/base/queued_call.h"
+#include "render/fonts/font_registry.h"
 
 #include <QIODevice>
 #include <QMetaObject>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <set>
+#include <shared_mutex>
 #include <typeinfo>
 #include <utility>
 
@@ -94,6 +96,9 @@ public:
     // The next page's messages; throws what the prepass throws.
     std::vector<PdfExportMessage> next()
     {
+        // Prepared off the interface thread too: the registry stays as it is
+        // for the page.
+        const std::shared_lock gate(m_prepass.registry().gate());
         const PdfExportPage& page = m_pages.at(m_next++);
         std::vector<PdfExportMessage> slides;
         PdfPageSpec spec{page.width, page.height, {}, page.outlineTitle};

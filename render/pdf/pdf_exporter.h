@@ -1,5 +1,5 @@
-// A deck to a PDF in two halves. On the interface thread the prepass runs over the
-// slides and the pages' own drawing, page by page; the PdfExporter worker
+// A deck to a PDF in two halves. On the feeding thread (an export's job thread)
+// the prepass runs over the slides and the pages' own drawing, page by page; the PdfExporter worker
 // ("pellavo.pdf") receives each page as messages, writes it off the interface
 // thread and answers each page with its bytes as written, then the file's last
 // bytes and the report, so that neither side ever holds the whole file.

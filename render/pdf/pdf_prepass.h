@@ -1,5 +1,5 @@
-// The PDF export's prepass, run on the interface thread where the picture decoder,
-// the font engine and the raster painter live: it plans every picture at the size
+// The PDF export's prepass, run on the thread that feeds the writer (an export's
+// job thread; it holds the font registry's gate for each page): it plans every picture at the size
 // the export needs, rasterises group shadows, and plans every text run glyph by glyph
 // (with patches for whatever the embedded fonts cannot carry). Its results are plain
 // values that the writer consumes on a worker thread.
@@ -136,6 +136,7 @@ public:
     [[nodiscard]] int rasterisedRuns() const { return m_rasterisedRuns; }
     // Releases the decoded pictures.
     void dispose();
+    [[nodiscard]] const FontRegistry& registry() const { return m_registry; }
 
 private:
     [[nodiscard]] const PdfDecodedPicture* decodedPicture(const QString& id);

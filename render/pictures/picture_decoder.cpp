@@ -1,6 +1,7 @@
 #include "render/pictures/picture_decoder.h"
 
 #include "model/base/queued_call.h"
+#include "model/base/worker_threads.h"
 #include "render/fonts/font_registry.h"
 #include "render/vector/metafile_svg.h"
 #include "render/vector/svg_sanitizer.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QRunnable>
 #include <QThread>
-#include <QThreadPool>
 #include <QtDebug>
 
 #include <cxxabi.h>
@@ -112,20 +112,15 @@ QImage decodedPart(const QByteArray& bytes, const char* format, QSize natural)
     return any ? out : QImage();
 }
 
-QThreadPool& pictureWorkers()
+model::ProcessPool& pictureWorkers()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setObjectName(QStringLiteral("pellavo.pictures"));
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
-        return p;
-    }();
-    return *pool;
+    static model::ProcessPool pool(QStringLiteral("pellavo.pictures"), std::max(2, QThread::idealThreadCount() / 2));
+    return pool;
 }
 
 void runOnWorker(std::function<void()> work)
 {
-    model::startPooled(pictureWorkers(), std::move(work));
+    (void)pictureWorkers().start(std::move(work));
 }
 
 // Runs `step` on the interface thread when `context` still exists then. The

@@ -1,6 +1,9 @@
 #include "render/raster/slide_image_pool.h"
 
+#include "formats/codec/document_codec.h"
+#include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_list.h"
+#include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
@@ -9,24 +12,20 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace pellavo::render {
 
 namespace {
-
-struct PoolSlideJob {
-    SlideImageDeckRef deck;
-    QString slideId;
-    SlideImageRequest request;
-    std::promise<SlideImageFile> promise;
-};
 
 // The drawing state one thread keeps for one deck.
 struct ThreadDeckDrawing {
@@ -36,6 +35,7 @@ struct ThreadDeckDrawing {
 };
 
 constexpr size_t kDecksPerThread = 2;
+constexpr auto kIdlePurge = std::chrono::milliseconds(500);
 
 bool sameDeck(const std::weak_ptr<const SlideImageDeck>& a, const SlideImageDeckRef& b)
 {
@@ -46,11 +46,39 @@ bool sameDeck(const std::weak_ptr<const SlideImageDeck>& a, const SlideImageDeck
 
 } // namespace
 
+// A file or a draw list asked of the pool.
+struct SlideImagePool::Job {
+    SlideImageDeckRef deck;
+    QString slideId;
+    SlideImageRequest request;
+    std::shared_ptr<const formats::CancelToken> cancel;
+    std::function<void()> settled;
+    std::variant<std::promise<SlideImageFile>, std::promise<DrawListRef>> promise;
+
+    template <class T>
+    void answer(T value)
+    {
+        // Let go of the deck before the caller learns the slide is done, so
+        // that the caller, not this thread, is the deck's last holder.
+        deck.reset();
+        std::visit(
+            [&](auto& p) {
+                if constexpr (std::is_same_v<T, std::exception_ptr>)
+                    p.set_exception(value);
+                else if constexpr (std::is_same_v<std::decay_t<decltype(p)>, std::promise<T>>)
+                    p.set_value(std::move(value));
+            },
+            promise);
+        if (settled)
+            settled();
+    }
+};
+
 struct SlideImagePool::State {
     const FontRegistry& registry;
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<PoolSlideJob> queue;
+    std::deque<Job> queue;
     bool stopping = false;
     std::vector<std::thread> threads;
 
@@ -61,29 +89,50 @@ struct SlideImagePool::State {
         pthread_setname_np(pthread_self(), "pellavo.export");
         std::list<ThreadDeckDrawing> drawings; // most recently used first
         for (;;) {
-            PoolSlideJob job;
+            Job job;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                // Idle a while, a thread lets go of the drawing of decks nobody
+                // holds any more: their renderers' caches hold whole slides.
+                while (!wake.wait_for(lock, kIdlePurge, [&] { return stopping || !queue.empty(); })) {
+                    lock.unlock();
+                    drawings.remove_if([](const ThreadDeckDrawing& d) { return d.deck.expired(); });
+                    lock.lock();
+                }
                 if (queue.empty())
                     return;
                 job = std::move(queue.front());
                 queue.pop_front();
             }
+            if (job.cancel && job.cancel->isCancelled()) {
+                job.answer(std::make_exception_ptr(SlideImageCancelled()));
+                continue;
+            }
             try {
+                // The registry does not change under a slide in hand.
+                const std::shared_lock gate(registry.gate());
                 SlideRenderer& renderer = rendererFor(drawings, job.deck);
                 const DrawListRef list = renderer.renderSlide(job.deck->presentation, job.slideId);
+                if (std::holds_alternative<std::promise<DrawListRef>>(job.promise)) {
+                    job.answer(list);
+                    continue;
+                }
                 const SlideImageRequest& request = job.request;
-                SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, request.width,
-                                                                       heightFor(*list, request.width),
+                const auto [width, height] = request.sizeOf
+                                                 ? request.sizeOf(list->box)
+                                                 : std::pair<int, int>(request.width, heightFor(*list, request.width));
+                const auto cancelled = [cancel = job.cancel] { return cancel && cancel->isCancelled(); };
+                // A cancel stops the painting inside the slide; what was painted is thrown away.
+                const DrawCancelScope scope(cancelled);
+                SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height,
                                                                        request.quality, job.deck->pictures);
-                // Let go of the deck before the caller learns the slide is done, so
-                // that the caller, not this thread, is the deck's last holder.
-                job.deck.reset();
-                job.promise.set_value(std::move(file));
+                if (cancelled()) {
+                    job.answer(std::make_exception_ptr(SlideImageCancelled()));
+                    continue;
+                }
+                job.answer(std::move(file));
             } catch (...) {
-                job.deck.reset();
-                job.promise.set_exception(std::current_exception());
+                job.answer(std::current_exception());
             }
         }
     }
@@ -140,17 +189,32 @@ int SlideImagePool::threads() const
     return int(m_state->threads.size());
 }
 
-std::future<SlideImageFile> SlideImagePool::draw(SlideImageDeckRef deck, const QString& slideId,
-                                                 const SlideImageRequest& request)
+void SlideImagePool::queue(Job job)
 {
-    PoolSlideJob job{std::move(deck), slideId, request, {}};
-    std::future<SlideImageFile> file = job.promise.get_future();
     {
         std::lock_guard lock(m_state->mutex);
         m_state->queue.push_back(std::move(job));
     }
     m_state->wake.notify_one();
+}
+
+std::future<SlideImageFile> SlideImagePool::draw(SlideImageDeckRef deck, const QString& slideId,
+                                                 const SlideImageRequest& request, std::function<void()> settled,
+                                                 std::shared_ptr<const formats::CancelToken> cancel)
+{
+    std::promise<SlideImageFile> promise;
+    std::future<SlideImageFile> file = promise.get_future();
+    queue(Job{std::move(deck), slideId, request, std::move(cancel), std::move(settled), std::move(promise)});
     return file;
+}
+
+std::future<DrawListRef> SlideImagePool::drawList(SlideImageDeckRef deck, const QString& slideId,
+                                                  std::shared_ptr<const formats::CancelToken> cancel)
+{
+    std::promise<DrawListRef> promise;
+    std::future<DrawListRef> list = promise.get_future();
+    queue(Job{std::move(deck), slideId, {}, std::move(cancel), {}, std::move(promise)});
+    return list;
 }
 
 } // namespace pellavo::render

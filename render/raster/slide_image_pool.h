@@ -4,22 +4,32 @@
 // layouter and slide renderer of its own (shaped text holds the font engines of the
 // thread that shaped it, and layouters are single-threaded), paints it and encodes
 // the file. Each thread keeps its renderer for the last two decks it drew, so the
-// slides of one deck share their masters' and layouts' drawing. The bytes are those
+// slides of one deck share their masters' and layouts' drawing; idle, it lets go
+// of the drawing of decks nobody holds any more. The bytes are those
 // SlideImageExport::renderFile gives for the same list, whichever thread drew it.
 //
-// While a pool has work the font registry must not change (threads only read it),
-// and a deck's picture resolver is called from every thread at once.
+// A thread holds the font registry's read gate while it draws a slide, so the
+// interface thread's changes to the registry wait for the slide in hand; a
+// deck's picture resolver is called from every thread at once.
 #pragma once
 
 #include "model/document/presentation.h"
+#include "model/geometry/box.h"
 #include "render/backends/draw_list_painter.h"
 #include "render/build/slide_fields.h"
 #include "render/raster/slide_raster.h"
 
 #include <QString>
 
+#include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace pellavo::formats {
+class CancelToken;
+}
 
 namespace pellavo::render {
 
@@ -33,10 +43,19 @@ struct SlideImageDeck {
 };
 using SlideImageDeckRef = std::shared_ptr<const SlideImageDeck>;
 
+// What the future of a slide cancelled before it was drawn holds.
+class SlideImageCancelled : public std::runtime_error {
+public:
+    SlideImageCancelled() : std::runtime_error("slide não desenhado: exportação cancelada") {}
+};
+
 struct SlideImageRequest {
     SlideImageFormat format = SlideImageFormat::png;
     int width = 1920; // pixels; the height follows the slide's aspect
     int quality = 90; // JPEG only
+    // The pixel size of a slide of that page box when given (width and height
+    // then come from here alone); `width` and heightFor otherwise.
+    std::function<std::pair<int, int>(const model::Box& pageBox)> sizeOf = {};
 };
 
 class SlideImagePool {
@@ -60,11 +79,22 @@ public:
 
     // Queues one slide; slides start in the order they were asked for. Failures
     // (an id naming no slide, a raster error) arrive through the future.
+    // `settled`, when given, is called on the drawing thread once the future is
+    // ready. A slide whose `cancel` is set by the time a thread takes it is not
+    // drawn: its future fails with SlideImageCancelled.
     [[nodiscard]] std::future<SlideImageFile> draw(SlideImageDeckRef deck, const QString& slideId,
-                                                   const SlideImageRequest& request);
+                                                   const SlideImageRequest& request,
+                                                   std::function<void()> settled = {},
+                                                   std::shared_ptr<const formats::CancelToken> cancel = {});
+    // The slide's draw list alone, built on a thread as draw builds it.
+    [[nodiscard]] std::future<std::shared_ptr<const DrawList>> drawList(SlideImageDeckRef deck, const QString& slideId,
+                                                    std::shared_ptr<const formats::CancelToken> cancel = {});
 
 private:
+    struct Job;
     struct State;
+    void queue(Job job);
+
     std::unique_ptr<State> m_state;
 };
 

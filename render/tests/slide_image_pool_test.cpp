@@ -2,6 +2,7 @@
 
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
+#include "formats/codec/document_codec.h"
 #include "formats/tests/corpus_files.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/slide.h"
@@ -141,6 +142,61 @@ TEST(SlideImagePool, AFailedSlideFailsItsOwnFileOnly)
     EXPECT_THROW((void)tooLarge.get(), render::ImageOverPixelLimit);
     const QImage image = QImage::fromData(good.get().bytes);
     EXPECT_EQ(image.size(), QSize(96, 54));
+}
+
+TEST(SlideImagePool, ListsFilesOfTheirOwnSizeAndCancelledSlidesAreNotDrawn)
+{
+    model::ReferenceDeck photos(QStringLiteral("pp"));
+    std::atomic<int> pictureCalls{0};
+    const auto deck = poolDeck(model::photoDeck(photos, 6, 400, 300, 3, 9), [&](const QString& id, double w, double h) {
+        ++pictureCalls;
+        return poolTestPicture(id, w, h);
+    });
+    std::vector<QString> ids;
+    for (const auto& slide : deck->presentation.slides())
+        ids.push_back(slide->id());
+    render::SlideImagePool pool(gui_app::loadedRegistry(), 3);
+
+    // A list drawn on the pool paints as the list a renderer of this thread draws.
+    render::SlideTextLayouter layouter(gui_app::loadedRegistry());
+    render::SlideRenderer renderer({}, layouter);
+    const auto painted = [&](const render::DrawList& list) {
+        return render::SlideImageExport::renderFileHere(list, SlideImageFormat::png, 320, 180, 90, deck->pictures).bytes;
+    };
+    for (const QString& id : ids) {
+        const render::DrawListRef here = renderer.renderSlide(deck->presentation, id);
+        const render::DrawListRef pooled = pool.drawList(deck, id).get();
+        EXPECT_EQ(pooled->box, here->box);
+        EXPECT_EQ(pooled->ops.size(), here->ops.size()) << id.toStdString();
+        EXPECT_TRUE(painted(*pooled) == painted(*here)) << id.toStdString();
+    }
+
+    // A size of the caller's, and every file tells it is done.
+    std::atomic<int> settled{0};
+    render::SlideImageRequest request{SlideImageFormat::png, 640, 90};
+    request.sizeOf = [](const model::Box&) { return std::pair<int, int>(100, 40); };
+    const QImage sized = QImage::fromData(pool.draw(deck, ids.front(), request, [&] { ++settled; }).get().bytes);
+    EXPECT_EQ(sized.size(), QSize(100, 40));
+
+    // Slides asked under a cancelled token fail without being drawn; those of
+    // another token are drawn as usual.
+    int callsBefore = pictureCalls;
+    (void)pool.draw(deck, ids.front(), request, [&] { ++settled; }).get();
+    const int callsOfOne = pictureCalls - callsBefore;
+    ASSERT_GT(callsOfOne, 0);
+    auto cancel = std::make_shared<formats::CancelToken>();
+    cancel->cancel();
+    callsBefore = pictureCalls;
+    std::vector<std::future<render::SlideImageFile>> dropped;
+    for (const QString& id : ids)
+        dropped.push_back(pool.draw(deck, id, request, [&] { ++settled; }, cancel));
+    auto drawn = pool.draw(deck, ids.front(), request, [&] { ++settled; }, std::make_shared<formats::CancelToken>());
+    for (auto& file : dropped)
+        EXPECT_THROW((void)file.get(), render::SlideImageCancelled);
+    EXPECT_THROW((void)pool.drawList(deck, ids.front(), cancel).get(), render::SlideImageCancelled);
+    EXPECT_FALSE(QImage::fromData(drawn.get().bytes).isNull());
+    EXPECT_EQ(pictureCalls - callsBefore, callsOfOne) << "only the slide not cancelled asked for its pictures";
+    EXPECT_EQ(settled, int(ids.size()) + 3);
 }
 
 TEST(SlideImagePool, HeightFollowsTheSlideAspect)

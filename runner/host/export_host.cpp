@@ -1,6 +1,7 @@
 #include "runner/host/export_host.h"
 
 #include "desktop/shared/desktop_adapters.h"
+#include "model/base/queued_call.h"
 
 #include <QBuffer>
 #include <QDBusConnection>
@@ -95,8 +96,32 @@ QPageLayout printLayoutFor(double widthPt, double heightPt)
 }
 
 ExportChannel::ExportChannel(desktop::LinkLauncher* links, FileManager fileManager)
-    : m_links(links), m_fileManager(fileManager ? std::move(fileManager) : FileManager(&showInFileManager))
+    : m_links(links), m_fileManager(fileManager ? std::move(fileManager) : FileManager(&showInFileManager)),
+      m_context(std::make_unique<QObject>())
 {
+}
+
+model::Future<bool> ExportChannel::printOnWorker(QByteArray pdf, std::shared_ptr<QPrinter> printer, bool fit)
+{
+    model::Promise<bool> done;
+    const model::QueuedTarget target(m_context.get());
+    m_printing.start(QStringLiteral("pellavo.print"), [pdf = std::move(pdf), printer = std::move(printer), fit, target,
+                                                       done]() mutable {
+        bool ok = false;
+        {
+            QBuffer buffer(&pdf);
+            buffer.open(QIODevice::ReadOnly);
+            QPdfDocument document;
+            document.load(&buffer);
+            ok = document.status() == QPdfDocument::Status::Ready && printPdfPages(document, *printer, fit);
+        }
+        // The printer goes where it was made.
+        (void)target.post([done, ok, printer = std::move(printer)]() mutable {
+            printer.reset();
+            done.complete(ok);
+        });
+    });
+    return done.future();
 }
 
 ExportChannel::~ExportChannel()
@@ -164,22 +189,26 @@ model::Future<QByteArray> ExportChannel::printPdf(const QVariantMap& args)
 
     const QVariant toFile = args.value(QStringLiteral("toFile"));
     if (toFile.typeId() == QMetaType::QString) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setResolution(kFileDpi);
-        printer.setOutputFileName(toFile.toString());
-        printer.setFullPage(true);
-        printer.setPageLayout(layout);
-        printer.setDocName(jobName);
-        QElapsedTimer timer;
-        timer.start();
-        const bool ok = printPdfPages(pdf->document, printer, false);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        const QFileInfo written(toFile.toString());
-        const qlonglong size = written.isFile() ? written.size() : -1;
-        return model::Future<QByteArray>::ready(codec::encodeSuccess(
-            QVariantMap{{QStringLiteral("ok"), ok}, {QStringLiteral("ms"), ms}, {QStringLiteral("bytes"), size},
-                        {QStringLiteral("pages"), qlonglong(pdf->document.pageCount())}}));
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setResolution(kFileDpi);
+        printer->setOutputFileName(toFile.toString());
+        printer->setFullPage(true);
+        printer->setPageLayout(layout);
+        printer->setDocName(jobName);
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        const QString path = toFile.toString();
+        const qlonglong pages = pdf->document.pageCount();
+        return printOnWorker(bytes.toByteArray(), printer, false).then(m_context.get(), [timer, path, pages](bool ok) {
+            const double ms = double(timer->nsecsElapsed()) / 1e6;
+            const QFileInfo written(path);
+            const qlonglong size = written.isFile() ? written.size() : -1;
+            return codec::encodeSuccess(QVariantMap{{QStringLiteral("ok"), ok},
+                                                    {QStringLiteral("ms"), ms},
+                                                    {QStringLiteral("bytes"), size},
+                                                    {QStringLiteral("pages"), pages}});
+        });
     }
 
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -192,13 +221,19 @@ model::Future<QByteArray> ExportChannel::printPdf(const QVariantMap& args)
         auto* dialog = new QPrintDialog(printer.get(), m_window);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::WindowModal);
-        QObject::connect(dialog, &QDialog::finished, dialog, [this, printer, pdf](int result) {
-            const bool ok = result == QDialog::Accepted && printPdfPages(pdf->document, *printer, true);
-            if (m_pending) {
-                model::Promise<QByteArray> pending = *m_pending;
-                m_pending.reset();
-                pending.complete(printed(ok));
+        QObject::connect(dialog, &QDialog::finished, dialog, [this, printer, bytes](int result) {
+            const auto answer = [this](bool ok) {
+                if (m_pending) {
+                    model::Promise<QByteArray> pending = *m_pending;
+                    m_pending.reset();
+                    pending.complete(printed(ok));
+                }
+            };
+            if (result != QDialog::Accepted) {
+                answer(false);
+                return;
             }
+            (void)printOnWorker(bytes.toByteArray(), printer, true).then(m_context.get(), answer);
         });
         dialog->open();
         return answer;
@@ -206,8 +241,9 @@ model::Future<QByteArray> ExportChannel::printPdf(const QVariantMap& args)
     // No window, or a dialog already open: this one waits for its own.
     QPrintDialog dialog(printer.get(), m_window);
     dialog.setWindowModality(Qt::ApplicationModal);
-    const bool ok = dialog.exec() == QDialog::Accepted && printPdfPages(pdf->document, *printer, true);
-    return model::Future<QByteArray>::ready(printed(ok));
+    if (dialog.exec() != QDialog::Accepted)
+        return model::Future<QByteArray>::ready(printed(false));
+    return printOnWorker(bytes.toByteArray(), printer, true).then(m_context.get(), [](bool ok) { return printed(ok); });
 }
 
 } // namespace pellavo::runner

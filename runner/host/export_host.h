@@ -4,9 +4,12 @@
 // prints show the print dialog window-modal on the main window, one at a time (a
 // second one while it is open runs application-modal), the pages fitted to the paper
 // and turned to its orientation; prints into a file use a PDF printer without any
-// dialog, the pages at their own size, and are timed.
+// dialog, the pages at their own size, and are timed. The pages are drawn onto
+// the printer on a worker of the channel's own ("pellavo.print"), which reads
+// the PDF anew, so the window answers while a long document prints.
 #pragma once
 
+#include "model/base/worker_threads.h"
 #include "ox_kit/channel/method_channel.h"
 
 #include <QByteArray>
@@ -17,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPdfDocument;
@@ -59,12 +63,16 @@ public:
 
 private:
     model::Future<QByteArray> printPdf(const QVariantMap& args);
+    // printPdfPages of the bytes on the print worker; answers on this thread.
+    model::Future<bool> printOnWorker(QByteArray pdf, std::shared_ptr<QPrinter> printer, bool fit);
 
     desktop::LinkLauncher* m_links;
     FileManager m_fileManager;
     QPointer<QWidget> m_window;
     ox::BinaryMessenger* m_attached = nullptr;
     std::optional<model::Promise<QByteArray>> m_pending;
+    std::unique_ptr<QObject> m_context;
+    model::WorkerThreads m_printing; // last: joined first
 };
 
 } // namespace pellavo::runner

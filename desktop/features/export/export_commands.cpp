@@ -6,6 +6,7 @@
 #include "core/export/export_files.h"
 #include "core/export/export_problem.h"
 #include "desktop/features/export/export_dialogs.h"
+#include "desktop/features/export/export_road.h"
 #include "desktop/features/export/image_export_job.h"
 #include "desktop/features/export/pdf_export_job.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -81,10 +82,11 @@ QString metadataAuthor(const core::DocumentSession& session)
     return root ? root->metadata().author : QString();
 }
 
-PictureBytes picturesOf(const std::shared_ptr<core::DocumentSession>& session)
+// The recovery copy written and the pictures still being added in: what an
+// export reads is then all in the session.
+model::Future<void> readyToExport(const std::shared_ptr<core::DocumentSession>& session, QObject* ctx)
 {
-    auto bytes = std::make_shared<core::SessionImageBytes>(session);
-    return [bytes](const QString& id) { return bytes->bytesOf(id); };
+    return session->writeRecovery().then(ctx, [session] { return session->awaitPendingMedia(); });
 }
 
 } // namespace commands_detail
@@ -141,6 +143,13 @@ std::shared_ptr<core::DocumentSession> ExportCommands::session() const
     return m_services.activeSession ? m_services.activeSession() : nullptr;
 }
 
+std::shared_ptr<render::SlideImagePool> ExportCommands::pool()
+{
+    if (!m_pool)
+        m_pool = makeExportPool();
+    return m_pool;
+}
+
 QString ExportCommands::exportBaseName(const std::optional<QString>& path, const QString& title)
 {
     QString name = title;
@@ -173,13 +182,15 @@ std::optional<ExportSource> ExportCommands::sourceOf(const std::shared_ptr<core:
     source.presentation = session->state().current();
     if (m_services.renderer) {
         source.renderer = m_services.renderer();
+        source.fieldValues = core::EditorParts::fieldValues();
     } else {
         QPointer<QWidget> window = context();
         // Read from the renderer's threads too: the locale is taken now.
         const QString locale = window ? window->locale().name() : QStringLiteral("pt_BR");
         source.renderer = core::EditorParts::renderer([locale] { return locale; });
+        source.fieldValues = core::EditorParts::fieldValues([locale] { return locale; });
     }
-    source.pictures = std::make_shared<core::DecodedPictures>(core::SessionImageBytes(session));
+    source.pictures = core::DecodedPictures::ofSession(*session);
     source.current = m_services.currentSlide ? m_services.currentSlide() : std::nullopt;
     if (m_selectionOverride)
         source.selected = *m_selectionOverride;
@@ -346,7 +357,7 @@ model::Future<std::optional<ExportSummary>> ExportCommands::runPdfExport(const P
     Task<ExportSummary> task = [this, active, options, path, ctx](const auto& cancel, const auto& progress) {
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
-        return active->writeRecovery()
+        return readyToExport(active, ctx)
             .then(ctx,
                   [this, active, options, cancel, progress, ctx] {
                       const auto source = sourceOf(active);
@@ -357,7 +368,9 @@ model::Future<std::optional<ExportSummary>> ExportCommands::runPdfExport(const P
                                                             source->selected),
                                                exportTitle(*active),
                                                metadataAuthor(*active),
-                                               picturesOf(active)};
+                                               source->pictures};
+                      request.pool = pool();
+                      request.fieldValues = source->fieldValues;
                       return runPdfJob(ctx, std::move(request), cancel, progress);
                   })
             .then(ctx,
@@ -434,8 +447,8 @@ model::Future<std::optional<ExportSummary>> ExportCommands::runImageExport(const
     QObject* ctx = m_context.get();
     Task<ExportSummary> task = [this, active, options, path, replaceExisting, ctx](const auto& cancel,
                                                                                    const auto& progress) {
-        return active->writeRecovery().then(ctx, [this, active, options, path, replaceExisting, ctx, cancel,
-                                                  progress] {
+        return readyToExport(active, ctx).then(ctx, [this, active, options, path, replaceExisting, ctx, cancel,
+                                                progress] {
             const auto source = sourceOf(active);
             ImageExportRequest request{options,
                                        source->presentation,
@@ -445,6 +458,8 @@ model::Future<std::optional<ExportSummary>> ExportCommands::runImageExport(const
                                        replaceExisting,
                                        source->pictures,
                                        m_files};
+            request.pool = pool();
+            request.fieldValues = source->fieldValues;
             return runImageJob(ctx, std::move(request), cancel, progress);
         });
     };
@@ -489,7 +504,7 @@ model::Future<std::optional<core::PrintResult>> ExportCommands::runPrint(const P
     const auto t = texts();
     QObject* ctx = m_context.get();
     Task<Printable> task = [this, active, options, ctx](const auto& cancel, const auto& progress) {
-        return active->writeRecovery().then(ctx, [this, active, options, ctx, cancel, progress] {
+        return readyToExport(active, ctx).then(ctx, [this, active, options, ctx, cancel, progress] {
             const auto source = sourceOf(active);
             PdfExportRequest request{options,
                                      source->presentation,
@@ -497,7 +512,9 @@ model::Future<std::optional<core::PrintResult>> ExportCommands::runPrint(const P
                                      selectSlides(source->presentation, options, source->current, source->selected),
                                      exportTitle(*active),
                                      QString(),
-                                     picturesOf(active)};
+                                     source->pictures};
+            request.pool = pool();
+            request.fieldValues = source->fieldValues;
             auto paper = std::make_shared<std::pair<double, double>>(595, 842);
             if (!request.slideIds.empty()) {
                 const auto list = request.renderer->renderSlide(request.presentation, request.slideIds.front());

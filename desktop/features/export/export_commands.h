@@ -13,6 +13,7 @@
 #include "desktop/features/export/export_plan.h"
 #include "model/base/future.h"
 #include "model/document/presentation.h"
+#include "render/build/slide_fields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,8 +37,9 @@ class CancelToken;
 }
 
 namespace pellavo::render {
+class SlideImagePool;
 class SlidePainter;
-}
+} // namespace pellavo::render
 
 namespace pellavo::ux {
 class UxToastService;
@@ -57,9 +59,11 @@ struct ExportSource {
     std::shared_ptr<render::SlidePainter> renderer;
     std::optional<QString> current;
     std::set<QString> selected;
-    // The document's pictures for the dialog's preview, read and decoded as the
-    // image export does; none draws placeholders.
+    // The document's pictures, read and decoded on the drawing threads of the
+    // jobs and the preview's picture workers; none draws placeholders.
     std::shared_ptr<core::DecodedPictures> pictures = {};
+    // The field texts of `renderer`, for the jobs' drawing threads.
+    render::FieldValues fieldValues = {};
 };
 
 // The sentence that tells a problem, after "The export did not finish.".
@@ -145,6 +149,8 @@ private:
     [[nodiscard]] QWidget* context() const;
     [[nodiscard]] std::shared_ptr<const AppLocalizations> texts() const;
     [[nodiscard]] std::shared_ptr<core::DocumentSession> session() const;
+    // The window's drawing threads, made for the first export.
+    [[nodiscard]] std::shared_ptr<render::SlideImagePool> pool();
     void reportDone(const ExportSummary& summary, const std::optional<QString>& headline);
     void toast(const QString& message, bool error = false, std::function<void()> action = {},
                const QString& actionLabel = {});
@@ -158,6 +164,7 @@ private:
     std::optional<QByteArray> m_lastReport;
     bool m_busy = false;
     std::shared_ptr<const core::ExportFiles> m_files;
+    std::shared_ptr<render::SlideImagePool> m_pool;
     std::unique_ptr<QObject> m_context;
 };
 

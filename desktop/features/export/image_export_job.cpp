@@ -1,31 +1,32 @@
 #include "desktop/features/export/image_export_job.h"
 
 #include "core/export/decoded_pictures.h"
+#include "desktop/features/export/export_road.h"
+#include "model/base/queued_call.h"
 #include "core/export/export_files.h"
 #include "core/export/export_problem.h"
 #include "formats/codec/document_codec.h"
+#include "render/raster/slide_image_pool.h"
 #include "render/raster/slide_raster.h"
-#include "render/slide/slide_renderer.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <future>
+#include <stdexcept>
 
 namespace pellavo::desktop {
 
 namespace image_job {
 
-// How often a slide's encoding worker is looked at; the interface thread never
-// waits on it.
-constexpr int kEncodePollMs = 4;
-
 struct ImageRun {
     QPointer<QObject> context;
     ImageExportRequest request;
-    std::shared_ptr<const formats::CancelToken> cancel;
+    std::shared_ptr<const formats::CancelToken> cancel; // the run's own
+    std::shared_ptr<const formats::CancelToken> user;
     ExportProgressSink progress;
     model::Promise<ExportSummary> out;
     QElapsedTimer clock;
@@ -33,11 +34,30 @@ struct ImageRun {
     std::shared_ptr<const core::ExportFiles> files;
     core::ExportStagedList staged;
     std::shared_ptr<core::DecodedPictures> decoded;
-    std::future<render::SlideImageFile> encoding;
+    std::shared_ptr<render::SlideImagePool> pool;
+    render::SlideImageDeckRef deck;
+    render::SlideImageRequest drawing;
+    // The slides asked of the pool and not handed on yet, in slide order.
+    std::deque<std::future<render::SlideImageFile>> drawn;
+    size_t asked = 0;
+    size_t taken = 0;  // files taken from the pool, in slide order
+    size_t handed = 0; // files staged (or written)
+    int staging = 0;   // files being staged now
+    // The staged parts by slide, for the commit, which moves them in that order.
+    std::vector<std::shared_ptr<core::ExportStaged>> stagedAt;
+    bool ended = false;
+    std::unique_ptr<CancelWatch> watch;
     int64_t bytes = 0;
+    // The run holds itself from its start to its answer: the pool's threads hold
+    // it only weakly, so that it always goes on the context's thread.
+    std::shared_ptr<ImageRun> self;
+    QMetaObject::Connection contextGone;
 
     [[nodiscard]] int count() const { return int(request.slideIds.size()); }
-    [[nodiscard]] bool cancelled() const { return cancel && cancel->isCancelled(); }
+    [[nodiscard]] bool cancelled() const { return cancel->isCancelled() || (user && user->isCancelled()); }
+    // Slides drawing or drawn ahead of the one staged: enough to keep every
+    // thread busy while a file is staged.
+    [[nodiscard]] size_t window() const { return size_t(2 * std::max(pool->threads(), 1)); }
     void report(core::ExportStage stage, int done, int total) const
     {
         if (progress)
@@ -47,13 +67,24 @@ struct ImageRun {
 
 using ImageRunRef = std::shared_ptr<ImageRun>;
 
-// Every end goes through here: the staged parts are deleted and the pictures let
-// go before the answer.
+// Every end goes through here, once: the staged parts are deleted and the
+// pictures let go before the answer.
 void finish(const ImageRunRef& run, std::exception_ptr failure)
 {
+    if (run->ended)
+        return;
+    run->ended = true;
+    run->watch.reset();
+    // Slides still queued for this run are dropped by the pool.
+    if (failure)
+        std::const_pointer_cast<formats::CancelToken>(run->cancel)->cancel();
+    run->drawn.clear();
     const auto settle = [run, failure] {
+        QObject::disconnect(run->contextGone);
+        run->self.reset();
         if (run->decoded)
             run->decoded->dispose();
+        run->deck.reset();
         if (failure) {
             run->out.fail(failure);
             return;
@@ -78,12 +109,14 @@ void fail(const ImageRunRef& run, core::ExportProblem problem)
     finish(run, std::make_exception_ptr(core::ExportException(problem)));
 }
 
-void slide(const ImageRunRef& run);
+void pump(const ImageRunRef& run);
 
 void commit(const ImageRunRef& run)
 {
     run->report(core::ExportStage::saving, 0, 1);
-    run->files->commit(run->staged).whenDone(run->context.data(), [run](const model::Future<void>& done) {
+    run->files->commit(core::ExportStagedList(run->stagedAt.begin(), run->stagedAt.end())).whenDone(run->context.data(), [run](const model::Future<void>& done) {
+        if (run->ended)
+            return;
         if (const auto error = done.error()) {
             finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
             return;
@@ -94,78 +127,94 @@ void commit(const ImageRunRef& run)
     });
 }
 
-void stage(const ImageRunRef& run, const QByteArray& file)
+// Asks the pool for slides until the window is full; each tells the run, on
+// the context's thread, when it is drawn.
+void ask(const ImageRunRef& run)
 {
-    const size_t i = run->staged.size();
-    run->files->stage(run->targets[qsizetype(i)], file, *run->cancel)
-        .whenDone(run->context.data(), [run, size = file.size()](const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
-            if (const auto error = done.error()) {
-                finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
-                return;
-            }
-            run->staged.push_back(*done.value());
-            run->bytes += size;
-            run->report(core::ExportStage::preparing, int(run->staged.size()), run->count());
-            if (int(run->staged.size()) == run->count())
-                commit(run);
-            else
-                QTimer::singleShot(0, run->context.data(), [run] { slide(run); });
-        });
+    const std::weak_ptr<ImageRun> weak = run;
+    const model::QueuedTarget target(run->context.data());
+    while (run->asked < run->request.slideIds.size() && run->drawn.size() < run->window()) {
+        const QString& id = run->request.slideIds[run->asked++];
+        run->drawn.push_back(run->pool->draw(
+            run->deck, id, run->drawing,
+            [weak, target] {
+                (void)target.post([weak] {
+                    if (const ImageRunRef held = weak.lock())
+                        pump(held);
+                });
+            },
+            run->cancel));
+    }
 }
 
-void awaitEncoding(const ImageRunRef& run)
+void handed(const ImageRunRef& run, qsizetype size)
 {
-    if (run->encoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        QTimer::singleShot(kEncodePollMs, run->context.data(), [run] { awaitEncoding(run); });
+    ++run->handed;
+    run->bytes += size;
+    run->report(core::ExportStage::preparing, int(run->handed), run->count());
+    if (int(run->handed) == run->count()) {
+        if (run->request.write)
+            finish(run, nullptr);
+        else
+            commit(run);
         return;
     }
-    QByteArray file;
-    try {
-        file = run->encoding.get().bytes;
-    } catch (...) {
-        finish(run, std::current_exception());
-        return;
-    }
-    if (run->cancelled()) {
-        fail(run, core::ExportProblem::cancelled);
-        return;
-    }
-    stage(run, file);
+    pump(run);
 }
 
-void slide(const ImageRunRef& run)
+// Files staged at once: each part is synced to disk on a worker of its own,
+// which takes about as long as drawing a small slide.
+constexpr int kStagings = 4;
+
+// Hands on the drawn files in slide order, a few stagings at a time.
+void pump(const ImageRunRef& run)
 {
-    if (run->cancelled()) {
-        fail(run, core::ExportProblem::cancelled);
-        return;
-    }
-    try {
-        const size_t i = run->staged.size();
-        const render::DrawListRef list =
-            run->request.renderer->renderSlide(run->request.presentation, run->request.slideIds[i]);
-        const auto size = pixelSize(list->box, requestedWidth(run->request.options));
-        run->decoded->prepare(*list).whenDone(run->context.data(), [run, list, size](const model::Future<void>&) {
-            if (run->cancelled()) {
-                fail(run, core::ExportProblem::cancelled);
-                return;
-            }
+    while (!run->ended && run->staging < kStagings) {
+        if (run->cancelled()) {
+            fail(run, core::ExportProblem::cancelled);
+            return;
+        }
+        if (run->drawn.empty() || run->drawn.front().wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        QByteArray file;
+        try {
+            file = run->drawn.front().get().bytes;
+        } catch (...) {
+            finish(run, std::current_exception());
+            return;
+        }
+        run->drawn.pop_front();
+        ask(run);
+        const size_t index = run->taken++;
+        const QString& target = run->targets[qsizetype(index)];
+        if (run->request.write) {
             try {
-                // Held by the drawing worker too: it may outlive the run.
-                std::shared_ptr<core::DecodedPictures> decoded = run->decoded;
-                const auto format = run->request.options.format == SlideImageFormat::jpeg
-                                        ? render::SlideImageFormat::jpeg
-                                        : render::SlideImageFormat::png;
-                run->encoding = render::SlideImageExport::renderFile(
-                    *list, format, size.first, size.second, run->request.options.jpegQuality,
-                    [decoded](const QString& id, double w, double h) { return decoded->picture(id, w, h); });
+                run->request.write(target, file);
             } catch (...) {
                 finish(run, std::current_exception());
                 return;
             }
-            awaitEncoding(run);
-        });
-    } catch (...) {
-        finish(run, std::current_exception());
+            handed(run, file.size());
+            return;
+        }
+        ++run->staging;
+        run->files->stage(target, file, *run->cancel)
+            .whenDone(run->context.data(), [run, index, size = file.size()](
+                                               const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
+                --run->staging;
+                if (const auto error = done.error()) {
+                    finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
+                    return;
+                }
+                run->staged.push_back(*done.value());
+                run->stagedAt[index] = *done.value();
+                if (run->ended) {
+                    // Ended while it was staged: the part goes too.
+                    (void)run->files->discard(run->staged);
+                    return;
+                }
+                handed(run, size);
+            });
     }
 }
 
@@ -180,25 +229,58 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
     run->clock.start();
     run->context = context;
     run->request = std::move(request);
-    run->cancel = cancel ? std::move(cancel) : std::make_shared<const formats::CancelToken>();
+    // The run cancels its own token to drop its queued slides when it fails.
+    run->cancel = std::make_shared<formats::CancelToken>();
+    run->user = cancel;
     run->progress = std::move(progress);
     model::Future<ExportSummary> answer = run->out.future();
-    if (run->request.slideIds.empty() || !run->request.renderer) {
+    if (run->request.slideIds.empty()) {
         fail(run, core::ExportProblem::nothingToExport);
         return answer;
     }
     const SlideImageFormat format = run->request.options.format;
-    if (!run->request.replaceExisting && !existingTargets(run->request.path, run->count(), format).isEmpty()) {
-        fail(run, core::ExportProblem::wouldReplace);
+    if (run->request.targets) {
+        run->targets = *run->request.targets;
+        if (run->targets.size() != run->count())
+            throw std::invalid_argument("um nome por slide");
+    } else {
+        if (!run->request.replaceExisting && !existingTargets(run->request.path, run->count(), format).isEmpty()) {
+            fail(run, core::ExportProblem::wouldReplace);
+            return answer;
+        }
+        run->targets = imageTargets(run->request.path, run->count(), format);
+        run->files = run->request.files ? run->request.files : std::make_shared<const core::ExportFiles>();
+        run->stagedAt.resize(size_t(run->count()));
+    }
+    run->decoded = run->request.pictures;
+    run->pool = run->request.pool ? run->request.pool : makeExportPool();
+    run->deck = exportDeckOf(run->request.presentation, run->decoded, run->request.fieldValues);
+    const int width = run->request.exactWidth.value_or(requestedWidth(run->request.options));
+    run->drawing.format =
+        format == SlideImageFormat::jpeg ? render::SlideImageFormat::jpeg : render::SlideImageFormat::png;
+    run->drawing.width = width;
+    run->drawing.quality = run->request.options.jpegQuality;
+    if (!run->request.exactWidth)
+        run->drawing.sizeOf = [width](const model::Box& box) { return pixelSize(box, width); };
+    // The user's cancel reaches the run's own token, and the run, at once.
+    const std::weak_ptr<ImageRun> weak = run;
+    if (cancel)
+        run->watch = std::make_unique<CancelWatch>(context, cancel, [weak] {
+            if (const ImageRunRef held = weak.lock())
+                fail(held, core::ExportProblem::cancelled);
+        });
+    if (cancel && cancel->isCancelled()) {
+        fail(run, core::ExportProblem::cancelled);
         return answer;
     }
-    run->targets = imageTargets(run->request.path, run->count(), format);
-    run->files = run->request.files ? run->request.files : std::make_shared<const core::ExportFiles>();
-    run->decoded = run->request.pictures;
-    if (!run->decoded)
-        run->decoded = std::make_shared<core::DecodedPictures>(core::DecodedPictures::BytesOf(
-            [](const QString&) { return model::Future<std::optional<QByteArray>>::ready(std::nullopt); }));
-    slide(run);
+    run->self = run;
+    run->contextGone = QObject::connect(context, &QObject::destroyed, [weak] {
+        if (const ImageRunRef held = weak.lock()) {
+            held->context = nullptr;
+            fail(held, core::ExportProblem::internal);
+        }
+    });
+    ask(run);
     return answer;
 }
 

@@ -1,25 +1,32 @@
 #include "desktop/features/export/pdf_export_job.h"
 
+#include "core/export/decoded_pictures.h"
 #include "core/export/export_problem.h"
 #include "core/export/pdf_export_run.h"
+#include "desktop/features/export/export_road.h"
 #include "formats/codec/document_codec.h"
+#include "model/base/queued_call.h"
+#include "model/base/worker_threads.h"
 #include "model/geometry/path_data.h"
+#include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_path.h"
 #include "render/fonts/font_registry.h"
 #include "render/pdf/pdf_prepass.h"
+#include "render/raster/slide_image_pool.h"
 #include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
+#include <QEventLoop>
 
+#include <chrono>
+#include <future>
 #include <map>
+#include <shared_mutex>
 
 namespace pellavo::desktop {
 
 namespace pdf_job {
-
-constexpr int kSlidesPerSlice = 8;
 
 render::PdfImageQuality qualityOf(core::PdfImageQuality quality)
 {
@@ -32,172 +39,144 @@ render::PdfImageQuality qualityOf(core::PdfImageQuality quality)
     return render::PdfImageQuality::dpi150;
 }
 
-// One export from its first slide to its bytes; every step runs on the
-// context's thread and holds the run alive until the next.
-struct PdfRun {
-    QPointer<QObject> context;
+// What the job thread works from; values only, but for the pictures, which
+// are read on any thread.
+struct PdfWork {
     PdfExportRequest request;
-    std::shared_ptr<const formats::CancelToken> cancel;
+    // Set by the user's cancel (through the run's watch) or by the run's end.
+    std::shared_ptr<formats::CancelToken> stop;
+    std::shared_ptr<const formats::CancelToken> user;
+    model::QueuedTarget target;
     ExportProgressSink progress;
-    model::Promise<PdfExportResult> out;
-    QElapsedTimer clock;
-    std::vector<render::DrawListRef> lists;
-    std::vector<ExportPagePlan> plans;
-    std::map<QString, std::optional<QByteArray>> bytes;
-    std::vector<render::PdfExportSlide> slides;
-    std::unique_ptr<render::PdfPrepass> prepass;
-    int clippedNotes = 0;
 
-    [[nodiscard]] int count() const { return int(request.slideIds.size()); }
+    [[nodiscard]] bool stopped() const { return stop->isCancelled() || (user && user->isCancelled()); }
     void report(core::ExportStage stage, int done, int total) const
     {
-        if (progress)
-            progress(core::ExportProgress{stage, done, total});
+        if (!progress)
+            return;
+        (void)target.post([progress = progress, p = core::ExportProgress{stage, done, total}] { progress(p); });
     }
-    // True, and the run failed, once the user has cancelled.
-    bool stopped()
+};
+
+// The context's side of one export.
+struct PdfRun {
+    model::Promise<PdfExportResult> out;
+    bool settled = false;
+    std::unique_ptr<CancelWatch> watch;
+    std::shared_ptr<formats::CancelToken> stop;
+    model::WorkerThreads thread;
+
+    void settle(std::exception_ptr failure, PdfExportResult* result)
     {
-        if (!cancel || !cancel->isCancelled())
-            return false;
-        out.fail(core::ExportException(core::ExportProblem::cancelled));
-        return true;
+        if (settled)
+            return;
+        settled = true;
+        watch.reset();
+        if (failure) {
+            stop->cancel();
+            out.fail(failure);
+        } else {
+            out.complete(std::move(*result));
+        }
     }
 };
 
 using PdfRunRef = std::shared_ptr<PdfRun>;
 
-void nextTurn(const PdfRunRef& run, void (*step)(const PdfRunRef&))
+// Waits for a slide drawn on the pool, looking at the cancel meanwhile.
+render::DrawListRef awaitList(const PdfWork& work, std::future<render::DrawListRef>& list)
 {
-    if (!run->context) {
-        run->out.fail(core::ExportException(core::ExportProblem::internal));
-        return;
+    while (list.wait_for(std::chrono::milliseconds(kCancelWatchMs)) != std::future_status::ready)
+        if (work.stopped())
+            throw core::ExportException(core::ExportProblem::cancelled);
+    if (work.stopped())
+        throw core::ExportException(core::ExportProblem::cancelled);
+    return list.get();
+}
+
+// The whole export on the job thread: answers the bytes and the summary, or
+// throws what failed.
+PdfExportResult exportOnThisThread(const PdfWork& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const PdfExportRequest& request = work.request;
+    const PdfExportOptions& options = request.options;
+    const render::FontRegistry& fonts = request.fonts ? *request.fonts : render::FontRegistry::shared();
+    const int count = int(request.slideIds.size());
+    std::vector<render::PdfExportSlide> slides;
+    std::vector<render::PdfExportPage> pages;
+    int clippedNotes = 0;
+    {
+        const std::shared_ptr<render::SlideImagePool> pool = request.pool ? request.pool : makeExportPool();
+        const render::SlideImageDeckRef deck =
+            exportDeckOf(request.presentation, request.pictures, request.fieldValues);
+        std::vector<std::future<render::DrawListRef>> drawing;
+        drawing.reserve(size_t(count));
+        for (const QString& id : request.slideIds)
+            drawing.push_back(pool->drawList(deck, id, work.stop));
+        for (int i = 0; i < count; ++i) {
+            const QString& id = request.slideIds[size_t(i)];
+            slides.push_back(render::PdfExportSlide{awaitList(work, drawing[size_t(i)]),
+                                                    core::exportSlideTitle(request.presentation, id), id});
+            work.report(core::ExportStage::preparing, i + 1, count);
+        }
     }
-    QTimer::singleShot(0, run->context.data(), [run, step] { step(run); });
-}
-
-// Catches what a step throws as the run's failure.
-template <class F>
-void guarded(const PdfRunRef& run, F body)
-{
-    try {
-        body();
-    } catch (...) {
-        run->out.fail(std::current_exception());
-    }
-}
-
-void write(const PdfRunRef& run);
-void fetchPictures(const PdfRunRef& run);
-
-void draw(const PdfRunRef& run)
-{
-    guarded(run, [&] {
-        for (int k = 0; k < kSlidesPerSlice && int(run->lists.size()) < run->count(); ++k) {
-            if (run->stopped())
-                return;
-            const QString& id = run->request.slideIds[run->lists.size()];
-            run->lists.push_back(run->request.renderer->renderSlide(run->request.presentation, id));
-        }
-        if (int(run->lists.size()) < run->count()) {
-            nextTurn(run, draw);
-            return;
-        }
-        run->plans = pagePlan(run->count(), run->request.options, run->lists.front()->box);
-        nextTurn(run, fetchPictures);
-    });
-}
-
-// One slide a turn: the bytes of its pictures that no earlier slide read, then
-// the slide joins the job.
-void fetchPictures(const PdfRunRef& run)
-{
-    guarded(run, [&] {
-        if (run->stopped())
-            return;
-        const size_t j = run->slides.size();
-        if (j == run->lists.size()) {
-            write(run);
-            return;
-        }
-        const auto& ids = *run->lists[j]->assetIds();
-        for (const QString& id : ids) {
-            if (run->bytes.count(id))
-                continue;
-            run->bytes[id] = std::nullopt;
-            if (!run->request.pictures)
-                continue;
-            // One read at a time: the step comes back here when it is done.
-            run->request.pictures(id).whenDone(
-                run->context.data(), [run, id](const model::Future<std::optional<QByteArray>>& read) {
-                    run->bytes[id] = read.isFailed() ? std::nullopt : read.value().value_or(std::nullopt);
-                    fetchPictures(run);
-                });
-            return;
-        }
-        const QString& slideId = run->request.slideIds[j];
-        run->slides.push_back(render::PdfExportSlide{run->lists[j],
-                                                     core::exportSlideTitle(run->request.presentation, slideId),
-                                                     slideId});
-        run->report(core::ExportStage::preparing, int(j) + 1, run->count());
-        nextTurn(run, fetchPictures);
-    });
-}
-
-void write(const PdfRunRef& run)
-{
-    const PdfExportOptions& options = run->request.options;
+    const std::vector<ExportPagePlan> plans = pagePlan(count, options, slides.front().drawList->box);
     std::vector<QString> titles;
-    for (const auto& slide : run->slides)
+    for (const auto& slide : slides)
         titles.push_back(slide.title);
-    PdfPages built = pdfPagesOf(run->plans, options, *run->request.renderer, run->request.presentation,
-                                run->request.slideIds, titles);
-    run->clippedNotes = built.clippedNotes;
-    std::vector<render::PdfExportPage> pages = std::move(built.pages);
-    if (run->stopped())
-        return;
-    const render::FontRegistry& fonts = run->request.fonts ? *run->request.fonts : render::FontRegistry::shared();
-    std::weak_ptr<PdfRun> weak = run;
-    run->prepass = std::make_unique<render::PdfPrepass>(
+    {
+        // The notes of notes pages, laid out here as the pool lays out slides.
+        const std::shared_lock gate(fonts.gate());
+        render::SlideTextLayouter layouter(fonts);
+        render::SlideRenderer renderer(request.fieldValues, layouter);
+        PdfPages built = pdfPagesOf(plans, options, renderer, request.presentation, request.slideIds, titles);
+        clippedNotes = built.clippedNotes;
+        pages = std::move(built.pages);
+    }
+    if (work.stopped())
+        throw core::ExportException(core::ExportProblem::cancelled);
+    // A cancel stops the prepass inside a page's drawing too (shadows, heavy
+    // paths); the run then fails as cancelled.
+    const render::DrawCancelScope scope([&work] { return work.stopped(); });
+    render::PdfPrepass prepass(
         options.grayscale,
-        [weak](const QString& id) -> std::optional<QByteArray> {
-            const PdfRunRef held = weak.lock();
-            if (!held)
-                return std::nullopt;
-            const auto at = held->bytes.find(id);
-            return at == held->bytes.end() ? std::nullopt : at->second;
+        [pictures = request.pictures](const QString& id) -> std::optional<QByteArray> {
+            return pictures ? pictures->bytes(id) : std::nullopt;
         },
         qualityOf(options.quality), fonts);
     const int pageCount = int(pages.size());
-    run->report(core::ExportStage::writing, 0, pageCount);
-    const render::PdfWriteSettings settings{run->request.title, run->request.author, options.grayscale, 88,
-                                            run->request.beforeWriterPage};
-    core::runPdfExport(run->context.data(), *run->prepass, run->slides, std::move(pages), settings, run->cancel,
-                       run->progress)
-        .whenDone(run->context.data(), [run, pageCount](const model::Future<render::PdfRunResult>& done) {
-            if (const auto error = done.error()) {
-                run->out.fail(error);
-            } else {
-                const std::optional<render::PdfRunResult> held = done.value();
-                const render::PdfRunResult& result = *held;
-                PdfExportResult answer;
-                answer.bytes = result.bytes;
-                ExportSummary& s = answer.summary;
-                s.bytes = result.bytes.size();
-                s.pages = pageCount;
-                s.slides = run->count();
-                s.elapsedMs = run->clock.elapsed();
-                s.imageRuns = result.report.imageRuns;
-                s.flattenedGradients = result.report.flattenedGradientAlpha;
-                s.missingImages = run->prepass->missingImages();
-                for (const QString& family : run->prepass->refusedFamilies())
-                    s.refusedFonts.insert(family);
-                s.clippedNotes = run->clippedNotes;
-                run->out.complete(std::move(answer));
-            }
-            // The pictures the prepass decoded go with it.
-            run->prepass.reset();
-            run->bytes.clear();
-        });
+    work.report(core::ExportStage::writing, 0, pageCount);
+    const render::PdfWriteSettings settings{request.title, request.author, options.grayscale, 88,
+                                            request.beforeWriterPage};
+    QObject context;
+    QEventLoop loop;
+    ExportProgressSink progress;
+    if (work.progress)
+        progress = [&work](const core::ExportProgress& p) { work.report(p.stage, p.done, p.total); };
+    model::Future<render::PdfRunResult> running =
+        core::runPdfExport(&context, prepass, std::move(slides), std::move(pages), settings, work.stop, progress);
+    running.whenDone(&context, [&loop](const model::Future<render::PdfRunResult>&) { loop.quit(); });
+    if (!running.isDone())
+        loop.exec();
+    if (const auto error = running.error())
+        std::rethrow_exception(error);
+    const std::optional<render::PdfRunResult> result = running.value();
+    PdfExportResult answer;
+    answer.bytes = result->bytes;
+    ExportSummary& s = answer.summary;
+    s.bytes = result->bytes.size();
+    s.pages = pageCount;
+    s.slides = count;
+    s.elapsedMs = clock.elapsed();
+    s.imageRuns = result->report.imageRuns;
+    s.flattenedGradients = result->report.flattenedGradientAlpha;
+    s.missingImages = prepass.missingImages();
+    for (const QString& family : prepass.refusedFamilies())
+        s.refusedFonts.insert(family);
+    s.clippedNotes = clippedNotes;
+    return answer;
 }
 
 } // namespace pdf_job
@@ -253,18 +232,43 @@ model::Future<PdfExportResult> runPdfJob(QObject* context, PdfExportRequest requ
                                          ExportProgressSink progress)
 {
     auto run = std::make_shared<PdfRun>();
-    run->clock.start();
-    run->context = context;
-    run->request = std::move(request);
-    run->cancel = std::move(cancel);
-    run->progress = std::move(progress);
+    run->stop = std::make_shared<formats::CancelToken>();
     model::Future<PdfExportResult> answer = run->out.future();
-    if (run->request.slideIds.empty() || !run->request.renderer) {
-        run->out.fail(core::ExportException(core::ExportProblem::nothingToExport));
+    if (request.slideIds.empty()) {
+        run->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::nothingToExport)), nullptr);
         return answer;
     }
-    run->report(core::ExportStage::preparing, 0, run->count());
-    draw(run);
+    if (!context || (cancel && cancel->isCancelled())) {
+        run->settle(std::make_exception_ptr(core::ExportException(
+                        context ? core::ExportProblem::cancelled : core::ExportProblem::internal)),
+                    nullptr);
+        return answer;
+    }
+    if (progress)
+        progress(core::ExportProgress{core::ExportStage::preparing, 0, int(request.slideIds.size())});
+    auto work = std::make_shared<PdfWork>(
+        PdfWork{std::move(request), run->stop, cancel, model::QueuedTarget(context), std::move(progress)});
+    const std::weak_ptr<PdfRun> weak = run;
+    if (cancel)
+        run->watch = std::make_unique<CancelWatch>(context, cancel, [weak] {
+            if (const PdfRunRef held = weak.lock())
+                held->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::cancelled)), nullptr);
+        });
+    // The job thread holds the run until its answer is on the context's thread,
+    // where the run, its thread ended, lets go of it.
+    run->thread.start(QStringLiteral("pellavo.pdfjob"), [work, run]() mutable {
+        std::exception_ptr failure;
+        auto result = std::make_shared<PdfExportResult>();
+        try {
+            *result = exportOnThisThread(*work);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const model::QueuedTarget target = work->target;
+        work.reset();
+        // The thread's last act: the run, and with it the thread, goes there.
+        (void)target.post([run = std::move(run), failure, result] { run->settle(failure, result.get()); });
+    });
     return answer;
 }
 

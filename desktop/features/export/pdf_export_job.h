@@ -1,14 +1,17 @@
-// A PDF of chosen slides in the page plan of the options. The slides are drawn
-// on the interface thread in slices (a turn of the event loop after every
-// eighth), their pictures' bytes read from the document, and the pages handed
-// to the PDF writer's worker ("pellavo.pdf") through its run, which answers a
-// cancel within 40 ms while the writer stops inside the page it is on.
+// A PDF of chosen slides in the page plan of the options, made off the
+// context's thread: the slides are drawn on the export pool, several at once,
+// and a job thread of the run's own ("pellavo.pdfjob") prepares the pages,
+// reading and decoding their pictures there, for the PDF writer's worker
+// ("pellavo.pdf"). The context's thread only hears progress and the answer; a
+// cancel answers there within a tick of its watch while the writer stops
+// inside the page it is on.
 #pragma once
 
 #include "core/export/export_options.h"
 #include "desktop/features/export/export_plan.h"
 #include "model/base/future.h"
 #include "model/document/presentation.h"
+#include "render/build/slide_fields.h"
 #include "render/drawlist/draw_list.h"
 #include "render/pdf/pdf_exporter.h"
 
@@ -26,15 +29,17 @@ namespace pellavo::formats {
 class CancelToken;
 }
 
+namespace pellavo::core {
+class DecodedPictures;
+}
+
 namespace pellavo::render {
 class FontRegistry;
+class SlideImagePool;
 class SlidePainter;
 } // namespace pellavo::render
 
 namespace pellavo::desktop {
-
-// The bytes of a picture of the document by asset id; none when it has none.
-using PictureBytes = std::function<model::Future<std::optional<QByteArray>>(const QString& assetId)>;
 
 // The rule lines of a page and, on notes pages, the notes of its first slide laid
 // out in its notes box, in page points: what the page draws besides its slides.
@@ -73,11 +78,16 @@ struct PdfExportRequest {
     std::vector<QString> slideIds;
     QString title;
     QString author;
-    PictureBytes pictures;
+    // Read and decoded on the job's threads; placeholders without.
+    std::shared_ptr<core::DecodedPictures> pictures;
     // The shared registry when none.
     const render::FontRegistry* fonts = nullptr;
     // Handed to the writer: called on its thread as it begins each page.
     std::function<void(int page)> beforeWriterPage{};
+    // The threads that draw; a pool of the run's own when none.
+    std::shared_ptr<render::SlideImagePool> pool = {};
+    // The texts of the slides' fields.
+    render::FieldValues fieldValues = {};
 };
 
 // Fails with ExportException: nothingToExport for no slides, cancelled once the

@@ -1,4 +1,5 @@
 #include "desktop/features/master/master_actions.h"
+#include "desktop/features/master/master_panel.h"
 
 #include "core/app/workspace_tab_parts.h"
 #include "core/documents/document_session.h"
@@ -370,8 +371,8 @@ std::optional<std::pair<QString, QString>> deleteLayoutQuestion(const AppLocaliz
         return std::nullopt;
     const auto successor = core::MasterOps::replacementFor(deck, layoutId);
     const auto next = successor ? deck.find<model::Layout>(*successor) : nullptr;
-    return std::pair{texts.layoutDeleteTitle(layout->name()),
-                     texts.layoutDeleteMessage(count, next ? next->name() : QString())};
+    return std::pair{texts.layoutDeleteTitle(layoutShownName(texts, deck, *layout)),
+                     texts.layoutDeleteMessage(count, next ? layoutShownName(texts, deck, *next) : QString())};
 }
 
 model::Future<bool> MasterActions::deleteLayout(std::optional<QString> layoutId, bool confirmed)

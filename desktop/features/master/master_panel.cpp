@@ -53,6 +53,16 @@ double aspectOf(const model::Presentation& deck)
 
 } // namespace
 
+QString layoutShownName(const AppLocalizations& texts, const model::Presentation& deck, const model::Layout& layout)
+{
+    if (!layout.name().isEmpty())
+        return layout.name();
+    const auto master = deck.find<model::Master>(layout.masterId());
+    const QString masterName = !master || master->name().isEmpty() ? texts.slideMaster() : master->name();
+    const qsizetype place = master ? master->layoutIds().indexOf(layout.id()) : -1;
+    return texts.layoutNameOfMaster(masterName, QString::number(place < 0 ? 1 : place + 1));
+}
+
 std::vector<MasterPanelTile> masterPanelTiles(const AppLocalizations& texts, const model::Presentation& deck,
                                               const std::optional<QString>& selected)
 {
@@ -73,8 +83,9 @@ std::vector<MasterPanelTile> masterPanelTiles(const AppLocalizations& texts, con
             if (!layout)
                 continue;
             const QString count = texts.masterPanelSlideCount(usage[layoutId]);
-            tiles.push_back({layoutId, layout->name(), count, texts.masterPanelLayoutLabel(layout->name(), count), 16,
-                             120, selected == layoutId});
+            const QString name = layoutShownName(texts, deck, *layout);
+            tiles.push_back({layoutId, name, count, texts.masterPanelLayoutLabel(name, count), 16, 120,
+                             selected == layoutId});
         }
     }
     return tiles;
@@ -315,7 +326,7 @@ QString MasterBanner::textFor(const AppLocalizations& texts, const model::Presen
 {
     if (open && pageId)
         if (const auto layout = deck.find<model::Layout>(*pageId))
-            return texts.masterViewEditingLayout(layout->name());
+            return texts.masterViewEditingLayout(layoutShownName(texts, deck, *layout));
     return texts.masterViewEditingMaster();
 }
 

@@ -20,6 +20,7 @@ class TabFocusNode;
 } // namespace pellavo::core
 
 namespace pellavo::model {
+class Layout;
 class Presentation;
 }
 
@@ -47,6 +48,12 @@ struct MasterPanelTile {
     bool selected = false;
     bool operator==(const MasterPanelTile&) const = default;
 };
+
+// The name a layout is shown by: its own, else (a file that names none, as the
+// other office program's) its master's name and its place among the master's
+// layouts, so that each can be told apart. Only shown, never saved.
+[[nodiscard]] QString layoutShownName(const AppLocalizations& texts, const model::Presentation& deck,
+                                      const model::Layout& layout);
 
 // The tiles of every master and its layouts in deck order.
 [[nodiscard]] std::vector<MasterPanelTile> masterPanelTiles(const AppLocalizations& texts,

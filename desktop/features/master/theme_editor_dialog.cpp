@@ -1,4 +1,5 @@
 #include "desktop/features/master/theme_editor_dialog.h"
+#include "desktop/features/master/master_panel.h"
 
 #include "core/app/editor_parts.h"
 #include "core/themes/slide_preview.h"
@@ -98,7 +99,8 @@ QStringList contrastReport(const AppLocalizations& texts, const model::Presentat
     for (size_t i = 0; i < issues.size() && i < 5; ++i) {
         const core::ContrastIssue& issue = issues[i];
         const auto layout = preview.find<model::Layout>(issue.layoutId);
-        lines.push_back(texts.themeEditorContrastIssue(roleText(texts, issue.role), layout ? layout->name() : QString(),
+        const QString name = layout ? layoutShownName(texts, preview, *layout) : QString();
+        lines.push_back(texts.themeEditorContrastIssue(roleText(texts, issue.role), name,
                                                        QString::number(issue.ratio, 'f', 1),
                                                        QString::number(issue.required, 'f', 1)));
     }

@@ -219,6 +219,8 @@ bool ObjectActions::insertDefault(const engine::EditorToolSpec& tool)
     if (!id)
         return false;
     m_controller.selectIds({*id});
+    if (focusEditor)
+        focusEditor();
     return true;
 }
 

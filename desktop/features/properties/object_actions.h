@@ -118,6 +118,9 @@ public:
     }
     // Where toasts and dialogs show; the workspace gives the main window.
     std::function<QWidget*()> contextOf = [] { return static_cast<QWidget*>(nullptr); };
+    // Hands the keyboard to the editor: an object made for typing takes the next
+    // keys wherever the focus was (the slide panel, the notes). The tab sets it.
+    std::function<void()> focusEditor;
 
     // --- Queries -----------------------------------------------------------------
     [[nodiscard]] bool canRun(engine::EditorCommand command);
@@ -133,7 +136,7 @@ public:
     bool handle(AppCommand command, QWidget* context);
     bool run(engine::EditorCommand command);
     // A new object of the tool's default size in the middle of the visible slide,
-    // selected alone; true when one was made.
+    // selected alone, with the keyboard in the editor; true when one was made.
     bool insertDefault(const engine::EditorToolSpec& tool);
     void paste(const std::optional<model::Vec2>& at = std::nullopt,
                std::function<void(engine::PasteOutcome)> done = nullptr);

@@ -1,6 +1,7 @@
 #include "desktop/features/slide_panel/slide_menus.h"
 
 #include "core/shortcuts/shortcut_table.h"
+#include "desktop/features/master/master_panel.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "model/objects/layout.h"
@@ -151,7 +152,7 @@ QString SlideMenus::layoutLabel(const model::Layout& layout) const
     case LayoutRole::blank: return t.layoutNameBlank();
     case LayoutRole::pictureCaption: return t.layoutNamePictureWithCaption();
     case LayoutRole::statement: return t.layoutNameStatement();
-    default: return layout.name().isEmpty() ? t.layoutNameUntitled() : layout.name();
+    default: return layoutShownName(t, m_controller.useCases().presentation(), layout);
     }
 }
 

@@ -369,6 +369,7 @@ std::shared_ptr<const ObjectFragment> EditorScene::fragment(const QStringList& i
         if (top)
             copy = copy->withFrame(FrameMath::transform(object->frame(), scope).toEmu());
         fragment->objects.push_back(copy);
+        fragment->looks.push_back(ObjectLook::of(*object->object(), m_presentation));
         if (const Ref<TextBody> body = copy->text(); body && !body->plainText().isEmpty())
             texts.push_back(body->plainText());
         if (object->isContainer()) {

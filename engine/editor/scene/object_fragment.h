@@ -5,6 +5,7 @@
 
 #include "model/base/ref.h"
 #include "model/geometry/box.h"
+#include "model/resolve/own_look.h"
 #include "model/style/color_map.h"
 #include "model/style/theme_colors.h"
 
@@ -33,6 +34,9 @@ struct ObjectFragment {
     // The top-level objects in slide coordinates, each followed by the objects
     // nested in it, as they are.
     std::vector<model::Ref<model::SlideObject>> objects;
+    // What each of objects looked like where it was copied, in the same order: a
+    // paste into another deck keeps it.
+    std::vector<model::ObjectLook> looks;
     QStringList rootIds; // the top-level objects, back to front
     std::map<QString, model::Ref<model::MediaItem>> media;
     std::map<QString, model::Ref<model::NamedStyle>> styles;
