@@ -274,6 +274,10 @@ model::Ref<model::Fill> OdfStyleSheet::fill(const OdfAttrLookup& lookup, const X
                 return model::PictureFill::make(*mediaId, mode, model::ImageCrop::whole(), alpha);
             }
         }
+        // A picture fill whose picture is not named or not in the package draws
+        // nothing where it was written; its fill colour is only a leftover default.
+        if (!href || context.mediaFor)
+            return model::NoFill::instance();
     } else if (*kind == u"hatch") {
         if (lookup(u"fill-hatch-solid", kOdfDrawNs) == u"true")
             return model::ColorFill::make(odfFixed(color, opacity));
@@ -286,7 +290,8 @@ model::Ref<model::Fill> OdfStyleSheet::fill(const OdfAttrLookup& lookup, const X
             });
         return model::ColorFill::make(colorWithTheme(complexColorElement, color, context, opacity));
     }
-    // A gradient or picture that cannot be had keeps the colour underneath.
+    // A gradient that cannot be had, or a picture this context cannot take, keeps
+    // the colour underneath.
     return model::ColorFill::make(odfFixed(color, opacity));
 }
 

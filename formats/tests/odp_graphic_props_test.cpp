@@ -59,6 +59,7 @@ const QString kDefinitions = QStringLiteral(
     "<draw:opacity draw:name=\"fade\" draw:start=\"0%\" draw:end=\"100%\"/>"
     "<draw:fill-image draw:name=\"pic\" xlink:href=\"Pictures/a.png\"/>"
     "<draw:fill-image draw:name=\"lost\" xlink:href=\"Pictures/missing.png\"/>"
+    "<draw:fill-image draw:name=\"bare\"/>"
     "<draw:stroke-dash draw:name=\"fine\" draw:dots1=\"1\" draw:dots1-length=\"300%\" draw:distance=\"100%\"/>"
     "<draw:marker draw:name=\"Arrow\"/><draw:marker draw:name=\"Circle\"/><draw:marker draw:name=\"Square 45\"/>"
     "<draw:marker draw:name=\"Line Arrow\"/><draw:marker draw:name=\"Arrow concave\"/>"
@@ -115,8 +116,15 @@ TEST(OdpGraphicProps, FillKindsAndTheirFallbacks)
          "ColorFill(FixedColor(#123456))"},
         {"draw:fill=\"gradient\"", "", "ColorFill(FixedColor(#729fcf))"},
         {"draw:fill=\"bitmap\" draw:fill-image-name=\"pic\"", "", "PictureFill(media-a)"},
-        {"draw:fill=\"bitmap\" draw:fill-image-name=\"lost\" draw:fill-color=\"#123456\"", "",
-         "ColorFill(FixedColor(#123456))"},
+        // A picture fill whose picture is not named or not in the package is no
+        // fill, never its colour.
+        {"draw:fill=\"bitmap\" draw:fill-image-name=\"lost\" draw:fill-color=\"#123456\"", "", "NoFill"},
+        {"draw:fill=\"bitmap\" draw:fill-color=\"#123456\"", "", "NoFill"},
+        {"draw:fill=\"bitmap\" draw:fill-image-name=\"\"", "", "NoFill"},
+        {"draw:fill=\"bitmap\" draw:fill-image-name=\"nowhere\" draw:fill-color=\"#123456\"", "", "NoFill"},
+        {"draw:fill=\"bitmap\" draw:fill-image-name=\"bare\"", "", "NoFill"},
+        {"draw:fill-image-name=\"\"", "draw:fill=\"bitmap\" draw:fill-image-name=\"pic\"", "NoFill"},
+        {"draw:fill-color=\"#123456\"", "draw:fill=\"bitmap\"", "NoFill"},
         {"draw:fill=\"hatch\" draw:fill-hatch-solid=\"true\" draw:fill-color=\"#123456\"", "",
          "ColorFill(FixedColor(#123456))"},
         {"draw:fill=\"hatch\" draw:fill-color=\"#123456\"", "", "NoFill"},
