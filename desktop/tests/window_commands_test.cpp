@@ -3257,8 +3257,10 @@ TEST(HeaderAndFooter, TheDialogNamesTheSlidesWhoseLayoutAndMasterHoldNoFooterBox
     QCoreApplication::processEvents();
     auto* field = dialog->findChild<ux::UxTextField*>(QStringLiteral("footer-text"));
     ASSERT_TRUE(field && field->isEnabled());
-    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
-    w.type(QStringLiteral("Q3 review"));
+    auto* line = field->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() / 2, line->height() / 2));
+    QTest::keyClicks(line, QStringLiteral("Q3 review"));
     ux::UxButton* toAll = nullptr;
     for (ux::UxButton* button : dialog->actionButtons())
         if (button->buttonProps().label == QStringLiteral("Apply to all"))
