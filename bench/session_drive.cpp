@@ -2,8 +2,10 @@
 // data and cache folders that XDG_DATA_HOME and XDG_CACHE_HOME name, and
 // prints one flushed line per event. The kill test runs it as a child process.
 //
-//   session_drive run [--seed N] [--steps K] FILE
-//       opens FILE (autosave on, recovery timers 100 times faster) and takes K
+//   session_drive run [--seed N] [--steps K] [--overwrite-with OTHER] FILE
+//       opens FILE (autosave on, recovery timers 100 times faster), with
+//       --overwrite-with then writes OTHER's bytes over FILE in place (the
+//       same file, as `cat OTHER > FILE` does; line "overwritten"), and takes K
 //       seeded steps: move an object 1 cm, type "Pellavo k", add or delete a
 //       slide, add a 64 KB or 5 MB PNG, undo; some end with a save or a
 //       recovery copy. Lines: "opened D", "edit k D", "saving D", "saved D",
@@ -50,6 +52,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QBuffer>
@@ -222,7 +225,7 @@ std::optional<model::Change> editFor(int kind, int k, core::DocumentSession& ses
     }
 }
 
-int run(const QString& file, uint64_t seed, int steps)
+int run(const QString& file, uint64_t seed, int steps, const std::optional<QString>& overwriteWith)
 {
     auto env = environment(true);
     std::shared_ptr<core::DocumentSession> session;
@@ -251,6 +254,16 @@ int run(const QString& file, uint64_t seed, int steps)
         }
     });
     say(QStringLiteral("opened ") + digestOf(session->state().current()));
+    if (overwriteWith) {
+        QFile other(*overwriteWith);
+        QFile same(file);
+        if (!other.open(QIODevice::ReadOnly) || !same.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || same.write(other.readAll()) < 0 || !same.flush()) {
+            say(QStringLiteral("error the file was not written over"));
+            return 2;
+        }
+        say(QStringLiteral("overwritten"));
+    }
     std::mt19937_64 random(seed);
     auto ids = model::RandomIdSource::seeded(seed);
     for (int k = 1; k <= steps; ++k) {
@@ -347,7 +360,9 @@ int recover(const QString& file, const std::optional<QString>& out)
 
 int usage()
 {
-    std::fputs("usage: session_drive run [--seed N] [--steps K] FILE | recover FILE [OUT] | dump FILE\n", stderr);
+    std::fputs("usage: session_drive run [--seed N] [--steps K] [--overwrite-with OTHER] FILE | recover FILE [OUT] | "
+               "dump FILE\n",
+               stderr);
     return 64;
 }
 
@@ -367,15 +382,18 @@ int main(int argc, char** argv)
         uint64_t seed = 1;
         int steps = 20;
         QString file;
+        std::optional<QString> overwriteWith;
         for (int i = 1; i < args.size(); ++i) {
             if (args[i] == QLatin1StringView("--seed") && i + 1 < args.size())
                 seed = args[++i].toULongLong();
+            else if (args[i] == QLatin1StringView("--overwrite-with") && i + 1 < args.size())
+                overwriteWith = args[++i];
             else if (args[i] == QLatin1StringView("--steps") && i + 1 < args.size())
                 steps = args[++i].toInt();
             else
                 file = args[i];
         }
-        return file.isEmpty() ? usage() : run(file, seed, steps);
+        return file.isEmpty() ? usage() : run(file, seed, steps, overwriteWith);
     }
     if (command == QLatin1StringView("recover") && args.size() >= 2)
         return recover(args[1], args.size() >= 3 ? std::optional<QString>(args[2]) : std::nullopt);

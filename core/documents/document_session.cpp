@@ -380,6 +380,8 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
         }
         if (done.error()) {
             tell(SessionActivity::copyFailed, revision);
+            if (!m_closed)
+                setRecoveryTrouble(recoveryTroubleOf(done.error()));
             ++m_recoveryFailures;
             if (!m_closed)
                 startRecoveryTimer(m_environment->recoveryDelay * std::min(m_recoveryFailures, 4));
@@ -401,6 +403,7 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
         else
             m_firstUnsavedAt = started;
         m_recoveryFailures = 0;
+        setRecoveryTrouble(std::nullopt);
         m_lastRecoveryTiming = RecoveryTiming{*stagedAt, microsSince(stopwatch), n, microsSince(*writeStart)};
         tell(SessionActivity::copied, revision);
     });
@@ -592,6 +595,14 @@ SaveAttempt DocumentSession::saveFailed(std::exception_ptr error, const model::P
     tell(SessionActivity::saveFailed, revision);
     scheduleRecovery();
     return SaveAttempt::failed;
+}
+
+void DocumentSession::setRecoveryTrouble(std::optional<RecoveryTrouble> trouble)
+{
+    if (trouble == m_recoveryTrouble)
+        return;
+    m_recoveryTrouble = trouble;
+    notifyListeners();
 }
 
 void DocumentSession::tell(SessionActivity activity, const model::Presentation& revision) const

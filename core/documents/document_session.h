@@ -101,6 +101,9 @@ public:
     [[nodiscard]] const RecoveryWriter& recovery() const { return *m_f.recovery; }
     [[nodiscard]] const std::optional<RecoveryTiming>& lastRecoveryTiming() const { return m_lastRecoveryTiming; }
     [[nodiscard]] int recoveryFailures() const { return m_recoveryFailures; }
+    // Why the last recovery copy could not be written; none once one was.
+    // Listeners are told when it comes and when it goes.
+    [[nodiscard]] const std::optional<RecoveryTrouble>& recoveryTrouble() const { return m_recoveryTrouble; }
     // What the recovery copy in place leaves out of the revision it holds
     // (a copy generated anew); empty without a copy.
     [[nodiscard]] const std::vector<formats::CodecLoss>& copyLosses() const { return m_copyLosses; }
@@ -204,6 +207,7 @@ private:
     [[nodiscard]] QString thumbnailEntry() const;
     [[nodiscard]] QString newCopySuffix() const;
     void tell(SessionActivity activity, const model::Presentation& revision) const;
+    void setRecoveryTrouble(std::optional<RecoveryTrouble> trouble);
     void clearRecovery();
 
     std::shared_ptr<SessionEnvironment> m_environment;
@@ -229,6 +233,7 @@ private:
     std::vector<std::pair<ListenerId, Listener>> m_listeners;
     ListenerId m_nextListener = 1;
     int m_recoveryFailures = 0;
+    std::optional<RecoveryTrouble> m_recoveryTrouble;
     bool m_autosave = false;
     std::function<bool()> m_busy;
     ActivityObserver m_observer;

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -70,6 +71,8 @@ void writeStarted(const QString& path, const QByteArray& bytes)
         if (n <= 0) {
             const int error = errno;
             ::close(fd);
+            // Half a copy is no copy: a full disk must not keep empty files.
+            (void)::unlink(native.constData());
             throw formats::FileSystemError(QStringLiteral("a escrita falhou"), path, error);
         }
         data += n;
@@ -202,8 +205,11 @@ bool copyRaw(const QString& folder, const QString& source, std::vector<RawCopy>&
 
 void makeFolder(const QString& path)
 {
-    if (!QDir().mkpath(path))
-        throw formats::FileSystemError(QStringLiteral("a pasta não foi criada"), path, EIO);
+    if (QDir().mkpath(path))
+        return;
+    // The system's own reason (a full disk, a read-only folder) is what the person is told.
+    const int error = ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST ? EIO : errno;
+    throw formats::FileSystemError(QStringLiteral("a pasta não foi criada"), path, error);
 }
 
 // The number of a stored "base/<n>.bin" name, or -1.
@@ -229,6 +235,24 @@ void emptyFolder(const QString& folder)
         else
             QFile::remove(item.absoluteFilePath());
     }
+}
+
+// What a generation that failed wrote and no record names: its folder, its
+// staged record and the raw copies it made (those of the record in place,
+// `named`, and those made ahead, `ahead`, stay). The space goes back at once,
+// which on a full disk is what the next try needs.
+void dropFailedGeneration(const QString& folder, int64_t generation, const RecoveryWriter::CopyCache& named,
+                          const RecoveryWriter::CopyCache& ahead)
+{
+    formats::deleteDirectoryQuietly(folder + QStringLiteral("/g") + QString::number(generation));
+    formats::deleteQuietly(folder + QStringLiteral("/.recovery.json.tmp"));
+    std::set<QString> kept;
+    for (const auto* cache : {&named, &ahead})
+        for (const auto& [name, stored] : *cache)
+            kept.insert(stored.file);
+    for (const QString& name : QDir(folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
+        if (!kept.count(QStringLiteral("base/") + name))
+            QFile::remove(folder + QStringLiteral("/base/") + name);
 }
 
 } // namespace
@@ -282,8 +306,14 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
             ~Done() { --queued; }
         } done{*queued};
         const bool ahead = prepared->base && prepared->base == copy.staged.sourcePath;
-        GenerationResult result = writeGeneration(folder, session, generation, copy, cache,
-                                                  ahead ? &prepared->copies : nullptr, prepared->synced);
+        GenerationResult result;
+        try {
+            result = writeGeneration(folder, session, generation, copy, cache, ahead ? &prepared->copies : nullptr,
+                                     prepared->synced);
+        } catch (...) {
+            dropFailedGeneration(folder, generation, cache, prepared->copies);
+            throw;
+        }
         // The record is in place: the copies it took are in its cache, the others are gone.
         *prepared = Prepared{};
         return result;

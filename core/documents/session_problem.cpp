@@ -1,5 +1,8 @@
 #include "core/documents/session_problem.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "formats/codec/actor_failure.h"
 #include "formats/package/package.h"
 #include "formats/package/package_summary.h"
@@ -60,6 +63,38 @@ SessionOpenException::SessionOpenException(SessionProblem problem)
 QString SessionOpenException::toString() const
 {
     return QStringLiteral("SessionOpenException(") + m_problem.toString() + u')';
+}
+
+QString valueName(RecoveryTrouble v)
+{
+    switch (v) {
+    case RecoveryTrouble::diskFull: return QStringLiteral("diskFull");
+    case RecoveryTrouble::notWritable: return QStringLiteral("notWritable");
+    case RecoveryTrouble::failed: break;
+    }
+    return QStringLiteral("failed");
+}
+
+RecoveryTrouble recoveryTroubleOf(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::system_error& e) {
+        switch (e.code().value()) {
+        case ENOSPC:
+        case EDQUOT:
+            return RecoveryTrouble::diskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return RecoveryTrouble::notWritable;
+        default:
+            break;
+        }
+    } catch (...) {
+    }
+    return RecoveryTrouble::failed;
 }
 
 std::optional<FileFingerprint> FileFingerprint::of(const QString& path)

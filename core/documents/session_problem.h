@@ -57,6 +57,14 @@ struct SessionProblem {
     [[nodiscard]] QString toString() const;
 };
 
+// Why recovery copies of a session cannot be written: no space (or quota)
+// left in the data folder, a folder that may not be written, anything else.
+enum class RecoveryTrouble { diskFull, notWritable, failed };
+
+[[nodiscard]] QString valueName(RecoveryTrouble v);
+// The trouble an error of a recovery write shows.
+[[nodiscard]] RecoveryTrouble recoveryTroubleOf(std::exception_ptr error);
+
 // What prevented a session from opening.
 class SessionOpenException : public std::exception {
 public:

@@ -5,9 +5,13 @@
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "formats/codec/document_codec.h"
 #include "formats/package/durable_io.h"
+#include "formats/package/save_journal.h"
 #include "model/document/presentation.h"
 #include "model/media/media_item.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
 #include <system_error>
 
@@ -24,6 +29,54 @@ namespace {
 
 const QString kWorkerName = QStringLiteral("pellavo.export");
 constexpr qint64 kChunk = 1048576;
+
+std::mutex g_recordMutex;
+QString g_recordFolder; // guarded by g_recordMutex
+
+QString recordFolder()
+{
+    const std::lock_guard lock(g_recordMutex);
+    return g_recordFolder;
+}
+
+// The owner of this process's part records: no session has such an id, so
+// the start-up repair of a later run takes every one of them.
+QString recordOwner()
+{
+    static const QString owner = QStringLiteral("exportacao-") + QString::number(::getpid());
+    return owner;
+}
+
+// Records a part before it is created. Not synced: the record only has to
+// outlive a kill of the program, which leaves what was written to the
+// system; a power cut may take it with the part's name. A record that cannot
+// be written does not stop the export (the data folder may be full where the
+// destination is not).
+void recordPart(const QString& destination, const QString& part) noexcept
+{
+    const std::optional<QString> record = ExportFiles::recordOf(part);
+    if (!record)
+        return;
+    formats::JournalRecord entry;
+    entry.session = recordOwner();
+    entry.destination = destination;
+    entry.temporary = part;
+    entry.started = QDateTime::currentDateTimeUtc();
+    entry.copy = true;
+    QFile file(*record);
+    if (!QDir().mkpath(QFileInfo(*record).absolutePath()) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    if (file.write(entry.toJson()) < 0 || !file.flush()) {
+        file.close();
+        file.remove();
+    }
+}
+
+void forgetPart(const QString& part)
+{
+    if (const std::optional<QString> record = ExportFiles::recordOf(part))
+        formats::deleteQuietly(*record);
+}
 
 // A part file open for writing only, closed on every path out.
 class PartFile {
@@ -90,8 +143,14 @@ ExportStaged ExportFiles::stageNow(const QString& destination, const QByteArray&
     }
     try {
         std::optional<PartFile> file;
+        recordPart(destination, staged.part);
         try {
             file.emplace(staged.part);
+        } catch (const std::system_error& e) {
+            // No room even for the name (no inode left) is a full disk too.
+            const int error = e.code().value();
+            throw ExportException(error == ENOSPC || error == EDQUOT ? ExportProblem::diskFull
+                                                                     : ExportProblem::notWritable);
         } catch (...) {
             throw ExportException(ExportProblem::notWritable);
         }
@@ -123,6 +182,7 @@ std::pair<int, std::optional<ExportException>> ExportFiles::commitNow(std::vecto
         } catch (...) {
             return {committed, exportProblemOf(std::current_exception())};
         }
+        forgetPart(entry.part);
         entry.done = true;
         ++committed;
     }
@@ -208,6 +268,24 @@ void ExportFiles::dropPart(ExportStaged& staged)
     staged.done = true;
     formats::deleteQuietly(staged.part);
     (void)removeSandboxTempOf(staged.part);
+    forgetPart(staged.part);
+}
+
+void ExportFiles::recordPartsIn(const QString& savesFolder)
+{
+    const std::lock_guard lock(g_recordMutex);
+    g_recordFolder = savesFolder;
+}
+
+std::optional<QString> ExportFiles::recordOf(const QString& part)
+{
+    const QString folder = recordFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    // Named after the part, so that whoever holds the part finds its record.
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(part.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+    return folder + u'/' + recordOwner() + QStringLiteral(".parte.") + key + QStringLiteral(".json");
 }
 
 ExportException ExportFiles::exportProblemOf(std::exception_ptr failure)
@@ -223,7 +301,8 @@ ExportException ExportFiles::exportProblemOf(std::exception_ptr failure)
         case 13:
         case 30: return ExportException(ExportProblem::notWritable);
         case 28:
-        case 112: return ExportException(ExportProblem::diskFull);
+        case 112:
+        case EDQUOT: return ExportException(ExportProblem::diskFull);
         default: return ExportException(ExportProblem::writeFailed);
         }
     } catch (...) {

@@ -88,8 +88,17 @@ public:
     // folder is an item-replacement folder, that folder. Ignores file errors.
     static void dropPart(ExportStaged& staged);
 
+    // Where every part of this process is recorded while it exists, as the
+    // saves record theirs: a journal record per part in the saves folder,
+    // owned by no session, which the next start repairs (the part deleted,
+    // the destination untouched) and deletes. Empty (the default): parts are
+    // not recorded. Set once at start-up.
+    static void recordPartsIn(const QString& savesFolder);
+    // The record of a part, while it exists; none when parts are not recorded.
+    [[nodiscard]] static std::optional<QString> recordOf(const QString& part);
+
     // An ExportException as it is; a file error by its OS code (1, 13, 30:
-    // notWritable; 28, 112: diskFull); anything else writeFailed.
+    // notWritable; 28, 112 and the quota's EDQUOT: diskFull); anything else writeFailed.
     [[nodiscard]] static ExportException exportProblemOf(std::exception_ptr failure);
 
 private:

@@ -6,7 +6,9 @@
 #include "model/media/media_item.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace document_session_test {
 
@@ -156,6 +158,199 @@ TEST(DocumentSession, AnotherProgramsChangeIsSeenAndRefusedByAPlainSave)
     await(session->close());
 }
 
+// Another program writes a deck over the open file in place (`cat other >
+// file`: the same file, new bytes). A plain save says the file changed on
+// disk; Save As elsewhere still writes the whole deck as it was opened,
+// the parts it only preserves (charts) included, and a recovery copy holds
+// them too; the other program's file is left as it wrote it.
+TEST(DocumentSession, AFileWrittenOverInPlaceStillSavesWholeElsewhere)
+{
+    const QString shared = QStringLiteral(PELLAVO_SHARED_DATA) + QStringLiteral("/pptx-corpus/");
+    const QString original = shared + QStringLiteral("features__steps__test_files__cht-chart-type.pptx");
+    const QString other = shared + QStringLiteral("features__steps__test_files__cht-charts.pptx");
+    if (!QFileInfo::exists(original) || !QFileInfo::exists(other))
+        GTEST_SKIP() << "the shared corpus is absent";
+    SessionFixture f;
+    const QString deck = f.path(QStringLiteral("deck.pptx"));
+    writeFile(deck, fileBytes(original));
+    auto session = f.open(deck);
+    writeFile(deck, fileBytes(other)); // truncates and writes the same file
+    const QByteArray written = fileBytes(deck);
+
+    // Move the first object that has a frame of its own (a chart) 1 cm right.
+    const model::Presentation& p = session->state().current();
+    std::optional<model::Change> move;
+    for (const auto& slide : p.slides())
+        for (const auto& object : p.objectsOf(*slide))
+            if (const auto& frame = object->base().frame; frame && !move)
+                move = model::Change({{object->id(), object, object->withFrame(frame->copyWith({.x = frame->x() + 360000}))}},
+                                     model::ChangeName(model::EditName::moveObjects));
+    ASSERT_TRUE(move);
+    session->state().apply(*move);
+    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+    ASSERT_TRUE(session->problem());
+    EXPECT_EQ(session->problem()->kind, SessionProblemKind::changedOnDisk);
+    EXPECT_EQ(fileBytes(deck), written);
+
+    const formats::StagedPackage staged = await(session->stage());
+    EXPECT_FALSE(staged.sourcePath) << "the unchanged entries must not be read from the file";
+    for (const formats::StagedEntry& entry : staged.entries)
+        EXPECT_TRUE(entry.bytes) << entry.name.toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(f.path(QStringLiteral("elsewhere"))));
+    const QString saved = f.path(QStringLiteral("elsewhere/deck.pptx"));
+    ASSERT_EQ(await(session->save(saved)), SaveAttempt::saved)
+        << (session->problem() ? session->problem()->toString().toStdString() : std::string());
+    const auto names = [](const QString& path) {
+        formats::Package package = formats::openPackageFile(path);
+        QStringList out;
+        for (const formats::ZipEntry& e : package.index().entries())
+            out << e.name;
+        package.close();
+        out.sort();
+        return out;
+    };
+    const QStringList charts = names(original).filter(QStringLiteral("ppt/charts/"));
+    ASSERT_FALSE(charts.isEmpty());
+    EXPECT_EQ(names(saved).filter(QStringLiteral("ppt/charts/")), charts);
+    for (const QString& chart : charts) {
+        formats::Package a = formats::openPackageFile(original);
+        formats::Package b = formats::openPackageFile(saved);
+        EXPECT_EQ(a.readBytes(chart), b.readBytes(chart)) << chart.toStdString();
+        a.close();
+        b.close();
+    }
+    EXPECT_EQ(fileBytes(deck), written);
+    EXPECT_EQ(session->path(), saved);
+    EXPECT_EQ(session->status(), SaveStatus::clean);
+    await(session->close());
+}
+
+// A deck whose file was deleted: the worker still reads the file it opened,
+// so Save As writes it whole; a plain save says it changed on disk.
+TEST(DocumentSession, ADeletedFileSavesElsewhereWhole)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    auto session = f.open(deck);
+    ASSERT_TRUE(QFile::remove(deck));
+    SessionFixture::type(*session);
+    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+    ASSERT_TRUE(session->problem());
+    EXPECT_EQ(session->problem()->kind, SessionProblemKind::changedOnDisk);
+    EXPECT_FALSE(QFileInfo::exists(deck)) << "a plain save must not bring the deleted file back";
+    EXPECT_EQ(await(session->save(f.path(QStringLiteral("again.pptx")))), SaveAttempt::saved);
+    auto again = f.open(f.path(QStringLiteral("again.pptx")));
+    EXPECT_EQ(again->state().current().slides().size(), session->state().current().slides().size());
+    await(again->close());
+    await(session->close());
+}
+
+// Fills the file system of `filler` until it refuses (ENOSPC). False when it never filled up.
+bool fillUp(const QString& filler)
+{
+    QFile file(filler);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray block(65536, 'f');
+    for (int i = 0; i < 1 << 16; ++i)
+        if (file.write(block) != block.size() || !file.flush())
+            return true;
+    return false;
+}
+
+// Every file under `folder`, with its size, but the lock.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.fileName() != QLatin1StringView("session.lock"))
+            out << QDir(folder).relativeFilePath(info.filePath()) + u':' + QString::number(info.size());
+    }
+    out.sort();
+    return out;
+}
+
+// Run inside a small file system of its own by the test below: the data
+// folder fills up while a document is open.
+TEST(DocumentSessionFullDisk, OnTheDisk)
+{
+    const QByteArray where = qgetenv("PELLAVO_FULL_DISK_DIR");
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only on a full disk of its own";
+    const QString disk = QString::fromLocal8Bit(where);
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx")); // outside the full disk
+    f.env->dirs = AppDataDirs{disk + QStringLiteral("/data"), disk + QStringLiteral("/cache")};
+    f.env->dirs.ensureAll();
+    auto session = f.open(deck);
+    int told = 0; // times the listeners heard of a trouble that was not there before
+    std::optional<RecoveryTrouble> heard;
+    session->addListener([&] {
+        if (session->recoveryTrouble() && !heard)
+            ++told;
+        heard = session->recoveryTrouble();
+    });
+    const QString filler = disk + QStringLiteral("/filler");
+    ASSERT_TRUE(fillUp(filler));
+
+    SessionFixture::type(*session);
+    await(session->writeRecovery());
+    EXPECT_EQ(session->recoveryTrouble(), std::optional(RecoveryTrouble::diskFull));
+    await(session->writeRecovery(true));
+    EXPECT_EQ(told, 1) << "the trouble is told when it comes, not at every failed copy";
+    await(session->recovery().settled());
+    // Nothing half-written stays behind to take the room.
+    EXPECT_EQ(filesUnder(f.recoveryFolder(*session)), QStringList());
+    // A save with its journal on the full disk: a full disk, worth trying again.
+    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+    ASSERT_TRUE(session->problem());
+    EXPECT_EQ(session->problem()->reason, std::optional(formats::SaveFailureReason::diskFull))
+        << session->problem()->toString().toStdString();
+    EXPECT_EQ(filesUnder(f.env->dirs.savesDir()), QStringList());
+
+    // Room again: the copy is written and the trouble is gone, then the save goes through.
+    ASSERT_TRUE(QFile::remove(filler));
+    await(session->writeRecovery(true));
+    EXPECT_EQ(session->recoveryTrouble(), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(f.recoveryFolder(*session) + QStringLiteral("/recovery.json")));
+    EXPECT_EQ(await(session->save()), SaveAttempt::saved);
+    await(session->close());
+}
+
+// A full data folder, for real: a small file system only this test sees (a
+// user and mount namespace of its own), the test binary run again inside it.
+TEST(DocumentSessionFullDisk, RecoveryCopiesTellTheFullDiskOnceAndLeaveNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString mount = QStringLiteral("mount -t tmpfs -o size=2m tmpfs '") + disk + u'\'';
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("sh"),
+                                            QStringLiteral("-c"), mount});
+    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no file system of its own can be mounted here (user namespaces)";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAVO_FULL_DISK_DIR"), disk);
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 mount + QStringLiteral(" && exec '") + exe
+                     + QStringLiteral("' --gtest_filter=DocumentSessionFullDisk.OnTheDisk")});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
 TEST(DocumentSession, AFailedSaveStaysFailedWhileTypingAndCleanWhenUndoneToSaved)
 {
     SessionFixture f;
@@ -194,13 +389,18 @@ TEST(DocumentSession, AFailureAfterTheSwapOfAPlainSaveLeavesNothingDirty)
     await(session->close());
 }
 
-TEST(DocumentSession, ADuplicateWhoseBaseLostAnEntryFailsVerifying)
+// The file lost an entry after it was opened: a duplicate is still the deck
+// as opened, every entry in it; a staged copy whose base lacks an entry it
+// copies fails verifying rather than write a package without it.
+TEST(DocumentSession, ADuplicateWhoseFileLostAnEntryIsStillWhole)
 {
     SessionFixture f;
     const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
     auto session = f.open(deck);
     EXPECT_EQ(await(session->duplicate(f.path(QStringLiteral("dup.pptx")))), std::nullopt);
     EXPECT_TRUE(FileFingerprint::of(f.path(QStringLiteral("dup.pptx"))));
+    const formats::StagedPackage before = await(session->stage());
+    ASSERT_EQ(before.sourcePath, deck);
 
     // Rewrite the file without one of the entries the staging copies from it.
     {
@@ -216,12 +416,21 @@ TEST(DocumentSession, ADuplicateWhoseBaseLostAnEntryFailsVerifying)
         ASSERT_TRUE(QFile::remove(deck));
         ASSERT_TRUE(QFile::rename(stripped, deck));
     }
-    const auto problem = await(session->duplicate(f.path(QStringLiteral("dup2.pptx"))));
-    ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->kind, SessionProblemKind::saveFailed);
-    EXPECT_EQ(problem->reason, formats::SaveFailureReason::verifyFailed);
-    EXPECT_EQ(problem->step, formats::SaveStep::writeTemporary);
-    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("dup2.pptx"))));
+    EXPECT_EQ(await(session->duplicate(f.path(QStringLiteral("dup2.pptx")))), std::nullopt);
+    {
+        formats::Package copy = formats::openPackageFile(f.path(QStringLiteral("dup2.pptx")));
+        EXPECT_TRUE(copy.contains(u"docProps/app.xml"));
+        copy.close();
+    }
+    try {
+        writeStagedCopy(before, f.path(QStringLiteral("dup3.pptx")), false,
+                        f.env->dirs.copyJournalFile(session->id(), QStringLiteral("t")), session->id());
+        ADD_FAILURE() << "a copy without an entry of its base was written";
+    } catch (const formats::SaveFailure& failure) {
+        EXPECT_EQ(failure.reason(), formats::SaveFailureReason::verifyFailed);
+        EXPECT_EQ(failure.step(), formats::SaveStep::writeTemporary);
+    }
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("dup3.pptx"))));
     await(session->close());
 }
 
@@ -441,8 +650,13 @@ TEST(DocumentSessionReload, AFileThatCannotBeReadLeavesTheSessionAsItWas)
         EXPECT_EQ(session->identity(), identity);
         EXPECT_TRUE(session->actorHasDocument());
     }
-    // The worker kept the package it had: a recovery copy still patches it.
-    EXPECT_EQ(await(session->stage()).sourcePath, deck);
+    // The worker kept the package it had: a recovery copy still patches it,
+    // and takes the unchanged entries from what it read, the file being gone.
+    const formats::StagedPackage staged = await(session->stage());
+    EXPECT_FALSE(staged.sourcePath);
+    EXPECT_FALSE(staged.entries.empty());
+    for (const formats::StagedEntry& entry : staged.entries)
+        EXPECT_TRUE(entry.bytes) << entry.name.toStdString();
     await(session->close());
 }
 

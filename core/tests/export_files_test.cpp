@@ -242,7 +242,8 @@ TEST(ExportFiles, ProblemsOfFailures)
         int code;
         ExportProblem problem;
     } rows[] = {{1, ExportProblem::notWritable},  {13, ExportProblem::notWritable}, {30, ExportProblem::notWritable},
-                {28, ExportProblem::diskFull},    {112, ExportProblem::diskFull},   {5, ExportProblem::writeFailed},
+                {28, ExportProblem::diskFull},    {112, ExportProblem::diskFull},   {EDQUOT, ExportProblem::diskFull},
+                {5, ExportProblem::writeFailed},
                 {0, ExportProblem::writeFailed}};
     for (const auto& row : rows)
         EXPECT_EQ(of(formats::FileSystemError(QStringLiteral("x"), QString(), row.code)), row.problem) << row.code;

@@ -7,6 +7,7 @@
 // PELLAVO_SESSION_DRIVE names the driver to run.
 #include "core/tests/session_support.h"
 #include "model/tests/real_deck.h"
+#include "formats/package/package.h"
 
 #include <initializer_list>
 #include <QDirIterator>
@@ -380,6 +381,131 @@ TEST(SessionKill, AKillAnywhereLeavesTheFileWholeAndTheNewestCopyOffered)
     std::printf("kill test: %d runs, %d killed, %d with a copy to bring back, %d failed, %lld s\n", outcome.runs,
                 outcome.kills, outcome.recovered, outcome.failures, clock.elapsed() / 1000);
     EXPECT_GT(outcome.kills, outcome.runs / 3);
+}
+
+// The chart parts (and everything else) of a package, by name.
+QStringList entryNames(const QString& path)
+{
+    QStringList names;
+    try {
+        formats::Package package = formats::openPackageFile(path);
+        for (const formats::ZipEntry& e : package.index().entries())
+            names << e.name;
+        package.close();
+    } catch (...) {
+    }
+    names.sort();
+    return names;
+}
+
+// Another program writes a deck over the open file in place (the same file,
+// new bytes) right after it opened; the drive edits on, its plain saves
+// refused, and is killed once a recovery copy is written. The copy holds all
+// that the file held when it was opened, the parts only preserved included:
+// the recovered deck saved elsewhere has every one, and the file keeps the
+// other program's bytes.
+TEST(SessionKill, ADeckWrittenOverInPlaceComesBackWholeFromItsRecoveryCopy)
+{
+    if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
+        GTEST_SKIP() << "session_drive was not built";
+    const QString shared = QStringLiteral(PELLAVO_SHARED_DATA) + QStringLiteral("/pptx-corpus/");
+    const QString deck = shared + QStringLiteral("features__steps__test_files__cht-chart-type.pptx");
+    const QString other = shared + QStringLiteral("features__steps__test_files__cht-charts.pptx");
+    if (!QFileInfo::exists(deck) || !QFileInfo::exists(other))
+        GTEST_SKIP() << "the shared corpus is absent";
+    const QStringList opened = entryNames(deck);
+    const QStringList charts = opened.filter(QStringLiteral("ppt/charts/"));
+    ASSERT_GT(charts.size(), 0);
+    QProcess dump;
+    dump.start(kDrive, {QStringLiteral("dump"), other});
+    ASSERT_TRUE(dump.waitForFinished(60000));
+    const QString otherDigest = QString::fromUtf8(dump.readAllStandardOutput()).trimmed().section(u' ', 1);
+    ASSERT_FALSE(otherDigest.isEmpty());
+    int killedAfterACopy = 0;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("deck.pptx"));
+        ASSERT_TRUE(QFile::copy(deck, file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("xd")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("xc")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("PELLAVO_SAVE_FAULT"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(kDrive, {QStringLiteral("run"), QStringLiteral("--seed"), QString::number(seed),
+                             QStringLiteral("--steps"), QStringLiteral("12"), QStringLiteral("--overwrite-with"), other,
+                             file});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        QByteArray output;
+        bool killed = false;
+        while (child.state() != QProcess::NotRunning && !killed) {
+            child.waitForReadyRead(1000);
+            while (child.canReadLine() && !killed) {
+                const QByteArray line = child.readLine();
+                output += line;
+                if (line.startsWith("copied ")) {
+                    ::kill(pid_t(child.processId()), SIGKILL);
+                    killed = true;
+                }
+            }
+        }
+        child.waitForFinished(120000);
+        output += child.readAll();
+        const std::vector<Line> run = parse(output);
+        ASSERT_GE(run.size(), 2u) << output.toStdString();
+        ASSERT_EQ(run[1].event, QStringLiteral("overwritten")) << output.toStdString();
+        for (const Line& l : run)
+            EXPECT_NE(l.event, QStringLiteral("saved")) << "a plain save overwrote the other program's file\n"
+                                                        << output.toStdString();
+        if (!killed)
+            continue;
+        ++killedAfterACopy;
+        // Lines already on their way when the kill came follow it.
+        const auto last = std::find_if(run.rbegin(), run.rend(), [](const Line& l) { return l.event == u"copied"; });
+        ASSERT_NE(last, run.rend()) << output.toStdString();
+        const Line copied = *last;
+        EXPECT_EQ(copied.losses, 0) << "the copy was generated anew\n" << output.toStdString();
+
+        const QString out = dir.filePath(QStringLiteral("recovered.pptx"));
+        QProcess recovery;
+        recovery.setProcessEnvironment(env);
+        recovery.start(kDrive, {QStringLiteral("recover"), file, out});
+        ASSERT_TRUE(recovery.waitForFinished(120000));
+        const QByteArray report = recovery.readAllStandardOutput() + recovery.readAllStandardError();
+        const std::string context = "run:\n" + output.toStdString() + "recover:\n" + report.toStdString();
+        std::optional<QStringList> recovered;
+        QString onDisk;
+        for (const QByteArray& raw : report.split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(u' ');
+            if (parts[0] == u"recovered")
+                recovered = parts;
+            else if (parts[0] == u"file")
+                onDisk = parts.value(1);
+        }
+        ASSERT_TRUE(recovered) << context;
+        EXPECT_EQ(recovered->value(1), copied.digest) << context;
+        EXPECT_EQ(recovered->value(2), QStringLiteral("changed")) << context;
+        EXPECT_EQ(recovered->value(3), QStringLiteral("0")) << "entries lost\n" << context;
+        // The revision copied came back whole (the objects the editor only
+        // preserves count in the digest); the chart parts are the opened
+        // file's own, byte for byte (a slide the run deleted takes its charts).
+        const QStringList back = entryNames(out).filter(QStringLiteral("ppt/charts/"));
+        EXPECT_FALSE(back.isEmpty()) << context;
+        formats::Package was = formats::openPackageFile(deck);
+        formats::Package now = formats::openPackageFile(out);
+        for (const QString& part : back) {
+            EXPECT_TRUE(charts.contains(part)) << part.toStdString();
+            if (charts.contains(part))
+                EXPECT_EQ(was.readBytes(part), now.readBytes(part)) << part.toStdString();
+        }
+        was.close();
+        now.close();
+        EXPECT_EQ(onDisk, otherDigest) << "the other program's file was touched\n" << context;
+    }
+    EXPECT_GT(killedAfterACopy, 0) << "no run wrote a copy to be killed after";
 }
 
 } // namespace session_kill_test

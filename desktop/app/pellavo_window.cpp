@@ -254,6 +254,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
             }
             if (m_waitingShow)
                 followWaitingShow(*state);
+            m_commands->noticeRecoveryTrouble(*state);
             // Recovery copies are offered once the window has been drawn.
             if (state->ready && !state->offers.empty() && !m_commands->reviewingRecoveries()) {
                 QPointer<PellavoWindow> self = this;

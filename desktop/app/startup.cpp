@@ -8,6 +8,7 @@
 #include "core/master_edit/user_themes.h"
 #include "core/documents/recents_store.h"
 #include "core/documents/session_environment.h"
+#include "core/export/export_files.h"
 #include "core/instance/instance_inbox.h"
 #include "core/instance/instance_lock.h"
 #include "core/themes/app_themes.h"
@@ -252,6 +253,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
 {
     const core::AppDataDirs dirs = core::AppDataDirs::locate();
     dirs.ensureAll();
+    // An export cut short leaves its parts to the next start, as a save does.
+    core::ExportFiles::recordPartsIn(dirs.savesDir());
     const QStringList files = filesOfArguments(arguments);
     const ProofRun proof = ProofRun::fromArguments(arguments);
     setProofRunActive(proof.active());

@@ -161,10 +161,13 @@ model::Future<bool> WorkspaceCommands::save(std::optional<QString> tabId)
     const auto tab = readyTab(tabId);
     if (!tab)
         return model::Future<bool>::ready(false);
+    const QString id = tab->id;
+    // The open version never overwrites a file another program changed.
+    if (const auto session = m_bloc->sessionFor(id); session && !session->keepMineMark() && session->changedOnDisk())
+        return settleDiskChange(id);
     auto event = std::make_shared<core::WorkspaceSaveRequested>(tab->id);
     auto answer = event->answer();
     m_bloc->add(event);
-    const QString id = tab->id;
     return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
         switch (attempt) {
         case SaveAttempt::saved:
@@ -290,8 +293,9 @@ model::Future<bool> WorkspaceCommands::saveFailed(const QString& tabId)
     if (!session || !session->problem() || !where || !tab)
         return model::Future<bool>::ready(false);
     const core::SessionProblem problem = *session->problem();
-    // Disk changes ask their own question once that flow exists; until then the
-    // failure is reported like any other.
+    // Not a failure of the save: the person decides about the file that changed.
+    if (problem.kind == core::SessionProblemKind::changedOnDisk)
+        return settleDiskChange(tabId);
     const bool inPlace = problem.step == formats::SaveStep::verifyInPlace || problem.step == formats::SaveStep::finish;
     return m_prompts->saveFailed(where, tabTitle(*appTextsOf(where), *tab), problem, inPlace)
         .then(this, [this, tabId](SaveFailureAnswer answer) -> model::Future<bool> {
@@ -307,6 +311,20 @@ model::Future<bool> WorkspaceCommands::saveFailed(const QString& tabId)
             }
             return model::Future<bool>::ready(false);
         });
+}
+
+model::Future<bool> WorkspaceCommands::settleDiskChange(const QString& tabId)
+{
+    return handleDiskChange(tabId).then(this, [this, tabId](bool settled) -> model::Future<bool> {
+        const auto session = m_bloc->sessionFor(tabId);
+        if (!settled || !session)
+            return model::Future<bool>::ready(false);
+        // Kept: the open version goes to a file of its own. Reloaded: what was
+        // read is what is saved.
+        if (session->keepMineMark())
+            return saveAs(tabId);
+        return model::Future<bool>::ready(session->status() == core::SaveStatus::clean);
+    });
 }
 
 model::Future<bool> WorkspaceCommands::saveCopyAfterFailure(const QString& tabId)
@@ -619,6 +637,30 @@ model::Future<void> WorkspaceCommands::reviewNext()
                       return reviewNext();
                   });
               });
+}
+
+void WorkspaceCommands::noticeRecoveryTrouble(const core::WorkspaceState& state)
+{
+    std::set<QString> told;
+    for (const WorkspaceTab& tab : state.tabs) {
+        if (!tab.recoveryTrouble)
+            continue;
+        if (m_toldRecoveryTrouble.count(tab.id)) {
+            told.insert(tab.id);
+            continue;
+        }
+        if (!context() || !m_toasts)
+            continue;
+        told.insert(tab.id);
+        const auto t = appTextsOf(context());
+        switch (*tab.recoveryTrouble) {
+        case core::RecoveryTrouble::diskFull: toast(t->recoveryCopiesDiskFull(), true); break;
+        case core::RecoveryTrouble::notWritable: toast(t->recoveryCopiesNotWritable(), true); break;
+        case core::RecoveryTrouble::failed: toast(t->recoveryCopiesFailed(), true); break;
+        }
+    }
+    // A tab whose copies are written again is told anew when they fail again.
+    m_toldRecoveryTrouble = std::move(told);
 }
 
 void WorkspaceCommands::reportRecovery(core::RecoveryDecision decision,

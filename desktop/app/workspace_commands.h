@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QWidget;
 
@@ -93,6 +94,9 @@ public:
     [[nodiscard]] bool reviewingRecoveries() const { return m_recoveryRunning; }
     // The notice after a recovered copy was rebuilt, or failed to be.
     void reportRecovery(core::RecoveryDecision decision, const std::optional<core::RecoveryRebuild>& rebuild);
+    // Tells the person, once per tab until a copy is written again, that its
+    // recovery copies cannot be written and why (an error notice).
+    void noticeRecoveryTrouble(const core::WorkspaceState& state);
     // The properties dialog of a ready tab; true when it stored a change.
     model::Future<bool> properties(std::optional<QString> tabId = std::nullopt);
     model::Future<bool> askToSave(const core::WorkspaceTab& tab);
@@ -112,6 +116,9 @@ private:
     [[nodiscard]] std::optional<core::WorkspaceTab> readyTab(const std::optional<QString>& id) const;
     model::Future<bool> saveFailed(const QString& tabId);
     model::Future<bool> saveCopyAfterFailure(const QString& tabId);
+    // Save's way with a file changed on disk: the disk-change question, then
+    // save as for the version kept.
+    model::Future<bool> settleDiskChange(const QString& tabId);
     model::Future<bool> convertOnSaveAs(const std::shared_ptr<core::DocumentSession>& session,
                                         const QString& destination, const QString& format);
     model::Future<bool> askEach(std::vector<core::WorkspaceTab> tabs, size_t index);
@@ -126,6 +133,7 @@ private:
     std::shared_ptr<const core::AppThemes> m_themes;
     model::Future<void> reviewNext();
 
+    std::set<QString> m_toldRecoveryTrouble; // tabs whose trouble was told
     bool m_retryScheduled = false;
     bool m_recoveryRunning = false;
     int m_opening = 0;

@@ -64,6 +64,8 @@ QString reasonMessage(const AppLocalizations& t, std::optional<SaveFailureReason
         return t.savedFileDidNotCheckOutAfterSwap();
     case SaveFailureReason::tooLarge:
         return t.presentationTooLargeForFormat();
+    case SaveFailureReason::diskFull:
+        return t.saveDiskFull();
     case SaveFailureReason::injected:
         break;
     }

@@ -26,6 +26,7 @@
 #include <map>
 #include <set>
 
+#include <csignal>
 #include <sys/file.h>
 
 namespace dev_program_test {
@@ -742,6 +743,66 @@ TEST(DevProgram, AFeatureDeckBuiltThroughTheSocketReadsTheSameAfterPptxAndOdp)
         ASSERT_EQ(closeAll(), Json::array());
     }
     d.call("quit");
+}
+
+// The part files beside an export's destination and the records the program
+// keeps of them, under `folder` and the data folder of `run`.
+QStringList partsIn(const QString& folder)
+{
+    return QDir(folder).entryList({".~*.pellavo-part"}, QDir::Files | QDir::Hidden);
+}
+
+QStringList partRecordsOf(const ProofProcess& run)
+{
+    QStringList out;
+    QDirIterator it(run.dir.filePath("data"), {"exportacao-*.json"}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+// An image export killed while its slides are being written leaves its part
+// files beside the destination; the next start of the program removes them
+// (and the records it kept of them), and leaves the folder's other files be.
+TEST(DevProgram, AnExportCutShortLeavesNoPartFilesAfterTheNextStart)
+{
+    const QString deck = QStringLiteral(PELLAVO_SHARED_DATA) + "/pptx-corpus/features__steps__test_files__cht-series.pptx";
+    if (!QFileInfo::exists(deck))
+        GTEST_SKIP() << "the shared corpus is absent";
+    pellavo::desktop::apptest::ensureGuiApp();
+    ProofProcess run;
+    const QString copy = run.dir.filePath("deck.pptx");
+    ASSERT_TRUE(QFile::copy(deck, copy));
+    Driver d;
+    startProof(run, d);
+    ASSERT_EQ(d.call("open", {{"caminho", copy.toStdString()}})["tabs"].size(), 1u);
+    const QString out = run.proof() + "/salvar";
+    ASSERT_TRUE(QDir().mkpath(out));
+    QFile mine(out + "/.~mine.png.0badf00d.pellavo-part"); // not the program's: stays
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    (void)d.send("export", {{"tipo", "png"}, {"nome", "slide"}, {"largura", "4000"}, {"escopo", "todos"}});
+    QElapsedTimer clock;
+    clock.start();
+    while (partsIn(out).size() < 2 && clock.elapsed() < 120000 && run.process.state() == QProcess::Running)
+        QThread::msleep(2);
+    ASSERT_GE(partsIn(out).size(), 2) << "the export wrote no part to be cut short";
+    ::kill(pid_t(run.process.processId()), SIGKILL);
+    ASSERT_TRUE(run.process.waitForFinished(20000));
+    const QStringList left = partsIn(out);
+    ASSERT_GE(left.size(), 2) << "the kill came after the export";
+    EXPECT_FALSE(partRecordsOf(run).isEmpty()) << "the parts were not recorded";
+
+    QFile::remove(run.proof() + "/vmservice.txt");
+    Driver again;
+    startProof(run, again);
+    clock.restart();
+    while (partsIn(out).size() > 1 && clock.elapsed() < 30000)
+        QThread::msleep(50);
+    EXPECT_EQ(partsIn(out), QStringList{".~mine.png.0badf00d.pellavo-part"}) << left.join(' ').toStdString();
+    EXPECT_EQ(partRecordsOf(run), QStringList());
+    again.call("quit");
 }
 
 } // namespace dev_program_test

@@ -10,6 +10,7 @@
 #include "desktop/app/startup.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
+#include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
@@ -17,6 +18,7 @@
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
+#include "ux_kit/toasts/ux_toast.h"
 #include "ux_kit/window/ux_window.h"
 
 #include <QApplication>
@@ -53,11 +55,12 @@ public:
             saveAnswers.erase(saveAnswers.begin());
         return model::Future<SaveChangesAnswer>::ready(a);
     }
-    model::Future<DiskChangeAnswer> diskChanged(QWidget*, const QString&, bool) override
+    model::Future<DiskChangeAnswer> diskChanged(QWidget*, const QString&, bool missing) override
     {
-        asked << "diskChanged";
-        return model::Future<DiskChangeAnswer>::ready(DiskChangeAnswer::cancel);
+        asked << (missing ? "diskMissing" : "diskChanged");
+        return model::Future<DiskChangeAnswer>::ready(diskAnswer);
     }
+    DiskChangeAnswer diskAnswer = DiskChangeAnswer::cancel;
     model::Future<bool> confirmReload(QWidget*) override { return model::Future<bool>::ready(false); }
     model::Future<RecoveryAnswer> recovery(QWidget*, const core::RecoveryCandidate&, bool) override
     {
@@ -304,6 +307,99 @@ TEST(WorkspaceCommands, SaveAsAndDuplicateOpenTheSystemPanelInTheDocumentsFolder
     auto copy = commands.duplicate(id);
     EXPECT_EQ(panelFolder(), folder) << "Duplicate";
     EXPECT_FALSE(awaitFuture(copy));
+}
+
+// Save on a file another program wrote over, or deleted: the question says
+// what happened (no save failure that blames the program, no Try again), and
+// keeping the open version goes to Save As; the file on disk is left alone.
+TEST(WorkspaceCommands, SavingAFileChangedOrGoneOnDiskAsksAboutItAndKeepingGoesToSaveAs)
+{
+    struct Case {
+        const char* what;
+        bool deleted;
+        const char* asked;
+    };
+    for (const Case& c : {Case{"written over", false, "diskChanged"}, Case{"deleted", true, "diskMissing"}}) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        const QString deck = w.writeDeck("deck.pptx");
+        // Another program's version of the deck: other content.
+        const QString other = w.writeDeck("other.pptx");
+        {
+            auto theirs = w.open(other);
+            SessionFixture::type(*theirs, QStringLiteral("theirs"));
+            ASSERT_EQ(awaitFuture(theirs->save()), core::SaveAttempt::saved);
+            awaitFuture(theirs->close());
+        }
+        w.openAndWait({deck});
+        const QString id = w.state().tabs[0].id;
+        w.typeInto(id);
+        QByteArray before;
+        if (c.deleted) {
+            ASSERT_TRUE(QFile::remove(deck));
+        } else {
+            QFile in(other), out(deck);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            before = in.readAll();
+            ASSERT_NE(before, core::testing::fileBytes(deck));
+            out.write(before);
+        }
+        // Cancel: nothing is written, and nothing failed.
+        EXPECT_FALSE(awaitFuture(w.commands->save(id)));
+        EXPECT_EQ(w.prompts.asked, QStringList{c.asked});
+        EXPECT_NE(w.bloc->sessionFor(id)->status(), core::SaveStatus::failed);
+        // Keep my version: Save As, to a file of its own.
+        w.prompts.diskAnswer = DiskChangeAnswer::keepMine;
+        w.dialogs.nextSavePath = w.path("mine.pptx");
+        EXPECT_TRUE(awaitFuture(w.commands->save(id)));
+        EXPECT_EQ(w.prompts.asked, (QStringList{c.asked, c.asked}));
+        EXPECT_EQ(w.state().tab(id)->path, w.path("mine.pptx"));
+        EXPECT_EQ(w.state().tab(id)->status, core::SaveStatus::clean);
+        EXPECT_EQ(QFileInfo::exists(deck), !c.deleted);
+        if (!c.deleted) {
+            QFile file(deck);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before) << "the other program's file was overwritten";
+        }
+    }
+}
+
+// A tab whose recovery copies cannot be written is told once, in the window,
+// why; once copies are written again a new failure is told again.
+TEST(WorkspaceCommands, RecoveryTroubleIsToldOnceWithItsReason)
+{
+    Workspace w;
+    ux::UxToastService toasts;
+    WorkspaceCommands commands(w.bloc.get(), &w.dialogs, &w.prompts, &toasts, [&w] { return &w.window; });
+    const auto t = appTextsOf(&w.window);
+    const auto stateWith = [](std::vector<std::optional<core::RecoveryTrouble>> troubles) {
+        core::WorkspaceState state;
+        for (size_t i = 0; i < troubles.size(); ++i) {
+            WorkspaceTab tab;
+            tab.id = QStringLiteral("s%1").arg(i);
+            tab.recoveryTrouble = troubles[i];
+            state.tabs.push_back(tab);
+        }
+        return state;
+    };
+    const auto messages = [&toasts] {
+        QStringList out;
+        for (const ux::UxToastData& toast : toasts.toasts()) {
+            EXPECT_EQ(toast.kind, ux::UxToastKind::error);
+            out << toast.message;
+        }
+        return out;
+    };
+    using core::RecoveryTrouble;
+    commands.noticeRecoveryTrouble(stateWith({std::nullopt, RecoveryTrouble::diskFull}));
+    commands.noticeRecoveryTrouble(stateWith({std::nullopt, RecoveryTrouble::diskFull}));
+    EXPECT_EQ(messages(), QStringList{t->recoveryCopiesDiskFull()});
+    commands.noticeRecoveryTrouble(stateWith({RecoveryTrouble::notWritable, RecoveryTrouble::diskFull}));
+    EXPECT_EQ(messages(), (QStringList{t->recoveryCopiesDiskFull(), t->recoveryCopiesNotWritable()}));
+    commands.noticeRecoveryTrouble(stateWith({RecoveryTrouble::notWritable, std::nullopt}));
+    commands.noticeRecoveryTrouble(stateWith({RecoveryTrouble::notWritable, RecoveryTrouble::failed}));
+    EXPECT_EQ(messages(), (QStringList{t->recoveryCopiesDiskFull(), t->recoveryCopiesNotWritable(),
+                                       t->recoveryCopiesFailed()}));
 }
 
 } // namespace workspace_commands_test

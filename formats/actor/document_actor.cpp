@@ -178,9 +178,30 @@ private:
         m_base.reset();
     }
 
+    // Opens the package of a file and holds what a later save copies of it,
+    // before anything else reads it: a program that writes over the file in
+    // place leaves the document saveable elsewhere.
     std::unique_ptr<Package> openFile(const QString& path) const
     {
-        return std::make_unique<Package>(openPackageFile(path, m_limits));
+        auto package = std::make_unique<Package>(openPackageFile(path, m_limits));
+        try {
+            package->holdEntries();
+        } catch (...) {
+            package->close();
+            throw;
+        }
+        return package;
+    }
+
+    // Whether the open file is no longer at its path as it was read: changed,
+    // replaced or gone. When its very bytes were written over, the package
+    // reads only what it holds from then on.
+    bool fileChanged(Package& package) const
+    {
+        if (!m_path || FileIdentity::matchesFile(*m_path, package.identity(), m_limits))
+            return false;
+        (void)package.noticeWrittenOver();
+        return true;
     }
 
     // Opens the file and reads it through the handler; the package is closed
@@ -263,7 +284,11 @@ private:
     SaveResult save(const SavePayload& payload, const CancelToken& token)
     {
         Package& package = requirePackage();
-        PackageEdit edit = m_handler->patch(package, payload.request, token);
+        // Someone else's change is not overwritten, and says so before the
+        // patch would read parts that are no longer there.
+        if (fileChanged(package) && !payload.destination)
+            throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
+        PackageEdit edit = patchOf(package, payload.request, token);
         token.check();
         const QString destination = payload.destination.value_or(*m_path);
         const DestinationAdaptation adaptation = DestinationKind::adapt(edit, destination);
@@ -348,6 +373,8 @@ private:
 
         if (expected)
             m_base = std::make_unique<const model::Presentation>(*expected);
+        if (checked)
+            checked->holdEntries();
         adopt(checked ? std::move(checked) : openFile(outcome.path), outcome.path);
         m_handler->settle(*m_package, nullptr);
         m_handler->saved();
@@ -439,12 +466,21 @@ private:
     {
         StagedPackage staged;
         if (m_package && !payload.convert) {
+            // A file changed, replaced or gone at its path cannot give the
+            // unchanged entries to whoever copies them from there: they come
+            // with the package, from what the worker read of it.
+            const bool carried = fileChanged(*m_package);
             const PackageEdit edit =
-                m_handler->patch(*m_package, payload.changes.value_or(CodecSaveRequest{}), token);
+                patchOf(*m_package, payload.changes.value_or(CodecSaveRequest{}), token);
             token.check();
-            staged.sourcePath = m_path;
-            for (const PlannedEntry& entry : edit.plan())
-                staged.entries.push_back(StagedEntry::of(entry));
+            if (!carried)
+                staged.sourcePath = m_path;
+            for (const PlannedEntry& entry : edit.plan()) {
+                StagedEntry out = StagedEntry::of(entry);
+                if (carried && !out.bytes)
+                    out.bytes = readCopied(*m_package, *entry.asCopied());
+                staged.entries.push_back(std::move(out));
+            }
             return staged;
         }
         GeneratedPackage generated;
@@ -460,6 +496,31 @@ private:
             staged.entries.push_back(StagedEntry::of(entry));
         staged.losses = std::move(generated.losses);
         return staged;
+    }
+
+    // The handler's patch; a part it needs that was neither read nor held
+    // before another program wrote over the file is that program's change.
+    PackageEdit patchOf(Package& package, const CodecSaveRequest& request, const CancelToken& token)
+    {
+        try {
+            return m_handler->patch(package, request, token);
+        } catch (const SourceChangedOnDisk&) {
+            throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
+        }
+    }
+
+    // The inflated bytes of an entry copied unchanged, checked against the
+    // size and CRC-32 its package lists.
+    static QByteArray readCopied(const Package& package, const CopiedEntry& copied)
+    {
+        try {
+            QByteArray bytes = copied.source.readEntry(copied.entry, package.limits());
+            if (bytes.size() != copied.entry.uncompressedSize)
+                throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
+            return bytes;
+        } catch (const SourceChangedOnDisk&) {
+            throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
+        }
     }
 
     FormatLimits m_limits;

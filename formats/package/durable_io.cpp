@@ -159,8 +159,12 @@ QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync
         startWriteback(fd, 0, bytes.size());
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error != 0)
+    if (error != 0) {
+        // A disk that filled up would otherwise keep a part of it until the
+        // next write of the same file.
+        (void)::unlink(stagingName.constData());
         throw FileSystemError(QStringLiteral("não foi escrito"), staging, error);
+    }
     return staging;
 }
 
@@ -168,7 +172,13 @@ QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    replaceWithStaging(stageReplacement(path, bytes, true), path);
+    const QString staging = stageReplacement(path, bytes, true);
+    try {
+        replaceWithStaging(staging, path);
+    } catch (...) {
+        deleteQuietly(staging);
+        throw;
+    }
 }
 
 QString writeStagingFile(const QString& path, const QByteArray& bytes)

@@ -60,13 +60,14 @@ void copyPermissions(const QString& from, const QString& to);
 // either the old or the new content: creates the folder (and missing parents),
 // writes ".<name>.tmp" beside the file (made anew, a leftover removed first,
 // with the file's permission bits, or the default mode for a new file), syncs
-// it, renames it onto the file and syncs the folder. On failure before the rename the file keeps its content
-// and at most the staging file is left behind. Throws std::system_error.
+// it, renames it onto the file and syncs the folder. On failure the file keeps its content and the
+// staging file is removed. Throws std::system_error.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // writeFileAtomically in two halves, for a caller that syncs the staging file
 // together with other files: writeStagingFile writes ".<name>.tmp" as above
-// and starts its writeback without syncing it, answering its path; once the
+// (removed again when writing it fails) and starts its writeback without
+// syncing it, answering its path; once the
 // caller has synced it (durableFlush), replaceWithStaging renames it onto the
 // file and syncs the folder. Both throw std::system_error.
 [[nodiscard]] QString writeStagingFile(const QString& path, const QByteArray& bytes);

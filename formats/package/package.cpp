@@ -1,5 +1,7 @@
 #include "formats/package/package.h"
 
+#include <algorithm>
+
 #include "formats/package/byte_signatures.h"
 #include "formats/zip/byte_source.h"
 #include "formats/xml/xml_part.h"
@@ -171,6 +173,76 @@ XmlPart Package::adoptXml(XmlPart part)
     if (part.textCut())
         addIssueOnce(m_issues, {PackageIssueKind::xmlTextCut, part.entryName()});
     return part;
+}
+
+void Package::holdEntries(int64_t budget)
+{
+    auto* file = dynamic_cast<FileByteSource*>(m_source.get());
+    if (!file)
+        return;
+    const auto xmlLike = [](const QString& name) {
+        const QString lower = name.toLower();
+        return lower.endsWith(QLatin1StringView(".xml")) || lower.endsWith(QLatin1StringView(".rels"))
+            || lower == QLatin1StringView("mimetype");
+    };
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    std::vector<const ZipEntry*> others;
+    for (const ZipEntry& e : m_index.entries()) {
+        if (e.dataLimit <= e.localHeaderOffset)
+            continue;
+        if (xmlLike(e.name))
+            ranges.emplace_back(e.localHeaderOffset, e.dataLimit - e.localHeaderOffset);
+        else
+            others.push_back(&e);
+    }
+    std::stable_sort(others.begin(), others.end(), [](const ZipEntry* a, const ZipEntry* b) {
+        return a->dataLimit - a->localHeaderOffset < b->dataLimit - b->localHeaderOffset;
+    });
+    int64_t held = 0;
+    for (const ZipEntry* e : others) {
+        const int64_t length = e->dataLimit - e->localHeaderOffset;
+        if (held + length > budget)
+            break;
+        held += length;
+        ranges.emplace_back(e->localHeaderOffset, length);
+    }
+    file->hold(std::move(ranges));
+}
+
+bool Package::holdsEntry(const ZipEntry& entry) const
+{
+    const auto* file = dynamic_cast<const FileByteSource*>(m_source.get());
+    return file && entry.dataLimit > entry.localHeaderOffset
+        && file->holds(entry.localHeaderOffset, entry.dataLimit - entry.localHeaderOffset);
+}
+
+void Package::stopFileReads()
+{
+    if (auto* file = dynamic_cast<FileByteSource*>(m_source.get()))
+        file->stopFileReads();
+}
+
+bool Package::fileReadsStopped() const
+{
+    const auto* file = dynamic_cast<const FileByteSource*>(m_source.get());
+    return file && file->fileReadsStopped();
+}
+
+bool Package::noticeWrittenOver()
+{
+    auto* file = dynamic_cast<FileByteSource*>(m_source.get());
+    if (!file || file->fileReadsStopped())
+        return file != nullptr;
+    bool same = false;
+    try {
+        same = file->lengthOnDisk() == file->length()
+            && ZipIndex::centralDigestOf(*file, m_limits) == m_index.centralDigest();
+    } catch (const std::exception&) {
+        same = false;
+    }
+    if (!same)
+        file->stopFileReads();
+    return !same;
 }
 
 void Package::close()

@@ -97,6 +97,25 @@ public:
     // their text, read a little more slowly. Nothing: the decoder's own.
     void decodeNarrowFrom(std::optional<int64_t> bytes) { m_narrowFrom = bytes; }
 
+    // Holds in memory the stored bytes of the entries a save copies, while
+    // the file still is the one indexed (a package on a file only): every
+    // XML-like entry, then the others, smallest first, as long as they come
+    // to at most `budget` bytes together. What is held still reads as it was
+    // after another program wrote over the file in place.
+    void holdEntries(int64_t budget = kHoldBudget);
+    static constexpr int64_t kHoldBudget = int64_t(64) << 20;
+    // Whether the stored bytes of `entry` are held.
+    [[nodiscard]] bool holdsEntry(const ZipEntry& entry) const;
+    // The file is no longer the one indexed: entries not held fail to read
+    // (SourceChangedOnDisk) instead of reading someone else's bytes.
+    void stopFileReads();
+    [[nodiscard]] bool fileReadsStopped() const;
+    // Whether another program wrote over the very file this package reads
+    // (not only its path: a file renamed over it or deleted leaves this one
+    // as it was) since it was indexed: its length or central directory
+    // differ. File reads then stop (stopFileReads).
+    bool noticeWrittenOver();
+
     // Closes the byte source; reads fail with "fechado" afterwards.
     void close();
     [[nodiscard]] int64_t sourceLength() const;

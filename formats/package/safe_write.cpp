@@ -35,11 +35,16 @@ constexpr std::array<const char*, 9> kStepNames{
 };
 static_assert(kStepNames.size() == size_t(SaveStep::finish) + 1);
 
-constexpr std::array<const char*, 9> kReasonNames{
+constexpr std::array<const char*, 10> kReasonNames{
     "readOnly", "noTemporaryPlace", "changedOnDisk", "writeFailed", "verifyFailed",
-    "swapFailed", "verifyInPlaceFailed", "tooLarge", "injected",
+    "swapFailed", "verifyInPlaceFailed", "tooLarge", "injected", "diskFull",
 };
-static_assert(kReasonNames.size() == size_t(SaveFailureReason::injected) + 1);
+static_assert(kReasonNames.size() == size_t(SaveFailureReason::diskFull) + 1);
+
+bool isNoSpace(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
 
 constexpr std::array<const char*, 4> kFaultKindNames{"throwError", "kill", "pause", "diskFull"};
 static_assert(kFaultKindNames.size() == size_t(SaveFaultKind::diskFull) + 1);
@@ -332,9 +337,17 @@ SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::except
             std::rethrow_exception(error);
     } catch (const SaveFaultError&) {
         return SaveFailureReason::injected;
+    } catch (const SourceChangedOnDisk&) {
+        // An entry copied from a file another program wrote over meanwhile.
+        return SaveFailureReason::changedOnDisk;
     } catch (const PackageRejected& r) {
         if (r.problem() == PackageProblem::tooLarge)
             return SaveFailureReason::tooLarge;
+    } catch (const std::system_error& e) {
+        // Freeing space fixes it, wherever it ran out; once the new file is in
+        // place the save is only to be checked again.
+        if (isNoSpace(e.code().value()) && step != SaveStep::verifyInPlace && step != SaveStep::finish)
+            return SaveFailureReason::diskFull;
     } catch (...) {
     }
     switch (step) {
@@ -413,7 +426,8 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
             fd = ::open(nativeOf(*temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         while (fd < 0 && errno == EINTR);
         if (fd < 0)
-            throw SaveFailure(SaveStep::writeTemporary, SaveFailureReason::noTemporaryPlace);
+            throw SaveFailure(SaveStep::writeTemporary, isNoSpace(errno) ? SaveFailureReason::diskFull
+                                                                         : SaveFailureReason::noTemporaryPlace);
         temporaryIsOurs = true;
         FileByteSink sink(fd);
         std::vector<WrittenEntry> written;

@@ -55,6 +55,7 @@ enum class SaveFailureReason {
     verifyInPlaceFailed,
     tooLarge,
     injected,
+    diskFull, // no space (or quota) left where the save writes
 };
 
 enum class SaveFaultKind { throwError, kill, pause, diskFull };
@@ -221,7 +222,8 @@ public:
                              const SafeWriteOptions& options = {});
 
     // The reason reported for `error` raised at `step` (first match wins: an
-    // injected fault, a package too large, then by step).
+    // injected fault, a package too large, a full disk or quota before the new
+    // file is in place, then by step).
     [[nodiscard]] static SaveFailureReason failureReasonFor(SaveStep step, std::exception_ptr error);
 };
 

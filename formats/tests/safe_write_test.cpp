@@ -275,12 +275,16 @@ TEST_F(SafeWrite, InjectedFaultsFailAtTheirStepAndLeaveOldOrNewFileAndCleanState
         {"6:throw", S::swap, R::injected, false, false},
         {"7:throw", S::verifyInPlace, R::injected, true, true},
         {"8:throw", S::finish, R::injected, true, true},
-        {"2.5:diskfull", S::writeTemporary, R::writeFailed, false, false},
-        {"3:diskfull", S::flush, R::writeFailed, false, false},
-        {"4:diskfull", S::verifyTemporary, R::verifyFailed, false, false},
-        {"5:diskfull", S::metadata, R::writeFailed, false, false},
-        {"6:diskfull", S::swap, R::swapFailed, false, false},
+        // A full disk is a full disk wherever it happens, until the new file is in place.
+        {"1:diskfull", S::journal, R::diskFull, false, false},
+        {"2:diskfull", S::writeTemporary, R::diskFull, false, false},
+        {"2.5:diskfull", S::writeTemporary, R::diskFull, false, false},
+        {"3:diskfull", S::flush, R::diskFull, false, false},
+        {"4:diskfull", S::verifyTemporary, R::diskFull, false, false},
+        {"5:diskfull", S::metadata, R::diskFull, false, false},
+        {"6:diskfull", S::swap, R::diskFull, false, false},
         {"7:diskfull", S::verifyInPlace, R::verifyInPlaceFailed, true, true},
+        {"8:diskfull", S::finish, R::verifyInPlaceFailed, true, true},
     };
     for (const FaultRow& row : rows) {
         SCOPED_TRACE(row.setting);
@@ -912,6 +916,111 @@ TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
         const QString folder = synced[i].mid(8);
         EXPECT_TRUE(synced.indexOf(folder, i + 1) > i) << "folder not synced after a rename into " << folder.toStdString();
     }
+}
+
+// Fills the file system of `folder` with `filler` until it refuses with
+// ENOSPC, then gives back `leave` bytes. False when it never filled up.
+bool fillUp(const QString& filler, int64_t leave)
+{
+    const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'f');
+    int64_t written = 0;
+    bool full = false;
+    for (int i = 0; i < 1 << 20; ++i) {
+        const ssize_t n = ::write(fd, block.constData(), size_t(block.size()));
+        if (n < 0 && errno == ENOSPC) {
+            full = true;
+            break;
+        }
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool shrunk = ::ftruncate(fd, off_t(std::max<int64_t>(0, written - leave))) == 0;
+    ::close(fd);
+    return full && shrunk;
+}
+
+// Run inside a small file system of its own by the test below: saves onto a
+// full disk, with the journal on it too, then once there is room again.
+TEST(SafeWriteFullDisk, OnTheDisk)
+{
+    const QByteArray where = qgetenv("PELLAVO_FULL_DISK_DIR");
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only on a full disk of its own";
+    const QString folder = QString::fromLocal8Bit(where);
+    const QString dest = folder + QStringLiteral("/deck.pptx");
+    const QString journalFile = folder + QStringLiteral("/saves/s1.json");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/saves")));
+    SafePackageWriter::write(dest, deck("old"));
+    const QByteArray old = readFile(dest);
+    // A package larger than the room left for it: its temporary file cannot be written.
+    std::vector<PlannedEntry> large = deck("new");
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    large.emplace_back(newEntry("ppt/media/image2.png", noise, true));
+
+    struct Row {
+        const char* what;
+        int64_t leave;  // bytes left free
+        SaveStep step;  // where the save runs out of room
+    };
+    const Row rows[] = {
+        {"no room even for the journal", 0, SaveStep::journal},
+        {"room for the journal, not for the file", 64 * 1024, SaveStep::writeTemporary},
+    };
+    const QString filler = folder + QStringLiteral("/filler");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(fillUp(filler, row.leave));
+        FileSaveJournal journal(journalFile, QStringLiteral("s1"));
+        SafeWriteOptions options;
+        options.journal = &journal;
+        try {
+            SafePackageWriter::write(dest, large, options);
+            ADD_FAILURE() << "saved onto a full disk";
+        } catch (const SaveFailure& f) {
+            EXPECT_EQ(f.step(), row.step) << f.toString().toStdString();
+            EXPECT_EQ(f.reason(), SaveFailureReason::diskFull) << f.toString().toStdString();
+        }
+        EXPECT_EQ(readFile(dest), old);
+        // Nothing half-written stays to take the room the next try needs.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("deck.pptx"), QStringLiteral("filler")}));
+        EXPECT_EQ(QDir(folder + QStringLiteral("/saves")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    // Space freed, the same save goes through.
+    ASSERT_TRUE(QFile::remove(filler));
+    FileSaveJournal journal(journalFile, QStringLiteral("s1"));
+    SafeWriteOptions options;
+    options.journal = &journal;
+    SafePackageWriter::write(dest, large, options);
+    EXPECT_EQ(readFile(dest), archiveOf(large));
+}
+
+// A full disk, for real: a small file system that only this test sees (a
+// user and mount namespace of its own), the test binary run again inside it.
+TEST(SafeWriteFullDisk, IsReportedAsAFullDiskAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString disk = dir.path() + QStringLiteral("/disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    const std::string probe = "unshare -r -m sh -c 'mount -t tmpfs -o size=1m tmpfs \"" + disk.toStdString()
+        + "\"' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0)
+        GTEST_SKIP() << "no file system of its own can be mounted here (user namespaces)";
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX PELLAVO_FULL_DISK_DIR='"
+        + disk.toStdString() + "' unshare -r -m sh -c 'mount -t tmpfs -o size=1m tmpfs \"" + disk.toStdString()
+        + "\" && exec \"" + exe.toStdString() + "\" --gtest_filter=SafeWriteFullDisk.OnTheDisk' > '"
+        + dir.path().toStdString() + "/out' 2>&1";
+    const int status = std::system(command.c_str());
+    const QByteArray out = readFile(dir.path() + QStringLiteral("/out"));
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 } // namespace

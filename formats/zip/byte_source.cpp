@@ -1,6 +1,8 @@
 #include "formats/zip/byte_source.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -63,6 +65,67 @@ void FileByteSource::close()
         ::close(m_fd);
         m_fd = -1;
     }
+    std::vector<std::pair<int64_t, QByteArray>>().swap(m_held);
+}
+
+void FileByteSource::hold(std::vector<std::pair<int64_t, int64_t>> ranges)
+{
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    for (const auto& [offset, length] : ranges) {
+        if (length <= 0 || outside(offset, length, m_length))
+            continue;
+        if (!merged.empty() && offset <= merged.back().first + merged.back().second)
+            merged.back().second = std::max(merged.back().second, offset + length - merged.back().first);
+        else
+            merged.emplace_back(offset, length);
+    }
+    std::vector<std::pair<int64_t, QByteArray>> held;
+    held.reserve(merged.size());
+    for (const auto& [offset, length] : merged) {
+        check(offset, length);
+        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        readFully(offset, length, bytes.data());
+        held.emplace_back(offset, std::move(bytes));
+    }
+    m_held = std::move(held);
+}
+
+int64_t FileByteSource::lengthOnDisk() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
+int64_t FileByteSource::heldBytes() const
+{
+    int64_t total = 0;
+    for (const auto& [offset, bytes] : m_held)
+        total += bytes.size();
+    return total;
+}
+
+bool FileByteSource::holds(int64_t offset, int64_t length) const
+{
+    int64_t start = 0;
+    return heldAt(offset, length, start) != nullptr;
+}
+
+const QByteArray* FileByteSource::heldAt(int64_t offset, int64_t length, int64_t& start) const
+{
+    if (m_held.empty())
+        return nullptr;
+    auto it = std::upper_bound(m_held.begin(), m_held.end(), offset,
+                               [](int64_t at, const std::pair<int64_t, QByteArray>& range) { return at < range.first; });
+    if (it == m_held.begin())
+        return nullptr;
+    --it;
+    if (offset - it->first + length > it->second.size())
+        return nullptr;
+    start = it->first;
+    return &it->second;
 }
 
 void FileByteSource::check(int64_t offset, int64_t length) const
@@ -75,6 +138,13 @@ void FileByteSource::check(int64_t offset, int64_t length) const
 
 void FileByteSource::readFully(int64_t offset, int64_t length, char* out) const
 {
+    int64_t start = 0;
+    if (const QByteArray* held = heldAt(offset, length, start)) {
+        std::memcpy(out, held->constData() + (offset - start), size_t(length));
+        return;
+    }
+    if (m_fileReadsStopped && length > 0)
+        throw SourceChangedOnDisk();
     int64_t done = 0;
     while (done < length) {
         const ssize_t got = ::pread(m_fd, out + done, size_t(length - done), off_t(offset + done));

@@ -14,9 +14,13 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -41,9 +45,22 @@ public:
     [[nodiscard]] virtual bool isInMemory() const = 0;
 };
 
+// A read of a file that another program changed since its bytes were held:
+// what was read then is gone, and the file's bytes now are not its own.
+class SourceChangedOnDisk : public std::runtime_error {
+public:
+    SourceChangedOnDisk() : std::runtime_error("o arquivo mudou no disco") {}
+};
+
 // A read-only file, opened for random access. Its length is read once, at
 // opening, and never refreshed: a file that shrinks afterwards fails reads past
 // its new end with "o arquivo encolheu".
+//
+// Ranges of it may be held in memory as they were read (hold), so that they
+// still read as they were after another program wrote over the file in place
+// (the same file, new bytes). Once told that the file changed
+// (stopFileReads), every read outside them fails with SourceChangedOnDisk
+// instead of reading the new bytes.
 class FileByteSource final : public ByteSource {
 public:
     // Opens the file read-only. Failures to open or to read the length throw
@@ -61,8 +78,26 @@ public:
     [[nodiscard]] QByteArrayView readInto(int64_t offset, int64_t length, std::span<char> buffer) const override;
     [[nodiscard]] bool isInMemory() const override { return false; }
 
+    // Reads the ranges (offset, length) into memory, adjacent ones together;
+    // from then on reads inside one of them are served from memory. Called
+    // before any read runs on another thread; a second call replaces the first.
+    void hold(std::vector<std::pair<int64_t, int64_t>> ranges);
+    // The bytes held.
+    [[nodiscard]] int64_t heldBytes() const;
+    // Whether [offset, offset + length) lies inside one held range.
+    [[nodiscard]] bool holds(int64_t offset, int64_t length) const;
+    // The file's length now (it may have been written over since it was
+    // opened); -1 when it cannot be read.
+    [[nodiscard]] int64_t lengthOnDisk() const;
+    // The file is no longer the one its held bytes came from: reads outside
+    // them fail from now on. May be called while reads run.
+    void stopFileReads() { m_fileReadsStopped = true; }
+    [[nodiscard]] bool fileReadsStopped() const { return m_fileReadsStopped; }
+
 private:
     FileByteSource(int fd, int64_t length) : m_fd(fd), m_length(length) {}
+    // The held range that holds all of [offset, offset + length), or null.
+    [[nodiscard]] const QByteArray* heldAt(int64_t offset, int64_t length, int64_t& start) const;
     void check(int64_t offset, int64_t length) const;
     // Reads exactly `length` bytes into `out`; a read that delivers nothing
     // before that means the file shrank.
@@ -70,6 +105,8 @@ private:
 
     int m_fd;
     int64_t m_length;
+    std::vector<std::pair<int64_t, QByteArray>> m_held; // by offset, not overlapping
+    std::atomic<bool> m_fileReadsStopped{false};
 };
 
 // Bytes held in memory (packages built or kept in memory).

@@ -10,6 +10,7 @@
 #include "model/geometry/path_command.h"
 #include "model/geometry/path_data.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"
@@ -341,8 +342,11 @@ void DrawListPainter::paintList(Canvas& canvas, const DrawList& list, bool backg
 
 void DrawListPainter::paintOps(Canvas& canvas, const std::vector<DrawOpRef>& ops, double pixelScale) const
 {
-    for (const DrawOpRef& op : ops)
+    for (const DrawOpRef& op : ops) {
+        if (drawingStopped())
+            return;
         paintOp(canvas, op, pixelScale);
+    }
 }
 
 void DrawListPainter::paintOp(Canvas& canvas, const DrawOpRef& op, double pixelScale) const

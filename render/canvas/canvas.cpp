@@ -1,9 +1,13 @@
 #include "render/canvas/canvas.h"
+#include "render/canvas/heavy_path_jobs.h"
+#include "render/canvas/path_raster.h"
 #include "render/canvas/pixel_images.h"
 
 #include "model/geometry/affine.h"
 
 #include <QBrush>
+#include <QCoreApplication>
+#include <QThread>
 #include <QColor>
 #include <QGlyphRun>
 #include <QGradient>
@@ -799,6 +803,8 @@ struct Canvas::Layer {
 
 Canvas::Canvas(QPainter& painter) : m_painter(&painter), m_baseClipped(painter.hasClipping())
 {
+    const QCoreApplication* app = QCoreApplication::instance();
+    m_deferHeavyPaths = app && QThread::currentThread() == app->thread();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -1055,7 +1061,19 @@ void Canvas::fillPath(const QPainterPath& path, const QBrush& brush, double opac
     const double before = p.opacity();
     p.setOpacity(before * std::clamp(opacity, 0.0, 1.0));
     bool layered = false;
-    if (m_layeredFills) {
+    if (isHeavyPath(path)) {
+        layered = true;
+        if (!m_deferHeavyPaths) {
+            fillHeavyPath(p, path, brush);
+        } else if (brush.style() != Qt::NoBrush) {
+            const HeavyPlacement at = fillPlacement(p, path);
+            if (const auto coverage = HeavyPathJobs::shared().coverage(path, std::nullopt, at.toDevice, at.within))
+                paintCoverage(p, *coverage, brush, at.toDevice);
+            else
+                ++m_heavyLeftOut;
+        }
+    }
+    if (!layered && m_layeredFills) {
         std::vector<const ClipStep*> clips;
         layered = fillThroughLayer(p, path, brush, clipsOfTop(clips) ? &clips : nullptr);
     }
@@ -1068,7 +1086,18 @@ void Canvas::strokePath(const QPainterPath& path, const QPen& pen)
 {
     if (record([path, pen](Canvas& c) { c.strokePath(path, pen); }))
         return;
-    top().strokePath(path, pen);
+    QPainter& p = top();
+    if (!isHeavyPath(path)) {
+        p.strokePath(path, pen);
+    } else if (!m_deferHeavyPaths) {
+        strokeHeavyPath(p, path, pen);
+    } else if (pen.style() != Qt::NoPen && pen.brush().style() != Qt::NoBrush) {
+        const HeavyPlacement at = strokePlacement(p, path, pen);
+        if (const auto coverage = HeavyPathJobs::shared().coverage(path, pen, at.toDevice, at.within))
+            paintCoverage(p, *coverage, pen.brush(), at.toDevice);
+        else
+            ++m_heavyLeftOut;
+    }
 }
 
 void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& target, double opacity,

@@ -122,6 +122,15 @@ public:
     // Device pixels of a font size from which glyphs are not cached by the engine.
     static constexpr int kLargestCachedGlyph = 64;
 
+    // Whether heavy paths (path_raster.h) are rastered off this thread (HeavyPathJobs)
+    // and left out until their coverage is there, instead of rastered here before the
+    // call returns. On by default for a canvas made on the interface thread, whose
+    // window must keep answering; what must hold every path (an export, a picture
+    // written to a file) turns it off.
+    void setDeferredHeavyPaths(bool on) { m_deferHeavyPaths = on; }
+    // Heavy paths this canvas left out so far because their coverage was not ready.
+    [[nodiscard]] int heavyPathsLeftOut() const { return m_heavyLeftOut; }
+
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
@@ -209,6 +218,8 @@ private:
     bool m_stretchedBands = false;
     bool m_layeredFills = false;
     bool m_keptGlyphOutlines = false;
+    bool m_deferHeavyPaths = false;
+    int m_heavyLeftOut = 0;
 };
 
 // Gaussian blur of a premultiplied ARGB32 image in place; pixels beyond the edges

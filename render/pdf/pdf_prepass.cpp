@@ -6,6 +6,8 @@
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
+#include "render/canvas/draw_cancel.h"
+#include "render/canvas/path_raster.h"
 #include "render/pdf/pdf_document.h"
 
 #include <QBuffer>
@@ -395,6 +397,8 @@ void paintPictureFillCoverage(QPainter& painter, const DrawPath& op, const QPain
 void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops, const PdfDecodedPictures& pictures)
 {
     for (const auto& op : ops) {
+        if (drawingStopped())
+            return;
         painter.save();
         switch (op->kind()) {
         case DrawOp::Kind::path: {
@@ -407,8 +411,11 @@ void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops, cons
                 paintPictureFillCoverage(painter, path, qpath, *picture);
             } else if (path.fill) {
                 const double a = fillCoverage(*path.fill);
-                if (a > 0)
-                    painter.fillPath(qpath, QColor(0, 0, 0, int(std::round(std::clamp(a, 0.0, 1.0) * 255))));
+                if (a > 0) {
+                    const QBrush coverage(QColor(0, 0, 0, int(std::round(std::clamp(a, 0.0, 1.0) * 255))));
+                    if (!fillHeavyPath(painter, qpath, coverage))
+                        painter.fillPath(qpath, coverage);
+                }
             }
             if (path.stroke && (path.stroke->argb >> 24) != 0) {
                 QPen pen(argbColor(path.stroke->argb));
@@ -419,7 +426,8 @@ void paintOpsCoverage(QPainter& painter, const std::vector<DrawOpRef>& ops, cons
                 pen.setJoinStyle(path.stroke->join == DrawJoin::round   ? Qt::RoundJoin
                                  : path.stroke->join == DrawJoin::bevel ? Qt::BevelJoin
                                                                         : Qt::MiterJoin);
-                painter.strokePath(qpath, pen);
+                if (!strokeHeavyPath(painter, qpath, pen))
+                    painter.strokePath(qpath, pen);
             }
             break;
         }

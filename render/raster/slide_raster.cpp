@@ -47,6 +47,8 @@ QImage paintRegion(const DrawList& list, const DrawListPainter& painter, int wid
     QPainter qp(&image);
     {
         Canvas canvas(qp);
+        // A raster is a file's or a caller's picture: every path in it, now.
+        canvas.setDeferredHeavyPaths(false);
         canvas.translate(-left, -top);
         canvas.scale(scale, scale);
         canvas.translate(-list.box.x, -list.box.y);

@@ -1,5 +1,6 @@
 #include "render/thumbnails/slide_thumbnails.h"
 
+#include "render/canvas/heavy_path_jobs.h"
 #include "render/drawlist/draw_list.h"
 #include "render/frames/frame_clock.h"
 #include "render/frames/frame_count.h"
@@ -312,6 +313,8 @@ void SlideThumbnails::rasterize(Thumb& thumb, const DrawList& list)
     const int height = std::isfinite(rawHeight) ? int(std::clamp(rawHeight, 1.0, double(kMaxHeight))) : 1;
     QImage image(m_pixelWidth, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    HeavyPathJobs& heavyPaths = HeavyPathJobs::shared();
+    const int64_t leftOutBefore = heavyPaths.deferrals();
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -332,7 +335,11 @@ void SlideThumbnails::rasterize(Thumb& thumb, const DrawList& list)
         const std::optional<bool> ready = m_options.imagesReady(list, scale);
         complete = !ready || *ready;
     }
-    thumb.incomplete = !complete;
+    // A heavy path left out for now: drawn again once its coverage is there.
+    const bool pathsLeftOut = heavyPaths.deferrals() != leftOutBefore;
+    if (pathsLeftOut && !m_heavyPathsListener)
+        m_heavyPathsListener = heavyPaths.addListener(guarded(&SlideThumbnails::markStale));
+    thumb.incomplete = !complete || pathsLeftOut;
     ++m_rasterized;
 }
 
@@ -366,6 +373,9 @@ void SlideThumbnails::dispose()
     m_thumbs.clear();
     m_order.clear();
     m_listeners.clear();
+    if (m_heavyPathsListener)
+        HeavyPathJobs::shared().removeListener(m_heavyPathsListener);
+    m_heavyPathsListener = 0;
     m_alive.reset();
 }
 

@@ -151,6 +151,7 @@ private:
     int64_t m_worstPhaseUs = 0;
     std::map<int, std::function<void()>> m_listeners;
     int m_nextListener = 1;
+    int m_heavyPathsListener = 0; // while a thumbnail waits for a heavy path's coverage
 };
 
 } // namespace pellavo::render

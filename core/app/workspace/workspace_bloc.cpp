@@ -184,6 +184,7 @@ public:
         tab.problem = session.problem();
         tab.dirty = session.hasUnsavedChanges();
         tab.revision = revision;
+        tab.recoveryTrouble = session.recoveryTrouble();
         if (!tab.path && !tab.recoveredTitle) {
             if (untitledNumber)
                 tab.untitledNumber = *untitledNumber;
@@ -667,7 +668,8 @@ public:
         const WorkspaceTab fresh = tabFromSession(*session, tab->revision);
         const bool same = fresh.path == tab->path && fresh.title == tab->title
             && fresh.recoveredTitle == tab->recoveredTitle && fresh.untitledNumber == tab->untitledNumber
-            && fresh.status == tab->status && fresh.problem == tab->problem && fresh.dirty == tab->dirty;
+            && fresh.status == tab->status && fresh.problem == tab->problem && fresh.dirty == tab->dirty
+            && fresh.recoveryTrouble == tab->recoveryTrouble;
         if (!same)
             replaceTab(publish, event->id, tabFromSession(*session, tab->revision + 1));
         return Future<void>::ready();

@@ -29,6 +29,7 @@ struct WorkspaceTab {
     bool opening = false;
     std::optional<SessionProblem> openProblem; // the tab then has no session
     int revision = 0;  // counts rebuilds from the session
+    std::optional<RecoveryTrouble> recoveryTrouble; // recovery copies cannot be written
 
     bool operator==(const WorkspaceTab&) const = default;
 };

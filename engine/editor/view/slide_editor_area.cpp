@@ -22,6 +22,8 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include "render/canvas/heavy_path_jobs.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -72,6 +74,7 @@ void SlideEditorArea::bind()
     m_documentListener = m_request.document->addListener([this](const model::DocumentEvent& e) { onDocument(e); });
     if (m_request.images)
         m_imagesListener = m_request.images->addListener([this] { onImages(); });
+    m_heavyPathsListener = render::HeavyPathJobs::shared().addListener([this] { onHeavyPaths(); });
     listen(c.activeIds(), [this] { rebuildBackdrop(); });
     listen(c.slideId(), [this] { rebuildBackdrop(); });
     listen(c.camera(), [this] { onCamera(); });
@@ -117,6 +120,9 @@ void SlideEditorArea::unbind()
         m_request.slide->removeListener(m_slideListener);
     if (m_request.images && m_imagesListener)
         m_request.images->removeListener(m_imagesListener);
+    if (m_heavyPathsListener)
+        render::HeavyPathJobs::shared().removeListener(m_heavyPathsListener);
+    m_heavyPathsListener = 0;
     if (m_request.document && m_documentListener)
         m_request.document->removeListener(m_documentListener);
     m_slideListener = m_imagesListener = 0;
@@ -289,6 +295,16 @@ void SlideEditorArea::onImages()
         return;
     dropActivePainter();
     rebuildBackdrop();
+    invalidateLayers();
+}
+
+void SlideEditorArea::onHeavyPaths()
+{
+    if (!*m_alive || !m_bound)
+        return;
+    dropActivePainter();
+    m_backdrop->dropRaster();
+    scheduleRaster();
     invalidateLayers();
 }
 

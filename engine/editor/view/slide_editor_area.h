@@ -149,6 +149,8 @@ private:
     void onDocument(const model::DocumentEvent& event);
     void onCamera();
     void onImages();
+    // A heavy path's coverage, rastered off this thread, arrived: paint again with it.
+    void onHeavyPaths();
     void rebuildBackdrop();
     void touchSemantics();
     void scheduleRaster();
@@ -173,6 +175,7 @@ private:
     uint64_t m_documentListener = 0;
     NotifierListenerId m_slideListener = 0;
     NotifierListenerId m_imagesListener = 0;
+    int m_heavyPathsListener = 0;
     Layer m_layers[layerCount];
     QSizeF m_lastSize{};
     std::optional<CameraPose> m_lastPose;

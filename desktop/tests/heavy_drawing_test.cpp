@@ -1,0 +1,114 @@
+// A slide whose drawing is far past ordinary use must not hold the window.
+#include "desktop/app/tab_editor.h"
+#include "desktop/app/workspace_commands.h"
+#include "desktop/tests/desktop_support.h"
+#include "desktop/tests/themed_window.h"
+#include "engine/text_edit/slide_text_edit_area.h"
+#include "formats/tests/pptx_package_fixture.h"
+#include "render/canvas/heavy_path_jobs.h"
+#include "render/fonts/font_registry.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace heavy_drawing_test {
+
+using namespace pellavo;
+using namespace pellavo::desktop;
+using apptest::spinUntil;
+
+namespace {
+
+// One slide with a freeform of `segments` lines between random points of its box,
+// each crossing thousands of others, stroked red over a green fill.
+QByteArray crossingDeck(int segments)
+{
+    namespace ft = formats::testing;
+    QByteArray path;
+    path.reserve(qsizetype(segments) * 40);
+    path += "<a:path w=\"100000\" h=\"100000\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>";
+    std::mt19937 random(107);
+    std::uniform_int_distribution<int> at(0, 99999);
+    for (int i = 0; i < segments; ++i) {
+        path += "<a:lnTo><a:pt x=\"";
+        path += QByteArray::number(at(random));
+        path += "\" y=\"";
+        path += QByteArray::number(at(random));
+        path += "\"/></a:lnTo>";
+    }
+    path += "<a:close/></a:path>";
+    ft::PptxPackageFixture deck(0);
+    deck.addSlide(ft::pptxSlideXml(
+        "<p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Freeform\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+        "<p:spPr><a:xfrm><a:off x=\"1828800\" y=\"914400\"/><a:ext cx=\"4572000\" cy=\"4572000\"/></a:xfrm>"
+        "<a:custGeom><a:avLst/><a:gdLst/><a:ahLst/><a:cxnLst/><a:rect l=\"0\" t=\"0\" r=\"r\" b=\"b\"/><a:pathLst>"
+        + path
+        + "</a:pathLst></a:custGeom><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill>"
+          "<a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln></p:spPr></p:sp>"
+          "</p:spTree></p:cSld>"));
+    return deck.bytes();
+}
+
+int redPixels(const QImage& shot)
+{
+    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += qRed(line[x]) > 200 && qGreen(line[x]) < 60 && qBlue(line[x]) < 60;
+    }
+    return count;
+}
+
+} // namespace
+
+// The deck opens as a tab while a 5 ms timer keeps firing: no turn of the event
+// loop is held by the drawing, which arrives in the editor once it is rastered.
+TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswering)
+{
+    apptest::WorkspaceWindow w;
+    (void)render::FontRegistry::shared().loadBundled();
+    const QString file = w.path(QStringLiteral("crossing.pptx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(crossingDeck(1000000));
+    }
+    QElapsedTimer clock;
+    qint64 last = -1, longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0)
+            longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    (void)w.window->commands()->openFiles({file});
+    const auto active = [&] { return w.window->workspace()->activeEditor(); };
+    spinUntil([&] { return active() && active()->session().path() == file && active()->isVisible(); }, 60000);
+    ASSERT_TRUE(active());
+    // The coverages are rastered by workers; the window paints them as they come.
+    QElapsedTimer settle;
+    settle.start();
+    spinUntil([&] { return render::HeavyPathJobs::shared().running() == 0 && settle.elapsed() > 1500; }, 60000);
+    tick.stop();
+    // Shown: the red line covers the freeform's box.
+    QWidget& canvas = active()->area()->canvas();
+    int red = 0;
+    spinUntil([&] { return (red = redPixels(canvas.grab().toImage())) > 2000; }, 30000);
+    EXPECT_GT(red, 2000);
+    EXPECT_LT(longest, 250) << "the interface thread was held " << longest << " ms";
+    RecordProperty("longest_gap_ms", int(longest));
+}
+
+} // namespace heavy_drawing_test
