@@ -232,7 +232,9 @@ void MasterPanel::rebuild()
         title->setProps({.text = tile.title, .font = body.font, .color = body.color, .maxLines = 2});
         auto* subtitle = new ox::KitText(item);
         const ux::UxTextStyle caption = ux::UxTextStyles::caption(this);
-        subtitle->setProps({.text = tile.subtitle, .font = caption.font, .color = palette.textMuted, .maxLines = 1});
+        // A master's line names its slides: two lines before it is cut.
+        subtitle->setProps({.text = tile.subtitle, .font = caption.font, .color = palette.textMuted,
+                            .maxLines = tile.indent == 0 ? 2 : 1});
         texts->addWidget(title);
         texts->addWidget(subtitle);
         texts->addStretch(1);
