@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -31,6 +33,20 @@ bool spinUntil(Done done, int ms = 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     }
     return true;
+}
+
+// Lets the work a step leaves behind (thumbnails, menus) run for `ms`, as between
+// two keys of a person. Drivers call the window from outside any event loop, where
+// Qt keeps what was given to deleteLater until one starts; the program always runs
+// in one, so those objects are deleted here as they would be there.
+inline void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 struct MainWindowRun {

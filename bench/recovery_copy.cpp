@@ -12,7 +12,9 @@
 // machine's scheduling), the files in the session folder after the first
 // copy; then, on another session, the first copy as its timer writes it:
 // the milliseconds from the edit until the raw copies the edit started were
-// made, and the copy's own (not with --extra-mb). With --runs N each deck is copied N times, each run
+// made, and the copy's own (not with --extra-mb); last, the milliseconds
+// from the start of the first copy until a record of it was in place (a
+// kill before then loses the edit). With --runs N each deck is copied N times, each run
 // on fresh folders, and every figure of its line is the median of the runs.
 #include "bench/stall_meter.h"
 #include "core/documents/document_session.h"
@@ -136,6 +138,7 @@ struct Run {
     double turnMs = 0;
     double aheadMs = 0;
     double delayedMs = 0;
+    double firstRecordMs = 0;
 };
 
 // One deck on fresh folders: the first copy, the next one and the save.
@@ -161,8 +164,18 @@ Run measure(const QString& input, int extra)
         throw std::runtime_error("no shape with a frame of its own");
     meter.start();
     t.start();
-    await(session->writeRecovery());
+    const model::Future<void> first = session->writeRecovery();
+    const QString record = folder + QStringLiteral("/recovery.json");
+    run.firstRecordMs = -1;
+    while (!first.isDone()) {
+        turn();
+        if (run.firstRecordMs < 0 && QFileInfo::exists(record))
+            run.firstRecordMs = double(t.nsecsElapsed()) / 1e6;
+    }
+    await(first);
     run.firstMs = double(t.nsecsElapsed()) / 1e6;
+    if (run.firstRecordMs < 0)
+        run.firstRecordMs = run.firstMs;
     run.firstBytes = folderBytes(folder);
     run.firstFiles = folderFiles(folder);
     meter.stop();
@@ -239,7 +252,7 @@ int main(int argc, char** argv)
         return 64;
     }
     std::puts("path\tbytes\tfirst_copy_ms\tfirst_copy_bytes\tnext_copy_ms\tnext_copy_bytes\tsave_ms\tlongest_stall_ms"
-              "\tlongest_turn_ms\tfirst_copy_files\tahead_ms\tdelayed_first_copy_ms");
+              "\tlongest_turn_ms\tfirst_copy_files\tahead_ms\tdelayed_first_copy_ms\tfirst_record_ms");
     for (const QString& input : args) {
         try {
             std::vector<Run> all;
@@ -256,11 +269,11 @@ int main(int argc, char** argv)
                 const size_t n = values.size();
                 return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
             };
-            std::printf("%s\t%lld\t%.1f\t%lld\t%.1f\t%lld\t%.1f\t%.1f\t%.1f\t%lld\t%.1f\t%.1f\n", qPrintable(input),
+            std::printf("%s\t%lld\t%.1f\t%lld\t%.1f\t%lld\t%.1f\t%.1f\t%.1f\t%lld\t%.1f\t%.1f\t%.1f\n", qPrintable(input),
                         (long long)median(&Run::bytes), median(&Run::firstMs), (long long)median(&Run::firstBytes),
                         median(&Run::nextMs), (long long)median(&Run::nextBytes), median(&Run::saveMs),
                         median(&Run::stallMs), median(&Run::turnMs), (long long)median(&Run::firstFiles),
-                        median(&Run::aheadMs), median(&Run::delayedMs));
+                        median(&Run::aheadMs), median(&Run::delayedMs), median(&Run::firstRecordMs));
             std::fflush(stdout);
         } catch (const std::exception& e) {
             std::printf("%s\terror: %s\n", qPrintable(input), e.what());

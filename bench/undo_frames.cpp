@@ -44,18 +44,10 @@
 #include <vector>
 
 using namespace pellavo;
+using bench::settle;
 using bench::spinUntil;
 
 namespace {
-
-// Lets the work a step leaves behind (thumbnails, menus) run, as between two keys of a person.
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
 
 QString largestCorpusDeck()
 {

@@ -77,6 +77,9 @@ DocumentSession::DocumentSession(std::shared_ptr<SessionEnvironment> environment
     ++g_openSessions;
     m_stateListener = m_state->addListener([this](const model::DocumentEvent& event) { onDocument(event); });
     m_status = pending() ? SaveStatus::unsaved : SaveStatus::clean;
+    // Work that no file holds gets its recovery copy as an edit would.
+    if (m_f.unsavedFromStart)
+        scheduleRecovery();
 }
 
 DocumentSession::~DocumentSession()
@@ -117,7 +120,7 @@ void DocumentSession::removeListener(ListenerId id)
 
 bool DocumentSession::pending() const
 {
-    return !m_state->changedIds().isEmpty() || m_f.recoveredTitle || m_f.recoveredOriginal;
+    return !m_state->changedIds().isEmpty() || m_f.recoveredTitle || m_f.recoveredOriginal || m_f.unsavedFromStart;
 }
 
 bool DocumentSession::hasUnsavedChanges() const
@@ -302,7 +305,7 @@ Future<void> DocumentSession::writeRecovery(bool force)
 {
     if (m_closed || m_closing || m_runningSave)
         return Future<void>::ready();
-    if (m_runningRecoveryWrite)
+    if (m_runningRecoveryWrite && !m_runningRecoveryWrite->isDone())
         return *m_runningRecoveryWrite;
     Future<void> write = runRecoveryWrite(force);
     if (write.isDone())
@@ -310,6 +313,17 @@ Future<void> DocumentSession::writeRecovery(bool force)
     m_runningRecoveryWrite = write;
     write.whenDone(m_context.get(), [this](const Future<void>&) { m_runningRecoveryWrite.reset(); });
     return write;
+}
+
+Future<void> DocumentSession::writeRecoveryNow()
+{
+    const Future<void> saved = m_runningSave
+        ? whenSettled(*m_runningSave, m_context.get(), [](const Future<SaveAttempt>&) {})
+        : Future<void>::ready();
+    return whenSettled(saved, m_context.get(), [this](const Future<void>&) {
+        const Future<void> running = m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
+        return whenSettled(running, m_context.get(), [this](const Future<void>&) { return writeRecovery(); });
+    });
 }
 
 Future<void> DocumentSession::runRecoveryWrite(bool force)
@@ -333,15 +347,27 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     auto writeStart = std::make_shared<std::chrono::steady_clock::time_point>();
 
     auto mediaDone = std::make_shared<std::chrono::steady_clock::time_point>();
-    const Future<std::pair<formats::StagedPackage, bool>> staging =
-        awaitPendingMedia().then(m_context.get(), [this, mediaDone, taken] {
-            *mediaDone = std::chrono::steady_clock::now();
-            if (m_closed)
-                throw std::logic_error("a sessão fechou");
-            *taken = Taken{m_state->revision(), m_state->current()};
-            tell(SessionActivity::copying, taken->revision);
-            return stageForRecovery();
-        });
+    const auto beginStaging = [this, mediaDone, taken] {
+        *mediaDone = std::chrono::steady_clock::now();
+        if (m_closed)
+            throw std::logic_error("a sessão fechou");
+        *taken = Taken{m_state->revision(), m_state->current()};
+        m_f.recovery->copyBegins();
+        tell(SessionActivity::copying, taken->revision);
+        return stageForRecovery();
+    };
+    // Without media to wait for the staging starts now: a turn of a busy
+    // interface thread is time the edit is in no copy.
+    using Staged = std::pair<formats::StagedPackage, bool>;
+    const Future<Staged> staging = [&] {
+        if (!m_pendingMedia.empty())
+            return awaitPendingMedia().then(m_context.get(), beginStaging);
+        try {
+            return beginStaging();
+        } catch (...) {
+            return Future<Staged>::failed(std::current_exception());
+        }
+    }();
     auto kept = std::make_shared<bool>(false);
     Future<std::optional<RecoveryRecord>> written =
         staging.then(m_context.get(), [this, started, taken, mediaDone, stagedAt, writeStart, kept](
@@ -550,6 +576,7 @@ SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFinger
     m_f.recoveredTitle.reset();
     m_f.recoveredOriginal.reset();
     m_f.recoveredGenerated = false;
+    m_f.unsavedFromStart = false;
     m_keepMine = false;
     // The file holds the work now; a copy of it must not be offered after a crash.
     clearRecovery();

@@ -61,6 +61,9 @@ struct SessionFields {
     std::optional<QString> recoveredTitle;
     std::optional<FileFingerprint> recoveredOriginal;
     bool recoveredGenerated = false;
+    // The document is work that no file holds (made from a PDF, a template):
+    // unsaved from its first moment until a save.
+    bool unsavedFromStart = false;
 };
 
 // What a session did with its file and recovery folder, for diagnostics and
@@ -92,6 +95,7 @@ public:
     [[nodiscard]] const std::optional<QString>& recoveredTitle() const { return m_f.recoveredTitle; }
     [[nodiscard]] const std::optional<FileFingerprint>& recoveredOriginal() const { return m_f.recoveredOriginal; }
     [[nodiscard]] bool recoveredGenerated() const { return m_f.recoveredGenerated; }
+    [[nodiscard]] bool unsavedFromStart() const { return m_f.unsavedFromStart; }
     [[nodiscard]] bool actorHasDocument() const { return m_f.actorHasDocument; }
     [[nodiscard]] const std::optional<formats::CompatInventory>& openReport() const { return m_f.openReport; }
     [[nodiscard]] model::DocumentState& state() { return *m_state; }
@@ -129,7 +133,8 @@ public:
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
 
-    // Dirty, recovered and not yet saved, or the last save failed.
+    // Dirty, recovered or unsaved from the start and not yet saved, or the
+    // last save failed.
     [[nodiscard]] bool hasUnsavedChanges() const;
     // Whether the file is gone or no longer has the size and index the
     // session opened or last saved (reads the file's index).
@@ -162,6 +167,9 @@ public:
 
     // Writes a recovery copy unless it is current (or `force`); never fails.
     model::Future<void> writeRecovery(bool force = false);
+    // Writes a copy of the revision current now, after a running save and a
+    // running copy (which may hold an older one); never fails.
+    model::Future<void> writeRecoveryNow();
 
     // Media bytes added in this session and not yet saved.
     QByteArray addMedia(const QString& id, const QByteArray& bytes);

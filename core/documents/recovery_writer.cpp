@@ -102,10 +102,11 @@ void onThreads(size_t count, const std::function<void()>& work)
 
 // Reads each entry of `copies` from the package at `source` and writes it
 // into its file (writeStarted) when its bytes are the ones listed, marking it
-// in `written`. Answers false when the package could not be opened (nothing
-// is then written).
+// in `written`; once `stop` (when given) answers true, the entries not begun
+// are left unwritten. Answers false when the package could not be opened
+// (nothing is then written).
 bool writeRaw(const QString& folder, const QString& source, const std::vector<RawCopy>& copies,
-              std::vector<char>& written)
+              std::vector<char>& written, const std::function<bool()>& stop = {})
 {
     written.assign(copies.size(), 0);
     if (copies.empty())
@@ -121,6 +122,8 @@ bool writeRaw(const QString& folder, const QString& source, const std::vector<Ra
     onThreads(std::min<size_t>(copies.size() / 32 + 1, 4), [&] {
         std::optional<formats::Package> base;
         for (size_t i = nextJob++; i < copies.size() && !baseFailed; i = nextJob++) {
+            if (stop && stop())
+                break;
             try {
                 if (!base)
                     base.emplace(openBase());
@@ -421,7 +424,7 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     }
 
     // The entries with new bytes go to the generation folder, written but not
-    // yet synced: they are synced with the raw copies.
+    // yet synced: they are synced with the record that names them.
     std::vector<QString> changed;
     for (size_t i = 0; i < staged.entries.size(); ++i) {
         if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
@@ -429,11 +432,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
             writeStarted(folder + u'/' + changed.back(), *entry.bytes);
         }
     }
-    std::vector<RawCopy> copies;
-    for (const Planned& job : plan)
-        copies.push_back(job.copy);
-    std::vector<char> written;
-    const bool baseFailed = !writeRaw(folder, staged.sourcePath.value_or(QString()), copies, written);
 
     const auto recordOf = [&](const CopyCache& stored) {
         RecoveryRecord record;
@@ -475,118 +473,164 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         return record;
     };
 
-    // The record, as it will be when every copy written reaches the device,
-    // is staged beside its place and synced with them: one wait for the
-    // device instead of two. Copies left over the budget are made one by one
-    // after the wave, and the record then staged after them.
-    const QString recordPath = folder + QStringLiteral("/recovery.json");
-    CopyCache expected = cache;
-    for (size_t i = 0; i < copies.size(); ++i)
-        if (written[i])
-            expected[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
-    std::optional<RecoveryRecord> record;
-    std::optional<QString> staging;
-    if (overBudget.empty()) {
-        record = recordOf(expected);
-        staging = formats::writeStagingFile(recordPath, record->toJson());
-    }
-
-    // One wave: the raw copies written now and those prepared unsynced (a
-    // failure leaves the entry without a copy), the changed entries and the
-    // staged record (a failure fails the generation), and the folders whose
-    // new names the record needs.
-    std::vector<SyncJob> jobs;
-    std::vector<size_t> jobOfCopy(copies.size(), SIZE_MAX);
-    for (size_t i = 0; i < copies.size(); ++i) {
-        if (written[i]) {
-            jobOfCopy[i] = jobs.size();
-            jobs.push_back(SyncJob{copies[i].file});
-        }
-    }
-    const size_t firstUnsynced = jobs.size();
-    for (const RawCopy& ready : unsynced)
-        jobs.push_back(SyncJob{ready.file});
-    const size_t firstRequired = jobs.size();
-    for (const QString& file : changed)
-        jobs.push_back(SyncJob{file});
-    if (staging)
-        jobs.push_back(SyncJob{QFileInfo(*staging).fileName()});
-    const size_t firstFolder = jobs.size();
-    jobs.push_back(SyncJob{g, true});
-    if (!copies.empty() || !unsynced.empty())
-        jobs.push_back(SyncJob{QStringLiteral("base"), true});
-    const std::vector<std::exception_ptr> failures = syncAll(folder, jobs);
-    for (size_t i = firstRequired; i < firstFolder; ++i)
-        if (failures[i])
-            std::rethrow_exception(failures[i]);
-    for (size_t k = 0; k < unsynced.size(); ++k) {
-        if (!failures[firstUnsynced + k])
-            continue;
-        cache.erase(unsynced[k].name);
-        if (!isXmlLikeEntry(unsynced[k].name))
-            copied -= unsynced[k].size;
-    }
-    for (size_t i = 0; i < plan.size(); ++i) {
-        if (jobOfCopy[i] == SIZE_MAX || failures[jobOfCopy[i]])
-            continue;
-        cache[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
-        if (!plan[i].xml)
-            copied += copies[i].size;
-    }
-    bool copiedOver = false;
-    if (!overBudget.empty() && !baseFailed) {
-        for (const formats::StagedEntry* entry : overBudget) {
-            if (copied + entry->size > kMaxCopiedTotal)
-                continue;
-            if (const StoredCopy* ready = preparedFor(*entry)) {
-                if (!preparedSynced) {
-                    // Taken only once it reached the device.
-                    std::vector<SyncJob> one{SyncJob{ready->file}};
-                    if (syncAll(folder, one)[0])
-                        continue;
-                    copiedOver = true;
-                }
-                cache[entry->name] = *ready;
-                copied += entry->size;
-                continue;
-            }
-            std::vector<RawCopy> one{RawCopy{entry->name, entry->size, *entry->crc,
-                                             QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin")}};
-            if (!copyRaw(folder, *staged.sourcePath, one, {}))
-                break; // a base that cannot open serves none
-            if (!one[0].done)
-                continue; // this entry stays without a copy
-            cache[entry->name] = StoredCopy{one[0].file, entry->size, *entry->crc};
-            copied += entry->size;
-            copiedOver = true;
-        }
-    }
-    if (copiedOver)
-        formats::syncDirectory(folder + QStringLiteral("/base"));
-
-    // A copy that did not reach the device leaves its entry to the original:
-    // the record staged named it, so it is staged again.
-    if (staging && cache == expected) {
-        formats::replaceWithStaging(*staging, recordPath);
-    } else {
-        record = recordOf(cache);
-        formats::writeFileAtomically(recordPath, record->toJson());
-    }
-
-    // The new record is in place: what it no longer names may go.
+    // Once a record is in place, whatever it no longer names may go.
     static const QRegularExpression generationName(QStringLiteral("^g\\d+$"));
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (name != g && generationName.match(name).hasMatch())
-            formats::deleteDirectoryQuietly(folder + u'/' + name);
-    std::set<QString> kept;
-    for (const auto& [name, stored] : cache)
-        kept.insert(stored.file);
-    for (const QString& name : QDir(folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
-        if (!kept.count(QStringLiteral("base/") + name))
-            QFile::remove(folder + QStringLiteral("/base/") + name);
+    const auto dropUnnamed = [&](const CopyCache& kept) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (name != g && generationName.match(name).hasMatch())
+                formats::deleteDirectoryQuietly(folder + u'/' + name);
+        std::set<QString> files;
+        for (const auto& [name, stored] : kept)
+            files.insert(stored.file);
+        for (const QString& name : QDir(folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
+            if (!files.count(QStringLiteral("base/") + name))
+                QFile::remove(folder + QStringLiteral("/base/") + name);
+    };
 
-    return GenerationResult{std::move(*record), std::move(cache)};
+    // Raw copies still to be made take a while on a large deck (hundreds of
+    // files). When the package they come from is the original the record
+    // names, the change goes first: a record whose unchanged entries come
+    // from the original is put in place at once, so that a crash while the
+    // raw copies are made still finds the change; the full record follows.
+    const QString recordPath = folder + QStringLiteral("/recovery.json");
+    const bool changeFirst = staged.sourcePath && copy.original && copy.original->path == *staged.sourcePath
+        && (!plan.empty() || !unsynced.empty() || !overBudget.empty());
+    std::optional<GenerationResult> first;
+    if (changeFirst) {
+        CopyCache durable = cache;
+        for (const RawCopy& ready : unsynced)
+            durable.erase(ready.name);
+        RecoveryRecord early = recordOf(durable);
+        const QString staging = formats::writeStagingFile(recordPath, early.toJson());
+        std::vector<SyncJob> jobs;
+        for (const QString& file : changed)
+            jobs.push_back(SyncJob{file});
+        jobs.push_back(SyncJob{QFileInfo(staging).fileName()});
+        jobs.push_back(SyncJob{g, true});
+        for (const std::exception_ptr& failure : syncAll(folder, jobs))
+            if (failure)
+                std::rethrow_exception(failure);
+        formats::replaceWithStaging(staging, recordPath);
+        first = GenerationResult{std::move(early), std::move(durable)};
+        changed.clear(); // on the device
+    }
+
+    try {
+        std::vector<RawCopy> copies;
+        for (const Planned& job : plan)
+            copies.push_back(job.copy);
+        std::vector<char> written;
+        const bool baseFailed = !writeRaw(folder, staged.sourcePath.value_or(QString()), copies, written);
+
+        // The record, as it will be when every copy written reaches the device,
+        // is staged beside its place and synced with them: one wait for the
+        // device instead of two. Copies left over the budget are made one by one
+        // after the wave, and the record then staged after them.
+        CopyCache expected = cache;
+        for (size_t i = 0; i < copies.size(); ++i)
+            if (written[i])
+                expected[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
+        std::optional<RecoveryRecord> record;
+        std::optional<QString> staging;
+        if (overBudget.empty()) {
+            record = recordOf(expected);
+            staging = formats::writeStagingFile(recordPath, record->toJson());
+        }
+
+        // One wave: the raw copies written now and those prepared unsynced (a
+        // failure leaves the entry without a copy), the changed entries and the
+        // staged record (a failure fails the generation), and the folders whose
+        // new names the record needs.
+        std::vector<SyncJob> jobs;
+        std::vector<size_t> jobOfCopy(copies.size(), SIZE_MAX);
+        for (size_t i = 0; i < copies.size(); ++i) {
+            if (written[i]) {
+                jobOfCopy[i] = jobs.size();
+                jobs.push_back(SyncJob{copies[i].file});
+            }
+        }
+        const size_t firstUnsynced = jobs.size();
+        for (const RawCopy& ready : unsynced)
+            jobs.push_back(SyncJob{ready.file});
+        const size_t firstRequired = jobs.size();
+        for (const QString& file : changed)
+            jobs.push_back(SyncJob{file});
+        if (staging)
+            jobs.push_back(SyncJob{QFileInfo(*staging).fileName()});
+        const size_t firstFolder = jobs.size();
+        if (!first)
+            jobs.push_back(SyncJob{g, true});
+        if (!copies.empty() || !unsynced.empty())
+            jobs.push_back(SyncJob{QStringLiteral("base"), true});
+        const std::vector<std::exception_ptr> failures = syncAll(folder, jobs);
+        for (size_t i = firstRequired; i < firstFolder; ++i)
+            if (failures[i])
+                std::rethrow_exception(failures[i]);
+        for (size_t k = 0; k < unsynced.size(); ++k) {
+            if (!failures[firstUnsynced + k])
+                continue;
+            cache.erase(unsynced[k].name);
+            if (!isXmlLikeEntry(unsynced[k].name))
+                copied -= unsynced[k].size;
+        }
+        for (size_t i = 0; i < plan.size(); ++i) {
+            if (jobOfCopy[i] == SIZE_MAX || failures[jobOfCopy[i]])
+                continue;
+            cache[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
+            if (!plan[i].xml)
+                copied += copies[i].size;
+        }
+        bool copiedOver = false;
+        if (!overBudget.empty() && !baseFailed) {
+            for (const formats::StagedEntry* entry : overBudget) {
+                if (copied + entry->size > kMaxCopiedTotal)
+                    continue;
+                if (const StoredCopy* ready = preparedFor(*entry)) {
+                    if (!preparedSynced) {
+                        // Taken only once it reached the device.
+                        std::vector<SyncJob> one{SyncJob{ready->file}};
+                        if (syncAll(folder, one)[0])
+                            continue;
+                        copiedOver = true;
+                    }
+                    cache[entry->name] = *ready;
+                    copied += entry->size;
+                    continue;
+                }
+                std::vector<RawCopy> one{RawCopy{entry->name, entry->size, *entry->crc,
+                                                 QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin")}};
+                if (!copyRaw(folder, *staged.sourcePath, one, {}))
+                    break; // a base that cannot open serves none
+                if (!one[0].done)
+                    continue; // this entry stays without a copy
+                cache[entry->name] = StoredCopy{one[0].file, entry->size, *entry->crc};
+                copied += entry->size;
+                copiedOver = true;
+            }
+        }
+        if (copiedOver)
+            formats::syncDirectory(folder + QStringLiteral("/base"));
+
+        // A copy that did not reach the device leaves its entry to the original:
+        // the record staged named it, so it is staged again.
+        if (staging && cache == expected) {
+            formats::replaceWithStaging(*staging, recordPath);
+        } else {
+            record = recordOf(cache);
+            formats::writeFileAtomically(recordPath, record->toJson());
+        }
+        dropUnnamed(cache);
+        return GenerationResult{std::move(*record), std::move(cache)};
+    } catch (...) {
+        // The record of the change stands: the copy holds the revision, its
+        // unchanged entries from the original.
+        if (!first)
+            throw;
+        formats::deleteQuietly(folder + QStringLiteral("/.recovery.json.tmp"));
+        dropUnnamed(first->cache);
+        return std::move(*first);
+    }
 }
 
 void RecoveryWriter::prepare(const QString& base)
@@ -594,10 +638,14 @@ void RecoveryWriter::prepare(const QString& base)
     if (m_closed || m_copiesBase == base || m_preparing == base)
         return;
     m_preparing = base;
-    (void)afterPrevious<void>([folder = m_folder, base, prepared = m_prepared, queued = m_queuedWrites] {
+    *m_copyBegun = false;
+    (void)afterPrevious<void>([folder = m_folder, base, prepared = m_prepared, queued = m_queuedWrites,
+                               begun = m_copyBegun] {
         try {
-            // A copy already on its way syncs them with its own files.
-            PreparedCopies made = prepareCopies(folder, base, [&queued] { return *queued == 0; });
+            // A copy already on its way syncs them with its own files, and
+            // makes those not made yet after its record of the change.
+            const auto copyComing = [&queued, &begun] { return *queued > 0 || *begun; };
+            PreparedCopies made = prepareCopies(folder, base, [&] { return !copyComing(); }, copyComing);
             *prepared = Prepared{base, std::move(made.copies), made.synced};
         } catch (...) {
             // The first copy makes them itself.
@@ -606,7 +654,8 @@ void RecoveryWriter::prepare(const QString& base)
 }
 
 RecoveryWriter::PreparedCopies RecoveryWriter::prepareCopies(const QString& folder, const QString& base,
-                                                             const std::function<bool()>& syncNow)
+                                                             const std::function<bool()>& syncNow,
+                                                             const std::function<bool()>& stop)
 {
     makeFolder(folder + QStringLiteral("/base"));
     int64_t nextNumber = 0;
@@ -634,7 +683,7 @@ RecoveryWriter::PreparedCopies RecoveryWriter::prepareCopies(const QString& fold
         }
     }
     std::vector<char> written;
-    if (!writeRaw(folder, base, copies, written))
+    if (!writeRaw(folder, base, copies, written, stop))
         return {};
     PreparedCopies made;
     if (!syncNow || syncNow()) {
@@ -657,6 +706,11 @@ RecoveryWriter::PreparedCopies RecoveryWriter::prepareCopies(const QString& fold
         if (written[i])
             made.copies[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
     return made;
+}
+
+void RecoveryWriter::copyBegins()
+{
+    *m_copyBegun = true;
 }
 
 void RecoveryWriter::clear()

@@ -7,6 +7,10 @@
 // it no longer names deleted (the previous generation folder, raw copies it
 // superseded), so a crash at any moment leaves a record whose files exist.
 // New raw copies never take a number that a file in "base/" already has.
+// A generation that still has raw copies to make of the original file puts a
+// record of the change in place first (its unchanged entries read from the
+// original, which the record fingerprints), then makes them and puts the full
+// record in place: a crash while hundreds of parts are copied keeps the edit.
 // The raw copies of a first copy can be made ahead (prepare, at the first
 // change, while the copy's timer runs); until a record names them they are
 // files without a record, which the next start deletes with the folder.
@@ -80,6 +84,9 @@ public:
     // that package are made or on their way. A generation takes the ones it
     // would have made itself; the others go once its record is in place.
     void prepare(const QString& base);
+    // A copy is being staged: raw copies being made ahead stop, so that the
+    // copy's record of the change need not wait for them.
+    void copyBegins();
     // Removes the copy ("recovery.json" first), keeps the lock; the generation
     // numbers go on. The files go in the background; the writer forgets the
     // copy at once.
@@ -113,13 +120,15 @@ public:
     // they are synced when `syncNow` (asked then) answers true or is empty;
     // else they are left to the generation that takes them, which syncs them
     // with its own files (a first copy already on its way waits for one
-    // wave of syncs instead of two).
+    // wave of syncs instead of two). Once `stop` (when given) answers true,
+    // the copies not begun are left to that generation.
     struct PreparedCopies {
         CopyCache copies;
         bool synced = false;
     };
     [[nodiscard]] static PreparedCopies prepareCopies(const QString& folder, const QString& base,
-                                                      const std::function<bool()>& syncNow = {});
+                                                      const std::function<bool()>& syncNow = {},
+                                                      const std::function<bool()>& stop = {});
 
 private:
     RecoveryWriter(QString folder, QString sessionId, std::unique_ptr<SessionLock> lock);
@@ -145,6 +154,8 @@ private:
     // Writes issued whose disk job has not ended: raw copies prepared
     // meanwhile are left for them to sync.
     std::shared_ptr<std::atomic<int>> m_queuedWrites = std::make_shared<std::atomic<int>>(0);
+    // A copy is being staged (from copyBegins until the next prepare).
+    std::shared_ptr<std::atomic<bool>> m_copyBegun = std::make_shared<std::atomic<bool>>(false);
     std::optional<QString> m_preparing; // the base asked for ahead, until a clear
     int64_t m_generation = 0;
     bool m_closed = false;

@@ -179,6 +179,9 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QStr
                 fields.path = reply.summary.path;
                 fields.identity = FileFingerprint::fromSummary(reply.summary);
                 fields.openedFormat = fields.format;
+            } else {
+                // The deck made from the template is in no file yet.
+                fields.unsavedFromStart = true;
             }
             if (path.contains(u'.'))
                 fields.openedExtension = path.mid(path.lastIndexOf(u'.') + 1).toLower();
@@ -188,12 +191,13 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QStr
 }
 
 std::shared_ptr<DocumentSession> SessionEnvironment::createNew(const model::Presentation& presentation,
-                                                               const QString& id)
+                                                               const QString& id, bool unsavedFromStart)
 {
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
     SessionFields fields = startFields(actor, presentation, id);
     fields.format = QStringLiteral("odp");
     fields.actorHasDocument = false;
+    fields.unsavedFromStart = unsavedFromStart;
     return std::make_shared<DocumentSession>(shared_from_this(), presentation, std::move(fields));
 }
 

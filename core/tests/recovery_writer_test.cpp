@@ -286,9 +286,11 @@ TEST(RecoveryWriter, APreparedCopyThatDoesNotReachTheDeviceIsLeftToTheOriginal)
     await(writer->close());
 }
 
-// Run under strace by the test below: a first copy asked for while its raw
-// copies are being prepared, one whose raw copies were prepared and synced
-// before, and a next copy. After each, the files its record names.
+// Run under strace by the test below: a first copy without raw copies made
+// ahead, one asked for while its raw copies are being prepared, one whose raw
+// copies were prepared and synced before, and a next copy. After each, the files each record it moved into
+// place names: the first copy, whose raw copies are still to be made, moves
+// a record of the change in first (naming its own folder's files only).
 TEST(RecoveryWriterTraced, WritesCopies)
 {
     const QByteArray where = qgetenv("PELLAVO_TRACED_DIR");
@@ -300,23 +302,33 @@ TEST(RecoveryWriterTraced, WritesCopies)
     const auto original = FileFingerprint::of(deck);
     const QString changed = QStringLiteral("ppt/slides/slide1.xml");
     int copies = 0;
-    const auto named = [&](const QString& folder, const RecoveryRecord& record) {
-        QByteArray list;
-        for (const RecoveryEntry& e : record.entries)
-            if (e.file)
-                list += QFile::encodeName(folder + u'/' + *e.file) + '\n';
-        writeFile(out + QStringLiteral("/named-") + QString::number(++copies), list);
+    const auto named = [&](const QString& folder, const RecoveryRecord& record, bool changeFirst = false) {
+        for (const bool early : {true, false}) {
+            if (early && !changeFirst)
+                continue;
+            QByteArray list = early ? "#early\n" : "";
+            for (const RecoveryEntry& e : record.entries)
+                if (e.file && (!early || e.origin == RecoveryEntry::Origin::folder))
+                    list += QFile::encodeName(folder + u'/' + *e.file) + '\n';
+            writeFile(out + QStringLiteral("/named-") + QString::number(++copies), list);
+        }
     };
+    {
+        auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("straced00"));
+        named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<a/>"), original, 1))), true);
+        writer.reset(); // the folder stays, as after a crash
+    }
     for (const bool settleFirst : {false, true}) {
         const QString id = settleFirst ? QStringLiteral("straced02") : QStringLiteral("straced01");
         auto writer = RecoveryWriter::open(f.env->dirs, id);
         writer->prepare(deck);
         if (settleFirst)
             await(writer->settled());
-        named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<a/>"), original, 1))));
+        named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<a/>"), original, 1))),
+              !settleFirst);
         if (!settleFirst)
             named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<b/>"), original, 2))));
-        writer.reset(); // the folder stays, as after a crash
+        writer.reset();
     }
 }
 
@@ -380,9 +392,12 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
     QMap<QString, qsizetype> firstSynced;           // name -> the line its first sync ended on
     std::vector<std::pair<QString, qsizetype>> syncs; // every sync: name, the line it began on
     std::vector<std::pair<QString, qsizetype>> moves; // every record moved in: its folder, the line the move ended on
+    std::optional<qsizetype> firstRawCopy; // the line the first raw copy of "straced00" was opened on
     for (const Call& call : calls) {
         if (auto m = openat.match(call.text); m.hasMatch()) {
             open[m.captured(2)] = m.captured(1);
+            if (!firstRawCopy && m.captured(1).contains(QLatin1StringView("/straced00/base/")))
+                firstRawCopy = call.start;
         } else if (auto m = fsync.match(call.text); m.hasMatch()) {
             const QString name = open.value(m.captured(1));
             if (!firstSynced.contains(name))
@@ -396,12 +411,13 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
                 fileBytes(dir.path() + QStringLiteral("/named-") + QString::number(moves.size())).split('\n');
             QStringList required{m.captured(1)}; // the staged record itself
             for (const QByteArray& name : names) {
-                if (name.isEmpty())
+                if (name.isEmpty() || name.startsWith('#'))
                     continue;
                 required << QString::fromUtf8(name) << QFileInfo(QString::fromUtf8(name)).absolutePath();
             }
             required.removeDuplicates();
-            EXPECT_GT(required.size(), 8);
+            // A record of the change names its changed entry; a full one the raw copies too.
+            EXPECT_GT(required.size(), names.value(0) == "#early" ? 2 : 8);
             for (const QString& name : required) {
                 const auto it = firstSynced.constFind(name);
                 EXPECT_TRUE(it != firstSynced.constEnd() && *it < call.start)
@@ -409,7 +425,11 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
             }
         }
     }
-    EXPECT_EQ(moves.size(), 3u);
+    ASSERT_EQ(moves.size(), 6u);
+    // The change was on the device before the first raw copy was begun.
+    ASSERT_TRUE(firstRawCopy);
+    EXPECT_TRUE(moves[0].first.endsWith(QLatin1StringView("/straced00")));
+    EXPECT_LT(moves[0].second, *firstRawCopy);
     for (const auto& move : moves) {
         const QString& folder = move.first;
         const bool after = std::any_of(syncs.begin(), syncs.end(), [&](const auto& sync) {

@@ -83,13 +83,26 @@ public:
                std::optional<int> msAfterFirstCopying = std::nullopt, const QByteArray& after = "copying ")
     {
         bool midFirstCopy = false;
-        checkRun(fault, killAfterLines, msAfterFirstCopying, after, outcome, midFirstCopy);
+        checkRun(fault, killAfterLines, msAfterFirstCopying, after, outcome, midFirstCopy, false);
         return midFirstCopy;
     }
 
+    // Kills the drive once a copy under way has added kRawCopiesSeen raw copies
+    // of unchanged parts to the folder since it began (the slow part of a
+    // first copy of a large deck); the recovery must then bring back the
+    // revision that copy holds. Answers whether such a moment came.
+    bool checkKillDuringRawCopies(Outcome& outcome)
+    {
+        bool hit = false;
+        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, true);
+        return hit;
+    }
+
 private:
+    static constexpr int kRawCopiesSeen = 8;
+
     void checkRun(const QString& fault, std::optional<int> killAfterLines, std::optional<int> msAfterFirstCopying,
-                  const QByteArray& after, Outcome& outcome, bool& midFirstCopy)
+                  const QByteArray& after, Outcome& outcome, bool& midFirstCopy, bool duringRawCopies)
     {
         SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines, %5 ms after the first '%6' line")
                          .arg(m_deck)
@@ -111,6 +124,10 @@ private:
         int lines = 0;
         bool killedByUs = false;
         std::optional<QElapsedTimer> copying;
+        // The raw copies watch: the copy under way, its revision and the raw
+        // copies in the folder when it began.
+        std::optional<QString> watched;
+        qsizetype rawAtStart = 0;
         const auto kill = [&] {
             if (killedByUs)
                 return;
@@ -118,11 +135,18 @@ private:
             killedByUs = true;
         };
         while (child.state() != QProcess::NotRunning) {
-            const int wait = copying && !killedByUs ? std::max<int>(0, *msAfterFirstCopying - int(copying->elapsed())) : 120000;
-            if (!child.waitForReadyRead(wait) && child.state() != QProcess::NotRunning && !copying)
+            int wait = copying && !killedByUs ? std::max<int>(0, *msAfterFirstCopying - int(copying->elapsed())) : 120000;
+            if (watched && !killedByUs)
+                wait = 1;
+            if (!child.waitForReadyRead(wait) && child.state() != QProcess::NotRunning && !copying && !watched)
                 break;
             if (copying && copying->elapsed() >= *msAfterFirstCopying)
                 kill();
+            if (watched && !killedByUs && rawCopies() >= rawAtStart + kRawCopiesSeen) {
+                kill();
+                midFirstCopy = true;
+                m_mustRecover = watched;
+            }
             while (child.canReadLine()) {
                 const QByteArray line = child.readLine();
                 output += line;
@@ -134,6 +158,16 @@ private:
                     copying->start();
                     if (*msAfterFirstCopying == 0)
                         kill();
+                }
+                if (duringRawCopies && !killedByUs) {
+                    const std::vector<Line> parsed = parse(line);
+                    const QString event = parsed.empty() ? QString() : parsed.front().event;
+                    if (event == u"copying") {
+                        watched = parsed.front().digest;
+                        rawAtStart = rawCopies();
+                    } else if (event == u"copied" || event == u"copyfailed" || event == u"kept" || event == u"cleared") {
+                        watched.reset(); // that copy is over; watch the next one
+                    }
                 }
             }
         }
@@ -155,10 +189,21 @@ private:
         ASSERT_TRUE(recovery.waitForFinished(120000));
         const QByteArray report = recovery.readAllStandardOutput() + recovery.readAllStandardError();
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        if (judge(run, killed, output, report))
+        if (judge(run, killed, output, report, m_mustRecover))
             ++outcome.recovered;
         if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
             ++outcome.failures;
+    }
+
+    // The raw copies in the "base" folders of the data folder.
+    qsizetype rawCopies() const
+    {
+        qsizetype n = 0;
+        QDirIterator it(m_dir.filePath(QStringLiteral("xd")), {QStringLiteral("base")}, QDir::Dirs,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            n += QDir(it.next()).entryList(QDir::Files).size();
+        return n;
     }
 
     // Whether the data folder holds a recovery folder with copies in "base"
@@ -176,7 +221,9 @@ private:
     }
 
     // Whether a copy had to come back (and the expectations about it were checked).
-    static bool judge(const std::vector<Line>& run, bool killed, const QByteArray& output, const QByteArray& report)
+    // `mustRecover`: the revision of a copy whose record the kill had to find.
+    static bool judge(const std::vector<Line>& run, bool killed, const QByteArray& output, const QByteArray& report,
+                      const std::optional<QString>& mustRecover)
     {
         const std::string context = "run:\n" + output.toStdString() + "recover:\n" + report.toStdString();
         QString stable;
@@ -223,6 +270,14 @@ private:
         }
         if (holdsInflight)
             return false;
+        if (mustRecover) {
+            EXPECT_TRUE(recoveredLine) << "the copy under way had no record\n" << context;
+            if (recoveredLine) {
+                EXPECT_EQ(recoveredLine->digest, *mustRecover) << context;
+            }
+            EXPECT_EQ(lost, QStringLiteral("0")) << context;
+            return true;
+        }
         std::optional<QString> lastCopied;
         int lastCopiedAt = -1;
         int lastCopiedLosses = 0;
@@ -233,17 +288,21 @@ private:
                 lastCopiedLosses = run[size_t(i)].losses;
             }
         }
-        if (!lastCopied)
-            return false;
-        QStringList allowed{*lastCopied};
+        QStringList allowed;
+        if (lastCopied)
+            allowed.push_back(*lastCopied);
         for (int i = std::max(lastCopiedAt, lastClear) + 1; i < int(run.size()); ++i)
             if (run[size_t(i)].event == u"copying")
                 allowed.push_back(run[size_t(i)].digest);
+        // A first copy cut short may have left a record or none; one it left
+        // holds its revision whole.
+        if (!lastCopied && (!recoveredLine || allowed.isEmpty()))
+            return false;
         EXPECT_TRUE(recoveredLine) << context;
         // A copy generated anew lacks the objects it said it left out, so it
         // cannot rebuild to its revision; it must report them, though. (An
         // unfinished copy may be such a copy too.)
-        const bool unfinished = allowed.size() > 1;
+        const bool unfinished = allowed.size() > 1 || !lastCopied;
         if (lost != QStringLiteral("0") && (lastCopiedLosses > 0 || unfinished)) {
             if (lastCopiedLosses > 0 && !unfinished) {
                 EXPECT_EQ(lost, QString::number(lastCopiedLosses)) << context;
@@ -258,6 +317,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    std::optional<QString> m_mustRecover;
     QString m_deck;
     QString m_file;
     uint64_t m_seed;
@@ -329,11 +389,29 @@ TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothin
     const QString deck = writeLargeDeck(f, 400);
     Outcome outcome;
     // Spread over the copy's length, and beyond it (the runs may copy at different steps).
-    const int midway = killTwiceAtEach(deck, 1, {0, 1, 2, 4, 8, 15, 30, 60}, outcome);
+    const int midway = killTwiceAtEach(deck, 1, {0, 1, 2, 4, 8, 15, 30, 60, 110, 150, 200, 250, 400}, outcome);
     std::printf("first copy kills: %d runs, %d killed, %d during a first copy\n", outcome.runs, outcome.kills, midway);
     EXPECT_EQ(outcome.failures, 0);
     // The kills must have hit copies under way, or the test shows nothing.
     EXPECT_GT(midway, 0);
+}
+
+// A first copy of a large deck copies hundreds of unchanged parts; the edit
+// it holds must survive a kill while it does.
+TEST(SessionKill, AKillWhileTheFirstCopyMakesItsRawCopiesKeepsTheEdit)
+{
+    if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
+        GTEST_SKIP() << "session_drive was not built";
+    SessionFixture f;
+    const QString deck = writeLargeDeck(f, 400);
+    Outcome outcome;
+    int hits = 0;
+    for (uint64_t seed = 300; seed < 330 && hits < 4; ++seed)
+        if (KillRun(deck, seed).checkKillDuringRawCopies(outcome))
+            ++hits;
+    std::printf("kills while raw copies were made: %d of %d runs\n", hits, outcome.runs);
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_GT(hits, 0);
 }
 
 // The raw copies start at the first edit, while the copy's timer runs: a

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace session_timers_test {
 
 using namespace pellavo;
@@ -57,6 +59,47 @@ TEST(SessionTimers, OneChangeIsCopiedFifteenSecondsLater)
     await(session->writeRecovery(true));
     EXPECT_EQ(recordOf(f, *session)->generation, 2);
     await(session->close());
+}
+
+// A deck no file holds (opened from a template, made from a PDF or a template)
+// is unsaved before any edit: its copy comes 15 s after it was made, and a
+// save ends it. A new deck nobody touched is not unsaved work.
+TEST(SessionTimers, ADeckNoFileHoldsIsCopiedFifteenSecondsAfterItIsMadeUntilSaved)
+{
+    SessionFixture f;
+    const QString potx = f.path(QStringLiteral("deck.potx"));
+    ASSERT_TRUE(QFile::copy(f.writeDeck(QStringLiteral("deck.pptx")), potx));
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<DocumentSession>()> make;
+        bool work;
+    };
+    const Case cases[] = {
+        {"template file", [&] { return f.open(potx); }, true},
+        {"made from a PDF or a template", [&] { return f.env->createNew(model::blankPresentation(), f.newId(), true); }, true},
+        {"new and untouched", [&] { return f.env->createNew(model::blankPresentation(), f.newId()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = c.make();
+        const int64_t start = f.timers->nowMs();
+        EXPECT_EQ(session->status(), c.work ? SaveStatus::unsaved : SaveStatus::clean);
+        EXPECT_EQ(session->hasUnsavedChanges(), c.work);
+        std::vector<int64_t> copies;
+        advance(f, *session, start + 14999, &copies);
+        EXPECT_TRUE(copies.empty());
+        advance(f, *session, start + 100000, &copies);
+        EXPECT_EQ(copies.size(), c.work ? 1u : 0u);
+        if (c.work) {
+            EXPECT_EQ(copies.front(), (start + 15000) / 1000);
+            ASSERT_EQ(await(session->save(f.path(QStringLiteral("saved-%1.pptx").arg(f.nextId)))), SaveAttempt::saved);
+            EXPECT_EQ(session->status(), SaveStatus::clean);
+            EXPECT_FALSE(session->hasUnsavedChanges());
+            await(session->recovery().settled()); // the copy goes in the background
+            EXPECT_FALSE(recordOf(f, *session));
+        }
+        await(session->close());
+    }
 }
 
 TEST(SessionTimers, ACopyNamesTheRevisionItStagedAlsoWhenEditedWhileMediaWereAwaited)

@@ -34,6 +34,7 @@
 #include "desktop/app/dev/table_dev_commands.h"
 #include "desktop/app/dev/theme_dev_commands.h"
 #include "desktop/app/document_settings.h"
+#include "desktop/app/end_signals.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_view.h"
@@ -136,6 +137,12 @@ AppLanguages systemLanguage()
 }
 
 namespace {
+
+// What a session manager's SIGTERM leaves the program before its SIGKILL: the
+// recovery copies get 4 s, and a program whose event loop is stuck ends
+// after 6 s.
+constexpr int kEndCopiesMs = 4000;
+constexpr unsigned kEndBackstopSeconds = 6;
 
 class Surface : public QWidget {
 protected:
@@ -356,6 +363,28 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     auto recents = std::make_shared<core::RecentsStore>(dirs);
     core::OpenTabsStore openTabs(dirs);
     core::WorkspaceBloc bloc(settings.autosaveToFile, environment, filesChannel, openTabs, recents);
+    // A logout or a shutdown ends the program with SIGTERM, a closed terminal
+    // with SIGHUP: the unsaved work becomes recovery copies first, which the
+    // next start offers (the sessions stay open: closing one deletes its
+    // copy). The copies get a few seconds, then the program ends as the
+    // signal asks, whatever is still being written.
+    std::unique_ptr<EndSignals> endSignals;
+    bool ending = false;
+    endSignals = std::make_unique<EndSignals>(
+        [&bloc, &ending, &endSignals](int signal) {
+            if (ending)
+                return;
+            ending = true;
+            QTimer::singleShot(kEndCopiesMs, endSignals.get(), [signal] {
+                qWarning().noquote() << QStringLiteral("recuperação: o prazo acabou; fim pelo sinal %1").arg(signal);
+                EndSignals::endAs(signal);
+            });
+            bloc.keepUnsavedWork().whenDone(endSignals.get(), [signal](const model::Future<void>&) {
+                qWarning().noquote() << QStringLiteral("recuperação: cópias escritas; fim pelo sinal %1").arg(signal);
+                EndSignals::endAs(signal);
+            });
+        },
+        kEndBackstopSeconds);
     // A stored change of the autosave setting reaches the open documents at once.
     QObject::connect(&documentSettings, &DocumentSettings::changed, &documentSettings, [&bloc, &documentSettings] {
         if (documentSettings.value().autosaveToFile != bloc.autosave())

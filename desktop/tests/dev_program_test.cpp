@@ -27,6 +27,7 @@
 #include <set>
 
 #include <csignal>
+
 #include <sys/file.h>
 
 namespace dev_program_test {
@@ -803,6 +804,142 @@ TEST(DevProgram, AnExportCutShortLeavesNoPartFilesAfterTheNextStart)
     EXPECT_EQ(partsIn(out), QStringList{".~mine.png.0badf00d.pellavo-part"}) << left.join(' ').toStdString();
     EXPECT_EQ(partRecordsOf(run), QStringList());
     again.call("quit");
+}
+
+// The same program started again on the data folders of `run` (after a kill),
+// with `d` connected to it anew.
+void restartProof(ProofProcess& run, Driver& d)
+{
+    QFile::remove(run.proof() + "/vmservice.txt");
+    d.socket.abort();
+    d.replies.clear();
+    run.start({"--proof", run.proof()});
+    const QString address = waitForFile(run.proof() + "/vmservice.txt", 60000);
+    ASSERT_FALSE(address.isEmpty()) << run.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(d.connect(address));
+}
+
+QString recordOf(const ProofProcess& run, const std::string& session)
+{
+    return run.dir.filePath("data/pellavo/recovery/" + QString::fromStdString(session) + "/recovery.json");
+}
+
+// The workspace once its start-up scan ran (with the recovery offers).
+Json startedDocs(Driver& d)
+{
+    Json docs;
+    spinUntil([&] { return (docs = d.call("docs"))["ready"] == true; });
+    return docs;
+}
+
+// Answers the recovery question of the first offer with "recover"; the
+// workspace once the recovered deck's tab is there.
+Json recoverFirstOffer(Driver& d)
+{
+    (void)d.call("answer", {{"respostas", "recover"}});
+    (void)d.call("recover");
+    Json docs;
+    spinUntil([&] { return !(docs = d.call("docs"))["tabs"].empty(); });
+    return docs;
+}
+
+// A deck that exists nowhere on disk is unsaved work from its first moment,
+// whatever made it: a PDF imported as a presentation shows unsaved, gets its
+// recovery copy on the copy's own timer, is asked about at quit and comes
+// back after a kill; the deck recovered from it is unsaved work in turn. A
+// new deck nobody touched is none of that.
+TEST(DevProgram, ADeckMadeFromAPdfIsUnsavedWorkThatAKillDoesNotLose)
+{
+    ProofProcess run;
+    Driver d;
+    startProof(run, d);
+    const Json blank = d.call("new");
+    ASSERT_EQ(blank["tabs"].size(), 1u) << blank.dump();
+    const Json pdf = d.call("export", {{"nome", "pages"}});
+    ASSERT_EQ(pdf["ok"], true) << pdf.dump();
+    const Json imported = d.call("pdf", {{"acao", "abrir"}, {"caminho", pdf["paths"][0].get<std::string>()}});
+    ASSERT_EQ(imported["abas"], 2) << imported.dump();
+    const Json tabs = d.call("docs")["tabs"];
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0]["status"], "clean");
+    EXPECT_EQ(tabs[0]["unsaved"], false);
+    EXPECT_EQ(tabs[1]["status"], "unsaved");
+    EXPECT_EQ(tabs[1]["unsaved"], true);
+    const std::string made = tabs[1]["id"];
+
+    // No edit: the copy comes as an edit's would, on its timer (15 s).
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(recordOf(run, made)) && clock.elapsed() < 40000)
+        QThread::msleep(200);
+    ASSERT_TRUE(QFileInfo::exists(recordOf(run, made))) << "no recovery copy of the imported deck";
+    EXPECT_FALSE(QFileInfo::exists(recordOf(run, tabs[0]["id"])));
+
+    (void)d.send("quit");
+    spinUntil([&] { return d.call("docs")["waiting"] == "saveChanges"; });
+    (void)d.call("answer", {{"respostas", "cancel"}});
+    spinUntil([&] { return d.call("docs")["waiting"].is_null(); });
+
+    ::kill(pid_t(run.process.processId()), SIGKILL);
+    ASSERT_TRUE(run.process.waitForFinished(10000));
+    restartProof(run, d);
+    const Json offered = startedDocs(d);
+    ASSERT_EQ(offered["offers"], Json::array({{{"session", made}, {"title", ""}}})) << offered.dump();
+
+    const Json recovered = recoverFirstOffer(d);
+    ASSERT_EQ(recovered["tabs"].size(), 1u) << recovered.dump();
+    EXPECT_EQ(recovered["tabs"][0]["recovered"], true);
+    EXPECT_EQ(recovered["tabs"][0]["slides"], 1);
+    EXPECT_EQ(recovered["tabs"][0]["status"], "unsaved");
+    EXPECT_EQ(recovered["tabs"][0]["unsaved"], true);
+    EXPECT_EQ(recovered["offers"], Json::array());
+    d.call("quit");
+    spinUntil([&] { return d.call("docs")["waiting"] == "saveChanges"; });
+    (void)d.call("answer", {{"respostas", "dontSave"}});
+    EXPECT_TRUE(run.process.waitForFinished(20000));
+}
+
+// A logout sends SIGTERM (a closed terminal SIGHUP): an edit younger than the
+// copy's 15 s delay is written as a recovery copy before the program ends, and
+// the next start offers it.
+TEST(DevProgram, AnEndSignalWritesTheRecoveryCopyOfAnEditBeforeTheProgramEnds)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProofProcess run;
+        Driver d;
+        startProof(run, d);
+        (void)d.call("new", {{"baralho", "texto"}});
+        const QString file = run.dir.filePath("deck.pptx");
+        ASSERT_EQ(d.call("saveAs", {{"caminho", file.toStdString()}})["saved"], true);
+        const Json edited = d.call("apply", {{"titulo", "Antes do fim"}});
+        ASSERT_EQ(edited["tabs"][0]["unsaved"], true) << edited.dump();
+        const std::string session = edited["tabs"][0]["id"];
+        ASSERT_FALSE(QFileInfo::exists(recordOf(run, session)));
+
+        ::kill(pid_t(run.process.processId()), signal);
+        ASSERT_TRUE(run.process.waitForFinished(10000));
+        // Ended by the signal, as a program that leaves it unhandled is.
+        EXPECT_EQ(run.process.exitStatus(), QProcess::CrashExit);
+        EXPECT_TRUE(QFileInfo::exists(recordOf(run, session)));
+
+        restartProof(run, d);
+        const Json offered = startedDocs(d);
+        ASSERT_EQ(offered["offers"], Json::array({{{"session", session}, {"title", "deck.pptx"}}})) << offered.dump();
+        const Json recovered = recoverFirstOffer(d);
+        ASSERT_EQ(recovered["tabs"].size(), 1u) << recovered.dump();
+        EXPECT_EQ(recovered["tabs"][0]["title"], "Antes do fim");
+        EXPECT_EQ(recovered["tabs"][0]["path"], file.toStdString());
+        EXPECT_EQ(recovered["tabs"][0]["unsaved"], true);
+        // Ending this run by a signal with nothing unsaved leaves nothing to offer.
+        ASSERT_EQ(d.call("save")["saved"], true);
+        ::kill(pid_t(run.process.processId()), signal);
+        ASSERT_TRUE(run.process.waitForFinished(10000));
+        restartProof(run, d);
+        EXPECT_EQ(startedDocs(d)["offers"], Json::array());
+        d.call("quit");
+        EXPECT_TRUE(run.process.waitForFinished(20000));
+    }
 }
 
 } // namespace dev_program_test

@@ -32,6 +32,7 @@
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
+#include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/context_toolbar/context_toolbar.h"

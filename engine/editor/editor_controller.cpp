@@ -155,8 +155,16 @@ void EditorController::syncGuides(bool force)
 std::shared_ptr<const EditorScene> EditorController::scene()
 {
     if (!m_scene || !m_scene->presentation().sameAs(m_document.current())
-        || m_scene->containerId() != m_slideId.value())
+        || m_scene->containerId() != m_slideId.value()) {
+        // Objects deleted since (a slide removed, a box cut) leave their entries
+        // behind; they go once the cache has doubled, so it keeps about what the
+        // current deck holds however long the session.
+        if (m_resolveCache->size() >= m_resolveSweepAt) {
+            m_resolveCache->removeMissing(m_document.current());
+            m_resolveSweepAt = std::max(kFirstResolveSweep, 2 * m_resolveCache->size());
+        }
         m_scene = std::make_shared<const EditorScene>(m_document.current(), m_slideId.value(), m_resolveCache);
+    }
     return m_scene;
 }
 

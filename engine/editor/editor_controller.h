@@ -479,6 +479,8 @@ private:
     std::function<std::optional<QByteArray>(const QString&)> m_readMedia;
     std::function<void(const QStringList&)> m_receiveMedia;
     std::shared_ptr<model::ResolveCache> m_resolveCache;
+    static constexpr size_t kFirstResolveSweep = 256;
+    size_t m_resolveSweepAt = kFirstResolveSweep;
     CameraControl m_camera;
     IntentSource m_intents;
     InputProfile m_profile = InputProfile::standard();

@@ -36,8 +36,24 @@ struct GeometryKey {
 
 struct TableEntry {
     std::optional<bool> withFields;
+    // Each geometry's `table` points at the entry's table without owning it: a kept
+    // geometry that held its table would keep its own key alive, and every table
+    // ever drawn would stay, with its cells' bodies, layouts and the model behind them.
     std::vector<std::pair<GeometryKey, std::shared_ptr<const TableGeometry>>> geometries;
 };
+
+// A kept geometry as handed out: it holds the table it was computed for, so that
+// the table lives while the geometry is used; the same geometry object every time.
+std::shared_ptr<const TableGeometry> handOut(const std::shared_ptr<const TableGeometry>& kept,
+                                             const model::Ref<model::ResolvedTable>& table)
+{
+    struct Held {
+        model::Ref<model::ResolvedTable> table;
+        std::shared_ptr<const TableGeometry> geometry;
+    };
+    auto held = std::make_shared<const Held>(Held{table, kept});
+    return std::shared_ptr<const TableGeometry>(held, held->geometry.get());
+}
 
 // Per resolved table, held weakly: an entry goes with its table.
 struct TableCaches {
@@ -84,7 +100,7 @@ model::PathData tableCellRectPath(const model::Box& box, const model::Affine& t)
         .transform(t);
 }
 
-std::shared_ptr<const TableGeometry> makeTableGeometry(const ObjectBuild& build, const model::Ref<model::ResolvedTable>& table)
+TableGeometry makeTableGeometry(const ObjectBuild& build, const model::Ref<model::ResolvedTable>& table)
 {
     const auto& object = build.resolved->object->as<model::TableObject>();
     const model::Ref<model::TableModel> normalized = object.model()->normalized();
@@ -98,9 +114,8 @@ std::shared_ptr<const TableGeometry> makeTableGeometry(const ObjectBuild& build,
         height = normalized->totalHeight();
     }
     const model::Ref<model::TableModel> fitted = normalized->fittedTo(width, height);
-    return std::make_shared<const TableGeometry>(TableGeometry::compute(build.context, build.fieldText, *fitted,
-                                                                        build.layouter, table, build.placement.width,
-                                                                        build.placement.height));
+    return TableGeometry::compute(build.context, build.fieldText, *fitted, build.layouter, table, build.placement.width,
+                                  build.placement.height);
 }
 
 } // namespace
@@ -208,7 +223,7 @@ std::shared_ptr<const TableGeometry> TableBuilder::geometryOf(const ObjectBuild&
     if (!table || build.resolved->object->kind() != model::EntityKind::tableObject || table->cells().empty())
         return nullptr;
     if (hasFields(table))
-        return makeTableGeometry(build, table);
+        return std::make_shared<const TableGeometry>(makeTableGeometry(build, table));
     const GeometryKey key{build.placement.width, build.placement.height, build.layouter.serial(),
                           build.layouter.registry().revision(), build.context};
     TableCaches& caches = tableCaches();
@@ -216,15 +231,17 @@ std::shared_ptr<const TableGeometry> TableBuilder::geometryOf(const ObjectBuild&
         std::lock_guard lock(caches.mutex);
         for (const auto& [stored, geometry] : caches.entryFor(table).geometries)
             if (stored == key)
-                return geometry;
+                return handOut(geometry, table);
     }
-    std::shared_ptr<const TableGeometry> geometry = makeTableGeometry(build, table);
+    TableGeometry made = makeTableGeometry(build, table);
+    made.table = model::Ref<model::ResolvedTable>(model::Ref<model::ResolvedTable>(), table.get());
+    auto geometry = std::make_shared<const TableGeometry>(std::move(made));
     std::lock_guard lock(caches.mutex);
     auto& geometries = caches.entryFor(table).geometries;
     if (geometries.size() >= kGeometriesPerTable)
         geometries.clear();
     geometries.emplace_back(key, geometry);
-    return geometry;
+    return handOut(geometry, table);
 }
 
 void TableBuilder::build(ObjectBuild& build)

@@ -31,6 +31,8 @@ struct ObjectBuild;
 struct TextLayoutContext;
 
 struct TableGeometry {
+    // The table the geometry was computed for; a geometry from geometryOf keeps it
+    // alive for as long as it is held.
     model::Ref<model::ResolvedTable> table;
     std::vector<double> columnOffsets; // columns + 1, from 0 to the placement width
     std::vector<double> rowOffsets;    // rows + 1, from 0 to the grown height

@@ -143,8 +143,35 @@ void SlideRenderer::documentCheck(const model::Presentation& document)
 {
     if (m_document && m_document->sameAs(document))
         return;
+    const size_t entitiesBefore = m_document ? m_document->size() : 0;
     m_document = std::make_unique<model::Presentation>(document);
     ++m_documentSerial;
+    forgetRemoved(document, entitiesBefore);
+}
+
+void SlideRenderer::forgetRemoved(const model::Presentation& document, size_t entitiesBefore)
+{
+    const auto held = [this] { return m_objectCache.size() + m_slideOrder.size() + m_resolveCache->size(); };
+    if (document.size() >= entitiesBefore && held() < m_sweepAt)
+        return;
+    // An object key is "id" or "id@slide"; a page key "id" or "id|excluded,ids".
+    const auto present = [&document](const QString& key, QChar separator) {
+        const qsizetype at = key.indexOf(separator);
+        if (at < 0)
+            return document.contains(key);
+        return document.contains(key.left(at)) && (separator != QLatin1Char('@') || document.contains(key.mid(at + 1)));
+    };
+    std::erase_if(m_objectCache, [&](const auto& entry) { return !present(entry.first, QLatin1Char('@')); });
+    for (auto it = m_slideOrder.begin(); it != m_slideOrder.end();) {
+        if (present(it->first, QLatin1Char('|'))) {
+            ++it;
+            continue;
+        }
+        m_slideIndex.erase(it->first);
+        it = m_slideOrder.erase(it);
+    }
+    m_resolveCache->removeMissing(document);
+    m_sweepAt = std::max(kFirstSweep, 2 * held());
 }
 
 DrawListRef SlideRenderer::drawnInThisRevision(const QString& key, const QString& fieldsKey)

@@ -135,6 +135,10 @@ private:
     // Notes the revision being drawn: a revision other than the last one gets a new
     // serial.
     void documentCheck(const model::Presentation& document);
+    // Drops what the caches keep of objects and pages the document no longer holds,
+    // when the revision has fewer entities than the last one, or the caches doubled
+    // since the last look: a long session keeps what the deck it shows now needs.
+    void forgetRemoved(const model::Presentation& document, size_t entitiesBefore);
     // The page under key when it was drawn in this very revision with the same field
     // texts (then nothing it is made of can differ); null otherwise.
     [[nodiscard]] DrawListRef drawnInThisRevision(const QString& key, const QString& fieldsKey);
@@ -155,6 +159,8 @@ private:
     // The revision drawn last, held so that its identity is never taken by another.
     std::unique_ptr<model::Presentation> m_document;
     uint64_t m_documentSerial = 0;
+    size_t m_sweepAt = kFirstSweep;
+    static constexpr size_t kFirstSweep = 1024;
 };
 
 // One thin grey rule per segment, for notes pages.

@@ -10,6 +10,7 @@
 
 #include "model/chart/chart_model.h"
 #include "model/resolve/resolved_chart.h"
+#include "model/resolve/resolved_table.h"
 #include "model/resolve/resolver.h"
 #include "model/shapes/path_fill_shading.h"
 
@@ -604,6 +605,30 @@ TEST(TableBuilder, AFlippedTableKeepsItsTextReadableInTheMirroredCell)
     const Affine& t = texts[0]->transform;
     EXPECT_GT(t.a * t.d - t.b * t.c, 0) << "never mirrored";
     EXPECT_EQ(t.apply({0, 0}), (Vec2{60, 20})) << "the first cell's text sits in the right half";
+}
+
+TEST(TableBuilder, AKeptGeometryLivesAsLongAsItsTableAndNoLonger)
+{
+    BuildRig rig;
+    const auto deck = deckWith({tableOf("t", {{cell("a"), cell("b")}}, EmuFrame(0, 0, 1270000, 635000))}, {"t"});
+    std::weak_ptr<const model::ResolvedTable> table;
+    std::shared_ptr<const render::TableGeometry> held;
+    {
+        render::ObjectBuild build = rig.buildOf(deck, "t");
+        table = build.resolved->table();
+        held = render::TableBuilder::geometryOf(build);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(render::TableBuilder::geometryOf(build), held) << "a hit hands out the same geometry";
+        rig.resolver.reset();
+    }
+    // The resolution is gone; the geometry still in use keeps its table readable.
+    ASSERT_FALSE(table.expired());
+    EXPECT_EQ(held->table.get(), table.lock().get());
+    EXPECT_EQ(held->table->cells().size(), 2u);
+    // Once nobody uses it, the cache's entry must not keep the table (and with it the
+    // cells' bodies and layouts) alive.
+    held.reset();
+    EXPECT_TRUE(table.expired());
 }
 
 TEST(TableBuilder, GeometriesAreKeptPerSizeUpToFive)

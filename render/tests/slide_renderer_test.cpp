@@ -129,6 +129,37 @@ TEST(SlideRenderer, ExclusionsMakeTheirOwnPageAndLeaveGroupsUncached)
     EXPECT_EQ(sourcesOf(whole->ops), (std::vector<QString>{"c"}));
 }
 
+TEST(SlideRenderer, ADeletedSlideLeavesNothingInTheCaches)
+{
+    using namespace real;
+    const auto slideWith = [](const QString& id, const QString& shape) {
+        return makeRef<Slide>(id, "l1", QString(), false, nullptr, std::nullopt, true, QStringList{shape});
+    };
+    const std::vector<EntityRef> kept{theme("t1"), master("m1", "t1", {"l1"}), layout("l1", "m1"),
+                                      slideWith("s1", "a"), shapeOf("a", kRed)};
+    std::vector<EntityRef> both = kept;
+    both.insert(both.end(), {slideWith("s2", "b"),
+                             shapeOf("b", kRed, nullptr, QStringLiteral("rect"), kFrame, QStringLiteral("s2")),
+                             root({"s1", "s2"}, {"m1"})});
+    std::vector<EntityRef> one = kept;
+    one.push_back(root({"s1"}, {"m1"}));
+    const auto deck = unchecked(both);
+    Rig rig;
+    (void)rig.renderer.renderSlide(deck, "s1");
+    (void)rig.renderer.renderSlide(deck, "s2");
+    (void)rig.renderer.renderSlide(deck, "s2", {"b"}); // as the editor draws it around an open box
+    ASSERT_EQ(rig.renderer.objectCacheSize(), 2u);
+    ASSERT_TRUE(rig.renderer.hasPage("s2|b"));
+
+    // The slide and its shape deleted: the next drawing forgets both, and keeps
+    // what the slide left is made of.
+    (void)rig.renderer.renderSlide(unchecked(one), "s1");
+    EXPECT_EQ(rig.renderer.objectCacheSize(), 1u);
+    EXPECT_FALSE(rig.renderer.hasPage("s2"));
+    EXPECT_FALSE(rig.renderer.hasPage("s2|b"));
+    EXPECT_TRUE(rig.renderer.hasPage("s1"));
+}
+
 TEST(SlideRenderer, TheLeastRecentlyUsedPageGoesFirst)
 {
     using namespace real;

@@ -417,7 +417,7 @@ public:
             event->presentation ? *event->presentation
                                 : model::blankPresentation(event->size.value_or(model::kDefaultSlideSize));
         const std::shared_ptr<DocumentSession> session =
-            environment->createNew(presentation, environment->newSessionId());
+            environment->createNew(presentation, environment->newSessionId(), event->unsavedFromStart);
         for (const auto& [id, bytes] : event->media)
             session->addMedia(id, bytes);
         attach(session);
@@ -709,6 +709,16 @@ public:
             return writes->idle();
         });
     }
+
+    Future<void> keepUnsavedWork()
+    {
+        saveOpenTabs();
+        std::vector<Future<void>> copies;
+        for (const auto& [id, session] : sessions)
+            copies.push_back(session->writeRecoveryNow());
+        const std::shared_ptr<BackgroundFileWriter> files = writes;
+        return whenAll(copies, context()).then(context(), [files] { return files->idle(); });
+    }
 };
 
 WorkspaceBloc::WorkspaceBloc(bool autosave, std::shared_ptr<SessionEnvironment> environment,
@@ -773,6 +783,11 @@ Future<void> WorkspaceBloc::written() const
 Future<void> WorkspaceBloc::shutdown()
 {
     return m_impl->shutdown();
+}
+
+Future<void> WorkspaceBloc::keepUnsavedWork()
+{
+    return m_impl->keepUnsavedWork();
 }
 
 QString WorkspaceBloc::canonicalPath(const QString& path)

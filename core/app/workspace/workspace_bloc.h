@@ -70,6 +70,11 @@ public:
     // releases the pending recovery offers and waits for the files.
     // Publishes nothing.
     [[nodiscard]] model::Future<void> shutdown();
+    // For a program about to end without closing its sessions (a logout):
+    // saves the open tabs and writes the recovery copy of every session's
+    // unsaved work, after a save that is running, so that the next start
+    // offers it. Closes nothing; done once the copies and files are on disk.
+    [[nodiscard]] model::Future<void> keepUnsavedWork();
 
     // Symbolic links resolved; when the file cannot be reached, the absolute
     // form (a relative path joined to the current folder).

@@ -36,10 +36,13 @@ struct WorkspaceStarted final : WorkspaceEvent {
 
 // A new untitled document: `presentation`, or a blank one of `size` (the
 // default size when none), with media bytes the presentation refers to.
+// `unsavedFromStart`: the presentation is work that no file holds (an
+// imported PDF, a deck made from a template), unsaved before any edit.
 struct WorkspaceNewRequested final : WorkspaceEvent {
     std::optional<model::SlideSize> size;
     std::shared_ptr<const model::Presentation> presentation;
     std::map<QString, QByteArray> media;
+    bool unsavedFromStart = false;
 };
 
 struct WorkspaceOpenRequested final : WorkspaceEvent {

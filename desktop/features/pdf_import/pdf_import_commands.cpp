@@ -181,6 +181,7 @@ model::Future<core::PdfImportOutcome> PdfImportCommands::importFile(const QStrin
             if (root)
                 event->size = root->slideSize();
             event->presentation = std::make_shared<const model::Presentation>(*result.presentation);
+            event->unsavedFromStart = true;
             for (const auto& media : result.media)
                 event->media[media.first] = media.second;
             self->m_services.workspace->add(event);

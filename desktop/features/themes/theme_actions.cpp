@@ -118,6 +118,7 @@ void ThemeActions::createPresentation(const NewPresentationChoice& choice)
     const QString locale = textLocale();
     auto event = std::make_shared<core::WorkspaceNewRequested>();
     event->size = choice.size;
+    event->unsavedFromStart = choice.templateId.has_value();
     if (choice.templateId)
         event->presentation = std::make_shared<const model::Presentation>(
             presentationFromTemplate(*themes, *choice.templateId, locale, choice.size, choice.variant));
