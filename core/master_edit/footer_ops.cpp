@@ -2,12 +2,14 @@
 
 #include "core/master_edit/master_ops.h"
 
+#include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
 #include "model/shapes/shape_geometry.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pellavo::core {
@@ -278,6 +280,22 @@ std::optional<Change> FooterOps::apply(const Presentation& presentation, const Q
     if (steps.empty())
         return std::nullopt;
     return Change(std::move(steps), ChangeName{EditName::editFooter, int(slideIds.size())});
+}
+
+QList<int> FooterOps::slidesWithoutFooterBoxes(const Presentation& presentation)
+{
+    QList<int> out;
+    const auto root = presentation.find<DocumentRoot>(Presentation::rootId());
+    if (!root)
+        return out;
+    for (qsizetype i = 0; i < root->slideIds().size(); ++i) {
+        const auto slide = presentation.find<Slide>(root->slideIds()[i]);
+        if (slide && std::none_of(kFooterFamilies.begin(), kFooterFamilies.end(), [&](PlaceholderFamily family) {
+                return templateFor(presentation, *slide, family) != nullptr;
+            }))
+            out.push_back(int(i) + 1);
+    }
+    return out;
 }
 
 std::optional<Change> FooterOps::convert(const Presentation& presentation, RandomIdSource& ids,

@@ -53,6 +53,9 @@ public:
                                                             const QStringList& slideIds,
                                                             const FooterSettings& settings,
                                                             model::RandomIdSource& ids, FooterShape shape);
+    // The numbers (from 1) of the slides whose layout and master hold no footer,
+    // date or slide-number placeholder: no footer setting shows on them.
+    [[nodiscard]] static QList<int> slidesWithoutFooterBoxes(const model::Presentation& presentation);
     // The footers of slides pasted from a document of the other form, in the target's.
     [[nodiscard]] static std::optional<model::Change> convert(const model::Presentation& presentation,
                                                               model::RandomIdSource& ids,

@@ -403,7 +403,7 @@ TEST(MasterPanel, TilesSayWhatEachPageIsAndHowManySlidesUseALayout)
     const auto tiles = masterPanelTiles(*englishAppTexts(), deck, QStringLiteral("l2"));
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(tiles[0].title, QStringLiteral("Slide master")) << "a master without a name";
-    EXPECT_EQ(tiles[0].subtitle, QStringLiteral("Slide master"));
+    EXPECT_EQ(tiles[0].subtitle, QStringLiteral("Master 1 · slides 1"));
     EXPECT_EQ(tiles[0].indent, 0);
     EXPECT_EQ(tiles[0].previewWidth, 150);
     EXPECT_EQ(tiles[1].subtitle, QStringLiteral("No slides"));
@@ -413,6 +413,31 @@ TEST(MasterPanel, TilesSayWhatEachPageIsAndHowManySlidesUseALayout)
     EXPECT_TRUE(tiles[2].selected);
     EXPECT_FALSE(tiles[1].selected);
     EXPECT_TRUE(tiles[2].semanticLabel.endsWith(QStringLiteral(", 1 slide")));
+}
+
+TEST(MasterPanel, MastersOfOneNameSayTheirPlaceAndTheSlidesOnThem)
+{
+    namespace real = model::testing::real;
+    const auto master = [](const char* id, const char* layout) {
+        return model::makeRef<model::Master>(QString::fromLatin1(id), QStringLiteral("Office Theme"),
+                                             QStringLiteral("t1"), model::ColorMap{}, nullptr, QStringList{},
+                                             QStringList{QString::fromLatin1(layout)});
+    };
+    const model::Presentation deck = real::unchecked(
+        {real::root({"s1", "s2", "s3", "s4", "s5"}, {"m1", "m2", "m3"}), real::theme("t1"), master("m1", "l1"),
+         master("m2", "l2"), master("m3", "l3"), real::layout("l1", "m1"), real::layout("l2", "m2"),
+         real::layout("l3", "m3"), real::slide("s1", "l1"), real::slide("s2", "l1"), real::slide("s3", "l1"),
+         real::slide("s4", "l2"), real::slide("s5", "l1")});
+    const auto tiles = masterPanelTiles(*englishAppTexts(), deck, std::nullopt);
+    ASSERT_EQ(tiles.size(), 6u);
+    const std::vector<std::pair<size_t, QString>> masters{
+        {0, QStringLiteral("Master 1 · slides 1–3, 5")}, {2, QStringLiteral("Master 2 · slides 4")},
+        {4, QStringLiteral("Master 3 · no slides")}};
+    for (const auto& [at, subtitle] : masters) {
+        EXPECT_EQ(tiles[at].title, QStringLiteral("Office Theme"));
+        EXPECT_EQ(tiles[at].subtitle, subtitle);
+        EXPECT_TRUE(tiles[at].semanticLabel.endsWith(subtitle)) << tiles[at].semanticLabel.toStdString();
+    }
 }
 
 TEST(MasterPanel, AZeroHeightSlidePreviewsAtSixteenToNine)

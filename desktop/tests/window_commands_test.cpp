@@ -23,6 +23,9 @@
 #include "desktop/features/master/master_panel.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/features/master/master_actions.h"
+#include "desktop/features/master/master_dialogs.h"
+#include "core/master_edit/footer_ops.h"
+#include "ux_kit/forms/ux_checkbox.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/properties_dialog.h"
 #include "desktop/app/tab_editor.h"
@@ -88,6 +91,8 @@
 #include "model/objects/shape_object.h"
 #include "model/objects/placeholder.h"
 #include "model/edits/slide_ops.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
 #include "render/fonts/missing_fonts.h"
 #include "core/export/decoded_pictures.h"
@@ -3467,6 +3472,153 @@ TEST(ForeignOdp, UnnamedLayoutsAreToldApartAndAnEmptyMasterPlaceholderTakesTheTo
     ASSERT_TRUE(levelRun()->latinFont);
     EXPECT_EQ(levelRun()->latinFont->as<model::NamedFont>().name, QStringLiteral("Liberation Sans"));
     ASSERT_TRUE(levelRun()->color);
+}
+
+// A deck as some writers save it: no master text styles and no list styles, the
+// look only in each placeholder's sample paragraph. The master's title sample is
+// a centred 32 pt teal run; the layout's title an empty centred paragraph whose
+// end mark is 32 pt teal "Noto Sans". Slide 1's title sets its own paragraph
+// without an alignment.
+QByteArray sampleStyledDeck()
+{
+    namespace ft = formats::testing;
+    const auto title = [](const QByteArray& id, const QByteArray& paragraph) {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+               "</p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1000000\" y=\"1000000\"/><a:ext cx=\"8000000\" "
+               "cy=\"1500000\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/>" + paragraph +
+               "</p:txBody></p:sp>";
+    };
+    const QByteArray teal = "sz=\"3200\"><a:solidFill><a:srgbClr val=\"3A8C93\"/></a:solidFill>"
+                            "<a:latin typeface=\"Noto Sans\"/>";
+    ft::PptxPackageFixture deck(0);
+    deck.put(ft::PptxPackageFixture::kMaster,
+             ft::pptxMasterXml("<p:cSld><p:spTree>" +
+                               title("2", "<a:p><a:pPr algn=\"ctr\"/><a:r><a:rPr lang=\"en-US\" " + teal +
+                                              "</a:rPr><a:t>Click to edit the title text format</a:t></a:r></a:p>") +
+                               "</p:spTree></p:cSld>"));
+    deck.put(ft::PptxPackageFixture::kLayout,
+             ft::pptxLayoutXml("<p:cSld name=\"Title Only\"><p:spTree>" +
+                                   title("2", "<a:p><a:pPr algn=\"ctr\"/><a:endParaRPr lang=\"en-US\" " + teal +
+                                                  "</a:endParaRPr></a:p>") +
+                                   "</p:spTree></p:cSld>",
+                               "type=\"titleOnly\""));
+    deck.addSlide(ft::pptxSlideXml(
+        "<p:cSld><p:spTree>" +
+        title("3", "<a:p><a:pPr indent=\"0\"/><a:r><a:rPr lang=\"en-US\" sz=\"4000\"/><a:t>Kept left</a:t></a:r></a:p>") +
+        "</p:spTree></p:cSld>"));
+    return deck.bytes();
+}
+
+TEST(NewSlide, TypedTitleLooksAsTheMasterViewDrawsItsLayoutWhenTheDeckHasNoMasterTextStyles)
+{
+    Window w;
+    const QString file = w.path(QStringLiteral("samples.pptx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(sampleStyledDeck());
+    }
+    (void)w.window->commands()->openFiles({file});
+    spinUntil([&] { return w.active() && w.active()->session().path() == file && w.active()->isVisible(); }, 10000);
+    TabEditor& tab = *w.active();
+    QWidget& canvas = tab.area()->canvas();
+    spinUntil([&] { return canvas.isVisible() && canvas.width() > 100; }, 5000);
+    // A click on the slide's empty margin gives the canvas the keys, then Ctrl+M.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(5, 5));
+    w.press(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(tab.slides().slideIds().size(), 2u);
+    const QString added = tab.slides().slideIds()[1];
+    ASSERT_EQ(tab.slides().currentSlideId(), added);
+    const QStringList children = Window::objectsOnCurrentSlide(tab);
+    ASSERT_EQ(children.size(), 1u);
+
+    // A click on the new title and typing, as a person does.
+    const model::Vec2 middle = tab.controller().viewport().toView(model::Vec2{5000000, 1750000});
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(int(middle.x), int(middle.y)));
+    QCoreApplication::processEvents();
+    w.type(QStringLiteral("Typed"));
+    ASSERT_EQ(Window::textOf(tab, children.front()), QStringLiteral("Typed"));
+
+    model::Resolver resolver(tab.controller().document().presentation());
+    const auto settled = [&](const QString& id) {
+        const auto resolved = resolver.resolveObject(id);
+        EXPECT_TRUE(resolved && resolved->body && !resolved->body->paragraphs.front()->runs.empty());
+        return resolved->body->paragraphs.front();
+    };
+    const auto typed = settled(children.front());
+    const model::ResolvedRunProps& run = *typed->runs.front()->props;
+    EXPECT_EQ(typed->props->align, model::ParagraphAlign::center);
+    EXPECT_EQ(run.size, 3200);
+    EXPECT_EQ(run.latin, QStringLiteral("Noto Sans"));
+    EXPECT_EQ(run.color->rgb, 0x3A8C93);
+
+    // The text that was there keeps its own look: no alignment of its own is left.
+    const auto& deck = tab.controller().document().presentation();
+    const auto kept = settled(model::childIdsOf(*deck.slide(tab.slides().slideIds()[0])).front());
+    EXPECT_EQ(kept->props->align, model::ParagraphAlign::left);
+    EXPECT_EQ(kept->runs.front()->props->size, 4000);
+}
+
+
+TEST(HeaderAndFooter, TheDialogNamesTheSlidesWhoseLayoutAndMasterHoldNoFooterBoxAndApplyToAllFillsTheOthers)
+{
+    namespace ft = formats::testing;
+    // Slide 1 on the fixture's master, which holds no footer box; slide 2 on a
+    // second master that has one.
+    ft::PptxPackageFixture deck(0);
+    const QString footed = deck.addMaster(ft::pptxMasterXml(
+        "<p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Footer\"/><p:cNvSpPr/><p:nvPr>"
+        "<p:ph type=\"ftr\" idx=\"11\"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"4000000\" y=\"6300000\"/>"
+        "<a:ext cx=\"4000000\" cy=\"400000\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:p/></p:txBody></p:sp>"
+        "</p:spTree></p:cSld>"));
+    const QString footedLayout = deck.addLayout(footed, ft::pptxLayoutXml(ft::kEmptyShapeTree, "type=\"blank\""));
+    deck.addSlide();
+    deck.addSlide(ft::pptxSlideXml(), footedLayout);
+
+    Window w;
+    const QString file = w.path(QStringLiteral("masters.pptx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(deck.bytes());
+    }
+    (void)w.window->commands()->openFiles({file});
+    spinUntil([&] { return w.active() && w.active()->session().path() == file && w.active()->isVisible(); }, 10000);
+    TabEditor& tab = *w.active();
+    ASSERT_EQ(tab.slides().slideIds().size(), 2u);
+
+    w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Header and footer…")});
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr && dialog->isVisible(); }, 5000);
+    ASSERT_TRUE(dialog);
+    auto* note = dialog->findChild<ox::KitText*>(QStringLiteral("footer-without-boxes"));
+    ASSERT_TRUE(note) << "the dialog says nothing of the slide that cannot take a footer";
+    EXPECT_EQ(note->props().text, QStringLiteral("These slides show no footer because their layout and master have no "
+                                                 "footer, date or number boxes: 1"));
+    EXPECT_TRUE(note->isVisible());
+
+    // The footer box ticked and its text typed, then Apply to all, by the mouse.
+    auto* footerBox = dialog->findChild<ux::UxCheckbox*>(QStringLiteral("footer-footer"));
+    ASSERT_TRUE(footerBox);
+    QTest::mouseClick(footerBox, Qt::LeftButton, {}, QPoint(8, footerBox->height() / 2));
+    QCoreApplication::processEvents();
+    auto* field = dialog->findChild<ux::UxTextField*>(QStringLiteral("footer-text"));
+    ASSERT_TRUE(field && field->isEnabled());
+    auto* line = field->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() / 2, line->height() / 2));
+    QTest::keyClicks(line, QStringLiteral("Q3 review"));
+    ux::UxButton* toAll = nullptr;
+    for (ux::UxButton* button : dialog->actionButtons())
+        if (button->buttonProps().label == QStringLiteral("Apply to all"))
+            toAll = button;
+    ASSERT_TRUE(toAll);
+    QTest::mouseClick(toAll, Qt::LeftButton);
+    spinUntil([&] { return core::FooterSettings::read(tab.controller().document().presentation(),
+                                                      tab.slides().slideIds()[1]).footer; }, 5000);
+    const auto& presentation = tab.controller().document().presentation();
+    EXPECT_EQ(core::FooterSettings::read(presentation, tab.slides().slideIds()[1]).footerText, QStringLiteral("Q3 review"));
+    EXPECT_EQ(core::FooterOps::slidesWithoutFooterBoxes(presentation), (QList<int>{1}));
 }
 
 } // namespace window_commands_test

@@ -41,6 +41,60 @@ Ref<DocumentRoot> requiredRoot(const Presentation& presentation)
     return presentation.require<DocumentRoot>(DocumentRoot::rootId());
 }
 
+// The look of a placeholder's first paragraph when its own list style leaves the
+// first level unset: how the master view draws the placeholder.
+struct SampleLook {
+    Ref<ParagraphProps> paragraph = ParagraphProps::empty();
+    Ref<RunProps> run = RunProps::empty();
+};
+
+SampleLook sampleLookOf(const Ref<SlideObject>& object)
+{
+    const Ref<TextBody> body = object ? object->text() : nullptr;
+    if (!body || !body->listStyle->styleAt(0)->isEmpty())
+        return {};
+    for (const Ref<Paragraph>& paragraph : body->content->paragraphs) {
+        const ParagraphAttrs& attrs = *paragraph->props;
+        if (attrs.level != 0)
+            continue;
+        Ref<RunProps> run = attrs.runDefaults;
+        if (!paragraph->runs.empty())
+            run = RunProps::inherit(paragraph->runs.front()->props, *attrs.runDefaults);
+        return SampleLook{attrs.props, RunProps::fromOverrides(run)};
+    }
+    return {};
+}
+
+// Some writers give a deck no master text styles and no list styles, only a
+// formatted sample paragraph in each master and layout placeholder. Text typed
+// into a new slide would then fall through to the plain defaults, unlike every
+// page of the master view: the new placeholders start from those samples.
+std::vector<Ref<ShapeObject>> withSampleLooks(const Presentation& presentation, const Slide& slide,
+                                              std::vector<Ref<ShapeObject>> placeholders)
+{
+    const Ref<Layout> layout = presentation.find<Layout>(slide.layoutId());
+    const Ref<Master> master = layout ? presentation.find<Master>(layout->masterId()) : nullptr;
+    if (!master)
+        return placeholders;
+    for (Ref<ShapeObject>& placeholder : placeholders) {
+        if (!master->textStylesFor(placeholder->base().placeholder->textStyleRole())->isEmpty())
+            continue;
+        Ref<ParagraphProps> paragraph = ParagraphProps::empty();
+        Ref<RunProps> run = RunProps::empty();
+        for (const Ref<SlideObject>& source : SlideRelink::inheritedPlaceholders(presentation, *placeholder, slide)) {
+            const SampleLook look = sampleLookOf(source);
+            paragraph = ParagraphProps::inherit(paragraph, *look.paragraph);
+            run = RunProps::inherit(run, *look.run);
+        }
+        if (paragraph->isEmpty() && run->isEmpty())
+            continue;
+        auto attrs = makeRef<ParagraphAttrs>(ParagraphAttrs{0, std::move(paragraph), std::move(run), std::nullopt, 1});
+        placeholder = placeholder->withText(
+            TextBody::empty()->copyWith({.content = TextContent::make({Paragraph::make(std::move(attrs))})}));
+    }
+    return placeholders;
+}
+
 } // namespace
 
 CreatedSlide SlideOps::createSlide(const Presentation& presentation, const QString& layoutId,
@@ -52,7 +106,7 @@ CreatedSlide SlideOps::createSlide(const Presentation& presentation, const QStri
     const IdTakenTest taken = takenIn(presentation);
 
     const QString slideId = idSource.next(IdKind::slide, taken);
-    const std::vector<Ref<ShapeObject>> placeholders =
+    std::vector<Ref<ShapeObject>> placeholders =
         placeholdersFrom(slideId, presentation.placeholderObjects(*layout), idSource, taken);
 
     const QStringList& slideIds = root->slideIds();
@@ -92,6 +146,7 @@ CreatedSlide SlideOps::createSlide(const Presentation& presentation, const QStri
 
     auto slide = makeRef<Slide>(slideId, layoutId, QString(), false, nullptr, std::nullopt, true, children, nullptr,
                                 AnimationTimeline::empty(), std::nullopt, footer);
+    placeholders = withSampleLooks(presentation, *slide, std::move(placeholders));
 
     QStringList newOrder = slideIds;
     newOrder.insert(position, slideId);

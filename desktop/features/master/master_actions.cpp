@@ -225,7 +225,7 @@ model::Future<bool> MasterActions::headerFooter()
     if (!slide)
         return model::Future<bool>::ready(false);
     QPointer<MasterActions> self(this);
-    return showFooterDialog(where, core::FooterSettings::read(deck, *slide))
+    return showFooterDialog(where, core::FooterSettings::read(deck, *slide), core::FooterOps::slidesWithoutFooterBoxes(deck))
         .then(this, [self](const std::optional<FooterChoice>& choice) {
             return self && choice && self->applyFooter(choice->settings, choice->toAll);
         });

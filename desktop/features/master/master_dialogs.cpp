@@ -4,7 +4,9 @@
 #include "desktop/features/themes/theme_gallery.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "ox_kit/base/kit_text.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/theme/ux_text_styles.h"
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/forms/ux_form_row.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
@@ -59,7 +61,7 @@ ux::UxTextValue keepNameText(const ux::UxTextValue& /*before*/, const ux::UxText
     return {out, map(after.selectionStart), map(after.selectionEnd)};
 }
 
-FooterContent::FooterContent(const core::FooterSettings& initial, QWidget* parent)
+FooterContent::FooterContent(const core::FooterSettings& initial, QWidget* parent, const QList<int>& withoutBoxes)
     : QWidget(parent), m_date(initial.date), m_fixed(initial.dateText.has_value()), m_number(initial.number),
       m_footer(initial.footer), m_skipTitle(initial.skipTitle),
       m_dateText(new ux::UxTextController(initial.dateText.value_or(QString()), this)),
@@ -114,6 +116,21 @@ FooterContent::FooterContent(const core::FooterSettings& initial, QWidget* paren
                                    this);
     m_skipBox->setObjectName(QStringLiteral("footer-skip-title"));
     column->addWidget(m_skipBox);
+    if (!withoutBoxes.isEmpty()) {
+        QStringList numbers;
+        for (int number : withoutBoxes)
+            numbers << QString::number(number);
+        const ux::UxTextStyle caption = ux::UxTextStyles::caption(parent);
+        m_withoutBoxes = new ox::KitText(this);
+        m_withoutBoxes->setObjectName(QStringLiteral("footer-without-boxes"));
+        m_withoutBoxes->setProps({.text = t->footerSlidesWithoutBoxes(numbers.join(QStringLiteral(", "))),
+                                  .font = caption.font,
+                                  .color = caption.color,
+                                  .alignment = Qt::AlignLeading | Qt::AlignTop,
+                                  .maxLines = 0});
+        column->addSpacing(8);
+        column->addWidget(m_withoutBoxes);
+    }
     rebuild();
 }
 
@@ -230,13 +247,14 @@ std::optional<QString> NameContent::done() const
     return cleaned;
 }
 
-model::Future<std::optional<FooterChoice>> showFooterDialog(QWidget* context, const core::FooterSettings& settings)
+model::Future<std::optional<FooterChoice>> showFooterDialog(QWidget* context, const core::FooterSettings& settings,
+                                                          const QList<int>& withoutBoxes)
 {
     using Answer = std::optional<FooterChoice>;
     if (!context)
         return model::Future<Answer>::ready(std::nullopt);
     const auto t = appTextsOf(context);
-    auto* content = new FooterContent(settings, context);
+    auto* content = new FooterContent(settings, context, withoutBoxes);
     auto answer = std::make_shared<Answer>();
     QPointer<FooterContent> shown = content;
     const auto close = [shown, answer](bool toAll) {

@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace pellavo::ox {
+class KitText;
+}
+
 namespace pellavo::ux {
 class UxCheckbox;
 template <class T>
@@ -33,7 +37,8 @@ struct FooterChoice {
 class FooterContent : public QWidget {
     Q_OBJECT
 public:
-    FooterContent(const core::FooterSettings& initial, QWidget* parent);
+    // `withoutBoxes`: numbers of the slides that cannot show a footer, named in a note.
+    FooterContent(const core::FooterSettings& initial, QWidget* parent, const QList<int>& withoutBoxes = {});
     ~FooterContent() override;
 
     // The settings as the dialog reads them when a button closes it.
@@ -52,6 +57,7 @@ public:
     [[nodiscard]] ux::UxTextController& dateText() const { return *m_dateText; }
     [[nodiscard]] ux::UxTextField* footerField() const { return m_footerField; }
     [[nodiscard]] ux::UxTextController& footerText() const { return *m_footerText; }
+    [[nodiscard]] ox::KitText* withoutBoxesNote() const { return m_withoutBoxes; }
 
 private:
     void rebuild();
@@ -71,6 +77,7 @@ private:
     ux::UxCheckbox* m_footerBox = nullptr;
     ux::UxTextField* m_footerField = nullptr;
     ux::UxCheckbox* m_skipBox = nullptr;
+    ox::KitText* m_withoutBoxes = nullptr;
 };
 
 class NameContent : public QWidget {
@@ -96,7 +103,8 @@ private:
 
 // None when dismissed.
 [[nodiscard]] model::Future<std::optional<FooterChoice>> showFooterDialog(QWidget* context,
-                                                                          const core::FooterSettings& settings);
+                                                                          const core::FooterSettings& settings,
+                                                                          const QList<int>& withoutBoxes = {});
 // The cleaned name, or none when dismissed.
 [[nodiscard]] model::Future<std::optional<QString>> showNameDialog(QWidget* context, const QString& actionLabel,
                                                                    const QString& initialText, const QString& label,

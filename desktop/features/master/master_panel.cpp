@@ -51,6 +51,21 @@ double aspectOf(const model::Presentation& deck)
     return double(root->slideSize().width) / double(root->slideSize().height);
 }
 
+// Slide numbers as runs: "1–3, 12".
+QString numberRuns(const QList<int>& numbers)
+{
+    QStringList runs;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype end = i;
+        while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1)
+            ++end;
+        runs << (end == i ? QString::number(numbers[i])
+                          : QString::number(numbers[i]) + QChar(0x2013) + QString::number(numbers[end]));
+        i = end + 1;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QString layoutShownName(const AppLocalizations& texts, const model::Presentation& deck, const model::Layout& layout)
@@ -67,17 +82,28 @@ std::vector<MasterPanelTile> masterPanelTiles(const AppLocalizations& texts, con
                                               const std::optional<QString>& selected)
 {
     std::map<QString, int> usage;
+    // Masters often share a name: each says its place and the slides on it.
+    std::map<QString, QList<int>> slidesOfMaster;
     if (const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId()))
-        for (const QString& id : root->slideIds())
-            if (const auto slide = deck.find<model::Slide>(id))
+        for (qsizetype i = 0; i < root->slideIds().size(); ++i)
+            if (const auto slide = deck.find<model::Slide>(root->slideIds()[i])) {
                 ++usage[slide->layoutId()];
+                if (const auto layout = deck.find<model::Layout>(slide->layoutId()))
+                    slidesOfMaster[layout->masterId()].push_back(int(i) + 1);
+            }
     std::vector<MasterPanelTile> tiles;
+    int number = 0;
     for (const QString& masterId : masterIdsOf(deck)) {
         const auto master = deck.find<model::Master>(masterId);
         if (!master)
             continue;
-        tiles.push_back({masterId, master->name().isEmpty() ? texts.slideMaster() : master->name(), texts.slideMaster(),
-                         texts.masterItemLabel(master->name()), 0, 150, selected == masterId});
+        ++number;
+        const QList<int>& slides = slidesOfMaster[masterId];
+        const QString use = slides.isEmpty() ? texts.masterPanelMasterUnused(number)
+                                             : texts.masterPanelMasterUse(number, numberRuns(slides));
+        tiles.push_back({masterId, master->name().isEmpty() ? texts.slideMaster() : master->name(), use,
+                         texts.masterItemLabel(master->name()) + QStringLiteral(", ") + use, 0, 150,
+                         selected == masterId});
         for (const QString& layoutId : master->layoutIds()) {
             const auto layout = deck.find<model::Layout>(layoutId);
             if (!layout)
@@ -217,7 +243,9 @@ void MasterPanel::rebuild()
         title->setProps({.text = tile.title, .font = body.font, .color = body.color, .maxLines = 2});
         auto* subtitle = new ox::KitText(item);
         const ux::UxTextStyle caption = ux::UxTextStyles::caption(this);
-        subtitle->setProps({.text = tile.subtitle, .font = caption.font, .color = palette.textMuted, .maxLines = 1});
+        // A master's line names its slides: two lines before it is cut.
+        subtitle->setProps({.text = tile.subtitle, .font = caption.font, .color = palette.textMuted,
+                            .maxLines = tile.indent == 0 ? 2 : 1});
         texts->addWidget(title);
         texts->addWidget(subtitle);
         texts->addStretch(1);
