@@ -43,6 +43,9 @@ struct ImageRun {
     size_t taken = 0;  // files taken from the pool, in slide order
     size_t handed = 0; // files staged (or written)
     int staging = 0;   // files being staged now
+    // An end that came while files were being staged waits for them: their
+    // parts are deleted with the others before the answer.
+    std::function<void()> afterStagings;
     // The staged parts by slide, for the commit, which moves them in that order.
     std::vector<std::shared_ptr<core::ExportStaged>> stagedAt;
     bool ended = false;
@@ -101,7 +104,13 @@ void finish(const ImageRunRef& run, std::exception_ptr failure)
         settle();
         return;
     }
-    run->files->discard(run->staged).whenDone(run->context.data(), [settle](const model::Future<void>&) { settle(); });
+    const auto discard = [run, settle] {
+        run->files->discard(run->staged).whenDone(run->context.data(), [settle](const model::Future<void>&) { settle(); });
+    };
+    if (run->staging > 0)
+        run->afterStagings = discard;
+    else
+        discard();
 }
 
 void fail(const ImageRunRef& run, core::ExportProblem problem)
@@ -202,17 +211,21 @@ void pump(const ImageRunRef& run)
             .whenDone(run->context.data(), [run, index, size = file.size()](
                                                const model::Future<std::shared_ptr<core::ExportStaged>>& done) {
                 --run->staging;
+                if (run->ended) {
+                    // Ended while it was staged: the part goes with the others,
+                    // once the last staging is back.
+                    if (!done.error())
+                        run->staged.push_back(*done.value());
+                    if (run->staging == 0 && run->afterStagings)
+                        std::exchange(run->afterStagings, nullptr)();
+                    return;
+                }
                 if (const auto error = done.error()) {
                     finish(run, std::make_exception_ptr(core::ExportFiles::exportProblemOf(error)));
                     return;
                 }
                 run->staged.push_back(*done.value());
                 run->stagedAt[index] = *done.value();
-                if (run->ended) {
-                    // Ended while it was staged: the part goes too.
-                    (void)run->files->discard(run->staged);
-                    return;
-                }
                 handed(run, size);
             });
     }
