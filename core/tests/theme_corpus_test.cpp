@@ -5,6 +5,7 @@
 #include "core/themes/app_themes.h"
 #include "core/themes/layout_ops.h"
 #include "core/themes/theme_builder.h"
+#include "core/tests/preview_painting.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/tests/corpus_files.h"
@@ -122,17 +123,8 @@ TEST(ThemeCorpus, AThemesMasterPlaceholdersOnAnOdpDeckShowNoFillOrLine)
     const QStringList decks = formats::testing::odpCorpusFiles();
     if (decks.isEmpty())
         GTEST_SKIP() << "no ODP corpus at " PELLAVO_SHARED_DATA;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_core_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv);
-    render::FontRegistry& fonts = render::FontRegistry::shared();
-    (void)fonts.loadBundled();
-    render::SlideTextLayouter layouter(fonts);
-    render::SlideRenderer renderer({}, layouter);
+    core::testing::PreviewPainting painting;
+    render::SlideRenderer& renderer = painting.renderer;
     formats::installFormatCodecs();
     const auto themes = core::AppThemes::create();
     ASSERT_NE(themes, nullptr);

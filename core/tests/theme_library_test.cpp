@@ -10,6 +10,7 @@
 #include "core/themes/theme_preview.h"
 #include "core/themes/theme_spec_exception.h"
 #include "core/themes/theme_texts.h"
+#include "core/tests/preview_painting.h"
 #include "engine/editor/view/editor_labels.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
@@ -417,25 +418,7 @@ TEST(ThemePreview, SameInputsSameIdsAndTitleTexts)
     EXPECT_EQ(textOf(c, children[1]), "Light");
 }
 
-// Widgets that paint slides: an application and a renderer over the bundled fonts.
-struct PreviewPainting {
-    PreviewPainting() : layouter(fonts()), renderer({}, layouter) {}
-    static render::FontRegistry& fonts()
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pellavo_core_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QApplication(argc, argv);
-        render::FontRegistry& shared = render::FontRegistry::shared();
-        (void)shared.loadBundled();
-        return shared;
-    }
-    render::SlideTextLayouter layouter;
-    render::SlideRenderer renderer;
-};
+using core::testing::PreviewPainting;
 
 TEST(SlidePreview, PaintsTheSlideAtItsAspect)
 {
