@@ -2,6 +2,7 @@
 #include "render/fonts/face_renaming.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/text_fixture.h"
+#include "render/text/paragraph_engine.h"
 #include "render/text/slide_text_layouter.h"
 
 #include <QFontDatabase>
@@ -161,6 +162,46 @@ TEST(TextLayout, WidthsAreShapedAdvancesInPoints)
     EXPECT_EQ(layout->runs()[0].family, QStringLiteral("Pellavo Liberation Mono regular"));
     EXPECT_NEAR(layout->runs()[0].width, 10 * 20 * 1229.0 / 2048.0, 0.05);
     EXPECT_NEAR(layout->caretBox(5, false).x, 5 * 20 * 1229.0 / 2048.0, 0.05);
+}
+
+TEST(TextLayout, LetterSpacingAddsItsPointsAfterEveryGlyphInLayoutAndDrawing)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const double advance = 20 * 1229.0 / 2048.0; // Liberation Mono at 20 pt
+    model::ResolvedRunProps spaced = runProps(QStringLiteral("Courier New"));
+    spaced.letterSpacing = 1000; // 10 pt
+    const model::ResolvedRunProps plain = runProps(QStringLiteral("Courier New"));
+    struct Case {
+        const char* what;
+        std::vector<model::Ref<model::ResolvedRun>> runs;
+        std::vector<double> widths; // of each run laid out
+    };
+    const std::vector<Case> cases{
+        {"spaced alone", {run(QStringLiteral("mmmmm"), spaced)}, {5 * (advance + 10)}},
+        {"condensed", {run(QStringLiteral("mmmmm"), [&] { auto p = spaced; p.letterSpacing = -200; return p; }())},
+            {5 * (advance - 2)}},
+        // A run beside a spaced one keeps its own advances.
+        {"beside a plain run", {run(QStringLiteral("iiiii"), plain), run(QStringLiteral("mmmmm"), spaced)},
+            {5 * advance, 5 * (advance + 10)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlideTextLayouter layouter(registry);
+        const auto layout = layouter.layoutBody(body({paragraph(c.runs)}), 1000, 100);
+        ASSERT_EQ(layout->runs().size(), c.widths.size());
+        double x = 0;
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            const DrawTextRun& laid = layout->runs()[i];
+            EXPECT_NEAR(laid.width, c.widths[i], 0.05) << i;
+            EXPECT_NEAR(laid.x - layout->runs()[0].x, x, 0.05) << i;
+            x += c.widths[i];
+            // Drawing shapes the run again: its glyphs must land where the layout put them.
+            const ShapedLine drawn = ParagraphEngine::shapeLine(
+                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing}, false,
+                false);
+            EXPECT_NEAR(drawn.width, c.widths[i], 0.05) << i;
+        }
+    }
 }
 
 TEST(TextLayout, BodyGeometryFollowsTheStackingRules)

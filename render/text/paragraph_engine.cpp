@@ -33,10 +33,31 @@ const QPaintDevice* pointDevice()
     return device;
 }
 
-QFont fontOf(const EngineStyle& style)
+// The engine drops a fixed letter spacing on a device under 96 dpi (it scales the
+// spacing by the whole part of dpi / 96), so text spaced apart is laid out on a
+// 96-dpi device at three quarters of its size: one pixel there is one point here.
+const QPaintDevice* spacedDevice()
+{
+    static const QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image->setDotsPerMeterX(3780); // 96.01 dpi, which Qt rounds to 96
+        image->setDotsPerMeterY(3780);
+        return image;
+    }();
+    return device;
+}
+
+constexpr double kSpacedSize = 72.0 / 96.0;
+
+QPaintDevice* deviceFor(bool spaced)
+{
+    return const_cast<QPaintDevice*>(spaced ? spacedDevice() : pointDevice());
+}
+
+QFont fontOf(const EngineStyle& style, bool spaced = false)
 {
     QFont font(style.family);
-    font.setPointSizeF(std::max(style.size, 0.01));
+    font.setPointSizeF(std::max(style.size * (spaced ? kSpacedSize : 1.0), 0.01));
     font.setWeight(style.bold ? QFont::Bold : QFont::Normal);
     font.setItalic(style.italic);
     font.setKerning(style.kern);
@@ -88,8 +109,9 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
 {
     // Decorations are measured here and drawn by the caller: the engine's own glyph-run
     // decorations land in the wrong place under a scaling transform.
-    const QFont font = fontOf(style);
-    QTextLayout layout(text, font, const_cast<QPaintDevice*>(pointDevice()));
+    const bool spaced = style.letterSpacing != 0;
+    const QFont font = fontOf(style, spaced);
+    QTextLayout layout(text, font, deviceFor(spaced));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
@@ -117,7 +139,7 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
     }
     out.ascent = line.ascent();
     out.width = line.naturalTextWidth();
-    const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(pointDevice()));
+    const QFontMetricsF metrics(font, deviceFor(spaced));
     const double thickness = std::max(metrics.lineWidth(), 1e-3);
     const auto bar = [&](double centreBelowBaseline) {
         out.decorations.emplace_back(0, out.ascent + centreBelowBaseline - thickness / 2, out.width, thickness);
@@ -198,17 +220,23 @@ ParagraphEngine::~ParagraphEngine() = default;
 
 std::unique_ptr<QTextLayout> ParagraphEngine::engineLayout(int start, int end, bool wrap) const
 {
-    const auto fontFor = [this](const EngineStyle& style) { return m_fonts ? m_fonts->font(style) : fontOf(style); };
     // The spans the window meets, and the first of them as the layout's own font.
     std::vector<const EngineSpan*> met;
     for (const EngineSpan& span : m_spans) {
         if (span.start < end && span.start + span.length > start)
             met.push_back(&span);
     }
+    const bool spaced = std::any_of(met.begin(), met.end(),
+                                    [](const EngineSpan* span) { return span->style.letterSpacing != 0; });
+    const auto fontFor = [this, spaced](const EngineStyle& style) {
+        if (spaced)
+            return QFont(fontOf(style, true), spacedDevice());
+        return m_fonts ? m_fonts->font(style) : fontOf(style);
+    };
     const EngineSpan* first = !met.empty() ? met.front() : (m_spans.empty() ? nullptr : &m_spans.front());
     const QFont base = first ? fontFor(first->style) : QFont();
     const QString window = start == 0 && end == int(m_text.size()) ? m_text : m_text.mid(start, end - start);
-    auto layout = std::make_unique<QTextLayout>(window, base, const_cast<QPaintDevice*>(pointDevice()));
+    auto layout = std::make_unique<QTextLayout>(window, base, deviceFor(spaced));
     // One span over the whole window is the layout's own font: no formats to resolve.
     const bool oneStyle = met.size() <= 1 && (!first || (first->start <= start && first->start + first->length >= end));
     if (!oneStyle) {
