@@ -3238,6 +3238,22 @@ struct ForeignDeck : Window {
         QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
         spinUntil([&] { return active()->slides().currentSlideId() == active()->slides().slideIds()[1]; }, 5000);
     }
+    // The first slide of `source` copied in its slide panel and pasted after slide 2 of
+    // `target` (the deck itself, 9 slides) through the menus.
+    void pasteFirstSlide(TabEditor& source, TabEditor& target)
+    {
+        SlideCollectionView* panel = source.slidePanel();
+        spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
+        chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
+        bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
+        spinUntil([&] { return active() == &target; });
+        SlideCollectionView* into = target.slidePanel();
+        spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
+        QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
+        chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
+        spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
+    }
     [[nodiscard]] model::Ref<model::ResolvedObject> resolved(const QString& id) const
     {
         const auto object = active()->controller().scene()->objectFor(id);
@@ -3338,18 +3354,7 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
             model::TextBody::plain(QStringLiteral("Footer words")));
         state.apply(model::SlideOps::insertObjects(state.current(), slideId, {footer}));
     }
-    SlideCollectionView* panel = source.slidePanel();
-    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
-    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
-
-    w.bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
-    spinUntil([&] { return w.active() == &target; });
-    SlideCollectionView* into = target.slidePanel();
-    spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
-    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
-    spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
+    w.pasteFirstSlide(source, target);
 
     const model::Presentation& deck = target.controller().document().presentation();
     const QString pastedId = target.slides().slideIds()[2];
@@ -3428,17 +3433,7 @@ TEST(ForeignOdp, APptxSlidePastedIntoTheDeckKeepsWrappingItsText)
     ASSERT_EQ(before.count(QStringLiteral("Subtitle Text")), 1u);
     ASSERT_TRUE(before.at(QStringLiteral("Subtitle Text"))) << "the source deck's box wraps";
 
-    SlideCollectionView* panel = source.slidePanel();
-    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
-    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
-    w.bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
-    spinUntil([&] { return w.active() == &target; });
-    SlideCollectionView* into = target.slidePanel();
-    spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
-    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
-    spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
+    w.pasteFirstSlide(source, target);
     ASSERT_EQ(target.slides().slideIds().size(), 10);
 
     const std::map<QString, bool> after =
