@@ -302,14 +302,15 @@ private:
 };
 
 // A run in a family the registry has no face for: laid out by the engine's own
-// choice of font, only ever rasterised whole. Text between whole points or spaced
-// apart is shaped and drawn as the slide draws it; the point device would round its
-// size and drop its spacing.
+// choice of font, only ever rasterised whole. Text laid out finer than whole points
+// (a size between them, letter spacing, or a paragraph with either) is shaped and
+// drawn as the slide draws it; the point device would round its size and drop its
+// spacing.
 class EngineRunShape final : public RunShape {
 public:
     explicit EngineRunShape(const DrawTextRun& run)
         : RunShape(run.text), m_run(run),
-          m_style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing},
+          m_style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine},
           m_fine(ParagraphEngine::laidOutFine(m_style))
     {
         if (m_fine) {

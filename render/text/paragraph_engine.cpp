@@ -59,7 +59,7 @@ QPaintDevice* deviceFor(bool fine)
 
 bool needsFine(const EngineStyle& style)
 {
-    return style.letterSpacing != 0 || std::abs(style.size - std::round(style.size)) > 1e-9;
+    return style.fine || style.letterSpacing != 0 || std::abs(style.size - std::round(style.size)) > 1e-9;
 }
 
 QFont fontOf(const EngineStyle& style, bool fine = false)
@@ -108,7 +108,7 @@ void EngineFonts::clear()
 
 size_t EngineStyle::hash() const
 {
-    return model::hashAll(family, size, bold, italic, kern, letterSpacing);
+    return model::hashAll(family, size, bold, italic, kern, letterSpacing, fine);
 }
 
 size_t EngineSpan::hash() const

@@ -32,6 +32,7 @@ struct EngineStyle {
     bool italic = false;
     bool kern = false;
     double letterSpacing = 0; // points
+    bool fine = false; // shaped on the fine device whatever its size (a run of a paragraph laid out there)
 
     bool operator==(const EngineStyle&) const = default;
     [[nodiscard]] size_t hash() const;
@@ -105,8 +106,10 @@ public:
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
                                               bool strike, std::vector<double>* carets = nullptr);
     // Whether text in the style is laid out on the fine device rather than in whole
-    // points: a size between whole points, or letter spacing.
+    // points: a size between whole points, letter spacing, or `fine`.
     [[nodiscard]] static bool laidOutFine(const EngineStyle& style);
+    // Whether this paragraph is laid out on the fine device: some span of it is.
+    [[nodiscard]] bool fine() const { return m_unit != 1; }
 
     // `fonts`, when given, supplies the fonts of the spans' styles.
     ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl,
