@@ -297,7 +297,8 @@ TEST(AnimationsTab, PullingABarsEndSetsTheDurationUnderThePointerAndTheDurationF
     Panel panel({fade("e1", "a", 500)});
     panel.animations().select(ids({"e1"}));
     settle();
-    auto* timeline = panel.tab.findChild<AnimationTimelineView*>();
+    auto* timeline =
+        dynamic_cast<AnimationTimelineView*>(panel.tab.findChild<QWidget*>(QStringLiteral("animacao-linha-do-tempo")));
     ASSERT_NE(timeline, nullptr);
     QWidget* end = timeline->endOf("e1");
     ASSERT_NE(end, nullptr);
@@ -316,14 +317,20 @@ TEST(AnimationsTab, PullingABarsEndSetsTheDurationUnderThePointerAndTheDurationF
     const int steps = 12;
     for (int i = 1; i <= steps; ++i) {
         const int x = from.x() + int(std::lround(900 * scale * i / steps));
-        QTest::mouseMove(timeline, QPoint(x, from.y()));
+        // The end moves on as the bar grows; the pointer is where the hand is.
+        QWidget* grabbed = timeline->endOf("e1");
+        ASSERT_NE(grabbed, nullptr);
+        QTest::mouseMove(grabbed, grabbed->mapFrom(timeline, QPoint(x, from.y())));
         if (i == steps / 2)
             EXPECT_NEAR(shownSeconds(), panel.animations().effects()[0].durationMs / 1000.0, 1e-9)
                 << "the field follows the bar while it is pulled";
     }
     EXPECT_EQ(panel.animations().effects()[0].durationMs, 1400);
     EXPECT_NEAR(shownSeconds(), 1.4, 1e-9);
-    QTest::mouseRelease(timeline, Qt::LeftButton, {}, QPoint(from.x() + int(std::lround(900 * scale)), from.y()));
+    QWidget* grabbed = timeline->endOf("e1");
+    ASSERT_NE(grabbed, nullptr);
+    QTest::mouseRelease(grabbed, Qt::LeftButton, {},
+                        grabbed->mapFrom(timeline, QPoint(from.x() + int(std::lround(900 * scale)), from.y())));
     EXPECT_EQ(panel.animations().effects()[0].durationMs, 1400);
     EXPECT_NEAR(shownSeconds(), 1.4, 1e-9);
 }

@@ -471,7 +471,7 @@ TEST(GradientEditor, TheKindSwitchShowsBothLabelsWholeInsideThePaneInEveryLangua
         auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
         format->setFixedWidth(280);
         tab.select({"g"});
-        QCoreApplication::processEvents();
+        QTest::qWait(20);
         auto* kinds = tab.find<pellavo::ux::UxSegmentedControl<GradientKind>>(*format, "gradient-kind");
         ASSERT_NE(kinds, nullptr);
         const QRect box = placed(kinds, *format);
@@ -479,7 +479,8 @@ TEST(GradientEditor, TheKindSwitchShowsBothLabelsWholeInsideThePaneInEveryLangua
         ASSERT_EQ(kinds->segmentCount(), 2);
         for (int i = 0; i < 2; ++i) {
             EXPECT_TRUE(kinds->labelFits(i)) << "segment " << i << " is cut";
-            EXPECT_LE(placed(kinds->segmentAt(i), *format).right(), box.right()) << "segment " << i;
+            EXPECT_LE(placed(kinds->segmentAt(i), *format).right(), box.right())
+                << "segment " << i << " of a switch " << kinds->width() << " wide";
         }
     }
 }

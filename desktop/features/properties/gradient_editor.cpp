@@ -67,13 +67,6 @@ void GradientPreview::paintEvent(QPaintEvent*)
     p.drawPath(path);
 }
 
-namespace {
-
-// The stop rows' labels are short ("Stop 1"); the kind row lines up with them.
-constexpr double kStopLabelWidth = 64;
-
-} // namespace
-
 GradientEditor::GradientEditor(Props props, QWidget* parent) : QWidget(parent), m_props(std::move(props))
 {
     setObjectName(QStringLiteral("gradient-editor"));
@@ -90,7 +83,7 @@ GradientEditor::GradientEditor(Props props, QWidget* parent) : QWidget(parent), 
                       {GradientKind::radial, t->gradientRadial(), ox::OxIcons::gradientRadial, true}};
     kinds.selected = {gradient.gradientKind};
     kinds.label = t->typeLabel();
-    // Shares the row's room, giving up its icons before a label is cut at the pane's edge.
+    // The pane's whole width, shared out: the icons go before a label would be cut.
     kinds.expanded = true;
     kinds.onChanged = [this](std::set<GradientKind> chosen) {
         if (!chosen.empty())
@@ -98,8 +91,7 @@ GradientEditor::GradientEditor(Props props, QWidget* parent) : QWidget(parent), 
     };
     auto* kindControl = new ux::UxSegmentedControl<GradientKind>(std::move(kinds), this);
     kindControl->setObjectName(QStringLiteral("gradient-kind"));
-    layout->addWidget(
-        new PropertyRow({.label = t->typeLabel(), .labelWidth = kStopLabelWidth}, {kindControl}, nullptr, this));
+    layout->addWidget(new PropertyRow({.label = t->typeLabel(), .labelAbove = true}, {kindControl}, nullptr, this));
 
     if (gradient.gradientKind == GradientKind::linear) {
         ux::UxNumberField::Props angle;
@@ -164,7 +156,7 @@ GradientEditor::GradientEditor(Props props, QWidget* parent) : QWidget(parent), 
             this);
         remove->setObjectName(key + QStringLiteral("-remove"));
         remove->setEnabled(removable);
-        auto* row = new PropertyRow({.label = t->gradientStopLabel(number), .labelWidth = kStopLabelWidth}, {color, field}, remove,
+        auto* row = new PropertyRow({.label = t->gradientStopLabel(number), .labelWidth = 64}, {color, field}, remove,
                                     this);
         row->setObjectName(key);
         layout->addWidget(row);
