@@ -2622,45 +2622,57 @@ TEST(StatusBar, TheThemeChosenInThePickerIsNamedAtOnceAndMarkedNextTime)
         return found;
     };
     spinUntil([&] { return themeSegment() != nullptr; }, 5000);
-    const QString before = themeSegment()->segment().label;
+    // Two themes one after the other: the second changes nothing else the bar shows.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString before = themeSegment()->segment().label;
+        click(themeSegment());
+        ThemePickerContent* content = picker();
+        ASSERT_TRUE(content);
+        const QString current = content->theme();
+        const core::ThemeSpec* other = nullptr;
+        for (const core::ThemeSpec& spec : w.themes->library().themes())
+            if (spec.id != current && !other)
+                other = &spec;
+        ASSERT_TRUE(other);
+        auto* card = w.host.findChild<ThemeCard*>(QStringLiteral("picker-theme-") + other->id);
+        ASSERT_TRUE(card);
+        click(card);
+        ux::UxDialog* dialog = w.host.findChild<ux::UxDialog*>();
+        ASSERT_TRUE(dialog);
+        ux::UxButton* apply = nullptr;
+        for (ux::UxButton* button : dialog->findChildren<ux::UxButton*>())
+            if (button->buttonProps().label == QStringLiteral("Apply") && button->isVisible())
+                apply = button;
+        ASSERT_TRUE(apply);
+        click(apply);
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+        ASSERT_EQ(core::LibraryThemeRef::fromPresentation(tab.session().state().presentation())->themeId, other->id);
 
-    click(themeSegment());
-    ThemePickerContent* content = picker();
-    ASSERT_TRUE(content);
-    const QString current = content->theme();
-    const core::ThemeSpec* other = nullptr;
-    for (const core::ThemeSpec& spec : w.themes->library().themes())
-        if (spec.id != current && !other)
-            other = &spec;
-    ASSERT_TRUE(other);
-    auto* card = w.host.findChild<ThemeCard*>(QStringLiteral("picker-theme-") + other->id);
-    ASSERT_TRUE(card);
-    click(card);
-    ux::UxDialog* dialog = w.host.findChild<ux::UxDialog*>();
-    ASSERT_TRUE(dialog);
-    ux::UxButton* apply = nullptr;
-    for (ux::UxButton* button : dialog->findChildren<ux::UxButton*>())
-        if (button->buttonProps().label == QStringLiteral("Apply") && button->isVisible())
-            apply = button;
-    ASSERT_TRUE(apply);
-    click(apply);
-    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
-    ASSERT_EQ(core::LibraryThemeRef::fromPresentation(tab.session().state().presentation())->themeId, other->id);
+        const model::Presentation& now = tab.session().state().presentation();
+        const QString name = now.themeOf(*now.masters().front())->name();
+        ASSERT_NE(before, name + QStringLiteral(" theme"));
+        (void)QTest::qWaitFor([&] { return themeSegment() && themeSegment()->segment().label != before; }, 2000);
+        EXPECT_EQ(themeSegment()->segment().label, name + QStringLiteral(" theme"));
 
-    const model::Presentation& now = tab.session().state().presentation();
-    const QString name = now.themeOf(*now.masters().front())->name();
-    ASSERT_NE(before, name + QStringLiteral(" theme"));
-    spinUntil([&] { return themeSegment() && themeSegment()->segment().label != before; }, 3000);
-    EXPECT_EQ(themeSegment()->segment().label, name + QStringLiteral(" theme"));
-
-    click(themeSegment());
-    content = picker();
-    ASSERT_TRUE(content);
-    EXPECT_EQ(content->theme(), other->id);
-    card = w.host.findChild<ThemeCard*>(QStringLiteral("picker-theme-") + other->id);
-    ASSERT_TRUE(card);
-    EXPECT_TRUE(card->showsCheck());
-    EXPECT_EQ(card->cardProps().badge, std::optional<QString>(QStringLiteral("Current")));
+        // Opened again, the picker marks the theme now in use.
+        click(themeSegment());
+        content = picker();
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->theme(), other->id);
+        card = w.host.findChild<ThemeCard*>(QStringLiteral("picker-theme-") + other->id);
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->showsCheck());
+        EXPECT_EQ(card->cardProps().badge, std::optional<QString>(QStringLiteral("Current")));
+        ux::UxDialog* again = w.host.findChild<ux::UxDialog*>();
+        ASSERT_TRUE(again);
+        const auto& actions = again->props().actions;
+        const auto cancel = std::find_if(actions.begin(), actions.end(),
+                                         [](const auto& a) { return a.label == QStringLiteral("Cancel"); });
+        ASSERT_NE(cancel, actions.end());
+        cancel->onPressed();
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    }
 }
 
 // A theme whose name already says it is a theme is named once, in every language
