@@ -1743,6 +1743,8 @@ TEST(WindowShows, TheAudienceOfANewOrAnEditedDeckGetsItsOpenContentOnTheSecondDi
     EXPECT_EQ(unsaved->slides().size(), 2u);
     EXPECT_EQ(ShowWindow::shapesOf(*unsaved), open());
 
+    // The show ended on the first slide, where the editor came back: back to the shape's.
+    tab.slides().goTo(tab.slides().slideIds().back());
     // Saved, then given a second shape and the first moved, without saving again.
     const QString file = w.path(QStringLiteral("shown.odp"));
     ASSERT_EQ(awaitFuture(tab.session().save(file)), core::SaveAttempt::saved);
@@ -1851,10 +1853,10 @@ TEST(WindowShows, EachShowCommandStartsOnItsSlideInItsArrangement)
     SlideCollectionView* panel = tab.slidePanel();
     ASSERT_TRUE(panel);
     spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
-    spinUntil([&] { return tab.slides().currentSlideId() == tab.slides().slideIds()[1]; }, 5000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
+        spinUntil([&] { return tab.slides().currentSlideId() == tab.slides().slideIds()[1]; }, 5000);
         c.start(w);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.presenter.run().value() != nullptr; }, 5000)) << "no show";
         PresenterRun& run = *w.presenter.run().value();
@@ -1864,7 +1866,43 @@ TEST(WindowShows, EachShowCommandStartsOnItsSlideInItsArrangement)
         w.press(Qt::Key_Escape, Qt::NoModifier);
         spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
         OneScreenShowWindow::settle();
-        EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[1]) << "the show moved the editor";
+        EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[c.index])
+            << "the editor is not on the slide the show ended on";
+    }
+}
+
+// The editor comes back where the show ended: on the slide reached with the keys, and
+// on the last slide when the show ended on its end screen.
+TEST(WindowShows, TheEditorComesBackOnTheSlideTheShowEndedOn)
+{
+    OneScreenShowWindow w;
+    TabEditor& tab = w.newDeck(5);
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+    const QStringList slides = tab.slides().slideIds();
+    struct Case {
+        const char* what;
+        int from;    // the slide picked in the panel
+        int forward; // presses of the Right arrow in the show
+        int endsOn;
+    };
+    const Case cases[] = {{"two slides on", 1, 2, 3}, {"on the end screen", 3, 2, 4}, {"not moved", 2, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(c.from).center().toPoint());
+        spinUntil([&] { return tab.slides().currentSlideId() == slides[c.from]; }, 5000);
+        w.press(Qt::Key_F5, Qt::ShiftModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.presenter.run().value() != nullptr; }, 5000)) << "no show";
+        OneScreenShowWindow::settle();
+        for (int i = 0; i < c.forward; ++i) {
+            w.press(Qt::Key_Right, Qt::NoModifier);
+            OneScreenShowWindow::settle();
+        }
+        w.press(Qt::Key_Escape, Qt::NoModifier);
+        spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
+        OneScreenShowWindow::settle();
+        EXPECT_EQ(tab.slides().currentSlideId(), slides[c.endsOn]);
     }
 }
 
