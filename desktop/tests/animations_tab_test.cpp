@@ -347,7 +347,24 @@ TEST(AnimationsTab, ReturnInTheDurationFieldKeepsTheFocusInThatField)
     ASSERT_TRUE(duration->input()->hasFocus()) << "the click put the caret in the field";
     QTest::keyClick(duration->input(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(duration->input(), "2");
+    // What lies behind the panel (the editor, whose Return enters the selected object's
+    // text) must not get the key.
+    struct ReturnsBehind : QObject {
+        QWidget* behind = nullptr;
+        int seen = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == behind && event->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
+                ++seen;
+            return false;
+        }
+    } behind;
+    behind.behind = &panel.tab;
+    panel.tab.installEventFilter(&behind);
     QTest::keyClick(duration->input(), Qt::Key_Return);
+    panel.tab.removeEventFilter(&behind);
+    EXPECT_EQ(behind.seen, 0) << "Return went on past the panel";
     settle();
     EXPECT_EQ(panel.animations().effects()[0].durationMs, 2000);
     auto* rebuilt = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-duracao");

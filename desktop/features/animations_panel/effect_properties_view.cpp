@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -209,6 +210,17 @@ void EffectPropertiesView::rebuild()
         if (auto* successor = m_content->findChild<QWidget*>(focusedKey))
             successor->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void EffectPropertiesView::keyPressEvent(QKeyEvent* event)
+{
+    // Return confirms the field it was typed in and goes no further: behind the panel
+    // it would put the caret in the selected object's text.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void EffectPropertiesView::buildContent()

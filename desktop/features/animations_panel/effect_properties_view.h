@@ -28,6 +28,9 @@ public:
     // Builds the controls again for the current selection.
     void rebuild();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void buildContent();
 
