@@ -189,26 +189,31 @@ void EffectPropertiesView::rebuild()
         return;
     }
     m_pending = false;
-    // A control with the focus (a field just confirmed with Return) hands it to the
-    // control that takes its place, not to whatever follows the panel in the window.
-    QString focusedKey;
+    QWidget* old = m_content;
+    // A control with the focus (a field just confirmed with Return) hands it straight to
+    // the control that takes its place, not to whatever follows the panel in the window.
+    QStringList focusedKeys;
     QWidget* focus = QApplication::focusWidget();
-    if (m_content && focus && m_content->isAncestorOf(focus)) {
-        for (QWidget* w = focus; w && w != m_content && focusedKey.isEmpty(); w = w->parentWidget())
-            focusedKey = w->objectName();
-        setFocus(Qt::OtherFocusReason);
-    }
-    // The control being used may be the one that asked for this: it goes later.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    if (old && focus && old->isAncestorOf(focus))
+        for (QWidget* w = focus; w && w != old; w = w->parentWidget())
+            if (!w->objectName().isEmpty())
+                focusedKeys.push_back(w->objectName());
     m_content = new QWidget(m_holder->parentWidget());
     m_holder->insertWidget(0, m_content);
+    m_content->show();
     buildContent();
-    if (!focusedKey.isEmpty() && hasFocus()) {
-        if (auto* successor = m_content->findChild<QWidget*>(focusedKey))
-            successor->setFocus(Qt::OtherFocusReason);
+    // The nearest name that only one new control bears: an input is named as every other.
+    for (const QString& key : focusedKeys) {
+        const auto found = m_content->findChildren<QWidget*>(key);
+        if (found.size() == 1) {
+            found.front()->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+    // The control being used may be the one that asked for this: it goes later.
+    if (old) {
+        old->hide();
+        old->deleteLater();
     }
 }
 
