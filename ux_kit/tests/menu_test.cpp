@@ -320,9 +320,9 @@ TEST_F(MenuWidgetTest, ASubmenuOpensWhenThePointerRestsOnItsRowAndNotWhenItPasse
     EXPECT_EQ(UxContextMenu::openMenus().size(), 1u);
 
     // Resting on it opens it beside the row, nothing highlighted yet.
+    const auto opens = [] { return QTest::qWaitFor([] { return UxContextMenu::openMenus().size() == 2; }, 3000); };
     QTest::mouseMove(menu->views()[1], middle(menu->views()[1]));
-    rest();
-    ASSERT_EQ(UxContextMenu::openMenus().size(), 2u);
+    ASSERT_TRUE(opens());
     UxMenuPanel* sub = top();
     EXPECT_EQ(sub->anchor(), menu->views()[1]);
     EXPECT_EQ(sub->highlighted(), -1);
@@ -344,11 +344,12 @@ TEST_F(MenuWidgetTest, ASubmenuOpensWhenThePointerRestsOnItsRowAndNotWhenItPasse
     KitClock::shared().advance(300);
     menu = top();
     QTest::mouseMove(menu->views()[1], middle(menu->views()[1]));
-    rest();
-    ASSERT_EQ(UxContextMenu::openMenus().size(), 2u);
+    ASSERT_TRUE(opens());
     QTest::mouseMove(menu->views()[0], middle(menu->views()[0]));
     rest();
     EXPECT_EQ(UxContextMenu::openMenus().size(), 1u);
+    // The pointer leaves the spot where the next test's menu opens.
+    QTest::mouseMove(&window, QPoint(700, 550));
 }
 
 TEST_F(MenuWidgetTest, MenusAnimateInUnlessMotionIsReduced)
