@@ -94,6 +94,36 @@ render::DrawListRef awaitList(const PdfWork& work, std::future<render::DrawListR
     return list.get();
 }
 
+// The job's slides asked of the pool a window ahead of the writer, so that a
+// long deck is held drawn only a few slides at a time while the pages written
+// keep the pool busy. Taken on the job thread.
+class SlideSupply {
+public:
+    SlideSupply(const PdfWork& work, std::shared_ptr<render::SlideImagePool> pool, render::SlideImageDeckRef deck)
+        : m_work(work), m_pool(std::move(pool)), m_deck(std::move(deck)),
+          m_drawing(work.request.slideIds.size()), m_window(size_t(std::max(m_pool->threads(), 1)) * 2)
+    {
+    }
+
+    render::DrawListRef take(size_t index)
+    {
+        const std::vector<QString>& ids = m_work.request.slideIds;
+        for (const size_t until = std::min(ids.size(), index + 1 + m_window); m_asked < until; ++m_asked)
+            m_drawing[m_asked] = m_pool->drawList(m_deck, ids[m_asked], m_work.stop);
+        if (index >= m_asked || !m_drawing[index].valid())
+            throw std::logic_error("slide pedido duas vezes na exportação PDF");
+        return awaitList(m_work, m_drawing[index]);
+    }
+
+private:
+    const PdfWork& m_work;
+    std::shared_ptr<render::SlideImagePool> m_pool;
+    render::SlideImageDeckRef m_deck;
+    std::vector<std::future<render::DrawListRef>> m_drawing;
+    size_t m_window;
+    size_t m_asked = 0;
+};
+
 // The whole export on the job thread: answers the bytes and the summary, or
 // throws what failed.
 PdfExportResult exportOnThisThread(const PdfWork& work)
@@ -107,22 +137,21 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     std::vector<render::PdfExportSlide> slides;
     std::vector<render::PdfExportPage> pages;
     int clippedNotes = 0;
-    {
-        const std::shared_ptr<render::SlideImagePool> pool = request.pool ? request.pool : makeExportPool();
-        const render::SlideImageDeckRef deck =
-            exportDeckOf(request.presentation, request.pictures, request.fieldValues);
-        std::vector<std::future<render::DrawListRef>> drawing;
-        drawing.reserve(size_t(count));
-        for (const QString& id : request.slideIds)
-            drawing.push_back(pool->drawList(deck, id, work.stop));
-        for (int i = 0; i < count; ++i) {
-            const QString& id = request.slideIds[size_t(i)];
-            slides.push_back(render::PdfExportSlide{awaitList(work, drawing[size_t(i)]),
-                                                    core::exportSlideTitle(request.presentation, id), id});
-            work.report(core::ExportStage::preparing, i + 1, count);
-        }
+    // Slides are drawn as the writer comes to them; the first now, for the page plan.
+    auto supply = std::make_shared<SlideSupply>(work, request.pool ? request.pool : makeExportPool(),
+                                                exportDeckOf(request.presentation, request.pictures, request.fieldValues));
+    slides.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QString& id = request.slideIds[size_t(i)];
+        render::PdfExportSlide slide{nullptr, core::exportSlideTitle(request.presentation, id), id};
+        if (i == 0)
+            slide.drawList = supply->take(0);
+        else
+            slide.drawLater = [supply, i] { return supply->take(size_t(i)); };
+        slide.box = slides.empty() ? slide.drawList->box : slides.front().box;
+        slides.push_back(std::move(slide));
     }
-    const std::vector<ExportPagePlan> plans = pagePlan(count, options, slides.front().drawList->box);
+    const std::vector<ExportPagePlan> plans = pagePlan(count, options, slides.front().box);
     std::vector<QString> titles;
     for (const auto& slide : slides)
         titles.push_back(slide.title);
@@ -147,14 +176,18 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
         },
         qualityOf(options.quality), fonts);
     const int pageCount = int(pages.size());
-    work.report(core::ExportStage::writing, 0, pageCount);
     const render::PdfWriteSettings settings{request.title, request.author, options.grayscale, 88,
                                             request.beforeWriterPage};
     QObject context;
     QEventLoop loop;
+    // Slides are drawn, prepared and written together now: the pages written
+    // tell both, the last one the end of the writing.
     ExportProgressSink progress;
     if (work.progress)
-        progress = [&work](const core::ExportProgress& p) { work.report(p.stage, p.done, p.total); };
+        progress = [&work](const core::ExportProgress& p) {
+            work.report(p.done < p.total ? core::ExportStage::preparing : core::ExportStage::writing, p.done,
+                        p.total);
+        };
     model::Future<render::PdfRunResult> running =
         core::runPdfExport(&context, prepass, std::move(slides), std::move(pages), settings, work.stop, progress);
     running.whenDone(&context, [&loop](const model::Future<render::PdfRunResult>&) { loop.quit(); });
