@@ -467,7 +467,9 @@ struct PdfExporter::Run {
     QPointer<QTimer> poll;
     std::shared_ptr<const formats::CancelToken> cancel;
     std::function<void(int, int)> onProgress;
-    QByteArray bytes;
+    // The file's pieces as the worker answers them, joined once at the end: a
+    // buffer grown piece by piece would hold up to three times the file.
+    std::vector<QByteArray> pieces;
     bool settled = false;
     QMetaObject::Connection contextGone;
 
@@ -478,7 +480,7 @@ struct PdfExporter::Run {
         if (settled)
             return;
         settled = true;
-        bytes.clear();
+        pieces.clear();
         if (problem == PdfRunProblem::cancelled && exporter)
             exporter->cancel();
         stopPoll();
@@ -490,7 +492,15 @@ struct PdfExporter::Run {
             return;
         settled = true;
         stopPoll();
-        promise.complete(PdfRunResult{std::exchange(bytes, {}), report});
+        qsizetype size = 0;
+        for (const QByteArray& piece : pieces)
+            size += piece.size();
+        QByteArray bytes;
+        bytes.reserve(size);
+        for (QByteArray& piece : pieces)
+            bytes.append(std::exchange(piece, {}));
+        pieces.clear();
+        promise.complete(PdfRunResult{std::move(bytes), report});
     }
     void stopPoll()
     {
@@ -504,11 +514,12 @@ struct PdfExporter::Run {
         if (settled)
             return;
         if (const auto* progress = std::get_if<PdfExportProgress>(&reply)) {
-            bytes.append(progress->bytes);
+            if (!progress->bytes.isEmpty())
+                pieces.push_back(progress->bytes);
             if (onProgress)
                 onProgress(progress->done, progress->total);
         } else if (const auto* done = std::get_if<PdfExportDone>(&reply)) {
-            bytes.append(done->rest);
+            pieces.push_back(done->rest);
             succeed(done->report);
         } else {
             fail(cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
