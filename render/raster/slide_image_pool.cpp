@@ -132,6 +132,8 @@ struct SlideImagePool::State {
                 const DrawCancelScope scope(cancelled);
                 SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height,
                                                                        request.quality, job.deck->pictures);
+                if (job.deck->painted)
+                    job.deck->painted(*list);
                 if (cancelled()) {
                     job.answer(std::make_exception_ptr(SlideImageCancelled()));
                     continue;

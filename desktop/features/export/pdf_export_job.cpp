@@ -112,7 +112,12 @@ public:
             m_drawing[m_asked] = m_pool->drawList(m_deck, ids[m_asked], m_work.stop);
         if (index >= m_asked || !m_drawing[index].valid())
             throw std::logic_error("slide pedido duas vezes na exportação PDF");
-        return awaitList(m_work, m_drawing[index]);
+        // The writer asks for a slide once the one before is prepared: the
+        // pictures read for that one alone can go.
+        if (m_previous && m_work.request.pictures)
+            m_work.request.pictures->slideDrawn(*m_previous);
+        m_previous = awaitList(m_work, m_drawing[index]);
+        return m_previous;
     }
 
 private:
@@ -122,6 +127,7 @@ private:
     std::vector<std::future<render::DrawListRef>> m_drawing;
     size_t m_window;
     size_t m_asked = 0;
+    render::DrawListRef m_previous;
 };
 
 // The whole export on the job thread: answers the bytes and the summary, or
