@@ -264,8 +264,11 @@ public:
                 m_jobs[k] = std::move(opening[k]);
         }
         startMore();
+        // Every deck's end comes as an event on this thread: sleep until one does
+        // (processEvents with a time limit would spin instead, taking a core from
+        // the drawing threads).
         while (m_reported < m_jobs.size())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
     static DeckJob startOpen(const QString& path)
