@@ -16,16 +16,8 @@ import sys
 import zipfile
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_BASE = os.path.join(HERE, "..", "..", "shared", "data", "pptx-corpus",
-                            "features__steps__test_files__minimal.pptx")
-
-NS = ('xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
-      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" '
-      'xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main"')
-REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-SLIDE_TYPE = "application/vnd.openxmlformats-officedocument.presentationml.slide+xml"
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from heavy_pptx import DEFAULT_BASE, NS, REL, SLIDE_TYPE  # noqa: E402
 
 def png(width, height, seed):
     """An RGB picture: a colour ramp whose phase shifts from row to row by an

@@ -379,15 +379,21 @@ TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
     EXPECT_EQ(pictures.bytes(QStringLiteral("a")), bytes);
 }
 
+// Reads `bytes` for every picture, counting the reads by picture.
+DecodedPictures::ReadNow countedReads(std::map<QString, int>& reads, const QByteArray& bytes)
+{
+    return [&reads, bytes](const QString& id) -> std::optional<QByteArray> {
+        ++reads[id];
+        return bytes;
+    };
+}
+
 TEST(DecodedPictures, HoldsWhatItDecodedAndReadUnderItsBudgetTheOldestGoingFirst)
 {
     ensureApp();
     std::map<QString, int> reads;
     const QByteArray bytes = png(400, 200);
-    DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString& id) -> std::optional<QByteArray> {
-        ++reads[id];
-        return bytes;
-    }));
+    DecodedPictures pictures(countedReads(reads, bytes));
     // Room for two pictures of 200 x 100 decoded (80 000 bytes each), and for
     // the bytes of two read.
     pictures.setBudget(170000, 2 * bytes.size() + 10);
@@ -413,10 +419,7 @@ TEST(DecodedPictures, ASlideDrawnLetsGoOfThePicturesOnlyItAskedForWellUnderTheBu
     ensureApp();
     std::map<QString, int> reads;
     const QByteArray bytes = png(400, 200);
-    DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString& id) -> std::optional<QByteArray> {
-        ++reads[id];
-        return bytes;
-    }));
+    DecodedPictures pictures(countedReads(reads, bytes));
     const auto draw = [&](const QString& photo) {
         EXPECT_EQ(pictures.image(QStringLiteral("logo"), 200, 100).width(), 200);
         EXPECT_EQ(pictures.image(photo, 200, 100).width(), 200);
