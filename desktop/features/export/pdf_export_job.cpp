@@ -182,25 +182,27 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
         },
         qualityOf(options.quality), fonts);
     const int pageCount = int(pages.size());
+    work.report(core::ExportStage::writing, 0, pageCount);
     const render::PdfWriteSettings settings{request.title, request.author, options.grayscale, 88,
                                             request.beforeWriterPage};
     QObject context;
     QEventLoop loop;
-    // Slides are drawn, prepared and written together now: the pages written
-    // tell both, the last one the end of the writing.
+    // Slides are drawn as the pages are written: the pages written tell both.
     ExportProgressSink progress;
     if (work.progress)
-        progress = [&work](const core::ExportProgress& p) {
-            work.report(p.done < p.total ? core::ExportStage::preparing : core::ExportStage::writing, p.done,
-                        p.total);
-        };
+        progress = [&work](const core::ExportProgress& p) { work.report(p.stage, p.done, p.total); };
     model::Future<render::PdfRunResult> running =
         core::runPdfExport(&context, prepass, std::move(slides), std::move(pages), settings, work.stop, progress);
     running.whenDone(&context, [&loop](const model::Future<render::PdfRunResult>&) { loop.quit(); });
     if (!running.isDone())
         loop.exec();
-    if (const auto error = running.error())
+    if (const auto error = running.error()) {
+        // A slide still being drawn when the user cancelled fails the writer's
+        // feed: that is the cancel, not a fault.
+        if (work.stopped())
+            throw core::ExportException(core::ExportProblem::cancelled);
         std::rethrow_exception(error);
+    }
     const std::optional<render::PdfRunResult> result = running.value();
     PdfExportResult answer;
     answer.bytes = result->bytes;
