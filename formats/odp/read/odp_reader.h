@@ -291,6 +291,8 @@ private:
     [[nodiscard]] model::Ref<model::TextBody> textBody(const XElement& container, const QString& bodyKey,
                                                        const OdpTextContext& text, const OdpPageContext& page,
                                                        const std::optional<QString>& owner);
+    // Whether a paragraph or span of the container sets a colour behind its words.
+    [[nodiscard]] bool highlights(const XElement& container, const OdpPageContext& page) const;
     // `cut` is set when the text did not fit the budget.
     [[nodiscard]] std::vector<model::Ref<model::TextRunOf<model::RunProps>>> runs(const XElement& paragraph,
                                                                                   const OdpPageContext& page,

@@ -127,6 +127,7 @@ struct OdpReader::State {
     QHash<QString, std::optional<QString>> mediaByEntry;
     // Embedded chart directories to their charts (null: unreadable), read once.
     QHash<QString, model::Ref<model::ChartModel>> charts;
+    QHash<QString, std::vector<QString>> chartDetails; // what each read chart's model leaves out
     std::optional<bool> pellavoFile;
     // The appearance read from an automatic style, by scope, family, name and
     // whether for a picture, with the page colours it was read under: the

@@ -416,6 +416,28 @@ model::Ref<model::RunProps> OdpReader::linkProps(const XElement& link, const mod
         model::PreservedAction{toPage ? QStringLiteral("slide") : QStringLiteral("unsafeLink"), std::move(extras)});
 }
 
+bool OdpReader::highlights(const XElement& container, const OdpPageContext& page) const
+{
+    for (const XElement* element : container.descendants()) {
+        if (element->namespaceUri() != kOdfTextNs)
+            continue;
+        const QStringView name = element->localName();
+        const QStringView family = name == u"span" ? u"text" : (name == u"p" || name == u"h") ? u"paragraph" : u"";
+        if (family.isEmpty())
+            continue;
+        const OdfStyle* style = m->sheet->styleOf(family, textAttr(element, u"style-name"), page.inContent);
+        for (int i = 0; style && i < kOdpMaxSpanChain; ++i, style = parentOf(style)) {
+            const std::optional<QString> color = odfAttrOf(style->textProperties(), kOdfFoNs, u"background-color");
+            if (color) {
+                if (*color != u"transparent")
+                    return true;
+                break; // a nearer style's "transparent" hides what its parents set
+            }
+        }
+    }
+    return false;
+}
+
 model::Ref<model::TextBody> OdpReader::textBody(const XElement& container, const QString& bodyKey,
                                                 const OdpTextContext& text, const OdpPageContext& page,
                                                 const std::optional<QString>& owner)
@@ -424,6 +446,9 @@ model::Ref<model::TextBody> OdpReader::textBody(const XElement& container, const
     walk.block(container, 0, false, nullptr);
     if (walk.cut)
         record(CompatLevel::visible, kOdpTextLimitFeature, page.slideId, owner);
+    if (highlights(container, page))
+        // The model holds no colour behind words: drawn without it, and a copy in another format loses it.
+        record(CompatLevel::preserved, CompatFeatures::textHighlight, page.slideId, owner);
     m->anchors->paragraphs.put(bodyKey, std::move(walk.anchors));
     model::TextBody body;
     body.content = model::makeRef<model::TextContent>(model::TextContent{std::move(walk.paragraphs)});
