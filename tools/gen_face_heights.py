@@ -7,9 +7,9 @@ A deck of ODP's own sets each line as tall as its face's ascent plus descent
 (the hhea table, in units of the em); a PPTX reader sets it at 1.2 times the
 font size whatever the face. The table holds, per family name, that height in
 ten-thousandths of the em; an ALIAS (a metric-compatible name) takes its
-family's height.
+family's heights; each row also holds the face's descent.
 
-    tools/gen_face_heights.py formats/pptx/write/pptx_face_heights.cpp \\
+    tools/gen_face_heights.py formats/codec/face_line_heights.cpp \\
         "Noto Sans=build/fonts/NotoSans-Regular.ttf" ... "Arial=Liberation Sans"
 """
 import struct
@@ -25,32 +25,30 @@ def tables(data):
     return found
 
 
-def height(path):
+def heights(path):
     data = open(path, "rb").read()
     where = tables(data)
     units = struct.unpack(">H", data[where["head"] + 18:where["head"] + 20])[0]
     ascent, descent = struct.unpack(">hh", data[where["hhea"] + 4:where["hhea"] + 8])
-    return round((ascent - descent) * 10000 / units)
+    return round((ascent - descent) * 10000 / units), round(-descent * 10000 / units)
 
 
 def main():
     out, pairs = sys.argv[1], sys.argv[2:]
-    heights = {}
+    found = {}
     aliases = []
     for pair in pairs:
         name, value = pair.split("=", 1)
         if value.endswith((".ttf", ".otf")):
-            heights[name] = height(value)
+            found[name] = heights(value)
         else:
             aliases.append((name, value))
     for name, family in aliases:
-        heights[name] = heights[family]
-    rows = "\n".join('    {u"%s", %d},' % (name, heights[name]) for name in sorted(heights, key=str.lower))
+        found[name] = found[family]
+    rows = "\n".join('    {u"%s", %d, %d},' % ((name,) + found[name]) for name in sorted(found, key=str.lower))
     with open(out, "w") as f:
         f.write("""// Written by tools/gen_face_heights.py from the faces' hhea tables; do not edit.
-#include "formats/pptx/write/pptx_face_heights.h"
-
-#include <iterator>
+#include "formats/codec/face_line_heights.h"
 
 namespace pellavo::formats {
 
@@ -58,7 +56,8 @@ namespace {
 
 struct FaceHeight {
     const char16_t* family;
-    int height; // ascent plus descent, 1/10000 em
+    int height;  // ascent plus descent, 1/10000 em
+    int descent; // 1/10000 em
 };
 
 // By family name, case-insensitively ordered.
@@ -68,12 +67,18 @@ constexpr FaceHeight kFaceHeights[] = {
 
 } // namespace
 
-std::optional<double> odfLineHeight(QStringView family)
+std::optional<FaceLines> odfFaceLines(QStringView family)
 {
     for (const FaceHeight& row : kFaceHeights)
         if (family.compare(QStringView(row.family), Qt::CaseInsensitive) == 0)
-            return row.height / 10000.0;
+            return FaceLines{row.height / 10000.0, row.descent / 10000.0};
     return std::nullopt;
+}
+
+std::optional<double> odfLineHeight(QStringView family)
+{
+    const std::optional<FaceLines> lines = odfFaceLines(family);
+    return lines ? std::optional<double>(lines->height) : std::nullopt;
 }
 
 } // namespace pellavo::formats

@@ -1,7 +1,8 @@
 #include "formats/pptx/write/pptx_native.h"
 
+#include "formats/codec/face_line_heights.h"
+
 #include "formats/pptx/write/pptx_doc_props.h"
-#include "formats/pptx/write/pptx_face_heights.h"
 #include "formats/pptx/write/pptx_quantize.h"
 #include "formats/pptx/write/pptx_resolved_props.h"
 #include "formats/pptx/write/pptx_table_form.h"
@@ -1012,6 +1013,16 @@ private:
         return changed;
     }
 
+    // The largest text of a settled paragraph; its end mark when it has none.
+    static const ResolvedRunProps& largestRun(const ResolvedParagraph& paragraph)
+    {
+        const ResolvedRunProps* largest = nullptr;
+        for (const auto& run : paragraph.runs)
+            if (!run->text.isEmpty() && (!largest || run->props->size > largest->size))
+                largest = run->props.get();
+        return largest ? *largest : *paragraph.endProps;
+    }
+
     static Ref<TextBody> scaledLineSpacing(const TextBody& text, const ResolvedBody& resolved)
     {
         const TextContent::ParagraphList& own = text.content->paragraphs;
@@ -1019,19 +1030,23 @@ private:
             return nullptr;
         TextContent::ParagraphList paragraphs = own;
         bool changed = false;
+        std::optional<int64_t> raise; // EMU the text goes up to sit where its face puts it
         for (size_t i = 0; i < own.size(); ++i) {
             const ResolvedParagraph& settled = *resolved.paragraphs[i];
             const TextSpacing spacing = settled.props->lineSpacing;
             if (!spacing.percent)
                 continue;
-            const ResolvedRunProps* largest = settled.endProps.get();
-            for (const auto& run : settled.runs)
-                if (!run->text.isEmpty() && (largest == settled.endProps.get() || run->props->size > largest->size))
-                    largest = run->props.get();
-            const std::optional<double> height = odfLineHeight(largest->latin);
-            if (!height)
+            const ResolvedRunProps& largest = largestRun(settled);
+            const std::optional<FaceLines> face = odfFaceLines(largest.latin);
+            if (!face)
                 continue;
-            const int percent = int(std::lround(*spacing.percent * *height / 1.2));
+            const int percent = int(std::lround(*spacing.percent * face->height / 1.2));
+            // A PPTX reader adds a line's extra height above its text, where the face
+            // puts its own ascent: every line's text sits lower by the descent past 0.2 em.
+            // Lines closer than the face's own (set by the font size in the file) sit as
+            // a PPTX reader sets them.
+            if (i == 0 && *spacing.percent >= 100000)
+                raise = std::lround((face->descent - 0.2) * largest.size * 127.0);
             if (percent == *spacing.percent)
                 continue;
             ParagraphProps props = *own[i]->props->props;
@@ -1045,6 +1060,12 @@ private:
             return nullptr;
         TextBody out = text;
         out.content = TextContent::make(std::move(paragraphs));
+        if (raise && *raise != 0) {
+            BodyProps body = *text.props;
+            body.insetTop = resolved.props.insetTop - *raise;
+            body.insetBottom = resolved.props.insetBottom + *raise;
+            out.props = makeRef<BodyProps>(std::move(body));
+        }
         return makeRef<TextBody>(std::move(out));
     }
 
