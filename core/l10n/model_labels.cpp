@@ -104,6 +104,7 @@ constexpr Named kCompatFeatures[] = {
     {u"chartPointColors", &C::compatChartPointColors},
     {u"chartSmoothLines", &C::compatChartSmoothLines},
     {u"chartMarkers", &C::compatChartMarkers},
+    {u"chartAppearance", &C::compatChartAppearance},
     {u"textColumns", &C::compatTextColumns},
     {u"verticalText", &C::compatVerticalText},
     {u"textPath", &C::compatWarpedText},

@@ -178,6 +178,14 @@ TEST(PptxNativeTest, ScalesLineSpacingOfAnOdfDeckByItsFacesHeight)
         const auto& written = shape->text()->content->paragraphs.at(0)->props->props->lineSpacing;
         EXPECT_EQ(written, c.written ? c.written : c.own);
         EXPECT_EQ(shape->text()->content->paragraphs.at(0)->runs.size(), 2U) << "the runs stay as they were";
+        // A PPTX reader puts a line's extra height above its text: the text goes up by the
+        // face's descent past 0.2 em of the largest size, the box's text area keeps its height.
+        const auto was = Resolver(source).resolveObject(QStringLiteral("o1"))->body->props;
+        const auto now = Resolver(native.presentation()).resolveObject(QStringLiteral("o1"))->body->props;
+        const auto face = odfFaceLines(QString::fromLatin1(c.face));
+        const int64_t raise = c.written ? std::lround((face->descent - 0.2) * 2000 * 127.0) : 0;
+        EXPECT_EQ(now.insetTop, was.insetTop - raise);
+        EXPECT_EQ(now.insetBottom, was.insetBottom + raise);
     }
 }
 
@@ -681,6 +689,13 @@ TEST(PptxNativeTest, ObjectsKeepTheLookTheyInheritedInTheSource)
         wasBody.autofit = {};
         auto nowBody = b->body->props;
         nowBody.autofit = {};
+        // The text is raised to where its face's ascent puts it (see the line height test).
+        const auto& first = *a->body->paragraphs.at(0);
+        const auto faceLines = odfFaceLines(first.runs.at(0)->props->latin);
+        ASSERT_TRUE(faceLines) << id.toStdString();
+        const int64_t raise = std::lround((faceLines->descent - 0.2) * first.runs.at(0)->props->size * 127.0);
+        wasBody.insetTop -= raise;
+        wasBody.insetBottom += raise;
         EXPECT_EQ(wasBody, nowBody) << id.toStdString();
         ASSERT_EQ(a->body->paragraphs.size(), b->body->paragraphs.size());
         for (size_t i = 0; i < a->body->paragraphs.size(); ++i) {
