@@ -380,8 +380,17 @@ std::optional<model::ChartSeries> Reader::series(const XElement& element, const 
         own = OdpCharts::colorText(*text);
     result.color = own && *own ? **own : styleColor(&element, type);
 
-    if (type == ChartType::pie || type == ChartType::doughnut)
+    if (type == ChartType::pie || type == ChartType::doughnut) {
         result.pointColors = pointColors(element, result.values.size());
+    } else if (!own && (type == ChartType::column || type == ChartType::bar)) {
+        // Bars take their points' fill over the series' own. The model holds no
+        // colour per bar, so points that all share one colour give the series it.
+        if (const auto points = pointColors(element, result.values.size());
+            points && !points->empty() && (*points)[0]
+            && std::all_of(points->begin(), points->end(),
+                           [&points](const auto& color) { return model::colorEquals(color, (*points)[0]); }))
+            result.color = (*points)[0];
+    }
     return result;
 }
 
@@ -558,10 +567,19 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"series")) {
         if (!round) {
             const std::optional<QString> own = fillOf(element);
+            std::vector<std::optional<QString>> fills; // per point, as far as the points say
             for (const XElement* point : element->elements(kOdfChartNs, u"data-point")) {
                 const std::optional<QString> fill = fillOf(point);
-                colors = colors || (fill && fill != own);
+                const int64_t repeat = odfIntegerOf(odfAttrOf(point, kOdfChartNs, u"repeated")).value_or(1);
+                for (int64_t i = 0; i < repeat && fills.size() < size_t(OdpCharts::kMaxRangeCells); ++i)
+                    fills.push_back(fill);
             }
+            // Bars that all share one fill give the series that colour (read above).
+            const bool shared = (model.type == ChartType::column || model.type == ChartType::bar) && !fills.empty()
+                && fills.front() && std::all_of(fills.begin(), fills.end(), [&](const auto& f) { return f == fills.front(); });
+            if (!shared)
+                for (const std::optional<QString>& fill : fills)
+                    colors = colors || (fill && fill != own);
         }
         if (lines) {
             const std::optional<QString> symbol = property(element, u"symbol-type");
