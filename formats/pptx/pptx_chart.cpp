@@ -215,8 +215,10 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
     bool colors = false;
     bool smooth = false;
     bool markers = false;
+    const bool bars = model->type == ChartType::column || model->type == ChartType::bar;
     for (const XElement* ser : cChildren(plot, u"ser")) {
-        if (!round)
+        // Bars that share one fill gave the series that colour when read.
+        if (!round && !(bars && sharedPointColor(*ser, numbers(cChild(ser, u"val")).size())))
             for (const XElement* point : cChildren(ser, u"dPt"))
                 colors = colors || hasFill(cChild(point, u"spPr"));
         if (!lines)
@@ -304,6 +306,10 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
         item.name = chartPlainText(seriesText(cChild(ser, u"tx")));
         if (round)
             item.pointColors = pointColors(*ser, item.values.size());
+        else if (type == ChartType::column || type == ChartType::bar)
+            // The model holds no colour per bar: bars that all share one fill give the series it.
+            if (const auto shared = sharedPointColor(*ser, item.values.size()))
+                item.color = shared;
         pointCount = std::max(pointCount, item.values.size());
         result.series.push_back(std::move(item));
     }
@@ -478,6 +484,17 @@ model::Ref<model::ColorValue> PptxCharts::seriesColor(const XElement& ser, Chart
         return solidFillColor(aChild(spPr, u"ln"));
     }
     return solidFillColor(spPr);
+}
+
+model::Ref<model::ColorValue> PptxCharts::sharedPointColor(const XElement& ser, size_t count)
+{
+    const std::optional<model::ChartPointColors> colors = pointColors(ser, count);
+    if (!colors || colors->empty() || !colors->front())
+        return nullptr;
+    for (const auto& color : *colors)
+        if (!model::colorEquals(color, colors->front()))
+            return nullptr;
+    return colors->front();
 }
 
 std::optional<model::ChartPointColors> PptxCharts::pointColors(const XElement& ser, size_t count)

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] static bool flag(const XElement* element, QStringView localName);
     [[nodiscard]] static model::Ref<model::ColorValue> seriesColor(const XElement& ser, model::ChartType type);
     [[nodiscard]] static std::optional<model::ChartPointColors> pointColors(const XElement& ser, size_t count);
+    // The one colour every point of the series has of its own; null when they differ or one has none.
+    [[nodiscard]] static model::Ref<model::ColorValue> sharedPointColor(const XElement& ser, size_t count);
     [[nodiscard]] static std::optional<std::vector<QString>> categories(const XElement* cat);
     [[nodiscard]] static model::ChartValues numbers(const XElement* source);
     // One slot per point (empty for a point without a value).

@@ -119,8 +119,13 @@ TEST(PptxCharts, UndrawnDetailsNameOwnPointColoursSmoothLinesAndMarkers)
             + kAxes;
     };
     const QString marks = QStringLiteral("<c:marker val=\"1\"/>");
+    const QString bothWhite = QStringLiteral(
+        "<c:dPt><c:idx val=\"0\"/><c:spPr><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></c:spPr></c:dPt>")
+        + whitePoint;
     const std::vector<Case> cases{
         {bar(whitePoint), {CompatFeatures::chartPointColors}},
+        // Bars that all share one fill are drawn in it: the series takes that colour.
+        {bar(bothWhite), {}},
         {bar(outlineOnly), {}},
         {bar({}), {}},
         {QStringLiteral("<c:pieChart>") + series(0, whitePoint + values) + QStringLiteral("</c:pieChart>"), {}},
@@ -143,6 +148,14 @@ TEST(PptxCharts, UndrawnDetailsNameOwnPointColoursSmoothLinesAndMarkers)
         const XmlPart part = testing::parseText(chartSpace(c.plot));
         EXPECT_EQ(PptxCharts::undrawnDetails(*part.root()), c.details);
     }
+    const auto shared = read(chartSpace(bar(bothWhite)));
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(model::colorEquals(shared->series.at(0).color, model::FixedColor::make(0xFFFFFF)));
+    EXPECT_FALSE(shared->series.at(0).pointColors);
+    const auto mixed = read(chartSpace(bar(whitePoint)));
+    ASSERT_TRUE(mixed);
+    EXPECT_FALSE(model::colorEquals(mixed->series.at(0).color, model::FixedColor::make(0xFFFFFF)))
+        << "one white bar of two leaves the series its own colour";
 }
 
 TEST(PptxCharts, SeriesSortByOrderAndMissingCategoriesAreNumbered)
