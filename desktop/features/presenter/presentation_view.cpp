@@ -125,6 +125,7 @@ PresentationView::PresentationView(PresenterRun& run, PresentationSettings& sett
     m_stage = new engine::SlideStage(run.document(), run.renderer(), run.pictures(), session.state().stageFrame(),
                                      run.clock(), m_audience);
     m_stage->setObjectName(QStringLiteral("presentation-stage"));
+    m_stage->setPreparesAhead(true);
     m_stage->setAnimations(run.assembly().steps());
     m_stage->setTransitions(&run.assembly().transitions());
     m_stage->setObserver(run.observer());
