@@ -1,4 +1,4 @@
-// show_frames [--size WxH] [--dpr D] [--png] [--every MS] [--frames LOG] OUTDIR FILE...
+// show_frames [--size WxH] [--dpr D] [--png] [--every MS] [--frames LOG] [--in-frame] OUTDIR FILE...
 //
 // Plays each deck as a person shows it in the program: the deck opens as a tab of
 // the main window (in the program's shell, whose paints run the frame clock's
@@ -9,7 +9,9 @@
 // entered with its stored transition and every click step (click-started media
 // included) is taken. The clock moves by --every milliseconds (16 by default)
 // through the transitions and animations, each move one frame of the window.
-// --dpr D runs the window at that device pixel ratio. With --png every frame is
+// --dpr D runs the window at that device pixel ratio. --in-frame prepares every
+// slide on the interface thread, in the frame that needs it or the post-frame
+// phase after it, as shows did before they prepared slides ahead (for comparison). With --png every frame is
 // written as "<name>-<slide>-<step>-<ms>.png" (slide numbers from 1 in deck order,
 // steps from 0, milliseconds since the step began; step 0 begins with the
 // transition). With --frames every frame goes to LOG as one tab-separated line:
@@ -100,6 +102,7 @@ struct Options {
     bool png = false;
     microseconds every = 16ms;
     std::FILE* frames = nullptr;
+    bool inFrame = false;
 };
 
 // Which show states the stage has painted.
@@ -246,6 +249,8 @@ DeckRun ShowBench::play(const QString& path, const QString& outDir)
             return show && stage;
         }, kPatienceMs))
         throw std::runtime_error("F5 started no show");
+    if (options.inFrame)
+        stage->setPreparesAhead(false);
     auto* clock = dynamic_cast<engine::ManualStageClock*>(&show->clock());
     if (!clock)
         throw std::runtime_error("the show does not run on the manual clock");
@@ -338,7 +343,7 @@ DeckRun ShowBench::play(const QString& path, const QString& outDir)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: show_frames [--size WxH] [--dpr D] [--png] [--every MS] [--frames LOG] OUTDIR FILE...\n");
+                 "usage: show_frames [--size WxH] [--dpr D] [--png] [--every MS] [--frames LOG] [--in-frame] OUTDIR FILE...\n");
     return 2;
 }
 
@@ -355,6 +360,8 @@ int main(int argc, char** argv)
         const QByteArray arg(argv[i]);
         if (arg == "--png") {
             options.png = true;
+        } else if (arg == "--in-frame") {
+            options.inFrame = true;
         } else if (arg == "--size" && i + 1 < argc) {
             const QList<QByteArray> parts = QByteArray(argv[++i]).split('x');
             bool okW = false;
