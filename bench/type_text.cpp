@@ -19,7 +19,8 @@
 // before the frame, the paint of the whole window and the frame's post-frame
 // phase). Standard error gets, per deck, the median of each tenth of the run, which
 // shows whether a keystroke costs more as the body grows, then the medians and
-// slowest of the key's own handling and of the frame's work.
+// slowest of the key's own handling and of the frame's work (with the slowest
+// frame's key, from 1).
 #include "bench/main_window_run.h"
 #include "bench/metered_shell.h"
 #include "core/network_guard/network_guard.h"
@@ -270,11 +271,14 @@ int main(int argc, char** argv)
                                         0.5));
             std::fprintf(stderr, "\n");
         }
-        if (!times.empty())
+        if (!times.empty()) {
+            const auto slowest = std::max_element(result.frameMs.begin(), result.frameMs.end());
             std::fprintf(stderr,
-                         "%s\tkey handled median %.2f ms, slowest %.2f ms\tframe median %.2f ms, slowest %.2f ms\n",
+                         "%s\tkey handled median %.2f ms, slowest %.2f ms\tframe median %.2f ms, slowest %.2f ms (key "
+                         "%td)\n",
                          qPrintable(path), percentile(result.handlingMs, 0.5), percentile(result.handlingMs, 1),
-                         percentile(result.frameMs, 0.5), percentile(result.frameMs, 1));
+                         percentile(result.frameMs, 0.5), *slowest, slowest - result.frameMs.begin() + 1);
+        }
     }
     bench.run.stop();
     return failures == 0 ? 0 : 1;
