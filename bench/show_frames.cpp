@@ -39,12 +39,14 @@
 #include "bench/stall_meter.h"
 #include "core/network_guard/network_guard.h"
 #include "desktop/app/pellavo_window.h"
+#include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/features/presenter/desktop_presenter.h"
 #include "desktop/features/presenter/presentation_settings.h"
 #include "desktop/features/presenter/presentation_view.h"
 #include "desktop/features/presenter_windows/dual_screens.h"
+#include "engine/editor/editor_controller.h"
 #include "engine/stage/morph_transition.h"
 #include "engine/stage/presentation_session.h"
 #include "engine/stage/slide_stage.h"
@@ -52,6 +54,8 @@
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
 #include "formats/actor/pptx_codec.h"
+#include "model/document/document_state.h"
+#include "model/document/presentation.h"
 #include "model/base/worker_threads.h"
 #include "render/backends/shadow_cache.h"
 #include "render/canvas/canvas.h"
@@ -238,6 +242,12 @@ DeckRun ShowBench::play(const QString& path, const QString& outDir)
     bench::settle(300);
 
     DeckRun result;
+    // A deck without slides has no show: F5 does nothing.
+    if (tab->controller().document().current().slides().empty()) {
+        (void)run.window->commands()->closeTab();
+        (void)bench::spinUntil([&] { return bloc.state()->tabs.size() == tabsBefore; }, kPatienceMs);
+        return result;
+    }
     bench::StallMeter stalls;
     stalls.start();
     press(Qt::Key_F5);

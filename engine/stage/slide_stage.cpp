@@ -225,7 +225,9 @@ void SlideStage::showError(const std::optional<QString>& error)
 void SlideStage::imagesChanged()
 {
     m_pictures->imagesChanged();
-    resetImages();
+    // Emptied, not replaced: its worker goes on with the next slides, not waited for.
+    if (m_images)
+        m_images->clear();
     update();
 }
 
