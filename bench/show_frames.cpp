@@ -250,6 +250,12 @@ DeckRun ShowBench::play(const QString& path, const QString& outDir)
     }
     bench::StallMeter stalls;
     stalls.start();
+    // The window puts the show's view up as the run is published; before its first paint
+    // the view's stage is told to prepare in its frames with --in-frame.
+    const auto published = presenter.run().addListener([this] {
+        if (options.inFrame && run.window->presentationView())
+            run.window->presentationView()->stage()->setPreparesAhead(false);
+    });
     press(Qt::Key_F5);
     desktop::PresenterRun* show = nullptr;
     engine::SlideStage* stage = nullptr;
@@ -259,8 +265,7 @@ DeckRun ShowBench::play(const QString& path, const QString& outDir)
             return show && stage;
         }, kPatienceMs))
         throw std::runtime_error("F5 started no show");
-    if (options.inFrame)
-        stage->setPreparesAhead(false);
+    presenter.run().removeListener(published);
     auto* clock = dynamic_cast<engine::ManualStageClock*>(&show->clock());
     if (!clock)
         throw std::runtime_error("the show does not run on the manual clock");

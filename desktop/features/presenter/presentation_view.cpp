@@ -113,6 +113,9 @@ PresentationView::PresentationView(PresenterRun& run, PresentationSettings& sett
     : QWidget(parent), m_run(run), m_settings(settings)
 {
     setObjectName(QStringLiteral("presentation-view"));
+    // It paints every pixel it covers: the window under it is not painted with each
+    // frame of the show.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     ox::setContextValue(this, presentationDarkTheme());
