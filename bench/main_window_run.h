@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-
 #include <memory>
 
 namespace pellavo::bench {
@@ -61,7 +60,8 @@ struct MainWindowRun {
     desktop::QueuedPrompts prompts;
     desktop::PellavoWindow* window = nullptr;
     // When set: the window is built inside it (the program's shell, whose paints run
-    // the frame clock's post-frame phase) and it is what is shown and resized.
+    // the frame clock's post-frame phase) and it is what is shown and resized; the
+    // run deletes it in stop().
     QWidget* host = nullptr;
     // Services the driver adds before the window is built (a presenter, its settings).
     std::function<void(desktop::PellavoWindow::Services&)> configure;

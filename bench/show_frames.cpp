@@ -250,6 +250,7 @@ DeckRun ShowBench::play(const QString& path, const QString& outDir)
     }
     bench::StallMeter stalls;
     stalls.start();
+    bench::settle(20); // its first tick only sets the mark: the show's first frame counts
     // The window puts the show's view up as the run is published; before its first paint
     // the view's stage is told to prepare in its frames with --in-frame.
     const auto published = presenter.run().addListener([this] {
