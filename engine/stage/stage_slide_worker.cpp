@@ -1,12 +1,12 @@
 #include "engine/stage/stage_slide_worker.h"
 
+#include "model/base/queued_call.h"
 #include "render/backends/slide_pictures.h"
 #include "render/drawlist/draw_list.h"
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
-#include <QMetaObject>
 #include <QObject>
 
 #include <pthread.h>
@@ -59,7 +59,7 @@ struct StageSlideWorker::State {
     bool ask(const std::shared_ptr<State>& self, const std::shared_ptr<PictureQuestion>& question)
     {
         const std::weak_ptr<State> weak = self;
-        QMetaObject::invokeMethod(
+        (void)model::postQueued(
             context,
             [weak, question] {
                 const auto state = weak.lock();
@@ -80,8 +80,7 @@ struct StageSlideWorker::State {
                     question->answered = true;
                 }
                 state->wake.notify_all();
-            },
-            Qt::QueuedConnection);
+            });
         std::unique_lock lock(mutex);
         wake.wait(lock, [&] { return stopping || question->answered; });
         return question->answered;
@@ -90,13 +89,10 @@ struct StageSlideWorker::State {
     void deliver(const std::shared_ptr<State>& self, Done result)
     {
         const std::weak_ptr<State> weak = self;
-        QMetaObject::invokeMethod(
-            context,
-            [weak, result = std::move(result)]() mutable {
-                if (const auto state = weak.lock(); state && state->done)
-                    state->done(std::move(result));
-            },
-            Qt::QueuedConnection);
+        (void)model::postQueued(context, [weak, result = std::move(result)]() mutable {
+            if (const auto state = weak.lock(); state && state->done)
+                state->done(std::move(result));
+        });
     }
 
     void run(const std::shared_ptr<State>& self)
