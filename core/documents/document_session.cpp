@@ -278,15 +278,15 @@ void DocumentSession::scheduleRecovery()
         return;
     }
     const QDateTime now = m_environment->clock();
-    if (!m_firstUnsavedAt) {
+    if (!m_firstUnsavedAt)
         m_firstUnsavedAt = now;
-        // The copy comes after a delay: its raw copies of the opened file can
-        // be made meanwhile. (A recovered document is copied at once, from
-        // its rebuilt file.)
-        if (m_f.actorHasDocument && m_f.path && m_f.identity && m_f.identity->path == *m_f.path
-            && !m_f.recoveredOriginal && !m_f.recoveredTitle)
-            m_f.recovery->prepare(*m_f.path);
-    }
+    // The copy comes after a delay: its raw copies of the opened file can be
+    // made meanwhile, also after a save emptied the folder (the writer makes
+    // them once per file). A recovered document is copied at once, from its
+    // rebuilt file.
+    if (m_f.actorHasDocument && m_f.path && m_f.identity && m_f.identity->path == *m_f.path
+        && !m_f.recoveredOriginal && !m_f.recoveredTitle)
+        m_f.recovery->prepare(*m_f.path);
     const milliseconds elapsed(m_firstUnsavedAt->msecsTo(now));
     const milliseconds delay =
         std::clamp(m_environment->recoveryDeadline - elapsed, milliseconds(0), m_environment->recoveryDelay);

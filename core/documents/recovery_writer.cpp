@@ -348,6 +348,89 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     makeFolder(folder + u'/' + g);
     const formats::StagedPackage& staged = copy.staged;
 
+    // The entries with new bytes go to the generation folder, written but not
+    // yet synced: they are synced with the record that names them.
+    std::vector<QString> changed;
+    for (size_t i = 0; i < staged.entries.size(); ++i) {
+        if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
+            changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
+            writeStarted(folder + u'/' + changed.back(), *entry.bytes);
+        }
+    }
+
+    const auto recordOf = [&](const CopyCache& stored) {
+        RecoveryRecord record;
+        record.session = sessionId;
+        record.title = copy.title;
+        record.documentFormat = copy.format;
+        record.original = copy.original;
+        record.changes = copy.changes;
+        record.instant = copy.started;
+        record.generation = generation;
+        record.generated = copy.generated;
+        record.losses = staged.losses;
+        bool originalOnly = false;
+        for (size_t i = 0; i < staged.entries.size(); ++i) {
+            const formats::StagedEntry& entry = staged.entries[i];
+            RecoveryEntry out;
+            out.name = entry.name;
+            out.stored = entry.stored;
+            if (entry.bytes) {
+                const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
+                out.size = entry.bytes->size();
+                out.crc32 = crcOf(*entry.bytes);
+                out.origin = RecoveryEntry::Origin::folder;
+                out.file = file;
+            } else {
+                out.size = entry.size;
+                out.crc32 = entry.crc.value_or(0);
+                out.origin = RecoveryEntry::Origin::original;
+                const auto it = stored.find(entry.name);
+                if (it != stored.end() && it->second.size == entry.size && entry.crc && it->second.crc32 == *entry.crc)
+                    out.file = it->second.file;
+                else
+                    originalOnly = true;
+            }
+            record.entries.push_back(std::move(out));
+        }
+        if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
+            record.origin = FileFingerprint::of(*staged.sourcePath);
+        return record;
+    };
+
+    // No record in place (a first copy, or the first since a save): until one
+    // is, a kill loses the edit, and the syncs below wait for the device for
+    // tens of milliseconds. The record goes in place at once, unsynced, naming
+    // what is already on the device (raw copies of earlier copies, those made
+    // ahead and synced) and the original for the rest: a killed program leaves
+    // what it wrote to the system, and a power cut that loses some of its files
+    // shows them as lost at the rebuild, which checks each against its size
+    // and CRC-32. The synced record replaces it.
+    const QString recordPath = folder + QStringLiteral("/recovery.json");
+    const QString unsyncedStaging = folder + QStringLiteral("/.recovery.json.tmp");
+    bool unsyncedInPlace = false;
+    if (!formats::pathExists(recordPath)) {
+        CopyCache durable = cache;
+        if (prepared && preparedSynced)
+            durable.insert(prepared->begin(), prepared->end());
+        writeStarted(unsyncedStaging, recordOf(durable).toJson());
+        if (::rename(QFile::encodeName(unsyncedStaging).constData(), QFile::encodeName(recordPath).constData()) != 0)
+            throw formats::FileSystemError(QStringLiteral("não foi renomeado"), recordPath, errno);
+        unsyncedInPlace = true;
+    }
+    // A generation that fails takes its unsynced record with it: the files it
+    // names go.
+    struct UnsyncedRecord {
+        const QString& path;
+        bool& inPlace;
+        int exceptions = std::uncaught_exceptions();
+        ~UnsyncedRecord()
+        {
+            if (inPlace && std::uncaught_exceptions() > exceptions)
+                formats::deleteQuietly(path);
+        }
+    } unsyncedRecord{recordPath, unsyncedInPlace};
+
     // Numbers already on disk or in the cache stay taken: the current record
     // may still name them.
     makeFolder(folder + QStringLiteral("/base"));
@@ -423,56 +506,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         }
     }
 
-    // The entries with new bytes go to the generation folder, written but not
-    // yet synced: they are synced with the record that names them.
-    std::vector<QString> changed;
-    for (size_t i = 0; i < staged.entries.size(); ++i) {
-        if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
-            changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
-            writeStarted(folder + u'/' + changed.back(), *entry.bytes);
-        }
-    }
-
-    const auto recordOf = [&](const CopyCache& stored) {
-        RecoveryRecord record;
-        record.session = sessionId;
-        record.title = copy.title;
-        record.documentFormat = copy.format;
-        record.original = copy.original;
-        record.changes = copy.changes;
-        record.instant = copy.started;
-        record.generation = generation;
-        record.generated = copy.generated;
-        record.losses = staged.losses;
-        bool originalOnly = false;
-        for (size_t i = 0; i < staged.entries.size(); ++i) {
-            const formats::StagedEntry& entry = staged.entries[i];
-            RecoveryEntry out;
-            out.name = entry.name;
-            out.stored = entry.stored;
-            if (entry.bytes) {
-                const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
-                out.size = entry.bytes->size();
-                out.crc32 = crcOf(*entry.bytes);
-                out.origin = RecoveryEntry::Origin::folder;
-                out.file = file;
-            } else {
-                out.size = entry.size;
-                out.crc32 = entry.crc.value_or(0);
-                out.origin = RecoveryEntry::Origin::original;
-                const auto it = stored.find(entry.name);
-                if (it != stored.end() && it->second.size == entry.size && entry.crc && it->second.crc32 == *entry.crc)
-                    out.file = it->second.file;
-                else
-                    originalOnly = true;
-            }
-            record.entries.push_back(std::move(out));
-        }
-        if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
-            record.origin = FileFingerprint::of(*staged.sourcePath);
-        return record;
-    };
-
     // Once a record is in place, whatever it no longer names may go.
     static const QRegularExpression generationName(QStringLiteral("^g\\d+$"));
     const auto dropUnnamed = [&](const CopyCache& kept) {
@@ -493,7 +526,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     // names, the change goes first: a record whose unchanged entries come
     // from the original is put in place at once, so that a crash while the
     // raw copies are made still finds the change; the full record follows.
-    const QString recordPath = folder + QStringLiteral("/recovery.json");
     const bool changeFirst = staged.sourcePath && copy.original && copy.original->path == *staged.sourcePath
         && (!plan.empty() || !unsynced.empty() || !overBudget.empty());
     std::optional<GenerationResult> first;
@@ -512,6 +544,7 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
             if (failure)
                 std::rethrow_exception(failure);
         formats::replaceWithStaging(staging, recordPath);
+        unsyncedInPlace = false;
         first = GenerationResult{std::move(early), std::move(durable)};
         changed.clear(); // on the device
     }
@@ -620,6 +653,7 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
             record = recordOf(cache);
             formats::writeFileAtomically(recordPath, record->toJson());
         }
+        unsyncedInPlace = false;
         dropUnnamed(cache);
         return GenerationResult{std::move(*record), std::move(cache)};
     } catch (...) {

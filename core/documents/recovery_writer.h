@@ -7,6 +7,10 @@
 // it no longer names deleted (the previous generation folder, raw copies it
 // superseded), so a crash at any moment leaves a record whose files exist.
 // New raw copies never take a number that a file in "base/" already has.
+// Into a folder without a record, a generation first moves its record
+// unsynced, before it waits for the device: a kill of the program then keeps
+// the edit, and a power cut at that moment shows at the rebuild what did not
+// reach the device (a record over another always waits for its files).
 // A generation that still has raw copies to make of the original file puts a
 // record of the change in place first (its unchanged entries read from the
 // original, which the record fingerprints), then makes them and puts the full

@@ -83,7 +83,7 @@ public:
                std::optional<int> msAfterFirstCopying = std::nullopt, const QByteArray& after = "copying ")
     {
         bool midFirstCopy = false;
-        checkRun(fault, killAfterLines, msAfterFirstCopying, after, outcome, midFirstCopy, false);
+        checkRun(fault, killAfterLines, msAfterFirstCopying, after, outcome, midFirstCopy);
         return midFirstCopy;
     }
 
@@ -94,15 +94,27 @@ public:
     bool checkKillDuringRawCopies(Outcome& outcome)
     {
         bool hit = false;
-        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, true);
+        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, Watch::rawCopies);
+        return hit;
+    }
+
+    // Kills the drive the moment a copy begun while no record was in place
+    // (a first copy, or the first since a save) has put its record there: the
+    // recovery must bring back the revision it holds, whole. Answers whether
+    // such a moment came.
+    bool checkKillOnceTheRecordAppears(Outcome& outcome)
+    {
+        bool hit = false;
+        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, Watch::record);
         return hit;
     }
 
 private:
     static constexpr int kRawCopiesSeen = 8;
+    enum class Watch { none, rawCopies, record };
 
     void checkRun(const QString& fault, std::optional<int> killAfterLines, std::optional<int> msAfterFirstCopying,
-                  const QByteArray& after, Outcome& outcome, bool& midFirstCopy, bool duringRawCopies)
+                  const QByteArray& after, Outcome& outcome, bool& midFirstCopy, Watch watch = Watch::none)
     {
         SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines, %5 ms after the first '%6' line")
                          .arg(m_deck)
@@ -142,7 +154,8 @@ private:
                 break;
             if (copying && copying->elapsed() >= *msAfterFirstCopying)
                 kill();
-            if (watched && !killedByUs && rawCopies() >= rawAtStart + kRawCopiesSeen) {
+            if (watched && !killedByUs
+                && (watch == Watch::rawCopies ? rawCopies() >= rawAtStart + kRawCopiesSeen : hasRecord())) {
                 kill();
                 midFirstCopy = true;
                 m_mustRecover = watched;
@@ -159,10 +172,10 @@ private:
                     if (*msAfterFirstCopying == 0)
                         kill();
                 }
-                if (duringRawCopies && !killedByUs) {
+                if (watch != Watch::none && !killedByUs) {
                     const std::vector<Line> parsed = parse(line);
                     const QString event = parsed.empty() ? QString() : parsed.front().event;
-                    if (event == u"copying") {
+                    if (event == u"copying" && (watch == Watch::rawCopies || !hasRecord())) {
                         watched = parsed.front().digest;
                         rawAtStart = rawCopies();
                     } else if (event == u"copied" || event == u"copyfailed" || event == u"kept" || event == u"cleared") {
@@ -204,6 +217,14 @@ private:
         while (it.hasNext())
             n += QDir(it.next()).entryList(QDir::Files).size();
         return n;
+    }
+
+    // Whether a recovery folder of the data folder holds a record.
+    bool hasRecord() const
+    {
+        QDirIterator it(m_dir.filePath(QStringLiteral("xd")), {QStringLiteral("recovery.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext();
     }
 
     // Whether the data folder holds a recovery folder with copies in "base"
@@ -389,8 +410,10 @@ TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothin
     const QString deck = writeLargeDeck(f, 400);
     Outcome outcome;
     // Spread over the copy's length, and beyond it (the runs may copy at different steps).
-    const int midway = killTwiceAtEach(deck, 1, {0, 1, 2, 4, 8, 15, 30, 60, 110, 150, 200, 250, 400}, outcome);
-    std::printf("first copy kills: %d runs, %d killed, %d during a first copy\n", outcome.runs, outcome.kills, midway);
+    const int midway =
+        killTwiceAtEach(deck, 1, {0, 1, 2, 4, 5, 8, 10, 15, 20, 30, 60, 110, 150, 200, 250, 400}, outcome);
+    std::printf("first copy kills: %d runs, %d killed, %d during a first copy, %d brought a copy back\n", outcome.runs,
+                outcome.kills, midway, outcome.recovered);
     EXPECT_EQ(outcome.failures, 0);
     // The kills must have hit copies under way, or the test shows nothing.
     EXPECT_GT(midway, 0);
@@ -410,6 +433,25 @@ TEST(SessionKill, AKillWhileTheFirstCopyMakesItsRawCopiesKeepsTheEdit)
         if (KillRun(deck, seed).checkKillDuringRawCopies(outcome))
             ++hits;
     std::printf("kills while raw copies were made: %d of %d runs\n", hits, outcome.runs);
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_GT(hits, 0);
+}
+
+// A copy begun with no record in place puts its record there before anything
+// slow (its raw copies, the waits for the device): from then on a kill keeps
+// the edit it holds.
+TEST(SessionKill, AKillOnceTheFirstCopysRecordIsInPlaceKeepsTheEdit)
+{
+    if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
+        GTEST_SKIP() << "session_drive was not built";
+    SessionFixture f;
+    const QString deck = writeLargeDeck(f, 400);
+    Outcome outcome;
+    int hits = 0;
+    for (uint64_t seed = 400; seed < 430 && hits < 6; ++seed)
+        if (KillRun(deck, seed).checkKillOnceTheRecordAppears(outcome))
+            ++hits;
+    std::printf("kills once a first copy's record was in place: %d of %d runs\n", hits, outcome.runs);
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_GT(hits, 0);
 }
