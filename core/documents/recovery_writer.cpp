@@ -53,7 +53,10 @@ uint32_t crcOf(const QByteArray& bytes)
 // waits for the device hundreds of times. The caller syncs the files
 // (durableFlush) once all are written, before a record names them: each
 // sync then seldom waits for more than the commit the first one forced.
-void writeStarted(const QString& path, const QByteArray& bytes)
+// Starting the writeback can itself wait while the device is busy: what must
+// be written at once (a first copy's changed parts and record) leaves it to
+// the sync.
+void writeStarted(const QString& path, const QByteArray& bytes, bool writeback = true)
 {
     const QByteArray native = QFile::encodeName(path);
     int fd;
@@ -78,7 +81,8 @@ void writeStarted(const QString& path, const QByteArray& bytes)
         data += n;
         left -= n;
     }
-    formats::startWriteback(fd, 0, bytes.size());
+    if (writeback)
+        formats::startWriteback(fd, 0, bytes.size());
     ::close(fd);
 }
 
@@ -223,20 +227,44 @@ int64_t baseNumber(const QString& file)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
-// Deletes the record first: a crash mid-way must not leave a record that
-// names files already gone.
-void emptyFolder(const QString& folder)
+// Empties the folder but for its lock, the record first (a crash mid-way must
+// not leave a record that names files already gone), by moving each item
+// aside (a rename) and answering the items moved, to be deleted later: deleting
+// the hundreds of files of a large deck's copy takes seconds on a busy disk,
+// and the next copy, its record first, must not wait for that.
+QStringList setAside(const QString& folder)
 {
     formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
+    QStringList moved;
     const QDir dir(folder);
     const QFileInfoList items = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    int next = 0;
     for (const QFileInfo& item : items) {
-        if (item.fileName() == QLatin1StringView("session.lock"))
+        const QString name = item.fileName();
+        if (name == QLatin1StringView("session.lock") || name.startsWith(QLatin1StringView(".apagado-")))
             continue;
-        if (item.isDir() && !item.isSymLink())
+        QString aside;
+        do
+            aside = folder + QStringLiteral("/.apagado-") + QString::number(next++);
+        while (formats::pathExists(aside));
+        if (::rename(QFile::encodeName(item.absoluteFilePath()).constData(), QFile::encodeName(aside).constData()) == 0)
+            moved.push_back(aside);
+        else if (item.isDir() && !item.isSymLink())
             formats::deleteDirectoryQuietly(item.absoluteFilePath());
         else
             QFile::remove(item.absoluteFilePath());
+    }
+    return moved;
+}
+
+void deleteItems(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QFileInfo item(path);
+        if (item.isDir() && !item.isSymLink())
+            formats::deleteDirectoryQuietly(path);
+        else
+            QFile::remove(path);
     }
 }
 
@@ -348,13 +376,15 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     makeFolder(folder + u'/' + g);
     const formats::StagedPackage& staged = copy.staged;
 
+    const QString recordPath = folder + QStringLiteral("/recovery.json");
+    const bool firstRecord = !formats::pathExists(recordPath);
     // The entries with new bytes go to the generation folder, written but not
     // yet synced: they are synced with the record that names them.
     std::vector<QString> changed;
     for (size_t i = 0; i < staged.entries.size(); ++i) {
         if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
             changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
-            writeStarted(folder + u'/' + changed.back(), *entry.bytes);
+            writeStarted(folder + u'/' + changed.back(), *entry.bytes, !firstRecord);
         }
     }
 
@@ -406,14 +436,13 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     // what it wrote to the system, and a power cut that loses some of its files
     // shows them as lost at the rebuild, which checks each against its size
     // and CRC-32. The synced record replaces it.
-    const QString recordPath = folder + QStringLiteral("/recovery.json");
     const QString unsyncedStaging = folder + QStringLiteral("/.recovery.json.tmp");
     bool unsyncedInPlace = false;
-    if (!formats::pathExists(recordPath)) {
+    if (firstRecord) {
         CopyCache durable = cache;
         if (prepared && preparedSynced)
             durable.insert(prepared->begin(), prepared->end());
-        writeStarted(unsyncedStaging, recordOf(durable).toJson());
+        writeStarted(unsyncedStaging, recordOf(durable).toJson(), false);
         if (::rename(QFile::encodeName(unsyncedStaging).constData(), QFile::encodeName(recordPath).constData()) != 0)
             throw formats::FileSystemError(QStringLiteral("não foi renomeado"), recordPath, errno);
         unsyncedInPlace = true;
@@ -754,9 +783,23 @@ void RecoveryWriter::clear()
     m_preparing.reset();
     m_hasRecord = false;
     ++m_jobs;
-    (void)afterPrevious<void>([folder = m_folder, prepared = m_prepared] {
+    const model::Future<QStringList> aside = afterPrevious<QStringList>([folder = m_folder, prepared = m_prepared] {
         *prepared = Prepared{};
-        emptyFolder(folder);
+        return setAside(folder);
+    });
+    // Deleted beside the jobs that follow, one clear's items after another's.
+    m_discarding = whenSettled(aside, m_context.get(), [this, before = m_discarding](const model::Future<QStringList>& done) {
+        const QStringList items = done.error() ? QStringList() : *done.value();
+        return whenSettled(before, m_context.get(), [this, items](const model::Future<void>&) {
+            return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), [items] { deleteItems(items); });
+        });
+    });
+}
+
+model::Future<void> RecoveryWriter::settled() const
+{
+    return whenSettled(m_previous, m_context.get(), [discarding = m_discarding](const model::Future<void>&) {
+        return discarding;
     });
 }
 
@@ -767,6 +810,7 @@ model::Future<void> RecoveryWriter::close()
     m_closed = true;
     m_hasRecord = false;
     ++m_jobs;
+    m_previous = settled(); // what clears set aside goes first
     return afterPrevious<void>([folder = m_folder, lock = m_lock] {
         formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
         if (lock)
