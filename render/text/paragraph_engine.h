@@ -32,6 +32,7 @@ struct EngineStyle {
     bool italic = false;
     bool kern = false;
     double letterSpacing = 0; // points
+    bool fine = false; // shaped on the fine device whatever its size (a run of a paragraph laid out there)
 
     bool operator==(const EngineStyle&) const = default;
     [[nodiscard]] size_t hash() const;
@@ -62,6 +63,7 @@ struct EngineLine {
 struct ShapedLine {
     QList<QGlyphRun> glyphs;
     double ascent = 0;
+    double descent = 0;
     double width = 0; // natural advance of the whole line
     std::vector<QRectF> decorations;
 };
@@ -76,7 +78,8 @@ public:
     EngineFonts(const EngineFonts&) = delete;
     EngineFonts& operator=(const EngineFonts&) = delete;
 
-    [[nodiscard]] QFont font(const EngineStyle& style);
+    // `fine`: for the fine layout device (see ParagraphEngine::m_unit).
+    [[nodiscard]] QFont font(const EngineStyle& style, bool fine = false);
     void clear();
 
 private:
@@ -99,8 +102,14 @@ public:
     // text on one line of unlimited width in style, underlined and struck through as
     // asked, with the same fonts and shaping the layout measured it with; the text
     // starts at x = 0 in either direction.
+    // `carets`, when given, gets the caret's x before each UTF-16 unit and after the last.
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
-                                              bool strike);
+                                              bool strike, std::vector<double>* carets = nullptr);
+    // Whether text in the style is laid out on the fine device rather than in whole
+    // points: a size between whole points, letter spacing, or `fine`.
+    [[nodiscard]] static bool laidOutFine(const EngineStyle& style);
+    // Whether this paragraph is laid out on the fine device: some span of it is.
+    [[nodiscard]] bool fine() const { return m_unit != 1; }
 
     // `fonts`, when given, supplies the fonts of the spans' styles.
     ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl,
@@ -173,7 +182,8 @@ private:
     // An engine layout of text [start, end), not yet laid out.
     [[nodiscard]] std::unique_ptr<QTextLayout> engineLayout(int start, int end, bool wrap) const;
     [[nodiscard]] bool inPieces() const;
-    static void breakLines(QTextLayout& layout, const Widths& widths, bool first);
+    // `unit`: engine units per point (the widths are in points).
+    static void breakLines(QTextLayout& layout, const Widths& widths, bool first, double unit);
     // Lays out pieces from `start` (a line start) to the end of the text; with
     // `before`, takes its pieces from `delta` on once one ends where they start.
     void layOutPieces(int start, const ParagraphEngine* before, int delta, int suffix);
@@ -213,6 +223,9 @@ private:
     // also fills in its own parts when asked, an engine is used on one thread.
     mutable std::vector<double> m_lineEnds;
     bool m_bidi = false; // right-to-left text or direction: boxes need every caret position
+    // Engine units per point: 1, or more where a span's size is not a whole number of
+    // points or it spaces its letters (see the fine device in the implementation).
+    double m_unit = 1;
 };
 
 } // namespace pellavo::render
