@@ -87,31 +87,28 @@ public:
         return midFirstCopy;
     }
 
-    // Kills the drive once a copy under way has added kRawCopiesSeen raw copies
-    // of unchanged parts to the folder since it began (the slow part of a
-    // first copy of a large deck); the recovery must then bring back the
-    // revision that copy holds. Answers whether such a moment came.
-    bool checkKillDuringRawCopies(Outcome& outcome)
-    {
-        bool hit = false;
-        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, Watch::rawCopies);
-        return hit;
-    }
+    // The moments of a copy under way that a kill is aimed at.
+    enum class Watch {
+        none,
+        // It has added kRawCopiesSeen raw copies of unchanged parts to the
+        // folder since it began (the slow part of a first copy of a large deck).
+        rawCopies,
+        // Begun while no record was in place (a first copy, or the first since
+        // a save), it has put its record there.
+        record,
+    };
 
-    // Kills the drive the moment a copy begun while no record was in place
-    // (a first copy, or the first since a save) has put its record there: the
-    // recovery must bring back the revision it holds, whole. Answers whether
-    // such a moment came.
-    bool checkKillOnceTheRecordAppears(Outcome& outcome)
+    // Kills the drive at that moment of a copy; the recovery must then bring
+    // back the revision that copy holds, whole. Answers whether such a moment came.
+    bool checkKillWhen(Watch watch, Outcome& outcome)
     {
         bool hit = false;
-        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, Watch::record);
+        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, watch);
         return hit;
     }
 
 private:
     static constexpr int kRawCopiesSeen = 8;
-    enum class Watch { none, rawCopies, record };
 
     void checkRun(const QString& fault, std::optional<int> killAfterLines, std::optional<int> msAfterFirstCopying,
                   const QByteArray& after, Outcome& outcome, bool& midFirstCopy, Watch watch = Watch::none)
@@ -419,41 +416,33 @@ TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothin
     EXPECT_GT(midway, 0);
 }
 
-// A first copy of a large deck copies hundreds of unchanged parts; the edit
-// it holds must survive a kill while it does.
-TEST(SessionKill, AKillWhileTheFirstCopyMakesItsRawCopiesKeepsTheEdit)
+// A first copy of a large deck copies hundreds of unchanged parts, but puts
+// its record in place before anything slow (those copies, the waits for the
+// device): from then on, and while it makes them, a kill keeps the edit.
+TEST(SessionKill, AKillOnceTheFirstCopysRecordIsInPlaceOrWhileItMakesItsRawCopiesKeepsTheEdit)
 {
     if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
         GTEST_SKIP() << "session_drive was not built";
     SessionFixture f;
     const QString deck = writeLargeDeck(f, 400);
-    Outcome outcome;
-    int hits = 0;
-    for (uint64_t seed = 300; seed < 330 && hits < 4; ++seed)
-        if (KillRun(deck, seed).checkKillDuringRawCopies(outcome))
-            ++hits;
-    std::printf("kills while raw copies were made: %d of %d runs\n", hits, outcome.runs);
-    EXPECT_EQ(outcome.failures, 0);
-    EXPECT_GT(hits, 0);
-}
-
-// A copy begun with no record in place puts its record there before anything
-// slow (its raw copies, the waits for the device): from then on a kill keeps
-// the edit it holds.
-TEST(SessionKill, AKillOnceTheFirstCopysRecordIsInPlaceKeepsTheEdit)
-{
-    if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
-        GTEST_SKIP() << "session_drive was not built";
-    SessionFixture f;
-    const QString deck = writeLargeDeck(f, 400);
-    Outcome outcome;
-    int hits = 0;
-    for (uint64_t seed = 400; seed < 430 && hits < 6; ++seed)
-        if (KillRun(deck, seed).checkKillOnceTheRecordAppears(outcome))
-            ++hits;
-    std::printf("kills once a first copy's record was in place: %d of %d runs\n", hits, outcome.runs);
-    EXPECT_EQ(outcome.failures, 0);
-    EXPECT_GT(hits, 0);
+    struct Case {
+        KillRun::Watch watch;
+        const char* moment;
+        uint64_t firstSeed;
+        int hitsWanted;
+    };
+    for (const Case& c : {Case{KillRun::Watch::rawCopies, "while raw copies were made", 300, 4},
+                          Case{KillRun::Watch::record, "once a first copy's record was in place", 400, 6}}) {
+        SCOPED_TRACE(c.moment);
+        Outcome outcome;
+        int hits = 0;
+        for (uint64_t seed = c.firstSeed; seed < c.firstSeed + 30 && hits < c.hitsWanted; ++seed)
+            if (KillRun(deck, seed).checkKillWhen(c.watch, outcome))
+                ++hits;
+        std::printf("kills %s: %d of %d runs\n", c.moment, hits, outcome.runs);
+        EXPECT_EQ(outcome.failures, 0);
+        EXPECT_GT(hits, 0);
+    }
 }
 
 // The raw copies start at the first edit, while the copy's timer runs: a
