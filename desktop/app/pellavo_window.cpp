@@ -14,6 +14,7 @@
 #include "desktop/app/app_shortcuts.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/editing_routes.h"
+#include "desktop/app/heavy_paths_repaint.h"
 #include "desktop/app/info_dialogs.h"
 #include "desktop/features/master/master_actions.h"
 #include "desktop/features/themes/theme_actions.h"
@@ -142,6 +143,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("pellavo-window-view"));
+    m_heavyPathsRepaint = std::make_unique<HeavyPathsRepaint>();
     m_commands = new WorkspaceCommands(services.bloc, services.fileDialogs, services.prompts, services.toasts,
                                        [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
     m_commands->setThemes(services.themes);
