@@ -174,8 +174,9 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     {
         WorkspaceView* view = m_workspace;
         const auto themes = services.themes;
+        // The actions open their dialogs only while the window shows.
         m_themeActions = new ThemeActions(
-            services.bloc, [this]() -> QWidget* { return isVisible() ? this : nullptr; }, [themes] { return themes; },
+            services.bloc, [this]() -> QWidget* { return this; }, [themes] { return themes; },
             [view]() -> std::optional<ActiveThemeContext> {
                 TabEditor* tab = view->activeEditor();
                 if (!tab || !tab->parts().master())
