@@ -579,7 +579,7 @@ std::vector<std::pair<QString, QStringList>> everyDialogOfTheMenus(LanguageWindo
         leaf.item.onSelected();
         QElapsedTimer waited;
         waited.start();
-        while (host->routes().empty() && !SettingsDialog::current() && waited.elapsed() < 600)
+        while (host->routes().empty() && !SettingsDialog::current() && waited.elapsed() < 400)
             QTest::qWait(20);
         if (host->routes().empty() && !SettingsDialog::current())
             continue;
