@@ -450,6 +450,51 @@ TEST(Dispatcher, ExportAndPrintEntriesOpenTheirDialogsAndRunWhatWasChosen)
     EXPECT_FALSE(w.window->exportCommands()->busy());
 }
 
+TEST(Dispatcher, ExportImagesOffersTheSlidesSelectedInThePanel)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(5);
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 0; }, 5000);
+    // A click on the third slide, Ctrl and a click on the fifth.
+    const auto cell = [&](int index) {
+        const auto& g = panel->geometry();
+        return (g.cellOrigin(index) + QPointF(g.cellWidth / 2, g.rowExtent / 2)).toPoint();
+    };
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, cell(2));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(4));
+    const QStringList ids = tab.slides().slideIds();
+    ASSERT_EQ(tab.slides().targetSlideIds(), (QStringList{ids[2], ids[4]}));
+
+    w.dialogs.nextSavePath = w.path(QStringLiteral("deck.png"));
+    w.window->run(C::exportImages);
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    auto* scope = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-image-scope"));
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(scope->dropdownProps().value, QVariant(int(ImageExportScope::selected)));
+    ux::UxButton* primary = dialog->actionButtons().back();
+    ASSERT_EQ(primary->buttonProps().label, QStringLiteral("Export 2 images"));
+    QTest::mouseClick(primary, Qt::LeftButton);
+    // Numbered in the order written, as the file names of an image export are.
+    const QStringList names{w.path(QStringLiteral("deck 01.png")), w.path(QStringLiteral("deck 02.png"))};
+    spinUntil([&] { return QFileInfo::exists(names[1]) && !w.window->exportCommands()->busy(); }, 20000);
+    EXPECT_TRUE(QFileInfo::exists(names[0]));
+    EXPECT_FALSE(QFileInfo::exists(w.path(QStringLiteral("deck 03.png"))));
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+
+    // One slide chosen again: the current one, as before.
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, cell(4));
+    w.window->run(C::exportImages);
+    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    scope = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-image-scope"));
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(scope->dropdownProps().value, QVariant(int(ImageExportScope::current)));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
 // A picture of four coloured quarters: red, blue above; green, yellow below.
 QImage quarters(int width, int height)
 {
