@@ -84,7 +84,7 @@ bool writesPdfAsIs(const QPrinter& printer)
     // The pages' paper was chosen in the program's own print dialog; the file
     // printer's paper is only the system's default for it.
     return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
-           && printer.printRange() == QPrinter::AllPages && printer.copyCount() <= 1;
+           && printer.printRange() == QPrinter::AllPages;
 }
 
 namespace {

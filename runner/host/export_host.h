@@ -36,7 +36,7 @@ namespace pellavo::runner {
 // the paper's orientation, or at the page's own size. False when the printer refused.
 [[nodiscard]] bool printPdfPages(QPdfDocument& pdf, QPrinter& printer, bool fit);
 // Whether the printer's settings leave the PDF itself to be written to their file:
-// a PDF file, every page, once.
+// a PDF file of every page.
 [[nodiscard]] bool writesPdfAsIs(const QPrinter& printer);
 
 // The paper for a page of width x height points: that size, landscape when wider
