@@ -196,21 +196,30 @@ QPrintDialog* openDialog()
     return nullptr;
 }
 
+// An export channel whose print dialogs belong to a shown window.
+struct WindowChannel {
+    WindowChannel()
+    {
+        desktop::apptest::ensureGuiApp();
+        window.show();
+        channel.setWindow(&window);
+    }
+    Links links;
+    runner::ExportChannel channel{&links, [](const QString&) { return false; }};
+    QWidget window;
+};
+
 TEST(RunnerPrinting, TheDialogIsWindowModalOneAtATimeAndACancelAnswersCancelled)
 {
-    desktop::apptest::ensureGuiApp();
-    Links links;
-    runner::ExportChannel channel(&links, [](const QString&) { return false; });
-    QWidget window;
-    window.show();
-    channel.setWindow(&window);
+    WindowChannel w;
+    runner::ExportChannel& channel = w.channel;
     const model::Future<QByteArray> first = channel.answer(printCall({{"pdf", pdfOfPages(2)}}));
     EXPECT_FALSE(first.isDone());
     EXPECT_TRUE(channel.dialogOpen());
     QPrintDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->parentWidget(), &window);
+    EXPECT_EQ(dialog->parentWidget(), &w.window);
 
     // A second print while it is open gets a dialog of its own and is answered at its end.
     QPrintDialog* second = nullptr;
@@ -237,12 +246,8 @@ TEST(RunnerPrinting, TheDialogIsWindowModalOneAtATimeAndACancelAnswersCancelled)
 // goes through the drawing of each page, of those pages only.
 TEST(RunnerPrinting, PrintingToAFileThroughTheDialogWritesTheExportsOwnPdf)
 {
-    desktop::apptest::ensureGuiApp();
-    Links links;
-    runner::ExportChannel channel(&links, [](const QString&) { return false; });
-    QWidget window;
-    window.show();
-    channel.setWindow(&window);
+    WindowChannel w;
+    runner::ExportChannel& channel = w.channel;
     QTemporaryDir dir;
     const QByteArray pdf = pdfOfPages(3);
     for (const bool range : {false, true}) {
