@@ -9,6 +9,9 @@
 #include "core/app/missing_fonts_watch.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/themes/app_themes.h"
+#include "core/themes/theme_builder.h"
+#include "desktop/features/themes/theme_card.h"
+#include "desktop/features/themes/theme_picker_dialog.h"
 #include "core/shortcuts/shortcut_table.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
@@ -35,6 +38,7 @@
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/l10n/generated/app_localizations.h"
+#include "l10n/locale.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/context_toolbar/context_toolbar.h"
@@ -93,6 +97,8 @@
 #include "model/decks/reference_decks.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/placeholder.h"
+#include "model/objects/layout.h"
+#include "model/theme/deck_theme.h"
 #include "model/edits/slide_ops.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
@@ -1850,6 +1856,8 @@ TEST(WindowShows, TheAudienceOfANewOrAnEditedDeckGetsItsOpenContentOnTheSecondDi
     EXPECT_EQ(unsaved->slides().size(), 2u);
     EXPECT_EQ(ShowWindow::shapesOf(*unsaved), open());
 
+    // The show ended on the first slide, where the editor came back: back to the shape's.
+    tab.slides().goTo(tab.slides().slideIds().back());
     // Saved, then given a second shape and the first moved, without saving again.
     const QString file = w.path(QStringLiteral("shown.odp"));
     ASSERT_EQ(awaitFuture(tab.session().save(file)), core::SaveAttempt::saved);
@@ -1958,10 +1966,10 @@ TEST(WindowShows, EachShowCommandStartsOnItsSlideInItsArrangement)
     SlideCollectionView* panel = tab.slidePanel();
     ASSERT_TRUE(panel);
     spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
-    spinUntil([&] { return tab.slides().currentSlideId() == tab.slides().slideIds()[1]; }, 5000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
+        spinUntil([&] { return tab.slides().currentSlideId() == tab.slides().slideIds()[1]; }, 5000);
         c.start(w);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.presenter.run().value() != nullptr; }, 5000)) << "no show";
         PresenterRun& run = *w.presenter.run().value();
@@ -1971,7 +1979,43 @@ TEST(WindowShows, EachShowCommandStartsOnItsSlideInItsArrangement)
         w.press(Qt::Key_Escape, Qt::NoModifier);
         spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
         OneScreenShowWindow::settle();
-        EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[1]) << "the show moved the editor";
+        EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[c.index])
+            << "the editor is not on the slide the show ended on";
+    }
+}
+
+// The editor comes back where the show ended: on the slide reached with the keys, and
+// on the last slide when the show ended on its end screen.
+TEST(WindowShows, TheEditorComesBackOnTheSlideTheShowEndedOn)
+{
+    OneScreenShowWindow w;
+    TabEditor& tab = w.newDeck(5);
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+    const QStringList slides = tab.slides().slideIds();
+    struct Case {
+        const char* what;
+        int from;    // the slide picked in the panel
+        int forward; // presses of the Right arrow in the show
+        int endsOn;
+    };
+    const Case cases[] = {{"two slides on", 1, 2, 3}, {"on the end screen", 3, 2, 4}, {"not moved", 2, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(c.from).center().toPoint());
+        spinUntil([&] { return tab.slides().currentSlideId() == slides[c.from]; }, 5000);
+        w.press(Qt::Key_F5, Qt::ShiftModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.presenter.run().value() != nullptr; }, 5000)) << "no show";
+        OneScreenShowWindow::settle();
+        for (int i = 0; i < c.forward; ++i) {
+            w.press(Qt::Key_Right, Qt::NoModifier);
+            OneScreenShowWindow::settle();
+        }
+        w.press(Qt::Key_Escape, Qt::NoModifier);
+        spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
+        OneScreenShowWindow::settle();
+        EXPECT_EQ(tab.slides().currentSlideId(), slides[c.endsOn]);
     }
 }
 
@@ -2703,6 +2747,130 @@ TEST(StatusBar, ClickedSegmentsOpenTheirDialogs)
     }
 }
 
+// The theme chosen in the picker is the one the status bar names at once, and the
+// one the picker marks when it opens again, though the tab's save state did not change.
+TEST(StatusBar, TheThemeChosenInThePickerIsNamedAtOnceAndMarkedNextTime)
+{
+    Window w([](Window& before) { before.themes = core::AppThemes::create(); });
+    ASSERT_TRUE(w.themes);
+    ASSERT_GE(w.themes->library().themes().size(), 2u);
+    TabEditor& tab = w.newDeck(3); // edited already: applying the theme leaves it "Not saved"
+    ux::UxStatusBar* bar = tab.statusBar()->bar();
+    const auto themeSegment = [&]() -> ux::UxStatusSegmentView* {
+        render::FrameClock::shared().requestFrame();
+        QCoreApplication::processEvents();
+        const auto& views = bar->leadingViews();
+        return views.size() >= 2 && views[1]->isVisible() ? views[1] : nullptr;
+    };
+    const auto click = [](QWidget* view) {
+        const QPoint middle = view->rect().center();
+        QWidget* under = view->childAt(middle);
+        QTest::mouseClick(under ? under : view, Qt::LeftButton, {}, under ? under->mapFrom(view, middle) : middle);
+    };
+    const auto picker = [&] {
+        ThemePickerContent* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = w.host.findChild<ThemePickerContent*>()) != nullptr; }, 3000);
+        return found;
+    };
+    spinUntil([&] { return themeSegment() != nullptr; }, 5000);
+    // Two themes one after the other: the second changes nothing else the bar shows.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString before = themeSegment()->segment().label;
+        click(themeSegment());
+        ThemePickerContent* content = picker();
+        ASSERT_TRUE(content);
+        const QString current = content->theme();
+        const core::ThemeSpec* other = nullptr;
+        for (const core::ThemeSpec& spec : w.themes->library().themes())
+            if (spec.id != current && !other)
+                other = &spec;
+        ASSERT_TRUE(other);
+        auto* card = w.host.findChild<ThemeCard*>(QStringLiteral("picker-theme-") + other->id);
+        ASSERT_TRUE(card);
+        click(card);
+        ux::UxDialog* dialog = w.host.findChild<ux::UxDialog*>();
+        ASSERT_TRUE(dialog);
+        ux::UxButton* apply = nullptr;
+        for (ux::UxButton* button : dialog->findChildren<ux::UxButton*>())
+            if (button->buttonProps().label == QStringLiteral("Apply") && button->isVisible())
+                apply = button;
+        ASSERT_TRUE(apply);
+        click(apply);
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+        ASSERT_EQ(core::LibraryThemeRef::fromPresentation(tab.session().state().presentation())->themeId, other->id);
+
+        const model::Presentation& now = tab.session().state().presentation();
+        const QString name = now.themeOf(*now.masters().front())->name();
+        ASSERT_NE(before, name + QStringLiteral(" theme"));
+        (void)QTest::qWaitFor([&] { return themeSegment() && themeSegment()->segment().label != before; }, 2000);
+        EXPECT_EQ(themeSegment()->segment().label, name + QStringLiteral(" theme"));
+
+        // Opened again, the picker marks the theme now in use.
+        click(themeSegment());
+        content = picker();
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->theme(), other->id);
+        card = w.host.findChild<ThemeCard*>(QStringLiteral("picker-theme-") + other->id);
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->showsCheck());
+        EXPECT_EQ(card->cardProps().badge, std::optional<QString>(QStringLiteral("Current")));
+        ux::UxDialog* again = w.host.findChild<ux::UxDialog*>();
+        ASSERT_TRUE(again);
+        const auto& actions = again->props().actions;
+        const auto cancel = std::find_if(actions.begin(), actions.end(),
+                                         [](const auto& a) { return a.label == QStringLiteral("Cancel"); });
+        ASSERT_NE(cancel, actions.end());
+        cancel->onPressed();
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    }
+}
+
+// A theme whose name already says it is a theme is named once, in every language
+// whose phrase would repeat it.
+TEST(StatusBar, ANameThatSaysThemeIsSaidOnce)
+{
+    namespace real = model::testing::real;
+    const auto named = [](const QString& themeName) {
+        return model::Presentation::fromEntities(
+            {real::root({"s1"}, {"m1"}),
+             model::makeRef<model::DeckTheme>(QStringLiteral("t1"), themeName, std::nullopt, std::nullopt, std::nullopt,
+                                              std::nullopt, std::vector<model::Ref<model::Fill>>{}, 0),
+             real::master("m1", "t1", {"l1"}),
+             model::makeRef<model::Layout>("l1", "m1", "l1", model::LayoutRole::blank, nullptr, std::nullopt, true,
+                                           QStringList{}),
+             real::slide("s1", "l1")});
+    };
+    StatusInputs in;
+    struct Case {
+        const char* locale;
+        QString theme;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("Office Theme"), QStringLiteral("Office Theme")},
+        {"en", QStringLiteral("Aula"), QStringLiteral("Aula theme")},
+        {"en", QStringLiteral("Theme"), QStringLiteral("Theme")},
+        {"en", QStringLiteral("Themes of Spring"), QStringLiteral("Themes of Spring theme")},
+        {"de", QStringLiteral("Office Theme"), QStringLiteral("Office Theme")},
+        {"de", QStringLiteral("Aula"), QStringLiteral("Design Aula")},
+        {"de", QStringLiteral("Design Nord"), QStringLiteral("Design Nord")},
+        {"es", QStringLiteral("Tema oscuro"), QStringLiteral("Tema oscuro")},
+        {"tr", QStringLiteral("Ofis teması"), QStringLiteral("Ofis teması")},
+        {"ja", QStringLiteral("Officeテーマ"), QStringLiteral("Officeテーマ")},
+        {"ja", QStringLiteral("Aula"), QStringLiteral("テーマ Aula")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.theme.toStdString());
+        const model::Presentation shownDeck = named(c.theme);
+        in.presentation = &shownDeck;
+        const auto texts = lookupAppLocalizations(*l10n::Locale::fromTag(QString::fromLatin1(c.locale)));
+        const StatusSegments segments = statusSegments(*texts, in);
+        ASSERT_GE(segments.leading.size(), 2u);
+        EXPECT_EQ(segments.leading[1].label, c.shown);
+    }
+}
+
 TEST(StatusBar, TheSlidePlaceFollowsAMoveOfTheCurrentSlide)
 {
     Window w;
@@ -3351,6 +3519,22 @@ struct ForeignDeck : Window {
         QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
         spinUntil([&] { return active()->slides().currentSlideId() == active()->slides().slideIds()[1]; }, 5000);
     }
+    // The first slide of `source` copied in its slide panel and pasted after slide 2 of
+    // `target` (the deck itself, 9 slides) through the menus.
+    void pasteFirstSlide(TabEditor& source, TabEditor& target)
+    {
+        SlideCollectionView* panel = source.slidePanel();
+        spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
+        chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
+        bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
+        spinUntil([&] { return active() == &target; });
+        SlideCollectionView* into = target.slidePanel();
+        spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
+        QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
+        chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
+        spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
+    }
     [[nodiscard]] model::Ref<model::ResolvedObject> resolved(const QString& id) const
     {
         const auto object = active()->controller().scene()->objectFor(id);
@@ -3451,18 +3635,7 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
             model::TextBody::plain(QStringLiteral("Footer words")));
         state.apply(model::SlideOps::insertObjects(state.current(), slideId, {footer}));
     }
-    SlideCollectionView* panel = source.slidePanel();
-    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
-    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
-
-    w.bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
-    spinUntil([&] { return w.active() == &target; });
-    SlideCollectionView* into = target.slidePanel();
-    spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
-    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
-    spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
+    w.pasteFirstSlide(source, target);
 
     const model::Presentation& deck = target.controller().document().presentation();
     const QString pastedId = target.slides().slideIds()[2];
@@ -3509,6 +3682,48 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
     EXPECT_TRUE(look->appearance.fill->is<model::NoFill>());
     EXPECT_TRUE(look->appearance.lineFill->is<model::NoFill>());
     EXPECT_EQ(look->body->paragraphs.front()->runs.front()->props->size, 1800);
+}
+
+// A slide of a PPTX deck pasted into the other program's deck: its boxes wrap as
+// they did there (the ODF format leaves an unstated wrap off, OOXML on).
+TEST(ForeignOdp, APptxSlidePastedIntoTheDeckKeepsWrappingItsText)
+{
+    ForeignDeck w;
+    const QString pptx = QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/features__steps__test_files__test.pptx");
+    if (w.deck.isEmpty() || !QFile::exists(pptx))
+        GTEST_SKIP() << "the shared decks are absent";
+    TabEditor& target = *w.active();
+    const QString copy = w.path(QStringLiteral("source.pptx"));
+    ASSERT_TRUE(QFile::copy(pptx, copy));
+    (void)w.window->commands()->openFiles({copy});
+    spinUntil([&] { return w.active() && w.active() != &target && !w.active()->slides().slideIds().isEmpty(); },
+              20000);
+    TabEditor& source = *w.active();
+    ASSERT_NE(&source, &target);
+    const auto wrapsOf = [](const model::Presentation& deck, const QString& slideId) {
+        std::map<QString, bool> wraps;
+        model::Resolver resolver(deck);
+        for (const auto& object : deck.objectsUnder(*deck.find<model::Slide>(slideId)))
+            if (const auto shape = model::entityCast<model::ShapeObject>(object); shape && shape->text())
+                if (const auto look = resolver.resolveObject(shape->id()); look && look->body)
+                    wraps[shape->text()->plainText()] = look->body->props.wrap;
+        return wraps;
+    };
+    const std::map<QString, bool> before =
+        wrapsOf(source.controller().document().presentation(), source.slides().slideIds().front());
+    ASSERT_EQ(before.count(QStringLiteral("Subtitle Text")), 1u);
+    ASSERT_TRUE(before.at(QStringLiteral("Subtitle Text"))) << "the source deck's box wraps";
+
+    w.pasteFirstSlide(source, target);
+    ASSERT_EQ(target.slides().slideIds().size(), 10);
+
+    const std::map<QString, bool> after =
+        wrapsOf(target.controller().document().presentation(), target.slides().slideIds()[2]);
+    for (const auto& [words, wraps] : before) {
+        SCOPED_TRACE(words.toStdString());
+        ASSERT_EQ(after.count(words), 1u) << "the pasted slide lost the box";
+        EXPECT_EQ(after.at(words), wraps);
+    }
 }
 
 // The other program's masters: layouts the file leaves unnamed are shown by their
