@@ -543,8 +543,9 @@ void PellavoWindow::run(AppCommand command)
     case C::previousArea: cycleFocus(-1); return;
     case C::shortcutsHelp:
         if (isVisible())
-            (void)showShortcutsHelp(this, AppShortcuts::helpSections(*appTextsOf(this),
-                                                                     *ux::desktopOxLocalizationsOf(this), platform));
+            (void)showShortcutsHelp(
+                this, AppShortcuts::helpSections({appTextsOf(this), ux::desktopOxLocalizationsOf(this), coreTextsOf(this)},
+                                                 platform));
         return;
     case C::releaseNotes:
         if (isVisible())
