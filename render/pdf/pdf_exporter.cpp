@@ -13,7 +13,6 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -88,11 +87,9 @@ PdfSlide preparedSlide(PdfPrepass& prepass, const PdfExportSlide& slide, double 
 class PdfPageFeed {
 public:
     // Throws std::out_of_range for a placement of a slide not in the list.
-    PdfPageFeed(PdfPrepass& prepass, std::vector<PdfExportSlide> slides, std::vector<PdfExportPage> pages,
-                const PdfWriteSettings& settings)
+    PdfPageFeed(PdfPrepass& prepass, std::vector<PdfExportSlide> slides, std::vector<PdfExportPage> pages)
         : m_prepass(prepass), m_slides(std::move(slides)), m_pages(std::move(pages)),
-          m_scales(placementScales(m_slides, m_pages)), m_prepared(m_slides.size(), false),
-          m_encodeAhead(settings.encodeAhead), m_jpegQuality(settings.jpegQuality)
+          m_scales(placementScales(m_slides, m_pages)), m_prepared(m_slides.size(), false)
     {
     }
 
@@ -146,7 +143,7 @@ public:
             if (m_fontsSent.insert(family).second)
                 out.emplace_back(PdfFontMessage{family, bytes});
         for (auto& [key, plan] : m_prepass.takeImagePlans())
-            out.emplace_back(imageMessage(key, std::move(plan)));
+            out.emplace_back(PdfImageMessage{key, std::move(plan)});
         std::move(slides.begin(), slides.end(), std::back_inserter(out));
         out.emplace_back(PdfPageMessage{std::move(spec)});
         m_prepass.dispose();
@@ -154,24 +151,6 @@ public:
     }
 
 private:
-    // A picture to encode starts encoding now, where the settings say, so that
-    // the writer finds it done: no more than the pages sent ahead are encoding.
-    PdfImageMessage imageMessage(const QString& key, PdfImagePlan plan) const
-    {
-        if (!m_encodeAhead || plan.encoding != PdfImageEncoding::rgbaAsJpeg)
-            return PdfImageMessage{key, std::move(plan)};
-        auto encoding = std::make_shared<std::promise<PdfImagePlan>>();
-        PdfImageMessage message{key, {}, encoding->get_future().share()};
-        m_encodeAhead([encoding, plan = std::move(plan), quality = m_jpegQuality]() mutable {
-            try {
-                encoding->set_value(pdfEncodedImagePlan(std::move(plan), quality));
-            } catch (...) {
-                encoding->set_exception(std::current_exception());
-            }
-        });
-        return message;
-    }
-
     PdfPrepass& m_prepass;
     std::vector<PdfExportSlide> m_slides;
     std::vector<PdfExportPage> m_pages;
@@ -179,8 +158,6 @@ private:
     std::vector<bool> m_prepared;
     std::set<QString> m_fontsSent;
     size_t m_next = 0;
-    std::function<void(std::function<void()>)> m_encodeAhead;
-    int m_jpegQuality = 88;
 };
 
 // Where the worker's writer puts the file: the bytes since the last take, so that
@@ -202,23 +179,13 @@ private:
     QByteArray m_bytes;
 };
 
-// A picture encoded ahead, once it is; a cancel stops the wait.
-PdfImagePlan awaitEncoded(const std::shared_future<PdfImagePlan>& encoded, const std::function<bool()>& stopped)
-{
-    while (encoded.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        if (stopped && stopped())
-            throw PdfWriteStopped();
-    return encoded.get();
-}
-
 // A font, picture plan, slide or page into the writer; true for a page.
-bool pdfIntoWriter(PdfStreamWriter& writer, PdfExportMessage& message, const std::function<bool()>& stopped = {})
+bool pdfIntoWriter(PdfStreamWriter& writer, PdfExportMessage& message)
 {
     if (auto* font = std::get_if<PdfFontMessage>(&message)) {
         writer.addFont(font->family, font->bytes);
     } else if (auto* image = std::get_if<PdfImageMessage>(&message)) {
-        writer.addImage(image->key,
-                        image->encoded.valid() ? awaitEncoded(image->encoded, stopped) : std::move(image->plan));
+        writer.addImage(image->key, std::move(image->plan));
     } else if (auto* slide = std::get_if<PdfSlideMessage>(&message)) {
         writer.addSlide(slide->index, std::move(slide->slide));
     } else if (auto* page = std::get_if<PdfPageMessage>(&message)) {
@@ -265,12 +232,12 @@ QByteArray streamPdfExport(PdfPrepass& prepass, const std::vector<PdfExportSlide
                            const std::vector<PdfExportPage>& pages, const PdfWriteSettings& settings,
                            PdfWriteReport& report, QIODevice* out, const std::function<void(int, int)>& onProgress)
 {
-    PdfPageFeed feed(prepass, slides, pages, settings);
+    PdfPageFeed feed(prepass, slides, pages);
     PdfStreamWriter writer(settings, feed.slideIds(), report, out);
     const int total = feed.pageCount();
     for (int done = 1; !feed.atEnd(); ++done) {
         for (auto& message : feed.next())
-            (void)pdfIntoWriter(writer, message, settings.stopped);
+            (void)pdfIntoWriter(writer, message);
         if (onProgress)
             onProgress(done, total);
     }
@@ -377,7 +344,7 @@ void PdfExporter::exportPages(PdfPrepass& prepass, std::vector<PdfExportSlide> s
         throw std::logic_error("exportação PDF sem contexto");
     if (m_feed->begun)
         throw std::logic_error("exportação PDF já começada");
-    auto feed = std::make_unique<PdfPageFeed>(prepass, std::move(slides), std::move(pages), settings);
+    auto feed = std::make_unique<PdfPageFeed>(prepass, std::move(slides), std::move(pages));
     m_feed->begun = true;
     (void)send(PdfGoMessage{settings, feed->slideIds(), feed->pageCount()});
     if (feed->atEnd())
@@ -430,7 +397,6 @@ void PdfExporter::work()
     };
     PdfChunks chunks;
     std::unique_ptr<PdfStreamWriter> writer;
-    std::function<bool()> stopped;
     PdfWriteReport report;
     int total = 0;
     int done = 0;
@@ -463,7 +429,6 @@ void PdfExporter::work()
                     return m_stop.load(std::memory_order_relaxed) || (token && token->isCancelled())
                         || (asked && asked());
                 };
-                stopped = go->settings.stopped;
                 writer = std::make_unique<PdfStreamWriter>(go->settings, std::move(go->slideIds), report, &chunks);
                 total = go->pages;
             } else if (!writer) {
@@ -474,7 +439,7 @@ void PdfExporter::work()
                 close();
                 reply(PdfExportDone{chunks.take(), report});
                 return;
-            } else if (pdfIntoWriter(*writer, message, stopped)) {
+            } else if (pdfIntoWriter(*writer, message)) {
                 {
                     const std::lock_guard lock(m_mutex);
                     if (m_cancelled)

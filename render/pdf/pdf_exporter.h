@@ -20,7 +20,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -91,8 +90,6 @@ struct PdfFontMessage {
 struct PdfImageMessage {
     QString key;
     PdfImagePlan plan;
-    // The plan encoded ahead of the writer, when it is (plan then holds nothing).
-    std::shared_future<PdfImagePlan> encoded = {};
 };
 struct PdfSlideMessage {
     int index = 0; // in the go message's slide ids

@@ -169,16 +169,6 @@ QByteArray encodeJpeg(const QImage& image, int quality)
     return bytes;
 }
 
-QByteArray jpegOfRgba(const PdfImagePlan& plan, int quality)
-{
-    if (plan.pixelWidth <= 0 || plan.pixelHeight <= 0
-        || plan.bytes.size() != qsizetype(plan.pixelWidth) * plan.pixelHeight * 4)
-        throw std::invalid_argument("plano de imagem com tamanho errado");
-    const QImage rgba(reinterpret_cast<const uchar*>(plan.bytes.constData()), plan.pixelWidth, plan.pixelHeight,
-                      plan.pixelWidth * 4, QImage::Format_RGBA8888);
-    return encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), quality);
-}
-
 // Text runs and visible group shadows among ops, at any depth.
 std::pair<int, int> plannedWithin(const std::vector<DrawOpRef>& ops)
 {
@@ -206,15 +196,6 @@ struct WriterSlide {
 };
 
 } // namespace
-
-PdfImagePlan pdfEncodedImagePlan(PdfImagePlan plan, int jpegQuality)
-{
-    if (plan.encoding != PdfImageEncoding::rgbaAsJpeg)
-        return plan;
-    plan.bytes = jpegOfRgba(plan, std::clamp(jpegQuality, 1, 100));
-    plan.encoding = PdfImageEncoding::jpegFile;
-    return plan;
-}
 
 class PdfStreamWriter::State {
 public:
@@ -682,7 +663,15 @@ private:
     {
         switch (plan.encoding) {
         case PdfImageEncoding::jpegFile: return m_document.addJpegImage(plan.bytes);
-        case PdfImageEncoding::rgbaAsJpeg: return m_document.addJpegImage(jpegOfRgba(plan, m_settings.jpegQuality));
+        case PdfImageEncoding::rgbaAsJpeg: {
+            if (plan.pixelWidth <= 0 || plan.pixelHeight <= 0
+                || plan.bytes.size() != qsizetype(plan.pixelWidth) * plan.pixelHeight * 4)
+                throw std::invalid_argument("plano de imagem com tamanho errado");
+            const QImage rgba(reinterpret_cast<const uchar*>(plan.bytes.constData()), plan.pixelWidth,
+                              plan.pixelHeight, plan.pixelWidth * 4, QImage::Format_RGBA8888);
+            return m_document.addJpegImage(
+                encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), m_settings.jpegQuality));
+        }
         case PdfImageEncoding::rgba: break;
         }
         return m_document.addRgbaImage(plan.pixelWidth, plan.pixelHeight, plan.bytes);

@@ -95,17 +95,7 @@ struct PdfWriteSettings {
     // writer throws PdfWriteStopped, so that a cancelled export does not finish a
     // page that holds a drawing of a million segments.
     std::function<bool()> stopped{};
-    // Where pictures are encoded ahead of the writer (an export's drawing
-    // threads): the exporter hands it a picture's encoding as it sends the plan.
-    // None: the writer encodes each picture itself at its first use.
-    std::function<void(std::function<void()>)> encodeAhead{};
 };
-
-// The plan as the writer embeds it, encoded: a picture to be written as JPEG
-// becomes that JPEG file, at the quality given (1 to 100), the bytes the writer
-// would make of it; other plans are as they are. Throws std::invalid_argument
-// for pixels of the wrong size. Any thread.
-[[nodiscard]] PdfImagePlan pdfEncodedImagePlan(PdfImagePlan plan, int jpegQuality);
 
 // Thrown by a writer whose settings' `stopped` answered true.
 class PdfWriteStopped : public std::runtime_error {

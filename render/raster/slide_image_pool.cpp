@@ -60,7 +60,6 @@ struct SlideImagePool::Job {
     std::shared_ptr<const formats::CancelToken> cancel;
     std::function<void()> settled;
     std::variant<std::promise<SlideImageFile>, std::promise<DrawListRef>> promise;
-    std::function<void()> task = {}; // posted work, run in place of a slide
 
     template <class T>
     void answer(T value)
@@ -110,10 +109,6 @@ struct SlideImagePool::State {
                     return;
                 job = std::move(queue.front());
                 queue.pop_front();
-            }
-            if (job.task) {
-                job.task();
-                continue;
             }
             if (job.cancel && job.cancel->isCancelled()) {
                 job.answer(std::make_exception_ptr(SlideImageCancelled()));
@@ -235,15 +230,6 @@ std::future<DrawListRef> SlideImagePool::drawList(SlideImageDeckRef deck, const 
     std::future<DrawListRef> list = promise.get_future();
     queue(Job{std::move(deck), slideId, {}, std::move(cancel), {}, std::move(promise)});
     return list;
-}
-
-void SlideImagePool::post(std::function<void()> task)
-{
-    if (!task)
-        return;
-    Job job;
-    job.task = std::move(task);
-    queue(std::move(job));
 }
 
 } // namespace pellavo::render

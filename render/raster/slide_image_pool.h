@@ -92,9 +92,6 @@ public:
     // The slide's draw list alone, built on a thread as draw builds it.
     [[nodiscard]] std::future<std::shared_ptr<const DrawList>> drawList(SlideImageDeckRef deck, const QString& slideId,
                                                     std::shared_ptr<const formats::CancelToken> cancel = {});
-    // Other work of an export (a picture's encoding), run on a drawing thread in
-    // its turn among the slides asked for, so that it shares their threads.
-    void post(std::function<void()> task);
 
 private:
     struct Job;

@@ -144,8 +144,7 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     std::vector<render::PdfExportPage> pages;
     int clippedNotes = 0;
     // Slides are drawn as the writer comes to them; the first now, for the page plan.
-    const std::shared_ptr<render::SlideImagePool> pool = request.pool ? request.pool : makeExportPool();
-    auto supply = std::make_shared<SlideSupply>(work, pool,
+    auto supply = std::make_shared<SlideSupply>(work, request.pool ? request.pool : makeExportPool(),
                                                 exportDeckOf(request.presentation, request.pictures, request.fieldValues));
     slides.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -184,9 +183,8 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
         qualityOf(options.quality), fonts);
     const int pageCount = int(pages.size());
     work.report(core::ExportStage::writing, 0, pageCount);
-    render::PdfWriteSettings settings{request.title, request.author, options.grayscale, 88, request.beforeWriterPage};
-    // Pictures are encoded on the drawing threads, the pages sent ahead of the writer.
-    settings.encodeAhead = [pool](std::function<void()> task) { pool->post(std::move(task)); };
+    const render::PdfWriteSettings settings{request.title, request.author, options.grayscale, 88,
+                                            request.beforeWriterPage};
     QObject context;
     QEventLoop loop;
     // Slides are drawn as the pages are written: the pages written tell both.
