@@ -252,6 +252,7 @@ struct AudienceEntry::Show {
         steps = std::make_unique<engine::MediaClickSteps>(*player);
         stage = new engine::SlideStage(copy->presentation(), *renderer, *pictures, first, *clock, window);
         stage->setObjectName(QStringLiteral("audience-stage"));
+        stage->setPreparesAhead(true);
         stage->setBackground(0xFF000000);
         stage->setAnimations(*steps);
         stage->setTransitions(&transitions);
