@@ -612,7 +612,7 @@ TEST(PropertiesLayout, EveryFieldSitsInItsLabelledRowInsideItsSectionAndNoneOver
 
 // A screen reader names every field of the Format tab, for every kind of object, and
 // no two alike: a person who cannot see the tab tells them apart by name.
-TEST(PropertiesLayout, EveryFormatFieldIsSpokenAsTheLabelBesideIt)
+TEST(PropertiesLayout, EveryFormatFieldHasASpokenNameOfItsOwn)
 {
     TextMoreSection::open().set(true);
     for (const Inspected& c : kInspected) {
