@@ -496,10 +496,13 @@ TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
         qint64 from = 0;
         qint64 to = 0;
     };
+    // The events run after `from`, so a blink due before it has been drawn; one due
+    // after `to` cannot show in the picture.
     const auto grabAt = [&](int waitMs) {
         QTest::qWait(waitMs);
         Grab g;
         g.from = clock.elapsed();
+        QCoreApplication::processEvents();
         g.image = editor->grab().toImage();
         g.to = clock.elapsed();
         return g;
@@ -520,8 +523,13 @@ TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
         check.judged = true;
         EXPECT_TRUE(seen) << check.what;
     };
-    const auto allJudged = [&] { return std::all_of(std::begin(checks), std::end(checks), [](const Check* c) { return c->judged; }); };
+    const auto allJudged = [&] {
+        return std::all_of(std::begin(checks), std::end(checks), [](const Check* c) { return c->judged; });
+    };
+    // The blink timer is a coarse one: each period may end up to 5 % early or late.
     constexpr qint64 period = 530;
+    const auto earliest = [](qint64 start, int k) { return start + k * period * 95 / 100; };
+    const auto latest = [](qint64 start, int k) { return start + k * period * 105 / 100; };
     QString text = QStringLiteral("notes");
     for (int round = 0; round < 6 && !allJudged(); ++round) {
         other->setFocus();
@@ -547,16 +555,16 @@ TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
         other->setFocus();
         const QImage typedPlain = editor->grab().toImage();
 
-        judge(focusShows, focused.to < period, focused.image != plain);
-        judge(blinksOff, off.from > clickTo + period && off.to < 2 * period, off.image == plain);
-        judge(changeShows, typed.to < changeFrom + period, typed.image != typedPlain);
+        judge(focusShows, focused.to < earliest(0, 1), focused.image != plain);
+        judge(blinksOff, off.from > latest(clickTo, 1) && off.to < earliest(0, 2), off.image == plain);
+        judge(changeShows, typed.to < earliest(changeFrom, 1), typed.image != typedPlain);
         // The click's blink would have hidden the caret at one of its own phase ends
         // between the change and this grab; a restarted one has not yet.
         bool oldPhaseEnded = false;
-        for (qint64 end = period; end < still.from; end += period)
-            oldPhaseEnded = oldPhaseEnded || (end > changeTo && clickTo + end < still.from);
-        judge(changeRestarts, oldPhaseEnded && still.to < changeFrom + period, still.image != typedPlain);
-        judge(blinksAfterChange, blinked.from > changeTo + period && blinked.to < changeFrom + 2 * period,
+        for (int k = 1; earliest(0, k) < still.from; ++k)
+            oldPhaseEnded = oldPhaseEnded || (earliest(0, k) > changeTo && latest(clickTo, k) < still.from);
+        judge(changeRestarts, oldPhaseEnded && still.to < earliest(changeFrom, 1), still.image != typedPlain);
+        judge(blinksAfterChange, blinked.from > latest(changeTo, 1) && blinked.to < earliest(changeFrom, 2),
               blinked.image == typedPlain);
     }
     QStringList unjudged;
