@@ -12,6 +12,8 @@
 #include "ux_kit/color/ux_hex_field.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/fields/ux_text_field.h"
+#include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/forms/ux_list_row.h"
 #include "ux_kit/tabs/ux_tab_strip.h"
 #include "ux_kit/toolbar/ux_toolbar.h"
@@ -119,6 +121,23 @@ TEST_F(ControlSizes, EachControlTakesItsDesignedHeightAndFixedWidth)
          std::nullopt, 28},
         {"segmented control", [&] { return new UxSegmentedControl<int>(segments(true)); }, std::nullopt, 28},
         {"icon segmented control", [&] { return new UxSegmentedControl<int>(segments(false)); }, std::nullopt, 28},
+        // The 18 px glyph in a frame of 2 px padding; with a label, a row of at least 28.
+        {"check box",
+         [] {
+             return new UxCheckbox({.value = true,
+                                    .onChanged = [](bool) {},
+                                    .label = std::nullopt,
+                                    .semanticLabel = QStringLiteral("Snap")});
+         },
+         22, 22},
+        {"check box with a label",
+         [] {
+             return new UxCheckbox({.value = true,
+                                    .onChanged = [](bool) {},
+                                    .label = QStringLiteral("Snap"),
+                                    .semanticLabel = std::nullopt});
+         },
+         std::nullopt, 28},
         {"list row", [] { return new UxListRow({.title = QStringLiteral("Title")}); }, std::nullopt, 32},
         {"dense list row", [] { return new UxListRow({.title = QStringLiteral("Title"), .dense = true}); }, std::nullopt,
          28},
@@ -142,6 +161,14 @@ TEST_F(ControlSizes, EachControlTakesItsDesignedHeightAndFixedWidth)
         }
         delete control;
     }
+}
+
+TEST_F(ControlSizes, ATextFieldIsAtLeastThirtyTwoHigh)
+{
+    auto* field = new UxTextField({.semanticLabel = QStringLiteral("Name"), .onChanged = [](const QString&) {}});
+    place(field);
+    EXPECT_GE(field->height(), 32);
+    delete field;
 }
 
 // The parts inside the composite controls: what a person points at.
