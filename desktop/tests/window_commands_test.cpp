@@ -89,6 +89,7 @@
 #include "model/tests/real_deck.h"
 #include "model/decks/reference_decks.h"
 #include "model/objects/group_object.h"
+#include "model/shapes/shape_geometry.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/placeholder.h"
 #include "model/edits/slide_ops.h"
@@ -1017,6 +1018,78 @@ TEST(Dispatcher, FormatRunCommandsFromTheMenuAndTheirKeysFormatTheSelectedText)
     (void)QTest::qWaitFor([&] { return every(plain); }, 2000);
     EXPECT_TRUE(every(plain)) << "Reset formatting";
     EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+}
+
+// The Format menu's object commands, each judged by what it leaves: the alternative
+// text a screen reader will read for the shape, the shape's points ready to drag,
+// and a picture cut to an oval and back to its rectangle.
+TEST(Dispatcher, FormatObjectCommandsFromTheMenuGiveTheShapeItsTextPointsAndThePictureItsMask)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    QApplication::setActiveWindow(&w.host);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    const QString shape = tab.controller().selection().value().ids.front();
+    const auto objectOf = [&](const QString& id) {
+        return tab.controller().document().current().find<model::SlideObject>(id);
+    };
+    {
+        SCOPED_TRACE("Alt Text…");
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Alt Text…")});
+        ux::UxTextField* field = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (auto* f : w.host.findChildren<ux::UxTextField*>(QStringLiteral("alt-text-field")))
+                if (f->isVisible())
+                    field = f;
+            return field != nullptr;
+        }, 5000);
+        ASSERT_TRUE(field) << "the dialog opens with its field";
+        QTest::mouseClick(field, Qt::LeftButton);
+        w.type(QStringLiteral("A blue square"));
+        ux::UxDialog* dialog = nullptr;
+        for (QWidget* p = field->parentWidget(); p && !dialog; p = p->parentWidget())
+            dialog = qobject_cast<ux::UxDialog*>(p);
+        ASSERT_TRUE(dialog);
+        ux::UxButton* apply = nullptr;
+        for (ux::UxButton* b : dialog->actionButtons())
+            if (b->buttonProps().label == QStringLiteral("Apply"))
+                apply = b;
+        ASSERT_TRUE(apply);
+        QTest::mouseClick(apply, Qt::LeftButton);
+        (void)QTest::qWaitFor([&] { return objectOf(shape)->base().altText == QStringLiteral("A blue square"); }, 2000);
+        EXPECT_EQ(objectOf(shape)->base().altText, QStringLiteral("A blue square"));
+    }
+    {
+        SCOPED_TRACE("Edit points");
+        tab.controller().selectIds({shape});
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Edit points")});
+        (void)QTest::qWaitFor([&] { return tab.controller().toolSpec().value().kind == engine::EditorToolKind::editPoints; },
+                              2000);
+        EXPECT_EQ(tab.controller().toolSpec().value().kind, engine::EditorToolKind::editPoints);
+        EXPECT_EQ(tab.controller().toolSpec().value().targetId, std::optional<QString>(shape)) << "of the chosen shape";
+        w.press(Qt::Key_Escape, {});
+    }
+    {
+        SCOPED_TRACE("Crop to shape");
+        const model::Ref<model::ImageObject> picture = w.dropPicture(tab);
+        ASSERT_TRUE(picture);
+        const QString id = picture->id();
+        const auto mask = [&]() -> QString {
+            const auto image = tab.controller().document().current().find<model::ImageObject>(id);
+            if (!image || !image->geometry() || !image->geometry()->is<model::PresetGeometry>())
+                return {};
+            return image->geometry()->as<model::PresetGeometry>().name;
+        };
+        tab.controller().selectIds({id});
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Crop to shape"), QStringLiteral("Oval")});
+        (void)QTest::qWaitFor([&] { return mask() == QStringLiteral("ellipse"); }, 2000);
+        EXPECT_EQ(mask(), QStringLiteral("ellipse"));
+        tab.controller().selectIds({id});
+        w.chooseFromMenuBar(QStringLiteral("Format"),
+                            {QStringLiteral("Crop to shape"), QStringLiteral("No shape (rectangle)")});
+        (void)QTest::qWaitFor([&] { return mask().isEmpty(); }, 2000);
+        EXPECT_TRUE(mask().isEmpty()) << mask().toStdString();
+    }
 }
 
 // Three shapes of different sizes at different places, for the Arrange menu.
