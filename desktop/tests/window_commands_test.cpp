@@ -3649,6 +3649,22 @@ struct ForeignDeck : Window {
         QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
         spinUntil([&] { return active()->slides().currentSlideId() == active()->slides().slideIds()[1]; }, 5000);
     }
+    // The first slide of `source` copied in its slide panel and pasted after slide 2 of
+    // `target` (the deck itself, 9 slides) through the menus.
+    void pasteFirstSlide(TabEditor& source, TabEditor& target)
+    {
+        SlideCollectionView* panel = source.slidePanel();
+        spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
+        chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
+        bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
+        spinUntil([&] { return active() == &target; });
+        SlideCollectionView* into = target.slidePanel();
+        spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
+        QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
+        chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
+        spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
+    }
     [[nodiscard]] model::Ref<model::ResolvedObject> resolved(const QString& id) const
     {
         const auto object = active()->controller().scene()->objectFor(id);
@@ -3749,18 +3765,7 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
             model::TextBody::plain(QStringLiteral("Footer words")));
         state.apply(model::SlideOps::insertObjects(state.current(), slideId, {footer}));
     }
-    SlideCollectionView* panel = source.slidePanel();
-    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(0).center().toPoint());
-    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Copy")});
-
-    w.bloc->add(std::make_shared<core::WorkspaceActivated>(target.tabId()));
-    spinUntil([&] { return w.active() == &target; });
-    SlideCollectionView* into = target.slidePanel();
-    spinUntil([&] { return into->isVisible() && into->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(into->viewport(), Qt::LeftButton, {}, into->frameRect(1).center().toPoint());
-    w.chooseFromMenuBar(QStringLiteral("Edit"), {QStringLiteral("Paste")});
-    spinUntil([&] { return target.slides().slideIds().size() == 10; }, 5000);
+    w.pasteFirstSlide(source, target);
 
     const model::Presentation& deck = target.controller().document().presentation();
     const QString pastedId = target.slides().slideIds()[2];
@@ -3807,6 +3812,48 @@ TEST(ForeignOdp, SlidesPastedFromAnotherDeckKeepTheirLook)
     EXPECT_TRUE(look->appearance.fill->is<model::NoFill>());
     EXPECT_TRUE(look->appearance.lineFill->is<model::NoFill>());
     EXPECT_EQ(look->body->paragraphs.front()->runs.front()->props->size, 1800);
+}
+
+// A slide of a PPTX deck pasted into the other program's deck: its boxes wrap as
+// they did there (the ODF format leaves an unstated wrap off, OOXML on).
+TEST(ForeignOdp, APptxSlidePastedIntoTheDeckKeepsWrappingItsText)
+{
+    ForeignDeck w;
+    const QString pptx = QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/features__steps__test_files__test.pptx");
+    if (w.deck.isEmpty() || !QFile::exists(pptx))
+        GTEST_SKIP() << "the shared decks are absent";
+    TabEditor& target = *w.active();
+    const QString copy = w.path(QStringLiteral("source.pptx"));
+    ASSERT_TRUE(QFile::copy(pptx, copy));
+    (void)w.window->commands()->openFiles({copy});
+    spinUntil([&] { return w.active() && w.active() != &target && !w.active()->slides().slideIds().isEmpty(); },
+              20000);
+    TabEditor& source = *w.active();
+    ASSERT_NE(&source, &target);
+    const auto wrapsOf = [](const model::Presentation& deck, const QString& slideId) {
+        std::map<QString, bool> wraps;
+        model::Resolver resolver(deck);
+        for (const auto& object : deck.objectsUnder(*deck.find<model::Slide>(slideId)))
+            if (const auto shape = model::entityCast<model::ShapeObject>(object); shape && shape->text())
+                if (const auto look = resolver.resolveObject(shape->id()); look && look->body)
+                    wraps[shape->text()->plainText()] = look->body->props.wrap;
+        return wraps;
+    };
+    const std::map<QString, bool> before =
+        wrapsOf(source.controller().document().presentation(), source.slides().slideIds().front());
+    ASSERT_EQ(before.count(QStringLiteral("Subtitle Text")), 1u);
+    ASSERT_TRUE(before.at(QStringLiteral("Subtitle Text"))) << "the source deck's box wraps";
+
+    w.pasteFirstSlide(source, target);
+    ASSERT_EQ(target.slides().slideIds().size(), 10);
+
+    const std::map<QString, bool> after =
+        wrapsOf(target.controller().document().presentation(), target.slides().slideIds()[2]);
+    for (const auto& [words, wraps] : before) {
+        SCOPED_TRACE(words.toStdString());
+        ASSERT_EQ(after.count(words), 1u) << "the pasted slide lost the box";
+        EXPECT_EQ(after.at(words), wraps);
+    }
 }
 
 // The other program's masters: layouts the file leaves unnamed are shown by their

@@ -377,8 +377,17 @@ std::optional<model::ChartSeries> Reader::series(const XElement& element, const 
         own = OdpCharts::colorText(*text);
     result.color = own && *own ? **own : styleColor(&element, type);
 
-    if (type == ChartType::pie || type == ChartType::doughnut)
+    if (type == ChartType::pie || type == ChartType::doughnut) {
         result.pointColors = pointColors(element, result.values.size());
+    } else if (!own && (type == ChartType::column || type == ChartType::bar)) {
+        // Bars take their points' fill over the series' own. The model holds no
+        // colour per bar, so points that all share one colour give the series it.
+        if (const auto points = pointColors(element, result.values.size());
+            points && !points->empty() && (*points)[0]
+            && std::all_of(points->begin(), points->end(),
+                           [&points](const auto& color) { return model::colorEquals(color, (*points)[0]); }))
+            result.color = (*points)[0];
+    }
     return result;
 }
 

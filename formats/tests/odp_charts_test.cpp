@@ -466,6 +466,52 @@ TEST(OdpCharts, PieDataPointsGivePointColoursUpToTheValueCount)
     }
 }
 
+TEST(OdpCharts, BarPointsThatShareOneFillGiveTheSeriesItsColour)
+{
+    // The maker draws each bar in its point's fill, whatever the series says.
+    const QString styles = chartStyle(QStringLiteral("blue"), {}, QStringLiteral("draw:fill-color=\"#0000ff\""))
+        + chartStyle(QStringLiteral("white"), {}, QStringLiteral("draw:fill-color=\"#ffffff\""))
+        + chartStyle(QStringLiteral("red"), {}, QStringLiteral("draw:fill-color=\"#ff0000\""));
+    const QString allWhite = QStringLiteral("<chart:data-point chart:style-name=\"white\" chart:repeated=\"4\"/>");
+    struct Case {
+        QString chartClass;
+        QString seriesAttributes;
+        QString points;
+        model::Ref<model::ColorValue> color;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("chart:bar"), {}, allWhite, rgb(0xffffff)},
+        {QStringLiteral("chart:bar"), QStringLiteral(" chart:style-name=\"blue\""), allWhite, rgb(0xffffff)},
+        {QStringLiteral("chart:bar"), QStringLiteral(" chart:style-name=\"blue\""),
+            QStringLiteral("<chart:data-point chart:style-name=\"white\" chart:repeated=\"2\"/>"
+                           "<chart:data-point chart:style-name=\"white\"/><chart:data-point chart:style-name=\"white\"/>"),
+            rgb(0xffffff)},
+        // Bars of different fills, or points that leave some bars to the series: the series' own.
+        {QStringLiteral("chart:bar"), QStringLiteral(" chart:style-name=\"blue\""),
+            QStringLiteral("<chart:data-point chart:style-name=\"white\" chart:repeated=\"3\"/>"
+                           "<chart:data-point chart:style-name=\"red\"/>"),
+            rgb(0x0000ff)},
+        {QStringLiteral("chart:bar"), QStringLiteral(" chart:style-name=\"blue\""),
+            QStringLiteral("<chart:data-point chart:style-name=\"white\" chart:repeated=\"3\"/><chart:data-point/>"),
+            rgb(0x0000ff)},
+        {QStringLiteral("chart:bar"), QStringLiteral(" chart:style-name=\"blue\""),
+            QStringLiteral("<chart:data-point chart:repeated=\"4\"/>"), rgb(0x0000ff)},
+        // Our own colour of the series wins; lines keep the series' stroke.
+        {QStringLiteral("chart:bar"), QStringLiteral(" chart:style-name=\"blue\" pellavo:color=\"accent1\""), allWhite,
+            model::ThemeColor::make(model::ThemeColorRole::accent1)},
+        {QStringLiteral("chart:line"), QStringLiteral(" chart:style-name=\"blue\""), allWhite, rgb(0x0000ff)},
+    };
+    for (const Case& c : cases) {
+        const auto chart = read({.chartClass = c.chartClass,
+            .plotArea = seriesOf(QStringLiteral("B2:B5"), c.seriesAttributes, c.points),
+            .styles = styles});
+        ASSERT_TRUE(chart);
+        EXPECT_TRUE(model::colorEquals(chart->series[0].color, c.color))
+            << c.chartClass.toStdString() << c.seriesAttributes.toStdString() << c.points.toStdString();
+        EXPECT_FALSE(chart->series[0].pointColors);
+    }
+}
+
 TEST(OdpCharts, ScatterSeriesReadTheirXValuesFromTheDomain)
 {
     const QString table = tableOf(

@@ -2,6 +2,7 @@
 #include "render/fonts/face_renaming.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/text_fixture.h"
+#include "render/text/paragraph_engine.h"
 #include "render/text/slide_text_layouter.h"
 
 #include <QFontDatabase>
@@ -161,6 +162,63 @@ TEST(TextLayout, WidthsAreShapedAdvancesInPoints)
     EXPECT_EQ(layout->runs()[0].family, QStringLiteral("Pellavo Liberation Mono regular"));
     EXPECT_NEAR(layout->runs()[0].width, 10 * 20 * 1229.0 / 2048.0, 0.05);
     EXPECT_NEAR(layout->caretBox(5, false).x, 5 * 20 * 1229.0 / 2048.0, 0.05);
+}
+
+TEST(TextLayout, SizesBetweenWholePointsAndLetterSpacingKeepTheirAdvancesInLayoutAndDrawing)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const double em = 1229.0 / 2048.0; // Liberation Mono's advance
+    const double advance = 20 * em;
+    model::ResolvedRunProps spaced = runProps(QStringLiteral("Courier New"));
+    spaced.letterSpacing = 1000; // 10 pt
+    const model::ResolvedRunProps plain = runProps(QStringLiteral("Courier New"));
+    struct Case {
+        const char* what;
+        std::vector<model::Ref<model::ResolvedRun>> runs;
+        std::vector<double> widths; // of each run laid out
+        double sizeError = 0; // the engine places sizes to an eighth of a point
+    };
+    const std::vector<Case> cases{
+        {"spaced alone", {run(QStringLiteral("mmmmm"), spaced)}, {5 * (advance + 10)}},
+        {"condensed", {run(QStringLiteral("mmmmm"), [&] { auto p = spaced; p.letterSpacing = -200; return p; }())},
+            {5 * (advance - 2)}},
+        // A run beside a spaced one keeps its own advances.
+        {"beside a plain run", {run(QStringLiteral("iiiii"), plain), run(QStringLiteral("mmmmm"), spaced)},
+            {5 * advance, 5 * (advance + 10)}},
+        // Not the nearest whole size (11 pt and 17 pt).
+        {"half a point", {run(QStringLiteral("mmmmm"), runProps(QStringLiteral("Courier New"), 1050))},
+            {5 * 10.5 * em}},
+        {"a shrunk size beside a whole one",
+            {run(QStringLiteral("mmmmm"), runProps(QStringLiteral("Courier New"), 1665)),
+                run(QStringLiteral("iiiii"), plain)},
+            {5 * 16.65 * em, 5 * advance}, 1.0 / 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlideTextLayouter layouter(registry);
+        const auto layout = layouter.layoutBody(body({paragraph(c.runs)}), 1000, 100);
+        ASSERT_EQ(layout->runs().size(), c.widths.size());
+        const double near = 0.05 + 5 * em * c.sizeError;
+        double x = 0;
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            const DrawTextRun& laid = layout->runs()[i];
+            EXPECT_NEAR(laid.width, c.widths[i], near) << i;
+            EXPECT_NEAR(laid.x - layout->runs()[0].x, x, near) << i;
+            const model::Box caret = layout->caretBox(int(5 * i + 2), false);
+            EXPECT_NEAR(caret.x - layout->runs()[0].x, x + c.widths[i] * 2 / 5, near) << i;
+            EXPECT_EQ(layout->offsetAt(caret.x, caret.y + caret.height / 2), int(5 * i + 2)) << i;
+            x += c.widths[i];
+            // Drawing shapes the run again: its glyphs land where the layout put them,
+            // drawn at the run's own size.
+            const ShapedLine drawn = ParagraphEngine::shapeLine(
+                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing}, false,
+                false);
+            EXPECT_NEAR(drawn.width, c.widths[i], near) << i;
+            ASSERT_FALSE(drawn.glyphs.isEmpty());
+            EXPECT_NEAR(drawn.glyphs.front().rawFont().pixelSize(), laid.size, c.sizeError + 1e-6) << i;
+            EXPECT_NEAR(drawn.glyphs.front().positions().back().x(), c.widths[i] / 5 * 4, near) << i;
+        }
+    }
 }
 
 TEST(TextLayout, BodyGeometryFollowsTheStackingRules)

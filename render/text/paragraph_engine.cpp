@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -33,7 +34,35 @@ const QPaintDevice* pointDevice()
     return device;
 }
 
-QFont fontOf(const EngineStyle& style)
+// The engine rounds a font's size to whole device pixels, and drops a fixed letter
+// spacing on a device under 96 dpi (it scales the spacing by the whole part of dpi /
+// 96). Text at a size between whole points, or spaced apart, is therefore laid out on
+// a device of kFineUnit pixels per point and its measures divided back.
+constexpr double kFineUnit = 8;
+constexpr double kFineSpacing = kFineUnit / 6; // 576 dpi scales a spacing by 6
+
+const QPaintDevice* fineDevice()
+{
+    static const QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image->setDotsPerMeterX(22677); // 576.0 dpi, 72 x kFineUnit
+        image->setDotsPerMeterY(22677);
+        return image;
+    }();
+    return device;
+}
+
+QPaintDevice* deviceFor(bool fine)
+{
+    return const_cast<QPaintDevice*>(fine ? fineDevice() : pointDevice());
+}
+
+bool needsFine(const EngineStyle& style)
+{
+    return style.letterSpacing != 0 || std::abs(style.size - std::round(style.size)) > 1e-9;
+}
+
+QFont fontOf(const EngineStyle& style, bool fine = false)
 {
     QFont font(style.family);
     font.setPointSizeF(std::max(style.size, 0.01));
@@ -41,7 +70,7 @@ QFont fontOf(const EngineStyle& style)
     font.setItalic(style.italic);
     font.setKerning(style.kern);
     if (style.letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * (fine ? kFineSpacing : 1.0));
     // Unhinted outlines keep advances the same at every size and on every screen.
     // Glyphs no face of ours has (CJK) are still merged in by the engine.
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -53,25 +82,28 @@ QFont fontOf(const EngineStyle& style)
 struct EngineFonts::Kept {
     static constexpr size_t kCapacity = 512;
     std::unordered_map<EngineStyle, QFont, model::ValueHash> fonts;
+    std::unordered_map<EngineStyle, QFont, model::ValueHash> fineFonts;
 };
 
 EngineFonts::EngineFonts() : m(std::make_unique<Kept>()) {}
 
 EngineFonts::~EngineFonts() = default;
 
-QFont EngineFonts::font(const EngineStyle& style)
+QFont EngineFonts::font(const EngineStyle& style, bool fine)
 {
-    if (const auto it = m->fonts.find(style); it != m->fonts.end())
+    auto& fonts = fine ? m->fineFonts : m->fonts;
+    if (const auto it = fonts.find(style); it != fonts.end())
         return it->second;
-    if (m->fonts.size() >= Kept::kCapacity)
-        m->fonts.clear();
+    if (fonts.size() >= Kept::kCapacity)
+        fonts.clear();
     // Made for the layout device, so that a layout's copy shares it and what it resolved.
-    return m->fonts.emplace(style, QFont(fontOf(style), pointDevice())).first->second;
+    return fonts.emplace(style, QFont(fontOf(style, fine), deviceFor(fine))).first->second;
 }
 
 void EngineFonts::clear()
 {
     m->fonts.clear();
+    m->fineFonts.clear();
 }
 
 size_t EngineStyle::hash() const
@@ -88,8 +120,9 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
 {
     // Decorations are measured here and drawn by the caller: the engine's own glyph-run
     // decorations land in the wrong place under a scaling transform.
-    const QFont font = fontOf(style);
-    QTextLayout layout(text, font, const_cast<QPaintDevice*>(pointDevice()));
+    const bool fine = needsFine(style);
+    const QFont font = fontOf(style, fine);
+    QTextLayout layout(text, font, deviceFor(fine));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
@@ -107,7 +140,18 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
         return out;
     const double left = line.naturalTextRect().left();
     out.glyphs = line.glyphRuns();
-    if (left != 0) {
+    if (fine) {
+        // Back to points: positions, and the faces at the run's own size.
+        for (QGlyphRun& run : out.glyphs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions)
+                p = QPointF((p.x() - left) / kFineUnit, p.y() / kFineUnit);
+            run.setPositions(positions);
+            QRawFont raw = run.rawFont();
+            raw.setPixelSize(raw.pixelSize() / kFineUnit);
+            run.setRawFont(raw);
+        }
+    } else if (left != 0) {
         for (QGlyphRun& run : out.glyphs) {
             QList<QPointF> positions = run.positions();
             for (QPointF& p : positions)
@@ -115,17 +159,18 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
             run.setPositions(positions);
         }
     }
-    out.ascent = line.ascent();
-    out.width = line.naturalTextWidth();
-    const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(pointDevice()));
-    const double thickness = std::max(metrics.lineWidth(), 1e-3);
+    const double unit = fine ? kFineUnit : 1.0;
+    out.ascent = line.ascent() / unit;
+    out.width = line.naturalTextWidth() / unit;
+    const QFontMetricsF metrics(font, deviceFor(fine));
+    const double thickness = std::max(metrics.lineWidth() / unit, 1e-3);
     const auto bar = [&](double centreBelowBaseline) {
         out.decorations.emplace_back(0, out.ascent + centreBelowBaseline - thickness / 2, out.width, thickness);
     };
     if (underline)
-        bar(metrics.underlinePos());
+        bar(metrics.underlinePos() / unit);
     if (strike)
-        bar(-metrics.strikeOutPos());
+        bar(-metrics.strikeOutPos() / unit);
     return out;
 }
 
@@ -146,7 +191,7 @@ namespace {
 // Pieces shape windows of about this many units; shorter paragraphs are one piece.
 constexpr int kPieceUnits = 256;
 
-std::vector<EngineLine> linesOf(const QTextLayout& layout, int count)
+std::vector<EngineLine> linesOf(const QTextLayout& layout, int count, double unit)
 {
     const QString& text = layout.text();
     std::vector<EngineLine> out;
@@ -161,9 +206,9 @@ std::vector<EngineLine> linesOf(const QTextLayout& layout, int count)
             --info.end;
         }
         const QRectF natural = line.naturalTextRect();
-        info.left = natural.left();
-        info.width = line.naturalTextWidth();
-        info.baseline = line.y() + line.ascent();
+        info.left = natural.left() / unit;
+        info.width = line.naturalTextWidth() / unit;
+        info.baseline = (line.y() + line.ascent()) / unit;
         out.push_back(info);
     }
     return out;
@@ -175,6 +220,8 @@ ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSp
                                  EngineFonts* fonts)
     : m_text(text), m_spans(spans), m_rtl(rtl), m_fonts(fonts)
 {
+    if (std::any_of(spans.begin(), spans.end(), [](const EngineSpan& span) { return needsFine(span.style); }))
+        m_unit = kFineUnit;
     for (const QChar c : text) {
         if (c.unicode() < 0x0590) // nothing before Hebrew runs right to left
             continue;
@@ -198,17 +245,22 @@ ParagraphEngine::~ParagraphEngine() = default;
 
 std::unique_ptr<QTextLayout> ParagraphEngine::engineLayout(int start, int end, bool wrap) const
 {
-    const auto fontFor = [this](const EngineStyle& style) { return m_fonts ? m_fonts->font(style) : fontOf(style); };
     // The spans the window meets, and the first of them as the layout's own font.
     std::vector<const EngineSpan*> met;
     for (const EngineSpan& span : m_spans) {
         if (span.start < end && span.start + span.length > start)
             met.push_back(&span);
     }
+    const bool fine = m_unit != 1;
+    const auto fontFor = [this, fine](const EngineStyle& style) {
+        if (m_fonts)
+            return m_fonts->font(style, fine);
+        return fine ? QFont(fontOf(style, true), fineDevice()) : fontOf(style);
+    };
     const EngineSpan* first = !met.empty() ? met.front() : (m_spans.empty() ? nullptr : &m_spans.front());
     const QFont base = first ? fontFor(first->style) : QFont();
     const QString window = start == 0 && end == int(m_text.size()) ? m_text : m_text.mid(start, end - start);
-    auto layout = std::make_unique<QTextLayout>(window, base, const_cast<QPaintDevice*>(pointDevice()));
+    auto layout = std::make_unique<QTextLayout>(window, base, deviceFor(fine));
     // One span over the whole window is the layout's own font: no formats to resolve.
     const bool oneStyle = met.size() <= 1 && (!first || (first->start <= start && first->start + first->length >= end));
     if (!oneStyle) {
@@ -257,7 +309,7 @@ void ParagraphEngine::place(std::shared_ptr<const Piece> piece, int start)
 void ParagraphEngine::setSingle(std::unique_ptr<QTextLayout> layout)
 {
     auto piece = std::make_shared<Piece>();
-    piece->lines = linesOf(*layout, layout->lineCount());
+    piece->lines = linesOf(*layout, layout->lineCount(), m_unit);
     piece->length = int(m_text.size());
     piece->next = piece->length;
     piece->layout = std::move(layout);
@@ -272,7 +324,7 @@ QTextLine ParagraphEngine::engineLine(int line) const
 }
 
 // Lines `widths.width` wide at 0, but a first one (the paragraph's) `firstWidth` wide at `firstX`.
-void ParagraphEngine::breakLines(QTextLayout& layout, const Widths& widths, bool first)
+void ParagraphEngine::breakLines(QTextLayout& layout, const Widths& widths, bool first, double unit)
 {
     layout.beginLayout();
     double y = 0;
@@ -281,8 +333,8 @@ void ParagraphEngine::breakLines(QTextLayout& layout, const Widths& widths, bool
         if (!line.isValid())
             break;
         const bool firstLine = first && i == 0;
-        line.setLineWidth(std::clamp(firstLine ? widths.firstWidth : widths.width, 0.0, kInfinite));
-        line.setPosition(QPointF(firstLine ? widths.firstX : 0.0, y));
+        line.setLineWidth(std::clamp(firstLine ? widths.firstWidth : widths.width, 0.0, kInfinite) * unit);
+        line.setPosition(QPointF((firstLine ? widths.firstX : 0.0) * unit, y));
         y += line.height();
     }
     layout.endLayout();
@@ -307,7 +359,7 @@ void ParagraphEngine::layout(double firstX, double firstWidth, double width, boo
         layOutPieces(0, nullptr, 0, 0);
     } else {
         auto layout = engineLayout(0, int(m_text.size()), wrap);
-        breakLines(*layout, {firstX, firstWidth, width}, true);
+        breakLines(*layout, {firstX, firstWidth, width}, true, m_unit);
         setSingle(std::move(layout));
     }
     m_lineEnds.assign(m_lines.size(), std::numeric_limits<double>::quiet_NaN());
@@ -331,7 +383,7 @@ std::shared_ptr<const ParagraphEngine::Piece> ParagraphEngine::piece(int start) 
             }
         }
         auto layout = engineLayout(start, end, true);
-        breakLines(*layout, *m_pieceWidths, first);
+        breakLines(*layout, *m_pieceWidths, first, m_unit);
         int keep = layout->lineCount();
         if (end < n) {
             // The next piece starts at a line after white space, so that no word is
@@ -347,11 +399,11 @@ std::shared_ptr<const ParagraphEngine::Piece> ParagraphEngine::piece(int start) 
                 continue;
         }
         auto out = std::make_shared<Piece>();
-        out->lines = linesOf(*layout, keep);
+        out->lines = linesOf(*layout, keep, m_unit);
         out->length = end - start;
         out->next = keep < layout->lineCount() ? layout->lineAt(keep).textStart() : out->length;
         for (int i = 0; i < keep; ++i)
-            out->height += layout->lineAt(i).height();
+            out->height += layout->lineAt(i).height() / m_unit;
         out->layout = std::move(layout);
         return out;
     }
@@ -466,9 +518,9 @@ double ParagraphEngine::lineEndX(int line) const
         const int end = m_lines[size_t(line)].end;
         if (m_segmented) {
             const Placed& at = segmentAt(line, end);
-            x = m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(end - at.start);
+            x = m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(end - at.start) / m_unit;
         } else {
-            x = engineLine(line).cursorToX(end - lineStart(line));
+            x = engineLine(line).cursorToX(end - lineStart(line)) / m_unit;
         }
     }
     return x;
@@ -496,15 +548,15 @@ double ParagraphEngine::layoutUnwrapped(double firstX, double minWidth)
         line.setLineWidth(kInfinite);
         line.setPosition(QPointF(0, y));
         y += line.height();
-        widest = std::max(widest, line.naturalTextWidth());
+        widest = std::max(widest, line.naturalTextWidth() / m_unit);
     }
     const double needed = std::ceil(widest + std::max(firstX, 0.0));
     const double width = std::max(needed, minWidth);
     y = 0;
     for (int i = 0; i < layout->lineCount(); ++i) {
         QTextLine line = layout->lineAt(i);
-        line.setLineWidth(std::clamp(i == 0 ? width - firstX : width, 0.0, kInfinite));
-        line.setPosition(QPointF(i == 0 ? firstX : 0.0, y));
+        line.setLineWidth(std::clamp(i == 0 ? width - firstX : width, 0.0, kInfinite) * m_unit);
+        line.setPosition(QPointF((i == 0 ? firstX : 0.0) * m_unit, y));
         y += line.height();
     }
     layout->endLayout();
@@ -561,14 +613,14 @@ std::shared_ptr<const ParagraphEngine::Piece> ParagraphEngine::segment(int start
     out->length = end - start;
     out->next = out->length;
     if (line.isValid()) {
-        out->lines = linesOf(*layout, 1);
-        out->height = line.height();
-        out->advance = line.cursorToX(out->length);
-        out->width = line.naturalTextWidth();
+        out->lines = linesOf(*layout, 1, m_unit);
+        out->height = line.height() / m_unit;
+        out->advance = line.cursorToX(out->length) / m_unit;
+        out->width = line.naturalTextWidth() / m_unit;
         int trailing = out->length;
         while (trailing > 0 && m_text.at(start + trailing - 1).isSpace())
             --trailing;
-        out->beforeTrailing = line.cursorToX(trailing);
+        out->beforeTrailing = line.cursorToX(trailing) / m_unit;
     }
     out->layout = std::move(layout);
     return out;
@@ -685,9 +737,9 @@ double ParagraphEngine::cursorX(int line, int offset) const
         return lineEndX(line);
     if (m_segmented) {
         const Placed& at = segmentAt(line, offset);
-        return m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(offset - at.start);
+        return m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(offset - at.start) / m_unit;
     }
-    return engineLine(line).cursorToX(offset - lineStart(line));
+    return engineLine(line).cursorToX(offset - lineStart(line)) / m_unit;
 }
 
 std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int start, int end, CaretMemo* memo) const
@@ -717,8 +769,8 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     else if (!m_bidi && a == l.start)
         left = l.left; // where the line's text starts, as the caret before it
     else
-        left = tl.cursorToX(a - s);
-    double right = b == l.end ? lineEndX(line) : tl.cursorToX(b - s);
+        left = tl.cursorToX(a - s) / m_unit;
+    double right = b == l.end ? lineEndX(line) : tl.cursorToX(b - s) / m_unit;
     if (memo)
         *memo = {line, b, right};
     if (left > right)
@@ -728,7 +780,7 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     // With mixed directions the range's ends alone do not bound it: take the extreme
     // caret positions over all its characters.
     for (int i = a + 1; i < b; ++i) {
-        const double x = tl.cursorToX(i - s);
+        const double x = tl.cursorToX(i - s) / m_unit;
         left = std::min(left, x);
         right = std::max(right, x);
     }
@@ -745,10 +797,11 @@ int ParagraphEngine::offsetAt(int line, double x) const
         const auto end = m_pieces.begin() + m_lineSegments[size_t(line) + 1];
         auto at = std::upper_bound(first, end, from, [](double v, const Placed& p) { return v < p.x; });
         const Placed& segment = at == first ? *first : *std::prev(at);
-        return segment.piece->layout->lineAt(0).xToCursor(from - segment.x, QTextLine::CursorBetweenCharacters)
+        return segment.piece->layout->lineAt(0).xToCursor((from - segment.x) * m_unit,
+                                                          QTextLine::CursorBetweenCharacters)
             + segment.start;
     }
-    return engineLine(line).xToCursor(x, QTextLine::CursorBetweenCharacters) + lineStart(line);
+    return engineLine(line).xToCursor(x * m_unit, QTextLine::CursorBetweenCharacters) + lineStart(line);
 }
 
 std::pair<int, int> ParagraphEngine::wordAt(int offset) const

@@ -76,7 +76,8 @@ public:
     EngineFonts(const EngineFonts&) = delete;
     EngineFonts& operator=(const EngineFonts&) = delete;
 
-    [[nodiscard]] QFont font(const EngineStyle& style);
+    // `fine`: for the fine layout device (see ParagraphEngine::m_unit).
+    [[nodiscard]] QFont font(const EngineStyle& style, bool fine = false);
     void clear();
 
 private:
@@ -173,7 +174,8 @@ private:
     // An engine layout of text [start, end), not yet laid out.
     [[nodiscard]] std::unique_ptr<QTextLayout> engineLayout(int start, int end, bool wrap) const;
     [[nodiscard]] bool inPieces() const;
-    static void breakLines(QTextLayout& layout, const Widths& widths, bool first);
+    // `unit`: engine units per point (the widths are in points).
+    static void breakLines(QTextLayout& layout, const Widths& widths, bool first, double unit);
     // Lays out pieces from `start` (a line start) to the end of the text; with
     // `before`, takes its pieces from `delta` on once one ends where they start.
     void layOutPieces(int start, const ParagraphEngine* before, int delta, int suffix);
@@ -213,6 +215,9 @@ private:
     // also fills in its own parts when asked, an engine is used on one thread.
     mutable std::vector<double> m_lineEnds;
     bool m_bidi = false; // right-to-left text or direction: boxes need every caret position
+    // Engine units per point: 1, or more where a span's size is not a whole number of
+    // points or it spaces its letters (see the fine device in the implementation).
+    double m_unit = 1;
 };
 
 } // namespace pellavo::render
