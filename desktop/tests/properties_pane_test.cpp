@@ -553,6 +553,19 @@ const Inspected kInspected[] = {
     {"two shapes, Arrange", {"a", "b"}, true},
 };
 
+// The tab of the case, tall enough for every section, showing the selection.
+QWidget* showInspected(Tab& tab, const Inspected& c)
+{
+    tab.window.show();
+    QWidget* panel = c.arrange ? static_cast<QWidget*>(tab.mount(new ArrangeTab(tab.actions, &tab.window)))
+                               : static_cast<QWidget*>(tab.mount(new FormatTab(tab.actions, &tab.window)));
+    panel->resize(360, 4000);
+    tab.select(c.selected);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    return panel;
+}
+
 // A section whose rows were never added piles its fields up at its corner without
 // their labels; one whose rows overflow spills them over the next section.
 TEST(PropertiesLayout, EveryFieldSitsInItsLabelledRowInsideItsSectionAndNoneOverlap)
@@ -561,13 +574,7 @@ TEST(PropertiesLayout, EveryFieldSitsInItsLabelledRowInsideItsSectionAndNoneOver
     for (const Inspected& c : kInspected) {
         SCOPED_TRACE(c.what);
         Tab tab(inspectedDeck());
-        tab.window.show();
-        QWidget* panel = c.arrange ? static_cast<QWidget*>(tab.mount(new ArrangeTab(tab.actions, &tab.window)))
-                                   : static_cast<QWidget*>(tab.mount(new FormatTab(tab.actions, &tab.window)));
-        panel->resize(360, 4000);
-        tab.select(c.selected);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        QWidget* panel = showInspected(tab, c);
         const std::vector<QWidget*> fields = visibleFields(*panel, tab.window);
         ASSERT_GE(fields.size(), 2U);
         std::vector<std::pair<QRect, QString>> boxes;
@@ -620,12 +627,7 @@ TEST(PropertiesLayout, EveryFormatFieldHasASpokenNameOfItsOwn)
             continue;
         SCOPED_TRACE(c.what);
         Tab tab(inspectedDeck());
-        tab.window.show();
-        auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
-        format->resize(360, 4000);
-        tab.select(c.selected);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        QWidget* format = showInspected(tab, c);
         const std::vector<QWidget*> fields = visibleFields(*format, tab.window);
         ASSERT_GE(fields.size(), 2U);
         QStringList names;
