@@ -48,6 +48,7 @@
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/language_follower.h"
 #include "engine/editor/editor_controller.h"
+#include "engine/stage/presentation_state.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_edit_session.h"
 #include "engine/text_edit/text_format_commands.h"
@@ -77,6 +78,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -390,8 +392,23 @@ bool PellavoWindow::presentActiveTab(bool fromCurrent, bool presenterView)
             done(copy.value().value_or(std::nullopt));
         });
     };
-    return m_services.presenter->startShow(parts.renderer(), ox::targetPlatformOf(this, false),
-                                           parts.editor().document().current(), std::move(show)) != nullptr;
+    PresenterRun* run = m_services.presenter->startShow(parts.renderer(), ox::targetPlatformOf(this, false),
+                                                        parts.editor().document().current(), std::move(show));
+    if (!run)
+        return false;
+    // The editor comes back on the slide the show ended on (the last one shown when
+    // it ended on the end screen), where the presenter left off.
+    const QString tabId = tab->id;
+    run->session().onDone([self, run, tabId] {
+        const engine::PresentationState& state = run->session().state();
+        if (!self || !state.slideIds || state.slideIds->isEmpty())
+            return;
+        const QString slideId = state.slideIds->at(std::clamp(state.index, 0, int(state.slideIds->size()) - 1));
+        if (TabEditor* editor = self->m_workspace->editorOf(tabId);
+            editor && editor->slides().slideIds().contains(slideId))
+            editor->slides().goTo(slideId);
+    });
+    return true;
 }
 
 void PellavoWindow::presentOrWait(bool fromCurrent, bool presenterView)

@@ -64,6 +64,31 @@ QString themeName(const model::Presentation& deck, const std::optional<QString>&
     return theme ? theme->name().trimmed() : QString();
 }
 
+// The theme's segment: a name that already calls itself a theme ("Office Theme", or
+// with the language's own word for it) is said once.
+QString themeSegmentLabel(const AppLocalizations& texts, const QString& name)
+{
+    const auto boundary = [](QChar a, QChar b) {
+        const auto wordless = [](QChar c) {
+            return c.script() == QChar::Script_Han || c.script() == QChar::Script_Hiragana ||
+                   c.script() == QChar::Script_Katakana;
+        };
+        return !a.isLetterOrNumber() || !b.isLetterOrNumber() || wordless(a) || wordless(b);
+    };
+    const auto says = [&](const QString& word) {
+        if (word.isEmpty() || name.size() < word.size())
+            return false;
+        if (name.compare(word, Qt::CaseInsensitive) == 0)
+            return true;
+        const qsizetype rest = name.size() - word.size();
+        return (name.endsWith(word, Qt::CaseInsensitive) && boundary(name[rest - 1], name[rest])) ||
+               (name.startsWith(word, Qt::CaseInsensitive) && boundary(name[word.size() - 1], name[word.size()]));
+    };
+    if (says(QStringLiteral("Theme")) || says(texts.themeNamed(QString()).trimmed()))
+        return name;
+    return texts.themeNamed(name);
+}
+
 } // namespace
 
 QString statusTooltip(const QString& label, core::ShortcutAction action, ox::OxTargetPlatform platform)
@@ -91,7 +116,7 @@ StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs&
         out.leading.push_back(std::move(position));
         const QString name = themeName(deck, in.currentSlide);
         if (!name.isEmpty())
-            out.leading.push_back({.label = texts.themeNamed(name), .onTap = in.theme});
+            out.leading.push_back({.label = themeSegmentLabel(texts, name), .onTap = in.theme});
     }
     const core::WorkspaceTab& tab = in.tab;
     ux::UxStatusSegment save{.label = {}, .live = true};
@@ -159,6 +184,11 @@ WorkspaceStatusBar::WorkspaceStatusBar(TabEditor& tab, QWidget* parent)
     m_zoomListener = tab.controller().zoom().addListener([this] { m_rebuild->notify(); });
     m_fontsListener = render::FontRegistry::shared().addListener([this] { m_rebuild->notify(); });
     m_watchListener = core::MissingFontsWatch::of(tab.session().state()).addListener([this] { m_rebuild->notify(); });
+    // A theme applied, undone or edited renames the theme segment.
+    m_documentListener = tab.session().state().addListener([this](const model::DocumentEvent& event) {
+        if (themeName(event.after, m_tab.slides().currentSlideId()) != m_shownTheme)
+            m_rebuild->notify();
+    });
     // Crowded text of the current slide, a while after the last change.
     m_density = new DensityWatcher({.document = &tab.session().state(),
                                     .currentSlide = &tab.parts().master()->slideId(),
@@ -187,6 +217,7 @@ WorkspaceStatusBar::~WorkspaceStatusBar()
     m_tab.controller().zoom().removeListener(m_zoomListener);
     render::FontRegistry::shared().removeListener(m_fontsListener);
     core::MissingFontsWatch::of(m_tab.session().state()).removeListener(m_watchListener);
+    m_tab.session().state().removeListener(m_documentListener);
 }
 
 void WorkspaceStatusBar::setTab(const core::WorkspaceTab& tab)
@@ -219,6 +250,7 @@ void WorkspaceStatusBar::rebuild()
     model::DocumentState& state = m_tab.session().state();
     in.presentation = &state.presentation();
     in.currentSlide = m_tab.slides().currentSlideId();
+    m_shownTheme = themeName(state.presentation(), in.currentSlide);
     in.zoom = m_tab.controller().zoom().value();
     in.missing = core::MissingFontsWatch::of(state).missing(state.presentation());
     in.localeName = appLocaleNameOf(this);

@@ -96,6 +96,8 @@ private:
     uint64_t m_zoomListener = 0;
     int m_fontsListener = 0;
     int m_watchListener = 0;
+    uint64_t m_documentListener = 0;
+    QString m_shownTheme;
     DensityWatcher* m_density = nullptr;
     std::optional<double> m_crowded;
 };

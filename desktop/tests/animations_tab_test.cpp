@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,89 @@ TEST(AnimationsTab, MixedDurationsShowEmptyAndOneValueSetsBoth)
     EXPECT_NE(panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-atraso"), delay);
     EXPECT_EQ(panel.animations().effects()[0].delayMs, 350);
     EXPECT_EQ(panel.undoSteps(), beforeScrub + 1);
+}
+
+TEST(AnimationsTab, PullingABarsEndSetsTheDurationUnderThePointerAndTheDurationFieldFollowsAtOnce)
+{
+    Panel panel({fade("e1", "a", 500)});
+    panel.animations().select(ids({"e1"}));
+    settle();
+    auto* timeline =
+        dynamic_cast<AnimationTimelineView*>(panel.tab.findChild<QWidget*>(QStringLiteral("animacao-linha-do-tempo")));
+    ASSERT_NE(timeline, nullptr);
+    QWidget* end = timeline->endOf("e1");
+    ASSERT_NE(end, nullptr);
+    const double scale = timeline->scale();
+    const QPoint grip = end->rect().center();
+    const QPoint from = timeline->mapFromGlobal(end->mapToGlobal(grip));
+    const auto shownSeconds = [&panel] {
+        settle();
+        auto* field = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-duracao");
+        return field && field->props().value ? *field->props().value : -1.0;
+    };
+
+    // From 0.5 s to 1.4 s in small steps, as a hand pulls it; the bar grows under the
+    // pointer all the while.
+    QTest::mousePress(end, Qt::LeftButton, {}, grip);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const int x = from.x() + int(std::lround(900 * scale * i / steps));
+        // The end moves on as the bar grows; the pointer is where the hand is.
+        QWidget* grabbed = timeline->endOf("e1");
+        ASSERT_NE(grabbed, nullptr);
+        QTest::mouseMove(grabbed, grabbed->mapFrom(timeline, QPoint(x, from.y())));
+        if (i == steps / 2)
+            EXPECT_NEAR(shownSeconds(), panel.animations().effects()[0].durationMs / 1000.0, 1e-9)
+                << "the field follows the bar while it is pulled";
+    }
+    EXPECT_EQ(panel.animations().effects()[0].durationMs, 1400);
+    EXPECT_NEAR(shownSeconds(), 1.4, 1e-9);
+    QWidget* grabbed = timeline->endOf("e1");
+    ASSERT_NE(grabbed, nullptr);
+    QTest::mouseRelease(grabbed, Qt::LeftButton, {},
+                        grabbed->mapFrom(timeline, QPoint(from.x() + int(std::lround(900 * scale)), from.y())));
+    EXPECT_EQ(panel.animations().effects()[0].durationMs, 1400);
+    EXPECT_NEAR(shownSeconds(), 1.4, 1e-9);
+}
+
+TEST(AnimationsTab, ReturnInTheDurationFieldKeepsTheFocusInThatField)
+{
+    Panel panel({fade("e1", "a", 500)});
+    panel.animations().select(ids({"e1"}));
+    QApplication::setActiveWindow(&panel.tab);
+    settle();
+    auto* duration = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-duracao");
+    ASSERT_NE(duration, nullptr);
+    QTest::mouseClick(duration->input(), Qt::LeftButton);
+    ASSERT_TRUE(duration->input()->hasFocus()) << "the click put the caret in the field";
+    QTest::keyClick(duration->input(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(duration->input(), "2");
+    // What lies behind the panel (the editor, whose Return enters the selected object's
+    // text) must not get the key.
+    struct ReturnsBehind : QObject {
+        QWidget* behind = nullptr;
+        int seen = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == behind && event->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
+                ++seen;
+            return false;
+        }
+    } behind;
+    behind.behind = &panel.tab;
+    panel.tab.installEventFilter(&behind);
+    QTest::keyClick(duration->input(), Qt::Key_Return);
+    panel.tab.removeEventFilter(&behind);
+    EXPECT_EQ(behind.seen, 0) << "Return went on past the panel";
+    settle();
+    EXPECT_EQ(panel.animations().effects()[0].durationMs, 2000);
+    auto* rebuilt = panel.tab.findChild<pellavo::ux::UxNumberField*>("animacao-duracao");
+    ASSERT_NE(rebuilt, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == rebuilt || rebuilt->isAncestorOf(focus))
+        << "the focus went to " << focus->metaObject()->className() << " " << qPrintable(focus->objectName());
 }
 
 TEST(AnimationsTab, KeptFromFileEffectsHideRepeatAndRewind)

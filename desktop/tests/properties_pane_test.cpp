@@ -15,16 +15,19 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/text_props/text_box_sections.h"
 #include "desktop/features/text_props/text_more_section.h"
+#include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/tests/editor_deck.h"
 #include "engine/text_edit/slide_text_editing.h"
 #include "engine/text_edit/text_format_commands.h"
+#include "l10n/localizations_scope.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/image_object.h"
 #include "model/objects/shape_object.h"
 #include "model/style/appearance_props.h"
 #include "model/style/outer_shadow.h"
 #include "model/text/text_body.h"
+#include "ox_kit/base/kit_localizations.h"
 #include "ox_kit/base/kit_text.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
@@ -450,6 +453,40 @@ TEST(TextSections, EachMarginFieldSitsInItsRowBesideItsLabel)
     for (size_t i = 1; i < fields.size(); ++i) {
         EXPECT_GE(fields[i].top(), fields[i - 1].bottom()) << "row " << i << " overlaps the one above";
         EXPECT_EQ(fields[i].left(), fields[0].left()) << "row " << i;
+    }
+}
+
+TEST(GradientEditor, TheKindSwitchShowsBothLabelsWholeInsideThePaneInEveryLanguage)
+{
+    const auto gradient = [](AppearanceProps& a) {
+        a.fill = GradientFill::make(GradientKind::linear,
+                                    {ColorStop{0, FixedColor::make(0x00FF00)}, ColorStop{1, FixedColor::make(0x0000FF)}},
+                                    90, 0.5, 0.5);
+    };
+    // English, and the languages whose names of the two kinds are the longest.
+    for (const char* tag : {"en", "fi", "ru", "uk"}) {
+        SCOPED_TRACE(tag);
+        Tab tab({styled("g", pts(10, 10, 100, 100), gradient)});
+        const auto locale = *pellavo::l10n::Locale::fromTag(QString::fromLatin1(tag));
+        const pellavo::l10n::LocalizationsScope scope{locale, {&AppLocalizations::delegate}, {locale}};
+        pellavo::ox::setLocalizationsScope(&tab.window, scope);
+        // The pane's default width.
+        tab.window.resize(280, 900);
+        tab.window.show();
+        auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+        format->setFixedWidth(280);
+        tab.select({"g"});
+        QTest::qWait(20);
+        auto* kinds = tab.find<pellavo::ux::UxSegmentedControl<GradientKind>>(*format, "gradient-kind");
+        ASSERT_NE(kinds, nullptr);
+        const QRect box = placed(kinds, *format);
+        EXPECT_LE(box.right(), format->width() - 1) << "the switch runs past the pane's edge";
+        ASSERT_EQ(kinds->segmentCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(kinds->labelFits(i)) << "segment " << i << " is cut";
+            EXPECT_LE(placed(kinds->segmentAt(i), *format).right(), box.right())
+                << "segment " << i << " of a switch " << kinds->width() << " wide";
+        }
     }
 }
 

@@ -133,4 +133,29 @@ TEST(SlideMenus, HiddenTargetsMovesAndLayouts)
     EXPECT_EQ(tab.state.current().slide(*tab.controller.currentSlideId())->layoutId(), "lX");
 }
 
+TEST(SlideMenus, LayoutsThatWouldReadTheSameSayTheirPlaceInTheMaster)
+{
+    // Two blank layouts (a file may name one of them otherwise): both lists tell them apart
+    // by their place among the master's layouts, and a layout read once keeps its name.
+    SlideClipboard clipboard;
+    Tab tab({root({"s1"}, {"m1"}), theme("t1"), master("m1", "t1", {"lB", "lC", "lS"}),
+             makeRef<Layout>("lB", "m1", "Blank Slide", LayoutRole::blank, nullptr, std::nullopt, true, QStringList{}),
+             makeRef<Layout>("lC", "m1", "lC", LayoutRole::titleContent, nullptr, std::nullopt, true, QStringList{}),
+             makeRef<Layout>("lS", "m1", "Title, 6 Content", LayoutRole::blank, nullptr, std::nullopt, true,
+                             QStringList{}),
+             slide("s1", "lS")},
+            clipboard);
+    tab.controller.goTo("s1");
+    const QStringList expected{"Blank (1)", "Title and content", "Blank (3)"};
+    QStringList menu, added;
+    const UxSubmenu layouts = tab.menus.layoutSubmenu();
+    for (const UxMenuEntry& entry : layouts.entries)
+        menu << std::get<UxMenuItem>(entry).label;
+    for (const UxMenuEntry& entry : tab.menus.newSlideEntries())
+        added << std::get<UxMenuItem>(entry).label;
+    EXPECT_EQ(menu, expected);
+    EXPECT_EQ(added, expected);
+    EXPECT_TRUE(std::get<UxMenuItem>(layouts.entries[2]).checked);
+}
+
 } // namespace slide_menus_test

@@ -9,6 +9,9 @@
 #include "core/app/missing_fonts_watch.h"
 #include "core/app/workspace_tab_parts.h"
 #include "core/themes/app_themes.h"
+#include "core/themes/theme_builder.h"
+#include "desktop/features/themes/theme_card.h"
+#include "desktop/features/themes/theme_picker_dialog.h"
 #include "core/shortcuts/shortcut_table.h"
 #include "core/documents/document_session.h"
 #include "core/documents/recents_store.h"
@@ -35,6 +38,7 @@
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/workspace_view_options.h"
 #include "desktop/l10n/generated/app_localizations.h"
+#include "l10n/locale.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
 #include "desktop/features/context_toolbar/context_toolbar.h"
@@ -92,6 +96,8 @@
 #include "model/shapes/shape_geometry.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/placeholder.h"
+#include "model/objects/layout.h"
+#include "model/theme/deck_theme.h"
 #include "model/edits/slide_ops.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
@@ -2148,6 +2154,8 @@ TEST(WindowShows, TheAudienceOfANewOrAnEditedDeckGetsItsOpenContentOnTheSecondDi
     EXPECT_EQ(unsaved->slides().size(), 2u);
     EXPECT_EQ(ShowWindow::shapesOf(*unsaved), open());
 
+    // The show ended on the first slide, where the editor came back: back to the shape's.
+    tab.slides().goTo(tab.slides().slideIds().back());
     // Saved, then given a second shape and the first moved, without saving again.
     const QString file = w.path(QStringLiteral("shown.odp"));
     ASSERT_EQ(awaitFuture(tab.session().save(file)), core::SaveAttempt::saved);
@@ -2256,10 +2264,10 @@ TEST(WindowShows, EachShowCommandStartsOnItsSlideInItsArrangement)
     SlideCollectionView* panel = tab.slidePanel();
     ASSERT_TRUE(panel);
     spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
-    spinUntil([&] { return tab.slides().currentSlideId() == tab.slides().slideIds()[1]; }, 5000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(1).center().toPoint());
+        spinUntil([&] { return tab.slides().currentSlideId() == tab.slides().slideIds()[1]; }, 5000);
         c.start(w);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.presenter.run().value() != nullptr; }, 5000)) << "no show";
         PresenterRun& run = *w.presenter.run().value();
@@ -2269,7 +2277,43 @@ TEST(WindowShows, EachShowCommandStartsOnItsSlideInItsArrangement)
         w.press(Qt::Key_Escape, Qt::NoModifier);
         spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
         OneScreenShowWindow::settle();
-        EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[1]) << "the show moved the editor";
+        EXPECT_EQ(tab.slides().currentSlideId(), tab.slides().slideIds()[c.index])
+            << "the editor is not on the slide the show ended on";
+    }
+}
+
+// The editor comes back where the show ended: on the slide reached with the keys, and
+// on the last slide when the show ended on its end screen.
+TEST(WindowShows, TheEditorComesBackOnTheSlideTheShowEndedOn)
+{
+    OneScreenShowWindow w;
+    TabEditor& tab = w.newDeck(5);
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 50; }, 5000);
+    const QStringList slides = tab.slides().slideIds();
+    struct Case {
+        const char* what;
+        int from;    // the slide picked in the panel
+        int forward; // presses of the Right arrow in the show
+        int endsOn;
+    };
+    const Case cases[] = {{"two slides on", 1, 2, 3}, {"on the end screen", 3, 2, 4}, {"not moved", 2, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->frameRect(c.from).center().toPoint());
+        spinUntil([&] { return tab.slides().currentSlideId() == slides[c.from]; }, 5000);
+        w.press(Qt::Key_F5, Qt::ShiftModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.presenter.run().value() != nullptr; }, 5000)) << "no show";
+        OneScreenShowWindow::settle();
+        for (int i = 0; i < c.forward; ++i) {
+            w.press(Qt::Key_Right, Qt::NoModifier);
+            OneScreenShowWindow::settle();
+        }
+        w.press(Qt::Key_Escape, Qt::NoModifier);
+        spinUntil([&] { return w.presenter.run().value() == nullptr; }, 5000);
+        OneScreenShowWindow::settle();
+        EXPECT_EQ(tab.slides().currentSlideId(), slides[c.endsOn]);
     }
 }
 
@@ -2998,6 +3042,130 @@ TEST(StatusBar, ClickedSegmentsOpenTheirDialogs)
             cancel->onPressed();
         }
         closed();
+    }
+}
+
+// The theme chosen in the picker is the one the status bar names at once, and the
+// one the picker marks when it opens again, though the tab's save state did not change.
+TEST(StatusBar, TheThemeChosenInThePickerIsNamedAtOnceAndMarkedNextTime)
+{
+    Window w([](Window& before) { before.themes = core::AppThemes::create(); });
+    ASSERT_TRUE(w.themes);
+    ASSERT_GE(w.themes->library().themes().size(), 2u);
+    TabEditor& tab = w.newDeck(3); // edited already: applying the theme leaves it "Not saved"
+    ux::UxStatusBar* bar = tab.statusBar()->bar();
+    const auto themeSegment = [&]() -> ux::UxStatusSegmentView* {
+        render::FrameClock::shared().requestFrame();
+        QCoreApplication::processEvents();
+        const auto& views = bar->leadingViews();
+        return views.size() >= 2 && views[1]->isVisible() ? views[1] : nullptr;
+    };
+    const auto click = [](QWidget* view) {
+        const QPoint middle = view->rect().center();
+        QWidget* under = view->childAt(middle);
+        QTest::mouseClick(under ? under : view, Qt::LeftButton, {}, under ? under->mapFrom(view, middle) : middle);
+    };
+    const auto picker = [&] {
+        ThemePickerContent* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = w.host.findChild<ThemePickerContent*>()) != nullptr; }, 3000);
+        return found;
+    };
+    spinUntil([&] { return themeSegment() != nullptr; }, 5000);
+    // Two themes one after the other: the second changes nothing else the bar shows.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString before = themeSegment()->segment().label;
+        click(themeSegment());
+        ThemePickerContent* content = picker();
+        ASSERT_TRUE(content);
+        const QString current = content->theme();
+        const core::ThemeSpec* other = nullptr;
+        for (const core::ThemeSpec& spec : w.themes->library().themes())
+            if (spec.id != current && !other)
+                other = &spec;
+        ASSERT_TRUE(other);
+        auto* card = w.host.findChild<ThemeCard*>(QStringLiteral("picker-theme-") + other->id);
+        ASSERT_TRUE(card);
+        click(card);
+        ux::UxDialog* dialog = w.host.findChild<ux::UxDialog*>();
+        ASSERT_TRUE(dialog);
+        ux::UxButton* apply = nullptr;
+        for (ux::UxButton* button : dialog->findChildren<ux::UxButton*>())
+            if (button->buttonProps().label == QStringLiteral("Apply") && button->isVisible())
+                apply = button;
+        ASSERT_TRUE(apply);
+        click(apply);
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+        ASSERT_EQ(core::LibraryThemeRef::fromPresentation(tab.session().state().presentation())->themeId, other->id);
+
+        const model::Presentation& now = tab.session().state().presentation();
+        const QString name = now.themeOf(*now.masters().front())->name();
+        ASSERT_NE(before, name + QStringLiteral(" theme"));
+        (void)QTest::qWaitFor([&] { return themeSegment() && themeSegment()->segment().label != before; }, 2000);
+        EXPECT_EQ(themeSegment()->segment().label, name + QStringLiteral(" theme"));
+
+        // Opened again, the picker marks the theme now in use.
+        click(themeSegment());
+        content = picker();
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->theme(), other->id);
+        card = w.host.findChild<ThemeCard*>(QStringLiteral("picker-theme-") + other->id);
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->showsCheck());
+        EXPECT_EQ(card->cardProps().badge, std::optional<QString>(QStringLiteral("Current")));
+        ux::UxDialog* again = w.host.findChild<ux::UxDialog*>();
+        ASSERT_TRUE(again);
+        const auto& actions = again->props().actions;
+        const auto cancel = std::find_if(actions.begin(), actions.end(),
+                                         [](const auto& a) { return a.label == QStringLiteral("Cancel"); });
+        ASSERT_NE(cancel, actions.end());
+        cancel->onPressed();
+        spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    }
+}
+
+// A theme whose name already says it is a theme is named once, in every language
+// whose phrase would repeat it.
+TEST(StatusBar, ANameThatSaysThemeIsSaidOnce)
+{
+    namespace real = model::testing::real;
+    const auto named = [](const QString& themeName) {
+        return model::Presentation::fromEntities(
+            {real::root({"s1"}, {"m1"}),
+             model::makeRef<model::DeckTheme>(QStringLiteral("t1"), themeName, std::nullopt, std::nullopt, std::nullopt,
+                                              std::nullopt, std::vector<model::Ref<model::Fill>>{}, 0),
+             real::master("m1", "t1", {"l1"}),
+             model::makeRef<model::Layout>("l1", "m1", "l1", model::LayoutRole::blank, nullptr, std::nullopt, true,
+                                           QStringList{}),
+             real::slide("s1", "l1")});
+    };
+    StatusInputs in;
+    struct Case {
+        const char* locale;
+        QString theme;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"en", QStringLiteral("Office Theme"), QStringLiteral("Office Theme")},
+        {"en", QStringLiteral("Aula"), QStringLiteral("Aula theme")},
+        {"en", QStringLiteral("Theme"), QStringLiteral("Theme")},
+        {"en", QStringLiteral("Themes of Spring"), QStringLiteral("Themes of Spring theme")},
+        {"de", QStringLiteral("Office Theme"), QStringLiteral("Office Theme")},
+        {"de", QStringLiteral("Aula"), QStringLiteral("Design Aula")},
+        {"de", QStringLiteral("Design Nord"), QStringLiteral("Design Nord")},
+        {"es", QStringLiteral("Tema oscuro"), QStringLiteral("Tema oscuro")},
+        {"tr", QStringLiteral("Ofis teması"), QStringLiteral("Ofis teması")},
+        {"ja", QStringLiteral("Officeテーマ"), QStringLiteral("Officeテーマ")},
+        {"ja", QStringLiteral("Aula"), QStringLiteral("テーマ Aula")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.theme.toStdString());
+        const model::Presentation shownDeck = named(c.theme);
+        in.presentation = &shownDeck;
+        const auto texts = lookupAppLocalizations(*l10n::Locale::fromTag(QString::fromLatin1(c.locale)));
+        const StatusSegments segments = statusSegments(*texts, in);
+        ASSERT_GE(segments.leading.size(), 2u);
+        EXPECT_EQ(segments.leading[1].label, c.shown);
     }
 }
 

@@ -766,6 +766,43 @@ TEST(OdpGenerator, AHiddenSlideAndOneWithoutItsMastersObjectsReadBackSo)
     }
 }
 
+// A date field that follows the day: in a date box readers fill it from the page's
+// declaration; anywhere else it is an updating text date written with the date of the
+// save, which other readers show and the reader reads back as the same field.
+TEST(OdpGenerator, DateFieldsOutsideADateBoxCarryTheirText)
+{
+    const auto dateBody = [] {
+        const auto run = TextRun::make(QString(QChar(0xFFFC)), RunProps::withField(RunProps::empty(), FieldKind::dateTime));
+        return TextBody::empty()->copyWith({.content = TextContent::make({Paragraph::make(ParagraphAttrs::defaults(), {run})})});
+    };
+    ObjectBase boxBase = real::baseIn(QStringLiteral("m1"));
+    boxBase.placeholder = PlaceholderLink{PlaceholderRole::date, 0};
+    Deck d = baseDeck({QStringLiteral("md")});
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(real::shapeWith(QStringLiteral("md"), boxBase, dateBody()));
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("x")}));
+    d.entities.push_back(real::shape(QStringLiteral("x"), QStringLiteral("s1"), dateBody()));
+    const auto generated = generate(d.presentation());
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_EQ(content.count(QStringLiteral("<text:date>") + today + QStringLiteral("</text:date>")), 1)
+        << content.toStdString();
+    EXPECT_FALSE(content.contains(QStringLiteral("presentation:date-time/>")));
+    const QString styles = text(generated, QStringLiteral("styles.xml"));
+    EXPECT_EQ(styles.count(QStringLiteral("<presentation:date-time/>")), 1) << styles.toStdString();
+    EXPECT_FALSE(styles.contains(QStringLiteral("<text:date>")));
+
+    const Presentation back = readBack(generated);
+    ASSERT_EQ(back.slides().size(), 1U);
+    const auto objects = back.objectsOf(*back.slides()[0]);
+    ASSERT_EQ(objects.size(), 1U);
+    const auto shape = entityCast<ShapeObject>(objects[0]);
+    ASSERT_TRUE(shape && shape->text());
+    const auto& runs = shape->text()->paragraphs().at(0)->runs;
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0]->props->field, FieldKind::dateTime);
+}
+
 // Lines of a deck read from PPTX are as tall as the font size says, whatever the face; the
 // default style tells other readers so, and a deck of ODP's own keeps the faces' heights.
 TEST(OdpGenerator, DeckFromPptxDeclaresLinesByFontSize)

@@ -13,7 +13,7 @@ std::vector<ShapedLine> ShapedTextCache::shape(const DrawText& text)
             lines.emplace_back();
             continue;
         }
-        const EngineStyle style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing};
+        const EngineStyle style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine};
         lines.push_back(ParagraphEngine::shapeLine(run.text, style, run.underline, run.strike));
     }
     return lines;

@@ -33,6 +33,7 @@ struct DrawTextRun {
     bool kern = false;     // false: shaped with kerning switched off
     std::optional<model::LinkAction> link{};
     double letterSpacing = 0; // points
+    bool fine = false;        // its paragraph was laid out finer than whole points: drawn so too
 
     bool operator==(const DrawTextRun&) const = default;
 };

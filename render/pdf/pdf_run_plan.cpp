@@ -6,6 +6,7 @@
 #include "render/fonts/font_registry.h"
 #include "render/fonts/open_type_reader.h"
 #include "render/pdf/pdf_prepass.h"
+#include "render/text/paragraph_engine.h"
 
 #include <hb.h>
 
@@ -301,18 +302,32 @@ private:
 };
 
 // A run in a family the registry has no face for: laid out by the engine's own
-// choice of font, only ever rasterised whole.
+// choice of font, only ever rasterised whole. Text laid out finer than whole points
+// (a size between them, letter spacing, or a paragraph with either) is shaped and
+// drawn as the slide draws it; the point device would round its size and drop its
+// spacing.
 class EngineRunShape final : public RunShape {
 public:
-    explicit EngineRunShape(const DrawTextRun& run) : RunShape(run.text), m_run(run)
+    explicit EngineRunShape(const DrawTextRun& run)
+        : RunShape(run.text), m_run(run),
+          m_style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine},
+          m_fine(ParagraphEngine::laidOutFine(m_style))
     {
+        if (m_fine) {
+            std::vector<double> carets;
+            m_line = ParagraphEngine::shapeLine(run.text, m_style, false, false, &carets);
+            carets.resize(size_t(run.text.size()) + 1, carets.empty() ? 0.0 : carets.back());
+            m_baseline = m_line.ascent;
+            m_height = m_line.ascent + m_line.descent;
+            for (size_t i = 0; i < m_points.size(); ++i)
+                m_edges[i] = std::minmax(carets[size_t(m_points[i].start)], carets[size_t(m_points[i].end)]);
+            return;
+        }
         m_font.setFamily(run.family);
         m_font.setPointSizeF(std::max(run.size, 0.01));
         m_font.setBold(run.bold);
         m_font.setItalic(run.italic);
         m_font.setKerning(run.kern);
-        if (run.letterSpacing != 0)
-            m_font.setLetterSpacing(QFont::AbsoluteSpacing, run.letterSpacing);
         QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
         device.setDotsPerMeterX(2835);
         device.setDotsPerMeterY(2835);
@@ -324,11 +339,22 @@ public:
                           metrics.horizontalAdvance(run.text.left(m_points[i].end))};
     }
 
-    void draw(QPainter& painter) const override { drawText(painter, 0, m_baseline, m_run.text); }
+    void draw(QPainter& painter) const override
+    {
+        if (m_fine)
+            drawLine(painter, QPointF(0, 0), m_line);
+        else
+            drawText(painter, 0, m_baseline, m_run.text);
+    }
     // Part of the run from x on the baseline y; the engine finds fallback faces for
     // what the font lacks.
     void drawText(QPainter& painter, double x, double y, const QString& text) const
     {
+        if (m_fine) {
+            const ShapedLine line = ParagraphEngine::shapeLine(text, m_style, false, false);
+            drawLine(painter, QPointF(x, y - line.ascent), line);
+            return;
+        }
         painter.setFont(m_font);
         painter.setPen(QColor::fromRgba(m_run.argb));
         painter.drawText(QPointF(x, y), text);
@@ -336,8 +362,18 @@ public:
     [[nodiscard]] bool lacksGlyphs(int, int) const override { return false; }
 
 private:
+    void drawLine(QPainter& painter, QPointF topLeft, const ShapedLine& line) const
+    {
+        painter.setPen(QColor::fromRgba(m_run.argb));
+        for (const QGlyphRun& glyphs : line.glyphs)
+            painter.drawGlyphRun(topLeft, glyphs);
+    }
+
     const DrawTextRun& m_run;
-    QFont m_font;
+    EngineStyle m_style;
+    bool m_fine;
+    ShapedLine m_line; // when fine
+    QFont m_font;      // otherwise
 };
 
 bool isMark(uint32_t cp)

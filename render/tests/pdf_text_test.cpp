@@ -8,6 +8,11 @@
 #include "render/pdf/pdf_writer.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/pdf_test_support.h"
+#include "render/tests/text_fixture.h"
+#include "render/text/paragraph_engine.h"
+#include "render/text/slide_text_layouter.h"
+#include <QGlyphRun>
+#include <cstdio>
 
 #include <cmath>
 
@@ -233,6 +238,142 @@ TEST(PdfRunPlans, RefusedFacesAreRasterisedAndListedOnce)
     }
 }
 
+// The left and right edge of a patch's ink, in the run's points.
+std::optional<std::pair<double, double>> inkOf(const PdfRasterPatch& patch)
+{
+    std::optional<std::pair<int, int>> columns;
+    for (int y = 0; y < patch.pixelHeight; ++y) {
+        for (int x = 0; x < patch.pixelWidth; ++x) {
+            if (uint8_t(patch.pixels[(qsizetype(y) * patch.pixelWidth + x) * 4 + 3]) < 64)
+                continue;
+            columns = columns ? std::pair(std::min(columns->first, x), std::max(columns->second, x + 1))
+                              : std::pair(x, x + 1);
+        }
+    }
+    if (!columns)
+        return std::nullopt;
+    const double perPixel = patch.width / patch.pixelWidth;
+    return std::pair(patch.x + columns->first * perPixel, patch.x + columns->second * perPixel);
+}
+
+// Where the slide's drawing puts the ink of text in the run's style, from x.
+std::pair<double, double> slideInk(const QString& text, const DrawTextRun& run, double x)
+{
+    const ShapedLine line = ParagraphEngine::shapeLine(
+        text, {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing}, false, false);
+    std::optional<std::pair<double, double>> ink;
+    for (const QGlyphRun& glyphs : line.glyphs) {
+        const QRawFont raw = glyphs.rawFont();
+        const auto indexes = glyphs.glyphIndexes();
+        const auto positions = glyphs.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            const QRectF box = raw.pathForGlyph(indexes[i]).boundingRect().translated(positions[i]);
+            if (box.isEmpty())
+                continue;
+            ink = ink ? std::pair(std::min(ink->first, box.left()), std::max(ink->second, box.right()))
+                      : std::pair(box.left(), box.right());
+        }
+    }
+    EXPECT_TRUE(ink) << text.toStdString();
+    return ink ? std::pair(x + ink->first, x + ink->second) : std::pair(x, x);
+}
+
+TEST(PdfRunPlans, RasterisedTextKeepsItsSizeAndSpacing)
+{
+    // A face the registry has not got is drawn whole by the engine; a letter the run's
+    // face lacks is drawn in a fallback face inside the run's own place. Either way the
+    // patch holds the text at the run's size and spacing, where the slide draws it.
+    const QString sans = builtIn(QStringLiteral("Liberation Sans")).runtimeFamily;
+    const QString cjk = QString::fromUtf16(u"\u4E16\u754C");
+    struct Case {
+        const char* what;
+        QString family;
+        QString text;
+        double size;
+        double spacing;
+        int inkFrom; // the units the patch holds
+        int inkTo;
+    };
+    const QString system = QStringLiteral("DejaVu Sans");
+    const QString text = QStringLiteral("The quick brown fox");
+    const std::vector<Case> cases{
+        {"whole size", system, text, 10, 0, 0, int(text.size())},
+        {"between whole points", system, text, 10.5, 0, 0, int(text.size())},
+        {"spaced apart", system, text, 12, 6, 0, int(text.size())},
+        {"condensed", system, text, 12, -1.5, 0, int(text.size())},
+        // Spaced enough that the fallback glyphs fit the place of the face's own
+        // missing-glyph boxes, which the patch spans.
+        {"lacking glyphs spaced apart", sans, QStringLiteral("ab") + cjk, 10.5, 8, 2, 4},
+    };
+    PdfPrepass prepass(false, {}, PdfImageQuality::screen, gui_app::loadedRegistry());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawTextRun run = runOf(c.text, c.family, c.size);
+        run.letterSpacing = c.spacing;
+        const PdfRunPlan plan = prepass.planRun(run, 1);
+        ASSERT_EQ(plan.patches.size(), 1u);
+        const PdfRasterPatch& patch = plan.patches[0];
+        const auto ink = inkOf(patch);
+        ASSERT_TRUE(ink);
+        // Where the patch's text starts: the run's start, or after the letters the
+        // face has (placed by the embedded road).
+        const double from = c.inkFrom == 0 ? run.x : run.x + plan.positions[size_t(c.inkFrom)];
+        const auto [left, right] = slideInk(c.text.mid(c.inkFrom, c.inkTo - c.inkFrom), run, from);
+        // A pixel is a quarter of a point; a rounded size or lost spacing moves the
+        // ink's right edge by a point or more.
+        EXPECT_NEAR(ink->first, left, 0.3);
+        EXPECT_NEAR(ink->second, right, 0.3);
+        if (c.inkFrom == 0) {
+            const ShapedLine slide = ParagraphEngine::shapeLine(
+                c.text, {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing}, false, false);
+            EXPECT_NEAR(patch.width - 2 * 0.2 * c.size, slide.width, 0.05) << "the patch spans the run's advance";
+        }
+    }
+}
+
+TEST(PdfRunPlans, EmbeddedGlyphsStandWhereTheSlideDrawsThem)
+{
+    // The PDF shapes each run of the slide's layout again: its glyphs must land where
+    // the slide draws them and its last edge at the run's laid-out width.
+    using namespace text_fixture;
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const auto props = [](int size, int spacing) {
+        pellavo::model::ResolvedRunProps p = runProps(QStringLiteral("Liberation Sans"), size);
+        p.letterSpacing = spacing;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::vector<pellavo::model::Ref<pellavo::model::ResolvedRun>> runs;
+    };
+    const std::vector<Case> cases{
+        {"between whole points", {run(QStringLiteral("The quick brown fox"), props(1050, 0))}},
+        {"spaced apart", {run(QStringLiteral("Spaced apart"), props(1800, 600))}},
+        {"condensed", {run(QStringLiteral("Condensed text"), props(1400, -150))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pellavo::render::SlideTextLayouter layouter(registry);
+        const auto layout = layouter.layoutBody(body({paragraph(c.runs)}), 1000, 100);
+        PdfPrepass prepass(false, {}, PdfImageQuality::screen, registry);
+        ASSERT_FALSE(layout->runs().empty());
+        for (const DrawTextRun& laid : layout->runs()) {
+            const PdfRunPlan plan = prepass.planRun(laid, 1);
+            ASSERT_TRUE(plan.patches.empty());
+            ASSERT_EQ(plan.positions.size(), size_t(laid.text.size()) + 1);
+            EXPECT_NEAR(plan.positions.back(), laid.width, 0.03);
+            const ShapedLine drawn = ParagraphEngine::shapeLine(
+                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing}, false,
+                false);
+            ASSERT_EQ(drawn.glyphs.size(), 1);
+            const auto glyphs = drawn.glyphs.front().positions();
+            ASSERT_EQ(glyphs.size(), laid.text.size());
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                EXPECT_NEAR(plan.positions[size_t(i)], glyphs[i].x(), 0.03) << i;
+        }
+    }
+}
+
 TEST(PdfTextRuns, EmbeddedSubsetWithSearchableText)
 {
     const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));
@@ -357,3 +498,4 @@ TEST(PdfTextRuns, FontSubsetIsSmallAndReadable)
 }
 
 } // namespace pdf_text_test
+

@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -126,6 +128,31 @@ TEST(SlideImagePool, SlidesDrawnAtOnceAreTheBytesOfSlidesDrawnOneAtATime)
         for (size_t i = 0; i < pooled.size(); ++i)
             EXPECT_TRUE(pooled[i] == expected[i]) << "slide " << i;
     }
+}
+
+TEST(SlideImagePool, ALongDeckOnOneThreadDrawsAsSlideBySlideAndTellsEachSlidePainted)
+{
+    // More slides than a thread draws with one renderer, so that it starts afresh midway.
+    model::ReferenceDeck photos(QStringLiteral("lp"));
+    std::mutex mutex;
+    std::map<QString, int> painted;
+    render::SlideImageDeck deck{model::photoDeck(photos, 3, 120, 160, 2, 110), poolTestPicture, {}};
+    deck.painted = [&](const render::DrawList& list) {
+        const std::lock_guard lock(mutex);
+        ++painted[list.sourceId];
+    };
+    const auto shared = std::make_shared<const render::SlideImageDeck>(std::move(deck));
+    const render::SlideImageRequest request{SlideImageFormat::png, 160, 85};
+    const std::vector<QByteArray> expected = drawnOneAtATime({shared}, request);
+    ASSERT_EQ(expected.size(), 110u);
+    painted.clear();
+    const std::vector<QByteArray> drawn = drawnByPool({shared}, request, 1);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(drawn[i], expected[i]) << "slide " << i + 1;
+    ASSERT_EQ(painted.size(), 110u);
+    for (const auto& slide : shared->presentation.slides())
+        EXPECT_EQ(painted[slide->id()], 1) << "told once, with the slide's own list";
 }
 
 TEST(SlideImagePool, AFailedSlideFailsItsOwnFileOnly)

@@ -1,3 +1,5 @@
+#include "render/backends/shaped_text_cache.h"
+#include "render/drawlist/draw_text.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 #include "render/tests/gui_app.h"
@@ -211,13 +213,41 @@ TEST(TextLayout, SizesBetweenWholePointsAndLetterSpacingKeepTheirAdvancesInLayou
             // Drawing shapes the run again: its glyphs land where the layout put them,
             // drawn at the run's own size.
             const ShapedLine drawn = ParagraphEngine::shapeLine(
-                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing}, false,
-                false);
+                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing, laid.fine},
+                false, false);
             EXPECT_NEAR(drawn.width, c.widths[i], near) << i;
             ASSERT_FALSE(drawn.glyphs.isEmpty());
             EXPECT_NEAR(drawn.glyphs.front().rawFont().pixelSize(), laid.size, c.sizeError + 1e-6) << i;
             EXPECT_NEAR(drawn.glyphs.front().positions().back().x(), c.widths[i] / 5 * 4, near) << i;
         }
+    }
+}
+
+TEST(TextLayout, WholeSizedRunsBesideFineOnesAreDrawnWhereTheLayoutPutsThem)
+{
+    // A paragraph with a run between whole points is laid out finely throughout; its
+    // whole-sized runs, shaped in whole points, would drift from their carets by a
+    // fraction of a point per glyph.
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    const auto layout = layouter.layoutBody(
+        body({paragraph({run(QStringLiteral("Half "), runProps(QStringLiteral("Liberation Sans"), 1050)),
+                         run(QStringLiteral("whole sized words"), runProps(QStringLiteral("Liberation Sans"), 1200))})}),
+        1000, 100);
+    const std::vector<DrawTextRun>& runs = layout->runs();
+    ASSERT_EQ(runs.size(), 2u);
+    const auto text = DrawText::make(std::nullopt, runs, model::Affine());
+    const std::vector<ShapedLine> drawn = ShapedTextCache::shape(*text);
+    int offset = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(runs[i].text.toStdString());
+        EXPECT_NEAR(drawn[i].width, runs[i].width, 0.005);
+        ASSERT_EQ(drawn[i].glyphs.size(), 1);
+        const auto positions = drawn[i].glyphs.front().positions();
+        ASSERT_EQ(positions.size(), runs[i].text.size());
+        for (qsizetype j = 0; j < positions.size(); ++j)
+            EXPECT_NEAR(positions[j].x(), layout->caretBox(offset + int(j), false).x - runs[i].x, 0.005) << j;
+        offset += int(runs[i].text.size());
     }
 }
 

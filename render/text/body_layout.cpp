@@ -107,6 +107,7 @@ const std::vector<DrawTextRun>& BodyLayout::runs() const
                         out.push_back(runFromStyle(text, seg.style,
                                                    pl.columnOffset + m.leftInset + pl.line.originX + box->first,
                                                    pl.baseline - seg.style.baselineShift, box->second - box->first));
+                        out.back().fine = para.engine->fine();
                     }
                 }
             }

@@ -59,7 +59,7 @@ QPaintDevice* deviceFor(bool fine)
 
 bool needsFine(const EngineStyle& style)
 {
-    return style.letterSpacing != 0 || std::abs(style.size - std::round(style.size)) > 1e-9;
+    return style.fine || style.letterSpacing != 0 || std::abs(style.size - std::round(style.size)) > 1e-9;
 }
 
 QFont fontOf(const EngineStyle& style, bool fine = false)
@@ -108,7 +108,7 @@ void EngineFonts::clear()
 
 size_t EngineStyle::hash() const
 {
-    return model::hashAll(family, size, bold, italic, kern, letterSpacing);
+    return model::hashAll(family, size, bold, italic, kern, letterSpacing, fine);
 }
 
 size_t EngineSpan::hash() const
@@ -116,7 +116,13 @@ size_t EngineSpan::hash() const
     return model::hashAll(start, length, style);
 }
 
-ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike)
+bool ParagraphEngine::laidOutFine(const EngineStyle& style)
+{
+    return needsFine(style);
+}
+
+ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike,
+                                      std::vector<double>* carets)
 {
     // Decorations are measured here and drawn by the caller: the engine's own glyph-run
     // decorations land in the wrong place under a scaling transform.
@@ -161,7 +167,13 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
     }
     const double unit = fine ? kFineUnit : 1.0;
     out.ascent = line.ascent() / unit;
+    out.descent = line.descent() / unit;
     out.width = line.naturalTextWidth() / unit;
+    if (carets) {
+        carets->resize(size_t(text.size()) + 1);
+        for (int i = 0; i <= int(text.size()); ++i)
+            (*carets)[size_t(i)] = (line.cursorToX(i) - left) / unit;
+    }
     const QFontMetricsF metrics(font, deviceFor(fine));
     const double thickness = std::max(metrics.lineWidth() / unit, 1e-3);
     const auto bar = [&](double centreBelowBaseline) {

@@ -32,6 +32,7 @@ struct EngineStyle {
     bool italic = false;
     bool kern = false;
     double letterSpacing = 0; // points
+    bool fine = false; // shaped on the fine device whatever its size (a run of a paragraph laid out there)
 
     bool operator==(const EngineStyle&) const = default;
     [[nodiscard]] size_t hash() const;
@@ -62,6 +63,7 @@ struct EngineLine {
 struct ShapedLine {
     QList<QGlyphRun> glyphs;
     double ascent = 0;
+    double descent = 0;
     double width = 0; // natural advance of the whole line
     std::vector<QRectF> decorations;
 };
@@ -100,8 +102,14 @@ public:
     // text on one line of unlimited width in style, underlined and struck through as
     // asked, with the same fonts and shaping the layout measured it with; the text
     // starts at x = 0 in either direction.
+    // `carets`, when given, gets the caret's x before each UTF-16 unit and after the last.
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
-                                              bool strike);
+                                              bool strike, std::vector<double>* carets = nullptr);
+    // Whether text in the style is laid out on the fine device rather than in whole
+    // points: a size between whole points, letter spacing, or `fine`.
+    [[nodiscard]] static bool laidOutFine(const EngineStyle& style);
+    // Whether this paragraph is laid out on the fine device: some span of it is.
+    [[nodiscard]] bool fine() const { return m_unit != 1; }
 
     // `fonts`, when given, supplies the fonts of the spans' styles.
     ParagraphEngine(const QString& text, const std::vector<EngineSpan>& spans, Align align, bool rtl,

@@ -29,6 +29,9 @@ constexpr int kLeading = 16;
 constexpr int kLeadingGap = 8;
 constexpr int kShortcutGap = 24;
 constexpr int kMargin = 4;
+// How long the pointer rests on a submenu row before it opens: long enough that
+// crossing the row on the way elsewhere opens nothing.
+constexpr int kHoverOpenMs = 200;
 
 // What every open menu shares: the press watcher and the remembered toggle.
 class MenuWatcher : public QObject {
@@ -292,9 +295,17 @@ std::vector<UxMenuEntryView*> uxMenuEntryViews(QWidget* context, const std::vect
 }
 
 UxMenuPanel::UxMenuPanel(QWidget* anchor, const std::vector<UxMenuEntry>& entries, QWidget* parent)
-    : QWidget(parent), m_anchor(anchor)
+    : QWidget(parent), m_anchor(anchor), m_hoverOpen(new QTimer(this))
 {
     setObjectName(QStringLiteral("menu"));
+    m_hoverOpen->setSingleShot(true);
+    m_hoverOpen->setInterval(kHoverOpenMs);
+    connect(m_hoverOpen, &QTimer::timeout, this, [this] {
+        const auto it = std::find(m_views.begin(), m_views.end(), m_hovered.data());
+        if (m_hovered && !m_closing && int(it - m_views.begin()) == m_highlighted) {
+            openSubmenu(m_hovered, false);
+        }
+    });
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("UxContextMenu"));
     m_views = uxMenuEntryViews(this, entries);
@@ -311,6 +322,12 @@ UxMenuPanel::UxMenuPanel(QWidget* anchor, const std::vector<UxMenuEntry>& entrie
         v->onHover = [this](UxMenuEntryView* view) {
             const auto it = std::find(m_views.begin(), m_views.end(), view);
             highlight(int(it - m_views.begin()));
+            m_hovered = view->kind() == UxMenuEntryView::Kind::submenu ? view : nullptr;
+            if (m_hovered) {
+                m_hoverOpen->start();
+            } else {
+                m_hoverOpen->stop();
+            }
         };
     }
     m_fullHeight = y + kMargin;
@@ -450,7 +467,7 @@ void UxMenuPanel::choose(UxMenuEntryView* view)
     action();
 }
 
-void UxMenuPanel::openSubmenu(UxMenuEntryView* view)
+void UxMenuPanel::openSubmenu(UxMenuEntryView* view, bool highlightFirst)
 {
     if (m_child && m_child->anchor() == view) {
         return;
@@ -467,7 +484,7 @@ void UxMenuPanel::openSubmenu(UxMenuEntryView* view)
             onNavigate(step);
         }
     };
-    options.highlightFirst = true;
+    options.highlightFirst = highlightFirst;
     (void)UxContextMenu::show(view, sub->enabled ? sub->entries : none,
                               view->mapToGlobal(QPointF(view->width() + kMargin, -kMargin)), options);
     const auto menus = UxContextMenu::openMenus();

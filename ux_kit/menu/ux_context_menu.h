@@ -13,6 +13,7 @@
 #include "ux_kit/menu/ux_menu_model.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -104,7 +105,7 @@ protected:
 private:
     friend class UxContextMenu;
     void choose(UxMenuEntryView* view);
-    void openSubmenu(UxMenuEntryView* view);
+    void openSubmenu(UxMenuEntryView* view, bool highlightFirst = true);
     void reveal(double t);
 
     QPointer<QWidget> m_anchor;
@@ -114,6 +115,8 @@ private:
     std::vector<UxMenuEntryView*> m_views;
     UxMenuAnimation* m_animation;
     QPointer<UxMenuPanel> m_child;
+    QTimer* m_hoverOpen;
+    QPointer<UxMenuEntryView> m_hovered;
     int m_highlighted = -1;
     int m_fullHeight = 0;
     int m_paints = 0;

@@ -296,6 +296,62 @@ TEST_F(MenuWidgetTest, ClickingTheOpeningControlAgainClosesItsMenuForGood)
     EXPECT_EQ(top()->anchor(), other);
 }
 
+TEST_F(MenuWidgetTest, ASubmenuOpensWhenThePointerRestsOnItsRowAndNotWhenItPassesOver)
+{
+    std::vector<UxMenuEntry> entries{item("Cut", [this] { chosen << "cut"; }),
+                                     UxSubmenu{"Layout", {item("Blank", [this] { chosen << "blank"; })}},
+                                     item("Copy", [this] { chosen << "copy"; })};
+    (void)UxContextMenu::show(anchor, entries, window.mapToGlobal(QPointF(100, 100)));
+    drain();
+    KitClock::shared().advance(300);
+    UxMenuPanel* menu = top();
+    ASSERT_TRUE(menu);
+    const auto middle = [](QWidget* w) { return w->rect().center(); };
+    const auto rest = [this] {
+        QTest::qWait(350);
+        drain();
+    };
+
+    // Crossing the row on the way to the next one opens nothing.
+    QTest::mouseMove(menu->views()[0], middle(menu->views()[0]));
+    QTest::mouseMove(menu->views()[1], middle(menu->views()[1]));
+    QTest::mouseMove(menu->views()[2], middle(menu->views()[2]));
+    rest();
+    EXPECT_EQ(UxContextMenu::openMenus().size(), 1u);
+
+    // Resting on it opens it beside the row, nothing highlighted yet.
+    const auto opens = [] { return QTest::qWaitFor([] { return UxContextMenu::openMenus().size() == 2; }, 3000); };
+    QTest::mouseMove(menu->views()[1], middle(menu->views()[1]));
+    ASSERT_TRUE(opens());
+    UxMenuPanel* sub = top();
+    EXPECT_EQ(sub->anchor(), menu->views()[1]);
+    EXPECT_EQ(sub->highlighted(), -1);
+
+    // A click on the open row keeps it open; its items are chosen as usual.
+    QTest::mouseClick(menu->views()[1], Qt::LeftButton, {}, middle(menu->views()[1]));
+    drain();
+    ASSERT_EQ(UxContextMenu::openMenus().size(), 2u);
+    KitClock::shared().advance(300);
+    QTest::mouseMove(sub->views()[0], middle(sub->views()[0]));
+    QTest::mouseClick(sub->views()[0], Qt::LeftButton, {}, middle(sub->views()[0]));
+    drain();
+    EXPECT_EQ(chosen, QStringList{"blank"});
+    EXPECT_EQ(top(), nullptr);
+
+    // Moving on to another row of the parent closes the open submenu.
+    (void)UxContextMenu::show(anchor, entries, window.mapToGlobal(QPointF(100, 100)));
+    drain();
+    KitClock::shared().advance(300);
+    menu = top();
+    QTest::mouseMove(menu->views()[1], middle(menu->views()[1]));
+    ASSERT_TRUE(opens());
+    QTest::mouseMove(menu->views()[0], middle(menu->views()[0]));
+    rest();
+    EXPECT_EQ(UxContextMenu::openMenus().size(), 1u);
+    // The pointer leaves the spot where the next test's menu opens.
+    QTest::mouseMove(&window, QPoint(700, 550));
+}
+
 TEST_F(MenuWidgetTest, MenusAnimateInUnlessMotionIsReduced)
 {
     (void)UxContextMenu::show(anchor, threeItems(), window.mapToGlobal(QPointF(10, 10)));

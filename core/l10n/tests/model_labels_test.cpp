@@ -242,7 +242,9 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
 {
     const auto en = in("en");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"scene3d"), "3D object");
-    EXPECT_EQ(core::compatFeatureLabel(*en, u"textDetail"), "Tabs");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"textDetail"), "Tab stops in text");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"chartPointColors"),
+              "Chart bars or points with a colour of their own (shown in the series colour)");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"smartArt"), "SmartArt");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"hologram"), "Other item (hologram)");
     const char* const features[] = {
@@ -252,7 +254,8 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
         "textPath", "effect", "slideSizeDiffers", "embeddedFont", "comment", "macro", "externalLink", "imageEffect",
         "imageMask", "imageWithoutBytes", "imageFormat", "transition", "animation", "control", "ink", "media",
         "formula", "embedded", "diagram", "chart", "table", "skewed", "scene3d", "extrusion", "unknownObject",
-        "deepGroup", "action"};
+        "deepGroup", "action", "textHighlight", "chartPointColors", "chartSmoothLines", "chartMarkers",
+        "chartAppearance"};
     for (const char* locale : kLocales) {
         const auto t = in(locale);
         QSet<QString> seen;

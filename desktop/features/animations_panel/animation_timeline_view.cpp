@@ -643,6 +643,7 @@ void AnimationTimelineView::startDrag(const Effect& effect)
     m_dragScale = scale();
     m_dragged = effect;
     m_dragOffset = 0;
+    m_dragFactor.reset();
     m_controller->select({effect.id});
     m_controller->beginEdit();
 }
@@ -660,10 +661,14 @@ void AnimationTimelineView::stretchDrag(double dx, const TimelineBar& bar)
     if (!m_dragged)
         return;
     m_dragOffset += dx;
-    const int iteration = std::max(TimelineLayout::iterationMs(*m_dragged, m_controller->catalog()), 1);
-    const double factor = std::max(double(bar.length) / iteration, 1.0);
+    // The repeats of the bar as the drag found it: the bar redrawn under the pointer has
+    // already grown, and dividing by its new length would leave the end short of the pointer.
+    if (!m_dragFactor) {
+        const int iteration = std::max(TimelineLayout::iterationMs(*m_dragged, m_controller->catalog()), 1);
+        m_dragFactor = std::max(double(bar.length) / iteration, 1.0);
+    }
     const int duration =
-        std::max(TimelineLayout::snap(m_dragged->durationMs + (m_dragOffset / *m_dragScale) / factor), 50);
+        std::max(TimelineLayout::snap(m_dragged->durationMs + (m_dragOffset / *m_dragScale) / *m_dragFactor), 50);
     setTiming(*m_dragged, std::nullopt, duration);
 }
 

@@ -134,6 +134,7 @@ private:
     std::optional<double> m_dragScale;
     std::optional<model::Effect> m_dragged;
     double m_dragOffset = 0;
+    std::optional<double> m_dragFactor;
     std::optional<int> m_rulerPosition;
     std::vector<TimelineBar> m_bars;
     double m_total = TimelineLayout::kMinSpanMs;

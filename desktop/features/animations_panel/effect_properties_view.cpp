@@ -27,7 +27,9 @@
 #include "ux_kit/values/ux_number_expression.h"
 #include "ux_kit/values/ux_number_field.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -59,7 +61,7 @@ namespace {
 // A seconds field over milliseconds of the selection, never below minimumMs.
 ux::UxNumberField* secondsField(AnimationsController* controller, std::optional<int> ms, int minimumMs,
                                 std::function<void(int)> apply, const QString& label, const QString& unit,
-                                std::function<void()> ended, QWidget* parent)
+                                std::function<void()> began, std::function<void()> ended, QWidget* parent)
 {
     ux::UxNumberField::Props props;
     if (ms)
@@ -69,7 +71,7 @@ ux::UxNumberField* secondsField(AnimationsController* controller, std::optional<
     props.onNumberChange = [apply, minimumMs](const ux::UxNumberChange& change) {
         apply(V::secondsToMs(change.apply(0.0), minimumMs));
     };
-    props.onScrubStart = [controller] { controller->beginEdit(); };
+    props.onScrubStart = std::move(began);
     props.onScrubEnd = [controller, ended] {
         controller->endEdit();
         ended();
@@ -180,19 +182,54 @@ EffectPropertiesView::EffectPropertiesView(std::shared_ptr<AnimationsController>
 
 void EffectPropertiesView::rebuild()
 {
-    // A scrub or a colour drag keeps its control until it ends; then it is built anew.
-    if (m_controller->isEditing()) {
+    // A scrub or a colour drag here keeps its control until it ends; then it is built
+    // anew. A drag elsewhere (a timeline bar) is followed at once.
+    if (m_ownEdit && m_controller->isEditing()) {
         m_pending = true;
         return;
     }
     m_pending = false;
-    // The control being used may be the one that asked for this: it goes later.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    QWidget* old = m_content;
+    // A control with the focus (a field just confirmed with Return) hands it straight to
+    // the control that takes its place, not to whatever follows the panel in the window.
+    QStringList focusedKeys;
+    QWidget* focus = QApplication::focusWidget();
+    if (old && focus && old->isAncestorOf(focus))
+        for (QWidget* w = focus; w && w != old; w = w->parentWidget())
+            if (!w->objectName().isEmpty())
+                focusedKeys.push_back(w->objectName());
     m_content = new QWidget(m_holder->parentWidget());
     m_holder->insertWidget(0, m_content);
+    m_content->show();
+    buildContent();
+    // The nearest name that only one new control bears: an input is named as every other.
+    for (const QString& key : focusedKeys) {
+        const auto found = m_content->findChildren<QWidget*>(key);
+        if (found.size() == 1) {
+            found.front()->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+    // The control being used may be the one that asked for this: it goes later.
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void EffectPropertiesView::keyPressEvent(QKeyEvent* event)
+{
+    // Return confirms the field it was typed in and goes no further: behind the panel
+    // it would put the caret in the selected object's text.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void EffectPropertiesView::buildContent()
+{
     const auto selected = m_controller->selectedEffects();
     if (selected.empty())
         return;
@@ -207,8 +244,16 @@ void EffectPropertiesView::rebuild()
     AnimationsController* controller = m_controller.get();
     // After a continuous edit the controls show what it left.
     const QPointer<EffectPropertiesView> self(this);
+    const auto began = [self, controller] {
+        if (self)
+            self->m_ownEdit = true;
+        controller->beginEdit();
+    };
     const auto ended = [self] {
-        if (self && self->m_pending)
+        if (!self)
+            return;
+        self->m_ownEdit = false;
+        if (self->m_pending)
             self->rebuild();
     };
 
@@ -275,14 +320,14 @@ void EffectPropertiesView::rebuild()
     if (V::timed(selected, catalog)) {
         auto* duration = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.durationMs; }),
                                       50, [controller](int ms) { V::setDurationMs(*controller, ms); }, app->duration(),
-                                      app->animSecondsUnit(), ended, m_content);
+                                      app->animSecondsUnit(), began, ended, m_content);
         duration->setObjectName(QStringLiteral("animacao-duracao"));
         duration->setAccessibleName(app->duration());
         timing.push_back(labelledRow(app->duration(), duration, m_content));
     }
     auto* delay = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.delayMs; }), 0,
                                [controller](int ms) { V::setDelayMs(*controller, ms); }, app->delay(),
-                               app->animSecondsUnit(), ended, m_content);
+                               app->animSecondsUnit(), began, ended, m_content);
     delay->setObjectName(QStringLiteral("animacao-atraso"));
     delay->setAccessibleName(app->delay());
     timing.push_back(labelledRow(app->delay(), delay, m_content));
@@ -343,7 +388,7 @@ void EffectPropertiesView::rebuild()
             props.onChanged = [controller, spec, name](double v) {
                 V::setParam(*controller, name, V::numberText(spec, v));
             };
-            props.onScrubStart = [controller] { controller->beginEdit(); };
+            props.onScrubStart = began;
             props.onScrubEnd = [controller, ended] {
                 controller->endEdit();
                 ended();
@@ -386,7 +431,7 @@ void EffectPropertiesView::rebuild()
                 if (picked)
                     V::setParam(*controller, name, V::colourText(picked->toQColor()));
             };
-            props.onChangeStart = [controller] { controller->beginEdit(); };
+            props.onChangeStart = began;
             props.onChangeEnd = [controller, ended] {
                 controller->endEdit();
                 ended();

@@ -28,11 +28,17 @@ public:
     // Builds the controls again for the current selection.
     void rebuild();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void buildContent();
+
     std::shared_ptr<AnimationsController> m_controller;
     QVBoxLayout* m_holder = nullptr;
     QWidget* m_content = nullptr;
     bool m_pending = false; // asked to rebuild during a continuous edit
+    bool m_ownEdit = false; // one of its own controls holds that edit
 };
 
 } // namespace pellavo::desktop

@@ -83,13 +83,15 @@ GradientEditor::GradientEditor(Props props, QWidget* parent) : QWidget(parent), 
                       {GradientKind::radial, t->gradientRadial(), ox::OxIcons::gradientRadial, true}};
     kinds.selected = {gradient.gradientKind};
     kinds.label = t->typeLabel();
+    // The pane's whole width, shared out: the icons go before a label would be cut.
+    kinds.expanded = true;
     kinds.onChanged = [this](std::set<GradientKind> chosen) {
         if (!chosen.empty())
             hand(GradientStops::withKind(*m_props.gradient, *chosen.begin()));
     };
     auto* kindControl = new ux::UxSegmentedControl<GradientKind>(std::move(kinds), this);
     kindControl->setObjectName(QStringLiteral("gradient-kind"));
-    layout->addWidget(new PropertyRow({.label = t->typeLabel()}, {kindControl}, nullptr, this));
+    layout->addWidget(new PropertyRow({.label = t->typeLabel(), .labelAbove = true}, {kindControl}, nullptr, this));
 
     if (gradient.gradientKind == GradientKind::linear) {
         ux::UxNumberField::Props angle;

@@ -52,7 +52,8 @@ PropertyRow::PropertyRow(Props props, std::vector<QWidget*> controls, QWidget* t
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_stacked = props.label && (isLargeText() || !labelFits(parent, *props.label, props.labelWidth));
+    m_stacked =
+        props.label && (props.labelAbove || isLargeText() || !labelFits(parent, *props.label, props.labelWidth));
     if (!m_stacked) {
         column->addWidget(new ux::UxInspectorRow({.label = props.label, .labelWidth = props.labelWidth},
                                                  std::move(controls), trailing, this));

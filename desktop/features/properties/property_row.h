@@ -24,6 +24,9 @@ public:
     struct Props {
         std::optional<QString> label{};
         double labelWidth = kLabelWidth;
+        // The label above the controls even where it would fit beside them, for
+        // controls that need the row's whole width.
+        bool labelAbove = false;
     };
 
     // Takes the controls and the trailing control (may be null) as its own.

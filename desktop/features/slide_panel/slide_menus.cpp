@@ -5,6 +5,7 @@
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "model/objects/layout.h"
+#include "model/objects/master.h"
 
 namespace pellavo::desktop {
 
@@ -116,9 +117,10 @@ ux::UxSubmenu SlideMenus::layoutSubmenu() const
         return menu;
     const auto layouts = m_controller.useCases().layoutsForSlide(m_controller.currentSlideId());
     const std::optional<QString> common = m_controller.commonLayoutId();
-    for (const auto& layout : layouts) {
-        const QString id = layout->id();
-        menu.entries.push_back(UxMenuItem{.label = layoutLabel(*layout),
+    const QStringList labels = layoutLabels(layouts);
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const QString id = layouts[i]->id();
+        menu.entries.push_back(UxMenuItem{.label = labels[qsizetype(i)],
                                           .onSelected = [this, id] { m_controller.changeLayout(id); },
                                           .checked = common == id});
     }
@@ -131,11 +133,35 @@ std::vector<UxMenuEntry> SlideMenus::newSlideEntries() const
     if (!m_texts)
         return {};
     std::vector<UxMenuEntry> out;
-    for (const auto& layout : m_controller.useCases().layoutsForSlide(m_controller.currentSlideId())) {
-        const QString id = layout->id();
-        out.push_back(UxMenuItem{.label = layoutLabel(*layout), .onSelected = [this, id] { m_controller.newSlide(id); }});
+    const auto layouts = m_controller.useCases().layoutsForSlide(m_controller.currentSlideId());
+    const QStringList labels = layoutLabels(layouts);
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const QString id = layouts[i]->id();
+        out.push_back(UxMenuItem{.label = labels[qsizetype(i)], .onSelected = [this, id] { m_controller.newSlide(id); }});
     }
     return out;
+}
+
+QStringList SlideMenus::layoutLabels(const std::vector<model::Ref<model::Layout>>& layouts) const
+{
+    QStringList labels;
+    for (const auto& layout : layouts)
+        labels.push_back(layoutLabel(*layout));
+    const model::Presentation& deck = m_controller.useCases().presentation();
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        if (labels.count(labels[i]) < 2)
+            continue;
+        const QString shared = labels[i];
+        for (qsizetype j = i; j < labels.size(); ++j) {
+            if (labels[j] != shared)
+                continue;
+            const model::Layout& layout = *layouts[size_t(j)];
+            const auto master = deck.find<model::Master>(layout.masterId());
+            const qsizetype place = master ? master->layoutIds().indexOf(layout.id()) : -1;
+            labels[j] = m_texts->layoutNameNumbered(shared, int(place < 0 ? j : place) + 1);
+        }
+    }
+    return labels;
 }
 
 QString SlideMenus::layoutLabel(const model::Layout& layout) const

@@ -47,6 +47,8 @@ public:
 private:
     [[nodiscard]] ux::UxMenuItem newSlideItem() const;
     [[nodiscard]] ux::UxMenuItem pasteItem() const;
+    // One label per layout; layouts that would read the same say their place in the master.
+    [[nodiscard]] QStringList layoutLabels(const std::vector<model::Ref<model::Layout>>& layouts) const;
 
     SlidePanelController& m_controller;
     std::shared_ptr<const AppLocalizations> m_texts;

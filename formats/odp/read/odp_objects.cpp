@@ -352,7 +352,12 @@ model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, co
         ? noClassTexts
         : m->classTexts.classTextsOf(*m->sheet, context.masterName, context.styleContext);
     const OdpTextContext text = OdpClassTextCache::textContext(levels, role, classTexts);
-    model::Ref<model::TextBody> paragraphs = textBody(textElement, input.id, text, context, input.id);
+    // The shape's own text style applies to every paragraph that does not say otherwise.
+    const OdfStyle* shapeTextStyle = input.element
+        ? m->sheet->styleOf(u"paragraph", odfAttrOf(input.element, kOdfDrawNs, u"text-style-name"), context.inContent)
+        : nullptr;
+    model::Ref<model::TextBody> paragraphs = textBody(textElement, input.id, text, context, input.id,
+                                                      fontIndependentLines(shapeTextStyle).value_or(false));
     m->anchors->textContainers.put(input.id, &textElement);
     model::TextBody body = *paragraphs;
     body.props = bodyProps;
