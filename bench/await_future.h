@@ -15,8 +15,15 @@ namespace pellavo::bench {
 template <class T>
 T await(const model::Future<T>& future)
 {
-    while (!future.isDone())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    // An event loop that sleeps until the answer is posted: processEvents with
+    // a time limit never waits for events, and spinning on it would take a core
+    // from the threads being measured.
+    if (!future.isDone()) {
+        QEventLoop loop;
+        QObject context;
+        future.whenDone(&context, [&loop](const model::Future<T>&) { loop.quit(); });
+        loop.exec();
+    }
     QCoreApplication::processEvents();
     if (auto error = future.error())
         std::rethrow_exception(error);

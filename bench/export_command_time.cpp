@@ -19,6 +19,12 @@
 // folder, the driver's of the last deck compared. --menu-only runs the
 // commands alone (no driver, no comparison), for timing the whole process
 // from outside.
+//
+// The driver exports several decks at once over its pool (one per thread), the
+// menu one deck at a time, so a second line per road compares like with like:
+// the menu's commands with each deck's open and close (as a person opens a deck,
+// exports it and closes it), against export_decks --decks 1, which exports one
+// deck at a time over the same pool, its opens included.
 #include "bench/await_future.h"
 #include "bench/stall_meter.h"
 #include "core/app/editor_parts.h"
@@ -62,6 +68,7 @@ struct DeckFigure {
     QString path;
     int slides = 0;
     std::vector<double> ms;
+    double openCloseMs = 0;
     double stallMs = 0;
     bool refused = false;
 };
@@ -171,7 +178,10 @@ int main(int argc, char** argv)
         for (const QString& deck : decks) {
             DeckFigure figure;
             figure.path = deck;
+            QElapsedTimer opening;
+            opening.start();
             active = bench::await(env->openPath(deck, env->newSessionId()));
+            figure.openCloseMs = double(opening.nsecsElapsed()) / 1e6;
             figure.slides = int(active->state().current().slides().size());
             const QString base = QDir(menuDir).filePath(QFileInfo(deck).completeBaseName());
             for (int r = 0; r < runs && !figure.refused; ++r) {
@@ -199,8 +209,11 @@ int main(int argc, char** argv)
             if (!figure.refused)
                 longestStall = std::max(longestStall, figure.stallMs);
             // The menu's files against the driver's, kept from the last run.
+            QElapsedTimer closing;
+            closing.start();
             bench::await(active->close());
             active.reset();
+            figure.openCloseMs += double(closing.nsecsElapsed()) / 1e6;
             std::printf("%s\t%s\t%d slides\t%s\t%.1f ms\tstall %.1f ms\n", pdf ? "pdf" : "png",
                         qPrintable(QFileInfo(deck).fileName()), figure.slides,
                         figure.refused ? "refused" : "ok", median(figure.ms), figure.stallMs);
@@ -237,11 +250,13 @@ int main(int argc, char** argv)
 
         QStringList counted;
         double menuMs = 0;
+        double menuOpenCloseMs = 0;
         int slides = 0;
         for (const DeckFigure& figure : figures)
             if (!figure.refused) {
                 counted << figure.path;
                 menuMs += median(figure.ms);
+                menuOpenCloseMs += figure.openCloseMs;
                 slides += figure.slides;
             }
         if (menuOnly) {
@@ -250,20 +265,28 @@ int main(int argc, char** argv)
             continue;
         }
         std::vector<double> driverRuns;
-        for (int r = 0; r < runs; ++r) {
-            QDir(driverDir).removeRecursively();
-            QDir().mkpath(driverDir);
-            QStringList driverArgs{pdf ? QStringLiteral("--pdf") : QStringLiteral("--png")};
-            if (!pdf)
-                driverArgs << QStringLiteral("--width") << QStringLiteral("1280");
-            driverArgs << driverDir << counted;
-            driverRuns.push_back(driverTotalMs(driver, driverArgs));
-        }
+        std::vector<double> oneAtATimeRuns;
+        for (int r = 0; r < runs; ++r)
+            for (const bool oneAtATime : {false, true}) {
+                QDir(driverDir).removeRecursively();
+                QDir().mkpath(driverDir);
+                QStringList driverArgs{pdf ? QStringLiteral("--pdf") : QStringLiteral("--png")};
+                if (!pdf)
+                    driverArgs << QStringLiteral("--width") << QStringLiteral("1280");
+                if (oneAtATime)
+                    driverArgs << QStringLiteral("--decks") << QStringLiteral("1");
+                driverArgs << driverDir << counted;
+                (oneAtATime ? oneAtATimeRuns : driverRuns).push_back(driverTotalMs(driver, driverArgs));
+            }
         const double driverMs = median(driverRuns);
+        const double oneAtATimeMs = median(oneAtATimeRuns);
+        const double withOpens = menuMs + menuOpenCloseMs;
         const double ratio = menuMs / std::max(driverMs, 1e-9);
         std::printf("%s total\t%d decks\t%d slides\tmenu %.1f ms\texport_decks %.1f ms\tratio %.2f\tgoal 1.2\t%s\n",
                     pdf ? "pdf" : "png", int(counted.size()), slides, menuMs, driverMs, ratio,
                     driverMs > 0 && ratio <= 1.2 ? "met" : "NOT MET");
+        std::printf("%s one deck at a time\tmenu with open and close %.1f ms\texport_decks --decks 1 %.1f ms\tratio %.2f\n",
+                    pdf ? "pdf" : "png", withOpens, oneAtATimeMs, withOpens / std::max(oneAtATimeMs, 1e-9));
         std::printf("%s longest stall\t%.1f ms\tgoal 16\t%s\n", pdf ? "pdf" : "png", longestStall,
                     longestStall < 16 ? "met" : "NOT MET");
         std::fflush(stdout);

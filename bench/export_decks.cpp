@@ -1,4 +1,4 @@
-// export_decks --png|--jpeg|--pdf|--pdf-exporter [--width PX] [--threads N] [--cancel-runs N]
+// export_decks --png|--jpeg|--pdf|--pdf-exporter [--width PX] [--threads N] [--decks N] [--cancel-runs N]
 //              [--layout slides|notes|handout] [--per-page N] [--paper slide|a4|letter] OUTDIR FILE...
 //
 // Opens each file through the document worker, as the program does, draws every
@@ -29,9 +29,11 @@
 // resident memory of the process.
 //
 // Slides are drawn on one pool of N threads (one per core, at most 8, unless
-// --threads says otherwise), and N decks are exported at once, each opened as an
-// earlier one ends, so that slides of several decks draw together. Files are
-// written in slide order and hold the same bytes as with --threads 1. A deck
+// --threads says otherwise), and N decks are exported at once (unless --decks
+// says otherwise), each opened as an earlier one ends, so that slides of several
+// decks draw together; --decks 1 exports one deck at a time over the whole pool,
+// as a person's export from the window runs. Files are written in slide order and
+// hold the same bytes as with --threads 1. A deck
 // without slides is refused ("error: nothingToExport"), as the program refuses it.
 //
 // Pictures are read from the package when a slide first needs them and decoded
@@ -245,10 +247,10 @@ class DeckExport {
 public:
     using Report = std::function<void(const DeckJob&)>;
 
-    DeckExport(Target target, int width, QString outDir, PdfMode mode, int threads, Report report)
+    DeckExport(Target target, int width, QString outDir, PdfMode mode, int threads, int decks, Report report)
         : m_target(target), m_width(width), m_outDir(std::move(outDir)), m_mode(std::move(mode)),
-          m_threads(std::max(threads, 1)), m_report(std::move(report)),
-          m_pool(std::make_shared<render::SlideImagePool>(render::FontRegistry::shared(), m_threads))
+          m_decks(std::max(decks, 1)), m_report(std::move(report)),
+          m_pool(std::make_shared<render::SlideImagePool>(render::FontRegistry::shared(), std::max(threads, 1)))
     {
     }
 
@@ -262,8 +264,11 @@ public:
                 m_jobs[k] = std::move(opening[k]);
         }
         startMore();
+        // Every deck's end comes as an event on this thread: sleep until one does
+        // (processEvents with a time limit would spin instead, taking a core from
+        // the drawing threads).
         while (m_reported < m_jobs.size())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
     static DeckJob startOpen(const QString& path)
@@ -281,7 +286,7 @@ private:
 
     void startMore()
     {
-        while (m_active < size_t(m_threads) && m_next < m_jobs.size()) {
+        while (m_active < size_t(m_decks) && m_next < m_jobs.size()) {
             const QString name = nameOf(m_next);
             if (m_writing.count(name))
                 return; // its files wait for the earlier deck's
@@ -431,7 +436,7 @@ private:
     int m_width;
     QString m_outDir;
     PdfMode m_mode;
-    int m_threads;
+    int m_decks; // exported at once
     Report m_report;
     std::shared_ptr<render::SlideImagePool> m_pool;
     const core::ExportFiles m_files;
@@ -446,7 +451,7 @@ private:
 int usage()
 {
     std::fprintf(stderr, "usage: export_decks --png|--jpeg|--pdf|--pdf-exporter [--width PX] [--threads N] "
-                         "[--cancel-runs N] [--layout slides|notes|handout] [--per-page N] "
+                         "[--decks N] [--cancel-runs N] [--layout slides|notes|handout] [--per-page N] "
                          "[--paper slide|a4|letter] OUTDIR FILE...\n");
     return 2;
 }
@@ -471,6 +476,7 @@ int main(int argc, char** argv)
     std::optional<Target> target;
     int width = 1920;
     int threads = render::SlideImagePool::defaultThreads();
+    std::optional<int> decks;
     PdfMode pdfMode;
     std::optional<core::PdfExportOptions> layout;
     int perPage = 6;
@@ -529,6 +535,11 @@ int main(int argc, char** argv)
             threads = QByteArray(argv[++i]).toInt(&ok);
             if (!ok || threads < 1)
                 return usage();
+        } else if (arg == "--decks" && i + 1 < argc) {
+            bool ok = false;
+            decks = QByteArray(argv[++i]).toInt(&ok);
+            if (!ok || *decks < 1)
+                return usage();
         } else
             break;
     }
@@ -573,12 +584,12 @@ int main(int argc, char** argv)
     // thread: reading a deck needs no font.
     std::vector<DeckJob> opening;
     if (*target != Target::pdfExporter)
-        for (size_t k = 0; k < paths.size() && k < size_t(threads); ++k) {
+        for (size_t k = 0; k < paths.size() && k < size_t(decks.value_or(threads)); ++k) {
             opening.push_back(DeckExport::startOpen(paths[k]));
         }
     (void)registry.loadBundled();
     pdfMode.throughExporter = *target == Target::pdfExporter;
-    DeckExport(*target, width, outDir, pdfMode, threads,
+    DeckExport(*target, width, outDir, pdfMode, threads, decks.value_or(threads),
                [&](const DeckJob& job) {
                    report(job.path, job.error, job.out, job.ms);
                    if (pdfMode.cancelRuns > 0 && !job.error && *target == Target::pdf) {

@@ -18,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace pellavo::bench {
@@ -57,8 +59,15 @@ struct MainWindowRun {
     desktop::ProofFileDialogs dialogs{std::nullopt, std::nullopt};
     desktop::QueuedPrompts prompts;
     desktop::PellavoWindow* window = nullptr;
+    // When set: the window is built inside it (the program's shell, whose paints run
+    // the frame clock's post-frame phase) and it is what is shown and resized; the
+    // run deletes it in stop().
+    QWidget* host = nullptr;
+    // Services the driver adds before the window is built (a presenter, its settings).
+    std::function<void(desktop::PellavoWindow::Services&)> configure;
+    QSize size{1280, 820};
 
-    // Shows the window at 1280 x 820; false when the workspace did not start.
+    // Shows the window at `size`; false when the workspace did not start.
     bool start()
     {
         env->dirs = core::AppDataDirs{data.filePath(QStringLiteral("data")), data.filePath(QStringLiteral("cache"))};
@@ -73,9 +82,17 @@ struct MainWindowRun {
         services.fileDialogs = &dialogs;
         services.prompts = &prompts;
         services.clipboard = std::make_shared<desktop::MemoryClipboard>();
-        window = new desktop::PellavoWindow(services);
-        window->resize(1280, 820);
-        window->show();
+        if (configure)
+            configure(services);
+        window = new desktop::PellavoWindow(services, host);
+        QWidget* top = host ? host : window;
+        if (host) {
+            auto* fill = new QVBoxLayout(host);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(window);
+        }
+        top->resize(size);
+        top->show();
         bloc->add(std::make_shared<core::WorkspaceStarted>(false));
         return spinUntil([&] { return bloc->state()->ready; });
     }
@@ -84,6 +101,8 @@ struct MainWindowRun {
     {
         delete window;
         window = nullptr;
+        delete host;
+        host = nullptr;
         if (bloc) {
             const auto closed = bloc->shutdown();
             (void)spinUntil([&] { return closed.isDone(); }, 30000);

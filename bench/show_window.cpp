@@ -374,6 +374,7 @@ int main(int argc, char** argv)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* stage = new engine::SlideStage(document, renderer, recorded, session.state().stageFrame(), run.clock(),
                                          &window);
+    stage->setPreparesAhead(true); // as the program's show window does
     stage->setAnimations(run.steps());
     stage->setTransitions(&run.transitions());
     stage->setObserver(&meter);

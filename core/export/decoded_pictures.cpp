@@ -208,6 +208,8 @@ std::optional<QByteArray> DecodedPictures::bytes(const QString& assetId)
         const int64_t size = read ? read->size() : 0;
         promise.set_value(std::move(read));
         std::lock_guard lock(m_mutex);
+        if (!m_bytes.count(assetId))
+            return answer.get(); // let go meanwhile by slideDrawn
         m_readUse.touch(assetId, size);
         // Read on demand: what went may be read again.
         m_readUse.trim(m_readBudget, assetId, [this](const QString& id) { m_bytes.erase(id); });
@@ -246,6 +248,8 @@ QImage DecodedPictures::image(const QString& assetId, double width, double heigh
         const int64_t size = decoded.sizeInBytes();
         promise.set_value(std::move(decoded));
         std::lock_guard lock(m_mutex);
+        if (!m_decoded.count(key))
+            return answer.get(); // let go meanwhile by slideDrawn
         m_decodedUse.touch(key, size);
         // The pictures of slides drawn a while ago go first; a later slide that
         // shows one again decodes it again.
@@ -345,6 +349,32 @@ render::ResolvedPicture DecodedPictures::pictureOrLater(const QString& assetId, 
                                                         std::function<void()> decoded)
 {
     return {imageOrLater(assetId, width, height, std::move(decoded)), sourceOf(assetId, false)};
+}
+
+void DecodedPictures::slideDrawn(const render::DrawList& list)
+{
+    const std::vector<QString> asked = picturesAskedBy(list);
+    const auto ready = [](const auto& future) {
+        return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    std::lock_guard lock(m_mutex);
+    for (const QString& id : asked) {
+        if (++m_drawnBy[id] > 1)
+            continue;
+        for (auto it = m_decoded.lower_bound({id, 0}); it != m_decoded.end() && it->first.first == id;) {
+            if (!ready(it->second) || m_decoding.count(it->first)) {
+                ++it;
+                continue;
+            }
+            m_decodedUse.forget(it->first);
+            it = m_decoded.erase(it);
+        }
+        // Only what was read on demand can be read again.
+        if (const auto bytes = m_bytes.find(id); m_readNow && bytes != m_bytes.end() && ready(bytes->second)) {
+            m_readUse.forget(id);
+            m_bytes.erase(bytes);
+        }
+    }
 }
 
 void DecodedPictures::setBudget(int64_t decodedBytes, int64_t readBytes)

@@ -102,6 +102,13 @@ public:
     // wait for that read), else those prepare read; none when absent or unread.
     [[nodiscard]] std::optional<QByteArray> bytes(const QString& assetId);
 
+    // Tells that a slide of the export is drawn: the pictures its list asks for
+    // that no slide drawn before asked for are let go (decoded and read), as a
+    // picture of one slide is seldom drawn again; one a second slide asks for
+    // (a master's or a layout's, a picture repeated) is kept under the budget.
+    // Pictures still being decoded or read stay. Safe from several threads.
+    void slideDrawn(const render::DrawList& list);
+
     // Lets every decoded picture go.
     void dispose();
 
@@ -157,6 +164,15 @@ private:
             }
         }
         [[nodiscard]] int64_t total() const { return m_total; }
+        void forget(const Key& key)
+        {
+            const auto at = m_at.find(key);
+            if (at == m_at.end())
+                return;
+            m_total -= at->second.second;
+            m_order.erase(at->second.first);
+            m_at.erase(at);
+        }
 
     private:
         std::list<Key> m_order; // most recent first
@@ -178,6 +194,8 @@ private:
     std::set<std::pair<QString, int>> m_decoding;
     std::set<QString> m_failed;
     std::map<QString, QSize> m_sources;
+    // How many drawn slides asked for each picture.
+    std::map<QString, int> m_drawnBy;
     Use<std::pair<QString, int>> m_decodedUse;
     Use<QString> m_readUse;
     int64_t m_decodedBudget = kDecodedBudget;

@@ -379,15 +379,21 @@ TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
     EXPECT_EQ(pictures.bytes(QStringLiteral("a")), bytes);
 }
 
+// Reads `bytes` for every picture, counting the reads by picture.
+DecodedPictures::ReadNow countedReads(std::map<QString, int>& reads, const QByteArray& bytes)
+{
+    return [&reads, bytes](const QString& id) -> std::optional<QByteArray> {
+        ++reads[id];
+        return bytes;
+    };
+}
+
 TEST(DecodedPictures, HoldsWhatItDecodedAndReadUnderItsBudgetTheOldestGoingFirst)
 {
     ensureApp();
     std::map<QString, int> reads;
     const QByteArray bytes = png(400, 200);
-    DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString& id) -> std::optional<QByteArray> {
-        ++reads[id];
-        return bytes;
-    }));
+    DecodedPictures pictures(countedReads(reads, bytes));
     // Room for two pictures of 200 x 100 decoded (80 000 bytes each), and for
     // the bytes of two read.
     pictures.setBudget(170000, 2 * bytes.size() + 10);
@@ -406,6 +412,34 @@ TEST(DecodedPictures, HoldsWhatItDecodedAndReadUnderItsBudgetTheOldestGoingFirst
     EXPECT_EQ(pictures.failedCount(), 0);
     pictures.dispose();
     EXPECT_LE(pictures.heldBytes(), 2 * bytes.size() + 10) << "decoded pictures all go; bytes stay under budget";
+}
+
+TEST(DecodedPictures, ASlideDrawnLetsGoOfThePicturesOnlyItAskedForWellUnderTheBudget)
+{
+    ensureApp();
+    std::map<QString, int> reads;
+    const QByteArray bytes = png(400, 200);
+    DecodedPictures pictures(countedReads(reads, bytes));
+    const auto draw = [&](const QString& photo) {
+        EXPECT_EQ(pictures.image(QStringLiteral("logo"), 200, 100).width(), 200);
+        EXPECT_EQ(pictures.image(photo, 200, 100).width(), 200);
+        pictures.slideDrawn(slideOf({{"logo", 200, 100}, {photo, 200, 100}}));
+    };
+    // The default budget holds many of these; the pictures of drawn slides go all the same.
+    draw(QStringLiteral("p1"));
+    EXPECT_EQ(pictures.heldBytes(), 0) << "the first slide's pictures are its own as far as anyone knows";
+    draw(QStringLiteral("p2"));
+    const int64_t logo = 200 * 100 * 4 + bytes.size();
+    EXPECT_EQ(pictures.heldBytes(), logo) << "a picture a second slide asks for stays";
+    for (const char* photo : {"p3", "p4", "p5"})
+        draw(QString::fromLatin1(photo));
+    EXPECT_EQ(pictures.heldBytes(), logo);
+    EXPECT_EQ(reads["logo"], 2) << "read again once, for the second slide, then kept";
+    EXPECT_EQ(reads["p3"], 1);
+    // A picture let go is read and decoded again when asked for.
+    EXPECT_EQ(pictures.image(QStringLiteral("p3"), 200, 100).width(), 200);
+    EXPECT_EQ(reads["p3"], 2);
+    EXPECT_EQ(pictures.failedCount(), 0);
 }
 
 TEST(DecodedPictures, OfASessionReadsItsOwnPicturesAndItsPackagesFromAnyThread)

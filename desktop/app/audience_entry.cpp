@@ -1,5 +1,6 @@
 #include "desktop/app/audience_entry.h"
 
+#include "core/app/editor_parts.h"
 #include "core/media/desktop_media.h"
 #include "core/presentation/stage_copy.h"
 #include "desktop/features/media/video_backend.h"
@@ -38,6 +39,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -230,7 +232,10 @@ struct AudienceEntry::Show {
     {
         render::FontRegistry& registry = render::FontRegistry::shared();
         layouter = std::make_unique<render::SlideTextLayouter>(registry);
-        renderer = std::make_unique<render::SlideRenderer>(render::FieldValues{}, *layouter);
+        // Field texts as the presenter's editor shows them: today's date in its language.
+        const QString localeName = QLocale(localeTagOf(config->language)).name();
+        renderer = std::make_unique<render::SlideRenderer>(
+            core::EditorParts::fieldValues([localeName] { return localeName; }), *layouter);
         render::SlideImagesResolver& resolver = copy->images().resolver();
         pictures = std::make_unique<render::SlidePictures>(
             [&resolver](const QString& id, double w, double h) { return resolver(id, w, h); });
@@ -247,6 +252,7 @@ struct AudienceEntry::Show {
         steps = std::make_unique<engine::MediaClickSteps>(*player);
         stage = new engine::SlideStage(copy->presentation(), *renderer, *pictures, first, *clock, window);
         stage->setObjectName(QStringLiteral("audience-stage"));
+        stage->setPreparesAhead(true);
         stage->setBackground(0xFF000000);
         stage->setAnimations(*steps);
         stage->setTransitions(&transitions);

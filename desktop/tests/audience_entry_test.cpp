@@ -1,12 +1,17 @@
+#include "core/app/core_field_values.h"
+#include "core/master_edit/footer_ops.h"
 #include "core/presentation/stage_copy.h"
 #include "desktop/app/audience_entry.h"
 #include "desktop/features/presenter_windows/audience_bench.h"
 #include "desktop/shared/channel_json.h"
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/themed_window.h"
 #include "engine/stage/audience_state.h"
 #include "engine/stage/presentation_controller.h"
 #include "formats/actor/document_actor.h"
 #include "model/document/document_root.h"
+#include "model/document/document_state.h"
+#include "model/entity/ids.h"
 #include "ox_kit/channel/method_channel.h"
 
 #include <QDeadlineTimer>
@@ -286,6 +291,50 @@ TEST(AudienceEntry, AMeasuredAudienceLogsItsPaintsBySeqAndAnswersEachRequestWith
     ASSERT_EQ(picture.size(), QSize(480, 270));
     EXPECT_GT(picture.pixelColor(240, 135).lightness(), 0) << "the slide, not an empty black frame";
     EXPECT_FALSE(desktop::captureAudienceView(nullptr, shot)->at("captura").is_string());
+}
+
+// The audience draws the footer's date as the presenter's editor does: an automatic
+// date shows today's date in the presenter's language, exactly as the same date
+// typed as fixed text draws, and a hidden date draws nothing there.
+TEST(AudienceEntry, AnAutomaticDateShowsTodayAsItsFixedTextWould)
+{
+    desktop::apptest::ensureGuiApp();
+    const model::Presentation blank = desktop::apptest::themeLibrary()->newPresentation(
+        QStringLiteral("en"), model::SlideSize{12192000, 6858000}, QStringLiteral("papel"), core::ThemeVariant::light);
+    const QStringList slides = blank.require<model::DocumentRoot>(model::Presentation::rootId())->slideIds();
+    ASSERT_FALSE(slides.isEmpty());
+    const QString today = core::CoreFieldValues::shortDate(
+        QLocale(desktop::localeTagOf(desktop::AppLanguages::english)).name(), QDate::currentDate());
+    QTemporaryDir dir;
+    const auto capture = [&](const QString& name, const core::FooterSettings& footer) {
+        const auto ids = model::RandomIdSource::seeded(7);
+        model::DocumentState state(blank);
+        const auto change = core::FooterOps::apply(blank, {slides.first()}, footer, *ids, core::FooterShape::objects);
+        if (change)
+            state.apply(*change);
+        const QString deck = dir.filePath(name + QStringLiteral(".pptx"));
+        const auto written =
+            formats::DocumentActor::spawn()->create(deck, {QStringLiteral("pptx"), state.current(), {}, {}}).result.get();
+        EXPECT_TRUE(written.presentation.find<model::DocumentRoot>(model::Presentation::rootId())) << name.toStdString();
+        Runner r;
+        r.window.resize(640, 360);
+        r.window.show();
+        desktop::AudienceEntry entry(&r.toRunner, &r.window, &r.toLibrary);
+        entry.start({QStringLiteral("--pellavo-publico"),
+                     QStringLiteral(R"({"copia": "%1", "slides": %2, "idioma": "english"})").arg(deck).arg(slides.size())});
+        spinUntil([&] { return entry.isReady(); });
+        const QString shot = dir.filePath(name + QStringLiteral(".png"));
+        r.fromMain(QVariantMap{{"t", "capturar"}, {"caminho", shot}});
+        return QImage(shot).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage automatic = capture(QStringLiteral("automatic"), core::FooterSettings{true});
+    const QImage fixed = capture(QStringLiteral("fixed"), core::FooterSettings{true, today});
+    const QImage hidden = capture(QStringLiteral("hidden"), core::FooterSettings{false});
+    ASSERT_EQ(automatic.size(), QSize(640, 360));
+    ASSERT_EQ(fixed.size(), automatic.size());
+    ASSERT_EQ(hidden.size(), automatic.size());
+    EXPECT_NE(fixed, hidden) << "the theme's slide shows a date box";
+    EXPECT_EQ(automatic, fixed) << "the automatic date draws today's date, " << today.toStdString();
 }
 
 TEST(AudienceBench, LatenciesTakeTheFirstPaintAtOrAfterTheKeysSeqAndPercentilesByRank)

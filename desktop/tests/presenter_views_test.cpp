@@ -6,6 +6,9 @@
 #include "desktop/features/presenter/presenter_view.h"
 #include "desktop/tests/presenter_fixture.h"
 #include "engine/stage/slide_stage.h"
+#include "engine/stage/stage_painter.h"
+#include "engine/stage/stage_slide_images.h"
+#include "render/tests/builder_deck.h"
 #include "model/objects/image_object.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_text.h"
@@ -419,6 +422,66 @@ TEST_F(PresenterTest, TheControlsBarSendsIntentsWithoutTakingTheFocusAndFadesWhe
     apptest::awaitFuture(settings.save(off));
     EXPECT_EQ(view.controls(), nullptr);
     EXPECT_TRUE(view.handleKey(Qt::Key_Left, Qt::NoModifier, {}, false, false)) << "keys work without the bar";
+    (void)presenter.stop();
+}
+
+// Slides s1..s3 filled red, green and blue.
+model::Presentation colouredDeck()
+{
+    namespace real = model::testing::real;
+    const QStringList ids{"s1", "s2", "s3"};
+    const int64_t colours[] = {0xff0000, 0x00ff00, 0x0000ff};
+    std::vector<model::EntityRef> entities{real::root(ids, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                           real::layout("l1", "m1")};
+    for (int i = 0; i < 3; ++i)
+        entities.push_back(model::makeRef<model::Slide>(ids[i], "l1", QString(), false,
+                                                        builder_deck::solid(colours[i])));
+    return real::unchecked(entities);
+}
+
+// The frames the stage painted, by the slide each showed.
+struct ShownSlides final : engine::StagePaintObserver {
+    void painted(const engine::StageFrame& frame, int64_t, bool) override
+    {
+        shown.push_back(frame.slideId.value_or(QString()));
+    }
+    std::vector<QString> shown;
+};
+
+TEST_F(PresenterTest, TheShowDrawsSlidesItPreparedAheadNotFromScratchInTheFrame)
+{
+    PresenterRun* run = start(colouredDeck());
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    engine::SlideStage& stage = *view.stage();
+    ShownSlides frames;
+    stage.setObserver(&frames);
+    view.resize(800, 450);
+    view.show();
+    const auto centre = [&] { return shotOf(view).pixel(stage.mapTo(&view, stage.rect().center())); };
+
+    // The first slide comes from the worker: no frame prepares it, and none shows
+    // anything of it before it has come.
+    apptest::spinUntil([&] { return !frames.shown.empty(); });
+    EXPECT_EQ(frames.shown.front(), QStringLiteral("s1"));
+    EXPECT_EQ(stage.images().attempts(), 0);
+    EXPECT_GE(stage.images().preparedAhead(), 1);
+    EXPECT_EQ(centre(), 0xFFFF0000u);
+
+    for (const auto& [slide, colour] : {std::pair{QStringLiteral("s2"), 0xFF00FF00u}, {QStringLiteral("s3"), 0xFF0000FFu}}) {
+        SCOPED_TRACE(slide.toStdString());
+        // What a presenter gives the next slide by looking at this one: it comes from the worker.
+        apptest::spinUntil([&] { return stage.images().find(slide) && !stage.images().isComing(slide, stage.pixelScale()); });
+        EXPECT_EQ(stage.images().attempts(), 0) << "a slide was prepared on the interface thread";
+        const int attempts = stage.images().attempts();
+        const size_t before = frames.shown.size();
+        QTest::keyClick(&view, Qt::Key_Right);
+        apptest::spinUntil([&] { return frames.shown.size() > before; });
+        EXPECT_EQ(frames.shown.back(), slide);
+        EXPECT_EQ(stage.images().attempts(), attempts) << "the frame of the change prepared the slide itself";
+        EXPECT_EQ(centre(), colour);
+    }
+    stage.setObserver(nullptr);
     (void)presenter.stop();
 }
 

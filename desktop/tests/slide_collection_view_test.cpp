@@ -2,9 +2,12 @@
 // keys through to the controller, the current slide kept in view.
 #include "desktop/features/slide_panel/slide_collection_view.h"
 
+#include "desktop/features/slide_panel/slide_collection_geometry.h"
+
 #include "core/slides/slide_thumbnail_feed.h"
 #include "desktop/features/slide_panel/slide_panel_controller.h"
 #include "desktop/tests/desktop_support.h"
+#include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/entity/ids.h"
 #include "model/tests/real_deck.h"
@@ -121,6 +124,57 @@ TEST(SlideCollectionView, OneFeedPerWidthStepAndTheSlidesInViewFirst)
     const int offset = panel.view.verticalScrollBar()->value();
     panel.view.reveal("s39");
     EXPECT_EQ(panel.view.verticalScrollBar()->value(), offset);
+}
+
+// Heights at which the list fits beside the scroll bar but not without it: showing
+// the bar makes it fit, hiding it makes it overflow.
+TEST(SlideCollectionView, TheScrollBarSettlesWhereItsOwnWidthDecidesWhetherTheListFits)
+{
+    Panel panel(3);
+    panel.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.view));
+    const int outer = panel.view.width() - panel.view.contentsRect().width() + 200;
+    const int bar = panel.view.verticalScrollBar()->sizeHint().width();
+    const SlideSize size = panel.state.current().require<DocumentRoot>(DocumentRoot::rootId())->slideSize();
+    const double aspect = desktop::SlideCollectionGeometry::aspectOf(size.width, size.height);
+    const double wide = desktop::SlideCollectionGeometry::compute(SlideCollectionLayout::strip, 200, aspect).contentHeight(3);
+    const double narrow =
+        desktop::SlideCollectionGeometry::compute(SlideCollectionLayout::strip, 200 - bar, aspect).contentHeight(3);
+    ASSERT_LT(std::ceil(narrow) + 2, wide) << "no height between the two layouts";
+    struct LayoutTurns final : QObject {
+        int turns = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            turns += event->type() == QEvent::LayoutRequest || event->type() == QEvent::MetaCall ? 1 : 0;
+            return false;
+        }
+    };
+    const int frame = panel.view.height() - panel.view.contentsRect().height();
+    const struct {
+        const char* name;
+        int height;
+        bool bar;
+    } cases[] = {
+        {"everything fits", int(std::ceil(wide)) + 4, false},
+        {"fits beside the bar only", int(std::ceil((narrow + wide) / 2)), true},
+        {"fits nowhere", int(narrow / 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.view.resize(outer, c.height + frame);
+        desktop::apptest::spinUntil([] { return true; });
+        QTest::qWait(50);
+        LayoutTurns turns;
+        panel.view.installEventFilter(&turns);
+        QTest::qWait(100);
+        panel.view.removeEventFilter(&turns);
+        EXPECT_EQ(turns.turns, 0) << "the list is laid out again and again";
+        EXPECT_EQ(panel.view.verticalScrollBar()->isVisibleTo(&panel.view), c.bar);
+        EXPECT_EQ(panel.view.geometry().thumbWidth,
+                  desktop::SlideCollectionGeometry::compute(SlideCollectionLayout::strip,
+                                                            panel.view.viewport()->width(), aspect)
+                      .thumbWidth);
+    }
 }
 
 TEST(SlideCollectionView, KeysAndPointerReachTheController)

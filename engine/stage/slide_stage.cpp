@@ -14,6 +14,8 @@
 #include "render/backends/slide_pictures.h"
 #include "render/canvas/canvas.h"
 #include "render/frames/frame_clock.h"
+#include "render/slide/slide_renderer.h"
+#include "render/text/slide_text_layouter.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -95,9 +97,32 @@ void SlideStage::listenTo(StageClock& clock)
 
 StageSlideImages& SlideStage::images()
 {
-    if (!m_images)
+    if (!m_images) {
         m_images = std::make_unique<StageSlideImages>(*m_renderer, *m_pictures, *m_animations);
+        if (const auto* renderer = dynamic_cast<const render::SlideRenderer*>(m_renderer); m_ahead && renderer) {
+            m_images->useWorker(renderer->fieldValues(), renderer->layouter().registry());
+            m_images->setArrivalListener([this](const QString& slideId) { slideArrived(slideId); });
+        }
+    }
     return *m_images;
+}
+
+void SlideStage::setPreparesAhead(bool ahead)
+{
+    if (ahead == m_ahead)
+        return;
+    m_ahead = ahead;
+    resetImages();
+    update();
+}
+
+void SlideStage::slideArrived(const QString& slideId)
+{
+    if ((m_frame.slideId && *m_frame.slideId == slideId)
+        || (m_frame.transition && m_frame.transition->fromSlideId == slideId))
+        update();
+    // The transition into the next slide is composed once both its sides are here.
+    schedulePrefetch();
 }
 
 void SlideStage::resetImages()
@@ -200,7 +225,9 @@ void SlideStage::showError(const std::optional<QString>& error)
 void SlideStage::imagesChanged()
 {
     m_pictures->imagesChanged();
-    resetImages();
+    // Emptied, not replaced: its worker goes on with the next slides, not waited for.
+    if (m_images)
+        m_images->clear();
     update();
 }
 
@@ -244,14 +271,22 @@ void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRa
 
     StagePreparedRef current;
     StagePreparedRef outgoing;
+    bool waiting = false;
     const auto contains = [&](const QString& id) { return bool(m_presentation->find<model::Slide>(id)); };
     if (m_pixelScale > 0) {
-        if (m_frame.slideId && contains(*m_frame.slideId))
-            current = images().preparedFor(*m_presentation, *m_frame.slideId, m_pixelScale);
-        if (m_frame.transition && contains(m_frame.transition->fromSlideId))
+        if (m_frame.slideId && contains(*m_frame.slideId)) {
+            // Nothing shown at this scale yet (the show's first frame, a new size):
+            // the worker prepares the slide while the stage stays dark.
+            if (m_shownScale != m_pixelScale && images().prepareAhead(*m_presentation, *m_frame.slideId, m_pixelScale))
+                waiting = images().isComing(*m_frame.slideId, m_pixelScale);
+            if (!waiting)
+                current = images().preparedFor(*m_presentation, *m_frame.slideId, m_pixelScale);
+        }
+        if (!waiting && m_frame.transition && contains(m_frame.transition->fromSlideId))
             outgoing = images().preparedFor(*m_presentation, m_frame.transition->fromSlideId, m_pixelScale);
     }
-    schedulePrefetch();
+    if (!waiting)
+        schedulePrefetch();
 
     StagePainter stagePainter;
     stagePainter.presentation = m_presentation.get();
@@ -264,10 +299,14 @@ void SlideStage::paintStage(QPainter& painter, QSizeF size, double devicePixelRa
     stagePainter.background = m_background;
     stagePainter.stageRect = m_stageRect;
     std::optional<QString> failure;
-    if (m_frame.slideId && m_images)
+    if (m_frame.slideId && m_images && !waiting)
         failure = m_images->failureOf(*m_frame.slideId);
     stagePainter.failed = failure.has_value();
-    stagePainter.observer = m_observer;
+    if (waiting)
+        stagePainter.frame.slideId.reset(); // the background alone, and no paint of the frame to observe
+    stagePainter.observer = waiting ? nullptr : m_observer;
+    if (current || failure)
+        m_shownScale = m_pixelScale;
     stagePainter.renderer = m_renderer;
     stagePainter.pictures = m_pictures;
     // The frame being produced: its timing is recorded under the number its
@@ -314,7 +353,7 @@ void SlideStage::prefetch()
     QSet<QString> keep;
     for (const QString& id : m_frame.prefetch) {
         keep.insert(id);
-        if (m_presentation->find<model::Slide>(id))
+        if (m_presentation->find<model::Slide>(id) && !images().prepareAhead(*m_presentation, id, m_pixelScale))
             (void)images().preparedFor(*m_presentation, id, m_pixelScale);
     }
     if (m_frame.slideId)

@@ -79,6 +79,11 @@ public:
     void setErrorBuilder(ErrorBuilder builder);
     // Decoded pictures changed: record pictures anew and prepare every slide again.
     void imagesChanged();
+    // Slides are prepared ahead on a worker (with a SlideRenderer only): the next
+    // ones after each frame, and the shown one before the first frame at a pixel
+    // scale, which paints the background alone until it has come. A slide needed at
+    // once that has not come yet is prepared in the frame, as without a worker.
+    void setPreparesAhead(bool ahead);
 
     [[nodiscard]] const StageFrame& frame() const { return m_frame; }
     [[nodiscard]] double pixelScale() const { return m_pixelScale; }
@@ -108,6 +113,7 @@ private:
     void prepareNextComposites();
     [[nodiscard]] QSizeF slideSizePoints() const;
     void showError(const std::optional<QString>& error);
+    void slideArrived(const QString& slideId);
 
     std::unique_ptr<model::Presentation> m_presentation;
     render::SlidePainter* m_renderer;
@@ -128,6 +134,8 @@ private:
     double m_pixelScale = 0;
     QRectF m_stageRect;
     bool m_prefetchScheduled = false;
+    bool m_ahead = false;
+    double m_shownScale = 0; // of the last frame that showed a slide
     std::shared_ptr<bool> m_alive; // post-frame work checks it before touching the stage
 };
 

@@ -1,5 +1,7 @@
 #include "engine/stage/stage_slide_images.h"
 
+#include "engine/stage/stage_slide_worker.h"
+
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/geometry/affine.h"
@@ -154,15 +156,28 @@ StageSlideImages::~StageSlideImages()
     clear();
 }
 
-StagePreparedRef StageSlideImages::preparedFor(const model::Presentation& presentation, const QString& slideId,
-                                               double scale)
+void StageSlideImages::adopt(const model::Presentation& presentation)
 {
     if (!m_presentation || !m_presentation->sameAs(presentation)) {
         clear();
         m_presentation = std::make_unique<model::Presentation>(presentation);
     }
-    if (const auto it = m_prepared.find(slideId);
-        it != m_prepared.end() && (it->second->scale() == scale || std::abs(it->second->scale() - scale) < kSameScale))
+}
+
+namespace {
+
+bool sameScale(double a, double b)
+{
+    return a == b || std::abs(a - b) < kSameScale;
+}
+
+} // namespace
+
+StagePreparedRef StageSlideImages::preparedFor(const model::Presentation& presentation, const QString& slideId,
+                                               double scale)
+{
+    adopt(presentation);
+    if (const auto it = m_prepared.find(slideId); it != m_prepared.end() && sameScale(it->second->scale(), scale))
         return it->second;
     if (const auto it = m_failedScales.find(slideId); it != m_failedScales.end() && it->second == scale)
         return nullptr;
@@ -175,20 +190,100 @@ StagePreparedRef StageSlideImages::preparedFor(const model::Presentation& presen
                        ok);
     };
     try {
-        StagePreparedRef prepared = prepareSlide(presentation, slideId, scale);
+        StagePreparedRef prepared = prepareStageSlide(presentation, slideId, scale,
+                                                      m_animations.animatedIds(presentation, slideId), m_renderer,
+                                                      m_pictures);
         tell(true);
-        if (const auto it = m_prepared.find(slideId); it != m_prepared.end())
-            it->second->dispose();
-        m_prepared[slideId] = prepared;
-        m_failures.erase(slideId);
-        m_failedScales.erase(slideId);
+        keep(slideId, prepared);
         return prepared;
     } catch (const std::exception& error) {
-        m_failures[slideId] = QString::fromUtf8(error.what());
-        m_failedScales[slideId] = scale;
+        fail(slideId, scale, QString::fromUtf8(error.what()));
         tell(false);
         return nullptr;
     }
+}
+
+void StageSlideImages::keep(const QString& slideId, StagePreparedRef prepared)
+{
+    if (const auto it = m_prepared.find(slideId); it != m_prepared.end())
+        it->second->dispose();
+    m_prepared[slideId] = std::move(prepared);
+    m_failures.erase(slideId);
+    m_failedScales.erase(slideId);
+}
+
+void StageSlideImages::fail(const QString& slideId, double scale, const QString& error)
+{
+    m_failures[slideId] = error;
+    m_failedScales[slideId] = scale;
+}
+
+void StageSlideImages::useWorker(render::FieldValues fieldValues, const render::FontRegistry& registry)
+{
+    m_worker.reset();
+    m_coming.clear();
+    m_worker = std::make_unique<StageSlideWorker>(
+        std::move(fieldValues), registry, m_pictures.resolver(), [this](StageSlideWorker::Done done) {
+            arrived(done.slideId, done.scale, done.generation, std::move(done.prepared), done.error, done.took);
+        });
+}
+
+bool StageSlideImages::prepareAhead(const model::Presentation& presentation, const QString& slideId, double scale)
+{
+    if (!m_worker)
+        return false;
+    adopt(presentation);
+    if (const auto it = m_prepared.find(slideId); it != m_prepared.end() && sameScale(it->second->scale(), scale))
+        return true;
+    if (const auto it = m_failedScales.find(slideId); it != m_failedScales.end() && it->second == scale)
+        return true;
+    if (isComing(slideId, scale))
+        return true;
+    QSet<QString> animated;
+    try {
+        animated = m_animations.animatedIds(presentation, slideId);
+    } catch (const std::exception& error) {
+        fail(slideId, scale, QString::fromUtf8(error.what()));
+        return true;
+    }
+    m_coming[slideId] = scale;
+    m_worker->queue({presentation, slideId, scale, std::move(animated), m_generation});
+    return true;
+}
+
+bool StageSlideImages::isComing(const QString& slideId, double scale) const
+{
+    const auto it = m_coming.find(slideId);
+    return it != m_coming.end() && sameScale(it->second, scale);
+}
+
+void StageSlideImages::arrived(const QString& slideId, double scale, uint64_t generation, StagePreparedRef prepared,
+                               const std::optional<QString>& error, std::chrono::microseconds took)
+{
+    if (generation != m_generation) {
+        if (prepared)
+            prepared->dispose();
+        return;
+    }
+    if (isComing(slideId, scale))
+        m_coming.erase(slideId);
+    const auto held = m_prepared.find(slideId);
+    if (held != m_prepared.end() && sameScale(held->second->scale(), scale)) {
+        // Prepared here meanwhile: that one is on the screen already.
+        if (prepared)
+            prepared->dispose();
+        return;
+    }
+    if (prepared) {
+        keep(slideId, std::move(prepared));
+        ++m_preparedAhead;
+    } else {
+        fail(slideId, scale, error.value_or(QStringLiteral("not prepared")));
+    }
+    if (m_listener)
+        m_listener(slideId, took, !error);
+    if (m_arrived)
+        m_arrived(slideId);
 }
 
 std::optional<QString> StageSlideImages::failureOf(const QString& slideId) const
@@ -219,6 +314,10 @@ void StageSlideImages::prune(const QSet<QString>& keep)
 
 void StageSlideImages::clear()
 {
+    ++m_generation;
+    m_coming.clear();
+    if (m_worker)
+        m_worker->dropBefore(m_generation);
     for (auto& [id, prepared] : m_prepared)
         prepared->dispose();
     m_prepared.clear();
@@ -226,11 +325,12 @@ void StageSlideImages::clear()
     m_failedScales.clear();
 }
 
-StagePreparedRef StageSlideImages::prepareSlide(const model::Presentation& presentation, const QString& slideId,
-                                                double scale)
+StagePreparedRef prepareStageSlide(const model::Presentation& presentation, const QString& slideId, double scale,
+                                   const QSet<QString>& animatedIds, render::SlidePainter& renderer,
+                                   render::SlidePictures& pictures)
 {
     const auto slide = presentation.slide(slideId); // throws for a missing id
-    const render::DrawListRef list = m_renderer.renderSlide(presentation, slideId);
+    const render::DrawListRef list = renderer.renderSlide(presentation, slideId);
     const model::Box slideBox = list->box;
     if (!(scale > 0) || !std::isfinite(scale))
         throw std::invalid_argument("pixel scale not positive");
@@ -243,13 +343,13 @@ StagePreparedRef StageSlideImages::prepareSlide(const model::Presentation& prese
     const QRect whole(0, 0, pixelWidth, pixelHeight);
 
     QSet<QString> animated;
-    for (const QString& id : m_animations.animatedIds(presentation, slideId))
+    for (const QString& id : animatedIds)
         if (const auto child = slideChildOf(presentation, *slide, id))
             animated.insert(*child);
 
     std::vector<StageLayer> layers;
     if (animated.isEmpty()) {
-        const auto picture = m_pictures.recordList(list, scale);
+        const auto picture = pictures.recordList(list, scale);
         layers.push_back(StageLayer{rasterizeRegion(*picture, slideBox, slideBox, scale), whole});
         return std::make_shared<StagePreparedSlide>(slideId, scale, pixelWidth, pixelHeight, std::move(layers));
     }
@@ -260,13 +360,13 @@ StagePreparedRef StageSlideImages::prepareSlide(const model::Presentation& prese
     const auto closeBand = [&] {
         if (firstBandPending) {
             auto first = std::make_shared<const render::DrawList>(slideBox, band, list->background, list->sourceId);
-            const auto picture = m_pictures.recordList(first, scale);
+            const auto picture = pictures.recordList(first, scale);
             layers.push_back(StageLayer{rasterizeRegion(*picture, slideBox, slideBox, scale), whole});
             firstBandPending = false;
         } else if (!band.empty()) {
             if (const auto region = clipToBox(boundsOfOps(band), slideBox)) {
                 auto ops = std::make_shared<const std::vector<render::DrawOpRef>>(band);
-                const auto picture = m_pictures.recordOps(ops, scale);
+                const auto picture = pictures.recordOps(ops, scale);
                 layers.push_back(StageLayer{rasterizeRegion(*picture, *region, slideBox, scale),
                                             pixelRectOf(*region, slideBox, scale)});
             }
@@ -282,13 +382,13 @@ StagePreparedRef StageSlideImages::prepareSlide(const model::Presentation& prese
         }
         const QString objectId = *op->sourceId;
         closeBand();
-        const render::DrawListRef object = m_renderer.drawObject(presentation, objectId);
+        const render::DrawListRef object = renderer.drawObject(presentation, objectId);
         const auto region = clipToBox(boundsOfOps(object->ops), slideBox);
         if (!region)
             continue; // off the slide: no actor, and none of its ops is drawn
         const model::Box frame = stageObjectBox(presentation, objectId).value_or(*region);
         auto ops = std::make_shared<const std::vector<render::DrawOpRef>>(object->ops);
-        const auto picture = m_pictures.recordOps(ops, scale);
+        const auto picture = pictures.recordOps(ops, scale);
         StageLayer actor{rasterizeRegion(*picture, *region, slideBox, scale), pixelRectOf(*region, slideBox, scale),
                          objectId,
                          QRectF((frame.x - slideBox.x) * scale, (frame.y - slideBox.y) * scale, frame.width * scale,

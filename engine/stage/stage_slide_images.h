@@ -8,10 +8,12 @@
 // the failures of slides that could not be prepared: a failed slide is not tried
 // again at the same scale. Preparing allocates a few images of up to the stage's
 // pixel size; a failed allocation (a null image) is a failure like any other and no
-// null image is ever kept. Interface thread only.
+// null image is ever kept. Given a worker, it prepares slides ahead on it: a
+// slide prepared there is kept like one prepared here. Interface thread only.
 #pragma once
 
 #include "model/geometry/box.h"
+#include "render/build/slide_fields.h"
 
 #include <QImage>
 #include <QRect>
@@ -32,6 +34,7 @@ class StageAnimationSource;
 } // namespace pellavo::model
 
 namespace pellavo::render {
+class FontRegistry;
 class SlidePainter;
 class SlidePictures;
 } // namespace pellavo::render
@@ -102,6 +105,15 @@ using StagePreparedRef = std::shared_ptr<StagePreparedSlide>;
 [[nodiscard]] std::optional<model::Box> stageObjectBox(const model::Presentation& presentation,
                                                        const QString& objectId);
 
+// The slide prepared at scale with renderer and pictures, every slide child that
+// holds one of animatedIds cut out as an actor; throws when it cannot be prepared.
+// Safe on any thread whose renderer and pictures are its own.
+[[nodiscard]] StagePreparedRef prepareStageSlide(const model::Presentation& presentation, const QString& slideId,
+                                                 double scale, const QSet<QString>& animatedIds,
+                                                 render::SlidePainter& renderer, render::SlidePictures& pictures);
+
+class StageSlideWorker;
+
 class StageSlideImages {
 public:
     // All three must outlive the store.
@@ -130,13 +142,30 @@ public:
     using PreparationListener = std::function<void(const QString& slideId, std::chrono::microseconds took, bool ok)>;
     void setPreparationListener(PreparationListener listener) { m_listener = std::move(listener); }
 
+    // Prepares slides ahead on a thread of its own that draws with these field texts
+    // and registry (the interface thread's renderer's); registry outlives the store.
+    void useWorker(render::FieldValues fieldValues, const render::FontRegistry& registry);
+    [[nodiscard]] bool hasWorker() const { return bool(m_worker); }
+    // Starts preparing the slide on the worker unless it is prepared at scale, on
+    // its way at scale, or failed at exactly this scale; false without a worker.
+    bool prepareAhead(const model::Presentation& presentation, const QString& slideId, double scale);
+    // Whether the slide is on its way from the worker at scale.
+    [[nodiscard]] bool isComing(const QString& slideId, double scale) const;
+    // Told on the interface thread when a slide from the worker was kept or failed.
+    void setArrivalListener(std::function<void(const QString& slideId)> listener) { m_arrived = std::move(listener); }
+
     [[nodiscard]] size_t preparedCount() const { return m_prepared.size(); }
-    // Preparations attempted (reuses and remembered failures not counted).
+    // Preparations attempted here (reuses, remembered failures and the worker's not counted).
     [[nodiscard]] int attempts() const { return m_attempts; }
+    // Slides the worker prepared that were kept.
+    [[nodiscard]] int preparedAhead() const { return m_preparedAhead; }
 
 private:
-    [[nodiscard]] StagePreparedRef prepareSlide(const model::Presentation& presentation, const QString& slideId,
-                                                double scale);
+    void keep(const QString& slideId, StagePreparedRef prepared);
+    void fail(const QString& slideId, double scale, const QString& error);
+    void arrived(const QString& slideId, double scale, uint64_t generation, StagePreparedRef prepared,
+                 const std::optional<QString>& error, std::chrono::microseconds took);
+    void adopt(const model::Presentation& presentation);
 
     render::SlidePainter& m_renderer;
     render::SlidePictures& m_pictures;
@@ -146,7 +175,12 @@ private:
     std::map<QString, double> m_failedScales;
     std::unique_ptr<model::Presentation> m_presentation; // held: its identity is never reused
     int m_attempts = 0;
+    int m_preparedAhead = 0;
     PreparationListener m_listener;
+    std::function<void(const QString&)> m_arrived;
+    uint64_t m_generation = 1; // raised by clear(): the worker's older answers are dropped
+    std::map<QString, double> m_coming;
+    std::unique_ptr<StageSlideWorker> m_worker; // last: joined before the rest goes
 };
 
 } // namespace pellavo::engine

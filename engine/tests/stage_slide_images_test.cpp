@@ -1,8 +1,12 @@
 #include "engine/stage/stage_slide_images.h"
 
 #include "model/playback/stage_object_state.h"
+#include "model/style/fill.h"
 
 #include "stage_fixture.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +177,86 @@ TEST_F(StageSlideImagesTest, AnImageThatCannotBeAllocatedIsAFailureNotACrash)
     // The slide still prepares at a sane scale afterwards, and the failure goes.
     EXPECT_TRUE(images.preparedFor(p, "s1", 1.0));
     EXPECT_FALSE(images.failureOf("s1"));
+}
+
+// Runs the event loop until done holds, for at most ten seconds.
+template <class Done>
+bool spinUntil(Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
+}
+
+TEST(StageSlideWorker, PreparesWhatTheInterfaceThreadWouldAskingForPicturesOnThatThreadOnly)
+{
+    int asked = 0;
+    int askedOffThread = 0;
+    Drawing drawing([&](const QString& id, double, double) -> render::ResolvedPicture {
+        ++asked;
+        askedOffThread += QThread::currentThread() == qApp->thread() ? 0 : 1;
+        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(id == u"pic" ? 0xFF00FF00 : 0xFFFF00FF);
+        return image;
+    });
+    const auto pictured = builder_deck::shapeOf("p", builder_deck::Look{PictureFill::make("pic")}, nullptr,
+                                                QStringLiteral("rect"), EmuFrame{0, 0, 1270000, 1270000},
+                                                QStringLiteral("s1"));
+    const auto a = box("a", 200, 10, 100, 50, 0xff0000);
+    struct Case {
+        const char* name;
+        Presentation deck;
+    };
+    const Case cases[] = {
+        {"a still slide with a picture", anim::deck({pictured, a}, {"p", "a"}, {})},
+        {"a slide cut around an actor", anim::deck({pictured, a}, {"p", "a"}, {fadeIn("e1", "a")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlideAnimationPlayer player{AnimationCatalog::standard()};
+        StageSlideImages here{drawing.renderer, drawing.pictures, player};
+        StageSlideImages ahead{drawing.renderer, drawing.pictures, player};
+        ahead.useWorker({}, Drawing::loadedRegistry());
+        const auto mine = here.preparedFor(c.deck, "s1", 0.5);
+        ASSERT_TRUE(mine);
+        ASSERT_TRUE(ahead.prepareAhead(c.deck, "s1", 0.5));
+        EXPECT_TRUE(ahead.isComing("s1", 0.5));
+        ASSERT_TRUE(spinUntil([&] { return !ahead.isComing("s1", 0.5); }));
+        const auto theirs = ahead.find("s1");
+        ASSERT_TRUE(theirs) << ahead.failureOf("s1").value_or("").toStdString();
+        EXPECT_EQ(ahead.attempts(), 0);
+        EXPECT_EQ(ahead.preparedAhead(), 1);
+        ASSERT_EQ(actorsOf(theirs->layers()), actorsOf(mine->layers()));
+        for (size_t i = 0; i < mine->layers().size(); ++i) {
+            EXPECT_EQ(theirs->layers()[i].rect, mine->layers()[i].rect) << i;
+            EXPECT_TRUE(theirs->layers()[i].image == mine->layers()[i].image) << "layer " << i;
+        }
+        // The picture is drawn, not its placeholder.
+        EXPECT_EQ(theirs->layers().front().image.pixel(10, 10), 0xFF00FF00u);
+    }
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(askedOffThread, 0);
+}
+
+TEST(StageSlideWorker, AnAnswerForARevisionTheStoreLeftIsDropped)
+{
+    Drawing drawing;
+    SlideAnimationPlayer player{AnimationCatalog::standard()};
+    StageSlideImages images{drawing.renderer, drawing.pictures, player};
+    images.useWorker({}, Drawing::loadedRegistry());
+    const Presentation first = anim::deck({box("a", 10, 10, 100, 50, 0xff0000)}, {"a"}, {});
+    const Presentation second = anim::deck({box("a", 10, 10, 100, 50, 0x0000ff)}, {"a"}, {});
+    ASSERT_TRUE(images.prepareAhead(first, "s1", 0.5));
+    // Another revision asked for before the first one's answer came: that answer is not kept.
+    ASSERT_TRUE(images.prepareAhead(second, "s1", 0.5));
+    ASSERT_TRUE(spinUntil([&] { return !images.isComing("s1", 0.5); }));
+    QCoreApplication::processEvents();
+    const auto prepared = images.find("s1");
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(images.preparedAhead(), 1);
+    EXPECT_EQ(prepared->layers().front().image.pixel(30, 15), 0xFF0000FFu);
 }
 
 } // namespace stage_slide_images_test

@@ -96,6 +96,12 @@ std::optional<std::pair<QString, QString>> firstTable(EditorController& editor)
 
 } // namespace
 
+std::optional<std::pair<QString, QString>> typingTargetOf(EditorController& editor, TypingTarget target)
+{
+    return target == TypingTarget::firstTableCell ? firstTable(editor)
+                                                  : textShape(editor, target == TypingTarget::longestShape);
+}
+
 QString typingText(int units)
 {
     QString text;
@@ -136,7 +142,7 @@ TypingRunResult runTyping(DocumentState& document, render::SlideTextLayouter& la
     QStringList problems;
     editor.onProblem = [&problems](const std::exception& error) { problems << QString::fromUtf8(error.what()); };
     const bool cell = where == TypingTarget::firstTableCell;
-    const auto target = cell ? firstTable(editor) : textShape(editor, where == TypingTarget::longestShape);
+    const auto target = typingTargetOf(editor, where);
     if (!target) {
         result.error = cell ? QStringLiteral("no table") : QStringLiteral("no shape with text");
         return result;

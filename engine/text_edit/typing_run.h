@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 #include <vector>
 
 namespace pellavo::model {
@@ -38,6 +41,11 @@ struct TypingRunResult {
 // Where a typing run types: the first shape with text, the shape with the longest
 // text, or the first cell of the first table (caret at the end of its text).
 enum class TypingTarget : uint8_t { firstShape, longestShape, firstTableCell };
+
+// Where a run types into the deck the editor holds: the slide and the shape (the
+// table, for a cell); none when the deck has no such target. Moves the editor
+// from slide to slide while it looks.
+[[nodiscard]] std::optional<std::pair<QString, QString>> typingTargetOf(EditorController& editor, TypingTarget target);
 
 // Types into the deck held by document; an error when it has no such target.
 [[nodiscard]] TypingRunResult runTyping(model::DocumentState& document, render::SlideTextLayouter& layouter, int units,

@@ -28,6 +28,14 @@ QStringList keptEffects(const model::Presentation& presentation, const QString& 
     return out;
 }
 
+// What a reader notes inside an object that a copy still writes: the chart's points
+// and lines, the colour behind words. A loss of the object's frame or look leaves them unsaid.
+bool isInnerDetail(const QString& feature)
+{
+    return feature == CompatFeatures::chartPointColors || feature == CompatFeatures::chartSmoothLines
+        || feature == CompatFeatures::chartMarkers || feature == CompatFeatures::textHighlight;
+}
+
 void addOnce(std::vector<CodecLoss>& losses, CodecLoss loss)
 {
     if (std::find(losses.begin(), losses.end(), loss) == losses.end())
@@ -73,7 +81,9 @@ ConversionReport ConversionReport::build(const std::optional<QString>& from,
         for (const CompatItem& item : inventory->items()) {
             if (item.feature == QLatin1String("slideSizeDiffers") || item.feature == QLatin1String("deepGroup"))
                 continue;
-            if (item.entityId && named.count(*item.entityId))
+            // A loss the target names for an object stands for it, unless the item is a
+            // detail inside an object the copy still shows, which that loss does not cover.
+            if (item.entityId && named.count(*item.entityId) && !isInnerDetail(item.feature))
                 continue;
             // An effect the editor only approximates lives in the object's kept
             // markup, which a copy in another format is not written from: the copy

@@ -60,6 +60,11 @@ struct CompatFeatures {
     static inline const QString media = QStringLiteral("media");
     static inline const QString table = QStringLiteral("table");
     static inline const QString chart = QStringLiteral("chart");
+    // What the chart model does not hold of a chart it reads: colours of single
+    // bars or points (other than slices), smoothed lines, point markers.
+    static inline const QString chartPointColors = QStringLiteral("chartPointColors");
+    static inline const QString chartSmoothLines = QStringLiteral("chartSmoothLines");
+    static inline const QString chartMarkers = QStringLiteral("chartMarkers");
     static inline const QString embedded = QStringLiteral("embedded");
     static inline const QString formula = QStringLiteral("formula");
     static inline const QString unknownObject = QStringLiteral("unknownObject");

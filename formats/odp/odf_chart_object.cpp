@@ -25,4 +25,17 @@ std::optional<model::ChartModel> readEmbeddedOdfChart(Package& package, const QS
     }
 }
 
+std::vector<QString> undrawnOdfChartDetails(Package& package, const QString& objectPath)
+{
+    const QString name = objectPath + QStringLiteral("/content.xml");
+    try {
+        if (!package.contains(name) || !package.isXmlEntry(name))
+            return {};
+        const XmlPart part = package.readXml(name);
+        return part.root() ? OdpCharts::undrawnDetails(*part.root()) : std::vector<QString>{};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 } // namespace pellavo::formats

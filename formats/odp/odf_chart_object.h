@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace pellavo::formats {
 
@@ -16,5 +17,7 @@ class Package;
 // nothing for every failure of reading or interpreting it, so that the frame
 // keeps the object as it stands in the file and the document still opens.
 [[nodiscard]] std::optional<model::ChartModel> readEmbeddedOdfChart(Package& package, const QString& objectPath);
+// What that chart shows that its model leaves out (OdpCharts::undrawnDetails); nothing on any failure.
+[[nodiscard]] std::vector<QString> undrawnOdfChartDetails(Package& package, const QString& objectPath);
 
 } // namespace pellavo::formats

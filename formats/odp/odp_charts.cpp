@@ -1,5 +1,6 @@
 #include "formats/odp/odp_charts.h"
 
+#include "formats/inventory/compat_inventory.h"
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/xml/xml_tree.h"
@@ -183,6 +184,8 @@ public:
     }
 
     std::optional<model::ChartModel> read();
+    // After read: what the chart shows that the model left out.
+    std::vector<QString> undrawnDetails(const model::ChartModel& model);
 
 private:
     const XElement* styleOf(const XElement* element);
@@ -552,6 +555,48 @@ std::optional<model::ChartModel> Reader::read()
     return model;
 }
 
+std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
+{
+    const bool round = model.type == ChartType::pie || model.type == ChartType::doughnut;
+    const bool lines = model.type == ChartType::line || model.type == ChartType::scatter;
+    const auto fillOf = [this](const XElement* element) {
+        return odfAttrOf(odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties"), kOdfDrawNs, u"fill-color");
+    };
+    bool colors = false;
+    bool markers = false;
+    for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"series")) {
+        if (!round) {
+            const std::optional<QString> own = fillOf(element);
+            std::vector<std::optional<QString>> fills; // per point, as far as the points say
+            for (const XElement* point : element->elements(kOdfChartNs, u"data-point")) {
+                const std::optional<QString> fill = fillOf(point);
+                const int64_t repeat = odfIntegerOf(odfAttrOf(point, kOdfChartNs, u"repeated")).value_or(1);
+                for (int64_t i = 0; i < repeat && fills.size() < size_t(OdpCharts::kMaxRangeCells); ++i)
+                    fills.push_back(fill);
+            }
+            // Bars that all share one fill give the series that colour (read above).
+            const bool shared = (model.type == ChartType::column || model.type == ChartType::bar) && !fills.empty()
+                && fills.front() && std::all_of(fills.begin(), fills.end(), [&](const auto& f) { return f == fills.front(); });
+            if (!shared)
+                for (const std::optional<QString>& fill : fills)
+                    colors = colors || (fill && fill != own);
+        }
+        if (lines) {
+            const std::optional<QString> symbol = property(element, u"symbol-type");
+            markers = markers || (symbol && *symbol != u"none");
+        }
+    }
+    const std::optional<QString> interpolation = property(m_plotArea, u"interpolation");
+    std::vector<QString> out;
+    if (colors)
+        out.push_back(CompatFeatures::chartPointColors);
+    if (lines && interpolation && *interpolation != u"none")
+        out.push_back(CompatFeatures::chartSmoothLines);
+    if (markers)
+        out.push_back(CompatFeatures::chartMarkers);
+    return out;
+}
+
 // The reference of the frame's first child of that name, refused when it
 // leaves the package; a leading "./" removed.
 std::optional<QString> packageReference(const XElement& frame, QStringView childName)
@@ -565,6 +610,13 @@ std::optional<QString> packageReference(const XElement& frame, QStringView child
 }
 
 } // namespace
+
+std::vector<QString> OdpCharts::undrawnDetails(const XElement& root)
+{
+    Reader reader(root);
+    const std::optional<model::ChartModel> model = reader.read();
+    return model ? reader.undrawnDetails(*model) : std::vector<QString>{};
+}
 
 std::optional<model::ChartModel> OdpCharts::read(const XElement& root)
 {

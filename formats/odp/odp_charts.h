@@ -63,6 +63,9 @@ public:
     // or nothing. Never throws for missing or odd content; throws
     // OdpChartIndexError for an address before the first row.
     [[nodiscard]] static std::optional<model::ChartModel> read(const XElement& root);
+    // The compatibility features of what that chart shows and its model leaves out
+    // ("chartPointColors", "chartSmoothLines", "chartMarkers"); nothing when it does not read.
+    [[nodiscard]] static std::vector<QString> undrawnDetails(const XElement& root);
 
     // A colour text of the program's own chart attributes: "auto", or a theme
     // colour role followed by kind:value adjustments ("accent2 lumMod:75000").

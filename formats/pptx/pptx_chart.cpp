@@ -1,4 +1,5 @@
 #include "formats/pptx/pptx_chart.h"
+#include "formats/inventory/compat_inventory.h"
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_color.h"
 #include "formats/pptx/pptx_xml.h"
@@ -172,6 +173,71 @@ std::optional<model::ChartModel> PptxCharts::readPart(Package& package, const QS
     }
 }
 
+std::vector<QString> PptxCharts::undrawnDetails(Package& package, const QString& partPath)
+{
+    try {
+        if (!package.contains(partPath) || !package.isXmlEntry(partPath))
+            return {};
+        const XmlPart part = package.readXml(partPath);
+        return part.root() ? undrawnDetails(*part.root()) : std::vector<QString>{};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
+{
+    const std::optional<model::ChartModel> model = readChart(root);
+    if (!model)
+        return {};
+    const XElement* plot = nullptr;
+    for (const auto& node : cChild(cChild(&root, u"chart"), u"plotArea")->childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (child && plotKindOf(*child))
+            plot = child;
+    }
+    const bool round = model->type == ChartType::pie || model->type == ChartType::doughnut;
+    const bool lines = model->type == ChartType::line || model->type == ChartType::scatter;
+    const auto hasFill = [](const XElement* spPr) {
+        for (const QStringView fill : {u"solidFill", u"gradFill", u"pattFill", u"blipFill"})
+            if (aChild(spPr, fill))
+                return true;
+        return false;
+    };
+    // A line chart marks its points unless it says otherwise; a scatter chart by its style.
+    bool plotMarks = false;
+    if (model->type == ChartType::line)
+        plotMarks = flag(plot, u"marker");
+    else if (model->type == ChartType::scatter) {
+        const auto style = cVal(plot, u"scatterStyle").value_or(QStringLiteral("marker"));
+        plotMarks = style != u"line" && style != u"smooth" && style != u"none";
+    }
+    bool colors = false;
+    bool smooth = false;
+    bool markers = false;
+    const bool bars = model->type == ChartType::column || model->type == ChartType::bar;
+    for (const XElement* ser : cChildren(plot, u"ser")) {
+        // Bars that share one fill gave the series that colour when read.
+        if (!round && !(bars && sharedPointColor(*ser, numbers(cChild(ser, u"val")).size())))
+            for (const XElement* point : cChildren(ser, u"dPt"))
+                colors = colors || hasFill(cChild(point, u"spPr"));
+        if (!lines)
+            continue;
+        smooth = smooth || flag(ser, u"smooth");
+        const XElement* marker = cChild(ser, u"marker");
+        const auto symbol = cVal(marker, u"symbol");
+        markers = markers || (symbol ? *symbol != u"none" : plotMarks);
+    }
+    std::vector<QString> out;
+    if (colors)
+        out.push_back(CompatFeatures::chartPointColors);
+    if (smooth)
+        out.push_back(CompatFeatures::chartSmoothLines);
+    if (markers)
+        out.push_back(CompatFeatures::chartMarkers);
+    return out;
+}
+
 std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
 {
     const XElement* chart = cChild(&root, u"chart");
@@ -240,6 +306,10 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
         item.name = chartPlainText(seriesText(cChild(ser, u"tx")));
         if (round)
             item.pointColors = pointColors(*ser, item.values.size());
+        else if (type == ChartType::column || type == ChartType::bar)
+            // The model holds no colour per bar: bars that all share one fill give the series it.
+            if (const auto shared = sharedPointColor(*ser, item.values.size()))
+                item.color = shared;
         pointCount = std::max(pointCount, item.values.size());
         result.series.push_back(std::move(item));
     }
@@ -414,6 +484,17 @@ model::Ref<model::ColorValue> PptxCharts::seriesColor(const XElement& ser, Chart
         return solidFillColor(aChild(spPr, u"ln"));
     }
     return solidFillColor(spPr);
+}
+
+model::Ref<model::ColorValue> PptxCharts::sharedPointColor(const XElement& ser, size_t count)
+{
+    const std::optional<model::ChartPointColors> colors = pointColors(ser, count);
+    if (!colors || colors->empty() || !colors->front())
+        return nullptr;
+    for (const auto& color : *colors)
+        if (!model::colorEquals(color, colors->front()))
+            return nullptr;
+    return colors->front();
 }
 
 std::optional<model::ChartPointColors> PptxCharts::pointColors(const XElement& ser, size_t count)

@@ -55,6 +55,11 @@ public:
     // Nothing for a missing or non-XML entry and for anything that fails.
     [[nodiscard]] static std::optional<model::ChartModel> readPart(Package& package, const QString& partPath);
     [[nodiscard]] static std::optional<model::ChartModel> readChart(const XElement& root);
+    // The compatibility features of what a chart shows that its model leaves out
+    // ("chartPointColors", "chartSmoothLines", "chartMarkers"), each once; nothing
+    // for a part that is missing or does not read as a chart.
+    [[nodiscard]] static std::vector<QString> undrawnDetails(Package& package, const QString& partPath);
+    [[nodiscard]] static std::vector<QString> undrawnDetails(const XElement& root);
     [[nodiscard]] static model::ChartAxis readAxis(const XElement* axis);
     // The date code of the categories' number cache when the category axis
     // takes its format from the source (sourceLinked, or no c:numFmt): the
@@ -66,6 +71,8 @@ public:
     [[nodiscard]] static bool flag(const XElement* element, QStringView localName);
     [[nodiscard]] static model::Ref<model::ColorValue> seriesColor(const XElement& ser, model::ChartType type);
     [[nodiscard]] static std::optional<model::ChartPointColors> pointColors(const XElement& ser, size_t count);
+    // The one colour every point of the series has of its own; null when they differ or one has none.
+    [[nodiscard]] static model::Ref<model::ColorValue> sharedPointColor(const XElement& ser, size_t count);
     [[nodiscard]] static std::optional<std::vector<QString>> categories(const XElement* cat);
     [[nodiscard]] static model::ChartValues numbers(const XElement* source);
     // One slot per point (empty for a point without a value).

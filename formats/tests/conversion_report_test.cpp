@@ -85,6 +85,27 @@ TEST(ConversionReport, InventoryItemsTheTargetCannotCarryBecomeLossesOnce)
     EXPECT_EQ(sizesOnly.toString(), QStringLiteral("ConversionReport(novo → pptx, 0 itens)"));
 }
 
+// A loss the target names for an object covers what the reader noted of that object,
+// except what lies inside an object the copy still shows: its chart points and lines,
+// the colour behind its words. Those the report names beside the object's own loss.
+TEST(ConversionReport, DetailsInsideAWrittenObjectAreNamedBesideItsOwnLoss)
+{
+    const CompatInventory inventory({
+        item(CompatLevel::preserved, "chartPointColors", kOne, QStringLiteral("kept")),
+        item(CompatLevel::preserved, "chartSmoothLines", kOne, QStringLiteral("kept")),
+        item(CompatLevel::preserved, "chartMarkers", kOne, QStringLiteral("kept")),
+        item(CompatLevel::preserved, "textHighlight", kOne, QStringLiteral("kept")),
+        item(CompatLevel::preserved, "comment", kOne, QStringLiteral("kept")), // covered by the object's loss
+    });
+    const ConversionReport report =
+        ConversionReport::build(QStringLiteral("odp"), inventory, {loss("chartAppearance", kOne, QStringLiteral("kept"))},
+                                twoSlides(), QStringLiteral("pptx"));
+    ASSERT_EQ(report.groups().size(), 1u);
+    EXPECT_EQ(report.groups()[0].toString(),
+              QStringLiteral("slide 1: chartAppearance 1, chartPointColors 1, chartSmoothLines 1, chartMarkers 1, "
+                             "textHighlight 1"));
+}
+
 TEST(ConversionReport, LossesAreRankedBySlideAndCountedPerKind)
 {
     const std::vector<CodecLoss> given = {

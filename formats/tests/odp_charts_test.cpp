@@ -1,4 +1,5 @@
 // Chart objects of ODP packages read into the chart model.
+#include "formats/inventory/compat_inventory.h"
 #include "formats/odp/odp_charts.h"
 #include "formats/odp/odf_chart_object.h"
 #include "formats/tests/package_builder.h"
@@ -463,6 +464,53 @@ TEST(OdpCharts, PieDataPointsGivePointColoursUpToTheValueCount)
         ASSERT_EQ(colors->size(), c.colors->size());
         for (size_t i = 0; i < colors->size(); ++i)
             EXPECT_TRUE(model::colorEquals((*colors)[i], (*c.colors)[i])) << c.points.toStdString() << " " << i;
+    }
+}
+
+// What a chart shows that its model leaves out is named for the reports: colours of
+// single bars or points (not slices), smoothed lines and point symbols of line charts.
+TEST(OdpCharts, UndrawnDetailsNameOwnPointColoursInterpolationAndSymbols)
+{
+    const QString styles = chartStyle(QStringLiteral("red"), {}, QStringLiteral("draw:fill-color=\"#ff0000\""))
+        + chartStyle(QStringLiteral("blue"), {}, QStringLiteral("draw:fill-color=\"#0000ff\""))
+        + chartStyle(QStringLiteral("dots"), QStringLiteral("chart:symbol-type=\"automatic\""),
+                     QStringLiteral("draw:fill-color=\"#0000ff\""))
+        + chartStyle(QStringLiteral("bare"), QStringLiteral("chart:symbol-type=\"none\""));
+    const QString smooth = chartStyle(QStringLiteral("pa"), QStringLiteral("chart:interpolation=\"cubic-spline\""));
+    const QString straight = chartStyle(QStringLiteral("pa"), QStringLiteral("chart:interpolation=\"none\""));
+    const auto styled = [](const char* style, const QString& points = {}) {
+        return seriesOf(QStringLiteral("B2:B4"), QStringLiteral(" chart:style-name=\"%1\"").arg(QLatin1String(style)),
+                        points);
+    };
+    const QString redPoint = QStringLiteral("<chart:data-point chart:style-name=\"red\"/><chart:data-point/>");
+    const QString bluePoints = QStringLiteral("<chart:data-point chart:style-name=\"blue\" chart:repeated=\"3\"/>");
+    struct Case {
+        const char* chartClass;
+        QString plotArea;
+        QString plotStyle;
+        std::vector<QString> details;
+    };
+    const std::vector<Case> cases{
+        {"chart:bar", styled("blue", redPoint), {}, {CompatFeatures::chartPointColors}},
+        // Points styled as their series are no colour of their own, and bars that all
+        // share one fill give the series that colour.
+        {"chart:bar", styled("blue", bluePoints), {}, {}},
+        {"chart:bar", styled("blue", QStringLiteral("<chart:data-point chart:style-name=\"red\" chart:repeated=\"3\"/>")), {}, {}},
+        {"chart:line", styled("blue", QStringLiteral("<chart:data-point chart:style-name=\"red\" chart:repeated=\"3\"/>")), {},
+         {CompatFeatures::chartPointColors}},
+        {"chart:circle", styled("blue", redPoint), {}, {}},
+        {"chart:line", styled("dots"), smooth, {CompatFeatures::chartSmoothLines, CompatFeatures::chartMarkers}},
+        {"chart:line", styled("bare"), straight, {}},
+        {"chart:line", styled("blue"), {}, {}},
+        // Interpolation on a bar chart draws nothing different.
+        {"chart:bar", styled("blue"), smooth, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chartClass + c.plotArea.toStdString() + c.plotStyle.toStdString());
+        const Chart chart{.chartClass = QLatin1String(c.chartClass), .plotArea = c.plotArea, .styles = styles + c.plotStyle};
+        ASSERT_TRUE(read(chart));
+        const XmlPart part = testing::parseText(documentOf(chart));
+        EXPECT_EQ(OdpCharts::undrawnDetails(*part.root()), c.details);
     }
 }
 

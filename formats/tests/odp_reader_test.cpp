@@ -571,6 +571,34 @@ TEST(OdpReader, PageBackgroundsComeFromThePagesOwnStyle)
     EXPECT_FALSE(slides[3]->background());
 }
 
+// Lines the file sets by the font size (1.2 times it) are read as spacing relative
+// to the face's own height, which is how the deck lays text out; the shape's text
+// style says so for every paragraph whose own style does not say otherwise.
+TEST(OdpReader, LinesSetByTheFontSizeAreReadRelativeToTheFacesHeight)
+{
+    const QByteArray automatic = R"~(<style:style style:name="Pi" style:family="paragraph"><style:paragraph-properties fo:line-height="100%" style:font-independent-line-spacing="true"/><style:text-properties fo:font-family="'Noto Sans'" fo:font-size="20pt"/></style:style><style:style style:name="Pd" style:family="paragraph"><style:paragraph-properties fo:line-height="100%" style:font-independent-line-spacing="false"/></style:style><style:style style:name="Pw" style:family="paragraph"><style:paragraph-properties fo:line-height="150%"/><style:text-properties fo:font-family="'Noto Sans'"/></style:style><style:style style:name="Pu" style:family="paragraph"><style:paragraph-properties style:font-independent-line-spacing="true"/><style:text-properties fo:font-family="'Some Unknown Face'"/></style:style>)~";
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:master-page-name="Default">)~"
+        R"~(<draw:custom-shape draw:text-style-name="Pi"><text:p text:style-name="Pw">a</text:p><text:p text:style-name="Pd">b</text:p></draw:custom-shape>)~"
+        R"~(<draw:custom-shape><text:p text:style-name="Pi">c</text:p><text:p text:style-name="Pw">d</text:p><text:p text:style-name="Pu">e</text:p></draw:custom-shape>)~"
+        R"~(</draw:page>)~",
+        kMasters, {}, automatic);
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 2U);
+    const auto spacing = [&](size_t object, size_t paragraph) {
+        const auto text = objects.at(object)->text();
+        return text ? text->paragraphs().at(paragraph)->props->props->lineSpacing : std::nullopt;
+    };
+    const auto percentOf = [](double percent) {
+        return model::TextSpacing::ofPercent(int(std::lround(percent * 1000 * 1.2 / 1.362)));
+    };
+    EXPECT_EQ(spacing(0, 0), percentOf(150)) << "the shape's text style covers its paragraphs";
+    EXPECT_EQ(spacing(0, 1), model::TextSpacing::ofPercent(100000)) << "a paragraph that says otherwise keeps its own";
+    EXPECT_EQ(spacing(1, 0), percentOf(100));
+    EXPECT_EQ(spacing(1, 1), model::TextSpacing::ofPercent(150000));
+    EXPECT_EQ(spacing(1, 2), std::nullopt) << "a face the table does not know is left as it reads";
+}
+
 TEST(OdpReader, ObjectsTakeAppearanceFromTheirAutomaticStyleAndAnIdFromTheCommonOne)
 {
     const QByteArray styles = odpStyles(

@@ -1,4 +1,5 @@
 // Chart parts read into the chart model.
+#include "formats/inventory/compat_inventory.h"
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_xml.h"
@@ -92,6 +93,69 @@ TEST(PptxCharts, RecognisesOnePlotKindAndRefusesTheRest)
             EXPECT_EQ(chart->type, *c.type);
         }
     }
+}
+
+// What a chart shows that its model leaves out is named, so that a copy in another
+// format reports it; slices keep their colours in the model and name nothing.
+TEST(PptxCharts, UndrawnDetailsNameOwnPointColoursSmoothLinesAndMarkers)
+{
+    const QString values = numbers(QStringLiteral("val"), {"1", "2"});
+    const QString whitePoint = QStringLiteral(
+        "<c:dPt><c:idx val=\"1\"/><c:spPr><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></c:spPr></c:dPt>");
+    const QString outlineOnly = QStringLiteral("<c:dPt><c:idx val=\"1\"/><c:spPr><a:ln w=\"0\"/></c:spPr></c:dPt>");
+    const QString circle = QStringLiteral("<c:marker><c:symbol val=\"circle\"/></c:marker>");
+    const QString none = QStringLiteral("<c:marker><c:symbol val=\"none\"/></c:marker>");
+    const QString smooth = QStringLiteral("<c:smooth val=\"1\"/>");
+    const QString straight = QStringLiteral("<c:smooth val=\"0\"/>");
+    struct Case {
+        QString plot;
+        std::vector<QString> details;
+    };
+    const auto bar = [&](const QString& body) {
+        return QStringLiteral("<c:barChart>") + series(0, body + values) + QStringLiteral("</c:barChart>") + kAxes;
+    };
+    const auto line = [&](const QString& plotMarker, const QString& body) {
+        return QStringLiteral("<c:lineChart>") + series(0, body + values) + plotMarker + QStringLiteral("</c:lineChart>")
+            + kAxes;
+    };
+    const QString marks = QStringLiteral("<c:marker val=\"1\"/>");
+    const QString bothWhite = QStringLiteral(
+        "<c:dPt><c:idx val=\"0\"/><c:spPr><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></c:spPr></c:dPt>")
+        + whitePoint;
+    const std::vector<Case> cases{
+        {bar(whitePoint), {CompatFeatures::chartPointColors}},
+        // Bars that all share one fill are drawn in it: the series takes that colour.
+        {bar(bothWhite), {}},
+        {bar(outlineOnly), {}},
+        {bar({}), {}},
+        {QStringLiteral("<c:pieChart>") + series(0, whitePoint + values) + QStringLiteral("</c:pieChart>"), {}},
+        {line({}, smooth + circle), {CompatFeatures::chartSmoothLines, CompatFeatures::chartMarkers}},
+        {line({}, straight + none), {}},
+        // The plot's flag marks every series that says nothing of its own.
+        {line(marks, {}), {CompatFeatures::chartMarkers}},
+        {line(marks, none + QStringLiteral("<c:smooth/>")), {CompatFeatures::chartSmoothLines}},
+        {line({}, whitePoint), {CompatFeatures::chartPointColors}},
+        {QStringLiteral("<c:scatterChart><c:scatterStyle val=\"lineMarker\"/>")
+             + series(0, numbers(QStringLiteral("xVal"), {"1", "2"}) + numbers(QStringLiteral("yVal"), {"3", "4"}))
+             + QStringLiteral("</c:scatterChart><c:valAx/><c:valAx/>"),
+         {CompatFeatures::chartMarkers}},
+        // A chart the model does not read names nothing: it is kept whole.
+        {QStringLiteral("<c:bar3DChart>") + series(0, whitePoint + values) + QStringLiteral("</c:bar3DChart>") + kAxes,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plot.toStdString());
+        const XmlPart part = testing::parseText(chartSpace(c.plot));
+        EXPECT_EQ(PptxCharts::undrawnDetails(*part.root()), c.details);
+    }
+    const auto shared = read(chartSpace(bar(bothWhite)));
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(model::colorEquals(shared->series.at(0).color, model::FixedColor::make(0xFFFFFF)));
+    EXPECT_FALSE(shared->series.at(0).pointColors);
+    const auto mixed = read(chartSpace(bar(whitePoint)));
+    ASSERT_TRUE(mixed);
+    EXPECT_FALSE(model::colorEquals(mixed->series.at(0).color, model::FixedColor::make(0xFFFFFF)))
+        << "one white bar of two leaves the series its own colour";
 }
 
 TEST(PptxCharts, SeriesSortByOrderAndMissingCategoriesAreNumbered)

@@ -1,5 +1,6 @@
 #include "formats/package/package.h"
 #include "formats/pptx/read/pptx_reader.h"
+#include "formats/codec/face_line_heights.h"
 #include "formats/pptx/write/pptx_native.h"
 #include "formats/pptx/write/pptx_quantize.h"
 
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace pptx_native_test {
@@ -124,6 +126,68 @@ Ref<ParagraphProps> explicitParagraphOf(const ResolvedParagraphProps& r)
 }
 
 } // namespace
+
+// A deck of ODP's own draws each line as tall as its face says, a PPTX reader at 1.2
+// times the font size: its proportional spacing is scaled by the ratio for the face of
+// the paragraph's largest text, so the copy keeps its line heights.
+TEST(PptxNativeTest, ScalesLineSpacingOfAnOdfDeckByItsFacesHeight)
+{
+    struct Case {
+        const char* face;
+        std::optional<TextSpacing> own;
+        Ref<FormatDefaults> format;
+        std::optional<TextSpacing> written; // none: the paragraph's own spacing stays
+    };
+    const auto odf = FormatDefaults::odf();
+    const auto ooxml = FormatDefaults::ooxml();
+    const std::vector<Case> cases{
+        {"Noto Sans", std::nullopt, odf, TextSpacing::ofPercent(113500)},
+        {"Noto Sans", TextSpacing::ofPercent(150000), odf, TextSpacing::ofPercent(170250)},
+        {"Liberation Sans", std::nullopt, odf, TextSpacing::ofPercent(93100)},
+        {"arial", std::nullopt, odf, TextSpacing::ofPercent(93100)},
+        // Exact heights are the same in both formats; an unknown face is left alone.
+        {"Noto Sans", TextSpacing::ofPoints(2400), odf, std::nullopt},
+        {"Some Unknown Face", std::nullopt, odf, std::nullopt},
+        // A deck from PPTX already spaces its lines by the font size.
+        {"Noto Sans", std::nullopt, ooxml, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + (c.format == odf ? " odf" : " ooxml"));
+        RunProps small;
+        small.latinFont = FontRef(NamedFont{QStringLiteral("Some Unknown Face")});
+        small.size = 1000;
+        RunProps large;
+        large.latinFont = FontRef(NamedFont{QString::fromLatin1(c.face)});
+        large.size = 2000;
+        ParagraphAttrs attrs;
+        ParagraphProps props;
+        props.lineSpacing = c.own;
+        attrs.props = makeRef<ParagraphProps>(props);
+        const auto paragraph = Paragraph::make(makeRef<ParagraphAttrs>(std::move(attrs)),
+            {TextRun::make(QStringLiteral("a"), makeRef<RunProps>(small)),
+             TextRun::make(QStringLiteral("Big"), makeRef<RunProps>(large))});
+        const auto text = TextBody::empty()->copyWith({.content = TextContent::make({paragraph})});
+        const auto base = real::root({"s1"}, {"m1"});
+        const auto root = makeRef<DocumentRoot>(base->slideSize(), base->metadata(), base->slideIds(), base->masterIds(),
+                                                base->defaults(), c.format);
+        const auto source = deck({root, real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+                                  real::slide("s1", "l1", {"o1"}), real::shape("o1", "s1", text)});
+        const auto native = PptxNative::normalize(source, kNoBytes);
+        const auto shape = native.presentation().find<ShapeObject>(QStringLiteral("o1"));
+        ASSERT_TRUE(shape && shape->text());
+        const auto& written = shape->text()->content->paragraphs.at(0)->props->props->lineSpacing;
+        EXPECT_EQ(written, c.written ? c.written : c.own);
+        EXPECT_EQ(shape->text()->content->paragraphs.at(0)->runs.size(), 2U) << "the runs stay as they were";
+        // A PPTX reader puts a line's extra height above its text: the text goes up by the
+        // face's descent past 0.2 em of the largest size, the box's text area keeps its height.
+        const auto was = Resolver(source).resolveObject(QStringLiteral("o1"))->body->props;
+        const auto now = Resolver(native.presentation()).resolveObject(QStringLiteral("o1"))->body->props;
+        const auto face = odfFaceLines(QString::fromLatin1(c.face));
+        const int64_t raise = c.written ? std::lround((face->descent - 0.2) * 2000 * 127.0) : 0;
+        EXPECT_EQ(now.insetTop, was.insetTop - raise);
+        EXPECT_EQ(now.insetBottom, was.insetBottom + raise);
+    }
+}
 
 TEST(PptxNativeTest, DropsObjectsWithoutBytesAndTheirEffectsOnceEach)
 {
@@ -625,10 +689,22 @@ TEST(PptxNativeTest, ObjectsKeepTheLookTheyInheritedInTheSource)
         wasBody.autofit = {};
         auto nowBody = b->body->props;
         nowBody.autofit = {};
+        // The text is raised to where its face's ascent puts it (see the line height test).
+        const auto& first = *a->body->paragraphs.at(0);
+        const auto faceLines = odfFaceLines(first.runs.at(0)->props->latin);
+        ASSERT_TRUE(faceLines) << id.toStdString();
+        const int64_t raise = std::lround((faceLines->descent - 0.2) * first.runs.at(0)->props->size * 127.0);
+        wasBody.insetTop -= raise;
+        wasBody.insetBottom += raise;
         EXPECT_EQ(wasBody, nowBody) << id.toStdString();
         ASSERT_EQ(a->body->paragraphs.size(), b->body->paragraphs.size());
         for (size_t i = 0; i < a->body->paragraphs.size(); ++i) {
-            EXPECT_EQ(*PptxQuantize::paragraphProps(explicitParagraphOf(*a->body->paragraphs[i]->props)),
+            // The line height is kept, not its number: a PPTX reader sets lines by the font size.
+            ResolvedParagraphProps kept = *a->body->paragraphs[i]->props;
+            const auto height = odfLineHeight(a->body->paragraphs[i]->runs.at(0)->props->latin);
+            ASSERT_TRUE(height && kept.lineSpacing.percent) << id.toStdString();
+            kept.lineSpacing = TextSpacing::ofPercent(int(std::lround(*kept.lineSpacing.percent * *height / 1.2)));
+            EXPECT_EQ(*PptxQuantize::paragraphProps(explicitParagraphOf(kept)),
                       *PptxQuantize::paragraphProps(explicitParagraphOf(*b->body->paragraphs[i]->props)))
                 << id.toStdString();
             EXPECT_EQ(a->body->paragraphs[i]->runs.at(0)->props->size, b->body->paragraphs[i]->runs.at(0)->props->size);

@@ -42,6 +42,7 @@ public:
     [[nodiscard]] std::shared_ptr<const CanvasPicture> recordOps(const OpsRef& ops, double pixelScale);
 
     [[nodiscard]] DrawListPainter painter() const { return DrawListPainter(m_resolver); }
+    [[nodiscard]] const PictureResolver& resolver() const { return m_resolver; }
 
     // Call when decoded pictures arrived or changed; returns the generation before.
     int imagesChanged() { return m_generation++; }

@@ -51,10 +51,11 @@ std::vector<double> placementScales(const std::vector<PdfExportSlide>& slides, c
             if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {
                 if (placed->slideIndex < 0 || placed->slideIndex >= int(slides.size()))
                     throw std::out_of_range("slide fora do trabalho PDF");
-                const auto& list = slides[size_t(placed->slideIndex)].drawList;
-                if (list && list->box.width > 0)
-                    scales[size_t(placed->slideIndex)] = std::max(scales[size_t(placed->slideIndex)],
-                                                                  placed->box.width / list->box.width);
+                const PdfExportSlide& slide = slides[size_t(placed->slideIndex)];
+                const double width = slide.drawList ? slide.drawList->box.width : slide.box.width;
+                if (width > 0)
+                    scales[size_t(placed->slideIndex)] =
+                        std::max(scales[size_t(placed->slideIndex)], placed->box.width / width);
             }
     for (double& scale : scales)
         if (!(scale > 0) || !std::isfinite(scale))
@@ -62,11 +63,21 @@ std::vector<double> placementScales(const std::vector<PdfExportSlide>& slides, c
     return scales;
 }
 
+std::shared_ptr<const DrawList> drawingOf(const PdfExportSlide& slide)
+{
+    std::shared_ptr<const DrawList> list = slide.drawList ? slide.drawList
+                                           : slide.drawLater ? slide.drawLater()
+                                                             : nullptr;
+    if (!list)
+        throw std::invalid_argument("slide sem lista de desenho");
+    return list;
+}
+
 PdfSlide preparedSlide(PdfPrepass& prepass, const PdfExportSlide& slide, double scale)
 {
-    if (!slide.drawList)
-        throw std::invalid_argument("slide sem lista de desenho");
-    return PdfSlide{slide.drawList, prepass.prepare(slide.drawList->ops, scale), slide.title, slide.id};
+    std::shared_ptr<const DrawList> list = drawingOf(slide);
+    PdfPrepared prepared = prepass.prepare(list->ops, scale);
+    return PdfSlide{std::move(list), std::move(prepared), slide.title, slide.id};
 }
 
 // Prepares pages in order and answers, for each, the messages that carry it to a
@@ -96,10 +107,18 @@ public:
     // The next page's messages; throws what the prepass throws.
     std::vector<PdfExportMessage> next()
     {
+        const PdfExportPage& page = m_pages.at(m_next++);
+        // Drawings still to come are awaited before the registry's gate is
+        // taken: their drawing threads take it too.
+        for (const auto& part : page.parts)
+            if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {
+                PdfExportSlide& slide = m_slides[size_t(placed->slideIndex)];
+                if (!m_prepared[size_t(placed->slideIndex)] && !slide.drawList)
+                    slide.drawList = drawingOf(slide);
+            }
         // Prepared off the interface thread too: the registry stays as it is
         // for the page.
         const std::shared_lock gate(m_prepass.registry().gate());
-        const PdfExportPage& page = m_pages.at(m_next++);
         std::vector<PdfExportMessage> slides;
         PdfPageSpec spec{page.width, page.height, {}, page.outlineTitle};
         for (const auto& part : page.parts) {
@@ -109,6 +128,9 @@ public:
                     m_prepared[index] = true;
                     slides.emplace_back(
                         PdfSlideMessage{placed->slideIndex, preparedSlide(m_prepass, m_slides[index], m_scales[index])});
+                    // The writer holds the drawing until it has written the slide's form.
+                    m_slides[index].drawList.reset();
+                    m_slides[index].drawLater = {};
                 }
                 spec.parts.emplace_back(*placed);
             } else {
@@ -445,7 +467,9 @@ struct PdfExporter::Run {
     QPointer<QTimer> poll;
     std::shared_ptr<const formats::CancelToken> cancel;
     std::function<void(int, int)> onProgress;
-    QByteArray bytes;
+    // The file's pieces as the worker answers them, joined once at the end: a
+    // buffer grown piece by piece would hold up to three times the file.
+    std::vector<QByteArray> pieces;
     bool settled = false;
     QMetaObject::Connection contextGone;
 
@@ -456,7 +480,7 @@ struct PdfExporter::Run {
         if (settled)
             return;
         settled = true;
-        bytes.clear();
+        pieces.clear();
         if (problem == PdfRunProblem::cancelled && exporter)
             exporter->cancel();
         stopPoll();
@@ -468,7 +492,15 @@ struct PdfExporter::Run {
             return;
         settled = true;
         stopPoll();
-        promise.complete(PdfRunResult{std::exchange(bytes, {}), report});
+        qsizetype size = 0;
+        for (const QByteArray& piece : pieces)
+            size += piece.size();
+        QByteArray bytes;
+        bytes.reserve(size);
+        for (QByteArray& piece : pieces)
+            bytes.append(std::exchange(piece, {}));
+        pieces.clear();
+        promise.complete(PdfRunResult{std::move(bytes), report});
     }
     void stopPoll()
     {
@@ -482,11 +514,12 @@ struct PdfExporter::Run {
         if (settled)
             return;
         if (const auto* progress = std::get_if<PdfExportProgress>(&reply)) {
-            bytes.append(progress->bytes);
+            if (!progress->bytes.isEmpty())
+                pieces.push_back(progress->bytes);
             if (onProgress)
                 onProgress(progress->done, progress->total);
         } else if (const auto* done = std::get_if<PdfExportDone>(&reply)) {
-            bytes.append(done->rest);
+            pieces.push_back(done->rest);
             succeed(done->report);
         } else {
             fail(cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
@@ -563,7 +596,7 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
     try {
         state->exporter->exportPages(prepass, std::move(slides), std::move(pages), settings, ahead);
     } catch (...) {
-        state->fail(PdfRunProblem::internal);
+        state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
         state->exporter->cancel();
     }
     if (state->cancelled())

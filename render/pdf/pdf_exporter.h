@@ -9,6 +9,7 @@
 
 #include "model/base/future.h"
 #include "model/base/worker_threads.h"
+#include "model/geometry/box.h"
 #include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
 
@@ -37,6 +38,12 @@ struct PdfExportSlide {
     std::shared_ptr<const DrawList> drawList;
     QString title;
     QString id;
+    // Without drawList: asked for the drawing on the feeding thread when the first
+    // page that places the slide is prepared, so that a long deck is held drawn
+    // only a few slides at a time; `box` is then the slide's page box. What it
+    // throws fails the export.
+    std::function<std::shared_ptr<const DrawList>()> drawLater = {};
+    model::Box box = {};
 };
 
 struct PdfExportPage {

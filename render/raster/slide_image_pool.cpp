@@ -32,9 +32,15 @@ struct ThreadDeckDrawing {
     std::weak_ptr<const SlideImageDeck> deck;
     std::unique_ptr<SlideTextLayouter> layouter;
     std::unique_ptr<SlideRenderer> renderer;
+    int drawn = 0;
 };
 
 constexpr size_t kDecksPerThread = 2;
+// Slides a thread draws with one renderer before it starts afresh. An export
+// draws each slide once, so what the renderer keeps of slides drawn (their lists,
+// objects and paragraphs) would only grow with the deck; the masters' and
+// layouts' drawing, shared by the slides, is made again at each start.
+constexpr int kSlidesPerRenderer = 48;
 constexpr auto kIdlePurge = std::chrono::milliseconds(500);
 
 bool sameDeck(const std::weak_ptr<const SlideImageDeck>& a, const SlideImageDeckRef& b)
@@ -126,6 +132,8 @@ struct SlideImagePool::State {
                 const DrawCancelScope scope(cancelled);
                 SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height,
                                                                        request.quality, job.deck->pictures);
+                if (job.deck->painted)
+                    job.deck->painted(*list);
                 if (cancelled()) {
                     job.answer(std::make_exception_ptr(SlideImageCancelled()));
                     continue;
@@ -143,9 +151,16 @@ struct SlideImagePool::State {
                                         [&](const ThreadDeckDrawing& d) { return sameDeck(d.deck, deck); });
         if (found != drawings.end()) {
             drawings.splice(drawings.begin(), drawings, found);
-            return *drawings.front().renderer;
+            ThreadDeckDrawing& drawing = drawings.front();
+            if (++drawing.drawn > kSlidesPerRenderer) {
+                drawing.renderer.reset();
+                drawing.layouter = std::make_unique<SlideTextLayouter>(registry);
+                drawing.renderer = std::make_unique<SlideRenderer>(deck->fieldValues, *drawing.layouter);
+                drawing.drawn = 1;
+            }
+            return *drawing.renderer;
         }
-        ThreadDeckDrawing drawing{deck, std::make_unique<SlideTextLayouter>(registry), nullptr};
+        ThreadDeckDrawing drawing{deck, std::make_unique<SlideTextLayouter>(registry), nullptr, 1};
         drawing.renderer = std::make_unique<SlideRenderer>(deck->fieldValues, *drawing.layouter);
         drawings.push_front(std::move(drawing));
         if (drawings.size() > kDecksPerThread)

@@ -40,6 +40,9 @@ struct SlideImageDeck {
     model::Presentation presentation;
     PictureResolver pictures; // thread-safe; none draws placeholders
     FieldValues fieldValues = {};
+    // Called on the drawing thread once a slide's file is painted, with its
+    // list: what it drew need not be kept for it any longer.
+    std::function<void(const DrawList&)> painted = {};
 };
 using SlideImageDeckRef = std::shared_ptr<const SlideImageDeck>;
 

@@ -108,6 +108,7 @@ public:
     // Whether a page key ("id", or "id|a,b" with exclusions) is in the slide cache.
     [[nodiscard]] bool hasPage(const QString& key) const { return m_slideIndex.count(key) != 0; }
     [[nodiscard]] SlideTextLayouter& layouter() const { return m_layouter; }
+    [[nodiscard]] const FieldValues& fieldValues() const { return m_fieldValues; }
 
 private:
     struct ObjectEntry {

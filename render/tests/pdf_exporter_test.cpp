@@ -233,6 +233,59 @@ TEST(PdfExport, WorkerWritesEachPageAsTheWindowAllows)
     EXPECT_EQ(report, done->report);
 }
 
+TEST(PdfExport, DrawingsComeWhenTheirPageDoesAndGoOnceWritten)
+{
+    gui_app::ensureGuiApp();
+    constexpr int kAhead = 2;
+    constexpr int kSlides = 6;
+    std::vector<PdfExportSlide> eager;
+    std::vector<PdfExportSlide> later;
+    std::vector<PdfExportPage> pages;
+    int written = 0;
+    std::vector<int> asked(kSlides, 0);
+    std::vector<std::weak_ptr<const DrawList>> handed(kSlides);
+    std::vector<int> stillHeld; // per drawing asked for: those of pages written that someone still holds
+    for (int i = 0; i < kSlides; ++i) {
+        eager.push_back(slideWithPicture(QString::number(i), QStringLiteral("pic-%1").arg(i)));
+        PdfExportSlide slide{nullptr, eager.back().title, eager.back().id};
+        slide.box = eager.back().drawList->box;
+        slide.drawLater = [&, i, list = eager.back().drawList] {
+            ++asked[size_t(i)];
+            EXPECT_LE(i - written, kAhead) << "asked for no sooner than the window allows";
+            int held = 0;
+            for (int k = 0; k < i; ++k)
+                held += k < written && !handed[size_t(k)].expired();
+            stillHeld.push_back(held);
+            // A copy of its own, so that only the export holds it.
+            auto copy = std::make_shared<const DrawList>(list->box, list->ops, list->background, list->sourceId);
+            handed[size_t(i)] = copy;
+            return copy;
+        };
+        later.push_back(std::move(slide));
+        // The first slide is placed at twice its size, so that its scale comes from the box.
+        const double scale = i == 0 ? 2 : 1;
+        pages.push_back(PdfExportPage{200 * scale, 100 * scale, {PdfPlacedSlide{i, Box{0, 0, 200 * scale, 100 * scale}}},
+                                      QString::number(i)});
+    }
+    pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{0, Box{0, 0, 200, 100}}}, QStringLiteral("again")});
+    const auto picture = [](const QString&) { return std::optional<QByteArray>(pngOf(400, 200)); };
+    const PdfWriteSettings settings{QStringLiteral("Aos poucos"), {}, false, 88};
+
+    PdfPrepass lazy(false, picture, PdfImageQuality::dpi150, FontRegistry::shared());
+    const auto replies = exportThroughWorker(lazy, later, pages, settings, kAhead, [&](const PdfExportReply& reply) {
+        if (const auto* progress = std::get_if<PdfExportProgress>(&reply))
+            written = progress->done;
+    });
+    ASSERT_TRUE(std::holds_alternative<PdfExportDone>(replies.back()));
+    EXPECT_EQ(asked, std::vector<int>(kSlides, 1)) << "each drawing once, the slide placed again included";
+    EXPECT_EQ(stillHeld, std::vector<int>(kSlides, 0)) << "the drawings of pages written were let go";
+
+    PdfPrepass now(false, picture, PdfImageQuality::dpi150, FontRegistry::shared());
+    PdfWriteReport report;
+    EXPECT_EQ(undated(workerPdf(replies)), undated(streamPdfExport(now, eager, pages, settings, report)))
+        << "the same file as with every drawing given at once";
+}
+
 TEST(PdfExport, WorkerAnswersFailuresByTypeOnTheContextThread)
 {
     gui_app::ensureGuiApp();

@@ -242,17 +242,22 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
 {
     const auto en = in("en");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"scene3d"), "3D object");
-    EXPECT_EQ(core::compatFeatureLabel(*en, u"textDetail"), "Tabs");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"textDetail"), "Tab stops in text");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"chartPointColors"),
+              "Chart bars or points with a colour of their own (shown in the series colour)");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"hatchFill"), "Hatching as a fill (shown without the lines)");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"smartArt"), "SmartArt");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"hologram"), "Other item (hologram)");
     const char* const features[] = {
         "smartArtAsGroup", "linkedMedia", "mediaOptions", "linkedImage", "image", "section", "customShow",
         "otherTextStylePerMaster", "themeBackground", "colorMap", "shapeFormulas", "strokeAlign", "patternFill",
+        "hatchFill",
         "blur", "innerShadow", "softEdge", "reflection", "glow", "textDetail", "textColumns", "verticalText",
         "textPath", "effect", "slideSizeDiffers", "embeddedFont", "comment", "macro", "externalLink", "imageEffect",
         "imageMask", "imageWithoutBytes", "imageFormat", "transition", "animation", "control", "ink", "media",
         "formula", "embedded", "diagram", "chart", "table", "skewed", "scene3d", "extrusion", "unknownObject",
-        "deepGroup", "action"};
+        "deepGroup", "action", "textHighlight", "chartPointColors", "chartSmoothLines", "chartMarkers",
+        "chartAppearance"};
     for (const char* locale : kLocales) {
         const auto t = in(locale);
         QSet<QString> seen;

@@ -19,10 +19,13 @@ render::SlideImageDeckRef exportDeckOf(const model::Presentation& presentation,
                                        render::FieldValues fieldValues)
 {
     render::PictureResolver resolver;
-    if (pictures)
+    std::function<void(const render::DrawList&)> painted;
+    if (pictures) {
         resolver = [pictures](const QString& id, double w, double h) { return pictures->picture(id, w, h); };
+        painted = [pictures](const render::DrawList& list) { pictures->slideDrawn(list); };
+    }
     return std::make_shared<const render::SlideImageDeck>(
-        render::SlideImageDeck{presentation, std::move(resolver), std::move(fieldValues)});
+        render::SlideImageDeck{presentation, std::move(resolver), std::move(fieldValues), std::move(painted)});
 }
 
 CancelWatch::CancelWatch(QObject* context, std::shared_ptr<const formats::CancelToken> cancel,

@@ -94,6 +94,42 @@ render::DrawListRef awaitList(const PdfWork& work, std::future<render::DrawListR
     return list.get();
 }
 
+// The job's slides asked of the pool a window ahead of the writer, so that a
+// long deck is held drawn only a few slides at a time while the pages written
+// keep the pool busy. Taken on the job thread.
+class SlideSupply {
+public:
+    SlideSupply(const PdfWork& work, std::shared_ptr<render::SlideImagePool> pool, render::SlideImageDeckRef deck)
+        : m_work(work), m_pool(std::move(pool)), m_deck(std::move(deck)),
+          m_drawing(work.request.slideIds.size()), m_window(size_t(std::max(m_pool->threads(), 1)) * 2)
+    {
+    }
+
+    render::DrawListRef take(size_t index)
+    {
+        const std::vector<QString>& ids = m_work.request.slideIds;
+        for (const size_t until = std::min(ids.size(), index + 1 + m_window); m_asked < until; ++m_asked)
+            m_drawing[m_asked] = m_pool->drawList(m_deck, ids[m_asked], m_work.stop);
+        if (index >= m_asked || !m_drawing[index].valid())
+            throw std::logic_error("slide pedido duas vezes na exportação PDF");
+        // The writer asks for a slide once the one before is prepared: the
+        // pictures read for that one alone can go.
+        if (m_previous && m_work.request.pictures)
+            m_work.request.pictures->slideDrawn(*m_previous);
+        m_previous = awaitList(m_work, m_drawing[index]);
+        return m_previous;
+    }
+
+private:
+    const PdfWork& m_work;
+    std::shared_ptr<render::SlideImagePool> m_pool;
+    render::SlideImageDeckRef m_deck;
+    std::vector<std::future<render::DrawListRef>> m_drawing;
+    size_t m_window;
+    size_t m_asked = 0;
+    render::DrawListRef m_previous;
+};
+
 // The whole export on the job thread: answers the bytes and the summary, or
 // throws what failed.
 PdfExportResult exportOnThisThread(const PdfWork& work)
@@ -107,22 +143,21 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     std::vector<render::PdfExportSlide> slides;
     std::vector<render::PdfExportPage> pages;
     int clippedNotes = 0;
-    {
-        const std::shared_ptr<render::SlideImagePool> pool = request.pool ? request.pool : makeExportPool();
-        const render::SlideImageDeckRef deck =
-            exportDeckOf(request.presentation, request.pictures, request.fieldValues);
-        std::vector<std::future<render::DrawListRef>> drawing;
-        drawing.reserve(size_t(count));
-        for (const QString& id : request.slideIds)
-            drawing.push_back(pool->drawList(deck, id, work.stop));
-        for (int i = 0; i < count; ++i) {
-            const QString& id = request.slideIds[size_t(i)];
-            slides.push_back(render::PdfExportSlide{awaitList(work, drawing[size_t(i)]),
-                                                    core::exportSlideTitle(request.presentation, id), id});
-            work.report(core::ExportStage::preparing, i + 1, count);
-        }
+    // Slides are drawn as the writer comes to them; the first now, for the page plan.
+    auto supply = std::make_shared<SlideSupply>(work, request.pool ? request.pool : makeExportPool(),
+                                                exportDeckOf(request.presentation, request.pictures, request.fieldValues));
+    slides.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QString& id = request.slideIds[size_t(i)];
+        render::PdfExportSlide slide{nullptr, core::exportSlideTitle(request.presentation, id), id};
+        if (i == 0)
+            slide.drawList = supply->take(0);
+        else
+            slide.drawLater = [supply, i] { return supply->take(size_t(i)); };
+        slide.box = slides.empty() ? slide.drawList->box : slides.front().box;
+        slides.push_back(std::move(slide));
     }
-    const std::vector<ExportPagePlan> plans = pagePlan(count, options, slides.front().drawList->box);
+    const std::vector<ExportPagePlan> plans = pagePlan(count, options, slides.front().box);
     std::vector<QString> titles;
     for (const auto& slide : slides)
         titles.push_back(slide.title);
@@ -152,6 +187,7 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
                                             request.beforeWriterPage};
     QObject context;
     QEventLoop loop;
+    // Slides are drawn as the pages are written: the pages written tell both.
     ExportProgressSink progress;
     if (work.progress)
         progress = [&work](const core::ExportProgress& p) { work.report(p.stage, p.done, p.total); };
@@ -160,8 +196,13 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     running.whenDone(&context, [&loop](const model::Future<render::PdfRunResult>&) { loop.quit(); });
     if (!running.isDone())
         loop.exec();
-    if (const auto error = running.error())
+    if (const auto error = running.error()) {
+        // A slide still being drawn when the user cancelled fails the writer's
+        // feed: that is the cancel, not a fault.
+        if (work.stopped())
+            throw core::ExportException(core::ExportProblem::cancelled);
         std::rethrow_exception(error);
+    }
     const std::optional<render::PdfRunResult> result = running.value();
     PdfExportResult answer;
     answer.bytes = result->bytes;

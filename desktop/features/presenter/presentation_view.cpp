@@ -113,6 +113,9 @@ PresentationView::PresentationView(PresenterRun& run, PresentationSettings& sett
     : QWidget(parent), m_run(run), m_settings(settings)
 {
     setObjectName(QStringLiteral("presentation-view"));
+    // It paints every pixel it covers: the window under it is not painted with each
+    // frame of the show.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     ox::setContextValue(this, presentationDarkTheme());
@@ -125,6 +128,7 @@ PresentationView::PresentationView(PresenterRun& run, PresentationSettings& sett
     m_stage = new engine::SlideStage(run.document(), run.renderer(), run.pictures(), session.state().stageFrame(),
                                      run.clock(), m_audience);
     m_stage->setObjectName(QStringLiteral("presentation-stage"));
+    m_stage->setPreparesAhead(true);
     m_stage->setAnimations(run.assembly().steps());
     m_stage->setTransitions(&run.assembly().transitions());
     m_stage->setObserver(run.observer());

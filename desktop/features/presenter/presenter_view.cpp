@@ -292,6 +292,7 @@ PresenterView::PresenterView(PresenterRun& run, PresentationSettingsValues value
     m_current = new engine::SlideStage(run.document(), run.renderer(), run.pictures(), m_state.stageFrame(),
                                        run.clock(), m_currentArea);
     m_current->setObjectName(QStringLiteral("presenter-current"));
+    m_current->setPreparesAhead(true);
     const uint32_t ground = ox::OxThemePalette::of(this).surface.toArgb();
     m_current->setBackground(ground);
     m_current->setAnimations(run.assembly().steps());

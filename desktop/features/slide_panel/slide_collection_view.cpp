@@ -85,12 +85,23 @@ void SlideCollectionView::relayout()
 {
     const model::SlideSize& size =
         m_controller.document().current().require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize();
-    const SlideCollectionGeometry next = SlideCollectionGeometry::compute(
-        m_layout, viewport()->width(), SlideCollectionGeometry::aspectOf(size.width, size.height));
+    const double aspect = SlideCollectionGeometry::aspectOf(size.width, size.height);
+    const int count = int(m_controller.slideIds().size());
+    const int height = viewport()->height();
+    // The scroll bar takes its width from the list, and a narrower list is shorter:
+    // laid out beside the bar only when the whole width does not fit, and the bar
+    // kept then even where the narrower list would fit, its showing or hiding never
+    // undoes itself (which made every turn of the event loop lay the list out again).
+    const int whole = contentsRect().width();
+    SlideCollectionGeometry next = SlideCollectionGeometry::compute(m_layout, whole, aspect);
+    int range = 0;
+    if (int(std::ceil(next.contentHeight(count))) > height) {
+        next = SlideCollectionGeometry::compute(m_layout, whole - verticalScrollBar()->sizeHint().width(), aspect);
+        range = std::max(1, int(std::ceil(next.contentHeight(count))) - height);
+    }
     const bool moved = !(next == m_geometry);
     m_geometry = next;
-    const int count = int(m_controller.slideIds().size());
-    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_geometry.contentHeight(count))) - viewport()->height()));
+    verticalScrollBar()->setRange(0, range);
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(int(m_geometry.rowExtent / 2) + 1);
 

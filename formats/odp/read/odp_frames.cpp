@@ -309,7 +309,7 @@ model::Ref<model::SlideObject> OdpReader::readFrame(OdpObjectInput input, OdpPag
     if (kind == u"text-box") {
         model::Ref<model::TextBody> text = shapeText(*content, input, context, OdpTextKind::frame);
         return model::makeRef<model::ShapeObject>(
-            input.id, effects(base(input, context, placed(frame)), nullptr, input.id, context),
+            input.id, effects(base(input, context, placed(frame)), nullptr, input, context),
             model::PresetGeometry::make(QStringLiteral("rect")), std::move(text));
     }
     if (kind == u"image") {
@@ -354,11 +354,17 @@ model::Ref<model::SlideObject> OdpReader::readFrame(OdpObjectInput input, OdpPag
                 auto cached = m->charts.constFind(path);
                 if (cached == m->charts.cend()) {
                     std::optional<model::ChartModel> chart = readEmbeddedOdfChart(m->package, path);
+                    if (chart)
+                        m->chartDetails.insert(path, undrawnOdfChartDetails(m->package, path));
                     cached = m->charts.insert(path, chart ? model::makeRef<model::ChartModel>(std::move(*chart))
                                                           : model::Ref<model::ChartModel>());
                 }
-                if (*cached)
+                if (*cached) {
+                    // Kept in the object for a save in place; neither drawn nor written to another format.
+                    for (const QString& feature : m->chartDetails.value(path))
+                        record(CompatLevel::preserved, feature, context.slideId, input.id);
                     return model::makeRef<model::ChartObject>(input.id, base(input, context, placed(frame)), *cached);
+                }
                 preservedKind = QStringLiteral("chart");
             }
         }

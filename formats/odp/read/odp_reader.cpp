@@ -1,6 +1,7 @@
 #include "formats/odp/read/odp_reader.h"
 
 #include "formats/codec/actor_failure.h"
+#include "formats/codec/face_line_heights.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_guides.h"
 #include "formats/odp/read/odp_reader_state.h"
@@ -10,12 +11,19 @@
 #include "model/document/document_root.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/objects/shape_object.h"
+#include "model/resolve/resolved_body.h"
+#include "model/resolve/resolved_object.h"
+#include "model/resolve/resolver.h"
+#include "model/text/paragraph_props.h"
+#include "model/text/text_body.h"
 #include "model/base/safe_file_name.h"
 #include "model/text/text_ops.h"
 #include "model/theme/deck_theme.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo::formats {
@@ -228,10 +236,62 @@ OdpDocument OdpReader::run()
     } catch (const model::ChangeIntegrityException&) {
         throw PackageRejected(PackageProblem::corrupted, kOdpContentEntry);
     }
-    model::Presentation resolved = resolveConnectors(*built);
+    model::Presentation resolved = keepFontIndependentLines(resolveConnectors(*built));
     m->anchors->glue = OdpGlueIndex::of(resolved);
     m->anchors->groupByPage();
     return OdpDocument{std::move(resolved), m->anchors};
+}
+
+model::Presentation OdpReader::keepFontIndependentLines(const model::Presentation& presentation) const
+{
+    if (m->fontIndependentParagraphs.empty())
+        return presentation;
+    model::Resolver resolver(presentation);
+    std::vector<model::EntityOp> ops;
+    for (const auto& [ownerId, keys] : m->fontIndependentParagraphs) {
+        const auto shape = presentation.find<model::ShapeObject>(ownerId);
+        const auto resolved = shape && shape->text() ? resolver.resolveObject(ownerId) : nullptr;
+        if (!resolved || !resolved->body)
+            continue;
+        const model::TextContent::ParagraphList& own = shape->text()->content->paragraphs;
+        if (own.size() != resolved->body->paragraphs.size())
+            continue;
+        model::TextContent::ParagraphList paragraphs = own;
+        bool changed = false;
+        for (size_t i = 0; i < own.size(); ++i) {
+            if (std::find(keys.begin(), keys.end(), own[i]->props->key) == keys.end())
+                continue;
+            const model::ResolvedParagraph& settled = *resolved->body->paragraphs[i];
+            const std::optional<int> percent = settled.props->lineSpacing.percent;
+            const model::ResolvedRunProps* largest = nullptr;
+            for (const auto& run : settled.runs)
+                if (!run->text.isEmpty() && (!largest || run->props->size > largest->size))
+                    largest = run->props.get();
+            if (!largest)
+                largest = settled.endProps.get();
+            const std::optional<double> height = odfLineHeight(largest->latin);
+            if (!percent || !height)
+                continue;
+            model::ParagraphProps props = *own[i]->props->props;
+            props.lineSpacing = model::TextSpacing::ofPercent(int(std::lround(*percent * 1.2 / *height)));
+            model::ParagraphAttrs attrs = *own[i]->props;
+            attrs.props = model::makeRef<model::ParagraphProps>(std::move(props));
+            paragraphs[i] = model::Paragraph::make(model::makeRef<model::ParagraphAttrs>(std::move(attrs)), own[i]->runs);
+            changed = true;
+        }
+        if (!changed)
+            continue;
+        model::TextBody body = *shape->text();
+        body.content = model::TextContent::make(std::move(paragraphs));
+        ops.push_back(model::EntityOp{ownerId, shape, shape->withText(model::makeRef<model::TextBody>(std::move(body)))});
+    }
+    if (ops.empty())
+        return presentation;
+    try {
+        return presentation.apply(model::Change(std::move(ops), model::ChangeName(model::EditName::open, 1)));
+    } catch (const model::ChangeIntegrityException&) {
+        return presentation;
+    }
 }
 
 } // namespace pellavo::formats

@@ -220,8 +220,10 @@ private:
                                                                   const std::optional<model::PlaceholderLink>& link,
                                                                   const model::EmuFrame& frame,
                                                                   const OdpPageContext& context) const;
-    [[nodiscard]] model::ObjectBase effects(model::ObjectBase base, const XElement* enhanced, const QString& objectId,
-                                            const OdpPageContext& context);
+    // What the object's look holds that the drawing only approximates (text on a path,
+    // extrusion, a hatch fill), kept on it by name and recorded as one visible item.
+    [[nodiscard]] model::ObjectBase effects(model::ObjectBase base, const XElement* enhanced,
+                                            const OdpObjectInput& input, const OdpPageContext& context);
 
     // Lines and connectors: the frame their end points span, and glued ends
     // settled once every object exists and again once the document is built.
@@ -232,6 +234,9 @@ private:
     [[nodiscard]] static PendingConnector pendingConnector(const QString& connectorId, const XElement& element);
     void attachConnectors();
     [[nodiscard]] model::Presentation resolveConnectors(const model::Presentation& presentation) const;
+    // Paragraphs whose lines the file sets by the font size get that height as a
+    // spacing relative to their face's own, which is how the deck's text is laid out.
+    [[nodiscard]] model::Presentation keepFontIndependentLines(const model::Presentation& presentation) const;
 
     // Frame contents, pictures and media.
     struct PictureLook {
@@ -288,9 +293,15 @@ private:
     struct RunWalk;
     // The paragraphs of a body; a body cut at its limits records one visible
     // "textLimit" item for the page's slide and `owner`.
+    // independentByDefault: the shape's text style sets its lines by the font size.
     [[nodiscard]] model::Ref<model::TextBody> textBody(const XElement& container, const QString& bodyKey,
                                                        const OdpTextContext& text, const OdpPageContext& page,
-                                                       const std::optional<QString>& owner);
+                                                       const std::optional<QString>& owner,
+                                                       bool independentByDefault = false);
+    // Whether a paragraph style or the nearest of its parents that says sets lines by the font size.
+    [[nodiscard]] std::optional<bool> fontIndependentLines(const OdfStyle* style) const;
+    // Whether a paragraph or span of the container sets a colour behind its words.
+    [[nodiscard]] bool highlights(const XElement& container, const OdpPageContext& page) const;
     // `cut` is set when the text did not fit the budget.
     [[nodiscard]] std::vector<model::Ref<model::TextRunOf<model::RunProps>>> runs(const XElement& paragraph,
                                                                                   const OdpPageContext& page,

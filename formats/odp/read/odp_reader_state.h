@@ -64,6 +64,9 @@ struct OdpParagraphStyle {
     model::Ref<model::ParagraphProps> props = model::ParagraphProps::empty();
     model::Ref<model::RunProps> runDefaults = model::RunProps::empty();
     std::optional<QString> styleId;
+    // Whether its lines are set by the font size rather than the face's heights;
+    // none when its styles do not say.
+    std::optional<bool> fontIndependent;
 };
 
 // A connector that names the shapes it is glued to; its ends are settled
@@ -127,6 +130,9 @@ struct OdpReader::State {
     QHash<QString, std::optional<QString>> mediaByEntry;
     // Embedded chart directories to their charts (null: unreadable), read once.
     QHash<QString, model::Ref<model::ChartModel>> charts;
+    // Per text owner, the keys of its paragraphs whose lines are set by the font size.
+    std::map<QString, std::vector<int>> fontIndependentParagraphs;
+    QHash<QString, std::vector<QString>> chartDetails; // what each read chart's model leaves out
     std::optional<bool> pellavoFile;
     // The appearance read from an automatic style, by scope, family, name and
     // whether for a picture, with the page colours it was read under: the

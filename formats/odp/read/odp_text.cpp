@@ -10,6 +10,8 @@
 #include "model/text/text_body.h"
 #include "model/text/text_ops.h"
 
+#include <algorithm>
+
 namespace pellavo::formats {
 
 namespace {
@@ -51,6 +53,8 @@ struct OdpReader::TextWalk {
     int key = 0;
     qsizetype placed = 0;
     bool cut = false;
+    std::vector<int> fontIndependentKeys;
+    std::vector<int> fontDependentKeys;
 
     void block(const XElement& element, int depth, bool listItem, const XElement* listStyle)
     {
@@ -163,6 +167,8 @@ struct OdpReader::TextWalk {
         attrs.runDefaults = runDefaults;
         attrs.styleId = style.styleId;
         attrs.key = key;
+        if (style.fontIndependent)
+            (*style.fontIndependent ? fontIndependentKeys : fontDependentKeys).push_back(key);
         paragraphs.push_back(model::Paragraph::make(model::makeRef<model::ParagraphAttrs>(std::move(attrs)),
                                                     std::move(runs)));
     }
@@ -331,6 +337,15 @@ const OdfStyle* OdpReader::parentOf(const OdfStyle* style) const
     return style && style->parentName ? m->sheet->style(style->family, style->parentName) : nullptr;
 }
 
+std::optional<bool> OdpReader::fontIndependentLines(const OdfStyle* style) const
+{
+    for (int i = 0; style && i < kOdpMaxSpanChain; ++i, style = parentOf(style))
+        if (const auto independent =
+                odfAttrOf(style->paragraphProperties(), kOdfStyleNs, u"font-independent-line-spacing"))
+            return *independent == u"true";
+    return std::nullopt;
+}
+
 OdpParagraphStyle OdpReader::paragraphStyle(const XElement& paragraph, const OdpPageContext& page) const
 {
     OdpParagraphStyle result;
@@ -344,6 +359,7 @@ OdpParagraphStyle OdpReader::paragraphStyle(const XElement& paragraph, const Odp
         result.props = OdfStyleSheet::paragraphProps(style->paragraphProperties());
         result.runDefaults = m->sheet->runProps(style->textProperties(), page.styleContext);
     }
+    result.fontIndependent = fontIndependentLines(style);
     if (reference
         && (reference->family == u"graphic" || reference->family == u"presentation"
             || reference->family == u"paragraph"))
@@ -416,14 +432,47 @@ model::Ref<model::RunProps> OdpReader::linkProps(const XElement& link, const mod
         model::PreservedAction{toPage ? QStringLiteral("slide") : QStringLiteral("unsafeLink"), std::move(extras)});
 }
 
+bool OdpReader::highlights(const XElement& container, const OdpPageContext& page) const
+{
+    for (const XElement* element : container.descendants()) {
+        if (element->namespaceUri() != kOdfTextNs)
+            continue;
+        const QStringView name = element->localName();
+        const QStringView family = name == u"span" ? u"text" : (name == u"p" || name == u"h") ? u"paragraph" : u"";
+        if (family.isEmpty())
+            continue;
+        const OdfStyle* style = m->sheet->styleOf(family, textAttr(element, u"style-name"), page.inContent);
+        for (int i = 0; style && i < kOdpMaxSpanChain; ++i, style = parentOf(style)) {
+            const std::optional<QString> color = odfAttrOf(style->textProperties(), kOdfFoNs, u"background-color");
+            if (color) {
+                if (*color != u"transparent")
+                    return true;
+                break; // a nearer style's "transparent" hides what its parents set
+            }
+        }
+    }
+    return false;
+}
+
 model::Ref<model::TextBody> OdpReader::textBody(const XElement& container, const QString& bodyKey,
                                                 const OdpTextContext& text, const OdpPageContext& page,
-                                                const std::optional<QString>& owner)
+                                                const std::optional<QString>& owner, bool independentByDefault)
 {
     TextWalk walk{*this, page, text, {}, {}, 0, 0};
     walk.block(container, 0, false, nullptr);
+    if (independentByDefault)
+        for (int k = 1; k <= walk.key; ++k)
+            if (std::find(walk.fontDependentKeys.begin(), walk.fontDependentKeys.end(), k) == walk.fontDependentKeys.end()
+                && std::find(walk.fontIndependentKeys.begin(), walk.fontIndependentKeys.end(), k)
+                    == walk.fontIndependentKeys.end())
+                walk.fontIndependentKeys.push_back(k);
+    if (owner && !walk.fontIndependentKeys.empty())
+        m->fontIndependentParagraphs[*owner] = walk.fontIndependentKeys;
     if (walk.cut)
         record(CompatLevel::visible, kOdpTextLimitFeature, page.slideId, owner);
+    if (highlights(container, page))
+        // The model holds no colour behind words: drawn without it, and a copy in another format loses it.
+        record(CompatLevel::preserved, CompatFeatures::textHighlight, page.slideId, owner);
     m->anchors->paragraphs.put(bodyKey, std::move(walk.anchors));
     model::TextBody body;
     body.content = model::makeRef<model::TextContent>(model::TextContent{std::move(walk.paragraphs)});

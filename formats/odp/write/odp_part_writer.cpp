@@ -685,11 +685,13 @@ XElementPtr OdpPartWriter::shape(const model::ShapeObject& shape, const model::E
     const bool classStyled =
         shape.base().placeholder && m_scope->classStyle && m_scope->classStyle(shape).has_value();
     std::vector<XNodePtr> textNodes;
+    m_inDateBox = shape.base().placeholder && shape.base().placeholder->role == model::PlaceholderRole::date;
     if (shape.text() && body && !shape.text()->paragraphs().empty())
         textNodes = paragraphs(*shape.text(), *body, !(classStyled && !inSlide),
                                inSlide && shape.base().placeholder && !classStyled
                                    ? inheritedLevels(*resolved, shape).get()
                                    : nullptr);
+    m_inDateBox = false;
     OdfNames::Attributes attrs = baseAttributes(shape, styleName, family, inSlide);
     attrs.insert(attrs.end(), ownerAttributes.begin(), ownerAttributes.end());
     const OdfNames::Attributes frameAttrs = frameAttributes(frame);

@@ -288,6 +288,9 @@ private:
     XElementPtr fieldElement(const model::Paragraph& paragraph, size_t runIndex);
 
     OdpWriteScope* m_scope;
+    // Writing the text of a date placeholder, whose field readers fill from the page's
+    // date declaration; elsewhere a date field carries its own text.
+    bool m_inDateBox = false;
 };
 
 } // namespace pellavo::formats

@@ -1,5 +1,6 @@
 // Text bodies of drawing elements: paragraphs, lists, spans, links, fields.
 #include "formats/odp/write/odp_part_writer.h"
+#include "formats/codec/field_dates.h"
 
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
@@ -93,7 +94,12 @@ XElementPtr OdpPartWriter::fieldElement(const model::Paragraph& paragraph, size_
     case model::FieldKind::slideNumber:
         return n.element(kOdfTextNs, u"page-number", {}, {makeNode<XText>(QStringLiteral("<number>"))});
     case model::FieldKind::footer: return n.element(kOdfPresentationNs, u"footer");
-    case model::FieldKind::dateTime: return n.element(kOdfPresentationNs, u"date-time");
+    case model::FieldKind::dateTime:
+        if (m_inDateBox)
+            return n.element(kOdfPresentationNs, u"date-time");
+        // Outside a date box readers show a presentation date field empty: an
+        // updating text date, written with the date of the save.
+        return n.element(kOdfTextNs, u"date", {}, {makeNode<XText>(FieldDates::today(props.lang))});
     }
     return nullptr;
 }

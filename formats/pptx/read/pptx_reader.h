@@ -330,6 +330,7 @@ public:
     // --- state of the table, chart, diagram and media readers ---
     std::map<QString, std::optional<QString>> mediaByEntry;
     std::map<QString, model::Ref<model::ChartModel>> chartsByEntry;                // none: not a usable chart
+    std::map<QString, std::vector<QString>> chartDetailsByEntry; // what the chart model leaves out
     std::map<QString, std::shared_ptr<const PptxLoadedDrawing>> drawingsByEntry; // none: not usable
     std::shared_ptr<TableState> tableStates; // see tableState()
     // The legacy VML drawings looked into, each scanned once.

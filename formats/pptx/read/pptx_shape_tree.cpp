@@ -422,6 +422,8 @@ Ref<model::SlideObject> PptxReader::chartFrame(const XElement& element, const QS
     auto cached = chartsByEntry.find(entry);
     if (cached == chartsByEntry.end()) {
         auto model = PptxCharts::readPart(m_package, entry);
+        if (model)
+            chartDetailsByEntry.emplace(entry, PptxCharts::undrawnDetails(m_package, entry));
         cached = chartsByEntry
                      .emplace(entry, model ? model::makeRef<model::ChartModel>(std::move(*model))
                                            : Ref<model::ChartModel>())
@@ -429,6 +431,10 @@ Ref<model::SlideObject> PptxReader::chartFrame(const XElement& element, const QS
     }
     if (!cached->second)
         return nullptr;
+    // Kept in the chart part for a save in place; neither drawn nor written to another format.
+    if (const auto details = chartDetailsByEntry.find(entry); details != chartDetailsByEntry.end())
+        for (const QString& feature : details->second)
+            noteCompat(CompatLevel::preserved, feature, ctx.slideId, id);
     PptxBaseInput input;
     input.frame = frameOfXfrm(pChild(&element, u"xfrm")).value_or(model::EmuFrame::zero);
     return model::makeRef<model::ChartObject>(id, objectBase(element, id, parentId, ctx, std::move(input)),

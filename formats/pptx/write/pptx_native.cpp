@@ -1,5 +1,7 @@
 #include "formats/pptx/write/pptx_native.h"
 
+#include "formats/codec/face_line_heights.h"
+
 #include "formats/pptx/write/pptx_doc_props.h"
 #include "formats/pptx/write/pptx_quantize.h"
 #include "formats/pptx/write/pptx_resolved_props.h"
@@ -201,6 +203,8 @@ public:
         for (const auto kind : {EntityKind::master, EntityKind::layout, EntityKind::slide})
             if (keepLook(out, kind))
                 out = rebuild();
+        if (root->formatDefaults()->isOdf() && keepLineHeights(out))
+            out = rebuild();
         return out;
     }
 
@@ -983,6 +987,86 @@ private:
             }
         }
         return changed;
+    }
+
+    // A deck of ODP's own sets each line as tall as its face says; a PPTX reader sets
+    // it at 1.2 times the font size. Each shape's proportional line spacing is scaled
+    // by that ratio for the face of the paragraph's largest text, where the face is known.
+    bool keepLineHeights(const Presentation& native)
+    {
+        Resolver nativeResolver(native);
+        bool changed = false;
+        for (const auto& entity : native.whereType(EntityFilter::slideObject())) {
+            if (entity->kind() != EntityKind::shapeObject)
+                continue;
+            const auto shape = std::static_pointer_cast<const ShapeObject>(entity);
+            if (!shape->text())
+                continue;
+            const auto resolved = nativeResolver.resolveObject(shape->id());
+            if (!resolved || !resolved->body)
+                continue;
+            if (const auto text = scaledLineSpacing(*shape->text(), *resolved->body)) {
+                put(shape->withText(text));
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    // The largest text of a settled paragraph; its end mark when it has none.
+    static const ResolvedRunProps& largestRun(const ResolvedParagraph& paragraph)
+    {
+        const ResolvedRunProps* largest = nullptr;
+        for (const auto& run : paragraph.runs)
+            if (!run->text.isEmpty() && (!largest || run->props->size > largest->size))
+                largest = run->props.get();
+        return largest ? *largest : *paragraph.endProps;
+    }
+
+    static Ref<TextBody> scaledLineSpacing(const TextBody& text, const ResolvedBody& resolved)
+    {
+        const TextContent::ParagraphList& own = text.content->paragraphs;
+        if (own.size() != resolved.paragraphs.size())
+            return nullptr;
+        TextContent::ParagraphList paragraphs = own;
+        bool changed = false;
+        std::optional<int64_t> raise; // EMU the text goes up to sit where its face puts it
+        for (size_t i = 0; i < own.size(); ++i) {
+            const ResolvedParagraph& settled = *resolved.paragraphs[i];
+            const TextSpacing spacing = settled.props->lineSpacing;
+            if (!spacing.percent)
+                continue;
+            const ResolvedRunProps& largest = largestRun(settled);
+            const std::optional<FaceLines> face = odfFaceLines(largest.latin);
+            if (!face)
+                continue;
+            const int percent = int(std::lround(*spacing.percent * face->height / 1.2));
+            // A PPTX reader adds a line's extra height above its text, where the face
+            // puts its own ascent: every line's text sits lower by the descent past 0.2 em.
+            // Lines closer than the face's own (set by the font size in the file) sit as
+            // a PPTX reader sets them.
+            if (i == 0 && *spacing.percent >= 100000)
+                raise = std::lround((face->descent - 0.2) * largest.size * 127.0);
+            if (percent == *spacing.percent)
+                continue;
+            ParagraphProps props = *own[i]->props->props;
+            props.lineSpacing = TextSpacing::ofPercent(percent);
+            ParagraphAttrs attrs = *own[i]->props;
+            attrs.props = makeRef<ParagraphProps>(std::move(props));
+            paragraphs[i] = Paragraph::make(makeRef<ParagraphAttrs>(std::move(attrs)), own[i]->runs);
+            changed = true;
+        }
+        if (!changed)
+            return nullptr;
+        TextBody out = text;
+        out.content = TextContent::make(std::move(paragraphs));
+        if (raise && *raise != 0) {
+            BodyProps body = *text.props;
+            body.insetTop = resolved.props.insetTop - *raise;
+            body.insetBottom = resolved.props.insetBottom + *raise;
+            out.props = makeRef<BodyProps>(std::move(body));
+        }
+        return makeRef<TextBody>(std::move(out));
     }
 
     // The text with the source's resolved values written where the new ones
