@@ -24,6 +24,7 @@
 #include "desktop/app/app_menus.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "desktop/features/master/master_panel.h"
+#include "desktop/features/master/master_view_chrome.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/features/master/master_actions.h"
 #include "desktop/features/master/master_dialogs.h"
@@ -4296,6 +4297,107 @@ TEST(NewSlide, TypedTitleLooksAsTheMasterViewDrawsItsLayoutWhenTheDeckHasNoMaste
     const auto kept = settled(model::childIdsOf(*deck.slide(tab.slides().slideIds()[0])).front());
     EXPECT_EQ(kept->props->align, model::ParagraphAlign::left);
     EXPECT_EQ(kept->runs.front()->props->size, 4000);
+}
+
+// A deck whose master title is an empty placeholder, as a theme's master is: the
+// alignment keys and Format menu entries in the master view, on the title clicked
+// as a box, set the master's title look, and a new slide's title follows it.
+TEST(MasterView, AlignmentOfAnEmptyMasterTitleReachesTheMasterAndTheNextNewSlide)
+{
+    namespace ft = formats::testing;
+    const auto title = [](const QByteArray& id) {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"Title\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+               "</p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1000000\" y=\"1000000\"/><a:ext cx=\"8000000\" "
+               "cy=\"1500000\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p/></p:txBody></p:sp>";
+    };
+    ft::PptxPackageFixture fixture(0);
+    fixture.put(ft::PptxPackageFixture::kMaster,
+                ft::pptxMasterXml("<p:cSld><p:spTree>" + title("2") + "</p:spTree></p:cSld>"));
+    fixture.put(ft::PptxPackageFixture::kLayout,
+                ft::pptxLayoutXml("<p:cSld name=\"Title Only\"><p:spTree>" + title("2") + "</p:spTree></p:cSld>",
+                                  "type=\"titleOnly\""));
+    fixture.addSlide();
+    Window w;
+    const QString file = w.path(QStringLiteral("empty-master-title.pptx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(fixture.bytes());
+    }
+    (void)w.window->commands()->openFiles({file});
+    spinUntil([&] { return w.active() && w.active()->session().path() == file && w.active()->isVisible(); }, 10000);
+    TabEditor& tab = *w.active();
+    QWidget& canvas = tab.area()->canvas();
+    spinUntil([&] { return canvas.isVisible() && canvas.width() > 100; }, 5000);
+
+    // View › Slide master, a click on the master's tile, then on its title.
+    w.chooseFromMenuBar(QStringLiteral("View"), {QStringLiteral("Slide master")});
+    core::MasterViewController& master = *tab.parts().master();
+    ASSERT_TRUE(master.active());
+    const auto& before = tab.controller().document().presentation();
+    const QString masterId = before.masters().front()->id();
+    QString titleId;
+    for (const auto& object : before.objectsUnder(*before.masters().front()))
+        if (object->base().placeholder && object->base().placeholder->family() == model::PlaceholderFamily::title)
+            titleId = object->id();
+    ASSERT_FALSE(titleId.isEmpty());
+    ASSERT_TRUE(tab.masterChrome() && tab.masterChrome()->panel());
+    ux::UxInteractive* tile = tab.masterChrome()->panel()->tile(masterId);
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    spinUntil([&] { return master.currentId() == masterId && tab.controller().scene()->objectFor(titleId); }, 5000);
+    const model::Vec2 middle = tab.controller().viewport().toView(model::Vec2{5000000, 1750000});
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(int(middle.x), int(middle.y)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab.controller().selection().value().ids, QStringList{titleId});
+
+    // What the master's title shows at its first level.
+    const auto shown = [&]() -> std::optional<model::ParagraphAlign> {
+        const auto resolved = model::Resolver(tab.controller().document().presentation()).resolveObject(titleId);
+        if (!resolved || !resolved->body || resolved->body->paragraphs.empty())
+            return std::nullopt;
+        return resolved->body->paragraphs.front()->props->align;
+    };
+    struct Case {
+        const char* label;
+        Qt::Key key; // none: the Format menu's entry
+        model::ParagraphAlign expected;
+    };
+    const Case cases[] = {
+        {"Ctrl+E", Qt::Key_E, model::ParagraphAlign::center},
+        {"Ctrl+R", Qt::Key_R, model::ParagraphAlign::right},
+        {"Ctrl+L", Qt::Key_L, model::ParagraphAlign::left},
+        {"Align text right", Qt::Key_unknown, model::ParagraphAlign::right},
+        {"Center text", Qt::Key_unknown, model::ParagraphAlign::center},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.key == Qt::Key_unknown)
+            w.chooseFromMenuBar(QStringLiteral("Format"), {QString::fromLatin1(c.label)});
+        else
+            w.press(c.key, Qt::ControlModifier);
+        (void)QTest::qWaitFor([&] { return shown() == c.expected; }, 2000);
+        EXPECT_EQ(shown(), c.expected);
+        const auto now = tab.controller().document().presentation().find<model::ShapeObject>(titleId);
+        ASSERT_TRUE(now && now->text());
+        EXPECT_TRUE(now->text()->isBlank()) << "the placeholder took text";
+    }
+
+    // Done, then a new slide: its title is centred as the master's now is.
+    tab.masterChrome()->banner()->bar()->noticeProps().actions.front().onPressed();
+    ASSERT_FALSE(master.active());
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(5, 5));
+    w.press(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(tab.slides().slideIds().size(), 2u);
+    const QStringList children = Window::objectsOnCurrentSlide(tab);
+    ASSERT_EQ(children.size(), 1u);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(int(middle.x), int(middle.y)));
+    QCoreApplication::processEvents();
+    w.type(QStringLiteral("Typed"));
+    ASSERT_EQ(Window::textOf(tab, children.front()), QStringLiteral("Typed"));
+    const auto typed = model::Resolver(tab.controller().document().presentation()).resolveObject(children.front());
+    ASSERT_TRUE(typed && typed->body && !typed->body->paragraphs.empty());
+    EXPECT_EQ(typed->body->paragraphs.front()->props->align, model::ParagraphAlign::center);
 }
 
 

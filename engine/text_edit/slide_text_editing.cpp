@@ -46,6 +46,14 @@ bool bodyIsBlank(const Ref<TextBody>& body)
     return !body || body->isBlank();
 }
 
+// The paragraph format a command gives a blank placeholder; none for the others,
+// which it takes as the run format of the text to come.
+const ParagraphProps* blankParagraphProps(const TextFormatCommand& command)
+{
+    const auto* format = std::get_if<FormatParagraphs>(&command);
+    return format ? &format->props : nullptr;
+}
+
 } // namespace
 
 SlideTextEditing& SlideTextEditing::of(EditorController& controller)
@@ -637,7 +645,8 @@ bool SlideTextEditing::isActive(const TextFormatCommand& command)
             return true;
     }
     for (const auto& [shape, resolved] : blankPlaceholderTargets())
-        if (TextFormatLogic::caretProps(command, TextFormatLogic::formatAt(*resolved, 0, 0).run))
+        if (blankParagraphProps(command) ||
+            TextFormatLogic::caretProps(command, TextFormatLogic::formatAt(*resolved, 0, 0).run))
             return true;
     return false;
 }
@@ -676,6 +685,28 @@ Ref<TextBody> formattedBlank(const Ref<TextBody>& body, const RunProps& props)
                            .listStyle = makeRef<TextLevels>(std::move(levels))});
 }
 
+// An empty body with the paragraph format laid over its list style (every level,
+// for the slides on the placeholder: a master's or layout's own paragraphs do not
+// pass to them) and over its paragraphs.
+Ref<TextBody> paragraphFormattedBlank(const Ref<TextBody>& body, const ParagraphProps& props)
+{
+    const auto own = std::make_shared<const ParagraphProps>(props);
+    const auto over = [&own](const Ref<TextLevelStyle>& level) {
+        return makeRef<TextLevelStyle>(TextLevelStyle{ParagraphProps::inherit(own, *level->paragraph), level->run});
+    };
+    TextLevels levels = *body->listStyle;
+    levels.defaultLevel = over(levels.defaultLevel);
+    for (Ref<TextLevelStyle>& level : levels.levels)
+        level = over(level);
+    TextContent::ParagraphList paragraphs;
+    for (const Ref<Paragraph>& paragraph : body->paragraphs())
+        paragraphs.push_back(Paragraph::make(
+            paragraph->props->copyWith({.props = ParagraphProps::inherit(own, *paragraph->props->props)}),
+            paragraph->runs));
+    return body->copyWith({.content = TextContent::make(std::move(paragraphs)),
+                           .listStyle = makeRef<TextLevels>(std::move(levels))});
+}
+
 } // namespace
 
 void SlideTextEditing::formatObjects(const TextFormatCommand& command)
@@ -696,6 +727,14 @@ void SlideTextEditing::formatObjects(const TextFormatCommand& command)
             changed << shape->id();
         }
         for (const auto& [shape, resolved] : blankPlaceholderTargets()) {
+            if (const ParagraphProps* paragraph = blankParagraphProps(command)) {
+                const Ref<TextBody> result = paragraphFormattedBlank(shape->text(), *paragraph);
+                if (!refEquals(result, shape->text())) {
+                    ops.push_back(EntityOp{shape->id(), shape, shape->withText(result)});
+                    changed << shape->id();
+                }
+                continue;
+            }
             const Ref<RunProps> props =
                 TextFormatLogic::caretProps(command, TextFormatLogic::formatAt(*resolved, 0, 0).run);
             if (!props)
