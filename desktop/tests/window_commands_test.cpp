@@ -25,6 +25,7 @@
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "desktop/features/master/master_panel.h"
 #include "desktop/features/master/master_view_chrome.h"
+#include "ux_kit/notices/ux_notice_bar.h"
 #include "desktop/app/editing_routes.h"
 #include "desktop/features/master/master_actions.h"
 #include "desktop/features/master/master_dialogs.h"
@@ -4391,7 +4392,11 @@ TEST(MasterView, AlignmentOfAnEmptyMasterTitleReachesTheMasterAndTheNextNewSlide
     ASSERT_EQ(tab.slides().slideIds().size(), 2u);
     const QStringList children = Window::objectsOnCurrentSlide(tab);
     ASSERT_EQ(children.size(), 1u);
-    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(int(middle.x), int(middle.y)));
+    // The slide view lays the slide out anew once the master's panel has gone.
+    spinUntil([&] { return tab.controller().scene()->objectFor(children.front()) != nullptr; }, 5000);
+    QTest::qWait(100);
+    const model::Vec2 onSlide = tab.controller().viewport().toView(model::Vec2{5000000, 1750000});
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(int(onSlide.x), int(onSlide.y)));
     QCoreApplication::processEvents();
     w.type(QStringLiteral("Typed"));
     ASSERT_EQ(Window::textOf(tab, children.front()), QStringLiteral("Typed"));
