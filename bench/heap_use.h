@@ -6,6 +6,13 @@
 
 #include <malloc.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define PELLAVO_HEAP_FROM_SANITIZER 1
+#endif
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +42,11 @@ inline int64_t sizeAfter(const std::string& text, const char* tag)
 // on their own; -1 when malloc says nothing.
 inline int64_t heapInUse()
 {
+#ifdef PELLAVO_HEAP_FROM_SANITIZER
+    // The sanitizer's allocator stands in for malloc, whose own figures then stay at
+    // nothing; it counts the bytes its callers hold the same way.
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+#endif
     char* buffer = nullptr;
     size_t length = 0;
     FILE* out = open_memstream(&buffer, &length);

@@ -607,8 +607,9 @@ TEST(SessionKill, ADeckWrittenOverInPlaceComesBackWholeFromItsRecoveryCopy)
         formats::Package now = formats::openPackageFile(out);
         for (const QString& part : back) {
             EXPECT_TRUE(charts.contains(part)) << part.toStdString();
-            if (charts.contains(part))
+            if (charts.contains(part)) {
                 EXPECT_EQ(was.readBytes(part), now.readBytes(part)) << part.toStdString();
+            }
         }
         was.close();
         now.close();

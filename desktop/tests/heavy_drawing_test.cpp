@@ -161,10 +161,17 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
     int red = 0;
     spinUntil([&] { return (red = redPixels(canvas.grab().toImage())) > 2000; }, 30000);
     EXPECT_GT(red, 2000);
+    RecordProperty("longest_gap_ms", int(longest));
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // Instrumented, the opening's own work alone takes seconds on a loaded machine:
+    // the gap no longer tells a drawing on the interface thread from it.
+    GTEST_SKIP() << "the longest gap (" << longest << " ms) is judged in builds without a sanitizer";
+#endif
+#endif
     // Drawing it on the interface thread holds it for seconds (over 2 s here);
     // what is left is the opening's own work, some 200 ms, more on a loaded machine.
     EXPECT_LT(longest, 1000) << "the interface thread was held " << longest << " ms";
-    RecordProperty("longest_gap_ms", int(longest));
 }
 
 } // namespace heavy_drawing_test

@@ -603,15 +603,15 @@ std::vector<std::pair<QString, QStringList>> everyDialogOfTheMenus(LanguageWindo
     return out;
 }
 
-TEST(LanguageSwitch, EveryDialogTheMenusOpenSpeaksJapaneseAndUkrainianThrough)
+// One language a test, so the two long walks run side by side.
+void everyDialogTheMenusOpenSpeaks(AppLanguages language, const QString& tag)
 {
     LanguageWindow lw;
     TabEditor& tab = lw.w.newDeck(3);
     // Something selected, so the entries that act on objects are on offer.
     lw.w.window->run(AppCommand::selectAll);
     spinUntil([&] { return !tab.controller().selection().value().ids.isEmpty(); }, 5000);
-    for (const auto& [language, tag] : {std::pair{AppLanguages::japanese, QStringLiteral("ja")},
-                                        std::pair{AppLanguages::ukrainian, QStringLiteral("uk")}}) {
+    {
         SCOPED_TRACE(tag.toStdString());
         lw.switchTo(language);
         const QSet<QString> english = englishOnlyTexts(tag);
@@ -640,8 +640,18 @@ TEST(LanguageSwitch, EveryDialogTheMenusOpenSpeaksJapaneseAndUkrainianThrough)
         EXPECT_TRUE(std::any_of(opened.begin(), opened.end(), [&](const QString& p) { return p.endsWith(transition); }))
             << opened.join(u'\n').toStdString();
         EXPECT_GE(opened.size(), 10) << opened.join(u'\n').toStdString();
-        RecordProperty("dialogs-" + tag.toStdString(), opened.join(QStringLiteral(" | ")).toStdString());
+        ::testing::Test::RecordProperty("dialogs-" + tag.toStdString(), opened.join(QStringLiteral(" | ")).toStdString());
     }
+}
+
+TEST(LanguageSwitch, EveryDialogTheMenusOpenSpeaksJapaneseThrough)
+{
+    everyDialogTheMenusOpenSpeaks(AppLanguages::japanese, QStringLiteral("ja"));
+}
+
+TEST(LanguageSwitch, EveryDialogTheMenusOpenSpeaksUkrainianThrough)
+{
+    everyDialogTheMenusOpenSpeaks(AppLanguages::ukrainian, QStringLiteral("uk"));
 }
 
 } // namespace

@@ -30,8 +30,13 @@
 #include "ox_kit/base/kit_localizations.h"
 #include "ox_kit/base/kit_text.h"
 #include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/forms/ux_form_row.h"
+#include "ux_kit/forms/ux_section.h"
+#include "desktop/features/properties/property_row.h"
+#include "ux_kit/values/ux_combo_box.h"
 #include "ux_kit/values/ux_number_field.h"
 #include "ux_kit/values/ux_segmented_control.h"
 #include "ux_kit/values/ux_slider.h"
@@ -515,6 +520,167 @@ TEST(FormatTab, EveryFieldIsNamedForAScreenReaderAndTheDashBoxSaysDash)
     named(format->findChildren<UxNumberField*>());
     named(format->findChildren<UxCheckbox*>());
     EXPECT_GE(checked, 5) << "the tab shows its fill, line and text fields";
+}
+
+// The fields a person fills in the inspector: number fields, dropdowns, sliders,
+// segmented controls, check boxes, colour buttons and combo boxes.
+std::vector<QWidget*> visibleFields(const QWidget& root, const QWidget& window)
+{
+    std::vector<QWidget*> out;
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window))
+            continue;
+        if (qobject_cast<UxNumberField*>(w) || qobject_cast<UxDropdown*>(w) || qobject_cast<UxSlider*>(w) ||
+            qobject_cast<pellavo::ux::UxSegmentedControlBase*>(w) || qobject_cast<UxCheckbox*>(w) ||
+            qobject_cast<pellavo::ux::UxToolbarColorButton*>(w) || qobject_cast<pellavo::ux::UxComboBox*>(w))
+            out.push_back(w);
+    }
+    return out;
+}
+
+template <class W>
+W* ancestorOf(QWidget* widget, const QWidget* stop)
+{
+    for (QWidget* p = widget->parentWidget(); p && p != stop; p = p->parentWidget())
+        if (auto* hit = qobject_cast<W*>(p))
+            return hit;
+    return nullptr;
+}
+
+// The visible label of the row that holds `field`: beside it, or above it when the
+// row is stacked.
+const KitText* rowLabelOf(QWidget* field, const QWidget& root, const QWidget& window)
+{
+    const auto shown = [&](const KitText* text) {
+        return text && text->isVisibleTo(&window) && !text->props().text.trimmed().isEmpty();
+    };
+    if (auto* row = ancestorOf<pellavo::ux::UxInspectorRow>(field, &root); row && shown(row->labelView()))
+        return row->labelView();
+    if (auto* row = ancestorOf<PropertyRow>(field, &root))
+        for (KitText* text : row->findChildren<KitText*>(QStringLiteral("property-row-label")))
+            if (shown(text))
+                return text;
+    return nullptr;
+}
+
+// Selections that open every section of the Format and Arrange tabs.
+struct Inspected {
+    const char* what;
+    std::initializer_list<const char*> selected;
+    bool arrange;
+};
+
+std::vector<EntityRef> inspectedDeck()
+{
+    const auto lined = [](AppearanceProps& a) {
+        auto stroke = std::make_shared<StrokeProps>();
+        stroke->fill = ColorFill::make(FixedColor::make(0x000000));
+        stroke->width = 2 * kPt;
+        a.stroke = stroke;
+    };
+    return {styled("a", pts(10, 10, 100, 100), lined, TextBody::plain(QStringLiteral("Words"))),
+            styled("b", pts(150, 10, 100, 60), [](AppearanceProps&) {}), photo("p")};
+}
+
+const Inspected kInspected[] = {
+    {"a shape with a line and text, Format", {"a"}, false},
+    {"a shape without text, Format", {"b"}, false},
+    {"a picture, Format", {"p"}, false},
+    {"a shape, Arrange", {"a"}, true},
+    {"two shapes, Arrange", {"a", "b"}, true},
+};
+
+// The tab of the case, tall enough for every section, showing the selection.
+QWidget* showInspected(Tab& tab, const Inspected& c)
+{
+    tab.window.show();
+    QWidget* panel = c.arrange ? static_cast<QWidget*>(tab.mount(new ArrangeTab(tab.actions, &tab.window)))
+                               : static_cast<QWidget*>(tab.mount(new FormatTab(tab.actions, &tab.window)));
+    panel->resize(360, 4000);
+    tab.select(c.selected);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    return panel;
+}
+
+// A section whose rows were never added piles its fields up at its corner without
+// their labels; one whose rows overflow spills them over the next section.
+TEST(PropertiesLayout, EveryFieldSitsInItsLabelledRowInsideItsSectionAndNoneOverlap)
+{
+    TextMoreSection::open().set(true);
+    for (const Inspected& c : kInspected) {
+        SCOPED_TRACE(c.what);
+        Tab tab(inspectedDeck());
+        QWidget* panel = showInspected(tab, c);
+        const std::vector<QWidget*> fields = visibleFields(*panel, tab.window);
+        ASSERT_GE(fields.size(), 2U);
+        std::vector<std::pair<QRect, QString>> boxes;
+        for (QWidget* field : fields) {
+            const QString name = field->objectName().isEmpty() ? QString::fromLatin1(field->metaObject()->className())
+                                                               : field->objectName();
+            SCOPED_TRACE(name.toStdString());
+            const QRect box = placed(field, *panel);
+            EXPECT_GT(box.width(), 0);
+            EXPECT_GT(box.height(), 0);
+            auto* section = ancestorOf<pellavo::ux::UxInspectorSection>(field, panel);
+            ASSERT_NE(section, nullptr) << "a field outside every section";
+            EXPECT_TRUE(placed(section, *panel).contains(box)) << "the field lies outside its section";
+            EXPECT_TRUE(placed(section->contentBox(), *panel).contains(box)) << "the field lies outside its content";
+            // A check box, a number field with a caption of its own and segments with their
+            // labels say what they are, and the section's title names a field alone in it;
+            // every other field reads its row's label, before it on its line or above it.
+            const auto* number = qobject_cast<UxNumberField*>(field);
+            const bool ownLabel = qobject_cast<UxCheckbox*>(field) || (number && number->props().label) ||
+                                  qobject_cast<pellavo::ux::UxSegmentedControlBase*>(field) ||
+                                  visibleFields(*section, tab.window).size() == 1;
+            const KitText* label = rowLabelOf(field, *panel, tab.window);
+            if (!ownLabel) {
+                EXPECT_NE(label, nullptr) << "no label for the field";
+            }
+            if (label) {
+                const QRect labelBox = placed(label, *panel);
+                const bool beside = labelBox.right() < box.left() && labelBox.top() < box.bottom() &&
+                                    labelBox.bottom() > box.top();
+                const bool above = labelBox.bottom() < box.top() && labelBox.left() <= box.left();
+                EXPECT_TRUE(beside || above) << label->props().text.toStdString() << " at " << labelBox.x() << ","
+                                             << labelBox.y() << " for the field at " << box.x() << "," << box.y();
+                EXPECT_TRUE(placed(section, *panel).contains(labelBox)) << "the label lies outside its section";
+            }
+            for (const auto& [other, otherName] : boxes)
+                EXPECT_FALSE(other.intersects(box)) << "overlaps " << otherName.toStdString();
+            boxes.emplace_back(box, name);
+        }
+    }
+    TextMoreSection::open().set(false);
+}
+
+// A screen reader names every field of the Format tab, for every kind of object, and
+// no two alike: a person who cannot see the tab tells them apart by name.
+TEST(PropertiesLayout, EveryFormatFieldHasASpokenNameOfItsOwn)
+{
+    TextMoreSection::open().set(true);
+    for (const Inspected& c : kInspected) {
+        if (c.arrange)
+            continue;
+        SCOPED_TRACE(c.what);
+        Tab tab(inspectedDeck());
+        QWidget* format = showInspected(tab, c);
+        const std::vector<QWidget*> fields = visibleFields(*format, tab.window);
+        ASSERT_GE(fields.size(), 2U);
+        QStringList names;
+        for (QWidget* field : fields) {
+            SCOPED_TRACE(field->objectName().toStdString() + " " + field->metaObject()->className());
+            // A colour button speaks through its two parts.
+            QWidget* spoken = field;
+            if (auto* colour = qobject_cast<pellavo::ux::UxToolbarColorButton*>(field))
+                spoken = colour->iconPart();
+            const QString name = spokenName(spoken).trimmed();
+            EXPECT_FALSE(name.isEmpty()) << "an unnamed field";
+            EXPECT_FALSE(names.contains(name)) << name.toStdString() << " names two fields";
+            names << name;
+        }
+    }
+    TextMoreSection::open().set(false);
 }
 
 TEST(ArrangeTab, TwoObjectsHideRotationAndALatchedLockScalesTheHeight)

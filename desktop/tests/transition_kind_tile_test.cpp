@@ -10,6 +10,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace transition_kind_tile_test {
@@ -65,6 +69,37 @@ TEST(TransitionKindTile, WidthFollowsTheTextScaleWithinBounds)
         EXPECT_EQ(tile.objectName(), "transition-type-push");
     }
     TextScale::setSource({});
+}
+
+// The picture sits in the middle of its tile: as much room on its left as on its right.
+TEST(TransitionKindTile, ThePictureIsCentredInItsTile)
+{
+    apptest::ensureGuiApp();
+    TransitionKindTile tile("none", "None");
+    tile.resize(tile.sizeHint());
+    const QImage shot = tile.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const qreal scale = shot.devicePixelRatio();
+    // A line through the middle of the picture, above the label.
+    const int y = int((4 + TransitionGlyph::kSize.height() / 2) * scale);
+    // The tile's own colour is the commonest on the line; its 1 px border is left out.
+    std::map<QRgb, int> counts;
+    for (int x = 0; x < shot.width(); ++x)
+        ++counts[shot.pixel(x, y)];
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    const int edge = int(std::ceil(scale));
+    int left = -1, right = -1;
+    for (int x = edge; x < shot.width() - edge; ++x)
+        if (shot.pixel(x, y) != background) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    ASSERT_GE(left, 0) << "no picture on the line";
+    EXPECT_GT(right - left, TransitionGlyph::kSize.width() * scale / 2) << "the picture's frame spans the line";
+    EXPECT_NEAR(left, shot.width() - 1 - right, 1.0 * scale) << left << " px on the left, " << shot.width() - 1 - right
+                                                             << " on the right";
 }
 
 TEST(TransitionGlyph, NoneIsAFrameAndMorphItsSign)

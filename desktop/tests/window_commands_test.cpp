@@ -95,6 +95,8 @@
 #include "model/objects/table_object.h"
 #include "model/tests/real_deck.h"
 #include "model/decks/reference_decks.h"
+#include "model/objects/group_object.h"
+#include "model/shapes/shape_geometry.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/placeholder.h"
 #include "model/objects/layout.h"
@@ -1040,6 +1042,415 @@ TEST(Dispatcher, FormatAlignmentFromTheMenuAndItsKeyAlignsTheTextBeingTyped)
         (void)QTest::qWaitFor([&] { return alignment() == c.expected; }, 2000);
         EXPECT_EQ(alignment(), c.expected) << "from Ctrl+" << char(c.key);
         EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+    }
+}
+
+// Bold, italic, underline, the baselines and the reset, each from the Format menu
+// and from its key where it has one, judged by the text of the box: every letter of
+// the selection takes the format and the text stays as it was.
+TEST(Dispatcher, FormatRunCommandsFromTheMenuAndTheirKeysFormatTheSelectedText)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    auto session = w.openTextBox(tab, 0);
+    ASSERT_TRUE(session);
+    const QString id = tab.controller().selection().value().ids.front();
+    // The props of each letter of the first paragraph, in order.
+    const auto letters = [&] {
+        std::vector<model::Ref<model::RunProps>> out;
+        const auto shape = tab.controller().document().presentation().find<model::ShapeObject>(id);
+        if (!shape || !shape->text() || shape->text()->paragraphs().empty())
+            return out;
+        for (const auto& run : shape->text()->paragraphs()[0]->runs)
+            for (qsizetype i = 0; i < run->length(); ++i)
+                out.push_back(run->props);
+        return out;
+    };
+    const auto every = [&](const std::function<bool(const model::RunProps&)>& test) {
+        const auto props = letters();
+        return props.size() == 3 && std::all_of(props.begin(), props.end(), [&](const auto& p) { return test(*p); });
+    };
+    const auto bold = [](const model::RunProps& p) { return p.bold.value_or(false); };
+    const auto italic = [](const model::RunProps& p) { return p.italic.value_or(false); };
+    const auto underlined = [](const model::RunProps& p) {
+        return p.underline && *p.underline != model::UnderlineStyle::none;
+    };
+    const auto raised = [](const model::RunProps& p) { return p.baseline.value_or(0) > 0; };
+    const auto lowered = [](const model::RunProps& p) { return p.baseline.value_or(0) < 0; };
+    const auto plain = [&](const model::RunProps& p) {
+        return !bold(p) && !italic(p) && !underlined(p) && p.baseline.value_or(0) == 0;
+    };
+    struct Case {
+        const char* label;
+        std::optional<Qt::Key> key;
+        std::function<bool(const model::RunProps&)> shows;
+    };
+    const Case cases[] = {
+        {"Bold", Qt::Key_B, bold},
+        {"Italic", Qt::Key_I, italic},
+        {"Underline", Qt::Key_U, underlined},
+        {"Superscript", std::nullopt, raised},
+        {"Subscript", std::nullopt, lowered},
+    };
+    const auto selectAll = [&] {
+        session->select(0, 3);
+        QCoreApplication::processEvents();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        selectAll();
+        ASSERT_TRUE(every(plain));
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QString::fromLatin1(c.label)});
+        (void)QTest::qWaitFor([&] { return every(c.shows); }, 2000);
+        EXPECT_TRUE(every(c.shows)) << "from the menu";
+        // The others stay off: a command that sets a neighbour's format too shows.
+        for (const Case& other : cases)
+            if (&other != &c && std::string(other.label) != "Superscript" && std::string(other.label) != "Subscript")
+                EXPECT_FALSE(every(other.shows)) << other.label << " stays off";
+        EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+        // The same entry again takes it off.
+        selectAll();
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QString::fromLatin1(c.label)});
+        (void)QTest::qWaitFor([&] { return every(plain); }, 2000);
+        EXPECT_TRUE(every(plain)) << "the menu again takes it off";
+        if (!c.key)
+            continue;
+        selectAll();
+        w.press(*c.key, Qt::ControlModifier);
+        (void)QTest::qWaitFor([&] { return every(c.shows); }, 2000);
+        EXPECT_TRUE(every(c.shows)) << "from Ctrl+" << char(*c.key);
+        w.press(*c.key, Qt::ControlModifier);
+        (void)QTest::qWaitFor([&] { return every(plain); }, 2000);
+        EXPECT_TRUE(every(plain)) << "Ctrl+" << char(*c.key) << " again takes it off";
+    }
+    // Reset formatting takes every format of the selection off at once.
+    selectAll();
+    w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Bold")});
+    selectAll();
+    w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Italic")});
+    selectAll();
+    w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Superscript")});
+    (void)QTest::qWaitFor([&] { return every(bold) && every(italic) && every(raised); }, 2000);
+    ASSERT_TRUE(every(bold) && every(italic) && every(raised));
+    selectAll();
+    w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Reset formatting")});
+    (void)QTest::qWaitFor([&] { return every(plain); }, 2000);
+    EXPECT_TRUE(every(plain)) << "Reset formatting";
+    EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
+}
+
+// The Format menu's object commands, each judged by what it leaves: the alternative
+// text a screen reader will read for the shape, the shape's points ready to drag,
+// and a picture cut to an oval and back to its rectangle.
+TEST(Dispatcher, FormatObjectCommandsFromTheMenuGiveTheShapeItsTextPointsAndThePictureItsMask)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    QApplication::setActiveWindow(&w.host);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    const QString shape = tab.controller().selection().value().ids.front();
+    const auto objectOf = [&](const QString& id) {
+        return tab.controller().document().current().find<model::SlideObject>(id);
+    };
+    {
+        SCOPED_TRACE("Alt Text…");
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Alt Text…")});
+        ux::UxTextField* field = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (auto* f : w.host.findChildren<ux::UxTextField*>(QStringLiteral("alt-text-field")))
+                if (f->isVisible())
+                    field = f;
+            return field != nullptr;
+        }, 5000);
+        ASSERT_TRUE(field) << "the dialog opens with its field";
+        QTest::mouseClick(field, Qt::LeftButton);
+        w.type(QStringLiteral("A blue square"));
+        ux::UxDialog* dialog = nullptr;
+        for (QWidget* p = field->parentWidget(); p && !dialog; p = p->parentWidget())
+            dialog = qobject_cast<ux::UxDialog*>(p);
+        ASSERT_TRUE(dialog);
+        ux::UxButton* apply = nullptr;
+        for (ux::UxButton* b : dialog->actionButtons())
+            if (b->buttonProps().label == QStringLiteral("Apply"))
+                apply = b;
+        ASSERT_TRUE(apply);
+        QTest::mouseClick(apply, Qt::LeftButton);
+        (void)QTest::qWaitFor([&] { return objectOf(shape)->base().altText == QStringLiteral("A blue square"); }, 2000);
+        EXPECT_EQ(objectOf(shape)->base().altText, QStringLiteral("A blue square"));
+    }
+    {
+        SCOPED_TRACE("Edit points");
+        tab.controller().selectIds({shape});
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Edit points")});
+        (void)QTest::qWaitFor([&] { return tab.controller().toolSpec().value().kind == engine::EditorToolKind::editPoints; },
+                              2000);
+        EXPECT_EQ(tab.controller().toolSpec().value().kind, engine::EditorToolKind::editPoints);
+        EXPECT_EQ(tab.controller().toolSpec().value().targetId, std::optional<QString>(shape)) << "of the chosen shape";
+        w.press(Qt::Key_Escape, {});
+    }
+    {
+        SCOPED_TRACE("Crop to shape");
+        const model::Ref<model::ImageObject> picture = w.dropPicture(tab);
+        ASSERT_TRUE(picture);
+        const QString id = picture->id();
+        const auto mask = [&]() -> QString {
+            const auto image = tab.controller().document().current().find<model::ImageObject>(id);
+            if (!image || !image->geometry() || !image->geometry()->is<model::PresetGeometry>())
+                return {};
+            return image->geometry()->as<model::PresetGeometry>().name;
+        };
+        tab.controller().selectIds({id});
+        w.chooseFromMenuBar(QStringLiteral("Format"), {QStringLiteral("Crop to shape"), QStringLiteral("Oval")});
+        (void)QTest::qWaitFor([&] { return mask() == QStringLiteral("ellipse"); }, 2000);
+        EXPECT_EQ(mask(), QStringLiteral("ellipse"));
+        tab.controller().selectIds({id});
+        w.chooseFromMenuBar(QStringLiteral("Format"),
+                            {QStringLiteral("Crop to shape"), QStringLiteral("No shape (rectangle)")});
+        (void)QTest::qWaitFor([&] { return mask().isEmpty(); }, 2000);
+        EXPECT_TRUE(mask().isEmpty()) << mask().toStdString();
+    }
+}
+
+// Three shapes of different sizes at different places, for the Arrange menu.
+struct ArrangeWindow : Window {
+    ArrangeWindow()
+    {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+            ids << tab.controller().selection().value().ids.front();
+        }
+        reset();
+        QApplication::setActiveWindow(&host);
+    }
+    // a: 1 x 1 to 3 x 2; b: 4 x 2.5 to 5 x 4.5; c: 7 x 0.5 to 8.5 x 1 (million EMU).
+    void reset()
+    {
+        const model::ObjectFrame frames[] = {{1e6, 1e6, 2e6, 1e6}, {4e6, 2.5e6, 1e6, 2e6}, {7e6, 0.5e6, 1.5e6, 0.5e6}};
+        std::vector<std::pair<QString, model::ObjectFrame>> all;
+        for (int i = 0; i < 3; ++i)
+            all.emplace_back(ids[i], frames[i]);
+        EXPECT_TRUE(tab.controller().setFrames(all, model::EditName::moveObjects));
+        tab.controller().endKeyBurst();
+    }
+    [[nodiscard]] model::EmuFrame frameOf(const QString& id) const
+    {
+        const auto object = tab.controller().document().current().find<model::SlideObject>(id);
+        return object ? object->base().frameOrZero() : model::EmuFrame::zero;
+    }
+    // The three shapes in their stacking order, leaving out the slide's placeholders.
+    [[nodiscard]] QStringList order() const
+    {
+        QStringList out;
+        for (const QString& id : Window::objectsOnCurrentSlide(tab))
+            if (ids.contains(id))
+                out << id;
+        return out;
+    }
+    [[nodiscard]] bool lockedOf(const QString& id) const
+    {
+        const auto object = tab.controller().document().current().find<model::SlideObject>(id);
+        return object && object->base().locked;
+    }
+    void select(const QStringList& which)
+    {
+        tab.controller().selectIds(which);
+        QCoreApplication::processEvents();
+    }
+    // A key as the canvas gets it once a person has clicked an object.
+    void pressOnCanvas(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* canvas = tab.parts().editorFocus->widget();
+        canvas->setFocus();
+        QTest::keyClick(canvas, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    TabEditor& tab = newDeck(1);
+    QStringList ids;
+};
+
+// Each alignment and distribution of the Arrange menu moves the three shapes where
+// a person expects: an edge or centre on the one of the box around them all, or the
+// middle one to even gaps between the outer two.
+TEST(ArrangeMenu, AlignAndDistributeMoveTheSelectedShapesOntoTheirCommonBox)
+{
+    ArrangeWindow w;
+    const QString a = w.ids[0], b = w.ids[1], c = w.ids[2];
+    // The box around them: 1 to 8.5 across, 0.5 to 4.5 down (million EMU).
+    struct Expected {
+        int64_t x[3];
+        int64_t y[3];
+    };
+    struct Case {
+        QStringList path;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {{"Align", "Align Left"}, {{1'000'000, 1'000'000, 1'000'000}, {1'000'000, 2'500'000, 500'000}}},
+        {{"Align", "Align Center"}, {{3'750'000, 4'250'000, 4'000'000}, {1'000'000, 2'500'000, 500'000}}},
+        {{"Align", "Align Right"}, {{6'500'000, 7'500'000, 7'000'000}, {1'000'000, 2'500'000, 500'000}}},
+        {{"Align", "Align Top"}, {{1'000'000, 4'000'000, 7'000'000}, {500'000, 500'000, 500'000}}},
+        {{"Align", "Align Middle"}, {{1'000'000, 4'000'000, 7'000'000}, {2'000'000, 1'500'000, 2'250'000}}},
+        {{"Align", "Align Bottom"}, {{1'000'000, 4'000'000, 7'000'000}, {3'500'000, 2'500'000, 4'000'000}}},
+        // Widths 2 + 1 + 1.5 in a span of 7.5: gaps of 1.5, so b starts at 3 + 1.5.
+        {{"Distribute", "Distribute Horizontally"}, {{1'000'000, 4'500'000, 7'000'000}, {1'000'000, 2'500'000, 500'000}}},
+        // Heights c 0.5, a 1, b 2 in a span of 4 from the top: gaps of 0.25, so a starts at 1 + 0.25.
+        {{"Distribute", "Distribute Vertically"}, {{1'000'000, 4'000'000, 7'000'000}, {1'250'000, 2'500'000, 500'000}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path.join(u'>').toStdString());
+        w.reset();
+        w.select({a, b, c});
+        w.chooseFromMenuBar(QStringLiteral("Arrange"), k.path);
+        (void)QTest::qWaitFor([&] { return w.frameOf(a).x() != 1'000'000 || w.frameOf(a).y() != 1'000'000 ||
+                                           w.frameOf(b).x() != 4'000'000 || w.frameOf(b).y() != 2'500'000 ||
+                                           w.frameOf(c).x() != 7'000'000 || w.frameOf(c).y() != 500'000; },
+                              2000);
+        const QString each[] = {a, b, c};
+        const int64_t widths[] = {2'000'000, 1'000'000, 1'500'000}, heights[] = {1'000'000, 2'000'000, 500'000};
+        for (int i = 0; i < 3; ++i) {
+            const model::EmuFrame f = w.frameOf(each[i]);
+            EXPECT_EQ(f.x(), k.expected.x[i]) << "x of shape " << i;
+            EXPECT_EQ(f.y(), k.expected.y[i]) << "y of shape " << i;
+            EXPECT_EQ(f.width(), widths[i]) << "the size stays";
+            EXPECT_EQ(f.height(), heights[i]) << "the size stays";
+        }
+    }
+}
+
+// The order commands, from the menu and from their keys, put the one shape where a
+// person asked among the three: in front of all, one step up, one step down, behind all.
+TEST(ArrangeMenu, OrderCommandsAndTheirKeysRestackTheSelectedShape)
+{
+    ArrangeWindow w;
+    const QString a = w.ids[0], b = w.ids[1], c = w.ids[2];
+    ASSERT_EQ(w.order(), (QStringList{a, b, c}));
+    struct Case {
+        const char* label;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        QString moved;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Bring to Front", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Up, a, {b, c, a}},
+        {"Bring Forward", Qt::ControlModifier, Qt::Key_Up, a, {b, a, c}},
+        {"Send Backward", Qt::ControlModifier, Qt::Key_Down, c, {a, c, b}},
+        {"Send to Back", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Down, c, {c, a, b}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        w.select({k.moved});
+        w.chooseFromMenuBar(QStringLiteral("Arrange"), {QString::fromLatin1(k.label)});
+        (void)QTest::qWaitFor([&] { return w.order() == k.expected; }, 2000);
+        EXPECT_EQ(w.order(), k.expected) << "from the menu";
+        ASSERT_TRUE(w.tab.controller().undo());
+        ASSERT_EQ(w.order(), (QStringList{a, b, c}));
+        w.select({k.moved});
+        w.pressOnCanvas(k.key, k.modifiers);
+        (void)QTest::qWaitFor([&] { return w.order() == k.expected; }, 2000);
+        EXPECT_EQ(w.order(), k.expected) << "from the key";
+        ASSERT_TRUE(w.tab.controller().undo());
+        ASSERT_EQ(w.order(), (QStringList{a, b, c}));
+    }
+}
+
+// Rotations, flips, group and lock from the Arrange menu (and the keys that have
+// them), each judged by the shape it leaves on the slide.
+TEST(ArrangeMenu, RotateFlipGroupAndLockChangeTheShapesAPersonChose)
+{
+    ArrangeWindow w;
+    const QString a = w.ids[0], b = w.ids[1], c = w.ids[2];
+    const QString rotateAndFlip = QStringLiteral("Rotate and flip");
+    {
+        SCOPED_TRACE("rotations and flips of a");
+        struct Case {
+            const char* label;
+            double rotation;
+            bool flipH, flipV;
+        };
+        const Case cases[] = {
+            {"Rotate right 90°", 90, false, false},
+            {"Rotate left 90°", 270, false, false},
+            {"Flip Horizontal", 0, true, false},
+            {"Flip Vertical", 0, false, true},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.label);
+            w.reset();
+            w.select({a});
+            w.chooseFromMenuBar(QStringLiteral("Arrange"), {rotateAndFlip, QString::fromUtf8(k.label)});
+            (void)QTest::qWaitFor([&] { return w.frameOf(a).rotation() == k.rotation && w.frameOf(a).flipH() == k.flipH &&
+                                               w.frameOf(a).flipV() == k.flipV; },
+                                  2000);
+            const model::EmuFrame f = w.frameOf(a);
+            EXPECT_DOUBLE_EQ(f.rotation(), k.rotation);
+            EXPECT_EQ(f.flipH(), k.flipH);
+            EXPECT_EQ(f.flipV(), k.flipV);
+            // One shape turns about its own centre.
+            EXPECT_EQ(f.x() + f.width() / 2, 2'000'000);
+            EXPECT_EQ(f.y() + f.height() / 2, 1'500'000);
+            EXPECT_EQ(w.frameOf(b).rotation(), 0) << "the others stay";
+            EXPECT_FALSE(w.frameOf(b).flipH() || w.frameOf(b).flipV()) << "the others stay";
+            ASSERT_TRUE(w.tab.controller().undo());
+        }
+        // Alt+Right and Alt+Left turn by 15 degrees a press.
+        w.reset();
+        w.select({a});
+        w.pressOnCanvas(Qt::Key_Right, Qt::AltModifier);
+        (void)QTest::qWaitFor([&] { return w.frameOf(a).rotation() == 15; }, 2000);
+        EXPECT_DOUBLE_EQ(w.frameOf(a).rotation(), 15) << "Alt+Right";
+        w.pressOnCanvas(Qt::Key_Left, Qt::AltModifier);
+        w.pressOnCanvas(Qt::Key_Left, Qt::AltModifier);
+        (void)QTest::qWaitFor([&] { return w.frameOf(a).rotation() == 345; }, 2000);
+        EXPECT_DOUBLE_EQ(w.frameOf(a).rotation(), 345) << "Alt+Left twice";
+    }
+    {
+        SCOPED_TRACE("group and ungroup, from the menu and the keys");
+        w.reset();
+        const auto grouped = [&] {
+            for (const QString& id : Window::objectsOnCurrentSlide(w.tab))
+                if (const auto group = w.tab.controller().document().current().find<model::GroupObject>(id))
+                    return model::childIdsOf(*group);
+            return QStringList{};
+        };
+        for (const bool keys : {false, true}) {
+            SCOPED_TRACE(keys ? "Ctrl+G, Ctrl+Shift+G" : "the menu");
+            w.select({a, b});
+            if (keys)
+                w.pressOnCanvas(Qt::Key_G, Qt::ControlModifier);
+            else
+                w.chooseFromMenuBar(QStringLiteral("Arrange"), {QStringLiteral("Group")});
+            (void)QTest::qWaitFor([&] { return !grouped().isEmpty(); }, 2000);
+            EXPECT_EQ(grouped(), (QStringList{a, b})) << "a and b in one group, c beside it";
+            EXPECT_TRUE(Window::objectsOnCurrentSlide(w.tab).contains(c));
+            EXPECT_FALSE(Window::objectsOnCurrentSlide(w.tab).contains(a)) << "a is inside the group";
+            if (keys)
+                w.pressOnCanvas(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+            else
+                w.chooseFromMenuBar(QStringLiteral("Arrange"), {QStringLiteral("Ungroup")});
+            (void)QTest::qWaitFor([&] { return w.order().size() == 3; }, 2000);
+            EXPECT_EQ(w.order(), (QStringList{a, b, c})) << "ungrouped in their order";
+        }
+    }
+    {
+        SCOPED_TRACE("lock and unlock");
+        w.reset();
+        w.select({b});
+        w.chooseFromMenuBar(QStringLiteral("Arrange"), {QStringLiteral("Lock")});
+        (void)QTest::qWaitFor([&] { return w.lockedOf(b); }, 2000);
+        EXPECT_TRUE(w.lockedOf(b));
+        EXPECT_FALSE(w.lockedOf(a) || w.lockedOf(c)) << "only the chosen one";
+        // A locked shape stays put when the others are aligned to it.
+        w.select({a, b, c});
+        w.chooseFromMenuBar(QStringLiteral("Arrange"), {QStringLiteral("Align"), QStringLiteral("Align Left")});
+        (void)QTest::qWaitFor([&] { return w.frameOf(a).x() == 4'000'000; }, 2000);
+        EXPECT_EQ(w.frameOf(a).x(), 4'000'000) << "aligned to the locked one";
+        EXPECT_EQ(w.frameOf(b).x(), 4'000'000) << "the locked one stays";
+        w.select({b});
+        w.chooseFromMenuBar(QStringLiteral("Arrange"), {QStringLiteral("Unlock")});
+        (void)QTest::qWaitFor([&] { return !w.lockedOf(b); }, 2000);
+        EXPECT_FALSE(w.lockedOf(b));
     }
 }
 

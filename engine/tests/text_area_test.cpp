@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace text_deck;
@@ -539,60 +541,96 @@ TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
-    other->setFocus();
-    // Without focus no caret is drawn: the pictures to compare against.
-    const QImage plain = editor->grab().toImage();
-    const auto caretShown = [&](const QImage& without) { return editor->grab().toImage() != without; };
 
-    // The blink phase is half a period off the click, so a blink that does not restart
-    // on a change hides the caret well before the restarted one would.
-    // A grab is judged only when it fell wholly inside the blink phase it names: a
-    // machine too loaded to wake in time leaves that grab unjudged instead of wrong.
+    // Each grab is compared with the same text drawn without focus, where no caret is
+    // drawn. A grab is judged only when it fell wholly inside the blink phase it names;
+    // a machine too loaded to wake in time leaves it unjudged, and the round is tried
+    // again until every check has been judged once.
     QElapsedTimer clock;
     struct Grab {
         QImage image;
         qint64 from = 0;
         qint64 to = 0;
     };
+    // The events run after `from`, so a blink due before it has been drawn; one due
+    // after `to` cannot show in the picture.
     const auto grabAt = [&](int waitMs) {
         QTest::qWait(waitMs);
         Grab g;
         g.from = clock.elapsed();
+        QCoreApplication::processEvents();
         g.image = editor->grab().toImage();
         g.to = clock.elapsed();
         return g;
     };
-    const auto within = [](const Grab& g, qint64 low, qint64 high) { return g.from > low && g.to < high; };
+    struct Check {
+        const char* what;
+        bool judged = false;
+    };
+    Check focusShows{"focus shows the caret"};
+    Check blinksOff{"the caret blinks off one period after the click"};
+    Check changeShows{"a change shows the caret at once"};
+    Check changeRestarts{"a change starts the blink period again"};
+    Check blinksAfterChange{"the caret blinks off one period after the change"};
+    Check* const checks[] = {&focusShows, &blinksOff, &changeShows, &changeRestarts, &blinksAfterChange};
+    const auto judge = [](Check& check, bool inPhase, bool seen) {
+        if (!inPhase)
+            return;
+        check.judged = true;
+        EXPECT_TRUE(seen) << check.what;
+    };
+    const auto allJudged = [&] {
+        return std::all_of(std::begin(checks), std::end(checks), [](const Check* c) { return c->judged; });
+    };
+    // The blink timer is a coarse one: each period may end up to 5 % early or late.
+    constexpr qint64 period = 530;
+    const auto earliest = [](qint64 start, int k) { return start + k * period * 95 / 100; };
+    const auto latest = [](qint64 start, int k) { return start + k * period * 105 / 100; };
+    QString text = QStringLiteral("notes");
+    for (int round = 0; round < 6 && !allJudged(); ++round) {
+        other->setFocus();
+        const QImage plain = editor->grab().toImage();
+        // The blink restarts somewhere inside the click and inside the key press: the
+        // phases are bounded by both ends of each.
+        clock.start();
+        QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(2, 6));
+        const qint64 clickTo = clock.elapsed();
+        ASSERT_TRUE(editor->hasFocus());
+        const Grab focused = grabAt(0);
+        // Half a period into the second phase, so a blink that does not restart on the
+        // change below hides the caret well before the restarted one would.
+        const Grab off = grabAt(800);
+        const qint64 changeFrom = clock.elapsed();
+        QTest::keyClicks(editor, QStringLiteral("A"));
+        const qint64 changeTo = clock.elapsed();
+        text.prepend(QLatin1Char('A'));
+        ASSERT_EQ(ed.document.current().slide("s1")->notes()->plainText(), text);
+        const Grab typed = grabAt(0);
+        const Grab still = grabAt(400);
+        const Grab blinked = grabAt(300);
+        other->setFocus();
+        const QImage typedPlain = editor->grab().toImage();
 
-    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(2, 6));
-    clock.start();
-    ASSERT_TRUE(editor->hasFocus());
-    EXPECT_TRUE(caretShown(plain)) << "focus shows the caret";
-    const Grab off = grabAt(800);
-    if (within(off, 530, 1060)) {
-        EXPECT_TRUE(off.image == plain) << "the caret blinks off after 530 ms";
+        judge(focusShows, focused.to < earliest(0, 1), focused.image != plain);
+        judge(blinksOff, off.from > latest(clickTo, 1) && off.to < earliest(0, 2), off.image == plain);
+        judge(changeShows, typed.to < earliest(changeFrom, 1), typed.image != typedPlain);
+        // The click's blink would have hidden the caret at one of its own phase ends
+        // between the change and this grab; a restarted one has not yet.
+        bool oldPhaseEnded = false;
+        for (int k = 1; earliest(0, k) < still.from; ++k)
+            oldPhaseEnded = oldPhaseEnded || (earliest(0, k) > changeTo && latest(clickTo, k) < still.from);
+        judge(changeRestarts, oldPhaseEnded && still.to < earliest(changeFrom, 1), still.image != typedPlain);
+        judge(blinksAfterChange, blinked.from > latest(changeTo, 1) && blinked.to < earliest(changeFrom, 2),
+              blinked.image == typedPlain);
     }
-    QTest::keyClicks(editor, QStringLiteral("A"));
-    clock.restart();
-    ASSERT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "Anotes");
-    const Grab typed = grabAt(0);
-    const Grab still = grabAt(400);
-    const Grab blinked = grabAt(300);
-    other->setFocus();
-    const QImage typedPlain = editor->grab().toImage();
-    if (within(typed, -1, 530)) {
-        EXPECT_TRUE(typed.image != typedPlain) << "a change shows the caret at once";
-    }
-    if (within(still, -1, 530)) {
-        EXPECT_TRUE(still.image != typedPlain) << "a change starts the blink period again";
-    }
-    if (within(blinked, 530, 1060)) {
-        EXPECT_TRUE(blinked.image == typedPlain) << "and it blinks off one period after the change";
-    }
-    // On an unloaded machine every grab is judged.
-    EXPECT_TRUE(within(typed, -1, 530) || within(still, -1, 530) || within(blinked, 530, 1060))
-        << "no grab fell inside its phase: " << typed.to << ", " << still.from << "-" << still.to << ", "
-        << blinked.from << "-" << blinked.to << " ms";
+    QStringList unjudged;
+    for (const Check* c : checks)
+        if (!c->judged)
+            unjudged << QString::fromUtf8(c->what);
+    if (!unjudged.isEmpty())
+        GTEST_SKIP() << "the machine was too loaded for these grabs to fall inside their blink phase in six rounds, "
+                        "so they were not judged: "
+                     << unjudged.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

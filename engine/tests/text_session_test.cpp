@@ -133,6 +133,83 @@ TEST(TextFormat, AnEmptyBoxShowsTheStyleOfItsEmptyParagraph)
     shown(deck.text.format().value());
 }
 
+// The paragraph section of the Format tab reads every setting of the paragraph a
+// person selects: each one set here to a value of its own comes back as it is.
+TEST(TextFormat, ASelectedBoxReadsEveryParagraphSettingItCarries)
+{
+    TextDeck deck({textShape("p", pts(10, 10, 300, 100),
+                             body({{{"words", RunProps::empty()}}}, BodyProps::empty(), [](int, ParagraphAttrs& a) {
+                                 auto props = std::make_shared<ParagraphProps>();
+                                 props->alignment = ParagraphAlign::right;
+                                 props->spaceBefore = TextSpacing::ofPoints(600);
+                                 props->spaceAfter = TextSpacing::ofPoints(900);
+                                 props->lineSpacing = TextSpacing::ofPercent(150000);
+                                 props->marginLeft = 254000;
+                                 props->marginRight = 127000;
+                                 props->indent = -63500;
+                                 props->rtl = true;
+                                 a.props = props;
+                             }))});
+    const auto check = [](const ParagraphProps& p) {
+        EXPECT_EQ(p.alignment, ParagraphAlign::right);
+        EXPECT_EQ(p.spaceBefore, TextSpacing::ofPoints(600));
+        EXPECT_EQ(p.spaceAfter, TextSpacing::ofPoints(900));
+        EXPECT_EQ(p.lineSpacing, TextSpacing::ofPercent(150000));
+        EXPECT_EQ(p.marginLeft, 254000);
+        EXPECT_EQ(p.marginRight, 127000);
+        EXPECT_EQ(p.indent, -63500);
+        EXPECT_EQ(p.rtl, true);
+    };
+    deck.ed.controller.selectIds({"p"});
+    {
+        SCOPED_TRACE("selected");
+        check(deck.text.format().value().paragraph);
+    }
+    deck.open("p");
+    deck.session().select(1, 3);
+    SCOPED_TRACE("while edited");
+    check(deck.session().format().value().paragraph);
+}
+
+// Letters typed at a caret take the style of the letter before it, at a word's end
+// and in the middle of a line alike; over a selection, the style of its first letter.
+TEST(TextFormat, TypedLettersTakeTheStyleOfTheLetterBeforeTheCaret)
+{
+    const auto bold = runProps([](RunProps& p) { p.bold = true; });
+    struct Case {
+        const char* where;
+        int base, extent;
+        QString text;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"after the bold word, plain text following", 2, 2, QStringLiteral("abxcd"), true},
+        {"after the first plain letter", 3, 3, QStringLiteral("abcxd"), false},
+        {"at the start, before the bold word", 0, 0, QStringLiteral("xabcd"), true},
+        {"over the plain letters", 2, 4, QStringLiteral("abx"), false},
+        {"over a bold letter and a plain one", 1, 3, QStringLiteral("axd"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TextDeck deck({textShape("t", pts(10, 10, 300, 100), body({{{"ab", bold}, {"cd", RunProps::empty()}}}))});
+        deck.open("t");
+        deck.session().select(c.base, c.extent);
+        deck.type(QStringLiteral("x"));
+        ASSERT_EQ(deck.textOf("t"), c.text);
+        const auto shape = entityCast<ShapeObject>(deck.ed.document.current()["t"]);
+        ASSERT_TRUE(shape && shape->text());
+        const int at = int(c.text.indexOf(u'x'));
+        bool typedBold = false;
+        int offset = 0;
+        for (const auto& run : shape->text()->paragraphs()[0]->runs) {
+            if (at >= offset && at < offset + run->length())
+                typedBold = run->props->bold.value_or(false);
+            offset += int(run->length());
+        }
+        EXPECT_EQ(typedBold, c.bold);
+    }
+}
+
 // Undo steps by burst: texts after undoing one step at a time.
 QStringList undoTrail(TextDeck& deck)
 {

@@ -500,6 +500,45 @@ TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
     }
 }
 
+// What a paragraph's own settings look like on the slide comes back from the written
+// paragraph properties: its alignment, the space around it and between its lines,
+// its right indent and its direction.
+TEST(OdpStyleWriter, ParagraphSettingsReadBackAsWritten)
+{
+    const ParagraphProps rows[] = {
+        {.alignment = ParagraphAlign::left},
+        {.alignment = ParagraphAlign::center},
+        {.alignment = ParagraphAlign::right},
+        {.alignment = ParagraphAlign::justify},
+        {.spaceBefore = TextSpacing::ofPoints(1200)},
+        {.spaceAfter = TextSpacing::ofPoints(600)},
+        {.lineSpacing = TextSpacing::ofPercent(150000)},
+        {.lineSpacing = TextSpacing::ofPoints(2400)},
+        {.marginRight = 360000},
+        {.rtl = true},
+        {.alignment = ParagraphAlign::center, .marginRight = 127000, .rtl = false},
+    };
+    OdfNames names;
+    XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
+    OdpNamedDefs defs(styles.get(), names);
+    OdpStyleWriter writer(names, defs, officeStyleEnvironment());
+    for (const ParagraphProps& row : rows) {
+        StyleSpec spec(QStringLiteral("paragraph"));
+        writer.paragraphProperties(spec, ParagraphProps(), row, 1800);
+        const QString xml = spec.toElement(QStringLiteral("P1"), names)->toXmlString();
+        SCOPED_TRACE(xml.toStdString());
+        const pellavo::formats::testing::OdfElementFixture written(xml);
+        const auto back = OdfStyleSheet::paragraphProps(written.element()->element(kOdfStyleNs, u"paragraph-properties"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->alignment, row.alignment);
+        EXPECT_EQ(back->spaceBefore, row.spaceBefore);
+        EXPECT_EQ(back->spaceAfter, row.spaceAfter);
+        EXPECT_EQ(back->lineSpacing, row.lineSpacing);
+        EXPECT_EQ(back->marginRight, row.marginRight);
+        EXPECT_EQ(back->rtl, row.rtl);
+    }
+}
+
 TEST(OdpNamedDefs, GradientsTakeTheFormReadersWithoutStopsDraw)
 {
     const auto stop = [](double at, int64_t rgb, double alpha = 1.0) { return ColorStop{at, FixedColor::make(rgb, alpha)}; };
@@ -694,6 +733,37 @@ TEST(OdpGenerator, FootersMetaAndGuides)
                                              "\"themes\":{\"Office\":{\"heading\":[null,null,null],\"body\":[null,null,null],"
                                              "\"radius\":0}}}")))
         << meta.toStdString();
+}
+
+// Whether a slide shows in the show and whether it shows its master's objects are
+// what a person sees of a slide: both come back from a saved ODP as they were.
+TEST(OdpGenerator, AHiddenSlideAndOneWithoutItsMastersObjectsReadBackSo)
+{
+    struct Case {
+        const char* id;
+        bool hidden;
+        bool masterObjects;
+    };
+    const Case cases[] = {
+        {"s1", false, true},
+        {"s2", true, true},
+        {"s3", false, false},
+        {"s4", true, false},
+    };
+    Deck d = baseDeck();
+    for (const Case& c : cases) {
+        d.slides << QString::fromLatin1(c.id);
+        d.entities.push_back(makeRef<Slide>(QString::fromLatin1(c.id), QStringLiteral("l1"), QString(), c.hidden,
+                                            nullptr, std::nullopt, c.masterObjects));
+    }
+    const Presentation back = readBack(generate(d.presentation()));
+    const auto slides = back.slides();
+    ASSERT_EQ(slides.size(), std::size(cases));
+    for (size_t i = 0; i < slides.size(); ++i) {
+        SCOPED_TRACE(cases[i].id);
+        EXPECT_EQ(slides[i]->hidden(), cases[i].hidden);
+        EXPECT_EQ(slides[i]->showMasterObjects(), cases[i].masterObjects);
+    }
 }
 
 // A date field that follows the day: in a date box readers fill it from the page's

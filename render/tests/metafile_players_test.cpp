@@ -119,6 +119,7 @@ TEST(WmfPlayer, ShapesAndPolyRecords)
          {QStringLiteral("M0 0L1 0L1 1ZM5 5L6 5L6 6Z")}},
         {"polypolygon cut", 0x0538, words16({2, 3, 9, 0, 0, 1, 0, 1, 1, 5, 5}), {QStringLiteral("M0 0L1 0L1 1Z")}},
         {"ellipse flat", 0x0418, words16({10, 30, 10, 10}), {}},
+        {"ellipse", 0x0418, words16({40, 30, 20, 10}), {}},
         {"chord", 0x0830, words16({0, 50, 50, 100, 100, 100, 0, 0}), {}},
         {"pie", 0x081A, words16({0, 50, 50, 100, 100, 100, 0, 0}), {}},
     };
@@ -132,6 +133,11 @@ TEST(WmfPlayer, ShapesAndPolyRecords)
             ASSERT_EQ(paths.size(), 2);
             EXPECT_TRUE(paths[0].startsWith(QLatin1String("M100 50C")) && paths[0].endsWith(QLatin1Char('Z')));
             EXPECT_EQ(paths[0].count(QLatin1Char('C')), 1);
+        } else if (c.function == 0x0418 && c.params == words16({40, 30, 20, 10})) {
+            // The ellipse in the box 10..30 by 20..40, from its right end round.
+            ASSERT_EQ(paths.size(), 2) << c.name;
+            EXPECT_TRUE(paths[0].startsWith(QLatin1String("M30 30C")) && paths[0].endsWith(QLatin1Char('Z'))) << qPrintable(paths[0]);
+            EXPECT_EQ(paths[0].count(QLatin1Char('C')), 4);
         } else if (c.function == 0x081A) {
             ASSERT_EQ(paths.size(), 2);
             EXPECT_TRUE(paths[0].startsWith(QLatin1String("M50 50L100 50C")) && paths[0].endsWith(QLatin1Char('Z')));

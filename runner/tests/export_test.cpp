@@ -200,10 +200,11 @@ QPrintDialog* openDialog()
 struct WindowChannel {
     WindowChannel()
     {
-        desktop::apptest::ensureGuiApp();
         window.show();
         channel.setWindow(&window);
     }
+    // First: the window below needs the application before it is made.
+    QApplication* app = desktop::apptest::ensureGuiApp();
     Links links;
     runner::ExportChannel channel{&links, [](const QString&) { return false; }};
     QWidget window;

@@ -274,9 +274,13 @@ TEST_F(ReorderableList, Keyboard)
     ASSERT_EQ(reorders.size(), 1u);
     EXPECT_EQ(reorders[0], (std::pair{0, 1}));
     EXPECT_EQ(list->focusedIndex(), 1) << "the focus follows the row";
+    key(Qt::Key_Up, Qt::AltModifier);
+    ASSERT_EQ(reorders.size(), 2u);
+    EXPECT_EQ(reorders[1], (std::pair{1, 0})) << "one row up, not two";
+    EXPECT_EQ(list->focusedIndex(), 0);
     key(Qt::Key_End);
     key(Qt::Key_Down, Qt::AltModifier);  // the last row cannot go down
-    EXPECT_EQ(reorders.size(), 1u);
+    EXPECT_EQ(reorders.size(), 2u);
 
     key(Qt::Key_Return);
     EXPECT_EQ(activated, std::vector<int>{4});
