@@ -193,6 +193,7 @@ Future<std::optional<SessionProblem>> DocumentSession::runReload()
         return Future<Answer>::ready(SessionProblem::of(SessionProblemKind::fileUnavailable));
     if (m_runningSave)
         return reload(); // another save started meanwhile
+    dropStagedAhead();
     return whenSettled(m_f.actor->open(*m_f.path).reply, m_context.get(),
                        [this](const Future<formats::OpenResult>& done) -> Answer {
                            if (done.error()) {
@@ -270,6 +271,7 @@ void DocumentSession::scheduleRecovery()
 {
     if (m_closed)
         return;
+    dropStagedAhead();
     if (!pending()) {
         m_recoveryTimer.reset();
         m_firstUnsavedAt.reset();
@@ -278,19 +280,46 @@ void DocumentSession::scheduleRecovery()
         return;
     }
     const QDateTime now = m_environment->clock();
-    if (!m_firstUnsavedAt) {
+    if (!m_firstUnsavedAt)
         m_firstUnsavedAt = now;
-        // The copy comes after a delay: its raw copies of the opened file can
-        // be made meanwhile. (A recovered document is copied at once, from
-        // its rebuilt file.)
-        if (m_f.actorHasDocument && m_f.path && m_f.identity && m_f.identity->path == *m_f.path
-            && !m_f.recoveredOriginal && !m_f.recoveredTitle)
-            m_f.recovery->prepare(*m_f.path);
-    }
+    // The copy comes after a delay: its raw copies of the opened file can be
+    // made meanwhile, also after a save emptied the folder (the writer makes
+    // them once per file). A recovered document is copied at once, from its
+    // rebuilt file.
+    if (m_f.actorHasDocument && m_f.path && m_f.identity && m_f.identity->path == *m_f.path
+        && !m_f.recoveredOriginal && !m_f.recoveredTitle)
+        m_f.recovery->prepare(*m_f.path);
     const milliseconds elapsed(m_firstUnsavedAt->msecsTo(now));
     const milliseconds delay =
         std::clamp(m_environment->recoveryDeadline - elapsed, milliseconds(0), m_environment->recoveryDelay);
     startRecoveryTimer(delay);
+    // Staged a second before the copy (half its delay when that is shorter):
+    // a change meanwhile stages again, so the work is seldom done twice.
+    const milliseconds lead = std::min(milliseconds(1000), delay / 2);
+    if (lead > milliseconds(0))
+        m_stageAheadTimer = m_environment->timers->start(delay - lead, [this] {
+            m_stageAheadTimer.reset();
+            stageAhead();
+        });
+}
+
+void DocumentSession::stageAhead()
+{
+    if (m_closed || m_closing || m_runningSave || !m_pendingMedia.empty() || !pending())
+        return;
+    if (m_runningRecoveryWrite && !m_runningRecoveryWrite->isDone())
+        return;
+    try {
+        m_stagedAhead = StagedAhead{m_state->revision(), m_clears, m_pendingArrivals, stageForRecovery()};
+    } catch (...) {
+        m_stagedAhead.reset(); // the copy stages for itself
+    }
+}
+
+void DocumentSession::dropStagedAhead()
+{
+    m_stageAheadTimer.reset();
+    m_stagedAhead.reset();
 }
 
 void DocumentSession::startRecoveryTimer(milliseconds delay)
@@ -354,6 +383,13 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
         *taken = Taken{m_state->revision(), m_state->current()};
         m_f.recovery->copyBegins();
         tell(SessionActivity::copying, taken->revision);
+        // Staged ahead for this very revision, base and media: the copy goes
+        // straight to the disk (a kill then finds its record sooner).
+        std::optional<StagedAhead> ahead = std::move(m_stagedAhead);
+        dropStagedAhead();
+        if (ahead && ahead->revision == taken->n && ahead->clears == m_clears && ahead->arrivals == m_pendingArrivals
+            && !(ahead->staging.isDone() && ahead->staging.error()))
+            return ahead->staging;
         return stageForRecovery();
     };
     // Without media to wait for the staging starts now: a turn of a busy
@@ -500,6 +536,7 @@ Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination)
         return Future<SaveAttempt>::ready(SaveAttempt::needsDestination);
     m_recoveryTimer.reset();
     m_autosaveTimer.reset();
+    dropStagedAhead(); // staged against the package the save replaces
     const Future<void> before = m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
     const Future<void> ready =
         whenSettled(before, m_context.get(), [this](const Future<void>&) { return awaitPendingMedia(); });
@@ -650,6 +687,7 @@ void DocumentSession::clearRecovery()
 
 void DocumentSession::replaceWorker()
 {
+    dropStagedAhead();
     std::shared_ptr<formats::DocumentActor> old = std::move(m_f.actor);
     m_f.actor = m_environment->spawnWorker(m_f.id);
     m_f.actorHasDocument = false;
@@ -890,6 +928,7 @@ Future<void> DocumentSession::close()
     // work ends would start a save that nobody waits for.
     m_recoveryTimer.reset();
     m_autosaveTimer.reset();
+    dropStagedAhead();
     const Future<void> afterSave = m_runningSave
         ? whenSettled(*m_runningSave, m_context.get(), [](const Future<SaveAttempt>&) {})
         : Future<void>::ready();

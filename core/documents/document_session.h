@@ -209,6 +209,10 @@ private:
     void startRecoveryTimer(std::chrono::milliseconds delay);
     model::Future<void> runRecoveryWrite(bool force);
     model::Future<std::pair<formats::StagedPackage, bool>> stageForRecovery();
+    // Stages the next copy's package a little before its timer fires, so that
+    // the copy begins with its changed parts in hand.
+    void stageAhead();
+    void dropStagedAhead();
     [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged,
                                              const model::Presentation& revision) const;
     model::Future<SaveAttempt> runSave(std::optional<QString> destination);
@@ -238,6 +242,16 @@ private:
     std::optional<model::Future<void>> m_runningRecoveryWrite;
     std::optional<model::Future<void>> m_closing;
     std::unique_ptr<SessionTimer> m_recoveryTimer;
+    // The package of the next copy staged ahead: the revision it holds and the
+    // clears and media arrivals it followed, none once any of them moved on.
+    struct StagedAhead {
+        int64_t revision = 0;
+        int64_t clears = 0;
+        int64_t arrivals = 0;
+        model::Future<std::pair<formats::StagedPackage, bool>> staging;
+    };
+    std::optional<StagedAhead> m_stagedAhead;
+    std::unique_ptr<SessionTimer> m_stageAheadTimer;
     std::optional<QDateTime> m_firstUnsavedAt;
     std::unique_ptr<SessionTimer> m_autosaveTimer;
     int64_t m_lastCopiedRevision = -1;

@@ -53,7 +53,10 @@ uint32_t crcOf(const QByteArray& bytes)
 // waits for the device hundreds of times. The caller syncs the files
 // (durableFlush) once all are written, before a record names them: each
 // sync then seldom waits for more than the commit the first one forced.
-void writeStarted(const QString& path, const QByteArray& bytes)
+// Starting the writeback can itself wait while the device is busy: what must
+// be written at once (a first copy's changed parts and record) leaves it to
+// the sync.
+void writeStarted(const QString& path, const QByteArray& bytes, bool writeback = true)
 {
     const QByteArray native = QFile::encodeName(path);
     int fd;
@@ -78,7 +81,8 @@ void writeStarted(const QString& path, const QByteArray& bytes)
         data += n;
         left -= n;
     }
-    formats::startWriteback(fd, 0, bytes.size());
+    if (writeback)
+        formats::startWriteback(fd, 0, bytes.size());
     ::close(fd);
 }
 
@@ -223,20 +227,44 @@ int64_t baseNumber(const QString& file)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
-// Deletes the record first: a crash mid-way must not leave a record that
-// names files already gone.
-void emptyFolder(const QString& folder)
+// Empties the folder but for its lock, the record first (a crash mid-way must
+// not leave a record that names files already gone), by moving each item
+// aside (a rename) and answering the items moved, to be deleted later: deleting
+// the hundreds of files of a large deck's copy takes seconds on a busy disk,
+// and the next copy, its record first, must not wait for that.
+QStringList setAside(const QString& folder)
 {
     formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
+    QStringList moved;
     const QDir dir(folder);
     const QFileInfoList items = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    int next = 0;
     for (const QFileInfo& item : items) {
-        if (item.fileName() == QLatin1StringView("session.lock"))
+        const QString name = item.fileName();
+        if (name == QLatin1StringView("session.lock") || name.startsWith(QLatin1StringView(".apagado-")))
             continue;
-        if (item.isDir() && !item.isSymLink())
+        QString aside;
+        do
+            aside = folder + QStringLiteral("/.apagado-") + QString::number(next++);
+        while (formats::pathExists(aside));
+        if (::rename(QFile::encodeName(item.absoluteFilePath()).constData(), QFile::encodeName(aside).constData()) == 0)
+            moved.push_back(aside);
+        else if (item.isDir() && !item.isSymLink())
             formats::deleteDirectoryQuietly(item.absoluteFilePath());
         else
             QFile::remove(item.absoluteFilePath());
+    }
+    return moved;
+}
+
+void deleteItems(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QFileInfo item(path);
+        if (item.isDir() && !item.isSymLink())
+            formats::deleteDirectoryQuietly(path);
+        else
+            QFile::remove(path);
     }
 }
 
@@ -348,6 +376,90 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     makeFolder(folder + u'/' + g);
     const formats::StagedPackage& staged = copy.staged;
 
+    const QString recordPath = folder + QStringLiteral("/recovery.json");
+    const bool firstRecord = !formats::pathExists(recordPath);
+    // The entries with new bytes go to the generation folder, written but not
+    // yet synced: they are synced with the record that names them.
+    std::vector<QString> changed;
+    for (size_t i = 0; i < staged.entries.size(); ++i) {
+        if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
+            changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
+            writeStarted(folder + u'/' + changed.back(), *entry.bytes, !firstRecord);
+        }
+    }
+
+    const auto recordOf = [&](const CopyCache& stored) {
+        RecoveryRecord record;
+        record.session = sessionId;
+        record.title = copy.title;
+        record.documentFormat = copy.format;
+        record.original = copy.original;
+        record.changes = copy.changes;
+        record.instant = copy.started;
+        record.generation = generation;
+        record.generated = copy.generated;
+        record.losses = staged.losses;
+        bool originalOnly = false;
+        for (size_t i = 0; i < staged.entries.size(); ++i) {
+            const formats::StagedEntry& entry = staged.entries[i];
+            RecoveryEntry out;
+            out.name = entry.name;
+            out.stored = entry.stored;
+            if (entry.bytes) {
+                const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
+                out.size = entry.bytes->size();
+                out.crc32 = crcOf(*entry.bytes);
+                out.origin = RecoveryEntry::Origin::folder;
+                out.file = file;
+            } else {
+                out.size = entry.size;
+                out.crc32 = entry.crc.value_or(0);
+                out.origin = RecoveryEntry::Origin::original;
+                const auto it = stored.find(entry.name);
+                if (it != stored.end() && it->second.size == entry.size && entry.crc && it->second.crc32 == *entry.crc)
+                    out.file = it->second.file;
+                else
+                    originalOnly = true;
+            }
+            record.entries.push_back(std::move(out));
+        }
+        if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
+            record.origin = FileFingerprint::of(*staged.sourcePath);
+        return record;
+    };
+
+    // No record in place (a first copy, or the first since a save): until one
+    // is, a kill loses the edit, and the syncs below wait for the device for
+    // tens of milliseconds. The record goes in place at once, unsynced, naming
+    // what is already on the device (raw copies of earlier copies, those made
+    // ahead and synced) and the original for the rest: a killed program leaves
+    // what it wrote to the system, and a power cut that loses some of its files
+    // shows them as lost at the rebuild, which checks each against its size
+    // and CRC-32. The synced record replaces it.
+    const QString unsyncedStaging = folder + QStringLiteral("/.recovery.json.tmp");
+    bool unsyncedInPlace = false;
+    if (firstRecord) {
+        CopyCache durable = cache;
+        if (prepared && preparedSynced)
+            durable.insert(prepared->begin(), prepared->end());
+        writeStarted(unsyncedStaging, recordOf(durable).toJson(), false);
+        if (::rename(QFile::encodeName(unsyncedStaging).constData(), QFile::encodeName(recordPath).constData()) != 0)
+            throw formats::FileSystemError(QStringLiteral("não foi renomeado"), recordPath, errno);
+        unsyncedInPlace = true;
+    }
+    // A generation that fails takes its unsynced record with it: the files it
+    // names go.
+    struct UnsyncedRecord {
+        const QString& path;
+        bool& inPlace;
+        int exceptions = std::uncaught_exceptions();
+        ~UnsyncedRecord()
+        {
+            if (inPlace && std::uncaught_exceptions() > exceptions)
+                formats::deleteQuietly(path);
+        }
+    } unsyncedRecord{recordPath, unsyncedInPlace};
+
     // Numbers already on disk or in the cache stay taken: the current record
     // may still name them.
     makeFolder(folder + QStringLiteral("/base"));
@@ -423,56 +535,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
         }
     }
 
-    // The entries with new bytes go to the generation folder, written but not
-    // yet synced: they are synced with the record that names them.
-    std::vector<QString> changed;
-    for (size_t i = 0; i < staged.entries.size(); ++i) {
-        if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
-            changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
-            writeStarted(folder + u'/' + changed.back(), *entry.bytes);
-        }
-    }
-
-    const auto recordOf = [&](const CopyCache& stored) {
-        RecoveryRecord record;
-        record.session = sessionId;
-        record.title = copy.title;
-        record.documentFormat = copy.format;
-        record.original = copy.original;
-        record.changes = copy.changes;
-        record.instant = copy.started;
-        record.generation = generation;
-        record.generated = copy.generated;
-        record.losses = staged.losses;
-        bool originalOnly = false;
-        for (size_t i = 0; i < staged.entries.size(); ++i) {
-            const formats::StagedEntry& entry = staged.entries[i];
-            RecoveryEntry out;
-            out.name = entry.name;
-            out.stored = entry.stored;
-            if (entry.bytes) {
-                const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
-                out.size = entry.bytes->size();
-                out.crc32 = crcOf(*entry.bytes);
-                out.origin = RecoveryEntry::Origin::folder;
-                out.file = file;
-            } else {
-                out.size = entry.size;
-                out.crc32 = entry.crc.value_or(0);
-                out.origin = RecoveryEntry::Origin::original;
-                const auto it = stored.find(entry.name);
-                if (it != stored.end() && it->second.size == entry.size && entry.crc && it->second.crc32 == *entry.crc)
-                    out.file = it->second.file;
-                else
-                    originalOnly = true;
-            }
-            record.entries.push_back(std::move(out));
-        }
-        if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
-            record.origin = FileFingerprint::of(*staged.sourcePath);
-        return record;
-    };
-
     // Once a record is in place, whatever it no longer names may go.
     static const QRegularExpression generationName(QStringLiteral("^g\\d+$"));
     const auto dropUnnamed = [&](const CopyCache& kept) {
@@ -493,7 +555,6 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     // names, the change goes first: a record whose unchanged entries come
     // from the original is put in place at once, so that a crash while the
     // raw copies are made still finds the change; the full record follows.
-    const QString recordPath = folder + QStringLiteral("/recovery.json");
     const bool changeFirst = staged.sourcePath && copy.original && copy.original->path == *staged.sourcePath
         && (!plan.empty() || !unsynced.empty() || !overBudget.empty());
     std::optional<GenerationResult> first;
@@ -512,6 +573,7 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
             if (failure)
                 std::rethrow_exception(failure);
         formats::replaceWithStaging(staging, recordPath);
+        unsyncedInPlace = false;
         first = GenerationResult{std::move(early), std::move(durable)};
         changed.clear(); // on the device
     }
@@ -620,6 +682,7 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
             record = recordOf(cache);
             formats::writeFileAtomically(recordPath, record->toJson());
         }
+        unsyncedInPlace = false;
         dropUnnamed(cache);
         return GenerationResult{std::move(*record), std::move(cache)};
     } catch (...) {
@@ -720,9 +783,23 @@ void RecoveryWriter::clear()
     m_preparing.reset();
     m_hasRecord = false;
     ++m_jobs;
-    (void)afterPrevious<void>([folder = m_folder, prepared = m_prepared] {
+    const model::Future<QStringList> aside = afterPrevious<QStringList>([folder = m_folder, prepared = m_prepared] {
         *prepared = Prepared{};
-        emptyFolder(folder);
+        return setAside(folder);
+    });
+    // Deleted beside the jobs that follow, one clear's items after another's.
+    m_discarding = whenSettled(aside, m_context.get(), [this, before = m_discarding](const model::Future<QStringList>& done) {
+        const QStringList items = done.error() ? QStringList() : *done.value();
+        return whenSettled(before, m_context.get(), [this, items](const model::Future<void>&) {
+            return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), [items] { deleteItems(items); });
+        });
+    });
+}
+
+model::Future<void> RecoveryWriter::settled() const
+{
+    return whenSettled(m_previous, m_context.get(), [discarding = m_discarding](const model::Future<void>&) {
+        return discarding;
     });
 }
 
@@ -733,6 +810,7 @@ model::Future<void> RecoveryWriter::close()
     m_closed = true;
     m_hasRecord = false;
     ++m_jobs;
+    m_previous = settled(); // what clears set aside goes first
     return afterPrevious<void>([folder = m_folder, lock = m_lock] {
         formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
         if (lock)

@@ -7,6 +7,10 @@
 // it no longer names deleted (the previous generation folder, raw copies it
 // superseded), so a crash at any moment leaves a record whose files exist.
 // New raw copies never take a number that a file in "base/" already has.
+// Into a folder without a record, a generation first moves its record
+// unsynced, before it waits for the device: a kill of the program then keeps
+// the edit, and a power cut at that moment shows at the rebuild what did not
+// reach the device (a record over another always waits for its files).
 // A generation that still has raw copies to make of the original file puts a
 // record of the change in place first (its unchanged entries read from the
 // original, which the record fingerprints), then makes them and puts the full
@@ -88,8 +92,8 @@ public:
     // copy's record of the change need not wait for them.
     void copyBegins();
     // Removes the copy ("recovery.json" first), keeps the lock; the generation
-    // numbers go on. The files go in the background; the writer forgets the
-    // copy at once.
+    // numbers go on. The files go in the background, moved aside at once and
+    // deleted beside the next jobs; the writer forgets the copy at once.
     void clear();
     // Deletes "recovery.json", releases the lock and deletes the folder, after
     // the jobs already issued; the future completes when the folder is gone.
@@ -97,8 +101,9 @@ public:
     // Whether a copy is in place or on its way (a write issued and not failed,
     // no clear since).
     [[nodiscard]] bool hasRecord() const { return m_hasRecord; }
-    // Completes when every job issued so far has ended.
-    [[nodiscard]] model::Future<void> settled() const { return m_previous; }
+    // Completes when every job issued so far has ended, and what clears set
+    // aside is deleted.
+    [[nodiscard]] model::Future<void> settled() const;
     [[nodiscard]] bool isClosed() const { return m_closed; }
     [[nodiscard]] const QString& folder() const { return m_folder; }
     [[nodiscard]] int64_t generation() const { return m_generation; }
@@ -140,6 +145,8 @@ private:
     QString m_sessionId;
     std::shared_ptr<SessionLock> m_lock;
     model::Future<void> m_previous = model::Future<void>::ready();
+    // The deletion of what the clears set aside, which runs beside the jobs.
+    model::Future<void> m_discarding = model::Future<void>::ready();
     bool m_hasRecord = false;
     int64_t m_jobs = 0; // writes, clears and the close issued so far
     CopyCache m_copies;

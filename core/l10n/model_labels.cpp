@@ -94,6 +94,7 @@ constexpr Named kCompatFeatures[] = {
     {u"shapeFormulas", &C::compatShapeFormulas},
     {u"strokeAlign", &C::compatStrokeAlign},
     {u"patternFill", &C::compatPatternFill},
+    {u"hatchFill", &C::compatHatchFill},
     {u"blur", &C::compatBlur},
     {u"innerShadow", &C::compatInnerShadow},
     {u"softEdge", &C::compatSoftEdges},

@@ -289,8 +289,9 @@ TEST(RecoveryWriter, APreparedCopyThatDoesNotReachTheDeviceIsLeftToTheOriginal)
 // Run under strace by the test below: a first copy without raw copies made
 // ahead, one asked for while its raw copies are being prepared, one whose raw
 // copies were prepared and synced before, and a next copy. After each, the files each record it moved into
-// place names: the first copy, whose raw copies are still to be made, moves
-// a record of the change in first (naming its own folder's files only).
+// place names: a first copy moves its record in unsynced at once; one whose
+// raw copies are still to be made then moves a synced record of the change in
+// (naming its own folder's files only).
 TEST(RecoveryWriterTraced, WritesCopies)
 {
     const QByteArray where = qgetenv("PELLAVO_TRACED_DIR");
@@ -302,7 +303,11 @@ TEST(RecoveryWriterTraced, WritesCopies)
     const auto original = FileFingerprint::of(deck);
     const QString changed = QStringLiteral("ppt/slides/slide1.xml");
     int copies = 0;
-    const auto named = [&](const QString& folder, const RecoveryRecord& record, bool changeFirst = false) {
+    // `first`: no record was in place, so one goes in unsynced before anything else.
+    const auto named = [&](const QString& folder, const RecoveryRecord& record, bool changeFirst = false,
+                           bool first = true) {
+        if (first)
+            writeFile(out + QStringLiteral("/named-") + QString::number(++copies), "#unsynced\n");
         for (const bool early : {true, false}) {
             if (early && !changeFirst)
                 continue;
@@ -327,15 +332,18 @@ TEST(RecoveryWriterTraced, WritesCopies)
         named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<a/>"), original, 1))),
               !settleFirst);
         if (!settleFirst)
-            named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<b/>"), original, 2))));
+            named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<b/>"), original, 2))),
+                  false, false);
         writer.reset();
     }
 }
 
 // What reaches the disk cannot be seen from inside the process; the system
-// calls can. Each time a record is moved into place, every file it names and
-// the folders holding them must have been synced before, and its folder is
-// synced after.
+// calls can. Each time a record is moved into place over another, every file
+// it names and the folders holding them must have been synced before, and its
+// folder is synced after. Only into a folder without a record may one move
+// unsynced (a kill then keeps the edit; a power cut shows what it lost), and
+// a synced one follows it.
 TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSynced)
 {
     const QString strace = QStringLiteral("/usr/bin/strace");
@@ -393,6 +401,7 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
     std::vector<std::pair<QString, qsizetype>> syncs; // every sync: name, the line it began on
     std::vector<std::pair<QString, qsizetype>> moves; // every record moved in: its folder, the line the move ended on
     std::optional<qsizetype> firstRawCopy; // the line the first raw copy of "straced00" was opened on
+    std::vector<size_t> unsynced;          // the moves of records not synced
     for (const Call& call : calls) {
         if (auto m = openat.match(call.text); m.hasMatch()) {
             open[m.captured(2)] = m.captured(1);
@@ -406,9 +415,17 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
         } else if (auto m = rename.match(call.text); m.hasMatch()) {
             if (!m.captured(2).endsWith(QLatin1StringView("/recovery.json")))
                 continue;
-            moves.emplace_back(QFileInfo(m.captured(2)).absolutePath(), call.end);
+            const QString folder = QFileInfo(m.captured(2)).absolutePath();
+            const bool firstInFolder = std::none_of(moves.begin(), moves.end(),
+                                                    [&](const auto& move) { return move.first == folder; });
+            moves.emplace_back(folder, call.end);
             const QList<QByteArray> names =
                 fileBytes(dir.path() + QStringLiteral("/named-") + QString::number(moves.size())).split('\n');
+            if (names.value(0) == "#unsynced") {
+                EXPECT_TRUE(firstInFolder) << "record " << moves.size() << " moved unsynced over another";
+                unsynced.push_back(moves.size() - 1);
+                continue;
+            }
             QStringList required{m.captured(1)}; // the staged record itself
             for (const QByteArray& name : names) {
                 if (name.isEmpty() || name.startsWith('#'))
@@ -425,11 +442,16 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
             }
         }
     }
-    ASSERT_EQ(moves.size(), 6u);
-    // The change was on the device before the first raw copy was begun.
+    ASSERT_EQ(moves.size(), 9u);
+    // Each first copy moved its record in at once, and a synced one followed.
+    EXPECT_EQ(unsynced, (std::vector<size_t>{0, 3, 7}));
+    for (const size_t k : unsynced)
+        EXPECT_TRUE(k + 1 < moves.size() && moves[k + 1].first == moves[k].first);
+    // The change was in place before the first raw copy was begun, and on the device too.
     ASSERT_TRUE(firstRawCopy);
     EXPECT_TRUE(moves[0].first.endsWith(QLatin1StringView("/straced00")));
     EXPECT_LT(moves[0].second, *firstRawCopy);
+    EXPECT_LT(moves[1].second, *firstRawCopy);
     for (const auto& move : moves) {
         const QString& folder = move.first;
         const bool after = std::any_of(syncs.begin(), syncs.end(), [&](const auto& sync) {

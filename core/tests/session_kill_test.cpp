@@ -83,18 +83,27 @@ public:
                std::optional<int> msAfterFirstCopying = std::nullopt, const QByteArray& after = "copying ")
     {
         bool midFirstCopy = false;
-        checkRun(fault, killAfterLines, msAfterFirstCopying, after, outcome, midFirstCopy, false);
+        checkRun(fault, killAfterLines, msAfterFirstCopying, after, outcome, midFirstCopy);
         return midFirstCopy;
     }
 
-    // Kills the drive once a copy under way has added kRawCopiesSeen raw copies
-    // of unchanged parts to the folder since it began (the slow part of a
-    // first copy of a large deck); the recovery must then bring back the
-    // revision that copy holds. Answers whether such a moment came.
-    bool checkKillDuringRawCopies(Outcome& outcome)
+    // The moments of a copy under way that a kill is aimed at.
+    enum class Watch {
+        none,
+        // It has added kRawCopiesSeen raw copies of unchanged parts to the
+        // folder since it began (the slow part of a first copy of a large deck).
+        rawCopies,
+        // Begun while no record was in place (a first copy, or the first since
+        // a save), it has put its record there.
+        record,
+    };
+
+    // Kills the drive at that moment of a copy; the recovery must then bring
+    // back the revision that copy holds, whole. Answers whether such a moment came.
+    bool checkKillWhen(Watch watch, Outcome& outcome)
     {
         bool hit = false;
-        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, true);
+        checkRun(QString(), std::nullopt, std::nullopt, "copying ", outcome, hit, watch);
         return hit;
     }
 
@@ -102,7 +111,7 @@ private:
     static constexpr int kRawCopiesSeen = 8;
 
     void checkRun(const QString& fault, std::optional<int> killAfterLines, std::optional<int> msAfterFirstCopying,
-                  const QByteArray& after, Outcome& outcome, bool& midFirstCopy, bool duringRawCopies)
+                  const QByteArray& after, Outcome& outcome, bool& midFirstCopy, Watch watch = Watch::none)
     {
         SCOPED_TRACE(QStringLiteral("%1 seed %2 fault '%3' kill after %4 lines, %5 ms after the first '%6' line")
                          .arg(m_deck)
@@ -142,7 +151,8 @@ private:
                 break;
             if (copying && copying->elapsed() >= *msAfterFirstCopying)
                 kill();
-            if (watched && !killedByUs && rawCopies() >= rawAtStart + kRawCopiesSeen) {
+            if (watched && !killedByUs
+                && (watch == Watch::rawCopies ? rawCopies() >= rawAtStart + kRawCopiesSeen : hasRecord())) {
                 kill();
                 midFirstCopy = true;
                 m_mustRecover = watched;
@@ -159,10 +169,10 @@ private:
                     if (*msAfterFirstCopying == 0)
                         kill();
                 }
-                if (duringRawCopies && !killedByUs) {
+                if (watch != Watch::none && !killedByUs) {
                     const std::vector<Line> parsed = parse(line);
                     const QString event = parsed.empty() ? QString() : parsed.front().event;
-                    if (event == u"copying") {
+                    if (event == u"copying" && (watch == Watch::rawCopies || !hasRecord())) {
                         watched = parsed.front().digest;
                         rawAtStart = rawCopies();
                     } else if (event == u"copied" || event == u"copyfailed" || event == u"kept" || event == u"cleared") {
@@ -204,6 +214,14 @@ private:
         while (it.hasNext())
             n += QDir(it.next()).entryList(QDir::Files).size();
         return n;
+    }
+
+    // Whether a recovery folder of the data folder holds a record.
+    bool hasRecord() const
+    {
+        QDirIterator it(m_dir.filePath(QStringLiteral("xd")), {QStringLiteral("recovery.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext();
     }
 
     // Whether the data folder holds a recovery folder with copies in "base"
@@ -389,29 +407,42 @@ TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothin
     const QString deck = writeLargeDeck(f, 400);
     Outcome outcome;
     // Spread over the copy's length, and beyond it (the runs may copy at different steps).
-    const int midway = killTwiceAtEach(deck, 1, {0, 1, 2, 4, 8, 15, 30, 60, 110, 150, 200, 250, 400}, outcome);
-    std::printf("first copy kills: %d runs, %d killed, %d during a first copy\n", outcome.runs, outcome.kills, midway);
+    const int midway =
+        killTwiceAtEach(deck, 1, {0, 1, 2, 4, 5, 8, 10, 15, 20, 30, 60, 110, 150, 200, 250, 400}, outcome);
+    std::printf("first copy kills: %d runs, %d killed, %d during a first copy, %d brought a copy back\n", outcome.runs,
+                outcome.kills, midway, outcome.recovered);
     EXPECT_EQ(outcome.failures, 0);
     // The kills must have hit copies under way, or the test shows nothing.
     EXPECT_GT(midway, 0);
 }
 
-// A first copy of a large deck copies hundreds of unchanged parts; the edit
-// it holds must survive a kill while it does.
-TEST(SessionKill, AKillWhileTheFirstCopyMakesItsRawCopiesKeepsTheEdit)
+// A first copy of a large deck copies hundreds of unchanged parts, but puts
+// its record in place before anything slow (those copies, the waits for the
+// device): from then on, and while it makes them, a kill keeps the edit.
+TEST(SessionKill, AKillOnceTheFirstCopysRecordIsInPlaceOrWhileItMakesItsRawCopiesKeepsTheEdit)
 {
     if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
         GTEST_SKIP() << "session_drive was not built";
     SessionFixture f;
     const QString deck = writeLargeDeck(f, 400);
-    Outcome outcome;
-    int hits = 0;
-    for (uint64_t seed = 300; seed < 330 && hits < 4; ++seed)
-        if (KillRun(deck, seed).checkKillDuringRawCopies(outcome))
-            ++hits;
-    std::printf("kills while raw copies were made: %d of %d runs\n", hits, outcome.runs);
-    EXPECT_EQ(outcome.failures, 0);
-    EXPECT_GT(hits, 0);
+    struct Case {
+        KillRun::Watch watch;
+        const char* moment;
+        uint64_t firstSeed;
+        int hitsWanted;
+    };
+    for (const Case& c : {Case{KillRun::Watch::rawCopies, "while raw copies were made", 300, 4},
+                          Case{KillRun::Watch::record, "once a first copy's record was in place", 400, 6}}) {
+        SCOPED_TRACE(c.moment);
+        Outcome outcome;
+        int hits = 0;
+        for (uint64_t seed = c.firstSeed; seed < c.firstSeed + 30 && hits < c.hitsWanted; ++seed)
+            if (KillRun(deck, seed).checkKillWhen(c.watch, outcome))
+                ++hits;
+        std::printf("kills %s: %d of %d runs\n", c.moment, hits, outcome.runs);
+        EXPECT_EQ(outcome.failures, 0);
+        EXPECT_GT(hits, 0);
+    }
 }
 
 // The raw copies start at the first edit, while the copy's timer runs: a
@@ -576,8 +607,9 @@ TEST(SessionKill, ADeckWrittenOverInPlaceComesBackWholeFromItsRecoveryCopy)
         formats::Package now = formats::openPackageFile(out);
         for (const QString& part : back) {
             EXPECT_TRUE(charts.contains(part)) << part.toStdString();
-            if (charts.contains(part))
+            if (charts.contains(part)) {
                 EXPECT_EQ(was.readBytes(part), now.readBytes(part)) << part.toStdString();
+            }
         }
         was.close();
         now.close();

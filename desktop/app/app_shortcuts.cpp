@@ -1,5 +1,7 @@
 #include "desktop/app/app_shortcuts.h"
 
+#include "desktop/app/app_menus.h"
+
 #include "core/shortcuts/shortcut_table.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/presenter_help.h"
@@ -48,60 +50,104 @@ ux::UxShortcuts::Actions AppShortcuts::actions(const Run& run)
     return out;
 }
 
-std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const AppLocalizations& texts,
-                                                                   const ux::DesktopOxLocalizations& kit,
+namespace {
+
+// The menus of a window with a document open, a selection and every library: all
+// the entries a key can give.
+MenuRecords everyMenu()
+{
+    MenuRecords r;
+    core::WorkspaceTab tab;
+    tab.id = QStringLiteral("shortcuts-sheet");
+    r.documents.tabs = {tab};
+    r.documents.activeId = tab.id;
+    r.documents.objects = ObjectMenus{};
+    r.documents.objects->hasEditingHandles = true;
+    r.editing = EditingMenus{};
+    r.themes = ThemeMenus{};
+    r.masters = MasterMenus{};
+    r.themeLibrary = true;
+    return r;
+}
+
+QString withoutEllipsis(QString label)
+{
+    if (label.endsWith(u'…'))
+        label.chop(1);
+    return label.trimmed();
+}
+
+} // namespace
+
+std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const MenuTexts& texts,
                                                                    ox::OxTargetPlatform platform)
 {
-    const auto entry = [](std::vector<ux::UxShortcutsHelpEntry>& into, const QString& label,
-                                  const std::optional<ux::UxActivator>& activator) {
-        if (activator)
-            into.push_back({label, *activator});
-    };
-    const auto command = [&](std::vector<ux::UxShortcutsHelpEntry>& into, const QString& label, AppCommand c) {
-        entry(into, label, appCommandActivator(c, platform));
-    };
-    const auto action = [&](std::vector<ux::UxShortcutsHelpEntry>& into, const QString& label, core::ShortcutAction a) {
-        entry(into, label, core::ShortcutTable::forAction(a).activatorFor(platform));
+    const AppLocalizations& app = *texts.app;
+    // The command each key belongs to, for the further keys it also answers to.
+    std::vector<std::pair<AppCommand, ux::UxActivator>> keys = bindings(platform);
+    const auto alternativesOf = [&](const ux::UxActivator& activator) {
+        std::vector<ux::UxActivator> out;
+        for (const auto& [command, key] : keys) {
+            if (!(key == activator))
+                continue;
+            const auto& binding = core::ShortcutTable::forAction(*appCommandShortcut(command));
+            if (!binding.character)
+                out = binding.extraActivators(platform);
+        }
+        return out;
     };
 
+    // The menus' own entries, under their menus' names, in the menus' order.
     std::vector<ux::UxShortcutsHelpSection> out;
-    ux::UxShortcutsHelpSection file{kit.menuFile(), {}};
-    command(file.entries, texts.closeWindow(), C::closeWindow);
-    command(file.entries, kit.settings(), C::settings);
-    command(file.entries, texts.quitApp(), C::quit);
-    out.push_back(std::move(file));
+    std::vector<ux::UxActivator> listed;
+    std::function<void(const std::vector<ux::UxMenuEntry>&, std::vector<ux::UxShortcutsHelpEntry>&)> walk =
+        [&](const std::vector<ux::UxMenuEntry>& entries, std::vector<ux::UxShortcutsHelpEntry>& into) {
+            for (const ux::UxMenuEntry& entry : entries) {
+                if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->activator) {
+                    if (std::count(listed.begin(), listed.end(), *item->activator))
+                        continue;
+                    listed.push_back(*item->activator);
+                    into.push_back({withoutEllipsis(item->label), *item->activator, alternativesOf(*item->activator)});
+                } else if (const auto* sub = std::get_if<ux::UxSubmenu>(&entry)) {
+                    walk(sub->entries, into);
+                }
+            }
+        };
+    for (const ux::UxMenuEntry& menu : buildMenuModel(everyMenu(), texts, platform, [](AppCommand) {}).entries) {
+        const auto* sub = std::get_if<ux::UxSubmenu>(&menu);
+        if (!sub)
+            continue;
+        ux::UxShortcutsHelpSection section{sub->label, {}};
+        walk(sub->entries, section.entries);
+        if (!section.entries.empty())
+            out.push_back(std::move(section));
+    }
 
-    ux::UxShortcutsHelpSection edit{kit.menuEdit(), {}};
-    command(edit.entries, kit.menuUndoPlain(), C::undo);
-    command(edit.entries, kit.menuRedoPlain(), C::redo);
-    out.push_back(std::move(edit));
+    // Keys no menu lists: moving between the window's areas (with View, as the
+    // areas are what it shows), and the slide panel's own meaning of the editing keys.
+    if (auto next = appCommandActivator(AppCommand::nextArea, platform)) {
+        std::vector<ux::UxActivator> back;
+        if (auto previous = appCommandActivator(AppCommand::previousArea, platform))
+            back.push_back(*previous);
+        const QString view = texts.kit->menuView();
+        auto at = std::find_if(out.begin(), out.end(), [&](const auto& section) { return section.title == view; });
+        if (at == out.end())
+            at = out.insert(out.end(), {view, {}});
+        at->entries.push_back({app.shortcutNextArea(), *next, back});
+    }
+    ux::UxShortcutsHelpSection panel{app.slidesPanel(), {}};
+    const auto action = [&](const QString& label, core::ShortcutAction a) {
+        if (auto key = core::ShortcutTable::forAction(a).activatorFor(platform))
+            panel.entries.push_back({label, *key});
+    };
+    action(app.duplicateSlides(1), core::ShortcutAction::duplicate);
+    action(app.deleteSlides(1), core::ShortcutAction::delete_);
+    action(app.copySlides(), core::ShortcutAction::copy);
+    action(app.pasteSlides(), core::ShortcutAction::paste);
+    if (!panel.entries.empty())
+        out.push_back(std::move(panel));
 
-    ux::UxShortcutsHelpSection slide{texts.slideLabel(), {}};
-    command(slide.entries, texts.newSlide(), C::newSlide);
-    action(slide.entries, texts.duplicateSlides(1), core::ShortcutAction::duplicate);
-    action(slide.entries, texts.deleteSlides(1), core::ShortcutAction::delete_);
-    action(slide.entries, texts.copySlides(), core::ShortcutAction::copy);
-    action(slide.entries, texts.pasteSlides(), core::ShortcutAction::paste);
-    out.push_back(std::move(slide));
-
-    ux::UxShortcutsHelpSection view{kit.menuView(), {}};
-    command(view.entries, texts.slidesPanel(), C::toggleSlidePanel);
-    command(view.entries, texts.notes(), C::toggleNotes);
-    command(view.entries, texts.focusMode(), C::focusMode);
-    command(view.entries, texts.zoomIn(), C::zoomIn);
-    command(view.entries, texts.zoomOut(), C::zoomOut);
-    command(view.entries, texts.fitSlide(), C::fitSlide);
-    command(view.entries, texts.actualSize(), C::actualSize);
-    command(view.entries, texts.shortcutNextArea(), C::nextArea);
-    out.push_back(std::move(view));
-
-    ux::UxShortcutsHelpSection show{texts.slideshow(), {}};
-    command(show.entries, texts.playFromStart(), C::presentFromStart);
-    command(show.entries, texts.playFromCurrentSlide(), C::presentFromCurrent);
-    command(show.entries, texts.presenterView(), C::presenterView);
-    out.push_back(std::move(show));
-
-    out.push_back({texts.slideshowShortcuts(), presenterHelpEntries(texts, platform)});
+    out.push_back({app.slideshowShortcuts(), presenterHelpEntries(app, platform)});
     return out;
 }
 

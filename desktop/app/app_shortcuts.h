@@ -19,6 +19,7 @@ struct UxShortcutsHelpSection;
 namespace pellavo::desktop {
 
 class AppLocalizations;
+struct MenuTexts;
 
 class AppShortcuts {
 public:
@@ -31,8 +32,10 @@ public:
     [[nodiscard]] static ux::UxShortcuts::Bindings scopeBindings(ox::OxTargetPlatform platform);
     // Every bound command goes to `run`.
     [[nodiscard]] static ux::UxShortcuts::Actions actions(const Run& run);
-    [[nodiscard]] static std::vector<ux::UxShortcutsHelpSection> helpSections(const AppLocalizations& texts,
-                                                                              const ux::DesktopOxLocalizations& kit,
+    // The shortcuts sheet: every entry of the menus that has a key, under its menu
+    // and with its name there (read from the same menus the window builds), then the
+    // keys no menu lists and those of the show.
+    [[nodiscard]] static std::vector<ux::UxShortcutsHelpSection> helpSections(const MenuTexts& texts,
                                                                               ox::OxTargetPlatform platform);
 };
 

@@ -14,6 +14,7 @@
 #include "desktop/app/app_shortcuts.h"
 #include "desktop/app/desktop_documents.h"
 #include "desktop/app/editing_routes.h"
+#include "desktop/app/heavy_paths_repaint.h"
 #include "desktop/app/info_dialogs.h"
 #include "desktop/features/master/master_actions.h"
 #include "desktop/features/themes/theme_actions.h"
@@ -142,6 +143,7 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     , m_services(services)
 {
     setObjectName(QStringLiteral("pellavo-window-view"));
+    m_heavyPathsRepaint = std::make_unique<HeavyPathsRepaint>();
     m_commands = new WorkspaceCommands(services.bloc, services.fileDialogs, services.prompts, services.toasts,
                                        [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
     m_commands->setThemes(services.themes);
@@ -172,8 +174,9 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     {
         WorkspaceView* view = m_workspace;
         const auto themes = services.themes;
+        // The actions open their dialogs only while the window shows.
         m_themeActions = new ThemeActions(
-            services.bloc, [this]() -> QWidget* { return isVisible() ? this : nullptr; }, [themes] { return themes; },
+            services.bloc, [this]() -> QWidget* { return this; }, [themes] { return themes; },
             [view]() -> std::optional<ActiveThemeContext> {
                 TabEditor* tab = view->activeEditor();
                 if (!tab || !tab->parts().master())
@@ -540,8 +543,9 @@ void PellavoWindow::run(AppCommand command)
     case C::previousArea: cycleFocus(-1); return;
     case C::shortcutsHelp:
         if (isVisible())
-            (void)showShortcutsHelp(this, AppShortcuts::helpSections(*appTextsOf(this),
-                                                                     *ux::desktopOxLocalizationsOf(this), platform));
+            (void)showShortcutsHelp(
+                this, AppShortcuts::helpSections({appTextsOf(this), ux::desktopOxLocalizationsOf(this), coreTextsOf(this)},
+                                                 platform));
         return;
     case C::releaseNotes:
         if (isVisible())

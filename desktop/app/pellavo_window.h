@@ -41,6 +41,8 @@ class UxWindowPrefs;
 
 namespace pellavo::desktop {
 
+class HeavyPathsRepaint;
+
 class AppearanceSettings;
 class DesktopPresenter;
 class DualScreens;
@@ -191,6 +193,7 @@ private:
     void startWaitingShowSoon();
 
     Services m_services;
+    std::unique_ptr<HeavyPathsRepaint> m_heavyPathsRepaint;
     std::unique_ptr<ObjectServices> m_objectServices;
     MasterActions* m_masters = nullptr;
     ThemeActions* m_themeActions = nullptr;

@@ -171,12 +171,6 @@ QString startIn(std::initializer_list<QString> folders)
     return defaultFolder();
 }
 
-QString lastFolder(const std::map<QString, QString>& folders, const QString& kind)
-{
-    const auto found = folders.find(kind);
-    return found == folders.end() ? QString() : found->second;
-}
-
 } // namespace
 
 NativeFileDialogs::NativeFileDialogs(Texts texts) : m_texts(std::move(texts)) {}
@@ -190,7 +184,6 @@ model::Future<QStringList> NativeFileDialogs::openFiles(QWidget* context, const 
         for (const QString& e : extensions)
             patterns << QStringLiteral("*.") + e;
         const std::optional<OpenTexts> kind = m_texts.openTextsFor ? m_texts.openTextsFor(extensions) : std::nullopt;
-        const QString folderKind = QStringLiteral("open:") + extensions.join(QLatin1Char(','));
         auto* dialog = new QFileDialog(context ? context->window() : nullptr);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -199,14 +192,14 @@ model::Future<QStringList> NativeFileDialogs::openFiles(QWidget* context, const 
             dialog->setWindowTitle(*kind->title);
         dialog->setNameFilter((kind ? kind->label : m_texts.generalLabel()) + QStringLiteral(" (")
                               + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-        dialog->setDirectory(startIn({lastFolder(*m_lastFolders, folderKind)}));
-        auto folders = m_lastFolders;
+        dialog->setDirectory(startIn({*m_lastFolder}));
+        auto last = m_lastFolder;
         QObject::connect(dialog, &QFileDialog::finished, dialog,
-                         [dialog, out, folders, folderKind](int result) mutable {
+                         [dialog, out, last](int result) mutable {
                              const QStringList chosen =
                                  result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
                              if (!chosen.isEmpty())
-                                 (*folders)[folderKind] = QFileInfo(chosen.first()).absolutePath();
+                                 *last = QFileInfo(chosen.first()).absolutePath();
                              out.complete(chosen);
                          });
         dialog->open();
@@ -244,8 +237,9 @@ model::Future<std::optional<QString>> NativeFileDialogs::saveFile(QWidget* conte
         // path with the extension added.
         dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
         dialog->setNameFilters(filters);
-        const QString folderKind = QStringLiteral("save:") + extension;
-        dialog->setDirectory(startIn({startFolder, lastFolder(*m_lastFolders, folderKind)}));
+        // Where the person was last in this run, whatever the panel was for; else
+        // the document's folder.
+        dialog->setDirectory(startIn({*m_lastFolder, startFolder}));
         dialog->selectFile(suggestedName);
         // The typed name follows the chosen type.
         QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters, extensions](const QString& filter) {
@@ -260,15 +254,15 @@ model::Future<std::optional<QString>> NativeFileDialogs::saveFile(QWidget* conte
         });
         QPointer<QWidget> guard(context);
         auto texts = m_texts;
-        auto folders = m_lastFolders;
+        auto last = m_lastFolder;
         QObject::connect(dialog, &QFileDialog::finished, dialog,
-                         [dialog, out, extensions, filters, texts, guard, folders, folderKind](int result) mutable {
+                         [dialog, out, extensions, filters, texts, guard, last](int result) mutable {
                              const QStringList chosen = dialog->selectedFiles();
                              if (result != QDialog::Accepted || chosen.isEmpty()) {
                                  out.complete(std::nullopt);
                                  return;
                              }
-                             (*folders)[folderKind] = QFileInfo(chosen.first()).absolutePath();
+                             *last = QFileInfo(chosen.first()).absolutePath();
                              // A name without an allowed extension takes the chosen type's.
                              const qsizetype type = std::max<qsizetype>(0, filters.indexOf(dialog->selectedNameFilter()));
                              const QString path = withAllowedExtension(chosen.first(), extensions[type], extensions);

@@ -74,8 +74,8 @@ public:
     [[nodiscard]] virtual model::Future<QStringList> openFiles(QWidget* context, const QStringList& extensions,
                                                                bool multiple = true) = 0;
     // The chosen path, with `extension` added unless it ends with an allowed one.
-    // `startFolder` (the document's folder) is where the panel opens; empty: where
-    // this kind of save was last made.
+    // `startFolder` (the document's folder) is where the panel opens until a panel
+    // of this run has been used.
     [[nodiscard]] virtual model::Future<std::optional<QString>> saveFile(QWidget* context, const QString& extension,
                                                                          const QString& suggestedName,
                                                                          const QStringList& alsoAllowed = {},
@@ -115,8 +115,9 @@ public:
 
 private:
     Texts m_texts;
-    // The folder each kind of panel last ended in, for this run.
-    std::shared_ptr<std::map<QString, QString>> m_lastFolders = std::make_shared<std::map<QString, QString>>();
+    // The folder the last panel of this run ended in (open, insert, save or
+    // export alike): the next one starts there.
+    std::shared_ptr<QString> m_lastFolder = std::make_shared<QString>();
 };
 
 // Proof runs: files of a folder instead of the open panel, a folder (or a queued

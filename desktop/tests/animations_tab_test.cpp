@@ -321,9 +321,10 @@ TEST(AnimationsTab, PullingABarsEndSetsTheDurationUnderThePointerAndTheDurationF
         QWidget* grabbed = timeline->endOf("e1");
         ASSERT_NE(grabbed, nullptr);
         QTest::mouseMove(grabbed, grabbed->mapFrom(timeline, QPoint(x, from.y())));
-        if (i == steps / 2)
+        if (i == steps / 2) {
             EXPECT_NEAR(shownSeconds(), panel.animations().effects()[0].durationMs / 1000.0, 1e-9)
                 << "the field follows the bar while it is pulled";
+        }
     }
     EXPECT_EQ(panel.animations().effects()[0].durationMs, 1400);
     EXPECT_NEAR(shownSeconds(), 1.4, 1e-9);

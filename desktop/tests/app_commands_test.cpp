@@ -1,6 +1,7 @@
 // The command catalogue, the window's key bindings and the shortcuts help.
 #include "core/shortcuts/shortcut_table.h"
 #include "desktop/shared/app_command.h"
+#include "desktop/app/app_menus.h"
 #include "desktop/app/app_shortcuts.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"
@@ -100,30 +101,26 @@ TEST(AppShortcuts, KeysReachTheirCommandsIncludingRedosSecondComboAndTheZoomChar
     }
 }
 
-TEST(AppShortcuts, HelpHasSixSectionsAndItsFileSectionTwoEntriesOffTheMac)
+// Every key the window answers is on the sheet, on each platform: a command bound
+// to a key that no menu lists would be missing from it.
+TEST(AppShortcuts, TheSheetListsEveryKeyTheWindowAnswersOnEachPlatform)
 {
     apptest::ensureGuiApp();
-    const auto app = englishAppTexts();
-    const auto kit = ux::desktopOxLocalizationsOf(nullptr);
-    const auto linux = AppShortcuts::helpSections(*app, *kit, OxTargetPlatform::linuxDesktop);
-    ASSERT_EQ(linux.size(), 6u);
-    QStringList titles;
-    for (const auto& section : linux)
-        titles << section.title;
-    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Slide", "View", "Slideshow", "Slideshow shortcuts"}));
-    QStringList file;
-    for (const auto& entry : linux[0].entries)
-        file << entry.label;
-    EXPECT_EQ(file, (QStringList{"Close Window", "Settings"}));
-    QStringList slide;
-    for (const auto& entry : linux[2].entries)
-        slide << entry.label;
-    EXPECT_EQ(slide, (QStringList{"New slide", "Duplicate slide", "Delete slide", "Copy slides", "Paste slides"}));
-    EXPECT_EQ(linux[3].entries.size(), 8u);
-    EXPECT_EQ(linux[3].entries.back().label, QStringLiteral("Move between window areas"));
-    const auto mac = AppShortcuts::helpSections(*app, *kit, OxTargetPlatform::macOS);
-    ASSERT_EQ(mac[0].entries.size(), 3u);
-    EXPECT_EQ(mac[0].entries[2].label, QStringLiteral("Quit Pellavo"));
+    const MenuTexts texts{englishAppTexts(), ux::desktopOxLocalizationsOf(nullptr), coreTextsOf(nullptr)};
+    for (const auto platform : {OxTargetPlatform::linuxDesktop, OxTargetPlatform::macOS, OxTargetPlatform::windows}) {
+        SCOPED_TRACE(int(platform));
+        const auto sheet = AppShortcuts::helpSections(texts, platform);
+        std::vector<ux::UxActivator> shown;
+        for (const auto& section : sheet)
+            for (const auto& entry : section.entries) {
+                shown.push_back(entry.activator);
+                shown.insert(shown.end(), entry.alternatives.begin(), entry.alternatives.end());
+            }
+        for (const auto& [name, activator] : AppShortcuts::scopeBindings(platform))
+            EXPECT_TRUE(std::count(shown.begin(), shown.end(), activator)) << name.toStdString();
+        ASSERT_FALSE(sheet.empty());
+        EXPECT_EQ(sheet.back().title, texts.app->slideshowShortcuts());
+    }
 }
 
 } // namespace app_commands_test

@@ -215,7 +215,7 @@ TEST(FileDialogs, SaveAsListsBothFormatsAndTheChosenTypeNamesTheFile)
     EXPECT_EQ(awaitFuture(saved), dir.filePath("Budget.odp"));
 }
 
-TEST(FileDialogs, PanelsStartWhereEachKindWasLastUsedAndSavesInTheDocumentsFolder)
+TEST(FileDialogs, EveryPanelStartsWhereTheLastOneOfTheRunEnded)
 {
     apptest::GuiFirst gui;
     QWidget window;
@@ -232,44 +232,41 @@ TEST(FileDialogs, PanelsStartWhereEachKindWasLastUsedAndSavesInTheDocumentsFolde
     NativeFileDialogs dialogs(fileDialogTexts(&window));
     const QStringList pictures = ObjectActions::pictureExtensions();
 
-    auto picked = dialogs.openFiles(&window, pictures, false);
+    // Before any panel was used: a save in the document's folder, an open in the documents folder.
+    auto first = dialogs.saveFile(&window, QStringLiteral("png"), QStringLiteral("plan.png"), {}, dir.filePath("decks"));
     QFileDialog* panel = shownPanel();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(shownFolder(panel), QDir(fallback).absolutePath()) << "nothing chosen yet: the documents folder";
-    choose(panel, dir.filePath("pictures/harbour.png"));
-    EXPECT_EQ(awaitFuture(picked), QStringList{dir.filePath("pictures/harbour.png")});
-
+    EXPECT_EQ(shownFolder(panel), dir.filePath("decks"));
+    panel->reject();
+    EXPECT_FALSE(awaitFuture(first));
     auto opened = dialogs.openFiles(&window, kPresentations, false);
     panel = shownPanel();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(shownFolder(panel), QDir(fallback).absolutePath()) << "opening decks keeps its own folder";
+    EXPECT_EQ(shownFolder(panel), QDir(fallback).absolutePath()) << "a cancelled panel leaves nothing to remember";
     choose(panel, dir.filePath("decks/plan.odp"));
     EXPECT_EQ(awaitFuture(opened), QStringList{dir.filePath("decks/plan.odp")});
 
-    for (const auto& [extensions, folder] : {std::pair{pictures, QStringLiteral("pictures")},
-                                             std::pair{kPresentations, QStringLiteral("decks")}}) {
-        auto again = dialogs.openFiles(&window, extensions, false);
-        panel = shownPanel();
-        ASSERT_TRUE(panel);
-        EXPECT_EQ(shownFolder(panel), dir.filePath(folder)) << folder.toStdString();
-        panel->reject();
-        EXPECT_TRUE(awaitFuture(again).isEmpty());
-    }
+    // Open, then Insert › Picture, then an export: each starts where the one before ended.
+    auto picked = dialogs.openFiles(&window, pictures, false);
+    panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownFolder(panel), dir.filePath("decks")) << "the picture panel after opening a deck";
+    choose(panel, dir.filePath("pictures/harbour.png"));
+    EXPECT_EQ(awaitFuture(picked), QStringList{dir.filePath("pictures/harbour.png")});
 
-    // A save opens in the document's folder whatever was used before.
-    auto saved = dialogs.saveFile(&window, QStringLiteral("pdf"), QStringLiteral("plan.pdf"), {}, dir.filePath("decks"));
+    auto exported = dialogs.saveFile(&window, QStringLiteral("pdf"), QStringLiteral("plan.pdf"), {}, dir.filePath("decks"));
     panel = shownPanel();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(shownFolder(panel), dir.filePath("decks"));
+    EXPECT_EQ(shownFolder(panel), dir.filePath("pictures")) << "the export after inserting a picture";
     choose(panel, dir.filePath("exports/plan.pdf"));
-    EXPECT_EQ(awaitFuture(saved), dir.filePath("exports/plan.pdf"));
-    // Without a document's folder (an untitled deck) it opens where that kind was last saved.
-    auto untitled = dialogs.saveFile(&window, QStringLiteral("pdf"), QStringLiteral("Untitled.pdf"), {});
+    EXPECT_EQ(awaitFuture(exported), dir.filePath("exports/plan.pdf"));
+
+    auto again = dialogs.openFiles(&window, kPresentations, false);
     panel = shownPanel();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(shownFolder(panel), dir.filePath("exports"));
+    EXPECT_EQ(shownFolder(panel), dir.filePath("exports")) << "opening after the export";
     panel->reject();
-    EXPECT_FALSE(awaitFuture(untitled));
+    EXPECT_TRUE(awaitFuture(again).isEmpty());
 }
 
 TEST(DesktopPreferences, ValuesSurviveANewInstanceAndNumbersReadAsText)

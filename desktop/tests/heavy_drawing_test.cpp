@@ -5,12 +5,15 @@
 #include "desktop/tests/themed_window.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "formats/tests/pptx_package_fixture.h"
+#include "render/canvas/canvas.h"
 #include "render/canvas/heavy_path_jobs.h"
 #include "render/fonts/font_registry.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -67,7 +70,58 @@ int redPixels(const QImage& shot)
     return count;
 }
 
+// A view of the window that paints a heavy freeform from scratch at every
+// paint, as the master list's pages and the export preview do: how often it
+// painted, and whether its last paint had to leave the freeform out.
+class FreeformView final : public QWidget {
+public:
+    explicit FreeformView(QWidget* parent) : QWidget(parent)
+    {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> at(0, 200);
+        m_path.moveTo(0, 0);
+        for (int i = 0; i < 200000; ++i)
+            m_path.lineTo(at(random), at(random));
+        m_path.closeSubpath();
+    }
+    int paints = 0;
+    int leftOut = -1;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        render::Canvas canvas(painter);
+        canvas.strokePath(m_path, QPen(QColor(255, 0, 0), 1.0));
+        ++paints;
+        leftOut = canvas.heavyPathsLeftOut();
+    }
+
+private:
+    QPainterPath m_path;
+};
+
 } // namespace
+
+// A view that draws a heavy path leaves it out while a worker rasters it, and
+// is painted again once the raster is there, though nothing else changed.
+TEST(HeavyDrawing, AViewOfTheWindowPaintsAHeavyPathOnceItsRasterArrives)
+{
+    apptest::WorkspaceWindow w;
+    auto* view = new FreeformView(w.window);
+    view->setGeometry(20, 60, 220, 220);
+    view->show();
+    view->raise();
+    spinUntil([&] { return view->paints > 0; }, 10000);
+    ASSERT_GT(view->paints, 0);
+    EXPECT_EQ(view->leftOut, 1) << "painted on the interface thread, the freeform waits for its worker";
+    QElapsedTimer waited;
+    waited.start();
+    spinUntil([&] { return view->leftOut == 0 || waited.elapsed() > 30000; }, 60000);
+    EXPECT_EQ(view->leftOut, 0) << "the view was not painted again once the raster came (" << view->paints
+                                << " paints)";
+    EXPECT_GT(redPixels(view->grab().toImage()), 500);
+}
 
 // The deck opens as a tab while a 5 ms timer keeps firing: no turn of the event
 // loop is held by the drawing, which arrives in the editor once it is rastered.

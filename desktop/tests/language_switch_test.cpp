@@ -5,6 +5,7 @@
 #include "desktop/app/desktop_seeds.h"
 #include "desktop/app/document_settings.h"
 #include "desktop/app/settings_dialog.h"
+#include "desktop/app/release_notes.h"
 #include "desktop/app/start_view.h"
 #include "desktop/app/workspace_status_bar.h"
 #include "desktop/features/canvas_area/editor_chrome.h"
@@ -29,10 +30,16 @@
 #include "model/objects/layout.h"
 #include "model/objects/placeholder.h"
 #include "ox_kit/base/kit_text.h"
+#include "ox_kit/base/overlay_host.h"
+#include "ox_kit/fonts/ox_fonts.h"
+#include "ox_kit/l10n/generated/component_ox_localizations.h"
+#include "l10n/catalogue.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_form_row.h"
+#include "ux_kit/forms/ux_checkbox.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/menu/ux_context_menu.h"
@@ -45,7 +52,15 @@
 #include "ux_kit/tabs/ux_tab_bar.h"
 #include "ux_kit/toolbar/ux_toolbar_items.h"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -440,6 +455,203 @@ TEST(LanguageSwitch, TheMasterViewsPanelAndBannerTurnInTheSameTurn)
     const auto layout = deck.find<model::Layout>(*page);
     EXPECT_EQ(seen->panel, de->masterPanelLabel());
     EXPECT_EQ(seen->banner, layout ? de->masterViewEditingLayout(layout->name()) : de->masterViewEditingMaster());
+}
+
+
+// Every text of the catalogues whose `tag` text is not the English one, in English:
+// plain messages as they are, those counting things with the counts a dialog shows.
+template <class Catalogue>
+void addEnglishOnly(QSet<QString>& into, const Catalogue& english, const Catalogue& translated)
+{
+    const l10n::CatalogueSchema& schema = Catalogue::schema();
+    for (int i = 0; i < schema.messageCount; ++i) {
+        const l10n::MessageSchema& message = schema.messages[i];
+        bool countsOnly = true;
+        for (int p = 0; p < message.paramCount; ++p)
+            countsOnly = countsOnly && message.paramTypes[p] != l10n::ParamType::string;
+        if (!countsOnly)
+            continue;
+        for (const int count : {0, 1, 2, 3, 5, 12}) {
+            std::vector<l10n::MessageArg> args(size_t(message.paramCount), l10n::MessageArg(count));
+            const QString en = l10n::formatCatalogueMessage(schema, english.texts(), i, args.data(), int(args.size()));
+            const QString own =
+                l10n::formatCatalogueMessage(schema, translated.texts(), i, args.data(), int(args.size()));
+            // Shown with the ellipsis of a menu entry or the colon of a label too.
+            if (!en.trimmed().isEmpty() && en != own)
+                into << en << en + u'…' << en + u':';
+            if (message.paramCount == 0)
+                break;
+        }
+    }
+}
+
+QSet<QString> englishOnlyTexts(const QString& tag)
+{
+    const auto en = *l10n::Locale::fromTag(QStringLiteral("en"));
+    const auto other = *l10n::Locale::fromTag(tag);
+    QSet<QString> out;
+    addEnglishOnly(out, *lookupAppLocalizations(en), *lookupAppLocalizations(other));
+    addEnglishOnly(out, *core::lookupPellavoCoreLocalizations(en), *core::lookupPellavoCoreLocalizations(other));
+    addEnglishOnly(out, *ux::lookupDesktopOxLocalizations(en), *ux::lookupDesktopOxLocalizations(other));
+    addEnglishOnly(out, *ox::lookupComponentOxLocalizations(en), *ox::lookupComponentOxLocalizations(other));
+    return out;
+}
+
+// What a person reads (or hears) of a widget tree: drawn texts, labels of buttons,
+// boxes, rows and lists, tooltips, placeholders and the accessible names.
+QStringList textsShownIn(QWidget* root)
+{
+    QStringList out;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(root) && w != root)
+            continue;
+        if (auto* text = qobject_cast<ox::KitText*>(w))
+            out << text->props().text;
+        if (auto* button = qobject_cast<ux::UxButton*>(w))
+            out << button->buttonProps().label;
+        if (auto* box = qobject_cast<ux::UxCheckbox*>(w))
+            out << box->checkboxProps().label.value_or(QString());
+        if (auto* row = qobject_cast<ux::UxFormRow*>(w))
+            out << row->rowProps().label;
+        if (auto* list = qobject_cast<ux::UxDropdown*>(w))
+            for (const auto& item : list->dropdownProps().items)
+                out << item.label;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            out << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            out << button->text();
+        if (auto* field = qobject_cast<QLineEdit*>(w))
+            out << field->placeholderText();
+        out << w->toolTip() << w->accessibleName();
+        if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w))
+            out << node->text(QAccessible::Name) << node->text(QAccessible::Description);
+    }
+    out.removeAll(QString());
+    out.removeDuplicates();
+    return out;
+}
+
+// A text no catalogue gave: words of Latin letters in a language that writes none,
+// such as "Advance slide" typed into the code.
+bool looksTypedInEnglish(const QString& text)
+{
+    static const QRegularExpression words(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]* +[A-Za-z]*[a-z][A-Za-z]*"));
+    return words.match(text).hasMatch();
+}
+
+struct MenuLeaf {
+    QString path;
+    ux::UxMenuItem item;
+};
+
+void leavesOf(const std::vector<ux::UxMenuEntry>& entries, const QString& path, std::vector<MenuLeaf>& out)
+{
+    for (const ux::UxMenuEntry& entry : entries) {
+        if (const auto* item = std::get_if<ux::UxMenuItem>(&entry))
+            out.push_back({path + QStringLiteral(" › ") + item->label, *item});
+        else if (const auto* sub = std::get_if<ux::UxSubmenu>(&entry))
+            leavesOf(sub->entries, path + QStringLiteral(" › ") + sub->label, out);
+    }
+}
+
+// Chooses every entry of every menu of the window, as it shows them now, and reads
+// each dialog one opens before closing it: no list of dialogs to forget one in.
+// Entries that end the window's work (quitting, closing the tab, presenting) and
+// the ticks of the View menu open none and are left alone.
+std::vector<std::pair<QString, QStringList>> everyDialogOfTheMenus(LanguageWindow& lw)
+{
+    PellavoWindow& window = *lw.w.window;
+    const auto app = appTextsOf(&window);
+    const auto kit = ux::desktopOxLocalizationsOf(&window);
+    const QSet<QString> leaveAlone{kit->menuQuit(),        app->quitApp(),         kit->tabCloseMenu(),
+                                   app->closeWindow(),     app->playFromStart(),   app->playFromCurrentSlide(),
+                                   app->presenterView(),   app->animPreviewMenu()};
+    std::vector<MenuLeaf> leaves;
+    for (const ux::UxSubmenu& menu : window.menuBar()->menus())
+        leavesOf(menu.entries, menu.label, leaves);
+    ox::OverlayHost* host = ox::OverlayHost::of(&window);
+    std::vector<std::pair<QString, QStringList>> out;
+    for (const MenuLeaf& leaf : leaves) {
+        if (!leaf.item.canChoose() || leaf.item.checked || leaveAlone.contains(leaf.item.label))
+            continue;
+        leaf.item.onSelected();
+        QElapsedTimer waited;
+        waited.start();
+        while (host->routes().empty() && !SettingsDialog::current() && waited.elapsed() < 400)
+            QTest::qWait(20);
+        if (host->routes().empty() && !SettingsDialog::current())
+            continue;
+        // Let what the dialog loads come in before it is read.
+        QTest::qWait(300);
+        QStringList texts;
+        for (ox::OverlayRoute* route : host->routes())
+            texts << textsShownIn(route);
+        if (auto* settings = SettingsDialog::current()) {
+            LanguageWindow::settle(*settings);
+            texts << textsShownIn(settings);
+            LanguageWindow::close(*settings);
+        }
+        out.emplace_back(leaf.path, texts);
+        for (int i = 0; i < 10 && !host->routes().empty(); ++i) {
+            ux::UxContextMenu::closeAll();
+            host->routes().back()->remove();
+            QCoreApplication::processEvents();
+        }
+    }
+    return out;
+}
+
+// One language a test, so the two long walks run side by side.
+void everyDialogTheMenusOpenSpeaks(AppLanguages language, const QString& tag)
+{
+    LanguageWindow lw;
+    TabEditor& tab = lw.w.newDeck(3);
+    // Something selected, so the entries that act on objects are on offer.
+    lw.w.window->run(AppCommand::selectAll);
+    spinUntil([&] { return !tab.controller().selection().value().ids.isEmpty(); }, 5000);
+    {
+        SCOPED_TRACE(tag.toStdString());
+        lw.switchTo(language);
+        const QSet<QString> english = englishOnlyTexts(tag);
+        // Names, not words: the font families the settings offer, and the release
+        // notes, which fall back to their English entry where the asset has none in
+        // the language.
+        QSet<QString> names;
+        for (const QString& family : QFontDatabase::families())
+            names << family;
+        for (const auto family : {ox::OxFontFamily::notoSans, ox::OxFontFamily::ibmPlexSans, ox::OxFontFamily::manrope})
+            names << ox::infoOf(family).licenceName;
+        for (const ReleaseNoteVersion& version : readReleaseNotes())
+            if (!version.notes.contains(tag) && version.notes.contains(QStringLiteral("en")))
+                for (const QString& note : version.notes.at(QStringLiteral("en")))
+                    names << QStringLiteral("•  ") + note << note;
+        const auto dialogs = everyDialogOfTheMenus(lw);
+        QStringList opened;
+        for (const auto& [path, texts] : dialogs) {
+            opened << path;
+            for (const QString& text : texts)
+                EXPECT_TRUE(names.contains(text) || !(english.contains(text) || looksTypedInEnglish(text)))
+                    << path.toStdString() << ": \"" << text.toStdString() << "\"";
+        }
+        // The walk reached dialogs at all, the transition dialog among them.
+        const QString transition = appTextsOf(lw.w.window)->transitionMenu();
+        EXPECT_TRUE(std::any_of(opened.begin(), opened.end(), [&](const QString& p) { return p.endsWith(transition); }))
+            << opened.join(u'\n').toStdString();
+        EXPECT_GE(opened.size(), 10) << opened.join(u'\n').toStdString();
+        ::testing::Test::RecordProperty("dialogs-" + tag.toStdString(), opened.join(QStringLiteral(" | ")).toStdString());
+    }
+}
+
+TEST(LanguageSwitch, EveryDialogTheMenusOpenSpeaksJapaneseThrough)
+{
+    everyDialogTheMenusOpenSpeaks(AppLanguages::japanese, QStringLiteral("ja"));
+}
+
+TEST(LanguageSwitch, EveryDialogTheMenusOpenSpeaksUkrainianThrough)
+{
+    everyDialogTheMenusOpenSpeaks(AppLanguages::ukrainian, QStringLiteral("uk"));
 }
 
 } // namespace

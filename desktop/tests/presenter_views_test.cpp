@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace presenter_views_test {
 
@@ -485,6 +486,85 @@ TEST_F(PresenterTest, TheShowDrawsSlidesItPreparedAheadNotFromScratchInTheFrame)
         EXPECT_EQ(centre(), colour);
     }
     stage.setObserver(nullptr);
+    (void)presenter.stop();
+}
+
+// Slides s1..s3, s3 holding a blue outline of 200,000 random segments: a path
+// the interface thread leaves to a worker to raster.
+model::Presentation heavyOutlineDeck()
+{
+    namespace real = model::testing::real;
+    const QStringList ids{"s1", "s2", "s3"};
+    std::vector<model::EntityRef> entities{real::root(ids, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                           real::layout("l1", "m1")};
+    for (const QString& id : ids)
+        entities.push_back(model::makeRef<model::Slide>(id, "l1", QString(), false, builder_deck::solid(0xffffff),
+                                                        std::nullopt, true,
+                                                        id == QLatin1String("s3") ? QStringList{"f"} : QStringList{}));
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> at(0, 99999);
+    std::vector<model::Vec2> points;
+    for (int i = 0; i < 200000; ++i)
+        points.push_back({double(at(random)), double(at(random))});
+    const builder_deck::Look look{model::NoFill::instance(), builder_deck::line(builder_deck::solid(0x0000ff), 12700)};
+    entities.push_back(model::makeRef<model::ShapeObject>(
+        "f", builder_deck::based("s3", model::EmuFrame{2540000, 1270000, 3810000, 3810000}, look),
+        model::PathGeometry::make(model::PathData::polygon(points), 100000, 100000, false), nullptr));
+    return real::unchecked(entities);
+}
+
+// Pixels of the view painted the outline's blue, over a white ground.
+int bluePixels(QWidget& view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            count += qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+        }
+    return count;
+}
+
+// A slide with a heavy path shows it wherever the show draws the slide, though a
+// stage on the interface thread leaves the path out while a worker rasters it: the
+// presenter's next slide (a stage without a worker of its own), the current one
+// reached by a jump past what was prepared ahead, and the audience's full screen.
+TEST_F(PresenterTest, AHeavyPathShowsOnEveryStageOnceItIsRastered)
+{
+    {
+        ShowRequest request;
+        request.presenterView = true;
+        PresenterRun* run = start(heavyOutlineDeck(), request);
+        ASSERT_NE(run, nullptr);
+        PresentationView view(*run, settings);
+        view.resize(1280, 800);
+        view.show();
+        PresenterView* presenterView = view.presenterView();
+        ASSERT_NE(presenterView, nullptr);
+        engine::SlideStage& next = *presenterView->next();
+        run->session().handle(PresentationIntent::next); // s2 shown, s3 next
+        ASSERT_EQ(next.frame().slideId, QStringLiteral("s3"));
+        apptest::spinUntil([&] { return bluePixels(next) > 500; });
+        EXPECT_GT(bluePixels(next), 500) << "the next slide lacks the outline";
+    }
+    (void)presenter.stop();
+
+    PresenterRun* run = start(heavyOutlineDeck());
+    ASSERT_NE(run, nullptr);
+    {
+        PresentationView audience(*run, settings);
+        audience.resize(800, 450);
+        audience.show();
+        engine::SlideStage& stage = *audience.stage();
+        apptest::spinUntil([&] { return stage.images().find(QStringLiteral("s1")) != nullptr; });
+        run->session().handle(PresentationIntent::last);
+        ASSERT_EQ(stage.frame().slideId, QStringLiteral("s3"));
+        apptest::spinUntil([&] { return bluePixels(audience) > 500; });
+        EXPECT_GT(bluePixels(audience), 500) << "the show lacks the outline after a jump";
+    }
     (void)presenter.stop();
 }
 

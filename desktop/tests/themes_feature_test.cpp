@@ -15,19 +15,24 @@
 #include "desktop/features/themes/theme_gallery.h"
 #include "core/themes/slide_preview.h"
 #include "desktop/features/themes/theme_picker_dialog.h"
+#include "desktop/l10n/window_localizations.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/editor/notifier.h"
+#include "l10n/locale.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/objects/layout.h"
+#include "model/objects/master.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
 #include "model/tests/real_deck.h"
 #include "model/objects/shape_object.h"
 #include "model/text/text_body.h"
 #include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/kit_localizations.h"
 #include "ox_kit/base/kit_text.h"
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/buttons/ux_button.h"
@@ -304,6 +309,57 @@ TEST(BackgroundDialog, OpensOnTheSlidesOwnFillAndTheLayoutsButtonClearsIt)
     EXPECT_TRUE(state.current().find<model::Slide>(slide)->background()) << "the document is untouched";
     dialog.allSlides()->checkboxProps().onChanged(true);
     EXPECT_TRUE(dialog.choice().applyToAll);
+}
+
+// An applied theme takes its names and sample texts in the language the window's
+// texts speak, whether the window shows yet or not, and whatever its QLocale says.
+TEST(ThemeActions, AnAppliedThemeSpeaksTheWindowsLanguage)
+{
+    apptest::GuiFirst gui;
+    struct Case {
+        const char* language; // the window's interface language, none: no language reaches it
+        bool shown;
+        QString key;          // the text catalogue's key the theme was built with
+        QString section;      // the name of its section layout
+    };
+    const Case cases[] = {
+        {"en", true, "en", "Section"},
+        {"pt", true, "pt", QStringLiteral("Secção")},
+        {"pt_BR", true, "pt_BR", QStringLiteral("Seção")},
+        {"eo", true, "eo", {}},
+        {"de", false, "de", {}},
+        {nullptr, true, "en", "Section"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language ? c.language : "no language") + (c.shown ? "" : ", hidden"));
+        QWidget window;
+        if (c.language) {
+            // As the application dresses its window.
+            const QString tag = QString::fromLatin1(c.language);
+            ox::setLocalizationsScope(&window, installWindowLocalizations(*l10n::Locale::fromTag(tag)));
+            window.setLocale(QLocale(tag));
+        }
+        if (c.shown)
+            window.show();
+        ActiveDoc doc(papel(core::ThemeVariant::light));
+        ThemeActions actions(nullptr, [&] { return &window; }, [] { return library(); },
+                             [&]() -> std::optional<ActiveThemeContext> { return ActiveThemeContext{&doc.state, &doc.current}; });
+        ASSERT_TRUE(actions.applyTheme({QStringLiteral("editorial"), core::ThemeVariant::light, {}}));
+        const model::Presentation& now = doc.state.current();
+        const auto applied = core::LibraryThemeRef::fromPresentation(now);
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(applied->themeId, QStringLiteral("editorial"));
+        EXPECT_EQ(applied->locale, c.key);
+        const auto [texts, used] = library()->textsFor(c.key);
+        ASSERT_EQ(used, c.key);
+        const model::Master& master = *now.masters().front();
+        EXPECT_EQ(now.themeOf(master)->name(), texts.themeName(QStringLiteral("editorial")));
+        QString section;
+        for (const auto& layout : now.layoutsOf(master))
+            if (layout->role() == model::LayoutRole::section)
+                section = layout->name();
+        EXPECT_EQ(section, c.section.isEmpty() ? texts.layoutName(model::LayoutRole::section) : c.section);
+    }
 }
 
 TEST(ThemeActions, ThemeAndBackgroundChangesAreOneStepAndNothingWhenEqual)

@@ -63,6 +63,9 @@
 #include "ux_kit/notices/ux_status_bar.h"
 #include "ux_kit/drop/ux_drop_zone.h"
 #include "ux_kit/fields/ux_dropdown.h"
+#include "ux_kit/fields/ux_search_field.h"
+#include "ux_kit/shortcuts/ux_shortcut_label.h"
+#include "ux_kit/shortcuts/ux_shortcuts_help.h"
 #include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/values/ux_number_field.h"
@@ -456,6 +459,116 @@ TEST(Dispatcher, ExportAndPrintEntriesOpenTheirDialogsAndRunWhatWasChosen)
     EXPECT_NEAR(w.printer.page.first + w.printer.page.second, 595.28 + 841.89, 0.1) << "A4";
     EXPECT_EQ(report()[QStringLiteral("print")].toString(), QStringLiteral("sent"));
     EXPECT_FALSE(w.window->exportCommands()->busy());
+}
+
+// The label and key caps of each row the shortcuts sheet shows now.
+QStringList sheetRows(ux::UxShortcutsHelpContent& sheet)
+{
+    QStringList out;
+    for (ux::UxShortcutsHelpRow* row : sheet.shownRows())
+        out << row->accessibleName();
+    return out;
+}
+
+TEST(Dispatcher, TheShortcutsSheetFindsWhatTheMenusNameAndNamesItAsTheyDo)
+{
+    Window w;
+    w.newDeck(1);
+    w.window->run(C::shortcutsHelp);
+    ux::UxShortcutsHelpContent* sheet = nullptr;
+    spinUntil([&] { return ox::OverlayHost::of(w.window)->current() != nullptr; }, 5000);
+    sheet = ox::OverlayHost::of(w.window)->current()->findChild<ux::UxShortcutsHelpContent*>();
+    ASSERT_TRUE(sheet);
+
+    // Every entry of the menus the window shows that has a key is on the sheet, under
+    // the menu's name for it.
+    const QStringList all = sheetRows(*sheet);
+    std::function<void(const std::vector<ux::UxMenuEntry>&)> walk = [&](const std::vector<ux::UxMenuEntry>& entries) {
+        for (const ux::UxMenuEntry& entry : entries) {
+            if (const auto* item = std::get_if<ux::UxMenuItem>(&entry); item && item->activator) {
+                QString label = item->label;
+                if (label.endsWith(u'…'))
+                    label.chop(1);
+                const QString keys = ux::UxShortcutLabel::format(*item->activator, ox::OxTargetPlatform::linuxDesktop);
+                EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const QString& row) {
+                    return row.startsWith(label + QStringLiteral(", ")) && row.contains(keys);
+                })) << label.toStdString() << " " << keys.toStdString();
+            } else if (const auto* sub = std::get_if<ux::UxSubmenu>(&entry)) {
+                walk(sub->entries);
+            }
+        }
+    };
+    for (const ux::UxSubmenu& menu : w.window->menuBar()->menus())
+        walk(menu.entries);
+
+    // Typed into its search field: the entries a person looks for by name.
+    QWidget* field = sheet->searchField()->textField()->editor();
+    ASSERT_TRUE(field);
+    QTest::mouseClick(field, Qt::LeftButton);
+    const struct {
+        const char* typed;
+        QString row;
+    } searches[] = {
+        {"save", QStringLiteral("Save, Ctrl+S")},
+        {"bold", QStringLiteral("Bold, Ctrl+B")},
+        {"close", QStringLiteral("Close Tab, Ctrl+W")},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.typed);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromLatin1(search.typed));
+        EXPECT_EQ(sheet->query(), QString::fromLatin1(search.typed));
+        const QStringList rows = sheetRows(*sheet);
+        EXPECT_TRUE(rows.contains(search.row)) << rows.join(u'|').toStdString();
+        EXPECT_FALSE(sheet->noMatch());
+    }
+    EXPECT_FALSE(all.contains(QStringLiteral("Close Window, Ctrl+W"))) << "the File menu says Close Tab";
+}
+
+TEST(Dispatcher, ExportImagesOffersTheSlidesSelectedInThePanel)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(5);
+    SlideCollectionView* panel = tab.slidePanel();
+    ASSERT_TRUE(panel);
+    spinUntil([&] { return panel->isVisible() && panel->viewport()->width() > 0; }, 5000);
+    // A click on the third slide, Ctrl and a click on the fifth.
+    const auto cell = [&](int index) {
+        const auto& g = panel->geometry();
+        return (g.cellOrigin(index) + QPointF(g.cellWidth / 2, g.rowExtent / 2)).toPoint();
+    };
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, cell(2));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(4));
+    const QStringList ids = tab.slides().slideIds();
+    ASSERT_EQ(tab.slides().targetSlideIds(), (QStringList{ids[2], ids[4]}));
+
+    w.dialogs.nextSavePath = w.path(QStringLiteral("deck.png"));
+    w.window->run(C::exportImages);
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    auto* scope = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-image-scope"));
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(scope->dropdownProps().value, QVariant(int(ImageExportScope::selected)));
+    ux::UxButton* primary = dialog->actionButtons().back();
+    ASSERT_EQ(primary->buttonProps().label, QStringLiteral("Export 2 images"));
+    QTest::mouseClick(primary, Qt::LeftButton);
+    // Numbered in the order written, as the file names of an image export are.
+    const QStringList names{w.path(QStringLiteral("deck 01.png")), w.path(QStringLiteral("deck 02.png"))};
+    spinUntil([&] { return QFileInfo::exists(names[1]) && !w.window->exportCommands()->busy(); }, 20000);
+    EXPECT_TRUE(QFileInfo::exists(names[0]));
+    EXPECT_FALSE(QFileInfo::exists(w.path(QStringLiteral("deck 03.png"))));
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+
+    // One slide chosen again: the current one, as before.
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, cell(4));
+    w.window->run(C::exportImages);
+    spinUntil([&] { return (dialog = w.host.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    scope = dialog->findChild<ux::UxDropdown*>(QStringLiteral("export-image-scope"));
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(scope->dropdownProps().value, QVariant(int(ImageExportScope::current)));
+    QTest::keyClick(dialog, Qt::Key_Escape);
 }
 
 // A picture of four coloured quarters: red, blue above; green, yellow below.

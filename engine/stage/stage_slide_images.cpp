@@ -1,6 +1,7 @@
 #include "engine/stage/stage_slide_images.h"
 
 #include "engine/stage/stage_slide_worker.h"
+#include "render/canvas/heavy_path_jobs.h"
 
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -52,7 +53,7 @@ std::optional<model::Box> boundsOfOps(const std::vector<render::DrawOpRef>& ops)
 // Throws when the image cannot be had (Qt answers a failed allocation with a null
 // image, silently).
 QImage rasterizeRegion(const render::CanvasPicture& picture, const model::Box& region, const model::Box& slideBox,
-                       double scale)
+                       double scale, int& heavyLeftOut)
 {
     const QRect r = pixelRectOf(region, slideBox, scale);
     QImage image = render::newPixelImage(r.width(), r.height(), QImage::Format_ARGB32_Premultiplied);
@@ -67,6 +68,7 @@ QImage rasterizeRegion(const render::CanvasPicture& picture, const model::Box& r
         canvas.scale(scale, scale);
         canvas.translate(-slideBox.x, -slideBox.y);
         picture.playback(canvas);
+        heavyLeftOut += canvas.heavyPathsLeftOut();
     }
     return image;
 }
@@ -153,7 +155,33 @@ StageSlideImages::StageSlideImages(render::SlidePainter& renderer, render::Slide
 
 StageSlideImages::~StageSlideImages()
 {
+    if (m_heavyListener)
+        render::HeavyPathJobs::shared().removeListener(*m_heavyListener);
     clear();
+}
+
+void StageSlideImages::listenForHeavyPaths()
+{
+    if (m_heavyListener)
+        return;
+    m_heavyListener = render::HeavyPathJobs::shared().addListener([this] { heavyPathsArrived(); });
+}
+
+void StageSlideImages::heavyPathsArrived()
+{
+    // A slide prepared here without its heavy paths is dropped, to be prepared
+    // again with their coverages at the next paint; the stage repaints what it shows.
+    std::vector<QString> stale;
+    for (const auto& [id, prepared] : m_prepared)
+        if (prepared->heavyPathsLeftOut() > 0)
+            stale.push_back(id);
+    for (const QString& id : stale) {
+        const auto it = m_prepared.find(id);
+        it->second->dispose();
+        m_prepared.erase(it);
+        if (m_arrived)
+            m_arrived(id);
+    }
 }
 
 void StageSlideImages::adopt(const model::Presentation& presentation)
@@ -195,6 +223,8 @@ StagePreparedRef StageSlideImages::preparedFor(const model::Presentation& presen
                                                       m_pictures);
         tell(true);
         keep(slideId, prepared);
+        if (prepared->heavyPathsLeftOut() > 0)
+            noteLeftOut(presentation, slideId, scale);
         return prepared;
     } catch (const std::exception& error) {
         fail(slideId, scale, QString::fromUtf8(error.what()));
@@ -251,6 +281,25 @@ bool StageSlideImages::prepareAhead(const model::Presentation& presentation, con
     return true;
 }
 
+void StageSlideImages::noteLeftOut(const model::Presentation& presentation, const QString& slideId, double scale)
+{
+    // The worker draws heavy paths itself; without one, their coverages are awaited.
+    // A few tries at most: coverages a crowd of heavy paths pushes out of the jobs'
+    // cache before the slide is prepared again would come and go for ever.
+    if (++m_heavyRetries[slideId] > kHeavyRetries)
+        return;
+    if (m_worker) {
+        m_coming[slideId] = scale;
+        try {
+            m_worker->queue({presentation, slideId, scale, m_animations.animatedIds(presentation, slideId), m_generation});
+        } catch (const std::exception&) {
+            m_coming.erase(slideId);
+        }
+        return;
+    }
+    listenForHeavyPaths();
+}
+
 bool StageSlideImages::isComing(const QString& slideId, double scale) const
 {
     const auto it = m_coming.find(slideId);
@@ -268,7 +317,8 @@ void StageSlideImages::arrived(const QString& slideId, double scale, uint64_t ge
     if (isComing(slideId, scale))
         m_coming.erase(slideId);
     const auto held = m_prepared.find(slideId);
-    if (held != m_prepared.end() && sameScale(held->second->scale(), scale)) {
+    if (held != m_prepared.end() && sameScale(held->second->scale(), scale)
+        && !(prepared && held->second->heavyPathsLeftOut() > 0)) {
         // Prepared here meanwhile: that one is on the screen already.
         if (prepared)
             prepared->dispose();
@@ -323,6 +373,7 @@ void StageSlideImages::clear()
     m_prepared.clear();
     m_failures.clear();
     m_failedScales.clear();
+    m_heavyRetries.clear();
 }
 
 StagePreparedRef prepareStageSlide(const model::Presentation& presentation, const QString& slideId, double scale,
@@ -348,10 +399,16 @@ StagePreparedRef prepareStageSlide(const model::Presentation& presentation, cons
             animated.insert(*child);
 
     std::vector<StageLayer> layers;
+    int leftOut = 0;
+    const auto made = [&] {
+        auto prepared = std::make_shared<StagePreparedSlide>(slideId, scale, pixelWidth, pixelHeight, std::move(layers));
+        prepared->setHeavyPathsLeftOut(leftOut);
+        return prepared;
+    };
     if (animated.isEmpty()) {
         const auto picture = pictures.recordList(list, scale);
-        layers.push_back(StageLayer{rasterizeRegion(*picture, slideBox, slideBox, scale), whole});
-        return std::make_shared<StagePreparedSlide>(slideId, scale, pixelWidth, pixelHeight, std::move(layers));
+        layers.push_back(StageLayer{rasterizeRegion(*picture, slideBox, slideBox, scale, leftOut), whole});
+        return made();
     }
 
     std::vector<render::DrawOpRef> band;
@@ -361,13 +418,13 @@ StagePreparedRef prepareStageSlide(const model::Presentation& presentation, cons
         if (firstBandPending) {
             auto first = std::make_shared<const render::DrawList>(slideBox, band, list->background, list->sourceId);
             const auto picture = pictures.recordList(first, scale);
-            layers.push_back(StageLayer{rasterizeRegion(*picture, slideBox, slideBox, scale), whole});
+            layers.push_back(StageLayer{rasterizeRegion(*picture, slideBox, slideBox, scale, leftOut), whole});
             firstBandPending = false;
         } else if (!band.empty()) {
             if (const auto region = clipToBox(boundsOfOps(band), slideBox)) {
                 auto ops = std::make_shared<const std::vector<render::DrawOpRef>>(band);
                 const auto picture = pictures.recordOps(ops, scale);
-                layers.push_back(StageLayer{rasterizeRegion(*picture, *region, slideBox, scale),
+                layers.push_back(StageLayer{rasterizeRegion(*picture, *region, slideBox, scale, leftOut),
                                             pixelRectOf(*region, slideBox, scale)});
             }
         }
@@ -389,7 +446,7 @@ StagePreparedRef prepareStageSlide(const model::Presentation& presentation, cons
         const model::Box frame = stageObjectBox(presentation, objectId).value_or(*region);
         auto ops = std::make_shared<const std::vector<render::DrawOpRef>>(object->ops);
         const auto picture = pictures.recordOps(ops, scale);
-        StageLayer actor{rasterizeRegion(*picture, *region, slideBox, scale), pixelRectOf(*region, slideBox, scale),
+        StageLayer actor{rasterizeRegion(*picture, *region, slideBox, scale, leftOut), pixelRectOf(*region, slideBox, scale),
                          objectId,
                          QRectF((frame.x - slideBox.x) * scale, (frame.y - slideBox.y) * scale, frame.width * scale,
                                 frame.height * scale)};
@@ -398,7 +455,7 @@ StagePreparedRef prepareStageSlide(const model::Presentation& presentation, cons
         consumed.insert(objectId);
     }
     closeBand();
-    return std::make_shared<StagePreparedSlide>(slideId, scale, pixelWidth, pixelHeight, std::move(layers));
+    return made();
 }
 
 } // namespace pellavo::engine

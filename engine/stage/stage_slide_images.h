@@ -79,6 +79,11 @@ public:
     // Composites made so far (a transition should make one per side).
     [[nodiscard]] int compositions() const { return m_compositions; }
 
+    // Heavy paths left out because they were being rastered elsewhere (prepared on
+    // the interface thread): the slide is shown for now and prepared again.
+    [[nodiscard]] int heavyPathsLeftOut() const { return m_heavyLeftOut; }
+    void setHeavyPathsLeftOut(int count) { m_heavyLeftOut = count; }
+
     // Releases the images once; a disposed slide is never drawn again.
     void dispose();
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
@@ -92,6 +97,7 @@ private:
     QImage m_composite;
     std::optional<StageCompositeKey> m_compositeKey;
     int m_compositions = 0;
+    int m_heavyLeftOut = 0;
     bool m_disposed = false;
 };
 
@@ -166,6 +172,11 @@ private:
     void arrived(const QString& slideId, double scale, uint64_t generation, StagePreparedRef prepared,
                  const std::optional<QString>& error, std::chrono::microseconds took);
     void adopt(const model::Presentation& presentation);
+    void noteLeftOut(const model::Presentation& presentation, const QString& slideId, double scale);
+    void listenForHeavyPaths();
+    void heavyPathsArrived();
+
+    static constexpr int kHeavyRetries = 3;
 
     render::SlidePainter& m_renderer;
     render::SlidePictures& m_pictures;
@@ -180,6 +191,8 @@ private:
     std::function<void(const QString&)> m_arrived;
     uint64_t m_generation = 1; // raised by clear(): the worker's older answers are dropped
     std::map<QString, double> m_coming;
+    std::map<QString, int> m_heavyRetries;
+    std::optional<int> m_heavyListener;
     std::unique_ptr<StageSlideWorker> m_worker; // last: joined before the rest goes
 };
 

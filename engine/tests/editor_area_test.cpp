@@ -367,6 +367,48 @@ TEST(EditorAreaLayers, TheGridHalvesItsDensityUntilDotsAreSixPixelsApartAndVanis
     EXPECT_TRUE(gridDots(a.controller(), QSizeF(100000, 100000)).size() <= 200000);
 }
 
+// The grid shows on a black slide as on a white one: each dot stands out from the
+// slide around it by at least 20 levels of 255.
+TEST(EditorAreaLayers, TheGridStandsOutOnDarkAndLightSlides)
+{
+    for (const uint32_t colour : {0x000000u, 0x1E2A38u, 0xFFFFFFu, 0xF4F1E8u}) {
+        SCOPED_TRACE(QString::number(colour, 16).toStdString());
+        Ref<ShapeObject> cover = editor_deck::box(QStringLiteral("cover"), pts(0, 0, 960, 540));
+        {
+            ObjectBase base = cover->base();
+            auto appearance = std::make_shared<AppearanceProps>(*base.appearance);
+            appearance->fill = ColorFill::make(FixedColor::make(colour));
+            base.appearance = appearance;
+            cover = pellavo::model::testing::real::shapeWith(QStringLiteral("cover"), std::move(base));
+        }
+        Area a(editor_deck::oneSlideDeck({cover}));
+        EditorViewOptions options = a.controller().viewOptions().value();
+        options.grid = true;
+        a.controller().setViewOptions(options);
+        a.area->refreshLayers();
+        const QImage shown = a.area->grabLayers();
+        const auto lightness = [](QRgb p) { return qGray(p); };
+        const int slide = lightness(0xFF000000u | colour);
+        const std::vector<QPointF> dots = gridDots(a.controller(), QSizeF(shown.size()));
+        ASSERT_GT(dots.size(), 20u);
+        int checked = 0;
+        for (const QPointF& dot : dots) {
+            const int x = int(std::round(dot.x()));
+            const int y = int(std::round(dot.y()));
+            if (x < int(view(20)) || y < int(view(20)) || x > int(view(940)) || y > int(view(520)))
+                continue;
+            int most = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    most = std::max(most, std::abs(lightness(shown.pixel(x + dx, y + dy)) - slide));
+            EXPECT_GE(most, 20) << "dot at " << x << ", " << y;
+            if (++checked == 40)
+                break;
+        }
+        EXPECT_EQ(checked, 40);
+    }
+}
+
 TEST(EditorAreaLayers, RulerTicksAreThreeLengthsUpFromTheBandsEdge)
 {
     ensureApp();

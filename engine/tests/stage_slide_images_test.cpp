@@ -2,6 +2,9 @@
 
 #include "model/playback/stage_object_state.h"
 #include "model/style/fill.h"
+#include "render/canvas/heavy_path_jobs.h"
+#include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_path.h"
 
 #include "stage_fixture.h"
 
@@ -9,6 +12,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace stage_slide_images_test {
 
@@ -179,13 +184,13 @@ TEST_F(StageSlideImagesTest, AnImageThatCannotBeAllocatedIsAFailureNotACrash)
     EXPECT_FALSE(images.failureOf("s1"));
 }
 
-// Runs the event loop until done holds, for at most ten seconds.
+// Runs the event loop until done holds, for at most ten seconds by default.
 template <class Done>
-bool spinUntil(Done done)
+bool spinUntil(Done done, qint64 ms = 10000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 10000)
+    while (!done() && timer.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     return done();
 }
@@ -257,6 +262,77 @@ TEST(StageSlideWorker, AnAnswerForARevisionTheStoreLeftIsDropped)
     ASSERT_TRUE(prepared);
     EXPECT_EQ(images.preparedAhead(), 1);
     EXPECT_EQ(prepared->layers().front().image.pixel(30, 15), 0xFF0000FFu);
+}
+
+// The slides of another painter with a red outline of 200,000 random segments on
+// top: past the size a canvas on the interface thread leaves to a worker.
+class HeavyOutlinePainter final : public render::SlidePainter {
+public:
+    explicit HeavyOutlinePainter(render::SlidePainter& slides) : m_slides(slides)
+    {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> at(100, 400);
+        std::vector<model::Vec2> points;
+        for (int i = 0; i < 200000; ++i)
+            points.push_back({at(random), at(random)});
+        m_outline = render::DrawPath::make(QStringLiteral("heavy"), model::PathData::polygon(points), nullptr,
+                                           render::DrawStroke{1.0, 0xFFFF0000u});
+    }
+    render::DrawListRef renderSlide(const Presentation& p, const QString& id, const render::ExcludedIds& ex) override
+    {
+        const render::DrawListRef list = m_slides.renderSlide(p, id, ex);
+        std::vector<render::DrawOpRef> ops = list->ops;
+        ops.push_back(m_outline);
+        return std::make_shared<const render::DrawList>(list->box, std::move(ops), list->background, list->sourceId);
+    }
+    render::DrawListRef drawObject(const Presentation& p, const QString& id) override
+    {
+        return m_slides.drawObject(p, id);
+    }
+    render::NotesDrawing renderNotes(const Presentation& p, const QString& id, const Box& box) override
+    {
+        return m_slides.renderNotes(p, id, box);
+    }
+
+private:
+    render::SlidePainter& m_slides;
+    render::DrawOpRef m_outline;
+};
+
+int redPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            count += qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+        }
+    return count;
+}
+
+// Prepared on the interface thread, a slide is shown at once without its heavy
+// outline; once the outline's worker has rastered it the stage is told, and the
+// slide it prepares then holds the outline.
+TEST(StageSlideImagesHeavy, ASlidePreparedWithoutItsHeavyPathIsPreparedAgainOnceItIsRastered)
+{
+    Drawing drawing;
+    HeavyOutlinePainter painter(drawing.renderer);
+    SlideAnimationPlayer player{AnimationCatalog::standard()};
+    StageSlideImages images{painter, drawing.pictures, player};
+    std::vector<QString> told;
+    images.setArrivalListener([&](const QString& id) { told.push_back(id); });
+    const Presentation p = anim::deck({box("a", 10, 10, 50, 50, 0x0000ff)}, {"a"}, {});
+    const auto first = images.preparedFor(p, "s1", 1.0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->heavyPathsLeftOut(), 1);
+    EXPECT_LT(redPixels(first->layers().front().image), 100);
+    ASSERT_TRUE(spinUntil([&] { return !told.empty(); }, 60000)) << "the stage was not told the outline came";
+    EXPECT_EQ(told.front(), "s1");
+    EXPECT_TRUE(first->isDisposed());
+    const auto second = images.preparedFor(p, "s1", 1.0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->heavyPathsLeftOut(), 0);
+    EXPECT_GT(redPixels(second->layers().front().image), 5000);
 }
 
 } // namespace stage_slide_images_test

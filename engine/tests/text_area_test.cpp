@@ -441,6 +441,62 @@ TEST(TextArea, ACharacterTypedOnOneSelectedShapeOpensItsTextAtTheEnd)
     }
 }
 
+// The space bar over the canvas is the hand while held, but a space typed as the
+// first character into a selected shape is text like any other character.
+TEST(TextArea, ASpaceTypedOnOneSelectedShapeIsTextUnlessHeldToPan)
+{
+    struct Step {
+        QEvent::Type type;
+        int key;
+        QString text;
+        bool repeat = false;
+    };
+    const auto down = [](int key, const QString& text, bool repeat = false) {
+        return Step{QEvent::KeyPress, key, text, repeat};
+    };
+    const auto up = [](int key, const QString& text) { return Step{QEvent::KeyRelease, key, text}; };
+    const QString space = QStringLiteral(" ");
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool dragWhileHeld;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a tap, then a word", {down(Qt::Key_Space, space), up(Qt::Key_Space, space), down(Qt::Key_A, "a"),
+                                up(Qt::Key_A, "a"), down(Qt::Key_B, "b"), up(Qt::Key_B, "b")}, false, "hello ab"},
+        {"the next key while the space is still down",
+         {down(Qt::Key_Space, space), down(Qt::Key_A, "a"), up(Qt::Key_Space, space), up(Qt::Key_A, "a")}, false,
+         "hello a"},
+        {"held until it repeats", {down(Qt::Key_Space, space), down(Qt::Key_Space, space, true),
+                                   up(Qt::Key_Space, space)}, false, "hello"},
+        {"held for a drag", {down(Qt::Key_Space, space), up(Qt::Key_Space, space)}, true, "hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AreaDeck a({textShape("a", pts(500, 100, 300, 100), TextBody::plain("hello"))});
+        QApplication::setActiveWindow(a.area.get());
+        a.deck.ed.controller.selectIds({QStringLiteral("a")});
+        a.area->canvas().setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), &a.area->canvas());
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            QKeyEvent key(s.type, s.key, Qt::NoModifier, s.text, s.repeat);
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &key);
+            if (i == 0) {
+                EXPECT_TRUE(a.deck.ed.controller.temporaryHand()) << "a held space is the hand";
+                if (c.dragWhileHeld) {
+                    a.press(QPointF(200, 200), 1000);
+                    a.press(QPointF(260, 240), 1050, QEvent::MouseMove);
+                    a.press(QPointF(260, 240), 1100, QEvent::MouseButtonRelease);
+                }
+            }
+        }
+        EXPECT_EQ(a.deck.textOf("a"), c.text);
+        EXPECT_FALSE(a.deck.ed.controller.temporaryHand()) << "the hand ends with the space";
+    }
+}
+
 // One slide whose notes read "notes" in 12 points.
 Presentation notedDeck()
 {

@@ -437,6 +437,46 @@ bool SlideTextEditArea::typeIntoSelection(const QKeyEvent& event)
     return QtTextInput::handleKey(*session, event, m_textKeys);
 }
 
+void SlideTextEditArea::watchSpace(const QEvent& event)
+{
+    const auto typeSpace = [this] {
+        m_spaceTap = false;
+        const QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        (void)typeIntoSelection(space);
+    };
+    switch (event.type()) {
+    case QEvent::KeyPress: {
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        if (key.key() == Qt::Key_Space && key.text() == QStringLiteral(" ")) {
+            if (key.isAutoRepeat())
+                m_spaceTap = false;
+            else if (!m_text.session().value() && typesCharacter(key))
+                m_spaceTap = true;
+        } else if (m_spaceTap) {
+            // A fast typist's next key comes while the space is still down.
+            if (typesCharacter(key))
+                typeSpace();
+            else
+                m_spaceTap = false;
+        }
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        if (key.key() == Qt::Key_Space && !key.isAutoRepeat() && m_spaceTap)
+            typeSpace();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::Wheel:
+    case QEvent::FocusOut: m_spaceTap = false; break;
+    default: break;
+    }
+}
+
 bool SlideTextEditArea::focusNextPrevChild(bool next)
 {
     if (m_text.session().value())
@@ -598,6 +638,7 @@ bool SlideTextEditArea::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_canvas)
         return QWidget::eventFilter(watched, event);
+    watchSpace(*event);
     switch (event->type()) {
     case QEvent::FocusIn:
         // The canvas taking the focus ends the text, except for the press that has

@@ -6,7 +6,8 @@
 // session, the text losing focus only releases the platform input (a composition
 // stays as typed). Presses inside the edited box place the caret and drag
 // selections (clicks counted 1, 2, 3); a click on a selected empty placeholder
-// starts typing in it, and so does a character typed while one shape is selected.
+// starts typing in it, and so does a character typed while one shape is selected
+// (a space too, when it is tapped rather than held to pan).
 // Interface thread only.
 #pragma once
 
@@ -85,6 +86,9 @@ private:
     // A character typed while one object that takes text is selected and none is
     // open opens its text at the end and types it there.
     bool typeIntoSelection(const QKeyEvent& event);
+    // The space bar held over the canvas pans; tapped, or followed by a character
+    // while still down, it is the first character typed into the selection.
+    void watchSpace(const QEvent& event);
     [[nodiscard]] bool takesText(QPointF at);
     [[nodiscard]] bool insideEdited(QPointF view, QPointF text, const TextBoxGeometry& geometry);
     [[nodiscard]] std::optional<QPointF> textPoint(QPointF view);
@@ -112,6 +116,7 @@ private:
     bool m_areaMoved = false;
     bool m_openedByPress = false; // a double click opened the text: the canvas's focus goes back to it
     bool m_focusByPress = false;  // a press gave the canvas the focus: that press decides whether the text ends
+    bool m_spaceTap = false;      // the space bar is down with no repeat, press or other key since
     int m_seenInput = -1;
     std::optional<std::vector<int>> m_caretProbe;
 };

@@ -1,6 +1,7 @@
 // Reading the objects of ODP pages: shapes with corner radii, effects and
 // picture masks, placeholder frames, pictures with their media entries,
 // embedded objects, charts and media plug-ins.
+#include "formats/convert/conversion.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
@@ -163,6 +164,63 @@ QByteArray image(const QByteArray& href)
 }
 
 } // namespace
+
+// A hatch draws as its background colour or as nothing, so the deck and a copy of it
+// name it, whether the object's own style or the style it follows asks for it.
+TEST(OdpShapes, HatchFillsAreNamedWhereverTheStyleSetsThem)
+{
+    const QByteArray named =
+        R"~(<style:style style:name="Hatched" style:family="graphic"><style:graphic-properties draw:fill="hatch" draw:fill-hatch-name="Lines" draw:fill-color="#ff0000" draw:fill-hatch-solid="true"/></style:style>)~";
+    const QByteArray automatic =
+        R"~(<style:style style:name="own" style:family="graphic"><style:graphic-properties draw:fill="hatch" draw:fill-hatch-name="Lines"/></style:style>)~"
+        R"~(<style:style style:name="follows" style:family="graphic" style:parent-style-name="Hatched"><style:graphic-properties draw:stroke="solid"/></style:style>)~"
+        R"~(<style:style style:name="solidOverHatch" style:family="graphic" style:parent-style-name="Hatched"><style:graphic-properties draw:fill="solid"/></style:style>)~";
+    const OdpDocument document = readDeck(
+        "<draw:page>"
+        R"~(<draw:custom-shape draw:style-name="own" svg:width="2cm" svg:height="1cm"><draw:enhanced-geometry draw:type="rectangle"/></draw:custom-shape>)~"
+        R"~(<draw:frame draw:style-name="follows" svg:width="2cm" svg:height="1cm"><draw:text-box><text:p>a</text:p></draw:text-box></draw:frame>)~"
+        R"~(<draw:custom-shape draw:style-name="solidOverHatch" svg:width="2cm" svg:height="1cm"><draw:enhanced-geometry draw:type="rectangle"/></draw:custom-shape>)~"
+        R"~(<draw:custom-shape svg:width="2cm" svg:height="1cm"><draw:enhanced-geometry draw:type="ellipse" draw:extrusion="true"/></draw:custom-shape>)~"
+        "</draw:page>"
+        "<draw:page>"
+        R"~(<draw:custom-shape draw:style-name="Hatched" svg:width="2cm" svg:height="1cm"><draw:enhanced-geometry draw:type="rectangle"/></draw:custom-shape>)~"
+        "</draw:page>",
+        {}, automatic, odpStyles({}, named));
+    const auto first = objectsOf(document);
+    const auto second = objectsOf(document, 1);
+    ASSERT_EQ(first.size(), 4U);
+    ASSERT_EQ(second.size(), 1U);
+    const auto names = [](const model::Ref<model::SlideObject>& object) {
+        QStringList out;
+        for (const model::ExtraItem& item : object->base().extras.itemsFor(QStringLiteral("effect")))
+            out.append(item.name);
+        return out;
+    };
+    const QString hatch = QStringLiteral("hatchFill");
+    EXPECT_EQ(names(first[0]), QStringList{hatch});
+    EXPECT_EQ(names(first[1]), QStringList{hatch});
+    EXPECT_EQ(names(first[2]), QStringList{});
+    EXPECT_EQ(names(first[3]), QStringList{QStringLiteral("extrusion")});
+    EXPECT_EQ(names(second[0]), QStringList{hatch});
+
+    const QString one = document.presentation.slides().at(0)->id();
+    const QString two = document.presentation.slides().at(1)->id();
+    EXPECT_EQ(itemsOf(document, QStringLiteral("effect")),
+              (std::vector<CompatItem>{{CompatLevel::visible, QStringLiteral("effect"), one, first[0]->id()},
+                                       {CompatLevel::visible, QStringLiteral("effect"), one, first[1]->id()},
+                                       {CompatLevel::visible, QStringLiteral("effect"), one, first[3]->id()},
+                                       {CompatLevel::visible, QStringLiteral("effect"), two, second[0]->id()}}));
+
+    const ConversionReport report = ConversionReport::build(QStringLiteral("odp"), document.anchors->inventory, {},
+                                                            document.presentation, QStringLiteral("pptx"));
+    EXPECT_EQ(report.losses(), (std::vector<CodecLoss>{{hatch, one, first[0]->id()},
+                                                       {hatch, one, first[1]->id()},
+                                                       {QStringLiteral("extrusion"), one, first[3]->id()},
+                                                       {hatch, two, second[0]->id()}}));
+    ASSERT_EQ(report.groups().size(), 2U);
+    EXPECT_EQ(report.groups()[0].toString(), QStringLiteral("slide 1: hatchFill 2, extrusion 1"));
+    EXPECT_EQ(report.groups()[1].toString(), QStringLiteral("slide 2: hatchFill 1"));
+}
 
 TEST(OdpShapes, CornerRadiiEffectsAndPictureMasks)
 {

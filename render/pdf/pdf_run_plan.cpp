@@ -382,7 +382,7 @@ bool isMark(uint32_t cp)
 }
 
 std::optional<PdfRasterPatch> rasterRange(const DrawTextRun& run, const RunShape& shape, int s, int e, double scale,
-                                          bool grayscale)
+                                          bool grayscale, bool partOfRun = false)
 {
     const auto box = shape.box(s, e);
     if (!box)
@@ -409,7 +409,7 @@ std::optional<PdfRasterPatch> rasterRange(const DrawTextRun& run, const RunShape
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.scale(density, density);
         painter.translate(m - left, m);
-        if (shape.lacksGlyphs(s, e)) {
+        if (partOfRun || shape.lacksGlyphs(s, e)) {
             // The face has no glyph here: the engine draws the stretch in a fallback
             // face, as the screen does.
             const EngineRunShape engine(run);
@@ -455,7 +455,11 @@ PdfRunPlan PdfPrepass::planRun(const DrawTextRun& run, double scale)
     std::unique_ptr<RunShape> shape;
     if (hbFace)
         shape = std::make_unique<HbRunShape>(*hbFace, run, true);
-    else
+    // Where the face lacks glyphs, its shaping advances them by its missing-glyph box;
+    // the slide lays them out in a fallback face, so the whole run is placed as the
+    // engine places it, or the text after them would overlap and they would be cut.
+    const bool fallback = hbFace && shape->lacksGlyphs(0, int(run.text.size()));
+    if (!hbFace || fallback)
         shape = std::make_unique<EngineRunShape>(run);
 
     const std::vector<CodePoint> points = codePointsOf(run.text);
@@ -511,7 +515,7 @@ PdfRunPlan PdfPrepass::planRun(const DrawTextRun& run, double scale)
         const int j = i;
         while (i < length && !embeddable[size_t(i)])
             ++i;
-        if (auto patch = rasterRange(run, *shape, j, i, scale, m_grayscale))
+        if (auto patch = rasterRange(run, *shape, j, i, scale, m_grayscale, fallback))
             patches.push_back(std::move(*patch));
     }
     if (!patches.empty())

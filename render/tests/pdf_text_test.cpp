@@ -374,6 +374,51 @@ TEST(PdfRunPlans, EmbeddedGlyphsStandWhereTheSlideDrawsThem)
     }
 }
 
+TEST(PdfRunPlans, LettersTheFaceLacksTakeTheFallbackFacesPlace)
+{
+    // The face's own shaping gives a letter it lacks the width of its missing-glyph
+    // box; the slide lays the letter out in a fallback face. The text after such
+    // letters must stand where the slide puts it, and their patch must hold them whole.
+    using namespace text_fixture;
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const QString cjk = QString::fromUtf16(u"\u4E16\u754C\u4F60\u597D");
+    const QString text = QStringLiteral("ab") + cjk + QStringLiteral("end");
+    for (const int size : {2450, 2400, 1800}) {
+        SCOPED_TRACE(size);
+        pellavo::render::SlideTextLayouter layouter(registry);
+        const auto layout = layouter.layoutBody(
+            body({paragraph({run(text, runProps(QStringLiteral("Liberation Sans"), size))})}), 1000, 100);
+        ASSERT_EQ(layout->runs().size(), 1u);
+        const DrawTextRun& laid = layout->runs().front();
+        ASSERT_EQ(laid.text, text);
+        std::vector<double> carets;
+        ParagraphEngine::shapeLine(laid.text,
+                                   {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing},
+                                   false, false, &carets);
+        ASSERT_GE(carets.size(), size_t(text.size()) + 1);
+        EXPECT_NEAR(carets[size_t(text.size())], laid.width, 0.05) << "the slide's own layout";
+
+        PdfPrepass prepass(false, {}, PdfImageQuality::screen, registry);
+        const PdfRunPlan plan = prepass.planRun(laid, 1);
+        // "ab" and "end" are embedded, each at the slide's caret.
+        const std::vector<int> embedded{0, 1, 6, 7, 8};
+        ASSERT_EQ(plan.codePoints.size(), embedded.size());
+        ASSERT_EQ(plan.positions.size(), embedded.size() + 1);
+        for (size_t k = 0; k < embedded.size(); ++k) {
+            EXPECT_EQ(plan.codePoints[k], uint32_t(text[embedded[k]].unicode()));
+            EXPECT_NEAR(plan.positions[k], carets[size_t(embedded[k])], 0.1) << text.mid(embedded[k], 1).toStdString();
+        }
+        EXPECT_NEAR(plan.positions.back(), carets[size_t(text.size())], 0.1);
+
+        ASSERT_EQ(plan.patches.size(), 1u);
+        const auto ink = inkOf(plan.patches[0]);
+        ASSERT_TRUE(ink);
+        const auto [left, right] = slideInk(cjk, laid, laid.x + carets[2]);
+        EXPECT_NEAR(ink->first, left, 0.3);
+        EXPECT_NEAR(ink->second, right, 0.3) << "the last fallback glyph is whole";
+    }
+}
+
 TEST(PdfTextRuns, EmbeddedSubsetWithSearchableText)
 {
     const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));

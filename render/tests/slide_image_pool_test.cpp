@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +83,30 @@ std::vector<QByteArray> drawnByPool(const std::vector<render::SlideImageDeckRef>
         files.push_back(future.get().bytes);
     return files;
 }
+
+// Counts a pool's `settled` calls. They come on the drawing thread after the
+// future is ready, so a caller that has its file may not have been told yet.
+class SettledCount {
+public:
+    void add()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_count;
+        m_changed.notify_all();
+    }
+    // The count once it reaches `wanted`, or after a long wait for it.
+    int waitFor(int wanted)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_count >= wanted; });
+        return m_count;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
 
 render::SlideImageDeckRef poolDeck(model::Presentation presentation, render::PictureResolver pictures)
 {
@@ -198,17 +225,30 @@ TEST(SlideImagePool, ListsFilesOfTheirOwnSizeAndCancelledSlidesAreNotDrawn)
         EXPECT_TRUE(painted(*pooled) == painted(*here)) << id.toStdString();
     }
 
-    // A size of the caller's, and every file tells it is done.
-    std::atomic<int> settled{0};
+    // A size of the caller's, and every file tells it is done once its future
+    // is ready: the export jobs collect the file when told.
+    SettledCount settled;
     render::SlideImageRequest request{SlideImageFormat::png, 640, 90};
     request.sizeOf = [](const model::Box&) { return std::pair<int, int>(100, 40); };
-    const QImage sized = QImage::fromData(pool.draw(deck, ids.front(), request, [&] { ++settled; }).get().bytes);
+    std::promise<void> stored;
+    const std::shared_future<void> storedGate = stored.get_future().share();
+    std::shared_future<render::SlideImageFile> sizedFile;
+    std::atomic<bool> readyWhenSettled{false};
+    sizedFile = pool.draw(deck, ids.front(), request, [&] {
+                        storedGate.wait();
+                        readyWhenSettled = sizedFile.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                        settled.add();
+                    }).share();
+    stored.set_value();
+    const QImage sized = QImage::fromData(sizedFile.get().bytes);
     EXPECT_EQ(sized.size(), QSize(100, 40));
+    EXPECT_EQ(settled.waitFor(1), 1);
+    EXPECT_TRUE(readyWhenSettled);
 
     // Slides asked under a cancelled token fail without being drawn; those of
     // another token are drawn as usual.
     int callsBefore = pictureCalls;
-    (void)pool.draw(deck, ids.front(), request, [&] { ++settled; }).get();
+    (void)pool.draw(deck, ids.front(), request, [&] { settled.add(); }).get();
     const int callsOfOne = pictureCalls - callsBefore;
     ASSERT_GT(callsOfOne, 0);
     auto cancel = std::make_shared<formats::CancelToken>();
@@ -216,14 +256,14 @@ TEST(SlideImagePool, ListsFilesOfTheirOwnSizeAndCancelledSlidesAreNotDrawn)
     callsBefore = pictureCalls;
     std::vector<std::future<render::SlideImageFile>> dropped;
     for (const QString& id : ids)
-        dropped.push_back(pool.draw(deck, id, request, [&] { ++settled; }, cancel));
-    auto drawn = pool.draw(deck, ids.front(), request, [&] { ++settled; }, std::make_shared<formats::CancelToken>());
+        dropped.push_back(pool.draw(deck, id, request, [&] { settled.add(); }, cancel));
+    auto drawn = pool.draw(deck, ids.front(), request, [&] { settled.add(); }, std::make_shared<formats::CancelToken>());
     for (auto& file : dropped)
         EXPECT_THROW((void)file.get(), render::SlideImageCancelled);
     EXPECT_THROW((void)pool.drawList(deck, ids.front(), cancel).get(), render::SlideImageCancelled);
     EXPECT_FALSE(QImage::fromData(drawn.get().bytes).isNull());
     EXPECT_EQ(pictureCalls - callsBefore, callsOfOne) << "only the slide not cancelled asked for its pictures";
-    EXPECT_EQ(settled, int(ids.size()) + 3);
+    EXPECT_EQ(settled.waitFor(int(ids.size()) + 3), int(ids.size()) + 3);
 }
 
 TEST(SlideImagePool, HeightFollowsTheSlideAspect)

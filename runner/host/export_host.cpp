@@ -12,6 +12,7 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QUrl>
 
 #include <memory>
@@ -49,8 +50,15 @@ bool printPdfPages(QPdfDocument& pdf, QPrinter& printer, bool fit)
         return false;
     const double dpi = printer.resolution();
     const QRectF paper(QPointF(0, 0), printer.pageLayout().fullRectPixels(int(dpi)).size());
-    for (int i = 0; i < pdf.pageCount(); ++i) {
-        if (i > 0 && !printer.newPage())
+    // The pages the system dialog's range names (1-based), else every page.
+    int first = 0;
+    int last = pdf.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::min(printer.fromPage() - 1, last);
+        last = std::clamp(printer.toPage() - 1, first, last);
+    }
+    for (int i = first; i <= last; ++i) {
+        if (i > first && !printer.newPage())
             return false;
         QSizeF page = pdf.pagePointSize(i) * (dpi / 72.0);
         if (page.isEmpty())
@@ -69,6 +77,14 @@ bool printPdfPages(QPdfDocument& pdf, QPrinter& printer, bool fit)
         painter.restore();
     }
     return painter.end();
+}
+
+bool writesPdfAsIs(const QPrinter& printer)
+{
+    // The pages' paper was chosen in the program's own print dialog; the file
+    // printer's paper is only the system's default for it.
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+           && printer.printRange() == QPrinter::AllPages;
 }
 
 namespace {
@@ -101,14 +117,18 @@ ExportChannel::ExportChannel(desktop::LinkLauncher* links, FileManager fileManag
 {
 }
 
-model::Future<bool> ExportChannel::printOnWorker(QByteArray pdf, std::shared_ptr<QPrinter> printer, bool fit)
+model::Future<bool> ExportChannel::printOnWorker(QByteArray pdf, std::shared_ptr<QPrinter> printer, bool fit,
+                                                 bool asIs)
 {
     model::Promise<bool> done;
     const model::QueuedTarget target(m_context.get());
-    m_printing.start(QStringLiteral("pellavo.print"), [pdf = std::move(pdf), printer = std::move(printer), fit, target,
-                                                       done]() mutable {
+    m_printing.start(QStringLiteral("pellavo.print"), [pdf = std::move(pdf), printer = std::move(printer), fit, asIs,
+                                                       target, done]() mutable {
         bool ok = false;
-        {
+        if (asIs) {
+            QSaveFile file(printer->outputFileName());
+            ok = file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.commit();
+        } else {
             QBuffer buffer(&pdf);
             buffer.open(QIODevice::ReadOnly);
             QPdfDocument document;
@@ -233,7 +253,14 @@ model::Future<QByteArray> ExportChannel::printPdf(const QVariantMap& args)
                 answer(false);
                 return;
             }
-            (void)printOnWorker(bytes.toByteArray(), printer, true).then(m_context.get(), answer);
+            // Printing to a PDF file: the file is the export's own PDF, text and all,
+            // not a picture of each page.
+            const bool asIs = writesPdfAsIs(*printer);
+            // A picture of each page for a file: at the file's resolution, not the
+            // 1200 dpi a printer of high resolution would draw at.
+            if (!asIs && printer->outputFormat() == QPrinter::PdfFormat)
+                printer->setResolution(kFileDpi);
+            (void)printOnWorker(bytes.toByteArray(), printer, true, asIs).then(m_context.get(), answer);
         });
         dialog->open();
         return answer;
@@ -243,7 +270,8 @@ model::Future<QByteArray> ExportChannel::printPdf(const QVariantMap& args)
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted)
         return model::Future<QByteArray>::ready(printed(false));
-    return printOnWorker(bytes.toByteArray(), printer, true).then(m_context.get(), [](bool ok) { return printed(ok); });
+    return printOnWorker(bytes.toByteArray(), printer, true, writesPdfAsIs(*printer))
+        .then(m_context.get(), [](bool ok) { return printed(ok); });
 }
 
 } // namespace pellavo::runner

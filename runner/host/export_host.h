@@ -35,6 +35,9 @@ namespace pellavo::runner {
 // Draws every page of `pdf` onto the printer's paper, centred: fitted and turned to
 // the paper's orientation, or at the page's own size. False when the printer refused.
 [[nodiscard]] bool printPdfPages(QPdfDocument& pdf, QPrinter& printer, bool fit);
+// Whether the printer's settings leave the PDF itself to be written to their file:
+// a PDF file of every page.
+[[nodiscard]] bool writesPdfAsIs(const QPrinter& printer);
 
 // The paper for a page of width x height points: that size, landscape when wider
 // than high, no margins.
@@ -64,7 +67,8 @@ public:
 private:
     model::Future<QByteArray> printPdf(const QVariantMap& args);
     // printPdfPages of the bytes on the print worker; answers on this thread.
-    model::Future<bool> printOnWorker(QByteArray pdf, std::shared_ptr<QPrinter> printer, bool fit);
+    // asIs: the bytes go to the printer's file unchanged instead.
+    model::Future<bool> printOnWorker(QByteArray pdf, std::shared_ptr<QPrinter> printer, bool fit, bool asIs = false);
 
     desktop::LinkLauncher* m_links;
     FileManager m_fileManager;

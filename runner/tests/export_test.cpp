@@ -14,6 +14,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrintDialog>
+#include <QTest>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QAbstractButton>
+#include <QSpinBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -191,21 +196,31 @@ QPrintDialog* openDialog()
     return nullptr;
 }
 
+// An export channel whose print dialogs belong to a shown window.
+struct WindowChannel {
+    WindowChannel()
+    {
+        window.show();
+        channel.setWindow(&window);
+    }
+    // First: the window below needs the application before it is made.
+    QApplication* app = desktop::apptest::ensureGuiApp();
+    Links links;
+    runner::ExportChannel channel{&links, [](const QString&) { return false; }};
+    QWidget window;
+};
+
 TEST(RunnerPrinting, TheDialogIsWindowModalOneAtATimeAndACancelAnswersCancelled)
 {
-    desktop::apptest::ensureGuiApp();
-    Links links;
-    runner::ExportChannel channel(&links, [](const QString&) { return false; });
-    QWidget window;
-    window.show();
-    channel.setWindow(&window);
+    WindowChannel w;
+    runner::ExportChannel& channel = w.channel;
     const model::Future<QByteArray> first = channel.answer(printCall({{"pdf", pdfOfPages(2)}}));
     EXPECT_FALSE(first.isDone());
     EXPECT_TRUE(channel.dialogOpen());
     QPrintDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->parentWidget(), &window);
+    EXPECT_EQ(dialog->parentWidget(), &w.window);
 
     // A second print while it is open gets a dialog of its own and is answered at its end.
     QPrintDialog* second = nullptr;
@@ -225,6 +240,61 @@ TEST(RunnerPrinting, TheDialogIsWindowModalOneAtATimeAndACancelAnswersCancelled)
     dialog->reject();
     EXPECT_EQ(decodedReply(first), QVariant(QVariantMap{{"result", "cancelled"}}));
     EXPECT_FALSE(channel.dialogOpen());
+}
+
+// The system dialog's "print to file" writes the export's own PDF, byte for byte
+// and from the print worker, not a picture of every page; a range of pages still
+// goes through the drawing of each page, of those pages only.
+TEST(RunnerPrinting, PrintingToAFileThroughTheDialogWritesTheExportsOwnPdf)
+{
+    WindowChannel w;
+    runner::ExportChannel& channel = w.channel;
+    QTemporaryDir dir;
+    const QByteArray pdf = pdfOfPages(3);
+    for (const bool range : {false, true}) {
+        SCOPED_TRACE(range);
+        const QString out = dir.filePath(range ? QStringLiteral("range.pdf") : QStringLiteral("all.pdf"));
+        const model::Future<QByteArray> reply =
+            channel.answer(printCall({{"pdf", pdf}, {"width", 420.94}, {"height", 595.28}, {"jobName", "Deck"}}));
+        QPrintDialog* dialog = nullptr;
+        spinUntil([&] { return (dialog = openDialog()) != nullptr; }, 5000);
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_TRUE(printers);
+        const int pdfEntry = printers->count() - 1; // the last entry: the PDF file printer
+        printers->setCurrentIndex(pdfEntry);
+        emit printers->activated(pdfEntry);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_TRUE(name);
+        name->clear();
+        QTest::keyClicks(name, out);
+        if (range) {
+            // Pages 2 to 3, in the dialog's own controls.
+            auto* pages = dialog->findChild<QAbstractButton*>(QStringLiteral("printRange"));
+            auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+            auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+            ASSERT_TRUE(pages && from && to);
+            pages->click();
+            to->setValue(3);
+            from->setValue(2);
+        }
+        dialog->accept();
+        EXPECT_FALSE(reply.isDone()) << "the file is written on the print worker";
+        const QVariantMap answer = decodedReply(reply).toMap();
+        EXPECT_EQ(answer.value("result").toString(), QStringLiteral("printed"));
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        EXPECT_EQ(bytes == pdf, !range);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument printed;
+        printed.load(&buffer);
+        EXPECT_EQ(printed.status(), QPdfDocument::Status::Ready);
+        EXPECT_EQ(printed.pageCount(), range ? 2 : 3);
+        if (range)
+            EXPECT_LT(bytes.size(), 4 * 1024 * 1024) << "pages drawn at the file's resolution";
+    }
 }
 
 TEST(RunnerReveal, ShowsTheFileInTheFileManagerElseOpensItsFolder)

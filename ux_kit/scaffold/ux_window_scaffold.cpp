@@ -311,7 +311,9 @@ void UxPane::resizeEvent(QResizeEvent*)
         right -= s.width();
         (*it)->setGeometry(right, (kHeaderHeight - s.height()) / 2, s.width(), s.height());
     }
-    // The tabs fill the rest of the row, on its bottom edge.
+    // The tabs fill the rest of the row, on its bottom edge, a gap short of the
+    // buttons: long names would run the last tab into the close button.
+    right -= kTabsGap;
     m_bar->setGeometry(8, kHeaderHeight - 1 - UxTabBar::kHeight, std::max(0, right - 8), UxTabBar::kHeight);
     if (m_child) {
         m_child->setGeometry(0, kHeaderHeight, width(), std::max(0, height() - kHeaderHeight));

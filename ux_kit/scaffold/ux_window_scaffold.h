@@ -122,6 +122,8 @@ public:
     };
 
     static constexpr int kHeaderHeight = 44;
+    // Between the tabs and the header's buttons.
+    static constexpr int kTabsGap = 8;
 
     // Takes ownership of the actions and of the child (the selected page).
     UxPane(Props props, std::vector<QWidget*> actions, QWidget* child, QWidget* parent = nullptr);

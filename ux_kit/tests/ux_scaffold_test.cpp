@@ -194,4 +194,36 @@ TEST_F(Scaffold, APaneShowsItsTabsOverThePageAndCloses)
     EXPECT_EQ(closed, 1);
 }
 
+
+// Whatever the width and however long the tab names, the tabs end clear of the
+// close button: the last tab's icon never runs into the ×.
+TEST_F(Scaffold, APanesTabsKeepClearOfItsCloseButtonAtEveryWidth)
+{
+    auto* pane = new UxPane({.tabs = {{QStringLiteral("書式"), OxIcons::palette},
+                                      {QStringLiteral("配置"), OxIcons::move},
+                                      {QStringLiteral("アニメーション"), OxIcons::animation},
+                                      {QStringLiteral("オブジェクト"), OxIcons::layers}},
+                             .selectedIndex = 0,
+                             .onClose = [] {}},
+                            {}, nullptr, &window);
+    pane->show();
+    for (int width = 200; width <= 560; width += 2) {
+        SCOPED_TRACE(width);
+        pane->setGeometry(0, 0, width, 300);
+        QCoreApplication::processEvents();
+        const int closeLeft = pane->closeButton()->geometry().left();
+        for (int i = 0; i < 4; ++i) {
+            UxInteractive* tab = pane->tabBar()->tabAt(i);
+            ASSERT_TRUE(tab);
+            if (!tab->isVisibleTo(pane))
+                continue;
+            const QRect shown = QRect(tab->mapTo(pane, QPoint(0, 0)), tab->size())
+                                    .intersected(QRect(pane->tabBar()->mapTo(pane, QPoint(0, 0)), pane->tabBar()->size()));
+            if (shown.isEmpty())
+                continue;
+            EXPECT_LE(shown.right(), closeLeft - 8) << "tab " << i;
+        }
+    }
+}
+
 } // namespace ux_scaffold_test

@@ -245,11 +245,13 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
     EXPECT_EQ(core::compatFeatureLabel(*en, u"textDetail"), "Tab stops in text");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"chartPointColors"),
               "Chart bars or points with a colour of their own (shown in the series colour)");
+    EXPECT_EQ(core::compatFeatureLabel(*en, u"hatchFill"), "Hatching as a fill (shown without the lines)");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"smartArt"), "SmartArt");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"hologram"), "Other item (hologram)");
     const char* const features[] = {
         "smartArtAsGroup", "linkedMedia", "mediaOptions", "linkedImage", "image", "section", "customShow",
         "otherTextStylePerMaster", "themeBackground", "colorMap", "shapeFormulas", "strokeAlign", "patternFill",
+        "hatchFill",
         "blur", "innerShadow", "softEdge", "reflection", "glow", "textDetail", "textColumns", "verticalText",
         "textPath", "effect", "slideSizeDiffers", "embeddedFont", "comment", "macro", "externalLink", "imageEffect",
         "imageMask", "imageWithoutBytes", "imageFormat", "transition", "animation", "control", "ink", "media",

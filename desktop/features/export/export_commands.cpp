@@ -404,7 +404,15 @@ void ExportCommands::exportImages()
     if (!active || !window || m_busy)
         return;
     const auto source = sourceOf(active);
-    m_services.imageDialog(window, m_imageOptions, *source)
+    // Several slides selected are the slides a person means to export; one alone
+    // is the current slide, whatever the last export chose.
+    ImageExportOptions offered = m_imageOptions;
+    const bool several = source->selected.size() >= 2;
+    if (several && offered.scope == ImageExportScope::current)
+        offered.scope = ImageExportScope::selected;
+    else if (!several && offered.scope == ImageExportScope::selected)
+        offered.scope = ImageExportScope::current;
+    m_services.imageDialog(window, offered, *source)
         .then(m_context.get(), [this, active](std::optional<ImageExportOptions> chosen) {
             if (!chosen || !m_services.fileDialogs)
                 return;

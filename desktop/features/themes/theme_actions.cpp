@@ -8,12 +8,12 @@
 #include "desktop/features/themes/background_dialog.h"
 #include "desktop/features/themes/new_presentation_dialog.h"
 #include "desktop/features/themes/theme_picker_dialog.h"
+#include "desktop/shared/app_texts.h"
 #include "engine/editor/notifier.h"
 #include "model/document/document_state.h"
 #include "model/entity/ids.h"
 #include "model/style/fill.h"
 
-#include <QLocale>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,16 +46,11 @@ QWidget* ThemeActions::usableContext() const
 
 QString ThemeActions::textLocale() const
 {
-    QWidget* context = usableContext();
-    if (!context)
-        return QStringLiteral("pt_BR");
-    const QLocale locale = context->locale();
-    const QString name = locale.name(); // "pt_BR"; "C" for the C locale
-    const QString language = name.section(u'_', 0, 0);
-    // A language alone when the locale names no country.
-    if (locale.country() == QLocale::AnyCountry || !name.contains(u'_'))
-        return language;
-    return name;
+    // The language the window's texts speak, hidden or not (its menus are built before
+    // it shows): its QLocale can say another ("pt" reads as pt_BR, a window without a
+    // language as the system's).
+    QWidget* context = m_contextOf ? m_contextOf() : nullptr;
+    return context ? appLocaleNameOf(context) : QStringLiteral("pt_BR");
 }
 
 std::optional<core::LibraryThemeRef> ThemeActions::currentTheme() const

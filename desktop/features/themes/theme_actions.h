@@ -51,6 +51,7 @@ class ThemeActions : public QObject {
 public:
     using Themes = std::function<std::shared_ptr<const core::AppThemes>()>;
     using Active = std::function<std::optional<ActiveThemeContext>()>;
+    // The window, shown or not; dialogs open only while it shows.
     using ContextOf = std::function<QWidget*()>;
 
     ThemeActions(core::WorkspaceBloc* workspace, ContextOf contextOf, Themes themes, Active active,
@@ -66,7 +67,7 @@ public:
     // library lacks or a change that changes nothing.
     bool applyTheme(const core::LibraryThemeRef& ref);
     [[nodiscard]] std::optional<core::LibraryThemeRef> currentTheme() const;
-    // "pt_BR" without a window; else the window's language and country ("en", "de", "pt_BR").
+    // "pt_BR" without a window; else the locale of the window's texts ("en", "pt", "pt_BR").
     [[nodiscard]] QString textLocale() const;
     // Null fill: the slides show their layout's background. No ids: the current slide.
     bool applyBackground(const model::Ref<model::Fill>& fill, std::optional<QStringList> slideIds = std::nullopt);

@@ -124,6 +124,16 @@ void TransitionKindTile::setSelected(bool selected)
     applyProps();
 }
 
+void TransitionKindTile::setLabel(QString label)
+{
+    if (label == m_label)
+        return;
+    m_label = std::move(label);
+    applyProps();
+    updateGeometry();
+    update();
+}
+
 void TransitionKindTile::applyProps()
 {
     Props props;

@@ -49,6 +49,8 @@ public:
     [[nodiscard]] const QString& type() const { return m_type; }
     [[nodiscard]] bool selected() const { return m_selected; }
     void setSelected(bool selected);
+    // The kind's name in the window's language.
+    void setLabel(QString label);
 
     std::function<void()> onTap;
 

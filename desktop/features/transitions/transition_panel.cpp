@@ -13,6 +13,7 @@
 #include "desktop/shared/app_texts.h"
 #include "ux_kit/theme/ux_text_styles.h"
 #include "desktop/shared/keep_focus_after_menu.h"
+#include "desktop/shared/language_follower.h"
 #include "desktop/shared/theme_follower.h"
 #include "engine/stage/auto_advance.h"
 #include "engine/stage/slide_stage.h"
@@ -209,8 +210,6 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
         clock = m_ownClock.get();
     }
     m_clock = clock;
-    const auto app = appTextsOf(this);
-    const auto core = coreTextsOf(this);
 
     setFixedWidth(kColumnWidth);
     auto* column = new FixedWidthColumn(this);
@@ -219,9 +218,9 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
 
     auto* gallery = new TileWrap(this);
     gallery->setObjectName(QStringLiteral("transition-types"));
-    gallery->setAccessibleName(app->transitionType());
+    m_gallery = gallery;
     for (const auto& kind : model::TransitionKind::catalog()) {
-        auto* tile = new TransitionKindTile(kind.name, core::transitionEffectLabel(*core, kind.name), gallery);
+        auto* tile = new TransitionKindTile(kind.name, QString(), gallery);
         tile->onTap = [this, name = kind.name] {
             m_actions->setType(name);
             rebuild();
@@ -231,18 +230,15 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     gallery->updateGeometry();
     column->addWidget(gallery);
     m_fileNote = note(QStringLiteral("transition-from-file"), this);
-    setText(m_fileNote, app->transitionNotInCatalog());
     column->addSpacing(8);
     column->addWidget(m_fileNote);
     m_morphHint = note(QStringLiteral("transition-morph-hint"), this);
-    setText(m_morphHint, app->morphObjectsOnBothSlides());
     column->addWidget(m_morphHint);
     column->addSpacing(12);
 
     m_effect = new ux::UxDropdown({});
     m_effect->setObjectName(QStringLiteral("transition-effect"));
-    m_effect->setAccessibleName(app->transitionEffect());
-    m_effectRow = new ux::UxFormRow({app->transitionEffect(), std::nullopt, 120}, m_effect, this);
+    m_effectRow = new ux::UxFormRow({QString(), std::nullopt, 120}, m_effect, this);
     column->addWidget(m_effectRow);
 
     auto* durationControls = new QWidget;
@@ -253,21 +249,18 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     durationLine->setSpacing(0);
     m_speeds = new SpeedControl({}, durationControls);
     m_speeds->setObjectName(QStringLiteral("transition-speed"));
-    m_speeds->setAccessibleName(app->transitionDuration());
     m_speeds->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     durationLine->addWidget(m_speeds, 1);
     durationLine->addSpacing(8);
     m_duration = new ux::UxNumberField({}, durationControls);
     m_duration->setObjectName(QStringLiteral("transition-duration"));
-    m_duration->setAccessibleName(app->transitionDuration());
     m_duration->setFixedWidth(84);
     durationLine->addWidget(m_duration);
-    m_durationRow = new ux::UxFormRow({app->transitionDuration(), std::nullopt, 120}, durationControls, this);
+    m_durationRow = new ux::UxFormRow({QString(), std::nullopt, 120}, durationControls, this);
     column->addWidget(m_durationRow);
 
     column->addSpacing(8);
     m_advance = text(QStringLiteral("transition-advance"), ux::UxTextStyles::strong(this), this);
-    setText(m_advance, app->advanceSlide());
     column->addWidget(m_advance);
     column->addSpacing(4);
     m_onClick = new ux::UxCheckbox({}, this);
@@ -281,7 +274,6 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     afterLine->addSpacing(8);
     m_afterSeconds = new ux::UxNumberField({}, this);
     m_afterSeconds->setObjectName(QStringLiteral("transition-after-seconds"));
-    m_afterSeconds->setAccessibleName(app->secondsBeforeAdvancing());
     m_afterSeconds->setFixedWidth(96);
     afterLine->addWidget(m_afterSeconds);
     afterLine->addStretch(1);
@@ -290,7 +282,6 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
     column->addSpacing(12);
     m_previewBox = new QWidget(this);
     m_previewBox->setObjectName(QStringLiteral("transition-preview-box"));
-    m_previewBox->setAccessibleName(app->transitionPreviewDescription());
     m_previewBox->setAutoFillBackground(true);
     column->addWidget(m_previewBox);
     column->addSpacing(8);
@@ -318,6 +309,13 @@ TransitionPanel::TransitionPanel(SlidePanelController& slides, render::SlideRend
 
     // Made before it joins a window, the panel takes the window's colours once there.
     followTheme(this, [this] { restyle(); });
+    // Made outside its window (a dialog's body is built first), the panel would
+    // keep English; it speaks the window's language once there, and follows it.
+    followLanguage(this, [this] {
+        relabel();
+        rebuild();
+    });
+    relabel();
     m_slidesListener = m_slides.addListener([this] { rebuild(); });
     m_currentListener = m_slides.current().addListener([this] { rebuild(); });
     rebuild();
@@ -332,6 +330,30 @@ TransitionPanel::~TransitionPanel()
     m_stage = nullptr;
     if (m_ownClock)
         m_ownClock->dispose();
+}
+
+void TransitionPanel::relabel()
+{
+    const auto app = appTextsOf(this);
+    const auto core = coreTextsOf(this);
+    m_gallery->setAccessibleName(app->transitionType());
+    for (TransitionKindTile* tile : m_tiles)
+        tile->setLabel(core::transitionEffectLabel(*core, tile->type()));
+    m_gallery->updateGeometry();
+    setText(m_fileNote, app->transitionNotInCatalog());
+    setText(m_morphHint, app->morphObjectsOnBothSlides());
+    m_effect->setAccessibleName(app->transitionEffect());
+    m_speeds->setAccessibleName(app->transitionDuration());
+    m_duration->setAccessibleName(app->transitionDuration());
+    m_afterSeconds->setAccessibleName(app->secondsBeforeAdvancing());
+    m_previewBox->setAccessibleName(app->transitionPreviewDescription());
+    setText(m_advance, app->advanceSlide());
+    for (auto [row, label] : {std::pair{m_effectRow, app->transitionEffect()},
+                              std::pair{m_durationRow, app->transitionDuration()}}) {
+        ux::UxFormRow::Props props = row->rowProps();
+        props.label = label;
+        row->setRowProps(std::move(props));
+    }
 }
 
 void TransitionPanel::restyle()

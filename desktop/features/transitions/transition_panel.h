@@ -39,6 +39,7 @@ namespace pellavo::ux {
 class UxButton;
 class UxCheckbox;
 class UxDropdown;
+class UxFormRow;
 class UxNumberField;
 } // namespace pellavo::ux
 
@@ -73,6 +74,8 @@ public:
 private:
     // The texts in the palette the panel shows now.
     void restyle();
+    // The texts read once, in the language the panel finds above it now.
+    void relabel();
     using SpeedControl = ux::UxSegmentedControl<model::TransitionSpeed>;
 
     SlidePanelController& m_slides;
@@ -85,13 +88,14 @@ private:
     engine::StageTransitions m_transitions = engine::StageTransitions::builtIn();
     std::optional<engine::StageFrame> m_previewFrame;
 
+    QWidget* m_gallery = nullptr;
     std::vector<TransitionKindTile*> m_tiles;
     ox::KitText* m_fileNote = nullptr;
     ox::KitText* m_morphHint = nullptr;
     ox::KitText* m_advance = nullptr;
-    QWidget* m_effectRow = nullptr;
+    ux::UxFormRow* m_effectRow = nullptr;
     ux::UxDropdown* m_effect = nullptr;
-    QWidget* m_durationRow = nullptr;
+    ux::UxFormRow* m_durationRow = nullptr;
     SpeedControl* m_speeds = nullptr;
     ux::UxNumberField* m_duration = nullptr;
     ux::UxCheckbox* m_onClick = nullptr;

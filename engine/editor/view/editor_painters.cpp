@@ -25,6 +25,7 @@ namespace {
 
 constexpr double kGridMinDistance = 6;
 constexpr double kMaxGridDots = 200000;
+constexpr double kGridHaloAlpha = 0.35;
 
 QColor colourOf(uint32_t argb)
 {
@@ -104,9 +105,12 @@ void EditorBackgroundPainter::paint(QPainter& painter, QSizeF size) const
     }
     const std::vector<QPointF> dots = gridDots(m_controller, size);
     if (!dots.empty()) {
-        QPen pen(colourOf(m_style.gridDot), 1.5, Qt::SolidLine, Qt::RoundCap);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(pen);
+        // A faint ring of the handles' halo first: the dot alone, of the chrome's own
+        // ink, vanishes on a slide as dark as that ink.
+        painter.setPen(QPen(withAlpha(m_style.halo, kGridHaloAlpha), 3.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawPoints(dots.data(), int(dots.size()));
+        painter.setPen(QPen(colourOf(m_style.gridDot), 1.5, Qt::SolidLine, Qt::RoundCap));
         painter.drawPoints(dots.data(), int(dots.size()));
     }
     painter.restore();

@@ -309,7 +309,7 @@ model::Ref<model::SlideObject> OdpReader::readFrame(OdpObjectInput input, OdpPag
     if (kind == u"text-box") {
         model::Ref<model::TextBody> text = shapeText(*content, input, context, OdpTextKind::frame);
         return model::makeRef<model::ShapeObject>(
-            input.id, effects(base(input, context, placed(frame)), nullptr, input.id, context),
+            input.id, effects(base(input, context, placed(frame)), nullptr, input, context),
             model::PresetGeometry::make(QStringLiteral("rect")), std::move(text));
     }
     if (kind == u"image") {

@@ -455,7 +455,7 @@ model::Ref<model::SlideObject> OdpReader::readShape(OdpObjectInput input, const 
                          frame.frame);
     model::ShapeGeometryRef geometry = OdpReader::geometry(element, localName, enhanced);
     model::ObjectBase objectBase = effects(
-        base(input, context, placeholderFrame(element, input.link, frame.frame, context)), enhanced, input.id, context);
+        base(input, context, placeholderFrame(element, input.link, frame.frame, context)), enhanced, input, context);
 
     std::optional<QString> radiusText;
     if (localName == u"rect")
@@ -525,7 +525,7 @@ std::optional<model::EmuFrame> OdpReader::placeholderFrame(const XElement& eleme
     return frame;
 }
 
-model::ObjectBase OdpReader::effects(model::ObjectBase base, const XElement* enhanced, const QString& objectId,
+model::ObjectBase OdpReader::effects(model::ObjectBase base, const XElement* enhanced, const OdpObjectInput& input,
                                      const OdpPageContext& context)
 {
     QStringList names;
@@ -533,9 +533,14 @@ model::ObjectBase OdpReader::effects(model::ObjectBase base, const XElement* enh
         names.append(QStringLiteral("textPath"));
     if (drawAttr(enhanced, u"extrusion") == u"true")
         names.append(QStringLiteral("extrusion"));
+    // A hatch is drawn as its background colour or as nothing: its lines are lost.
+    if (m->sheet->inherited(input.automaticStyle ? input.automaticStyle : input.namedStyle, u"graphic-properties",
+                            kOdfDrawNs, u"fill")
+        == u"hatch")
+        names.append(QStringLiteral("hatchFill"));
     if (names.isEmpty())
         return base;
-    record(CompatLevel::visible, QStringLiteral("effect"), context.slideId, objectId);
+    record(CompatLevel::visible, QStringLiteral("effect"), context.slideId, input.id);
     std::vector<model::ExtraItem> items = base.extras.items();
     for (const QString& name : names)
         items.push_back(model::ExtraItem{QStringLiteral("effect"), name, QString()});

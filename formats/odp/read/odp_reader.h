@@ -220,8 +220,10 @@ private:
                                                                   const std::optional<model::PlaceholderLink>& link,
                                                                   const model::EmuFrame& frame,
                                                                   const OdpPageContext& context) const;
-    [[nodiscard]] model::ObjectBase effects(model::ObjectBase base, const XElement* enhanced, const QString& objectId,
-                                            const OdpPageContext& context);
+    // What the object's look holds that the drawing only approximates (text on a path,
+    // extrusion, a hatch fill), kept on it by name and recorded as one visible item.
+    [[nodiscard]] model::ObjectBase effects(model::ObjectBase base, const XElement* enhanced,
+                                            const OdpObjectInput& input, const OdpPageContext& context);
 
     // Lines and connectors: the frame their end points span, and glued ends
     // settled once every object exists and again once the document is built.
