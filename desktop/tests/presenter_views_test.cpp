@@ -469,7 +469,10 @@ TEST_F(PresenterTest, TheShowDrawsSlidesItPreparedAheadNotFromScratchInTheFrame)
     EXPECT_GE(stage.images().preparedAhead(), 1);
     EXPECT_EQ(centre(), 0xFFFF0000u);
 
-    for (const auto& [slide, colour] : {std::pair{QStringLiteral("s2"), 0xFF00FF00u}, {QStringLiteral("s3"), 0xFF0000FFu}}) {
+    for (const auto& step : {std::pair{QStringLiteral("s2"), 0xFF00FF00u}, {QStringLiteral("s3"), 0xFF0000FFu}}) {
+        // Named, not bound: the compiler of the sanitizer build lets no lambda capture a binding.
+        const QString& slide = step.first;
+        const uint32_t colour = step.second;
         SCOPED_TRACE(slide.toStdString());
         // What a presenter gives the next slide by looking at this one: it comes from the worker.
         apptest::spinUntil([&] { return stage.images().find(slide) && !stage.images().isComing(slide, stage.pixelScale()); });
