@@ -130,13 +130,7 @@ model::Presentation OdpReader::resolveConnectors(const model::Presentation& pres
             continue;
         ops.push_back(model::EntityOp{connector->id(), connector, connector->withEnds(std::move(start), std::move(end))});
     }
-    if (ops.empty())
-        return presentation;
-    try {
-        return presentation.apply(model::Change(std::move(ops), model::ChangeName(model::EditName::open, 1)));
-    } catch (const model::ChangeIntegrityException&) {
-        return presentation;
-    }
+    return appliedAtOpen(presentation, std::move(ops));
 }
 
 } // namespace pellavo::formats

@@ -242,6 +242,18 @@ OdpDocument OdpReader::run()
     return OdpDocument{std::move(resolved), m->anchors};
 }
 
+model::Presentation OdpReader::appliedAtOpen(const model::Presentation& presentation,
+                                             std::vector<model::EntityOp> ops)
+{
+    if (ops.empty())
+        return presentation;
+    try {
+        return presentation.apply(model::Change(std::move(ops), model::ChangeName(model::EditName::open, 1)));
+    } catch (const model::ChangeIntegrityException&) {
+        return presentation;
+    }
+}
+
 model::Presentation OdpReader::keepFontIndependentLines(const model::Presentation& presentation) const
 {
     if (m->fontIndependentParagraphs.empty())
@@ -285,13 +297,7 @@ model::Presentation OdpReader::keepFontIndependentLines(const model::Presentatio
         body.content = model::TextContent::make(std::move(paragraphs));
         ops.push_back(model::EntityOp{ownerId, shape, shape->withText(model::makeRef<model::TextBody>(std::move(body)))});
     }
-    if (ops.empty())
-        return presentation;
-    try {
-        return presentation.apply(model::Change(std::move(ops), model::ChangeName(model::EditName::open, 1)));
-    } catch (const model::ChangeIntegrityException&) {
-        return presentation;
-    }
+    return appliedAtOpen(presentation, std::move(ops));
 }
 
 } // namespace pellavo::formats

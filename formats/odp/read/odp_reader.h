@@ -41,6 +41,7 @@
 #include <vector>
 
 namespace pellavo::model {
+struct EntityOp;
 class SlideObject;
 class PreservedObject;
 class ColorMap;
@@ -237,6 +238,10 @@ private:
     // Paragraphs whose lines the file sets by the font size get that height as a
     // spacing relative to their face's own, which is how the deck's text is laid out.
     [[nodiscard]] model::Presentation keepFontIndependentLines(const model::Presentation& presentation) const;
+    // The fixes made once the deck is built, as one step of its opening; a deck they
+    // would break is kept as it was.
+    [[nodiscard]] static model::Presentation appliedAtOpen(const model::Presentation& presentation,
+                                                           std::vector<model::EntityOp> ops);
 
     // Frame contents, pictures and media.
     struct PictureLook {
