@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace pellavo::desktop::export_commands_test {
@@ -187,6 +189,34 @@ model::Presentation freeformDeck(int segments)
         .fill = model::ColorFill::make(model::FixedColor::make(0x9DC3E6)),
         .stroke = model::makeRef<model::StrokeProps>(
             model::StrokeProps{.fill = model::ColorFill::make(model::FixedColor::make(0x1F4E79)), .width = 3175})});
+    const auto shape = model::makeRef<model::ShapeObject>(
+        QStringLiteral("o1"), base, model::PathGeometry::make(model::PathData(std::move(commands)), 100000, 100000));
+    return real::unchecked({real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme("t1"),
+                            real::master("m1", "t1", {QStringLiteral("l1")}), real::layout("l1", "m1"),
+                            real::slide("s1", "l1", {QStringLiteral("o1")}), shape});
+}
+
+// One slide holding one filled and outlined freeform of `segments` lines between
+// random points of its box, each crossing thousands of the others: the drawing
+// that is hard to fill and stroke.
+model::Presentation crossingDeck(int segments)
+{
+    namespace real = model::testing::real;
+    model::PathCommands commands;
+    commands.reserve(size_t(segments) + 2);
+    commands.push_back(model::MoveTo::make({0, 0}));
+    std::mt19937 random(107);
+    std::uniform_int_distribution<int> at(0, 99999);
+    for (int i = 0; i < segments; ++i) {
+        const double x = at(random);
+        commands.push_back(model::LineTo::make({x, double(at(random))}));
+    }
+    commands.push_back(model::ClosePath::instance());
+    model::ObjectBase base = real::baseIn(QStringLiteral("s1"), model::EmuFrame(1828800, 914400, 4572000, 4572000));
+    base.appearance = model::makeRef<model::AppearanceProps>(model::AppearanceProps{
+        .fill = model::ColorFill::make(model::FixedColor::make(0x00FF00)),
+        .stroke = model::makeRef<model::StrokeProps>(
+            model::StrokeProps{.fill = model::ColorFill::make(model::FixedColor::make(0xFF0000)), .width = 9525})});
     const auto shape = model::makeRef<model::ShapeObject>(
         QStringLiteral("o1"), base, model::PathGeometry::make(model::PathData(std::move(commands)), 100000, 100000));
     return real::unchecked({real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme("t1"),
@@ -489,6 +519,68 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         clock.restart();
         spinUntil([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
         const qint64 waited = clock.elapsed();
+        EXPECT_LE(waited, 100) << "Cancel took " << waited << " ms";
+        EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
+    }
+}
+
+// Cancel while the one freeform of the slide is being drawn, as a person does it
+// through the export dialogs, early and late in the drawing: the export is over
+// within 100 ms of the click, and leaves nothing behind.
+TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionCrossingSegmentsAreDrawn)
+{
+    customDeck = crossingDeck(1000000);
+    realPdfDialog = true;
+    realImageDialog = true;
+    make(0);
+    imageAnswer.reset();
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        QString file;
+        int afterMs; // from the dialog's Export button to the Cancel button
+    };
+    const QString pdf = out.filePath(QStringLiteral("Crossing.pdf"));
+    const QString png = out.filePath(QStringLiteral("Crossing.png"));
+    const auto exportPdf = [&] { commands->exportPdf(); };
+    const auto exportImages = [&] { commands->exportImages(); };
+    const std::vector<Case> cases{
+        {"images, early", exportImages, png, 150}, {"images, in the drawing", exportImages, png, 700},
+        {"images, late", exportImages, png, 1500}, {"PDF, early", exportPdf, pdf, 150},
+        {"PDF, in the drawing", exportPdf, pdf, 700}, {"PDF, late", exportPdf, pdf, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spinUntil([&] { return !commands->busy(); });
+        // This export's own dialogs: those of the last ones may still be fading out.
+        const QList<ux::UxProgressDialog*> earlier = window.findChildren<ux::UxProgressDialog*>();
+        dialogs.answer = c.file;
+        c.command();
+        ux::UxDialog* dialog = nullptr;
+        spinUntil([&] {
+            for (ux::UxDialog* d : window.findChildren<ux::UxDialog*>())
+                if (!qobject_cast<ux::UxProgressDialog*>(d) && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        });
+        QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+        ux::UxProgressDialog* progress = nullptr;
+        spinUntil([&] {
+            for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
+                if (!earlier.contains(d))
+                    progress = d;
+            return progress != nullptr;
+        });
+        QTest::qWait(c.afterMs);
+        ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+        QElapsedTimer clock;
+        clock.start();
+        // The export's end closes the progress and shows the toast in the same turn.
+        spinUntil([&] { return !commands->busy(); });
+        const qint64 waited = clock.elapsed();
+        RecordProperty(std::string("cancel_ms ") + c.name, int(waited));
         EXPECT_LE(waited, 100) << "Cancel took " << waited << " ms";
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
