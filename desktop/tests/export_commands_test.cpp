@@ -135,6 +135,15 @@ protected:
         commands = std::make_unique<ExportCommands>(std::move(s));
     }
 
+    // The session of customDeck, exported through the program's own PDF and image dialogs.
+    void makeWithTheProgramsDialogs()
+    {
+        realPdfDialog = true;
+        realImageDialog = true;
+        make(0);
+        imageAnswer.reset();
+    }
+
     [[nodiscard]] QStringList toastTexts() const
     {
         QStringList out;
@@ -167,13 +176,30 @@ protected:
     bool realImageDialog = false;
 };
 
+// One slide holding one freeform of commands (in a 100000 x 100000 path box) on
+// frame, filled and outlined in the colours given.
+model::Presentation oneFreeformDeck(model::PathCommands commands, const model::EmuFrame& frame, uint32_t fill,
+                                    uint32_t line, int64_t lineWidth)
+{
+    namespace real = model::testing::real;
+    model::ObjectBase base = real::baseIn(QStringLiteral("s1"), frame);
+    base.appearance = model::makeRef<model::AppearanceProps>(model::AppearanceProps{
+        .fill = model::ColorFill::make(model::FixedColor::make(fill)),
+        .stroke = model::makeRef<model::StrokeProps>(
+            model::StrokeProps{.fill = model::ColorFill::make(model::FixedColor::make(line)), .width = lineWidth})});
+    const auto shape = model::makeRef<model::ShapeObject>(
+        QStringLiteral("o1"), base, model::PathGeometry::make(model::PathData(std::move(commands)), 100000, 100000));
+    return real::unchecked({real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme("t1"),
+                            real::master("m1", "t1", {QStringLiteral("l1")}), real::layout("l1", "m1"),
+                            real::slide("s1", "l1", {QStringLiteral("o1")}), shape});
+}
+
 // One slide holding one filled and outlined freeform of `segments` line segments:
 // rows of short zigzags, so that the export dialog's preview (drawn by the
 // raster engine, to which each scanline's crossings cost) stays quick while the
 // PDF writer has every segment to write.
 model::Presentation freeformDeck(int segments)
 {
-    namespace real = model::testing::real;
     model::PathCommands commands;
     commands.reserve(size_t(segments) + 2);
     commands.push_back(model::MoveTo::make({0, 0}));
@@ -184,16 +210,8 @@ model::Presentation freeformDeck(int segments)
         commands.push_back(model::LineTo::make({x, y}));
     }
     commands.push_back(model::ClosePath::instance());
-    model::ObjectBase base = real::baseIn(QStringLiteral("s1"), model::EmuFrame(457200, 457200, 8229600, 5943600));
-    base.appearance = model::makeRef<model::AppearanceProps>(model::AppearanceProps{
-        .fill = model::ColorFill::make(model::FixedColor::make(0x9DC3E6)),
-        .stroke = model::makeRef<model::StrokeProps>(
-            model::StrokeProps{.fill = model::ColorFill::make(model::FixedColor::make(0x1F4E79)), .width = 3175})});
-    const auto shape = model::makeRef<model::ShapeObject>(
-        QStringLiteral("o1"), base, model::PathGeometry::make(model::PathData(std::move(commands)), 100000, 100000));
-    return real::unchecked({real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme("t1"),
-                            real::master("m1", "t1", {QStringLiteral("l1")}), real::layout("l1", "m1"),
-                            real::slide("s1", "l1", {QStringLiteral("o1")}), shape});
+    return oneFreeformDeck(std::move(commands), model::EmuFrame(457200, 457200, 8229600, 5943600), 0x9DC3E6, 0x1F4E79,
+                           3175);
 }
 
 // One slide holding one filled and outlined freeform of `segments` lines between
@@ -201,7 +219,6 @@ model::Presentation freeformDeck(int segments)
 // that is hard to fill and stroke.
 model::Presentation crossingDeck(int segments)
 {
-    namespace real = model::testing::real;
     model::PathCommands commands;
     commands.reserve(size_t(segments) + 2);
     commands.push_back(model::MoveTo::make({0, 0}));
@@ -212,16 +229,8 @@ model::Presentation crossingDeck(int segments)
         commands.push_back(model::LineTo::make({x, double(at(random))}));
     }
     commands.push_back(model::ClosePath::instance());
-    model::ObjectBase base = real::baseIn(QStringLiteral("s1"), model::EmuFrame(1828800, 914400, 4572000, 4572000));
-    base.appearance = model::makeRef<model::AppearanceProps>(model::AppearanceProps{
-        .fill = model::ColorFill::make(model::FixedColor::make(0x00FF00)),
-        .stroke = model::makeRef<model::StrokeProps>(
-            model::StrokeProps{.fill = model::ColorFill::make(model::FixedColor::make(0xFF0000)), .width = 9525})});
-    const auto shape = model::makeRef<model::ShapeObject>(
-        QStringLiteral("o1"), base, model::PathGeometry::make(model::PathData(std::move(commands)), 100000, 100000));
-    return real::unchecked({real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme("t1"),
-                            real::master("m1", "t1", {QStringLiteral("l1")}), real::layout("l1", "m1"),
-                            real::slide("s1", "l1", {QStringLiteral("o1")}), shape});
+    return oneFreeformDeck(std::move(commands), model::EmuFrame(1828800, 914400, 4572000, 4572000), 0x00FF00, 0xFF0000,
+                           9525);
 }
 
 // The processor time, in clock ticks, of each live thread of this process with
@@ -459,10 +468,7 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         entities.push_back(model::makeRef<model::ShapeObject>(object, base, shape->geometry(), nullptr));
     }
     customDeck = real::unchecked(entities);
-    realPdfDialog = true;
-    realImageDialog = true;
-    make(0);
-    imageAnswer.reset();
+    makeWithTheProgramsDialogs();
     struct Case {
         const char* name;
         std::function<void()> command;
@@ -531,10 +537,7 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
 TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionCrossingSegmentsAreDrawn)
 {
     customDeck = crossingDeck(1000000);
-    realPdfDialog = true;
-    realImageDialog = true;
-    make(0);
-    imageAnswer.reset();
+    makeWithTheProgramsDialogs();
     struct Case {
         const char* name;
         std::function<void()> command;
