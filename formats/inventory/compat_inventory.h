@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -51,6 +52,10 @@ struct CompatFeatures {
     static inline const QString textDetail = QStringLiteral("textDetail");
     static inline const QString textHighlight = QStringLiteral("textHighlight");
     static inline const QString effect = QStringLiteral("effect");
+    // Fills drawn as a plain colour: the pattern's or the hatch's lines are lost.
+    // Noted by their own name, not as an effect.
+    static inline const QString patternFill = QStringLiteral("patternFill");
+    static inline const QString hatchFill = QStringLiteral("hatchFill");
     static inline const QString smartArt = QStringLiteral("smartArt");
     static inline const QString mediaOptions = QStringLiteral("mediaOptions");
     static inline const QString action = QStringLiteral("action");
@@ -76,6 +81,10 @@ struct CompatFeatures {
     // reader left out.
     static inline const QString slideLimit = QStringLiteral("slideLimit");
     static inline const QString objectLimit = QStringLiteral("objectLimit");
+
+    // What to note for the undrawn effects a reader found on one object: a
+    // pattern or hatch fill under its own name, anything else once as "effect".
+    [[nodiscard]] static std::vector<QString> ofEffects(const QStringList& effects);
 };
 
 // One use of a feature: where (slide, none for the whole document) and by
