@@ -70,6 +70,12 @@ struct CompatFeatures {
     static inline const QString chartPointColors = QStringLiteral("chartPointColors");
     static inline const QString chartSmoothLines = QStringLiteral("chartSmoothLines");
     static inline const QString chartMarkers = QStringLiteral("chartMarkers");
+    // The shading and outlines a chart style gives series without fills of their
+    // own; reversed or logarithmic axes and minor gridlines; data labels that
+    // differ between series.
+    static inline const QString chartStyle = QStringLiteral("chartStyle");
+    static inline const QString chartAxisOptions = QStringLiteral("chartAxisOptions");
+    static inline const QString chartSeriesLabels = QStringLiteral("chartSeriesLabels");
     static inline const QString embedded = QStringLiteral("embedded");
     static inline const QString formula = QStringLiteral("formula");
     static inline const QString unknownObject = QStringLiteral("unknownObject");

@@ -158,6 +158,58 @@ TEST(PptxCharts, UndrawnDetailsNameOwnPointColoursSmoothLinesAndMarkers)
         << "one white bar of two leaves the series its own colour";
 }
 
+// What a chart shows beyond its model, by the chart's style, its axes and labels that
+// differ between series; each named once, and nothing for the plain case.
+TEST(PptxCharts, StyleAxisOptionsAndSeriesLabelsAreNamed)
+{
+    const QString fill = QStringLiteral("<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr>");
+    const QString values = numbers(QStringLiteral("val"), {"1", "2"});
+    const auto bars = [&](const QString& series, const QString& axes = kAxes) {
+        return QStringLiteral("<c:barChart>") + series + QStringLiteral("</c:barChart>") + axes;
+    };
+    const auto whole = [](const QString& before, const QString& plot) {
+        return chartSpace(plot).replace(QStringLiteral("<c:chart>"), before + QStringLiteral("<c:chart>"));
+    };
+    const QString style18 = QStringLiteral("<c:style val=\"18\"/>");
+    const QString style18Choice = QStringLiteral(
+        "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+        "<mc:Choice Requires=\"c14\"><c14:style xmlns:c14=\"http://schemas.microsoft.com/office/drawing/2007/8/2/chart\" "
+        "val=\"118\"/></mc:Choice><mc:Fallback><c:style val=\"18\"/></mc:Fallback></mc:AlternateContent>");
+    const QString percent = QStringLiteral("<c:dLbls><c:showPercent val=\"1\"/></c:dLbls>");
+    const auto axes = [](const QString& category, const QString& value) {
+        return QStringLiteral("<c:catAx><c:axId val=\"1\"/>") + category + QStringLiteral("</c:catAx><c:valAx><c:axId val=\"2\"/>")
+            + value + QStringLiteral("</c:valAx>");
+    };
+    struct Case {
+        const char* what;
+        QString chart;
+        std::vector<QString> details;
+    };
+    const std::vector<Case> cases{
+        {"plain", whole({}, bars(series(0, values))), {}},
+        {"default style", whole(QStringLiteral("<c:style val=\"2\"/>"), bars(series(0, values))), {}},
+        {"styled series", whole(style18, bars(series(0, values))), {CompatFeatures::chartStyle}},
+        {"style behind a choice", whole(style18Choice, bars(series(0, values))), {CompatFeatures::chartStyle}},
+        {"every series filled", whole(style18, bars(series(0, fill + values))), {}},
+        {"reversed axis",
+         whole({}, bars(series(0, values), axes(QStringLiteral("<c:scaling><c:orientation val=\"maxMin\"/></c:scaling>"), {}))),
+         {CompatFeatures::chartAxisOptions}},
+        {"logarithmic axis",
+         whole({}, bars(series(0, values), axes({}, QStringLiteral("<c:scaling><c:logBase val=\"10\"/></c:scaling>")))),
+         {CompatFeatures::chartAxisOptions}},
+        {"minor gridlines", whole({}, bars(series(0, values), axes({}, QStringLiteral("<c:minorGridlines/>")))),
+         {CompatFeatures::chartAxisOptions}},
+        {"one series labelled of two", whole({}, bars(series(0, percent + values) + series(1, values))),
+         {CompatFeatures::chartSeriesLabels}},
+        {"every series labelled alike", whole({}, bars(series(0, percent + values) + series(1, percent + values))), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const XmlPart part = testing::parseText(c.chart);
+        EXPECT_EQ(PptxCharts::undrawnDetails(*part.root()), c.details);
+    }
+}
+
 TEST(PptxCharts, SeriesSortByOrderAndMissingCategoriesAreNumbered)
 {
     const QString plot = QStringLiteral("<c:lineChart><c:grouping val=\"stacked\"/>")
@@ -219,6 +271,37 @@ TEST(PptxCharts, TitleLegendAndLabels)
     const auto untitled = read(chartSpace(plot, QStringLiteral("<c:autoTitleDeleted val=\"1\"/>") + title));
     ASSERT_TRUE(untitled);
     EXPECT_EQ(untitled->title, std::nullopt);
+}
+
+// A series' own labels stand over the group's: a doughnut whose one series shows
+// percentages over a group that shows nothing has percentages.
+TEST(PptxCharts, SeriesLabelsStandOverTheGroupsWhenEverySeriesHasTheSame)
+{
+    const QString off = QStringLiteral("<c:dLbls><c:showVal val=\"0\"/><c:showPercent val=\"0\"/></c:dLbls>");
+    const QString percent = QStringLiteral("<c:dLbls><c:showVal val=\"0\"/><c:showPercent val=\"1\"/></c:dLbls>");
+    const QString value = QStringLiteral("<c:dLbls><c:showVal val=\"1\"/></c:dLbls>");
+    const auto ser = [](int order, const QString& labels) {
+        return series(order, labels + numbers(QStringLiteral("val"), {"1", "2"}));
+    };
+    struct Case {
+        const char* what;
+        QString series;
+        bool percent;
+        bool value;
+    };
+    const std::vector<Case> cases{
+        {"one series of its own", ser(0, percent), true, false},
+        {"every series alike", ser(0, percent) + ser(1, percent), true, false},
+        {"series that differ: the group's", ser(0, percent) + ser(1, value), false, false},
+        {"one series without: the group's", ser(0, percent) + ser(1, {}), false, false},
+        {"none of their own: the group's", ser(0, {}), false, false},
+    };
+    for (const Case& c : cases) {
+        const auto chart = read(chartSpace(QStringLiteral("<c:barChart>") + c.series + off + QStringLiteral("</c:barChart>") + kAxes));
+        ASSERT_TRUE(chart) << c.what;
+        EXPECT_EQ(chart->dataLabels.showPercent, c.percent) << c.what;
+        EXPECT_EQ(chart->dataLabels.showValue, c.value) << c.what;
+    }
 }
 
 TEST(PptxCharts, AxesReadTheirScaleAndFormat)
