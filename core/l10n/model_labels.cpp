@@ -108,6 +108,7 @@ constexpr Named kCompatFeatures[] = {
     {u"chartStyle", &C::compatChartStyle},
     {u"chartAxisOptions", &C::compatChartAxisOptions},
     {u"chartSeriesLabels", &C::compatChartSeriesLabels},
+    {u"chartLayout", &C::compatChartLayout},
     {u"chartAppearance", &C::compatChartAppearance},
     {u"textColumns", &C::compatTextColumns},
     {u"verticalText", &C::compatVerticalText},

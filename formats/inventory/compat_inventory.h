@@ -76,6 +76,9 @@ struct CompatFeatures {
     static inline const QString chartStyle = QStringLiteral("chartStyle");
     static inline const QString chartAxisOptions = QStringLiteral("chartAxisOptions");
     static inline const QString chartSeriesLabels = QStringLiteral("chartSeriesLabels");
+    // A title, legend or plot placed by hand or over the plot, bars spaced or
+    // overlapped otherwise than by default.
+    static inline const QString chartLayout = QStringLiteral("chartLayout");
     static inline const QString embedded = QStringLiteral("embedded");
     static inline const QString formula = QStringLiteral("formula");
     static inline const QString unknownObject = QStringLiteral("unknownObject");

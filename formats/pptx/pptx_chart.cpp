@@ -252,6 +252,18 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
                     || flag(own, u"showSerName")))
                 seriesLabelsDiffer = true;
         }
+    // Placement the file sets by hand or by bar spacing; the model lays every chart out itself.
+    const XElement* chartElement = cChild(&root, u"chart");
+    bool placed = false;
+    for (const XElement* part : {cChild(chartElement, u"title"), cChild(chartElement, u"legend"),
+                                 cChild(chartElement, u"plotArea")})
+        placed = placed || cChild(cChild(part, u"layout"), u"manualLayout") || flag(part, u"overlay");
+    if (bars) {
+        const bool clustered = cVal(plot, u"grouping").value_or(QStringLiteral("clustered")) == u"clustered";
+        const auto gap = integerOf(cVal(plot, u"gapWidth"));
+        const auto overlap = integerOf(cVal(plot, u"overlap"));
+        placed = placed || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
+    }
     std::vector<QString> out;
     if (colors)
         out.push_back(CompatFeatures::chartPointColors);
@@ -265,6 +277,8 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
         out.push_back(CompatFeatures::chartAxisOptions);
     if (seriesLabelsDiffer)
         out.push_back(CompatFeatures::chartSeriesLabels);
+    if (placed)
+        out.push_back(CompatFeatures::chartLayout);
     return out;
 }
 
@@ -378,7 +392,10 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
     }
 
     if (const XElement* title = cChild(chart, u"title"); title && !flag(chart, u"autoTitleDeleted")) {
-        const QString text = richText(cChild(title, u"tx"));
+        QString text = richText(cChild(title, u"tx"));
+        // A title without text of its own shows the name of the chart's one series.
+        if (!cChild(title, u"tx") && result.series.size() == 1)
+            text = result.series.front().name;
         if (!text.isEmpty())
             result.title = chartPlainText(text);
     }
@@ -484,7 +501,8 @@ model::ChartAxis PptxCharts::readAxis(const XElement* axis)
             && format->attr(u"sourceLinked") != u"1")
             result.numberFormat = code;
     }
-    result.visible = !flag(axis, u"delete");
+    // An axis whose labels the file places nowhere shows none, as a deleted one.
+    result.visible = !flag(axis, u"delete") && cVal(axis, u"tickLblPos") != u"none";
     return result;
 }
 

@@ -202,6 +202,20 @@ TEST(PptxCharts, StyleAxisOptionsAndSeriesLabelsAreNamed)
         {"one series labelled of two", whole({}, bars(series(0, percent + values) + series(1, values))),
          {CompatFeatures::chartSeriesLabels}},
         {"every series labelled alike", whole({}, bars(series(0, percent + values) + series(1, percent + values))), {}},
+        {"default bar spacing",
+         whole({}, bars(series(0, values) + QStringLiteral("<c:gapWidth val=\"150\"/><c:overlap val=\"0\"/>"))), {}},
+        {"bars overlapped", whole({}, bars(series(0, values) + QStringLiteral("<c:overlap val=\"-20\"/>"))),
+         {CompatFeatures::chartLayout}},
+        {"narrow gaps", whole({}, bars(series(0, values) + QStringLiteral("<c:gapWidth val=\"40\"/>"))),
+         {CompatFeatures::chartLayout}},
+        {"legend over the plot",
+         chartSpace(bars(series(0, values))).replace(QStringLiteral("</c:plotArea>"),
+                                                     QStringLiteral("</c:plotArea><c:legend><c:overlay val=\"1\"/></c:legend>")),
+         {CompatFeatures::chartLayout}},
+        {"plot placed by hand",
+         chartSpace(QStringLiteral("<c:layout><c:manualLayout><c:x val=\"0.1\"/></c:manualLayout></c:layout>")
+                    + bars(series(0, values))),
+         {CompatFeatures::chartLayout}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,6 +285,22 @@ TEST(PptxCharts, TitleLegendAndLabels)
     const auto untitled = read(chartSpace(plot, QStringLiteral("<c:autoTitleDeleted val=\"1\"/>") + title));
     ASSERT_TRUE(untitled);
     EXPECT_EQ(untitled->title, std::nullopt);
+
+    // A title without text shows the name of the one series; of several, no name stands for the chart.
+    const QString named = series(0, QStringLiteral("<c:tx><c:v>Revenue</c:v></c:tx>") + numbers(QStringLiteral("val"), {"1"}));
+    const QString bare = QStringLiteral("<c:title><c:overlay val=\"0\"/></c:title>");
+    const auto pie = [](const QString& body) { return QStringLiteral("<c:pieChart>") + body + QStringLiteral("</c:pieChart>"); };
+    const auto automatic = read(chartSpace(pie(named), bare));
+    ASSERT_TRUE(automatic);
+    EXPECT_EQ(automatic->title, std::optional<QString>(QStringLiteral("Revenue")));
+    const auto deleted = read(chartSpace(pie(named), QStringLiteral("<c:autoTitleDeleted val=\"1\"/>") + bare));
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->title, std::nullopt);
+    const auto several = read(chartSpace(QStringLiteral("<c:barChart>") + named + series(1, numbers(QStringLiteral("val"), {"2"}))
+                                             + QStringLiteral("</c:barChart>") + kAxes,
+                                         bare));
+    ASSERT_TRUE(several);
+    EXPECT_EQ(several->title, std::nullopt);
 }
 
 // A series' own labels stand over the group's: a doughnut whose one series shows
@@ -323,6 +353,9 @@ TEST(PptxCharts, AxesReadTheirScaleAndFormat)
         {QStringLiteral("<c:valAx><c:delete val=\"1\"/><c:numFmt formatCode=\"General\" sourceLinked=\"0\"/></c:valAx>"),
          hidden},
         {QStringLiteral("<c:valAx><c:numFmt formatCode=\"0.0\" sourceLinked=\"1\"/></c:valAx>"), model::ChartAxis()},
+        // Labels placed nowhere are not drawn; placed beside the axis they are.
+        {QStringLiteral("<c:valAx><c:delete val=\"0\"/><c:tickLblPos val=\"none\"/></c:valAx>"), hidden},
+        {QStringLiteral("<c:valAx><c:tickLblPos val=\"nextTo\"/></c:valAx>"), model::ChartAxis()},
     };
     for (Case c : cases) {
         const XmlPart part = testing::parseText(
@@ -412,8 +445,9 @@ TEST(PptxCharts, CorpusDateAxesDrawDates)
         GTEST_SKIP() << "no cht-chart-type.pptx in the PPTX corpus";
     Package package = openPackageFile(path);
     // The 2-D charts of the deck with a date axis, and the label of their first category
-    // (serial days 37261 and 25204).
-    const std::pair<int, const char*> dated[] = {{1, "1/5/02"}, {2, "1/5/02"}, {3, "1/5/02"}, {31, "1/1/69"}};
+    // (serial days 37261 and 25204). The first three place their date labels nowhere
+    // (tickLblPos "none"): they draw none, as the file asks.
+    const std::pair<int, const char*> dated[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}, {31, "1/1/69"}};
     for (const auto& [number, first] : dated) {
         const auto chart = PptxCharts::readPart(package, QStringLiteral("ppt/charts/chart%1.xml").arg(number));
         ASSERT_TRUE(chart) << number;
@@ -423,7 +457,9 @@ TEST(PptxCharts, CorpusDateAxesDrawDates)
         QStringList texts;
         for (const model::ChartText& t : scene.texts())
             texts << t.text;
-        EXPECT_TRUE(texts.contains(QString::fromUtf8(first))) << number << ": " << texts.join(u'|').toStdString();
+        EXPECT_EQ(chart->categoryAxis.visible, first != nullptr) << number;
+        if (first)
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(first))) << number << ": " << texts.join(u'|').toStdString();
         for (const QString& t : texts)
             EXPECT_LT(t.toDouble(), 20000) << number << ": no serial day is drawn, " << t.toStdString();
     }
