@@ -105,7 +105,7 @@ constexpr Named kCompatFeatures[] = {
     {u"chartPointColors", &C::compatChartPointColors},
     {u"chartSmoothLines", &C::compatChartSmoothLines},
     {u"chartMarkers", &C::compatChartMarkers},
-    {u"chartStyle", &C::compatChartStyle},
+    {u"chartShading", &C::compatChartShading},
     {u"chartAxisOptions", &C::compatChartAxisOptions},
     {u"chartSeriesLabels", &C::compatChartSeriesLabels},
     {u"chartLayout", &C::compatChartLayout},

@@ -33,7 +33,7 @@ QStringList keptEffects(const model::Presentation& presentation, const QString& 
 bool isInnerDetail(const QString& feature)
 {
     return feature == CompatFeatures::chartPointColors || feature == CompatFeatures::chartSmoothLines
-        || feature == CompatFeatures::chartMarkers || feature == CompatFeatures::chartStyle
+        || feature == CompatFeatures::chartMarkers || feature == CompatFeatures::chartShading
         || feature == CompatFeatures::chartAxisOptions || feature == CompatFeatures::chartSeriesLabels
         || feature == CompatFeatures::chartLayout || feature == CompatFeatures::textHighlight;
 }

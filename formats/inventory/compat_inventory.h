@@ -71,9 +71,9 @@ struct CompatFeatures {
     static inline const QString chartSmoothLines = QStringLiteral("chartSmoothLines");
     static inline const QString chartMarkers = QStringLiteral("chartMarkers");
     // The shading and outlines a chart style gives series without fills of their
-    // own; reversed or logarithmic axes and minor gridlines; data labels that
-    // differ between series.
-    static inline const QString chartStyle = QStringLiteral("chartStyle");
+    // own, and gradient, pattern and picture fills of series and points; reversed
+    // or logarithmic axes and minor gridlines; data labels that differ between series.
+    static inline const QString chartShading = QStringLiteral("chartShading");
     static inline const QString chartAxisOptions = QStringLiteral("chartAxisOptions");
     static inline const QString chartSeriesLabels = QStringLiteral("chartSeriesLabels");
     // A title, legend or plot placed by hand or over the plot, bars spaced or

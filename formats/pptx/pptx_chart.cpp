@@ -230,10 +230,19 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
         markers = markers || (symbol ? *symbol != u"none" : plotMarks);
     }
     // Series that take their fills from a chart style other than the plain one
-    // show that style's shading and outlines; the model draws them flat.
+    // show that style's shading and outlines, and fills of gradients, patterns or
+    // pictures show more than one colour; the model fills every series flat.
     const auto series = cChildren(plot, u"ser");
-    const bool styled = chartStyle(root).value_or(2) != 2
+    const auto shaded = [](const XElement* spPr) {
+        return aChild(spPr, u"gradFill") || aChild(spPr, u"pattFill") || aChild(spPr, u"blipFill");
+    };
+    bool styled = chartStyle(root).value_or(2) != 2
         && std::any_of(series.begin(), series.end(), [&](const XElement* ser) { return !hasFill(cChild(ser, u"spPr")); });
+    for (const XElement* ser : series) {
+        styled = styled || shaded(cChild(ser, u"spPr"));
+        for (const XElement* point : cChildren(ser, u"dPt"))
+            styled = styled || shaded(cChild(point, u"spPr"));
+    }
     bool axisOptions = false;
     for (const QStringView name : {u"catAx", u"valAx", u"dateAx"})
         for (const XElement* axis : cChildren(cChild(cChild(&root, u"chart"), u"plotArea"), name)) {
@@ -272,7 +281,7 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
     if (markers)
         out.push_back(CompatFeatures::chartMarkers);
     if (styled)
-        out.push_back(CompatFeatures::chartStyle);
+        out.push_back(CompatFeatures::chartShading);
     if (axisOptions)
         out.push_back(CompatFeatures::chartAxisOptions);
     if (seriesLabelsDiffer)

@@ -56,7 +56,7 @@ public:
     [[nodiscard]] static std::optional<model::ChartModel> readPart(Package& package, const QString& partPath);
     [[nodiscard]] static std::optional<model::ChartModel> readChart(const XElement& root);
     // The compatibility features of what a chart shows that its model leaves out
-    // ("chartPointColors", "chartSmoothLines", "chartMarkers", "chartStyle",
+    // ("chartPointColors", "chartSmoothLines", "chartMarkers", "chartShading",
     // "chartAxisOptions", "chartSeriesLabels", "chartLayout"), each once; nothing
     // for a part that is missing or does not read as a chart.
     [[nodiscard]] static std::vector<QString> undrawnDetails(Package& package, const QString& partPath);

@@ -160,7 +160,7 @@ TEST(PptxCharts, UndrawnDetailsNameOwnPointColoursSmoothLinesAndMarkers)
 
 // What a chart shows beyond its model, by the chart's style, its axes and labels that
 // differ between series; each named once, and nothing for the plain case.
-TEST(PptxCharts, StyleAxisOptionsAndSeriesLabelsAreNamed)
+TEST(PptxCharts, ShadingAxisOptionsLabelsAndLayoutAreNamed)
 {
     const QString fill = QStringLiteral("<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr>");
     const QString values = numbers(QStringLiteral("val"), {"1", "2"});
@@ -188,9 +188,16 @@ TEST(PptxCharts, StyleAxisOptionsAndSeriesLabelsAreNamed)
     const std::vector<Case> cases{
         {"plain", whole({}, bars(series(0, values))), {}},
         {"default style", whole(QStringLiteral("<c:style val=\"2\"/>"), bars(series(0, values))), {}},
-        {"styled series", whole(style18, bars(series(0, values))), {CompatFeatures::chartStyle}},
-        {"style behind a choice", whole(style18Choice, bars(series(0, values))), {CompatFeatures::chartStyle}},
+        {"styled series", whole(style18, bars(series(0, values))), {CompatFeatures::chartShading}},
+        {"style behind a choice", whole(style18Choice, bars(series(0, values))), {CompatFeatures::chartShading}},
         {"every series filled", whole(style18, bars(series(0, fill + values))), {}},
+        {"gradient series",
+         whole({}, bars(series(0, QStringLiteral("<c:spPr><a:gradFill><a:gsLst/></a:gradFill></c:spPr>") + values))),
+         {CompatFeatures::chartShading}},
+        {"patterned bar",
+         whole({}, bars(series(0, QStringLiteral("<c:dPt><c:idx val=\"1\"/><c:spPr><a:pattFill prst=\"dkHorz\"/></c:spPr></c:dPt>")
+                                      + values))),
+         {CompatFeatures::chartPointColors, CompatFeatures::chartShading}},
         {"reversed axis",
          whole({}, bars(series(0, values), axes(QStringLiteral("<c:scaling><c:orientation val=\"maxMin\"/></c:scaling>"), {}))),
          {CompatFeatures::chartAxisOptions}},
