@@ -273,21 +273,16 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
         const auto overlap = integerOf(cVal(plot, u"overlap"));
         placed = placed || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
     }
+    const std::pair<bool, const QString*> found[] = {
+        {colors, &CompatFeatures::chartPointColors},     {smooth, &CompatFeatures::chartSmoothLines},
+        {markers, &CompatFeatures::chartMarkers},        {styled, &CompatFeatures::chartShading},
+        {axisOptions, &CompatFeatures::chartAxisOptions}, {seriesLabelsDiffer, &CompatFeatures::chartSeriesLabels},
+        {placed, &CompatFeatures::chartLayout},
+    };
     std::vector<QString> out;
-    if (colors)
-        out.push_back(CompatFeatures::chartPointColors);
-    if (smooth)
-        out.push_back(CompatFeatures::chartSmoothLines);
-    if (markers)
-        out.push_back(CompatFeatures::chartMarkers);
-    if (styled)
-        out.push_back(CompatFeatures::chartShading);
-    if (axisOptions)
-        out.push_back(CompatFeatures::chartAxisOptions);
-    if (seriesLabelsDiffer)
-        out.push_back(CompatFeatures::chartSeriesLabels);
-    if (placed)
-        out.push_back(CompatFeatures::chartLayout);
+    for (const auto& [on, feature] : found)
+        if (on)
+            out.push_back(*feature);
     return out;
 }
 

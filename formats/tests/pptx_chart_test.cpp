@@ -1,8 +1,10 @@
 // Chart parts read into the chart model.
+#include "formats/convert/conversion.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
@@ -470,6 +472,26 @@ TEST(PptxCharts, CorpusDateAxesDrawDates)
         for (const QString& t : texts)
             EXPECT_LT(t.toDouble(), 20000) << number << ": no serial day is drawn, " << t.toStdString();
     }
+    package.close();
+}
+
+// Opening the corpus deck of chart settings notes what its charts show beyond the model,
+// and a copy in ODP names it on the slides that show it.
+TEST(PptxCharts, CorpusChartLossesReachTheConversionReport)
+{
+    QString path;
+    for (const QString& file : testing::pptxCorpusFiles())
+        if (file.endsWith(QLatin1String("cht-axis-props.pptx")))
+            path = file;
+    if (path.isEmpty())
+        GTEST_SKIP() << "no cht-axis-props.pptx in the PPTX corpus";
+    Package package = openPackageFile(path);
+    const PptxDocument document = PptxReader::read(package);
+    const ConversionReport report = ConversionReport::build(QStringLiteral("pptx"), document.anchors->inventory, {},
+                                                            document.presentation, QStringLiteral("odp"));
+    ASSERT_FALSE(report.groups().empty());
+    // Slide 1 holds a chart in the style the deck's charts share, with its category axis reversed.
+    EXPECT_EQ(report.groups().front().toString(), QStringLiteral("slide 1: chartShading 1, chartAxisOptions 1"));
     package.close();
 }
 
