@@ -467,8 +467,9 @@ TEST(PptxCharts, CorpusDateAxesDrawDates)
         for (const model::ChartText& t : scene.texts())
             texts << t.text;
         EXPECT_EQ(chart->categoryAxis.visible, first != nullptr) << number;
-        if (first)
+        if (first) {
             EXPECT_TRUE(texts.contains(QString::fromUtf8(first))) << number << ": " << texts.join(u'|').toStdString();
+        }
         for (const QString& t : texts)
             EXPECT_LT(t.toDouble(), 20000) << number << ": no serial day is drawn, " << t.toStdString();
     }
