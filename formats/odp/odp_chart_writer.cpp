@@ -443,6 +443,10 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
         property(style, u"chart-properties", kOdfChartNs, u"reverse-direction", QStringLiteral("false"));
         property(style, u"graphic-properties", kOdfSvgNs, u"stroke-color", ocwHex(m_resolved.axisColor));
         textProperties(style, textSize(12));
+        // Category names that do not fit their place break into lines in the
+        // file's own program, where the other would turn them aslant.
+        if (m_fileTextSize && dimension == u"x")
+            property(style, u"chart-properties", kOdfTextNs, u"line-break", QStringLiteral("true"));
         created = true;
     }
     if (dimension == u"x" && (fresh || typeChanged || created || categories)) {

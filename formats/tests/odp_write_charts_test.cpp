@@ -317,17 +317,26 @@ TEST(OdpChartObjects, ChartsReadFromAFileKeepTheirTextSize)
         EXPECT_EQ(size(chart->element(kOdfChartNs, u"title")), c.title);
         EXPECT_EQ(size(chart->element(kOdfChartNs, u"legend")), c.text);
         const XElement* plotArea = chart->element(kOdfChartNs, u"plot-area");
-        for (const XElement* axis : plotArea->elements(kOdfChartNs, u"axis"))
+        for (const XElement* axis : plotArea->elements(kOdfChartNs, u"axis")) {
             EXPECT_EQ(size(axis), c.text);
+            // Category names break into lines where they do not fit, as in the file's program.
+            if (axis->attribute(kOdfChartNs, u"dimension") == u"x") {
+                EXPECT_EQ(styleProperty(part, *axis, u"chart-properties", kOdfTextNs, u"line-break"),
+                          QStringLiteral("true"));
+            }
+        }
         const XElement* series = plotArea->element(kOdfChartNs, u"series");
         ASSERT_NE(series, nullptr);
         EXPECT_EQ(size(series), c.text);
     }
-    // The program's own chart keeps the program's sizes.
+    // The program's own chart keeps the program's sizes and labels.
     const XmlPart own = contentOf(columnChart(), kWidth, 300 * 12700);
     EXPECT_EQ(styleProperty(own, *chartOf(own)->element(kOdfChartNs, u"legend"), u"text-properties", kOdfFoNs,
                             u"font-size"),
               QStringLiteral("12pt"));
+    for (const XElement* axis : chartOf(own)->element(kOdfChartNs, u"plot-area")->elements(kOdfChartNs, u"axis")) {
+        EXPECT_EQ(styleProperty(own, *axis, u"chart-properties", kOdfTextNs, u"line-break"), std::nullopt);
+    }
 }
 
 TEST(OdpChartObjects, KindsAndSettingsReadBackAsTheSameModel)
