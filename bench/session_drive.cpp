@@ -20,6 +20,16 @@
 //       "leftovers N" (part files beside FILE, journals, recovery folders).
 //   session_drive dump FILE
 //       "file D".
+//   session_drive edit [--seed N] [--now] [--delay MS] FILE
+//       the road of one person's edit: opens FILE (autosave off, the recovery
+//       delay MS, 2000 by default, so that the copy's package is staged a
+//       second ahead as in the program), waits a moment, makes one seeded edit
+//       (moves an object or types) and leaves the copy to its timer, or with
+//       --now asks for it at once (as a SIGTERM or the window losing focus
+//       does). Lines: "opened D", "edit 1 D", "copying D", "record MS" (the
+//       record of a first copy moved into place, MS after the copy began),
+//       "copied D", then after two seconds the session closes ("closed").
+//       The kill trials (tools/recovery_kill_trials.py) kill it around the copy.
 //
 // D is the SHA-256 of a canonical dump of the document: per slide its object
 // count, per object (depth first) its kind, its frame on the slide in EMU (its
@@ -57,8 +67,14 @@
 #include <QImage>
 #include <QBuffer>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <random>
 
@@ -69,8 +85,8 @@ namespace {
 
 void say(const QString& line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    // One call a line: the record watch speaks from a thread of its own.
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
 
@@ -295,6 +311,115 @@ int run(const QString& file, uint64_t seed, int steps, const std::optional<QStri
     return 0;
 }
 
+// Says "record MS" each time "recovery.json" is moved or written into
+// `folder`, MS after the moment `since` holds (steady clock, microseconds;
+// zero: no copy began yet, nothing is said).
+class RecordWatch {
+public:
+    RecordWatch(const QString& folder, const std::atomic<int64_t>& since) : m_since(since)
+    {
+        m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (m_fd < 0 || ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+            return;
+        m_thread = std::jthread([this](std::stop_token stop) { watch(stop); });
+    }
+    ~RecordWatch()
+    {
+        if (m_thread.joinable()) {
+            m_thread.request_stop();
+            m_thread.join();
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    static int64_t nowMicros()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+private:
+    void watch(const std::stop_token& stop)
+    {
+        alignas(inotify_event) char buffer[4096];
+        while (!stop.stop_requested()) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            const int64_t at = nowMicros();
+            for (ssize_t off = 0; off < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + off);
+                if (event->len > 0 && std::strcmp(event->name, "recovery.json") == 0 && m_since.load() > 0)
+                    say(QStringLiteral("record %1").arg(double(at - m_since.load()) / 1000.0, 0, 'f', 2));
+                off += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+    }
+
+    const std::atomic<int64_t>& m_since;
+    int m_fd = -1;
+    std::jthread m_thread;
+};
+
+int editOnce(const QString& file, uint64_t seed, bool now, int delayMs)
+{
+    auto env = environment(false);
+    env->recoveryDelay = std::chrono::milliseconds(delayMs);
+    env->recoveryDeadline = std::chrono::milliseconds(4 * delayMs);
+    std::shared_ptr<core::DocumentSession> session;
+    try {
+        session = await(env->openPath(QFileInfo(file).absoluteFilePath(), env->newSessionId()));
+    } catch (const std::exception& e) {
+        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+        return 2;
+    }
+    session->setAutosave(false);
+    std::atomic<int64_t> copyBegan = 0;
+    bool copied = false;
+    session->setActivityObserver([&](core::SessionActivity activity, const model::Presentation& revision) {
+        switch (activity) {
+        case core::SessionActivity::copying:
+            if (copyBegan.load() == 0)
+                copyBegan = RecordWatch::nowMicros();
+            say(QStringLiteral("copying ") + digestOf(revision));
+            break;
+        case core::SessionActivity::copied:
+            say(QStringLiteral("copied ") + digestOf(revision));
+            copied = true;
+            break;
+        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOf(revision)); break;
+        default: break;
+        }
+    });
+    const RecordWatch watch(session->recovery().folder(), copyBegan);
+    say(QStringLiteral("opened ") + digestOf(session->state().current()));
+    spin(300);
+    std::mt19937_64 random(seed);
+    auto ids = model::RandomIdSource::seeded(seed);
+    const std::optional<model::Change> change = editFor(int(random() % 2), 1, *session, random, *ids);
+    if (!change) {
+        say(QStringLiteral("error nothing to edit"));
+        return 2;
+    }
+    session->state().apply(*change);
+    if (now) {
+        // The copy begins when it is asked for.
+        copyBegan = RecordWatch::nowMicros();
+        (void)session->writeRecovery();
+    }
+    say(QStringLiteral("edit 1 ") + digestOf(session->state().current()));
+    QDeadlineTimer until(std::chrono::milliseconds(delayMs + 30000));
+    while (!copied && !until.hasExpired())
+        spin(5);
+    spin(2000);
+    await(session->close());
+    say(QStringLiteral("closed"));
+    return copied ? 0 : 1;
+}
+
 std::optional<QString> fileDigest(const QString& file)
 {
     auto actor = formats::DocumentActor::spawn();
@@ -361,7 +486,7 @@ int recover(const QString& file, const std::optional<QString>& out)
 int usage()
 {
     std::fputs("usage: session_drive run [--seed N] [--steps K] [--overwrite-with OTHER] FILE | recover FILE [OUT] | "
-               "dump FILE\n",
+               "dump FILE | edit [--seed N] [--now] [--delay MS] FILE\n",
                stderr);
     return 64;
 }
@@ -394,6 +519,23 @@ int main(int argc, char** argv)
                 file = args[i];
         }
         return file.isEmpty() ? usage() : run(file, seed, steps, overwriteWith);
+    }
+    if (command == QLatin1StringView("edit")) {
+        uint64_t seed = 1;
+        bool now = false;
+        int delayMs = 2000;
+        QString file;
+        for (int i = 1; i < args.size(); ++i) {
+            if (args[i] == QLatin1StringView("--seed") && i + 1 < args.size())
+                seed = args[++i].toULongLong();
+            else if (args[i] == QLatin1StringView("--delay") && i + 1 < args.size())
+                delayMs = args[++i].toInt();
+            else if (args[i] == QLatin1StringView("--now"))
+                now = true;
+            else
+                file = args[i];
+        }
+        return file.isEmpty() || delayMs < 1 ? usage() : editOnce(file, seed, now, delayMs);
     }
     if (command == QLatin1StringView("recover") && args.size() >= 2)
         return recover(args[1], args.size() >= 3 ? std::optional<QString>(args[2]) : std::nullopt);
