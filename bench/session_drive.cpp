@@ -20,14 +20,14 @@
 //       "leftovers N" (part files beside FILE, journals, recovery folders).
 //   session_drive dump FILE
 //       "file D".
-//   session_drive edit [--seed N] [--now] [--delay MS] FILE
+//   session_drive edit [--seed N] [--now | --now-after MS] [--delay MS] FILE
 //       the road of one person's edit: opens FILE (autosave off, the recovery
 //       delay MS, 2000 by default, so that the copy's package is staged a
 //       second ahead as in the program), waits a moment, makes one seeded edit
 //       (moves an object or types) and leaves the copy to its timer, or with
 //       --now asks for it at once (as a SIGTERM or the window losing focus
-//       does). Lines: "opened D", "edit 1 D", "copying D", "record MS" (the
-//       record of a first copy moved into place, MS after the copy began),
+//       does), with --now-after MS that long after the edit. Lines: "opened D", "edit 1 D", "copying D", "record MS" (the
+//       first record moved into place, MS after the copy was asked for),
 //       "copied D", then after two seconds the session closes ("closed").
 //       The kill trials (tools/recovery_kill_trials.py) kill it around the copy.
 //
@@ -128,6 +128,23 @@ QString digestOf(const model::Presentation& presentation)
         }
     }
     return model::sha256Hex(dump);
+}
+
+// The digest of a revision, remembered for the last few: the activity
+// lines of a copy name the revision an edit line already named, and a large
+// deck's digest takes milliseconds that would otherwise pass between the
+// copy's start and its line (the moment a kill is aimed from).
+QString digestOfRevision(const model::Presentation& presentation)
+{
+    // Never destroyed: revisions must not outlive what they use at exit.
+    static auto* known = new std::vector<std::pair<model::Presentation, QString>>();
+    for (const auto& [revision, digest] : *known)
+        if (revision.sameAs(presentation))
+            return digest;
+    if (known->size() >= 8)
+        known->erase(known->begin());
+    known->emplace_back(presentation, digestOf(presentation));
+    return known->back().second;
 }
 
 std::shared_ptr<core::SessionEnvironment> environment(bool fast)
@@ -255,21 +272,21 @@ int run(const QString& file, uint64_t seed, int steps, const std::optional<QStri
     core::DocumentSession* observed = session.get();
     session->setActivityObserver([observed](core::SessionActivity activity, const model::Presentation& revision) {
         switch (activity) {
-        case core::SessionActivity::saving: say(QStringLiteral("saving ") + digestOf(revision)); break;
-        case core::SessionActivity::saved: say(QStringLiteral("saved ") + digestOf(revision)); break;
-        case core::SessionActivity::copying: say(QStringLiteral("copying ") + digestOf(revision)); break;
+        case core::SessionActivity::saving: say(QStringLiteral("saving ") + digestOfRevision(revision)); break;
+        case core::SessionActivity::saved: say(QStringLiteral("saved ") + digestOfRevision(revision)); break;
+        case core::SessionActivity::copying: say(QStringLiteral("copying ") + digestOfRevision(revision)); break;
         case core::SessionActivity::copied: {
             const size_t lost = observed->copyLosses().size();
-            say(QStringLiteral("copied ") + digestOf(revision) + (lost ? u' ' + QString::number(lost) : QString()));
+            say(QStringLiteral("copied ") + digestOfRevision(revision) + (lost ? u' ' + QString::number(lost) : QString()));
             break;
         }
-        case core::SessionActivity::copyKept: say(QStringLiteral("kept ") + digestOf(revision)); break;
+        case core::SessionActivity::copyKept: say(QStringLiteral("kept ") + digestOfRevision(revision)); break;
         case core::SessionActivity::cleared: say(QStringLiteral("cleared")); break;
-        case core::SessionActivity::saveFailed: say(QStringLiteral("savefailed ") + digestOf(revision)); break;
-        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOf(revision)); break;
+        case core::SessionActivity::saveFailed: say(QStringLiteral("savefailed ") + digestOfRevision(revision)); break;
+        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOfRevision(revision)); break;
         }
     });
-    say(QStringLiteral("opened ") + digestOf(session->state().current()));
+    say(QStringLiteral("opened ") + digestOfRevision(session->state().current()));
     if (overwriteWith) {
         QFile other(*overwriteWith);
         QFile same(file);
@@ -299,7 +316,7 @@ int run(const QString& file, uint64_t seed, int steps, const std::optional<QStri
             if (!change)
                 continue;
         }
-        say(QStringLiteral("edit %1 ").arg(k) + digestOf(session->state().current()));
+        say(QStringLiteral("edit %1 ").arg(k) + digestOfRevision(session->state().current()));
         const int after = int(random() % 8);
         if (after < 2)
             (void)await(session->save());
@@ -311,12 +328,11 @@ int run(const QString& file, uint64_t seed, int steps, const std::optional<QStri
     return 0;
 }
 
-// Says "record MS" each time "recovery.json" is moved or written into
-// `folder`, MS after the moment `since` holds (steady clock, microseconds;
-// zero: no copy began yet, nothing is said).
+// Notes when "recovery.json" is first moved or written into `folder`
+// (steady clock, microseconds; 0 until then).
 class RecordWatch {
 public:
-    RecordWatch(const QString& folder, const std::atomic<int64_t>& since) : m_since(since)
+    explicit RecordWatch(const QString& folder)
     {
         m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (m_fd < 0 || ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
@@ -332,11 +348,11 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    [[nodiscard]] int64_t firstAt() const { return m_first.load(); }
 
-    static int64_t nowMicros()
+    static int64_t micros(std::chrono::steady_clock::time_point at)
     {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+        return std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
     }
 
 private:
@@ -346,25 +362,26 @@ private:
         while (!stop.stop_requested()) {
             const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
             if (n <= 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
                 continue;
             }
-            const int64_t at = nowMicros();
+            const int64_t at = micros(std::chrono::steady_clock::now());
             for (ssize_t off = 0; off < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + off);
-                if (event->len > 0 && std::strcmp(event->name, "recovery.json") == 0 && m_since.load() > 0)
-                    say(QStringLiteral("record %1").arg(double(at - m_since.load()) / 1000.0, 0, 'f', 2));
+                int64_t none = 0;
+                if (event->len > 0 && std::strcmp(event->name, "recovery.json") == 0)
+                    m_first.compare_exchange_strong(none, at);
                 off += ssize_t(sizeof(inotify_event)) + event->len;
             }
         }
     }
 
-    const std::atomic<int64_t>& m_since;
+    std::atomic<int64_t> m_first = 0;
     int m_fd = -1;
     std::jthread m_thread;
 };
 
-int editOnce(const QString& file, uint64_t seed, bool now, int delayMs)
+int editOnce(const QString& file, uint64_t seed, std::optional<int> askAfterMs, int delayMs)
 {
     auto env = environment(false);
     env->recoveryDelay = std::chrono::milliseconds(delayMs);
@@ -377,25 +394,25 @@ int editOnce(const QString& file, uint64_t seed, bool now, int delayMs)
         return 2;
     }
     session->setAutosave(false);
-    std::atomic<int64_t> copyBegan = 0;
     bool copied = false;
+    const RecordWatch watch(session->recovery().folder());
     session->setActivityObserver([&](core::SessionActivity activity, const model::Presentation& revision) {
         switch (activity) {
-        case core::SessionActivity::copying:
-            if (copyBegan.load() == 0)
-                copyBegan = RecordWatch::nowMicros();
-            say(QStringLiteral("copying ") + digestOf(revision));
-            break;
-        case core::SessionActivity::copied:
-            say(QStringLiteral("copied ") + digestOf(revision));
+        case core::SessionActivity::copying: say(QStringLiteral("copying ") + digestOfRevision(revision)); break;
+        case core::SessionActivity::copied: {
+            // From the moment the copy was asked for to its first record.
+            if (const auto& timing = session->lastRecoveryTiming(); timing && watch.firstAt() > 0)
+                say(QStringLiteral("record %1")
+                        .arg(double(watch.firstAt() - RecordWatch::micros(timing->began)) / 1000.0, 0, 'f', 3));
+            say(QStringLiteral("copied ") + digestOfRevision(revision));
             copied = true;
             break;
-        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOf(revision)); break;
+        }
+        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOfRevision(revision)); break;
         default: break;
         }
     });
-    const RecordWatch watch(session->recovery().folder(), copyBegan);
-    say(QStringLiteral("opened ") + digestOf(session->state().current()));
+    say(QStringLiteral("opened ") + digestOfRevision(session->state().current()));
     spin(300);
     std::mt19937_64 random(seed);
     auto ids = model::RandomIdSource::seeded(seed);
@@ -405,12 +422,15 @@ int editOnce(const QString& file, uint64_t seed, bool now, int delayMs)
         return 2;
     }
     session->state().apply(*change);
-    if (now) {
-        // The copy begins when it is asked for.
-        copyBegan = RecordWatch::nowMicros();
+    // Known before the copy names it.
+    const QString edited = digestOfRevision(session->state().current());
+    if (askAfterMs == 0)
+        (void)session->writeRecovery();
+    say(QStringLiteral("edit 1 ") + edited);
+    if (askAfterMs > 0) {
+        spin(*askAfterMs);
         (void)session->writeRecovery();
     }
-    say(QStringLiteral("edit 1 ") + digestOf(session->state().current()));
     QDeadlineTimer until(std::chrono::milliseconds(delayMs + 30000));
     while (!copied && !until.hasExpired())
         spin(5);
@@ -486,7 +506,7 @@ int recover(const QString& file, const std::optional<QString>& out)
 int usage()
 {
     std::fputs("usage: session_drive run [--seed N] [--steps K] [--overwrite-with OTHER] FILE | recover FILE [OUT] | "
-               "dump FILE | edit [--seed N] [--now] [--delay MS] FILE\n",
+               "dump FILE | edit [--seed N] [--now | --now-after MS] [--delay MS] FILE\n",
                stderr);
     return 64;
 }
@@ -522,7 +542,7 @@ int main(int argc, char** argv)
     }
     if (command == QLatin1StringView("edit")) {
         uint64_t seed = 1;
-        bool now = false;
+        std::optional<int> askAfterMs;
         int delayMs = 2000;
         QString file;
         for (int i = 1; i < args.size(); ++i) {
@@ -531,11 +551,13 @@ int main(int argc, char** argv)
             else if (args[i] == QLatin1StringView("--delay") && i + 1 < args.size())
                 delayMs = args[++i].toInt();
             else if (args[i] == QLatin1StringView("--now"))
-                now = true;
+                askAfterMs = 0;
+            else if (args[i] == QLatin1StringView("--now-after") && i + 1 < args.size())
+                askAfterMs = std::max(0, args[++i].toInt());
             else
                 file = args[i];
         }
-        return file.isEmpty() || delayMs < 1 ? usage() : editOnce(file, seed, now, delayMs);
+        return file.isEmpty() || delayMs < 1 ? usage() : editOnce(file, seed, askAfterMs, delayMs);
     }
     if (command == QLatin1StringView("recover") && args.size() >= 2)
         return recover(args[1], args.size() >= 3 ? std::optional<QString>(args[2]) : std::nullopt);

@@ -17,6 +17,8 @@ Options:
   --kills N       kills per seed after the copy began (default 20)
   --before K      kills per seed before the timer fires (default 0)
   --now           the copy asked for at once after the edit
+  --now-after MS  the copy asked for MS after the edit (a SIGTERM a while
+                  after the last edit)
   --delay MS      the recovery delay the drive runs with (default 2000)
   --max-ms MS     the latest kill after the copy began (default 400)
   --measure N     N runs without a kill: the window from the copy's start to
@@ -46,7 +48,7 @@ SOURCE = os.path.join(ROOT, "..", "shared", "data", "pptx-corpus",
 def parse_args(argv):
     opts = {"drive": os.path.join(ROOT, "build", "bench", "session_drive"), "deck": None,
             "seeds": [23, 41, 11], "kills": 20, "before": 0, "now": False, "delay": 2000,
-            "max_ms": 400.0, "measure": 0, "verbose": False}
+            "max_ms": 400.0, "measure": 0, "verbose": False, "now_after": None}
     i = 0
     while i < len(argv):
         a = argv[i]
@@ -54,7 +56,8 @@ def parse_args(argv):
             opts["now"] = True
         elif a == "-v":
             opts["verbose"] = True
-        elif a in ("--drive", "--deck", "--seeds", "--kills", "--before", "--delay", "--max-ms", "--measure") \
+        elif a in ("--drive", "--deck", "--seeds", "--kills", "--before", "--delay", "--max-ms", "--measure",
+                   "--now-after") \
                 and i + 1 < len(argv):
             i += 1
             v = argv[i]
@@ -89,7 +92,7 @@ class Trial:
         self.seed = seed
         self.opened = self.edited = None
         self.record_ms = None    # the first record after the copy began, as the drive saw it
-        self.killed_at = None    # ms after the copy began (negative: before it)
+        self.killed_at = None    # ms after the copy began (before it: ms after the timer was due)
         self.copy_seen = False
 
     def run(self, kill_ms=None, before_ms=None):
@@ -98,6 +101,8 @@ class Trial:
         args = [self.opts["drive"], "edit", "--seed", str(self.seed), "--delay", str(self.opts["delay"])]
         if self.opts["now"]:
             args.append("--now")
+        elif self.opts["now_after"] is not None:
+            args += ["--now-after", str(self.opts["now_after"])]
         child = subprocess.Popen(args + [self.file], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                  env=self.env)
         fd = child.stdout.fileno()
@@ -112,8 +117,12 @@ class Trial:
             due = None
             if kill_ms is not None and copy_at is not None:
                 due = copy_at + kill_ms / 1000.0
-            elif before_ms is not None and edit_at is not None and copy_at is None:
+            elif before_ms is not None and edit_at is not None:
+                # The timer runs from the edit, a little before its line: a
+                # copy that begins first is killed at once.
                 due = edit_at + (self.opts["delay"] - before_ms) / 1000.0
+                if copy_at is not None:
+                    due = min(due, copy_at)
             if due is not None and now >= due:
                 child.send_signal(signal.SIGKILL)
                 self.killed_at = (now - copy_at) * 1000.0 if copy_at is not None else \
@@ -147,8 +156,6 @@ class Trial:
                     self.record_ms = float(parts[1])
         child.wait()
         child.stdout.close()
-        if self.killed_at is None and before_ms is None and kill_ms is not None and copy_at is None:
-            self.killed_at = None  # the drive ended before the copy began (reported as broken)
         return self
 
     def recover(self):
@@ -197,18 +204,23 @@ def main():
         subprocess.run([sys.executable, os.path.join(ROOT, "tools", "grow_pptx.py"), SOURCE, "200", deck],
                        check=True)
     road = "asked for at once" if opts["now"] else "started by its timer"
+    if not opts["now"] and opts["now_after"] is not None:
+        road = "asked for %d ms after the edit" % opts["now_after"]
     print("deck %s, copy %s, delay %d ms" % (os.path.basename(deck), road, opts["delay"]))
     windows = []
     broken = 0
     try:
         if opts["measure"]:
             for k in range(opts["measure"]):
+                # Not killed: the session closes and its copy goes with it.
                 t = Trial(opts, deck, 1000 + k).run().recover()
                 if t.record_ms is not None:
                     windows.append(t.record_ms)
-                if t.broken or not t.kept:
+                else:
+                    t.broken.append("no record seen")
+                if t.broken:
                     broken += 1
-                    print("broken run %d: %s" % (k, ", ".join(t.broken) or "the edit was not kept"))
+                    print("broken run %d: %s" % (k, ", ".join(t.broken)))
             print("window from the copy's start to its record: %s" % describe(windows))
         for seed in opts["seeds"]:
             rng = random.Random(seed)
@@ -228,7 +240,7 @@ def main():
                 if t.broken:
                     broken += 1
                     print("broken seed %d trial %d: %s" % (seed, i, ", ".join(t.broken)))
-                before = t.killed_at is not None and (t.killed_at < 0 or not t.copy_seen)
+                before = t.killed_at is not None and not t.copy_seen
                 if before:
                     total_before += 1
                     kept_before += t.kept
