@@ -387,12 +387,23 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
     // prewrite or not: numbers are never skipped nor reused.
     const int64_t generation = m_aheadGeneration ? *std::exchange(m_aheadGeneration, std::nullopt) : ++m_generation;
     if (copy.ahead != 0 && copy.ahead == m_aheadToken) {
-        // The record held ready goes into place now, while this job is queued.
+        // The record held ready goes into place now: a kill from here on
+        // keeps the edit. One rename of a file in the folder, here rather than
+        // on the worker, which a busy machine may wake milliseconds later.
         m_aheadToken = 0;
         {
             std::lock_guard lock(m_ahead->mutex);
-            if (m_ahead->token == copy.ahead)
-                m_ahead->commit = true;
+            if (m_ahead->token == copy.ahead) {
+                if (m_ahead->ready
+                    && ::rename(QFile::encodeName(m_folder + QStringLiteral("/.recovery.json.ahead")).constData(),
+                                QFile::encodeName(m_folder + QStringLiteral("/recovery.json")).constData())
+                        == 0) {
+                    m_ahead->committed = generation;
+                    m_ahead->token = 0;
+                } else {
+                    m_ahead->commit = true; // moved in by the worker once written
+                }
+            }
         }
         m_ahead->told.notify_all();
     } else {
@@ -747,8 +758,13 @@ void RecoveryWriter::prewrite(RecoveryCopyRequest copy, int64_t token)
     {
         std::lock_guard lock(m_ahead->mutex);
         m_ahead->token = token;
+        m_ahead->ready = false;
         m_ahead->commit = false;
     }
+    // Raw copies being made ahead stop for it, as for a copy (the copy makes
+    // the rest once its record is in place): until it is written, a copy
+    // asked for now would wait for them.
+    *m_copyBegun = true;
     const std::optional<QString> base = copy.staged.sourcePath;
     CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
     (void)afterPrevious<void>([folder = m_folder, session = m_sessionId, generation, token, copy = std::move(copy),
@@ -791,7 +807,11 @@ void RecoveryWriter::prewrite(RecoveryCopyRequest copy, int64_t token)
             formats::deleteDirectoryQuietly(g);
             return;
         }
+        if (held())
+            ahead->ready = true;
         ahead->told.wait(lock, [&] { return !held() || ahead->commit; });
+        if (ahead->committed == generation)
+            return; // moved into place by the write
         if (held() && ahead->commit
             && ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(recordPath).constData()) == 0) {
             ahead->committed = generation;

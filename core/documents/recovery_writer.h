@@ -101,10 +101,12 @@ public:
     // While no record is in place or on its way: writes the changed parts and
     // the record of `copy` (a package staged ahead, named by `token`) beside
     // their place, unsynced, and holds them ready on the recovery worker. A
-    // write with copy.ahead == token has the record moved into place at once
-    // (its instant that of `copy`: the moment its package was staged); any
-    // other write, a clear, a close, a later prewrite or dropAhead drops them.
-    // A held prewrite keeps the jobs after it waiting until one of those comes.
+    // write with copy.ahead == token moves the record into place before it
+    // answers (one rename, on the calling thread, when the files are written;
+    // else the worker does it as soon as they are), its instant that of
+    // `copy`: the moment its package was staged. Any other write, a clear, a
+    // close, a later prewrite or dropAhead drops them. A held prewrite keeps
+    // the jobs after it waiting until one of those comes.
     void prewrite(RecoveryCopyRequest copy, int64_t token);
     void dropAhead();
     // Removes the copy ("recovery.json" first), keeps the lock; the generation
@@ -180,7 +182,8 @@ private:
     // Writes issued whose disk job has not ended: raw copies prepared
     // meanwhile are left for them to sync.
     std::shared_ptr<std::atomic<int>> m_queuedWrites = std::make_shared<std::atomic<int>>(0);
-    // A copy is being staged (from copyBegins until the next prepare).
+    // A copy is being staged or written ahead (from copyBegins or prewrite
+    // until the next prepare).
     std::shared_ptr<std::atomic<bool>> m_copyBegun = std::make_shared<std::atomic<bool>>(false);
     std::optional<QString> m_preparing; // the base asked for ahead, until a clear
     // The prewrite held on the worker, shared with its job.
@@ -188,8 +191,9 @@ private:
         std::mutex mutex;
         std::condition_variable told;
         int64_t token = 0; // the prewrite to hold, 0 none (dropped)
-        bool commit = false;
-        int64_t committed = 0; // the generation whose record it moved into place
+        bool ready = false;    // its files are written
+        bool commit = false;   // the copy came before they were
+        int64_t committed = 0; // the generation whose record was moved into place
     };
     std::shared_ptr<Ahead> m_ahead = std::make_shared<Ahead>();
     int64_t m_aheadToken = 0;
