@@ -423,6 +423,21 @@ TEST(RecoveryWriterTraced, WritesCopies)
                   false, false);
         writer.reset();
     }
+    // A first copy whose record was written ahead: moved in unsynced as the
+    // copy begins, then the synced ones follow.
+    {
+        auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("straced03"));
+        RecoveryCopyRequest copy = copyOf(stagedFrom(deck, changed, "<a/>"), original, 1);
+        writer->prewrite(copy, 3);
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(writer->folder() + QStringLiteral("/.recovery.json.ahead")) && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(50);
+        copy.ahead = 3;
+        named(writer->folder(), await(writer->write(copy)), true);
+        writer.reset();
+    }
 }
 
 // What reaches the disk cannot be seen from inside the process; the system
@@ -529,9 +544,9 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
             }
         }
     }
-    ASSERT_EQ(moves.size(), 9u);
+    ASSERT_EQ(moves.size(), 12u);
     // Each first copy moved its record in at once, and a synced one followed.
-    EXPECT_EQ(unsynced, (std::vector<size_t>{0, 3, 7}));
+    EXPECT_EQ(unsynced, (std::vector<size_t>{0, 3, 7, 9}));
     for (const size_t k : unsynced)
         EXPECT_TRUE(k + 1 < moves.size() && moves[k + 1].first == moves[k].first);
     // The change was in place before the first raw copy was begun, and on the device too.
