@@ -334,7 +334,8 @@ void DocumentSession::stageAhead()
     // While no copy is in place the first one's record is written ahead too,
     // so that the copy begins by putting it in place. (Over a copy in place a
     // record waits for its files to reach the device: nothing to gain.)
-    m_stagedAhead->staging.whenDone(m_context.get(), [this, serial, began](const Future<std::pair<formats::StagedPackage, bool>>& done) {
+    using Staged = std::pair<formats::StagedPackage, bool>;
+    m_stagedAhead->staging.whenDone(m_context.get(), [this, serial, began](const Future<Staged>& done) {
         if (!m_stagedAhead || m_stagedAhead->serial != serial || done.error() || m_closed || m_closing || m_runningSave
             || m_f.recovery->hasRecord())
             return;
