@@ -368,13 +368,10 @@ std::unique_ptr<RecoveryWriter> RecoveryWriter::open(const AppDataDirs& dirs, co
 template <class T, class F>
 model::Future<T> RecoveryWriter::afterPrevious(F job)
 {
-    // With nothing before it the job starts now, not a turn of the event loop
-    // later: until a first copy's record is in place a kill loses the edit.
-    model::Future<T> next = m_previous.isDone()
-        ? runInWorker(m_workers, QStringLiteral("pellavo.recovery"), std::move(job))
-        : whenSettled(m_previous, m_context.get(), [this, job = std::move(job)](const model::Future<void>&) {
-              return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), job);
-          });
+    model::Future<T> next =
+        whenSettled(m_previous, m_context.get(), [this, job = std::move(job)](const model::Future<void>&) {
+            return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), job);
+        });
     m_previous = whenSettled(next, m_context.get(), [](const model::Future<T>&) {});
     return next;
 }
