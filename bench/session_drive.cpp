@@ -258,16 +258,23 @@ std::optional<model::Change> editFor(int kind, int k, core::DocumentSession& ses
     }
 }
 
+// The session of FILE, or none after an "error" line.
+std::shared_ptr<core::DocumentSession> openOrSay(core::SessionEnvironment& env, const QString& file)
+{
+    try {
+        return await(env.openPath(QFileInfo(file).absoluteFilePath(), env.newSessionId()));
+    } catch (const std::exception& e) {
+        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
 int run(const QString& file, uint64_t seed, int steps, const std::optional<QString>& overwriteWith)
 {
     auto env = environment(true);
-    std::shared_ptr<core::DocumentSession> session;
-    try {
-        session = await(env->openPath(QFileInfo(file).absoluteFilePath(), env->newSessionId()));
-    } catch (const std::exception& e) {
-        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+    const std::shared_ptr<core::DocumentSession> session = openOrSay(*env, file);
+    if (!session)
         return 2;
-    }
     session->setAutosave(true);
     core::DocumentSession* observed = session.get();
     session->setActivityObserver([observed](core::SessionActivity activity, const model::Presentation& revision) {
@@ -386,13 +393,9 @@ int editOnce(const QString& file, uint64_t seed, std::optional<int> askAfterMs, 
     auto env = environment(false);
     env->recoveryDelay = std::chrono::milliseconds(delayMs);
     env->recoveryDeadline = std::chrono::milliseconds(4 * delayMs);
-    std::shared_ptr<core::DocumentSession> session;
-    try {
-        session = await(env->openPath(QFileInfo(file).absoluteFilePath(), env->newSessionId()));
-    } catch (const std::exception& e) {
-        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+    const std::shared_ptr<core::DocumentSession> session = openOrSay(*env, file);
+    if (!session)
         return 2;
-    }
     session->setAutosave(false);
     bool copied = false;
     const RecordWatch watch(session->recovery().folder());
