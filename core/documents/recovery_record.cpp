@@ -1,5 +1,7 @@
 #include "core/documents/recovery_record.h"
 
+#include "model/base/text_form.h"
+
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -136,32 +138,7 @@ public:
         m_text += value;
         m_text += '"';
     }
-    void string(const QString& value)
-    {
-        const QByteArray utf8 = value.toUtf8();
-        m_text += '"';
-        for (const char c : utf8) {
-            switch (c) {
-            case '"': m_text += "\\\""; break;
-            case '\\': m_text += "\\\\"; break;
-            case '\b': m_text += "\\b"; break;
-            case '\f': m_text += "\\f"; break;
-            case '\n': m_text += "\\n"; break;
-            case '\r': m_text += "\\r"; break;
-            case '\t': m_text += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) <= 0x1F) {
-                    static constexpr char hex[] = "0123456789abcdef";
-                    m_text += "\\u00";
-                    m_text += hex[(c >> 4) & 0xF];
-                    m_text += hex[c & 0xF];
-                } else {
-                    m_text += c;
-                }
-            }
-        }
-        m_text += '"';
-    }
+    void string(const QString& value) { model::appendJsonString(m_text, value); }
     void number(int64_t value) { m_text += std::to_string(value); }
     void boolean(bool value) { m_text += value ? "true" : "false"; }
     void null() { m_text += "null"; }
