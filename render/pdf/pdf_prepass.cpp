@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace pellavo::render {
 
@@ -514,42 +516,81 @@ PdfPrepared PdfPrepass::prepare(const std::vector<DrawOpRef>& ops, double pageSc
     return prepared;
 }
 
-void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
+namespace {
+
+// A picture the ops show, by plan key, with the points its longer side needs.
+struct PictureNeed {
+    QString key;
+    QString id;
+    std::optional<std::vector<double>> matrix;
+    double need; // points on the longer side
+    std::vector<std::pair<const ImageFill*, double>> tiles; // tiled fills, with their scales
+};
+
+// The pictures of the ops in the order first met.
+std::vector<PictureNeed> pictureNeeds(const std::vector<DrawOpRef>& ops, double pageScale)
 {
-    struct Need {
-        QString id;
-        std::optional<std::vector<double>> matrix;
-        double need; // points on the longer side
-        std::vector<std::pair<const ImageFill*, double>> tiles; // tiled fills, with their scales
+    std::vector<PictureNeed> needs;
+    std::map<QString, size_t> at;
+    const auto entry = [&](const QString& key, const QString& id, const std::optional<std::vector<double>>& matrix,
+                           double need) -> PictureNeed& {
+        const auto [it, fresh] = at.emplace(key, needs.size());
+        if (fresh)
+            needs.push_back(PictureNeed{key, id, matrix, need, {}});
+        return needs[it->second];
     };
-    std::vector<QString> order;
-    std::map<QString, Need> needs;
     walkOps(ops, Affine::identity,
             PdfWalk{[&](const QString& id, const std::optional<std::vector<double>>& matrix, double w, double h) {
-                        const QString key = imageKey(id, matrix);
                         const double need = std::max(w, h) * pageScale;
-                        const auto it = needs.find(key);
-                        if (it == needs.end()) {
-                            order.push_back(key);
-                            needs.emplace(key, Need{id, matrix, need, {}});
-                        } else if (need > it->second.need) {
-                            it->second.need = need;
-                        }
+                        PictureNeed& n = entry(imageKey(id, matrix), id, matrix, need);
+                        if (need > n.need)
+                            n.need = need;
                     },
                     {},
                     {},
                     [&](const ImageFill& fill, double scale) {
-                        const QString key = imageKey(fill.assetId, std::nullopt);
-                        auto it = needs.find(key);
-                        if (it == needs.end()) {
-                            order.push_back(key);
-                            it = needs.emplace(key, Need{fill.assetId, std::nullopt, -HUGE_VAL, {}}).first;
-                        }
-                        it->second.tiles.emplace_back(&fill, scale * pageScale);
+                        entry(imageKey(fill.assetId, std::nullopt), fill.assetId, std::nullopt, -HUGE_VAL)
+                            .tiles.emplace_back(&fill, scale * pageScale);
                     }});
-    const auto dpi = resolutionOf(m_quality);
-    for (const QString& key : order) {
-        Need& n = needs.at(key);
+    return needs;
+}
+
+// A tile shows the whole picture at the fill's size of the file's pixels, however
+// little of it the path shows; a file that tells no size is wanted at its own pixels.
+void raiseForTiles(PictureNeed& n, const std::optional<std::pair<int, int>>& source)
+{
+    for (const auto& [fill, scale] : n.tiles) {
+        double need = HUGE_VAL;
+        if (source) {
+            const auto [tw, th] = fill->tileSize(source->first, source->second);
+            need = std::max(tw, th) * scale;
+        }
+        if (need > n.need)
+            n.need = need;
+    }
+}
+
+// Pixels on the long side for a need in points.
+int pixelLimit(double need, PdfImageQuality quality)
+{
+    const auto dpi = resolutionOf(quality);
+    if (!dpi)
+        return 4096;
+    const double wanted = std::ceil(need * *dpi / 72);
+    return std::isfinite(wanted) ? int(std::clamp(wanted, 16.0, 4096.0)) : 4096;
+}
+
+int64_t planBytes(const std::optional<PdfImagePlan>& plan)
+{
+    return plan ? int64_t(plan->bytes.size()) : 0;
+}
+
+} // namespace
+
+void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    for (PictureNeed& n : pictureNeeds(ops, pageScale)) {
+        const QString& key = n.key;
         const auto planned = m_plans.find(key);
         bool asked = false;
         std::optional<QByteArray> bytes;
@@ -560,29 +601,14 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
             return bytes;
         };
         if (!n.tiles.empty()) {
-            // A tile shows the whole picture at the fill's size of the file's pixels,
-            // however little of it the path shows; a file that tells no size is wanted
-            // at its own pixels.
             std::optional<std::pair<int, int>> source;
             if (planned != m_plans.end())
                 source = std::pair<int, int>(planned->second.naturalWidth, planned->second.naturalHeight);
             else if (!m_failed.count(n.id) && fetch())
                 source = filePixelSize(*bytes);
-            for (const auto& [fill, scale] : n.tiles) {
-                double need = HUGE_VAL;
-                if (source) {
-                    const auto [tw, th] = fill->tileSize(source->first, source->second);
-                    need = std::max(tw, th) * scale;
-                }
-                if (need > n.need)
-                    n.need = need;
-            }
+            raiseForTiles(n, source);
         }
-        int limit = 4096;
-        if (dpi) {
-            const double wanted = std::ceil(n.need * *dpi / 72);
-            limit = std::isfinite(wanted) ? int(std::clamp(wanted, 16.0, 4096.0)) : 4096;
-        }
+        const int limit = pixelLimit(n.need, m_quality);
         if (planned != m_plans.end()) {
             const PdfImagePlan& plan = planned->second;
             if (std::max(plan.pixelWidth, plan.pixelHeight)
@@ -595,7 +621,12 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
             m_failed.insert(n.id);
             continue;
         }
-        auto plan = planImage(n.id, *bytes, n.matrix, limit);
+        // A picture decoded for shadows is replaced by a larger decode of it: that one
+        // is made here, where the decode is kept.
+        std::optional<std::optional<PdfImagePlan>> ahead;
+        if (const auto kept = m_decoded.find(n.id); m_ahead && (kept == m_decoded.end() || !kept->second))
+            ahead = m_ahead->take(key, limit);
+        auto plan = ahead ? std::move(*ahead) : planImage(n.id, *bytes, n.matrix, limit);
         if (!plan) {
             m_failed.insert(n.id);
         } else {
@@ -603,6 +634,175 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
             m_untaken.insert(key);
         }
     }
+}
+
+void PdfPrepass::slidePrepared(int position)
+{
+    if (m_ahead)
+        m_ahead->passed(position);
+}
+
+PdfPicturesAhead::PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
+                                   std::function<bool()> stopped, int64_t budget)
+    : m_pictures(std::move(pictures)), m_quality(quality), m_grayscale(grayscale), m_stopped(std::move(stopped)),
+      m_budget(budget)
+{
+}
+
+void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    struct Work {
+        Key key;
+        std::optional<std::vector<double>> matrix;
+        QByteArray bytes;
+        int64_t estimate = 0; // the plan's bytes, from the file's pixel size
+    };
+    const auto stopped = [this] {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_closed)
+                return true;
+        }
+        return m_stopped && m_stopped();
+    };
+    std::vector<Work> work;
+    for (PictureNeed& n : pictureNeeds(ops, pageScale)) {
+        if (stopped())
+            return;
+        // The bytes the prepass will read: a picture without is its to fail.
+        const std::optional<QByteArray> bytes = m_pictures ? m_pictures(n.id) : std::nullopt;
+        if (!bytes)
+            continue;
+        if (!n.tiles.empty())
+            raiseForTiles(n, filePixelSize(*bytes));
+        Key key{n.key, pixelLimit(n.need, m_quality)};
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_known.insert(key).second)
+                continue;
+            m_entries.emplace(key, Entry{State::queued, position, std::nullopt});
+        }
+        // While it is made a plan takes the whole decode, the scaled pixels and
+        // their copy as bytes; once made, its bytes.
+        int64_t estimate = 0;
+        if (const auto size = filePixelSize(*bytes); size && size->first > 0 && size->second > 0) {
+            const double k = std::min(1.0, double(key.second) / std::max(size->first, size->second));
+            const int64_t plan = int64_t(std::ceil(size->first * k)) * int64_t(std::ceil(size->second * k)) * 4;
+            estimate = int64_t(size->first) * size->second * 4 + 2 * plan;
+        }
+        work.push_back(Work{std::move(key), n.matrix, *bytes, estimate});
+    }
+    for (Work& w : work) {
+        {
+            std::unique_lock lock(m_mutex);
+            // Over the budget, a plan waits for the prepass to take or pass what is
+            // held (it always does: what is held is of slides drawn before those it
+            // waits for); one plan is always made, so the budget never stops the work.
+            auto it = m_entries.find(w.key);
+            while (it != m_entries.end() && it->second.state == State::queued && !m_closed
+                   && !(m_stopped && m_stopped()) && m_held > 0 && m_held + w.estimate > m_budget) {
+                m_ready.wait_for(lock, std::chrono::milliseconds(20));
+                it = m_entries.find(w.key);
+            }
+            if (it == m_entries.end() || it->second.state != State::queued)
+                continue;
+            if (m_closed || (m_stopped && m_stopped())) {
+                m_entries.erase(it);
+                continue;
+            }
+            it->second.state = State::running;
+            m_held += w.estimate; // the decode in hand counts as it is made
+        }
+        std::optional<PdfImagePlan> plan;
+        try {
+            plan = planPicture(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale);
+        } catch (...) {
+            // Whatever failed here fails again where the prepass makes it.
+            const std::lock_guard lock(m_mutex);
+            m_held -= m_closed ? 0 : w.estimate;
+            m_entries.erase(w.key);
+            m_ready.notify_all();
+            continue;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_closed)
+                m_held -= w.estimate;
+            const auto it = m_entries.find(w.key);
+            if (it == m_entries.end()) {
+                // Let go by close().
+            } else if (it->second.position <= m_passed) {
+                m_entries.erase(it); // its slide went by while it was made
+            } else {
+                m_held += planBytes(plan);
+                it->second.plan = std::move(plan);
+                it->second.state = State::done;
+            }
+        }
+        m_ready.notify_all();
+    }
+}
+
+std::optional<std::optional<PdfImagePlan>> PdfPicturesAhead::take(const QString& key, int limit)
+{
+    const Key wanted{key, limit};
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        const auto it = m_entries.find(wanted);
+        if (it == m_entries.end() || it->second.state == State::queued) {
+            if (it != m_entries.end())
+                m_entries.erase(it);
+            m_known.insert(wanted);
+            return std::nullopt;
+        }
+        if (it->second.state == State::done) {
+            std::optional<PdfImagePlan> plan = std::move(it->second.plan);
+            m_held -= planBytes(plan);
+            m_entries.erase(it);
+            ++m_taken;
+            m_ready.notify_all();
+            return std::optional<std::optional<PdfImagePlan>>(std::in_place, std::move(plan));
+        }
+        // Wanted now: kept whatever slide goes by meanwhile.
+        it->second.position = std::numeric_limits<int>::max();
+        m_ready.wait(lock);
+    }
+}
+
+void PdfPicturesAhead::close()
+{
+    const std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_entries.clear();
+    m_held = 0;
+    m_ready.notify_all();
+}
+
+void PdfPicturesAhead::passed(int position)
+{
+    const std::lock_guard lock(m_mutex);
+    m_ready.notify_all();
+    m_passed = std::max(m_passed, position);
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->second.position <= position && it->second.state != State::running) {
+            m_held -= planBytes(it->second.plan);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int PdfPicturesAhead::taken() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_taken;
+}
+
+int64_t PdfPicturesAhead::heldBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_held;
 }
 
 std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
@@ -617,20 +817,18 @@ std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
     return out;
 }
 
-std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
-                                                  const std::optional<std::vector<double>>& matrix, int limit)
+std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
+                                        int limit, PdfImageQuality quality, bool grayscale,
+                                        std::optional<PdfDecodedPicture>* decodedOut)
 {
     const auto decoded = decodeBounded(bytes, limit);
     if (!decoded)
         return std::nullopt;
-    // Shadows need the pixels again: a picture already kept for them is replaced by a
-    // larger decode. Others are decoded for shadows only when one asks.
     const auto natural = naturalSize(bytes, *decoded);
-    if (const auto kept = m_decoded.find(id);
-        kept != m_decoded.end() && kept->second && kept->second->image.width() < decoded->width())
-        kept->second = PdfDecodedPicture{*decoded, QSize(natural.first, natural.second)};
+    if (decodedOut)
+        *decodedOut = PdfDecodedPicture{*decoded, QSize(natural.first, natural.second)};
     const bool hasMatrix = matrix && matrix->size() == 20;
-    if (m_quality == PdfImageQuality::original && !hasMatrix && !m_grayscale && isJpeg(bytes)
+    if (quality == PdfImageQuality::original && !hasMatrix && !grayscale && isJpeg(bytes)
         && PdfDocument::canEmbedJpeg(bytes) && jpegUpright(bytes))
         return PdfImagePlan{bytes, natural.first, natural.second, PdfImageEncoding::jpegFile, natural.first,
                             natural.second};
@@ -639,14 +837,27 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
         return std::nullopt;
     if (hasMatrix)
         applyColorMatrix(rgba, *matrix);
-    if (m_grayscale)
+    if (grayscale)
         toGrey(rgba);
     bool opaque = true;
     for (qsizetype i = 3; i < rgba.size() && opaque; i += 4)
         opaque = uint8_t(rgba[i]) == 255;
     const PdfImageEncoding encoding
-        = !opaque || m_quality == PdfImageQuality::original ? PdfImageEncoding::rgba : PdfImageEncoding::rgbaAsJpeg;
+        = !opaque || quality == PdfImageQuality::original ? PdfImageEncoding::rgba : PdfImageEncoding::rgbaAsJpeg;
     return PdfImagePlan{rgba, decoded->width(), decoded->height(), encoding, natural.first, natural.second};
+}
+
+std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
+                                                  const std::optional<std::vector<double>>& matrix, int limit)
+{
+    std::optional<PdfDecodedPicture> decoded;
+    auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, &decoded);
+    // Shadows need the pixels again: a picture already kept for them is replaced by a
+    // larger decode. Others are decoded for shadows only when one asks.
+    if (const auto kept = m_decoded.find(id);
+        decoded && kept != m_decoded.end() && kept->second && kept->second->image.width() < decoded->image.width())
+        kept->second = std::move(*decoded);
+    return plan;
 }
 
 std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double scale)

@@ -13,10 +13,12 @@
 #include <QImage>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -103,6 +105,71 @@ void toGrey(QByteArray& rgba);
 void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights,
                          const std::vector<double>& naturalWidths);
 
+// The plan of one picture at a pixel limit on its long side, decoded and scaled
+// (a JPEG file kept as it is where it may pass through); none when the bytes do not
+// decode. A value of the bytes and the settings alone, so any thread may make it.
+[[nodiscard]] std::optional<PdfImagePlan> planPicture(const QByteArray& bytes,
+                                                      const std::optional<std::vector<double>>& matrix, int limit,
+                                                      PdfImageQuality quality, bool grayscale,
+                                                      std::optional<PdfDecodedPicture>* decoded = nullptr);
+
+// Picture plans made ahead of the prepass on the threads that draw the slides, so
+// that a deck's pictures are decoded and scaled several at once while the prepass,
+// which writes them in order, takes them ready. A plan is made for the very key and
+// pixel limit the prepass will ask (the same need from the same draw list), so a
+// taken plan is the one the prepass would have made; one it asks at another limit it
+// makes itself. The plans held ready and those being made stay under a budget of
+// bytes: past it, the prepass makes the rest. Safe from several threads.
+class PdfPicturesAhead {
+public:
+    static constexpr int64_t kBudget = int64_t(96) << 20;
+
+    PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
+                     std::function<bool()> stopped = {}, int64_t budget = kBudget);
+
+    // Plans, on the calling thread, the pictures of one slide's drawing (the slide at
+    // `position` in the export, magnified pageScale times on its page) that nobody
+    // planned or claimed yet, while the plans held stay under the budget.
+    void offer(int position, const std::vector<DrawOpRef>& ops, double pageScale);
+    // The plan made ahead for that key and limit, waited for while it is being made
+    // (none inside: its bytes did not decode), and let go. None when there is none
+    // to take: not offered, or offered and not begun, which the caller then makes
+    // itself (it is claimed, so nobody makes it twice).
+    [[nodiscard]] std::optional<std::optional<PdfImagePlan>> take(const QString& key, int limit);
+    // The slides up to `position` are prepared: plans offered for them that were not
+    // taken (the prepass had a large enough plan already) are let go.
+    void passed(int position);
+    // The export is over: nothing more is planned, and what is held goes.
+    void close();
+
+    // Plans made ahead and taken, for tests and benches.
+    [[nodiscard]] int taken() const;
+    [[nodiscard]] int64_t heldBytes() const;
+
+private:
+    enum class State : uint8_t { queued, running, done };
+    struct Entry {
+        State state = State::queued;
+        int position = 0;
+        std::optional<PdfImagePlan> plan;
+    };
+    using Key = std::pair<QString, int>;
+
+    PdfPictureSource m_pictures;
+    PdfImageQuality m_quality;
+    bool m_grayscale;
+    std::function<bool()> m_stopped;
+    int64_t m_budget;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::map<Key, Entry> m_entries;
+    std::set<Key> m_known; // offered or claimed once: never planned ahead again
+    int64_t m_held = 0;
+    int m_passed = -1;
+    bool m_closed = false;
+    int m_taken = 0;
+};
+
 class PdfPrepass {
 public:
     PdfPrepass(bool grayscale, PdfPictureSource pictures, PdfImageQuality quality, const FontRegistry& fonts,
@@ -136,6 +203,10 @@ public:
     [[nodiscard]] int rasterisedRuns() const { return m_rasterisedRuns; }
     // Releases the decoded pictures.
     void dispose();
+    // Plans made ahead, taken where they fit; none (the default): every plan is made here.
+    void setAhead(std::shared_ptr<PdfPicturesAhead> ahead) { m_ahead = std::move(ahead); }
+    // The slide at that position in the export is prepared (for the plans made ahead).
+    void slidePrepared(int position);
     [[nodiscard]] const FontRegistry& registry() const { return m_registry; }
 
 private:
@@ -155,6 +226,7 @@ private:
     int m_rasterisedRuns = 0;
     std::vector<QString> m_refused;
     std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
+    std::shared_ptr<PdfPicturesAhead> m_ahead;
 };
 
 } // namespace pellavo::render
