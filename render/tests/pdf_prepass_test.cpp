@@ -373,10 +373,11 @@ TEST(PdfPrepass, PlansMadeAheadOnOtherThreadsAreThePrepassOwn)
             EXPECT_EQ(got.perSlide[i], expected.perSlide[i]) << "slide " << i;
         EXPECT_EQ(got.missing, expected.missing);
         EXPECT_EQ(got.missing, 2) << "gone and broken";
-        if (c.taken)
+        if (c.taken) {
             EXPECT_GT(ahead->taken(), 0);
-        else
+        } else {
             EXPECT_EQ(ahead->taken(), 0);
+        }
         EXPECT_EQ(ahead->heldBytes(), 0) << "what was not taken goes once its slide is prepared";
     }
 }
