@@ -8,6 +8,7 @@
 #include "render/drawlist/draw_text.h"
 #include "render/canvas/draw_cancel.h"
 #include "render/canvas/path_raster.h"
+#include "render/fonts/font_registry.h"
 #include "render/pdf/pdf_document.h"
 
 #include <QBuffer>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <shared_mutex>
 
 namespace pellavo::render {
 
@@ -511,8 +513,11 @@ PdfPrepared PdfPrepass::prepare(const std::vector<DrawOpRef>& ops, double pageSc
     prepared.runPlans.reserve(runs.size());
     for (const auto& [run, t] : runs)
         prepared.runPlans.push_back(planRun(*run, scaleOf(t)));
-    for (const auto& [group, t] : shadows)
-        prepared.shadowPatches.push_back(shadowPatch(*group, scaleOf(t)));
+    for (const auto& [group, t] : shadows) {
+        const double scale = scaleOf(t);
+        auto ahead = m_ahead ? m_ahead->takeShadow(*group, scale) : std::nullopt;
+        prepared.shadowPatches.push_back(ahead ? std::move(*ahead) : shadowPatch(*group, scale));
+    }
     return prepared;
 }
 
@@ -643,13 +648,112 @@ void PdfPrepass::slidePrepared(int position)
 }
 
 PdfPicturesAhead::PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
-                                   std::function<bool()> stopped, int64_t budget)
+                                   std::function<bool()> stopped, int64_t budget, const FontRegistry* fonts)
     : m_pictures(std::move(pictures)), m_quality(quality), m_grayscale(grayscale), m_stopped(std::move(stopped)),
-      m_budget(budget)
+      m_budget(budget), m_fonts(fonts)
 {
 }
 
+void PdfPicturesAhead::offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    if (!m_fonts)
+        return;
+    std::vector<std::pair<ShadowKey, const DrawGroup*>> work;
+    walkOps(ops, Affine::identity, PdfWalk{{}, {}, [&](const DrawGroup& group, const Affine& t) {
+                                               const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale;
+                                               work.emplace_back(ShadowKey{&group, scale}, &group);
+                                           }, {}});
+    if (work.empty())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [key, group] : work)
+            if (m_knownShadows.insert(key).second)
+                m_shadows.emplace(key, Shadow{State::queued, position, std::nullopt});
+    }
+    const auto stopped = [this] {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_closed)
+                return true;
+        }
+        return m_stopped && m_stopped();
+    };
+    // A prepass of the thread's own, as the export's: its pictures read from the
+    // same source and decoded for the shadows alone; a cancel stops it inside a shadow.
+    PdfPrepass local(m_grayscale, m_pictures, m_quality, *m_fonts);
+    const DrawCancelScope scope(stopped);
+    const std::shared_lock gate(m_fonts->gate());
+    for (const auto& [key, group] : work) {
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto it = m_shadows.find(key);
+            if (it == m_shadows.end() || it->second.state != State::queued)
+                continue;
+            if (m_closed || (m_stopped && m_stopped())) {
+                m_shadows.erase(it);
+                continue;
+            }
+            it->second.state = State::running;
+        }
+        std::optional<PdfRasterPatch> patch;
+        bool made = true;
+        try {
+            patch = local.shadowPatch(*group, key.second);
+        } catch (...) {
+            made = false;
+        }
+        // A patch cut short by a cancel is not the prepass's.
+        made = made && !stopped();
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto it = m_shadows.find(key);
+            if (it == m_shadows.end()) {
+                // Let go by close().
+            } else if (!made || it->second.position <= m_passed) {
+                m_shadows.erase(it);
+            } else {
+                m_held += patch ? int64_t(patch->pixels.size()) : 0;
+                it->second.patch = std::move(patch);
+                it->second.state = State::done;
+            }
+        }
+        m_ready.notify_all();
+    }
+}
+
+std::optional<std::optional<PdfRasterPatch>> PdfPicturesAhead::takeShadow(const DrawGroup& group, double scale)
+{
+    const ShadowKey wanted{&group, scale};
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        const auto it = m_shadows.find(wanted);
+        if (it == m_shadows.end() || it->second.state == State::queued) {
+            if (it != m_shadows.end())
+                m_shadows.erase(it);
+            m_knownShadows.insert(wanted);
+            return std::nullopt;
+        }
+        if (it->second.state == State::done) {
+            std::optional<PdfRasterPatch> patch = std::move(it->second.patch);
+            m_held -= patch ? int64_t(patch->pixels.size()) : 0;
+            m_shadows.erase(it);
+            ++m_taken;
+            m_ready.notify_all();
+            return std::optional<std::optional<PdfRasterPatch>>(std::in_place, std::move(patch));
+        }
+        it->second.position = std::numeric_limits<int>::max();
+        m_ready.wait(lock);
+    }
+}
+
 void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    offerPictures(position, ops, pageScale);
+    offerShadows(position, ops, pageScale);
+}
+
+void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale)
 {
     struct Work {
         Key key;
@@ -774,6 +878,7 @@ void PdfPicturesAhead::close()
     const std::lock_guard lock(m_mutex);
     m_closed = true;
     m_entries.clear();
+    m_shadows.clear();
     m_held = 0;
     m_ready.notify_all();
 }
@@ -787,6 +892,14 @@ void PdfPicturesAhead::passed(int position)
         if (it->second.position <= position && it->second.state != State::running) {
             m_held -= planBytes(it->second.plan);
             it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_shadows.begin(); it != m_shadows.end();) {
+        if (it->second.position <= position && it->second.state != State::running) {
+            m_held -= it->second.patch ? int64_t(it->second.patch->pixels.size()) : 0;
+            it = m_shadows.erase(it);
         } else {
             ++it;
         }

@@ -113,9 +113,11 @@ void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights
                                                       PdfImageQuality quality, bool grayscale,
                                                       std::optional<PdfDecodedPicture>* decoded = nullptr);
 
-// Picture plans made ahead of the prepass on the threads that draw the slides, so
-// that a deck's pictures are decoded and scaled several at once while the prepass,
-// which writes them in order, takes them ready. A plan is made for the very key and
+// Picture plans and group shadows made ahead of the prepass on the threads that draw
+// the slides, so that a deck's pictures are decoded and scaled, and its shadows
+// rasterised, several at once while the prepass, which writes them in order, takes
+// them ready. A shadow is made for the very group and scale the prepass asks, with
+// the prepass's own painter, so it is the patch the prepass would have made. A plan is made for the very key and
 // pixel limit the prepass will ask (the same need from the same draw list), so a
 // taken plan is the one the prepass would have made; one it asks at another limit it
 // makes itself. The plans held ready and those being made stay under a budget of
@@ -124,8 +126,10 @@ class PdfPicturesAhead {
 public:
     static constexpr int64_t kBudget = int64_t(96) << 20;
 
+    // Without a registry no shadow is made ahead.
     PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
-                     std::function<bool()> stopped = {}, int64_t budget = kBudget);
+                     std::function<bool()> stopped = {}, int64_t budget = kBudget,
+                     const FontRegistry* fonts = nullptr);
 
     // Plans, on the calling thread, the pictures of one slide's drawing (the slide at
     // `position` in the export, magnified pageScale times on its page) that nobody
@@ -136,6 +140,9 @@ public:
     // to take: not offered, or offered and not begun, which the caller then makes
     // itself (it is claimed, so nobody makes it twice).
     [[nodiscard]] std::optional<std::optional<PdfImagePlan>> take(const QString& key, int limit);
+    // The shadow made ahead for that group at that scale, waited for while it is being
+    // made, and let go; none when there is none to take (as take()).
+    [[nodiscard]] std::optional<std::optional<PdfRasterPatch>> takeShadow(const DrawGroup& group, double scale);
     // The slides up to `position` are prepared: plans offered for them that were not
     // taken (the prepass had a large enough plan already) are let go.
     void passed(int position);
@@ -154,6 +161,17 @@ private:
         std::optional<PdfImagePlan> plan;
     };
     using Key = std::pair<QString, int>;
+    struct Shadow {
+        State state = State::queued;
+        int position = 0;
+        std::optional<PdfRasterPatch> patch;
+    };
+    // By the group's address, which the slide's drawing holds until its slide is
+    // prepared (and passed), and the scale.
+    using ShadowKey = std::pair<const DrawGroup*, double>;
+
+    void offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale);
+    void offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale);
 
     PdfPictureSource m_pictures;
     PdfImageQuality m_quality;
@@ -164,6 +182,9 @@ private:
     std::condition_variable m_ready;
     std::map<Key, Entry> m_entries;
     std::set<Key> m_known; // offered or claimed once: never planned ahead again
+    const FontRegistry* m_fonts;
+    std::map<ShadowKey, Shadow> m_shadows;
+    std::set<ShadowKey> m_knownShadows;
     int64_t m_held = 0;
     int m_passed = -1;
     bool m_closed = false;

@@ -288,9 +288,17 @@ std::vector<std::vector<DrawOpRef>> aheadSlides()
                                       ImageFill::make(QStringLiteral("tile"), ImageCrop::whole(), true, 0.09, 1));
     const std::vector<double> sepia{0.39, 0.77, 0.19, 0, 0, 0.35, 0.69, 0.17, 0, 0,
                                     0.27, 0.53, 0.13, 0, 0, 0,    0,    0,    1, 0};
+    // Shadows, sharp and blurred, of a picture with holes and of a scaled box.
+    const auto shadowed = [](std::vector<DrawOpRef> ops, double blur, std::optional<Affine> transform) {
+        return DrawGroup::make(std::nullopt, std::move(ops), transform, 1.0, std::nullopt,
+                               DrawShadow{0x80FF0000, blur, 3, 3});
+    };
+    const auto box = DrawPath::make({}, PathData::rect(0, 0, 30, 20), SolidFill::make(0xFF000000));
     return {
-        {picture(QStringLiteral("photo"), 300, 200), picture(QStringLiteral("logo"), 40, 40)},
-        {picture(QStringLiteral("clear"), 120, 80), tiled, picture(QStringLiteral("logo"), 40, 40)},
+        {picture(QStringLiteral("photo"), 300, 200), picture(QStringLiteral("logo"), 40, 40),
+         shadowed({picture(QStringLiteral("clear"), 60, 30)}, 0, std::nullopt)},
+        {picture(QStringLiteral("clear"), 120, 80), tiled, picture(QStringLiteral("logo"), 40, 40),
+         shadowed({box}, 6, Affine::scale(2, 2)), shadowed({picture(QStringLiteral("gone"), 20, 20)}, 0, std::nullopt)},
         {picture(QStringLiteral("photo"), 600, 400), picture(QStringLiteral("photo"), 100, 50, sepia),
          picture(QStringLiteral("gone"), 50, 50), picture(QStringLiteral("broken"), 50, 50)},
         {picture(QStringLiteral("logo"), 400, 400)},
@@ -311,6 +319,7 @@ Pictures aheadPictures()
 // What each slide's prepass hands the writer, and the pictures it could not have.
 struct Planned {
     std::vector<std::map<QString, PdfImagePlan>> perSlide;
+    std::vector<std::vector<std::optional<PdfRasterPatch>>> shadows;
     int missing = 0;
 };
 
@@ -318,15 +327,16 @@ Planned prepareSlides(PdfPrepass& prepass, const std::vector<std::vector<DrawOpR
 {
     Planned out;
     for (size_t i = 0; i < slides.size(); ++i) {
-        (void)prepass.prepare(slides[i], scale);
+        out.shadows.push_back(prepass.prepare(slides[i], scale).shadowPatches);
         prepass.slidePrepared(int(i));
         out.perSlide.push_back(prepass.takeImagePlans());
+        prepass.dispose();
     }
     out.missing = prepass.missingImages();
     return out;
 }
 
-TEST(PdfPrepass, PlansMadeAheadOnOtherThreadsAreThePrepassOwn)
+TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
 {
     gui_app::ensureGuiApp();
     const auto slides = aheadSlides();
@@ -357,7 +367,8 @@ TEST(PdfPrepass, PlansMadeAheadOnOtherThreadsAreThePrepassOwn)
             const std::lock_guard lock(readLock);
             return inner(id);
         };
-        auto ahead = std::make_shared<PdfPicturesAhead>(source, c.quality, c.grey, std::function<bool()>{}, c.budget);
+        auto ahead = std::make_shared<PdfPicturesAhead>(source, c.quality, c.grey, std::function<bool()>{}, c.budget,
+                                                        &FontRegistry::shared());
         PdfPrepass prepass(c.grey, source, c.quality, FontRegistry::shared());
         prepass.setAhead(ahead);
         // Every slide offered at once from a thread of its own, as the pool draws them.
@@ -369,8 +380,11 @@ TEST(PdfPrepass, PlansMadeAheadOnOtherThreadsAreThePrepassOwn)
             thread.join();
 
         ASSERT_EQ(got.perSlide.size(), expected.perSlide.size());
-        for (size_t i = 0; i < got.perSlide.size(); ++i)
+        for (size_t i = 0; i < got.perSlide.size(); ++i) {
             EXPECT_EQ(got.perSlide[i], expected.perSlide[i]) << "slide " << i;
+            EXPECT_EQ(got.shadows[i], expected.shadows[i]) << "slide " << i;
+        }
+        EXPECT_EQ(got.shadows[1].size(), 2u);
         EXPECT_EQ(got.missing, expected.missing);
         EXPECT_EQ(got.missing, 2) << "gone and broken";
         if (c.taken) {

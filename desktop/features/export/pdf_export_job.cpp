@@ -178,12 +178,13 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     const render::PdfPictureSource pictureBytes = [pictures = request.pictures](const QString& id) {
         return pictures ? pictures->bytes(id) : std::nullopt;
     };
-    // Each slide's pictures are planned on the thread that drew it, beside the
-    // other slides, for the page it goes on (the deck's page box, which every
-    // slide's drawing has); the prepass takes them ready.
+    // Each slide's pictures are planned, and its shadows rasterised, on the thread
+    // that drew it, beside the other slides, for the page it goes on (the deck's
+    // page box, which every slide's drawing has); the prepass takes them ready.
     auto ahead = std::make_shared<render::PdfPicturesAhead>(
         pictureBytes, qualityOf(options.quality), options.grayscale,
-        [stop = work.stop, user = work.user] { return stop->isCancelled() || (user && user->isCancelled()); });
+        [stop = work.stop, user = work.user] { return stop->isCancelled() || (user && user->isCancelled()); },
+        render::PdfPicturesAhead::kBudget, &fonts);
     const AheadClosed closed{ahead};
     const auto root = request.presentation.find<model::DocumentRoot>(model::Presentation::rootId());
     const model::Box pageBox = root ? root->slideSize().pointBox() : model::Box{};
