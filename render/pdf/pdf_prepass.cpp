@@ -585,11 +585,6 @@ int pixelLimit(double need, PdfImageQuality quality)
     return std::isfinite(wanted) ? int(std::clamp(wanted, 16.0, 4096.0)) : 4096;
 }
 
-int64_t planBytes(const std::optional<PdfImagePlan>& plan)
-{
-    return plan ? int64_t(plan->bytes.size()) : 0;
-}
-
 } // namespace
 
 void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
@@ -654,96 +649,96 @@ PdfPicturesAhead::PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality qu
 {
 }
 
-void PdfPicturesAhead::offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+namespace {
+
+int64_t bytesOf(const std::optional<PdfImagePlan>& plan)
 {
-    if (!m_fonts)
-        return;
-    std::vector<std::pair<ShadowKey, const DrawGroup*>> work;
-    walkOps(ops, Affine::identity, PdfWalk{{}, {}, [&](const DrawGroup& group, const Affine& t) {
-                                               const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale;
-                                               work.emplace_back(ShadowKey{&group, scale}, &group);
-                                           }, {}});
-    if (work.empty())
-        return;
-    {
-        const std::lock_guard lock(m_mutex);
-        for (const auto& [key, group] : work)
-            if (m_knownShadows.insert(key).second)
-                m_shadows.emplace(key, Shadow{State::queued, position, std::nullopt});
-    }
-    const auto stopped = [this] {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_closed)
-                return true;
-        }
-        return m_stopped && m_stopped();
-    };
-    // A prepass of the thread's own, as the export's: its pictures read from the
-    // same source and decoded for the shadows alone; a cancel stops it inside a shadow.
-    PdfPrepass local(m_grayscale, m_pictures, m_quality, *m_fonts);
-    const DrawCancelScope scope(stopped);
-    const std::shared_lock gate(m_fonts->gate());
-    for (const auto& [key, group] : work) {
-        {
-            const std::lock_guard lock(m_mutex);
-            const auto it = m_shadows.find(key);
-            if (it == m_shadows.end() || it->second.state != State::queued)
-                continue;
-            if (m_closed || (m_stopped && m_stopped())) {
-                m_shadows.erase(it);
-                continue;
-            }
-            it->second.state = State::running;
-        }
-        std::optional<PdfRasterPatch> patch;
-        bool made = true;
-        try {
-            patch = local.shadowPatch(*group, key.second);
-        } catch (...) {
-            made = false;
-        }
-        // A patch cut short by a cancel is not the prepass's.
-        made = made && !stopped();
-        {
-            const std::lock_guard lock(m_mutex);
-            const auto it = m_shadows.find(key);
-            if (it == m_shadows.end()) {
-                // Let go by close().
-            } else if (!made || it->second.position <= m_passed) {
-                m_shadows.erase(it);
-            } else {
-                m_held += patch ? int64_t(patch->pixels.size()) : 0;
-                it->second.patch = std::move(patch);
-                it->second.state = State::done;
-            }
-        }
-        m_ready.notify_all();
-    }
+    return plan ? int64_t(plan->bytes.size()) : 0;
 }
 
-std::optional<std::optional<PdfRasterPatch>> PdfPicturesAhead::takeShadow(const DrawGroup& group, double scale)
+int64_t bytesOf(const std::optional<PdfRasterPatch>& patch)
 {
-    const ShadowKey wanted{&group, scale};
+    return patch ? int64_t(patch->pixels.size()) : 0;
+}
+
+} // namespace
+
+bool PdfPicturesAhead::stopping() const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return true;
+    }
+    return m_stopped && m_stopped();
+}
+
+template <class K, class T>
+std::optional<std::optional<T>> PdfPicturesAhead::takeMade(std::map<K, Made<T>>& made, std::set<K>& known,
+                                                           const K& key)
+{
     std::unique_lock lock(m_mutex);
     for (;;) {
-        const auto it = m_shadows.find(wanted);
-        if (it == m_shadows.end() || it->second.state == State::queued) {
-            if (it != m_shadows.end())
-                m_shadows.erase(it);
-            m_knownShadows.insert(wanted);
+        const auto it = made.find(key);
+        if (it == made.end() || it->second.state == State::queued) {
+            if (it != made.end())
+                made.erase(it);
+            known.insert(key);
             return std::nullopt;
         }
         if (it->second.state == State::done) {
-            std::optional<PdfRasterPatch> patch = std::move(it->second.patch);
-            m_held -= patch ? int64_t(patch->pixels.size()) : 0;
-            m_shadows.erase(it);
+            std::optional<T> value = std::move(it->second.value);
+            m_held -= bytesOf(value);
+            made.erase(it);
             ++m_taken;
             m_ready.notify_all();
-            return std::optional<std::optional<PdfRasterPatch>>(std::in_place, std::move(patch));
+            return std::optional<std::optional<T>>(std::in_place, std::move(value));
         }
+        // Wanted now: kept whatever slide goes by meanwhile.
         it->second.position = std::numeric_limits<int>::max();
         m_ready.wait(lock);
+    }
+}
+
+template <class K, class T>
+bool PdfPicturesAhead::begin(std::map<K, Made<T>>& made, const K& key)
+{
+    const auto it = made.find(key);
+    if (it == made.end() || it->second.state != State::queued)
+        return false; // claimed by the prepass, or let go
+    if (m_closed || (m_stopped && m_stopped())) {
+        made.erase(it);
+        return false;
+    }
+    it->second.state = State::running;
+    return true;
+}
+
+template <class K, class T>
+void PdfPicturesAhead::settle(std::map<K, Made<T>>& made, const K& key, std::optional<T> value, bool failed)
+{
+    const auto it = made.find(key);
+    if (it == made.end())
+        return; // let go by close()
+    if (failed || it->second.position <= m_passed) {
+        made.erase(it);
+        return;
+    }
+    m_held += bytesOf(value);
+    it->second.value = std::move(value);
+    it->second.state = State::done;
+}
+
+template <class K, class T>
+void PdfPicturesAhead::dropPassed(std::map<K, Made<T>>& made, int position)
+{
+    for (auto it = made.begin(); it != made.end();) {
+        if (it->second.position <= position && it->second.state != State::running) {
+            m_held -= bytesOf(it->second.value);
+            it = made.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -761,17 +756,9 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
         QByteArray bytes;
         int64_t estimate = 0; // the plan's bytes, from the file's pixel size
     };
-    const auto stopped = [this] {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_closed)
-                return true;
-        }
-        return m_stopped && m_stopped();
-    };
     std::vector<Work> work;
     for (PictureNeed& n : pictureNeeds(ops, pageScale)) {
-        if (stopped())
+        if (stopping())
             return;
         // The bytes the prepass will read: a picture without is its to fail.
         const std::optional<QByteArray> bytes = m_pictures ? m_pictures(n.id) : std::nullopt;
@@ -784,7 +771,7 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
             const std::lock_guard lock(m_mutex);
             if (!m_known.insert(key).second)
                 continue;
-            m_entries.emplace(key, Entry{State::queued, position, std::nullopt});
+            m_entries.emplace(key, Made<PdfImagePlan>{State::queued, position, std::nullopt});
         }
         // While it is made a plan takes the whole decode, the scaled pixels and
         // their copy as bytes; once made, its bytes.
@@ -808,40 +795,71 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
                 m_ready.wait_for(lock, std::chrono::milliseconds(20));
                 it = m_entries.find(w.key);
             }
-            if (it == m_entries.end() || it->second.state != State::queued)
+            if (!begin(m_entries, w.key))
                 continue;
-            if (m_closed || (m_stopped && m_stopped())) {
-                m_entries.erase(it);
-                continue;
-            }
-            it->second.state = State::running;
             m_held += w.estimate; // the decode in hand counts as it is made
         }
         std::optional<PdfImagePlan> plan;
+        bool failed = false;
         try {
             plan = planPicture(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale);
         } catch (...) {
-            // Whatever failed here fails again where the prepass makes it.
-            const std::lock_guard lock(m_mutex);
-            m_held -= m_closed ? 0 : w.estimate;
-            m_entries.erase(w.key);
-            m_ready.notify_all();
-            continue;
+            failed = true; // whatever failed here fails again where the prepass makes it
         }
         {
             const std::lock_guard lock(m_mutex);
             if (!m_closed)
                 m_held -= w.estimate;
-            const auto it = m_entries.find(w.key);
-            if (it == m_entries.end()) {
-                // Let go by close().
-            } else if (it->second.position <= m_passed) {
-                m_entries.erase(it); // its slide went by while it was made
-            } else {
-                m_held += planBytes(plan);
-                it->second.plan = std::move(plan);
-                it->second.state = State::done;
-            }
+            settle(m_entries, w.key, std::move(plan), failed);
+        }
+        m_ready.notify_all();
+    }
+}
+
+void PdfPicturesAhead::offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    if (!m_fonts)
+        return;
+    std::vector<std::pair<ShadowKey, const DrawGroup*>> work;
+    walkOps(ops, Affine::identity,
+            PdfWalk{{},
+                    {},
+                    [&](const DrawGroup& group, const Affine& t) {
+                        const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale;
+                        work.emplace_back(ShadowKey{&group, scale}, &group);
+                    },
+                    {}});
+    if (work.empty())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [key, group] : work)
+            if (m_knownShadows.insert(key).second)
+                m_shadows.emplace(key, Made<PdfRasterPatch>{State::queued, position, std::nullopt});
+    }
+    // A prepass of the thread's own, as the export's: its pictures read from the
+    // same source and decoded for the shadows alone; a cancel stops it inside a shadow.
+    PdfPrepass local(m_grayscale, m_pictures, m_quality, *m_fonts);
+    const DrawCancelScope scope([this] { return stopping(); });
+    const std::shared_lock gate(m_fonts->gate());
+    for (const auto& [key, group] : work) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!begin(m_shadows, key))
+                continue;
+        }
+        std::optional<PdfRasterPatch> patch;
+        bool failed = false;
+        try {
+            patch = local.shadowPatch(*group, key.second);
+        } catch (...) {
+            failed = true;
+        }
+        // A patch cut short by a cancel is not the prepass's.
+        failed = failed || stopping();
+        {
+            const std::lock_guard lock(m_mutex);
+            settle(m_shadows, key, std::move(patch), failed);
         }
         m_ready.notify_all();
     }
@@ -849,28 +867,21 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
 
 std::optional<std::optional<PdfImagePlan>> PdfPicturesAhead::take(const QString& key, int limit)
 {
-    const Key wanted{key, limit};
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        const auto it = m_entries.find(wanted);
-        if (it == m_entries.end() || it->second.state == State::queued) {
-            if (it != m_entries.end())
-                m_entries.erase(it);
-            m_known.insert(wanted);
-            return std::nullopt;
-        }
-        if (it->second.state == State::done) {
-            std::optional<PdfImagePlan> plan = std::move(it->second.plan);
-            m_held -= planBytes(plan);
-            m_entries.erase(it);
-            ++m_taken;
-            m_ready.notify_all();
-            return std::optional<std::optional<PdfImagePlan>>(std::in_place, std::move(plan));
-        }
-        // Wanted now: kept whatever slide goes by meanwhile.
-        it->second.position = std::numeric_limits<int>::max();
-        m_ready.wait(lock);
-    }
+    return takeMade(m_entries, m_known, Key{key, limit});
+}
+
+std::optional<std::optional<PdfRasterPatch>> PdfPicturesAhead::takeShadow(const DrawGroup& group, double scale)
+{
+    return takeMade(m_shadows, m_knownShadows, ShadowKey{&group, scale});
+}
+
+void PdfPicturesAhead::passed(int position)
+{
+    const std::lock_guard lock(m_mutex);
+    m_ready.notify_all();
+    m_passed = std::max(m_passed, position);
+    dropPassed(m_entries, position);
+    dropPassed(m_shadows, position);
 }
 
 void PdfPicturesAhead::close()
@@ -881,29 +892,6 @@ void PdfPicturesAhead::close()
     m_shadows.clear();
     m_held = 0;
     m_ready.notify_all();
-}
-
-void PdfPicturesAhead::passed(int position)
-{
-    const std::lock_guard lock(m_mutex);
-    m_ready.notify_all();
-    m_passed = std::max(m_passed, position);
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->second.position <= position && it->second.state != State::running) {
-            m_held -= planBytes(it->second.plan);
-            it = m_entries.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = m_shadows.begin(); it != m_shadows.end();) {
-        if (it->second.position <= position && it->second.state != State::running) {
-            m_held -= it->second.patch ? int64_t(it->second.patch->pixels.size()) : 0;
-            it = m_shadows.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 int PdfPicturesAhead::taken() const

@@ -155,21 +155,32 @@ public:
 
 private:
     enum class State : uint8_t { queued, running, done };
-    struct Entry {
+    // A plan or a shadow: made for the slide at `position`, queued until a thread
+    // takes it up (or the prepass claims it), then running, then done.
+    template <class T>
+    struct Made {
         State state = State::queued;
         int position = 0;
-        std::optional<PdfImagePlan> plan;
+        std::optional<T> value;
     };
     using Key = std::pair<QString, int>;
-    struct Shadow {
-        State state = State::queued;
-        int position = 0;
-        std::optional<PdfRasterPatch> patch;
-    };
     // By the group's address, which the slide's drawing holds until its slide is
     // prepared (and passed), and the scale.
     using ShadowKey = std::pair<const DrawGroup*, double>;
 
+    template <class K, class T>
+    [[nodiscard]] std::optional<std::optional<T>> takeMade(std::map<K, Made<T>>& made, std::set<K>& known,
+                                                           const K& key);
+    template <class K, class T>
+    void dropPassed(std::map<K, Made<T>>& made, int position);
+    // Takes up a queued entry (true), or lets it go if the export stopped. Under the lock.
+    template <class K, class T>
+    [[nodiscard]] bool begin(std::map<K, Made<T>>& made, const K& key);
+    // The entry a thread made: kept for the prepass unless it failed, its slide went
+    // by meanwhile or the export closed. Under the lock.
+    template <class K, class T>
+    void settle(std::map<K, Made<T>>& made, const K& key, std::optional<T> value, bool failed);
+    [[nodiscard]] bool stopping() const;
     void offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale);
     void offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale);
 
@@ -180,10 +191,10 @@ private:
     int64_t m_budget;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::map<Key, Entry> m_entries;
+    std::map<Key, Made<PdfImagePlan>> m_entries;
     std::set<Key> m_known; // offered or claimed once: never planned ahead again
     const FontRegistry* m_fonts;
-    std::map<ShadowKey, Shadow> m_shadows;
+    std::map<ShadowKey, Made<PdfRasterPatch>> m_shadows;
     std::set<ShadowKey> m_knownShadows;
     int64_t m_held = 0;
     int m_passed = -1;
