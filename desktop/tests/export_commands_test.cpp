@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace pellavo::desktop::export_commands_test {
@@ -133,6 +135,15 @@ protected:
         commands = std::make_unique<ExportCommands>(std::move(s));
     }
 
+    // The session of customDeck, exported through the program's own PDF and image dialogs.
+    void makeWithTheProgramsDialogs()
+    {
+        realPdfDialog = true;
+        realImageDialog = true;
+        make(0);
+        imageAnswer.reset();
+    }
+
     [[nodiscard]] QStringList toastTexts() const
     {
         QStringList out;
@@ -165,13 +176,30 @@ protected:
     bool realImageDialog = false;
 };
 
+// One slide holding one freeform of commands (in a 100000 x 100000 path box) on
+// frame, filled and outlined in the colours given.
+model::Presentation oneFreeformDeck(model::PathCommands commands, const model::EmuFrame& frame, uint32_t fill,
+                                    uint32_t line, int64_t lineWidth)
+{
+    namespace real = model::testing::real;
+    model::ObjectBase base = real::baseIn(QStringLiteral("s1"), frame);
+    base.appearance = model::makeRef<model::AppearanceProps>(model::AppearanceProps{
+        .fill = model::ColorFill::make(model::FixedColor::make(fill)),
+        .stroke = model::makeRef<model::StrokeProps>(
+            model::StrokeProps{.fill = model::ColorFill::make(model::FixedColor::make(line)), .width = lineWidth})});
+    const auto shape = model::makeRef<model::ShapeObject>(
+        QStringLiteral("o1"), base, model::PathGeometry::make(model::PathData(std::move(commands)), 100000, 100000));
+    return real::unchecked({real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme("t1"),
+                            real::master("m1", "t1", {QStringLiteral("l1")}), real::layout("l1", "m1"),
+                            real::slide("s1", "l1", {QStringLiteral("o1")}), shape});
+}
+
 // One slide holding one filled and outlined freeform of `segments` line segments:
 // rows of short zigzags, so that the export dialog's preview (drawn by the
 // raster engine, to which each scanline's crossings cost) stays quick while the
 // PDF writer has every segment to write.
 model::Presentation freeformDeck(int segments)
 {
-    namespace real = model::testing::real;
     model::PathCommands commands;
     commands.reserve(size_t(segments) + 2);
     commands.push_back(model::MoveTo::make({0, 0}));
@@ -182,16 +210,27 @@ model::Presentation freeformDeck(int segments)
         commands.push_back(model::LineTo::make({x, y}));
     }
     commands.push_back(model::ClosePath::instance());
-    model::ObjectBase base = real::baseIn(QStringLiteral("s1"), model::EmuFrame(457200, 457200, 8229600, 5943600));
-    base.appearance = model::makeRef<model::AppearanceProps>(model::AppearanceProps{
-        .fill = model::ColorFill::make(model::FixedColor::make(0x9DC3E6)),
-        .stroke = model::makeRef<model::StrokeProps>(
-            model::StrokeProps{.fill = model::ColorFill::make(model::FixedColor::make(0x1F4E79)), .width = 3175})});
-    const auto shape = model::makeRef<model::ShapeObject>(
-        QStringLiteral("o1"), base, model::PathGeometry::make(model::PathData(std::move(commands)), 100000, 100000));
-    return real::unchecked({real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme("t1"),
-                            real::master("m1", "t1", {QStringLiteral("l1")}), real::layout("l1", "m1"),
-                            real::slide("s1", "l1", {QStringLiteral("o1")}), shape});
+    return oneFreeformDeck(std::move(commands), model::EmuFrame(457200, 457200, 8229600, 5943600), 0x9DC3E6, 0x1F4E79,
+                           3175);
+}
+
+// One slide holding one filled and outlined freeform of `segments` lines between
+// random points of its box, each crossing thousands of the others: the drawing
+// that is hard to fill and stroke.
+model::Presentation crossingDeck(int segments)
+{
+    model::PathCommands commands;
+    commands.reserve(size_t(segments) + 2);
+    commands.push_back(model::MoveTo::make({0, 0}));
+    std::mt19937 random(107);
+    std::uniform_int_distribution<int> at(0, 99999);
+    for (int i = 0; i < segments; ++i) {
+        const double x = at(random);
+        commands.push_back(model::LineTo::make({x, double(at(random))}));
+    }
+    commands.push_back(model::ClosePath::instance());
+    return oneFreeformDeck(std::move(commands), model::EmuFrame(1828800, 914400, 4572000, 4572000), 0x00FF00, 0xFF0000,
+                           9525);
 }
 
 // The processor time, in clock ticks, of each live thread of this process with
@@ -429,10 +468,7 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         entities.push_back(model::makeRef<model::ShapeObject>(object, base, shape->geometry(), nullptr));
     }
     customDeck = real::unchecked(entities);
-    realPdfDialog = true;
-    realImageDialog = true;
-    make(0);
-    imageAnswer.reset();
+    makeWithTheProgramsDialogs();
     struct Case {
         const char* name;
         std::function<void()> command;
@@ -489,6 +525,65 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         clock.restart();
         spinUntil([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
         const qint64 waited = clock.elapsed();
+        EXPECT_LE(waited, 100) << "Cancel took " << waited << " ms";
+        EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
+    }
+}
+
+// Cancel while the one freeform of the slide is being drawn, as a person does it
+// through the export dialogs, early and late in the drawing: the export is over
+// within 100 ms of the click, and leaves nothing behind.
+TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionCrossingSegmentsAreDrawn)
+{
+    customDeck = crossingDeck(1000000);
+    makeWithTheProgramsDialogs();
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        QString file;
+        int afterMs; // from the dialog's Export button to the Cancel button
+    };
+    const QString pdf = out.filePath(QStringLiteral("Crossing.pdf"));
+    const QString png = out.filePath(QStringLiteral("Crossing.png"));
+    const auto exportPdf = [&] { commands->exportPdf(); };
+    const auto exportImages = [&] { commands->exportImages(); };
+    const std::vector<Case> cases{
+        {"images, early", exportImages, png, 150}, {"images, in the drawing", exportImages, png, 700},
+        {"images, late", exportImages, png, 1500}, {"PDF, early", exportPdf, pdf, 150},
+        {"PDF, in the drawing", exportPdf, pdf, 700}, {"PDF, late", exportPdf, pdf, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spinUntil([&] { return !commands->busy(); });
+        // This export's own dialogs: those of the last ones may still be fading out.
+        const QList<ux::UxProgressDialog*> earlier = window.findChildren<ux::UxProgressDialog*>();
+        dialogs.answer = c.file;
+        c.command();
+        ux::UxDialog* dialog = nullptr;
+        spinUntil([&] {
+            for (ux::UxDialog* d : window.findChildren<ux::UxDialog*>())
+                if (!qobject_cast<ux::UxProgressDialog*>(d) && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        });
+        QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+        ux::UxProgressDialog* progress = nullptr;
+        spinUntil([&] {
+            for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
+                if (!earlier.contains(d))
+                    progress = d;
+            return progress != nullptr;
+        });
+        QTest::qWait(c.afterMs);
+        ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+        QElapsedTimer clock;
+        clock.start();
+        // The export's end closes the progress and shows the toast in the same turn.
+        spinUntil([&] { return !commands->busy(); });
+        const qint64 waited = clock.elapsed();
+        RecordProperty(std::string("cancel_ms ") + c.name, int(waited));
         EXPECT_LE(waited, 100) << "Cancel took " << waited << " ms";
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";

@@ -169,9 +169,10 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
     GTEST_SKIP() << "the longest gap (" << longest << " ms) is judged in builds without a sanitizer";
 #endif
 #endif
-    // Drawing it on the interface thread holds it for seconds (over 2 s here);
-    // what is left is the opening's own work, some 200 ms, more on a loaded machine.
-    EXPECT_LT(longest, 1000) << "the interface thread was held " << longest << " ms";
+    // Drawing it on the interface thread holds it for seconds (over 2 s here), and
+    // building the freeform's path there while the slide's drawing is made some
+    // 200 ms; what is left is the opening's own work, some 30 ms.
+    EXPECT_LT(longest, 50) << "the interface thread was held " << longest << " ms";
 }
 
 } // namespace heavy_drawing_test

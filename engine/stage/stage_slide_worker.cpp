@@ -2,6 +2,7 @@
 
 #include "model/base/queued_call.h"
 #include "render/backends/slide_pictures.h"
+#include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_list.h"
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"
@@ -11,6 +12,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -95,6 +97,18 @@ struct StageSlideWorker::State {
         });
     }
 
+    // Whether job is no longer wanted: stopping, dropped, or the same slide asked
+    // for again at another scale.
+    bool superseded(const Job& job)
+    {
+        const std::lock_guard lock(mutex);
+        if (stopping || job.generation < minGeneration)
+            return true;
+        return std::any_of(jobs.begin(), jobs.end(), [&](const Job& later) {
+            return later.slideId == job.slideId && later.scale != job.scale && later.generation >= job.generation;
+        });
+    }
+
     void run(const std::shared_ptr<State>& self)
     {
         pthread_setname_np(pthread_self(), "pellavo.stage");
@@ -142,9 +156,15 @@ struct StageSlideWorker::State {
                 }
                 {
                     const std::shared_lock gate(registry.gate());
+                    // A slide of a heavy drawing takes seconds; once the stage wants it
+                    // at another size (the window going full screen) the drawing stops
+                    // and the next job starts.
+                    const render::DrawCancelScope scope([&] { return superseded(job); });
                     result.prepared = prepareStageSlide(job.presentation, job.slideId, job.scale, job.animatedIds,
                                                         renderer, pictures);
                 }
+                if (superseded(job))
+                    continue;
             } catch (const std::exception& error) {
                 result.error = QString::fromUtf8(error.what());
             } catch (...) {

@@ -8,8 +8,9 @@
 // which only that thread may call: the thread asks it once per slide for every
 // picture the slide draws, and waits for the answers without holding the gate.
 // Results are handed to `done` on the interface thread; jobs of a generation
-// before the one given to dropBefore are not drawn. The destructor stops and joins
-// the thread (a slide in hand is finished first, its result dropped).
+// before the one given to dropBefore are not drawn, and a slide in hand stops (at
+// the drawing's next cancel point, its result dropped) once it is dropped or the
+// same slide is queued at another scale. The destructor stops and joins the thread.
 #pragma once
 
 #include "engine/stage/stage_slide_images.h"

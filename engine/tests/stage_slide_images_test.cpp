@@ -9,6 +9,7 @@
 #include "stage_fixture.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -333,6 +334,45 @@ TEST(StageSlideImagesHeavy, ASlidePreparedWithoutItsHeavyPathIsPreparedAgainOnce
     ASSERT_TRUE(second);
     EXPECT_EQ(second->heavyPathsLeftOut(), 0);
     EXPECT_GT(redPixels(second->layers().front().image), 5000);
+}
+
+// The stage asks for a slide at one size and, the window going full screen, at
+// another: the slide in hand, whose freeform of crossing segments takes seconds to
+// draw, stops and is dropped, and the one the stage wants now comes alone.
+TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNewOneArrives)
+{
+    PathCommands commands{MoveTo::make({0, 0})};
+    std::mt19937 random(107);
+    std::uniform_int_distribution<int> at(0, 99999);
+    for (int i = 0; i < 400000; ++i) {
+        const double x = at(random);
+        commands.push_back(LineTo::make({x, double(at(random))}));
+    }
+    commands.push_back(ClosePath::instance());
+    const auto freeform = makeRef<ShapeObject>(
+        "f", builder_deck::based("s1", EmuFrame{0, 0, 4572000, 4572000},
+                                 builder_deck::Look{builder_deck::solid(0x00FF00),
+                                                    builder_deck::line(builder_deck::solid(0xFF0000), 9525)}),
+        PathGeometry::make(PathData(std::move(commands)), 100000, 100000), nullptr);
+    const Presentation deck = anim::deck({freeform}, {"f"}, {});
+
+    Drawing drawing;
+    SlideAnimationPlayer player{AnimationCatalog::standard()};
+    StageSlideImages images{drawing.renderer, drawing.pictures, player};
+    images.useWorker({}, Drawing::loadedRegistry());
+    std::vector<QString> told;
+    images.setArrivalListener([&](const QString& id) { told.push_back(id); });
+    ASSERT_TRUE(images.prepareAhead(deck, "s1", 1.5));
+    QTest::qWait(300); // the worker is drawing the freeform now
+    ASSERT_TRUE(images.prepareAhead(deck, "s1", 2.0));
+    ASSERT_TRUE(spinUntil([&] { return !images.isComing("s1", 2.0); }, 120000));
+    QTest::qWait(200); // time for a late answer of the first job to come, were it sent
+    const auto prepared = images.find("s1");
+    ASSERT_TRUE(prepared) << images.failureOf("s1").value_or("").toStdString();
+    EXPECT_DOUBLE_EQ(prepared->scale(), 2.0);
+    EXPECT_EQ(images.preparedAhead(), 1) << "the slide asked for at 1.5 was drawn to the end and delivered";
+    EXPECT_EQ(told, std::vector<QString>{"s1"});
+    EXPECT_EQ(prepared->heavyPathsLeftOut(), 0);
 }
 
 } // namespace stage_slide_images_test

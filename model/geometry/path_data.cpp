@@ -4,6 +4,7 @@
 #include "model/geometry/path_builder.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace pellavo::model {
 
@@ -15,16 +16,105 @@ const PathCommands& emptyCommands()
     return empty;
 }
 
+// The tight box of commands with every point mapped by map, in the order and with
+// the NaN rules of Box::around over the same points, without holding them.
+template <class Map>
+std::optional<Box> boundsOf(const PathCommands& commands, const Map& map)
+{
+    bool any = false;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    const auto add = [&](Vec2 p) {
+        if (!any) {
+            any = true;
+            minX = maxX = p.x;
+            minY = maxY = p.y;
+            return;
+        }
+        minX = geometry_detail::nanMin(minX, p.x);
+        maxX = geometry_detail::nanMax(maxX, p.x);
+        minY = geometry_detail::nanMin(minY, p.y);
+        maxY = geometry_detail::nanMax(maxY, p.y);
+    };
+    Vec2 current{0, 0};
+    for (const auto& cmd : commands) {
+        switch (cmd->kind()) {
+        case PathCommandKind::moveTo:
+        case PathCommandKind::lineTo:
+            current = map(*cmd->endPoint());
+            add(current);
+            break;
+        case PathCommandKind::cubicTo: {
+            const auto& c = cmd->as<CubicTo>();
+            const Vec2 end = map(c.end);
+            add(end);
+            for (const Vec2& p : PathData::curveExtrema(current, map(c.control1), map(c.control2), end))
+                add(p);
+            current = end;
+            break;
+        }
+        case PathCommandKind::closePath:
+            // The current point is deliberately not reset to the subpath start.
+            break;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return Box{minX, minY, maxX - minX, maxY - minY};
+}
+
 } // namespace
+
+struct PathData::Lazy {
+    PathMapping mapping;
+    std::once_flag once;
+    std::shared_ptr<const PathCommands> built;
+};
 
 PathData::PathData(PathCommands commands)
     : m_commands(std::make_shared<const PathCommands>(std::move(commands)))
 {
 }
 
+PathData PathData::mapped(PathData source, const Affine& m)
+{
+    PathData out;
+    out.m_lazy = std::make_shared<Lazy>();
+    out.m_lazy->mapping = PathMapping{std::move(source), m};
+    return out;
+}
+
+const PathMapping* PathData::mappedFrom() const
+{
+    return m_lazy ? &m_lazy->mapping : nullptr;
+}
+
+const std::shared_ptr<const PathCommands>& PathData::sharedCommands() const
+{
+    if (!m_lazy)
+        return m_commands;
+    Lazy& lazy = *m_lazy;
+    std::call_once(lazy.once, [&lazy] {
+        const Affine& m = lazy.mapping.transform;
+        PathCommands out;
+        out.reserve(lazy.mapping.source.size());
+        for (const auto& cmd : lazy.mapping.source.commands())
+            out.push_back(cmd->transform(m));
+        lazy.built = std::make_shared<const PathCommands>(std::move(out));
+    });
+    return lazy.built;
+}
+
 const PathCommands& PathData::commands() const
 {
-    return m_commands ? *m_commands : emptyCommands();
+    const std::shared_ptr<const PathCommands>& shared = sharedCommands();
+    return shared ? *shared : emptyCommands();
+}
+
+size_t PathData::size() const
+{
+    if (m_lazy)
+        return m_lazy->mapping.source.size();
+    return m_commands ? m_commands->size() : 0;
 }
 
 PathData PathData::rect(double x, double y, double width, double height)
@@ -114,6 +204,8 @@ PathData PathData::rounded() const
 
 bool PathData::isClosed() const
 {
+    if (m_lazy) // mapping keeps every command's kind
+        return m_lazy->mapping.source.isClosed();
     bool open = false;
     for (const auto& cmd : commands()) {
         if (cmd->kind() == PathCommandKind::moveTo) {
@@ -129,29 +221,11 @@ bool PathData::isClosed() const
 
 std::optional<Box> PathData::bounds() const
 {
-    std::vector<Vec2> points;
-    Vec2 current{0, 0};
-    for (const auto& cmd : commands()) {
-        switch (cmd->kind()) {
-        case PathCommandKind::moveTo:
-        case PathCommandKind::lineTo:
-            current = *cmd->endPoint();
-            points.push_back(current);
-            break;
-        case PathCommandKind::cubicTo: {
-            const auto& c = cmd->as<CubicTo>();
-            points.push_back(c.end);
-            for (const Vec2& p : curveExtrema(current, c.control1, c.control2, c.end))
-                points.push_back(p);
-            current = c.end;
-            break;
-        }
-        case PathCommandKind::closePath:
-            // The current point is deliberately not reset to the subpath start.
-            break;
-        }
+    if (m_lazy) {
+        const Affine& m = m_lazy->mapping.transform;
+        return boundsOf(m_lazy->mapping.source.commands(), [&m](Vec2 p) { return m.apply(p); });
     }
-    return Box::around(points);
+    return boundsOf(commands(), [](Vec2 p) { return p; });
 }
 
 namespace {
@@ -195,6 +269,11 @@ std::vector<Vec2> PathData::curveExtrema(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3)
 
 bool PathData::operator==(const PathData& other) const
 {
+    if (m_lazy && m_lazy == other.m_lazy)
+        return true;
+    if (m_lazy && other.m_lazy && m_lazy->mapping.transform == other.m_lazy->mapping.transform
+        && m_lazy->mapping.source.sharedCommands() == other.m_lazy->mapping.source.sharedCommands())
+        return true;
     const PathCommands& a = commands();
     const PathCommands& b = other.commands();
     if (&a == &b)

@@ -7,6 +7,12 @@
 // worker threads. Operations that change points allocate one new list.
 //
 // A subpath is a MoveTo and the commands up to the next MoveTo or the end.
+//
+// A path of very many commands mapped by a transform (a freeform of a million
+// points placed on a slide) can be made mapped(): its commands are built on first
+// use, on whichever thread asks, while its size, bounds and closedness are read off
+// the source without building anything. A thread that must not spend the time can
+// tell such a path (mappedFrom) and map the source's points itself.
 #pragma once
 
 #include "model/geometry/affine.h"
@@ -26,6 +32,8 @@ namespace pellavo::model {
 
 using PathCommands = std::vector<PathCommandRef>;
 
+struct PathMapping;
+
 class PathData {
 public:
     // The empty path.
@@ -33,12 +41,19 @@ public:
     explicit PathData(PathCommands commands);
     PathData(std::initializer_list<PathCommandRef> commands) : PathData(PathCommands(commands)) {}
 
+    // source with every point mapped by m, as source.transform(m) would give it,
+    // built on first use of its commands (thread-safe).
+    [[nodiscard]] static PathData mapped(PathData source, const Affine& m);
+    // What a mapped path is made of, whether built yet or not; null for any other.
+    [[nodiscard]] const PathMapping* mappedFrom() const;
+
+    // Builds a mapped path's commands when they are not built yet.
     [[nodiscard]] const PathCommands& commands() const;
     // The shared command list itself, for caches keyed by its identity; null for the
     // empty path.
-    [[nodiscard]] const std::shared_ptr<const PathCommands>& sharedCommands() const { return m_commands; }
-    [[nodiscard]] size_t size() const { return commands().size(); }
-    [[nodiscard]] bool empty() const { return commands().empty(); }
+    [[nodiscard]] const std::shared_ptr<const PathCommands>& sharedCommands() const;
+    [[nodiscard]] size_t size() const;
+    [[nodiscard]] bool empty() const { return size() == 0; }
 
     // MoveTo(x, y), LineTo right, LineTo down, LineTo left, ClosePath.
     [[nodiscard]] static PathData rect(double x, double y, double width, double height);
@@ -81,7 +96,14 @@ public:
     [[nodiscard]] QString toString() const;
 
 private:
+    struct Lazy;
     std::shared_ptr<const PathCommands> m_commands;
+    std::shared_ptr<Lazy> m_lazy; // a mapped path's source and built commands
+};
+
+struct PathMapping {
+    PathData source;
+    Affine transform;
 };
 
 // The arc appender: appends to commands an optional MoveTo to the arc start and then

@@ -488,3 +488,88 @@ TEST(PathData, ReadFromSeveralThreadsAtOnce)
 }
 
 } // namespace path_data_test
+
+namespace path_data_mapped_test {
+
+using namespace pellavo::model;
+using path_data_test::C;
+using path_data_test::L;
+using path_data_test::M;
+using path_data_test::Z;
+
+// Equal numbers, NaN equal to NaN: what the mapped path reads off its source must be
+// what building it and asking would give.
+bool sameBox(const std::optional<Box>& a, const std::optional<Box>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return same(a->x, b->x) && same(a->y, b->y) && same(a->width, b->width) && same(a->height, b->height);
+}
+
+TEST(PathDataMapped, ReadsAndBuildsAsTheTransformedSourceWould)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        PathData source;
+    };
+    const std::vector<Case> cases{
+        {"empty", PathData()},
+        {"closed lines", PathData{M(0, 0), L(100, 0), L(100, 50), L(0, 50), Z()}},
+        {"a curve bulging past its ends", PathData{M(0, 0), C(0, 100, 100, 100, 100, 0), Z()}},
+        {"an open subpath after a closed one", PathData{M(0, 0), L(10, 10), Z(), M(5, 5), L(20, 0)}},
+        {"a point that is not a number", PathData{M(0, 0), L(nan, 3), L(4, 4), Z()}},
+    };
+    const std::vector<Affine> transforms{
+        Affine::identity,
+        Affine::translation(12.5, -3).multiply(Affine::scale(0.36, 1.7)),
+        Affine::translation(100, 40).multiply(Affine::rotation(0.7)).multiply(Affine::scale(-1, 2)),
+    };
+    for (const Case& c : cases)
+        for (const Affine& m : transforms) {
+            SCOPED_TRACE(c.name);
+            const PathData expected = c.source.transform(m);
+            const PathData mapped = PathData::mapped(c.source, m);
+            ASSERT_NE(mapped.mappedFrom(), nullptr);
+            EXPECT_EQ(mapped.size(), expected.size());
+            EXPECT_EQ(mapped.empty(), expected.empty());
+            EXPECT_EQ(mapped.isClosed(), expected.isClosed());
+            EXPECT_TRUE(sameBox(mapped.bounds(), expected.bounds()));
+            EXPECT_EQ(mapped.toString(), expected.toString());
+            // Once built, the same answers from the built commands.
+            EXPECT_TRUE(sameBox(mapped.bounds(), expected.bounds()));
+            EXPECT_EQ(PathData(mapped.commands()).toString(), expected.toString());
+        }
+}
+
+TEST(PathDataMapped, EqualityAndBuildingOnceAcrossThreads)
+{
+    std::vector<PathCommandRef> commands{M(0, 0)};
+    for (int i = 0; i < 20000; ++i)
+        commands.push_back(L(i % 97, i % 89));
+    commands.push_back(Z());
+    const PathData source{PathCommands(commands)};
+    const Affine m = Affine::translation(3, 4).multiply(Affine::scale(2, 2));
+    const PathData a = PathData::mapped(source, m);
+    const PathData b = PathData::mapped(source, m);
+    EXPECT_TRUE(a == b) << "same source, same transform";
+    EXPECT_FALSE(a == PathData::mapped(source, Affine::scale(2, 2)));
+    EXPECT_TRUE(a == source.transform(m)) << "a mapped path equals the transformed one by its commands";
+
+    // Threads asking for the commands at once all get the one list, built once.
+    const PathData shared = PathData::mapped(source, m);
+    std::vector<const PathCommands*> seen(6, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = &shared.commands(); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const PathCommands* list : seen)
+        EXPECT_EQ(list, seen.front());
+    EXPECT_EQ(seen.front()->size(), source.size());
+    const PathData copy = shared; // copies share what was built
+    EXPECT_EQ(&copy.commands(), seen.front());
+}
+
+} // namespace path_data_mapped_test

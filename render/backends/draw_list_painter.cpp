@@ -232,8 +232,9 @@ QBrush gradientBrush(QGradient& gradient, const GradientRamp& ramp)
     return brush;
 }
 
-// The engine form of commands, appended to out.
-void appendCommands(QPainterPath& out, const model::PathCommands& commands)
+// The engine form of commands with every point mapped by map, appended to out.
+template <class Map>
+void appendMapped(QPainterPath& out, const model::PathCommands& commands, const Map& map)
 {
     qsizetype elements = 1;
     for (const model::PathCommandRef& command : commands)
@@ -242,18 +243,19 @@ void appendCommands(QPainterPath& out, const model::PathCommands& commands)
     for (const model::PathCommandRef& command : commands) {
         switch (command->kind()) {
         case model::PathCommandKind::moveTo: {
-            const auto& p = command->as<model::MoveTo>().point;
+            const model::Vec2 p = map(command->as<model::MoveTo>().point);
             out.moveTo(p.x, p.y);
             break;
         }
         case model::PathCommandKind::lineTo: {
-            const auto& p = command->as<model::LineTo>().point;
+            const model::Vec2 p = map(command->as<model::LineTo>().point);
             out.lineTo(p.x, p.y);
             break;
         }
         case model::PathCommandKind::cubicTo: {
             const auto& c = command->as<model::CubicTo>();
-            out.cubicTo(c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.end.x, c.end.y);
+            const model::Vec2 c1 = map(c.control1), c2 = map(c.control2), end = map(c.end);
+            out.cubicTo(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
             break;
         }
         case model::PathCommandKind::closePath:
@@ -261,6 +263,11 @@ void appendCommands(QPainterPath& out, const model::PathCommands& commands)
             break;
         }
     }
+}
+
+void appendCommands(QPainterPath& out, const model::PathCommands& commands)
+{
+    appendMapped(out, commands, [](model::Vec2 p) { return p; });
 }
 
 } // namespace
@@ -508,8 +515,56 @@ void DrawListPainter::paintText(Canvas& canvas, const DrawOpRef& op, const DrawT
     canvas.restore();
 }
 
+bool DrawListPainter::paintLazily(Canvas& canvas, const DrawOpRef& op, const DrawPath& path) const
+{
+    const model::PathMapping* mapping = path.path.mappedFrom();
+    if (!mapping || !(canvas.isRecording() || canvas.defersHeavyPaths()))
+        return false;
+    const bool stroked = path.stroke && visible(path.stroke->argb);
+    if (stroked) {
+        const DrawStroke& stroke = *path.stroke;
+        if (stroke.dashes && stroke.dashes->size() >= 2)
+            return false;
+        if (stroke.alignment != DrawStrokeAlign::center && stroke.width > 0 && path.path.isClosed())
+            return false;
+    }
+    if (path.fill && path.fill->kind() == DrawFill::Kind::image)
+        return false;
+    const model::Box box = path.pathBounds().value_or(model::Box{});
+    auto lazy = std::make_shared<LazyPath>();
+    lazy->make = [source = mapping->source, m = mapping->transform] {
+        QPainterPath out;
+        appendMapped(out, source.commands(), [&m](model::Vec2 p) { return m.apply(p); });
+        return out;
+    };
+    lazy->bounds = qtRect(box);
+    lazy->identity = op;
+    const std::shared_ptr<const LazyPath> shared = std::move(lazy);
+    if (path.fill) {
+        if (path.fill->kind() == DrawFill::Kind::solid) {
+            const uint32_t argb = path.fill->as<SolidFill>().argb;
+            if (visible(argb))
+                canvas.fillPath(shared, QBrush(QColor::fromRgba(argb)));
+        } else if (const auto paint = gradientPaint(*path.fill, box)) {
+            canvas.fillPath(shared, brushOf(*paint));
+        }
+    }
+    if (stroked) {
+        const DrawStroke& stroke = *path.stroke;
+        QPen pen(QColor::fromRgba(stroke.argb), std::max(stroke.width, 0.0), Qt::SolidLine, qtCap(stroke.cap),
+                 qtJoin(stroke.join));
+        pen.setMiterLimit(3.0); // as paintPath sets it
+        canvas.strokePath(shared, pen);
+    }
+    return true;
+}
+
 void DrawListPainter::paintPath(Canvas& canvas, const DrawOpRef& op, const DrawPath& path, double pixelScale) const
 {
+    // A freeform whose path is made on first use: a window's canvas leaves the
+    // making to the worker that rasters it.
+    if (paintLazily(canvas, op, path))
+        return;
     std::shared_ptr<const QPainterPath> uiPath;
     if (m_paths == Paths::kept) {
         uiPath = uiPathOf(path.path);

@@ -139,6 +139,9 @@ public:
 
 private:
     void paintPath(Canvas& canvas, const DrawOpRef& op, const DrawPath& path, double pixelScale) const;
+    // paintPath for a path made on first use (PathData::mapped) on a canvas that defers
+    // heavy paths or records: false when it needs the path made here.
+    bool paintLazily(Canvas& canvas, const DrawOpRef& op, const DrawPath& path) const;
     void paintText(Canvas& canvas, const DrawOpRef& op, const DrawText& text) const;
     void paintGroup(Canvas& canvas, const DrawOpRef& op, const DrawGroup& group, double pixelScale) const;
     [[nodiscard]] ResolvedPicture resolve(const QString& assetId, double width, double height) const;

@@ -3,16 +3,22 @@
 #include "model/geometry/path_command.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
+#include "model/shapes/shape_geometry.h"
 #include "render/build/object_build.h"
+#include "render/canvas/path_raster.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/line_end_ops.h"
 #include "render/drawlist/paints.h"
 #include "render/text/slide_text_layouter.h"
 
+#include <cmath>
+
 namespace pellavo::render {
 
 namespace {
+
+constexpr double kPointsPerEmu = 1.0 / 12700.0;
 
 // Open as soon as a subpath is left unclosed; a path of closed subpaths only never
 // gets arrow heads.
@@ -33,12 +39,93 @@ bool outlinePathIsOpen(const model::PathData& path)
     return inSubpath;
 }
 
+bool finitePoint(model::Vec2 p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The one op of a freeform too heavy to build while the slide is drawn: its path is
+// the geometry's own mapped to the slide, made when it is first drawn (a worker,
+// for the window), so that building the draw list stays a look at the model. None
+// when the freeform is light or would not be drawn as it is (its outline falls back
+// to the rectangle, or arrow heads need its ends): the outline is built then.
+std::optional<std::vector<DrawOpRef>> heavyFreeformOps(const ObjectBuild& build)
+{
+    const model::ResolvedObject& resolved = *build.resolved;
+    if (!resolved.geometry || !resolved.geometry->is<model::PathGeometry>())
+        return std::nullopt;
+    const auto& geometry = resolved.geometry->as<model::PathGeometry>();
+    if (geometry.path.size() < size_t(kHeavyPathElements))
+        return std::nullopt;
+    // What ShapeGeometry::outline looks at before it takes the path as it is, and
+    // whether the stroke would get arrow heads: one pass, nothing built.
+    bool open = false;
+    bool inSubpath = false;
+    for (const model::PathCommandRef& command : geometry.path.commands()) {
+        switch (command->kind()) {
+        case model::PathCommandKind::moveTo:
+            open = open || inSubpath;
+            inSubpath = true;
+            break;
+        case model::PathCommandKind::closePath: inSubpath = false; break;
+        case model::PathCommandKind::cubicTo: {
+            const auto& c = command->as<model::CubicTo>();
+            if (!finitePoint(c.control1) || !finitePoint(c.control2))
+                return std::nullopt;
+            break;
+        }
+        default: break;
+        }
+        if (const std::optional<model::Vec2> end = command->endPoint(); end && !finitePoint(*end))
+            return std::nullopt;
+    }
+    open = open || inSubpath;
+
+    const model::ResolvedAppearance& appearance = resolved.appearance;
+    const std::optional<DrawStroke> stroke = Paints::strokeOf(appearance);
+    if (open && stroke && (appearance.headEnd.type != model::ArrowType::none
+                           || appearance.tailEnd.type != model::ArrowType::none))
+        return std::nullopt;
+    // The stretch PathGeometry::rawOutline applies, at the size Placement::outlineOf
+    // evaluates it: an unscaled object's in EMU, then converted to points.
+    const Placement& placement = build.placement;
+    const double width = placement.unscaled ? double(resolved.frame.width()) : placement.width;
+    const double height = placement.unscaled ? double(resolved.frame.height()) : placement.height;
+    const double sx = geometry.width >= 1 ? width / double(geometry.width) : 1;
+    const double sy = geometry.height >= 1 ? height / double(geometry.height) : 1;
+    model::Affine toSlide = placement.transform;
+    if (placement.unscaled)
+        toSlide = toSlide.multiply(model::Affine::scale(kPointsPerEmu, kPointsPerEmu));
+    toSlide = toSlide.multiply(model::Affine::scale(sx, sy));
+    if (!std::isfinite(sx) || !std::isfinite(sy))
+        return std::nullopt;
+
+    const FillSpace space{model::Box{0, 0, placement.width, placement.height}, placement.transform};
+    const model::PathFillMode mode = geometry.filled ? model::PathFillMode::norm : model::PathFillMode::none;
+    model::Ref<DrawFill> fill = solidFillFor(appearance.fill, space, mode, appearance.opacity);
+    if (!fill && !stroke)
+        return std::vector<DrawOpRef>{};
+    return std::vector<DrawOpRef>{
+        DrawPath::make(build.objectId(), model::PathData::mapped(geometry.path, toSlide), std::move(fill), stroke)};
+}
+
+model::Box heavyTextBox(const ObjectBuild& build)
+{
+    if (!build.placement.unscaled)
+        return {0, 0, build.placement.width, build.placement.height};
+    return {0, 0, double(build.resolved->frame.width()) * kPointsPerEmu,
+            double(build.resolved->frame.height()) * kPointsPerEmu};
+}
+
 } // namespace
 
 void ShapeBuilder::build(ObjectBuild& build)
 {
-    const model::ShapeOutline outline = Placement::outlineOf(build.placement, build.resolved);
-    std::vector<DrawOpRef> shapeOps = outlineOps(build, outline);
+    std::optional<std::vector<DrawOpRef>> heavy = heavyFreeformOps(build);
+    // A freeform's text box is its whole box, as its outline would say.
+    const model::ShapeOutline outline = heavy ? model::ShapeOutline{{}, heavyTextBox(build), {}}
+                                              : Placement::outlineOf(build.placement, build.resolved);
+    std::vector<DrawOpRef> shapeOps = heavy ? std::move(*heavy) : outlineOps(build, outline);
     model::Ref<DrawText> text = textOf(build, outline.textBox);
     const std::optional<DrawShadow> shadow = shadowOf(build.resolved->appearance);
     if (!shadow) {

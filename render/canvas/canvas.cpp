@@ -1100,6 +1100,45 @@ void Canvas::strokePath(const QPainterPath& path, const QPen& pen)
     }
 }
 
+void Canvas::fillPath(const std::shared_ptr<const LazyPath>& path, const QBrush& brush, double opacity)
+{
+    if (record([path, brush, opacity](Canvas& c) { c.fillPath(path, brush, opacity); }))
+        return;
+    if (!m_deferHeavyPaths) {
+        fillPath(path->make(), brush, opacity);
+        return;
+    }
+    if (brush.style() == Qt::NoBrush)
+        return;
+    QPainter& p = top();
+    const double before = p.opacity();
+    p.setOpacity(before * std::clamp(opacity, 0.0, 1.0));
+    const HeavyPlacement at = fillPlacement(p, path->bounds);
+    if (const auto coverage = HeavyPathJobs::shared().coverage(path, std::nullopt, at.toDevice, at.within))
+        paintCoverage(p, *coverage, brush, at.toDevice);
+    else
+        ++m_heavyLeftOut;
+    p.setOpacity(before);
+}
+
+void Canvas::strokePath(const std::shared_ptr<const LazyPath>& path, const QPen& pen)
+{
+    if (record([path, pen](Canvas& c) { c.strokePath(path, pen); }))
+        return;
+    if (!m_deferHeavyPaths) {
+        strokePath(path->make(), pen);
+        return;
+    }
+    if (pen.style() == Qt::NoPen || pen.brush().style() == Qt::NoBrush)
+        return;
+    QPainter& p = top();
+    const HeavyPlacement at = strokePlacement(p, path->bounds, pen);
+    if (const auto coverage = HeavyPathJobs::shared().coverage(path, pen, at.toDevice, at.within))
+        paintCoverage(p, *coverage, pen.brush(), at.toDevice);
+    else
+        ++m_heavyLeftOut;
+}
+
 void Canvas::drawImage(const QImage& image, const QRectF& source, const QRectF& target, double opacity,
                        const std::vector<double>* colorMatrix)
 {

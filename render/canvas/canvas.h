@@ -9,6 +9,8 @@
 // after saveLayer end with its restore.
 #pragma once
 
+#include "render/canvas/path_raster.h"
+
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -128,6 +130,7 @@ public:
     // window must keep answering; what must hold every path (an export, a picture
     // written to a file) turns it off.
     void setDeferredHeavyPaths(bool on) { m_deferHeavyPaths = on; }
+    [[nodiscard]] bool defersHeavyPaths() const { return m_deferHeavyPaths; }
     // Heavy paths this canvas left out so far because their coverage was not ready.
     [[nodiscard]] int heavyPathsLeftOut() const { return m_heavyLeftOut; }
 
@@ -179,6 +182,8 @@ public:
     // Fills path with brush at opacity (0..1).
     void fillPath(const QPainterPath& path, const QBrush& brush, double opacity = 1);
     void strokePath(const QPainterPath& path, const QPen& pen);
+    void fillPath(const std::shared_ptr<const LazyPath>& path, const QBrush& brush, double opacity = 1);
+    void strokePath(const std::shared_ptr<const LazyPath>& path, const QPen& pen);
     // The part source of image (in its pixels) drawn over target, smoothly scaled, at
     // opacity; with a 20-entry colour matrix each pixel's straight R, G, B, A become
     // the rows' weighted sums plus offsets in 0..255 units, clamped.

@@ -22,42 +22,44 @@ constexpr size_t kKeptHeavyCoverages = 8;
 // Jobs at once; a path asked for while they run is asked for again at the next paint.
 constexpr int kHeavyJobsAtOnce = 2;
 
+} // namespace
+
 // What tells one heavy raster from another: the path by its size, bounds and a
-// sample of its elements (the same data painted twice is the same path), and where
-// and how it is drawn.
-struct HeavyKey {
+// sample of its elements (the same data painted twice is the same path), or a path
+// made by the worker by its identity, and where and how it is drawn.
+struct HeavyPathJobs::Key {
     std::vector<double> numbers;
-    bool operator<(const HeavyKey& other) const { return numbers < other.numbers; }
-    bool operator==(const HeavyKey& other) const { return numbers == other.numbers; }
+    std::weak_ptr<const void> identity; // empty for a path given made
+    bool operator==(const Key& other) const
+    {
+        return numbers == other.numbers && !identity.owner_before(other.identity)
+            && !other.identity.owner_before(identity);
+    }
+    bool operator<(const Key& other) const
+    {
+        if (numbers != other.numbers)
+            return numbers < other.numbers;
+        return identity.owner_before(other.identity);
+    }
 };
 
-HeavyKey heavyKeyOf(const QPainterPath& path, const std::optional<QPen>& pen, const QTransform& toDevice,
-                    const QRect& within)
+namespace {
+
+void addPlace(std::vector<double>& n, const std::optional<QPen>& pen, const QTransform& toDevice, const QRect& within)
 {
-    HeavyKey key;
-    auto& n = key.numbers;
-    const int count = path.elementCount();
-    const QRectF bounds = path.controlPointRect();
-    n = {double(count), double(path.fillRule()), bounds.x(), bounds.y(), bounds.width(), bounds.height(),
-         toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), toDevice.dx(), toDevice.dy(),
-         double(within.x()), double(within.y()), double(within.width()), double(within.height())};
-    const int step = std::max(1, count / 61);
-    for (int i = 0; i < count; i += step) {
-        const QPainterPath::Element& e = path.elementAt(i);
-        n.insert(n.end(), {double(e.type), e.x, e.y});
-    }
+    n.insert(n.end(), {toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), toDevice.dx(), toDevice.dy(),
+                       double(within.x()), double(within.y()), double(within.width()), double(within.height())});
     if (pen)
         n.insert(n.end(), {1.0, pen->widthF(), double(pen->capStyle()), double(pen->joinStyle()), pen->miterLimit(),
                            double(pen->isCosmetic()), double(pen->style())});
-    return key;
 }
 
 } // namespace
 
 struct HeavyPathJobs::State {
     std::mutex mutex;
-    std::list<std::pair<HeavyKey, PathCoverage>> kept; // guarded by mutex
-    std::map<HeavyKey, int> runningKeys;                // guarded by mutex
+    std::list<std::pair<Key, PathCoverage>> kept; // guarded by mutex
+    std::map<Key, int> runningKeys;                // guarded by mutex
     std::atomic<bool> stopping{false};
     std::atomic<int64_t> deferrals{0};
     std::atomic<int> running{0};
@@ -88,7 +90,35 @@ HeavyPathJobs::~HeavyPathJobs()
 std::optional<PathCoverage> HeavyPathJobs::coverage(const QPainterPath& path, const std::optional<QPen>& pen,
                                                     const QTransform& toDevice, const QRect& within)
 {
-    HeavyKey key = heavyKeyOf(path, pen, toDevice, within);
+    Key key;
+    auto& n = key.numbers;
+    const int count = path.elementCount();
+    const QRectF bounds = path.controlPointRect();
+    n = {double(count), double(path.fillRule()), bounds.x(), bounds.y(), bounds.width(), bounds.height()};
+    const int step = std::max(1, count / 61);
+    for (int i = 0; i < count; i += step) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        n.insert(n.end(), {double(e.type), e.x, e.y});
+    }
+    addPlace(n, pen, toDevice, within);
+    // The path's data is shared, not copied; the worker only reads it.
+    return request(std::move(key), [path] { return path; }, pen, toDevice, within);
+}
+
+std::optional<PathCoverage> HeavyPathJobs::coverage(const std::shared_ptr<const LazyPath>& path,
+                                                    const std::optional<QPen>& pen, const QTransform& toDevice,
+                                                    const QRect& within)
+{
+    Key key;
+    key.identity = path->identity;
+    addPlace(key.numbers, pen, toDevice, within);
+    return request(std::move(key), path->make, pen, toDevice, within);
+}
+
+std::optional<PathCoverage> HeavyPathJobs::request(Key key, std::function<QPainterPath()> make,
+                                                   const std::optional<QPen>& pen, const QTransform& toDevice,
+                                                   const QRect& within)
+{
     State& s = *m_state;
     {
         const std::lock_guard lock(s.mutex);
@@ -104,14 +134,14 @@ std::optional<PathCoverage> HeavyPathJobs::coverage(const QPainterPath& path, co
         ++s.running;
     }
     std::weak_ptr<State> weak = m_state;
-    // The path's data is shared, not copied; the worker only reads it.
-    s.threads.start(QStringLiteral("pellavo.heavypath"), [weak, key, path, pen, toDevice, within] {
+    s.threads.start(QStringLiteral("pellavo.heavypath"), [weak, key, make = std::move(make), pen, toDevice, within] {
         const std::shared_ptr<State> state = weak.lock();
         if (!state)
             return;
         PathCoverage coverage;
         {
             DrawCancelScope scope([&] { return state->stopping.load(); });
+            const QPainterPath path = make();
             coverage = pen ? strokeCoverage(path, *pen, toDevice, within) : fillCoverage(path, toDevice, within);
         }
         bool done = false;

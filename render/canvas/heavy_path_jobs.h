@@ -39,6 +39,10 @@ public:
     // one runs already) and none comes back.
     [[nodiscard]] std::optional<PathCoverage> coverage(const QPainterPath& path, const std::optional<QPen>& pen,
                                                        const QTransform& toDevice, const QRect& within);
+    // The same for a path the worker makes itself, told from others by its identity.
+    [[nodiscard]] std::optional<PathCoverage> coverage(const std::shared_ptr<const LazyPath>& path,
+                                                       const std::optional<QPen>& pen, const QTransform& toDevice,
+                                                       const QRect& within);
 
     // Called on the interface thread whenever coverages arrived.
     int addListener(std::function<void()> listener);
@@ -54,6 +58,9 @@ public:
 
 private:
     struct State;
+    struct Key;
+    std::optional<PathCoverage> request(Key key, std::function<QPainterPath()> make, const std::optional<QPen>& pen,
+                                        const QTransform& toDevice, const QRect& within);
     std::shared_ptr<State> m_state;
 };
 

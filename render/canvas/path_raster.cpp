@@ -590,19 +590,28 @@ PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTr
 
 HeavyPlacement fillPlacement(const QPainter& painter, const QPainterPath& path)
 {
+    return fillPlacement(painter, path.controlPointRect());
+}
+
+HeavyPlacement fillPlacement(const QPainter& painter, const QRectF& bounds)
+{
     const QTransform toDevice = heavyDeviceTransform(painter);
-    return HeavyPlacement{toDevice, heavyPathWindow(painter, toDevice, path.controlPointRect())};
+    return HeavyPlacement{toDevice, heavyPathWindow(painter, toDevice, bounds)};
 }
 
 HeavyPlacement strokePlacement(const QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    return strokePlacement(painter, path.controlPointRect(), pen);
+}
+
+HeavyPlacement strokePlacement(const QPainter& painter, const QRectF& bounds, const QPen& pen)
 {
     const QTransform toDevice = heavyDeviceTransform(painter);
     const double deviceScale = std::sqrt(std::abs(toDevice.determinant()));
     const double grow = (pen.isCosmetic() ? std::max(pen.widthF(), 1.0) : pen.widthF() * deviceScale)
                         * std::max(1.0, pen.miterLimit()) + 2;
     const int margin = int(std::ceil(std::min(grow, 1e6)));
-    const QRect reach = toDevice.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-margin, -margin, margin,
-                                                                                          margin);
+    const QRect reach = toDevice.mapRect(bounds).toAlignedRect().adjusted(-margin, -margin, margin, margin);
     return HeavyPlacement{toDevice, heavyPathWindow(painter, QTransform(), QRectF(reach))};
 }
 

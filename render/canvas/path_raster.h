@@ -20,15 +20,18 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QTransform>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QBrush;
 class QPainter;
-class QPainterPath;
 class QPen;
 
 namespace pellavo::render {
@@ -41,6 +44,15 @@ inline constexpr int64_t kWorkPerElement = 256;
 inline constexpr int64_t kWorkPerPixel = 64;
 
 [[nodiscard]] bool isHeavyPath(const QPainterPath& path);
+
+// A heavy path made only when it is drawn, for a path whose very making would hold
+// the calling thread: a canvas that defers heavy paths hands the making to the
+// worker that rasters it (HeavyPathJobs); any other canvas makes it at once.
+struct LazyPath {
+    std::function<QPainterPath()> make; // called on any thread, any number of times
+    QRectF bounds;                      // holds every point of the path made
+    std::weak_ptr<const void> identity; // the same while the same path is drawn
+};
 
 // What the bounded raster did, summed over the process (any thread): for tests that
 // check the bound by counting rather than by timing.
@@ -79,6 +91,9 @@ struct HeavyPlacement {
 };
 [[nodiscard]] HeavyPlacement fillPlacement(const QPainter& painter, const QPainterPath& path);
 [[nodiscard]] HeavyPlacement strokePlacement(const QPainter& painter, const QPainterPath& path, const QPen& pen);
+// The same for a path not made yet, of which bounds (painter units) holds every point drawn.
+[[nodiscard]] HeavyPlacement fillPlacement(const QPainter& painter, const QRectF& bounds);
+[[nodiscard]] HeavyPlacement strokePlacement(const QPainter& painter, const QRectF& bounds, const QPen& pen);
 // coverage laid over brush (in the painter's units, whose transform to device
 // pixels is toDevice) and drawn through painter's clip, opacity and composition.
 void paintCoverage(QPainter& painter, const PathCoverage& coverage, const QBrush& brush, const QTransform& toDevice);

@@ -1,6 +1,7 @@
 #include "render/build/chart_builder.h"
 #include "render/build/connector_builder.h"
 #include "render/build/image_builder.h"
+#include "render/build/placement.h"
 #include "render/build/object_build.h"
 #include "render/build/shape_builder.h"
 #include "render/build/table_builder.h"
@@ -69,6 +70,59 @@ TEST(ShapeBuilder, FilledAndStrokedRectangleIsOnePathInSlidePoints)
     EXPECT_EQ(path.sourceId, std::optional<QString>("r"));
     ASSERT_TRUE(path.pathBounds());
     expectBox(*path.pathBounds(), {10, 20, 100, 50});
+}
+
+// A freeform of very many points is drawn as the geometry's own path mapped to the
+// slide, made on first use: its points are those building the outline would give,
+// wherever and however the freeform is placed; a light one is built as always.
+TEST(ShapeBuilder, AHeavyFreeformIsItsGeometryMappedToTheSlideAndLandsWhereItsOutlineWould)
+{
+    const auto freeform = [](int points) {
+        PathCommands commands{MoveTo::make({0, 0})};
+        for (int i = 0; i < points; ++i)
+            commands.push_back(LineTo::make({double((i * 7919) % 100000), double((i * 104729) % 100000)}));
+        commands.push_back(ClosePath::instance());
+        return PathGeometry::make(PathData(std::move(commands)), 100000, 100000);
+    };
+    const Look look{solid(0x00FF00), line(solid(0xFF0000), 9525)};
+    const auto shape = [&](const char* id, const QString& parent, EmuFrame frame, int points) {
+        return makeRef<ShapeObject>(id, based(parent, frame, look), freeform(points), nullptr);
+    };
+    const Presentation deck = deckWith(
+        {shape("plain", "s1", EmuFrame(1828800, 914400, 4572000, 4572000), 12000),
+         shape("turned", "s1", EmuFrame(100000, 200000, 3000000, 1500000, 37.5, true, false), 12000),
+         makeRef<GroupObject>("g", real::baseIn("s1", EmuFrame(0, 0, 1270000, 1270000)), QStringList{"scaled"},
+                              EmuRect{0, 0, 2540000, 2540000}),
+         shape("scaled", "g", EmuFrame(254000, 127000, 1270000, 635000, 0, false, true), 12000),
+         shape("light", "s1", EmuFrame(0, 0, 1270000, 1270000), 100)},
+        {"plain", "turned", "g", "light"});
+    Rig rig;
+    Resolver resolver(deck);
+    for (const char* id : {"plain", "turned", "scaled", "light"}) {
+        SCOPED_TRACE(id);
+        const auto resolved = resolver.resolveObject(id);
+        const render::Placement placement = render::Placement::of(deck, *resolved);
+        const PathData expected =
+            render::Placement::outlineOf(placement, resolved).paths.front().path.transform(placement.transform);
+        const auto paths = opsOf<DrawPath>(rig.draw(deck, id));
+        ASSERT_EQ(paths.size(), 1u) << "one op fills and strokes the closed freeform";
+        const DrawPath& path = *paths.front();
+        EXPECT_EQ(path.path.mappedFrom() != nullptr, QLatin1String(id) != QLatin1String("light"));
+        EXPECT_EQ(solidArgb(path), 0xFF00FF00u);
+        ASSERT_TRUE(path.stroke);
+        EXPECT_EQ(path.stroke->argb, 0xFFFF0000u);
+        ASSERT_TRUE(path.pathBounds() && expected.bounds());
+        expectBox(*path.pathBounds(), *expected.bounds(), 1e-6);
+        const PathCommands& got = path.path.commands();
+        ASSERT_EQ(got.size(), expected.size());
+        double worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i]->kind(), expected.commands()[i]->kind()) << i;
+            if (const auto end = got[i]->endPoint())
+                worst = std::max(worst, (*end - *expected.commands()[i]->endPoint()).length());
+        }
+        EXPECT_LT(worst, 1e-6) << "points away from the outline's";
+    }
 }
 
 TEST(ShapeBuilder, TransparentPaintsGiveNoOpsButTransparentGradientsStay)
