@@ -107,7 +107,7 @@ public:
     // The next page's messages; throws what the prepass throws.
     std::vector<PdfExportMessage> next()
     {
-        const PdfExportPage& page = m_pages.at(m_next++);
+    const PdfExportPage& page = m_pages.at(m_next++);
         // Drawings still to come are awaited before the registry's gate is
         // taken: their drawing threads take it too.
         for (const auto& part : page.parts)
@@ -128,6 +128,7 @@ public:
                     m_prepared[index] = true;
                     slides.emplace_back(
                         PdfSlideMessage{placed->slideIndex, preparedSlide(m_prepass, m_slides[index], m_scales[index])});
+                    m_prepass.slidePrepared(placed->slideIndex);
                     // The writer holds the drawing until it has written the slide's form.
                     m_slides[index].drawList.reset();
                     m_slides[index].drawLater = {};

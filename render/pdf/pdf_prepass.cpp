@@ -8,6 +8,7 @@
 #include "render/drawlist/draw_text.h"
 #include "render/canvas/draw_cancel.h"
 #include "render/canvas/path_raster.h"
+#include "render/fonts/font_registry.h"
 #include "render/pdf/pdf_document.h"
 
 #include <QBuffer>
@@ -18,7 +19,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <shared_mutex>
 
 namespace pellavo::render {
 
@@ -509,47 +513,84 @@ PdfPrepared PdfPrepass::prepare(const std::vector<DrawOpRef>& ops, double pageSc
     prepared.runPlans.reserve(runs.size());
     for (const auto& [run, t] : runs)
         prepared.runPlans.push_back(planRun(*run, scaleOf(t)));
-    for (const auto& [group, t] : shadows)
-        prepared.shadowPatches.push_back(shadowPatch(*group, scaleOf(t)));
+    for (const auto& [group, t] : shadows) {
+        const double scale = scaleOf(t);
+        auto ahead = m_ahead ? m_ahead->takeShadow(*group, scale) : std::nullopt;
+        prepared.shadowPatches.push_back(ahead ? std::move(*ahead) : shadowPatch(*group, scale));
+    }
     return prepared;
 }
 
-void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
+namespace {
+
+// A picture the ops show, by plan key, with the points its longer side needs.
+struct PictureNeed {
+    QString key;
+    QString id;
+    std::optional<std::vector<double>> matrix;
+    double need; // points on the longer side
+    std::vector<std::pair<const ImageFill*, double>> tiles; // tiled fills, with their scales
+};
+
+// The pictures of the ops in the order first met.
+std::vector<PictureNeed> pictureNeeds(const std::vector<DrawOpRef>& ops, double pageScale)
 {
-    struct Need {
-        QString id;
-        std::optional<std::vector<double>> matrix;
-        double need; // points on the longer side
-        std::vector<std::pair<const ImageFill*, double>> tiles; // tiled fills, with their scales
+    std::vector<PictureNeed> needs;
+    std::map<QString, size_t> at;
+    const auto entry = [&](const QString& key, const QString& id, const std::optional<std::vector<double>>& matrix,
+                           double need) -> PictureNeed& {
+        const auto [it, fresh] = at.emplace(key, needs.size());
+        if (fresh)
+            needs.push_back(PictureNeed{key, id, matrix, need, {}});
+        return needs[it->second];
     };
-    std::vector<QString> order;
-    std::map<QString, Need> needs;
     walkOps(ops, Affine::identity,
             PdfWalk{[&](const QString& id, const std::optional<std::vector<double>>& matrix, double w, double h) {
-                        const QString key = imageKey(id, matrix);
                         const double need = std::max(w, h) * pageScale;
-                        const auto it = needs.find(key);
-                        if (it == needs.end()) {
-                            order.push_back(key);
-                            needs.emplace(key, Need{id, matrix, need, {}});
-                        } else if (need > it->second.need) {
-                            it->second.need = need;
-                        }
+                        PictureNeed& n = entry(imageKey(id, matrix), id, matrix, need);
+                        if (need > n.need)
+                            n.need = need;
                     },
                     {},
                     {},
                     [&](const ImageFill& fill, double scale) {
-                        const QString key = imageKey(fill.assetId, std::nullopt);
-                        auto it = needs.find(key);
-                        if (it == needs.end()) {
-                            order.push_back(key);
-                            it = needs.emplace(key, Need{fill.assetId, std::nullopt, -HUGE_VAL, {}}).first;
-                        }
-                        it->second.tiles.emplace_back(&fill, scale * pageScale);
+                        entry(imageKey(fill.assetId, std::nullopt), fill.assetId, std::nullopt, -HUGE_VAL)
+                            .tiles.emplace_back(&fill, scale * pageScale);
                     }});
-    const auto dpi = resolutionOf(m_quality);
-    for (const QString& key : order) {
-        Need& n = needs.at(key);
+    return needs;
+}
+
+// A tile shows the whole picture at the fill's size of the file's pixels, however
+// little of it the path shows; a file that tells no size is wanted at its own pixels.
+void raiseForTiles(PictureNeed& n, const std::optional<std::pair<int, int>>& source)
+{
+    for (const auto& [fill, scale] : n.tiles) {
+        double need = HUGE_VAL;
+        if (source) {
+            const auto [tw, th] = fill->tileSize(source->first, source->second);
+            need = std::max(tw, th) * scale;
+        }
+        if (need > n.need)
+            n.need = need;
+    }
+}
+
+// Pixels on the long side for a need in points.
+int pixelLimit(double need, PdfImageQuality quality)
+{
+    const auto dpi = resolutionOf(quality);
+    if (!dpi)
+        return 4096;
+    const double wanted = std::ceil(need * *dpi / 72);
+    return std::isfinite(wanted) ? int(std::clamp(wanted, 16.0, 4096.0)) : 4096;
+}
+
+} // namespace
+
+void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    for (PictureNeed& n : pictureNeeds(ops, pageScale)) {
+        const QString& key = n.key;
         const auto planned = m_plans.find(key);
         bool asked = false;
         std::optional<QByteArray> bytes;
@@ -560,29 +601,14 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
             return bytes;
         };
         if (!n.tiles.empty()) {
-            // A tile shows the whole picture at the fill's size of the file's pixels,
-            // however little of it the path shows; a file that tells no size is wanted
-            // at its own pixels.
             std::optional<std::pair<int, int>> source;
             if (planned != m_plans.end())
                 source = std::pair<int, int>(planned->second.naturalWidth, planned->second.naturalHeight);
             else if (!m_failed.count(n.id) && fetch())
                 source = filePixelSize(*bytes);
-            for (const auto& [fill, scale] : n.tiles) {
-                double need = HUGE_VAL;
-                if (source) {
-                    const auto [tw, th] = fill->tileSize(source->first, source->second);
-                    need = std::max(tw, th) * scale;
-                }
-                if (need > n.need)
-                    n.need = need;
-            }
+            raiseForTiles(n, source);
         }
-        int limit = 4096;
-        if (dpi) {
-            const double wanted = std::ceil(n.need * *dpi / 72);
-            limit = std::isfinite(wanted) ? int(std::clamp(wanted, 16.0, 4096.0)) : 4096;
-        }
+        const int limit = pixelLimit(n.need, m_quality);
         if (planned != m_plans.end()) {
             const PdfImagePlan& plan = planned->second;
             if (std::max(plan.pixelWidth, plan.pixelHeight)
@@ -595,7 +621,12 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
             m_failed.insert(n.id);
             continue;
         }
-        auto plan = planImage(n.id, *bytes, n.matrix, limit);
+        // A picture decoded for shadows is replaced by a larger decode of it: that one
+        // is made here, where the decode is kept.
+        std::optional<std::optional<PdfImagePlan>> ahead;
+        if (const auto kept = m_decoded.find(n.id); m_ahead && (kept == m_decoded.end() || !kept->second))
+            ahead = m_ahead->take(key, limit);
+        auto plan = ahead ? std::move(*ahead) : planImage(n.id, *bytes, n.matrix, limit);
         if (!plan) {
             m_failed.insert(n.id);
         } else {
@@ -603,6 +634,276 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
             m_untaken.insert(key);
         }
     }
+}
+
+void PdfPrepass::slidePrepared(int position)
+{
+    if (m_ahead)
+        m_ahead->passed(position);
+}
+
+PdfPicturesAhead::PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
+                                   std::function<bool()> stopped, int64_t budget, const FontRegistry* fonts)
+    : m_pictures(std::move(pictures)), m_quality(quality), m_grayscale(grayscale), m_stopped(std::move(stopped)),
+      m_budget(budget), m_fonts(fonts)
+{
+}
+
+namespace {
+
+int64_t bytesOf(const std::optional<PdfImagePlan>& plan)
+{
+    return plan ? int64_t(plan->bytes.size()) : 0;
+}
+
+int64_t bytesOf(const std::optional<PdfRasterPatch>& patch)
+{
+    return patch ? int64_t(patch->pixels.size()) : 0;
+}
+
+} // namespace
+
+bool PdfPicturesAhead::stopping() const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return true;
+    }
+    return m_stopped && m_stopped();
+}
+
+template <class K, class T>
+std::optional<std::optional<T>> PdfPicturesAhead::takeMade(std::map<K, Made<T>>& made, std::set<K>& known,
+                                                           const K& key)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        const auto it = made.find(key);
+        if (it == made.end() || it->second.state == State::queued) {
+            if (it != made.end())
+                made.erase(it);
+            known.insert(key);
+            return std::nullopt;
+        }
+        if (it->second.state == State::done) {
+            std::optional<T> value = std::move(it->second.value);
+            m_held -= bytesOf(value);
+            made.erase(it);
+            ++m_taken;
+            m_ready.notify_all();
+            return std::optional<std::optional<T>>(std::in_place, std::move(value));
+        }
+        // Wanted now: kept whatever slide goes by meanwhile.
+        it->second.position = std::numeric_limits<int>::max();
+        m_ready.wait(lock);
+    }
+}
+
+template <class K, class T>
+bool PdfPicturesAhead::begin(std::map<K, Made<T>>& made, const K& key)
+{
+    const auto it = made.find(key);
+    if (it == made.end() || it->second.state != State::queued)
+        return false; // claimed by the prepass, or let go
+    if (m_closed || (m_stopped && m_stopped())) {
+        made.erase(it);
+        return false;
+    }
+    it->second.state = State::running;
+    return true;
+}
+
+template <class K, class T>
+void PdfPicturesAhead::settle(std::map<K, Made<T>>& made, const K& key, std::optional<T> value, bool failed)
+{
+    const auto it = made.find(key);
+    if (it == made.end())
+        return; // let go by close()
+    if (failed || it->second.position <= m_passed) {
+        made.erase(it);
+        return;
+    }
+    m_held += bytesOf(value);
+    it->second.value = std::move(value);
+    it->second.state = State::done;
+}
+
+template <class K, class T>
+void PdfPicturesAhead::dropPassed(std::map<K, Made<T>>& made, int position)
+{
+    for (auto it = made.begin(); it != made.end();) {
+        if (it->second.position <= position && it->second.state != State::running) {
+            m_held -= bytesOf(it->second.value);
+            it = made.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    offerPictures(position, ops, pageScale);
+    offerShadows(position, ops, pageScale);
+}
+
+void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    struct Work {
+        Key key;
+        std::optional<std::vector<double>> matrix;
+        QByteArray bytes;
+        int64_t estimate = 0; // the plan's bytes, from the file's pixel size
+    };
+    std::vector<Work> work;
+    for (PictureNeed& n : pictureNeeds(ops, pageScale)) {
+        if (stopping())
+            return;
+        // The bytes the prepass will read: a picture without is its to fail.
+        const std::optional<QByteArray> bytes = m_pictures ? m_pictures(n.id) : std::nullopt;
+        if (!bytes)
+            continue;
+        if (!n.tiles.empty())
+            raiseForTiles(n, filePixelSize(*bytes));
+        Key key{n.key, pixelLimit(n.need, m_quality)};
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_known.insert(key).second)
+                continue;
+            m_entries.emplace(key, Made<PdfImagePlan>{State::queued, position, std::nullopt});
+        }
+        // While it is made a plan takes the whole decode, the scaled pixels and
+        // their copy as bytes; once made, its bytes.
+        int64_t estimate = 0;
+        if (const auto size = filePixelSize(*bytes); size && size->first > 0 && size->second > 0) {
+            const double k = std::min(1.0, double(key.second) / std::max(size->first, size->second));
+            const int64_t plan = int64_t(std::ceil(size->first * k)) * int64_t(std::ceil(size->second * k)) * 4;
+            estimate = int64_t(size->first) * size->second * 4 + 2 * plan;
+        }
+        work.push_back(Work{std::move(key), n.matrix, *bytes, estimate});
+    }
+    for (Work& w : work) {
+        {
+            std::unique_lock lock(m_mutex);
+            // Over the budget, a plan waits for the prepass to take or pass what is
+            // held (it always does: what is held is of slides drawn before those it
+            // waits for); one plan is always made, so the budget never stops the work.
+            auto it = m_entries.find(w.key);
+            while (it != m_entries.end() && it->second.state == State::queued && !m_closed
+                   && !(m_stopped && m_stopped()) && m_held > 0 && m_held + w.estimate > m_budget) {
+                m_ready.wait_for(lock, std::chrono::milliseconds(20));
+                it = m_entries.find(w.key);
+            }
+            if (!begin(m_entries, w.key))
+                continue;
+            m_held += w.estimate; // the decode in hand counts as it is made
+        }
+        std::optional<PdfImagePlan> plan;
+        bool failed = false;
+        try {
+            plan = planPicture(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale);
+        } catch (...) {
+            failed = true; // whatever failed here fails again where the prepass makes it
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_closed)
+                m_held -= w.estimate;
+            settle(m_entries, w.key, std::move(plan), failed);
+        }
+        m_ready.notify_all();
+    }
+}
+
+void PdfPicturesAhead::offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+{
+    if (!m_fonts)
+        return;
+    std::vector<std::pair<ShadowKey, const DrawGroup*>> work;
+    walkOps(ops, Affine::identity,
+            PdfWalk{{},
+                    {},
+                    [&](const DrawGroup& group, const Affine& t) {
+                        const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale;
+                        work.emplace_back(ShadowKey{&group, scale}, &group);
+                    },
+                    {}});
+    if (work.empty())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [key, group] : work)
+            if (m_knownShadows.insert(key).second)
+                m_shadows.emplace(key, Made<PdfRasterPatch>{State::queued, position, std::nullopt});
+    }
+    // A prepass of the thread's own, as the export's: its pictures read from the
+    // same source and decoded for the shadows alone; a cancel stops it inside a shadow.
+    PdfPrepass local(m_grayscale, m_pictures, m_quality, *m_fonts);
+    const DrawCancelScope scope([this] { return stopping(); });
+    const std::shared_lock gate(m_fonts->gate());
+    for (const auto& [key, group] : work) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!begin(m_shadows, key))
+                continue;
+        }
+        std::optional<PdfRasterPatch> patch;
+        bool failed = false;
+        try {
+            patch = local.shadowPatch(*group, key.second);
+        } catch (...) {
+            failed = true;
+        }
+        // A patch cut short by a cancel is not the prepass's.
+        failed = failed || stopping();
+        {
+            const std::lock_guard lock(m_mutex);
+            settle(m_shadows, key, std::move(patch), failed);
+        }
+        m_ready.notify_all();
+    }
+}
+
+std::optional<std::optional<PdfImagePlan>> PdfPicturesAhead::take(const QString& key, int limit)
+{
+    return takeMade(m_entries, m_known, Key{key, limit});
+}
+
+std::optional<std::optional<PdfRasterPatch>> PdfPicturesAhead::takeShadow(const DrawGroup& group, double scale)
+{
+    return takeMade(m_shadows, m_knownShadows, ShadowKey{&group, scale});
+}
+
+void PdfPicturesAhead::passed(int position)
+{
+    const std::lock_guard lock(m_mutex);
+    m_ready.notify_all();
+    m_passed = std::max(m_passed, position);
+    dropPassed(m_entries, position);
+    dropPassed(m_shadows, position);
+}
+
+void PdfPicturesAhead::close()
+{
+    const std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_entries.clear();
+    m_shadows.clear();
+    m_held = 0;
+    m_ready.notify_all();
+}
+
+int PdfPicturesAhead::taken() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_taken;
+}
+
+int64_t PdfPicturesAhead::heldBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_held;
 }
 
 std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
@@ -617,20 +918,18 @@ std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
     return out;
 }
 
-std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
-                                                  const std::optional<std::vector<double>>& matrix, int limit)
+std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
+                                        int limit, PdfImageQuality quality, bool grayscale,
+                                        std::optional<PdfDecodedPicture>* decodedOut)
 {
     const auto decoded = decodeBounded(bytes, limit);
     if (!decoded)
         return std::nullopt;
-    // Shadows need the pixels again: a picture already kept for them is replaced by a
-    // larger decode. Others are decoded for shadows only when one asks.
     const auto natural = naturalSize(bytes, *decoded);
-    if (const auto kept = m_decoded.find(id);
-        kept != m_decoded.end() && kept->second && kept->second->image.width() < decoded->width())
-        kept->second = PdfDecodedPicture{*decoded, QSize(natural.first, natural.second)};
+    if (decodedOut)
+        *decodedOut = PdfDecodedPicture{*decoded, QSize(natural.first, natural.second)};
     const bool hasMatrix = matrix && matrix->size() == 20;
-    if (m_quality == PdfImageQuality::original && !hasMatrix && !m_grayscale && isJpeg(bytes)
+    if (quality == PdfImageQuality::original && !hasMatrix && !grayscale && isJpeg(bytes)
         && PdfDocument::canEmbedJpeg(bytes) && jpegUpright(bytes))
         return PdfImagePlan{bytes, natural.first, natural.second, PdfImageEncoding::jpegFile, natural.first,
                             natural.second};
@@ -639,14 +938,27 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
         return std::nullopt;
     if (hasMatrix)
         applyColorMatrix(rgba, *matrix);
-    if (m_grayscale)
+    if (grayscale)
         toGrey(rgba);
     bool opaque = true;
     for (qsizetype i = 3; i < rgba.size() && opaque; i += 4)
         opaque = uint8_t(rgba[i]) == 255;
     const PdfImageEncoding encoding
-        = !opaque || m_quality == PdfImageQuality::original ? PdfImageEncoding::rgba : PdfImageEncoding::rgbaAsJpeg;
+        = !opaque || quality == PdfImageQuality::original ? PdfImageEncoding::rgba : PdfImageEncoding::rgbaAsJpeg;
     return PdfImagePlan{rgba, decoded->width(), decoded->height(), encoding, natural.first, natural.second};
+}
+
+std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
+                                                  const std::optional<std::vector<double>>& matrix, int limit)
+{
+    std::optional<PdfDecodedPicture> decoded;
+    auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, &decoded);
+    // Shadows need the pixels again: a picture already kept for them is replaced by a
+    // larger decode. Others are decoded for shadows only when one asks.
+    if (const auto kept = m_decoded.find(id);
+        decoded && kept != m_decoded.end() && kept->second && kept->second->image.width() < decoded->image.width())
+        kept->second = std::move(*decoded);
+    return plan;
 }
 
 std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double scale)

@@ -13,10 +13,12 @@
 #include <QImage>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -103,6 +105,103 @@ void toGrey(QByteArray& rgba);
 void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights,
                          const std::vector<double>& naturalWidths);
 
+// The plan of one picture at a pixel limit on its long side, decoded and scaled
+// (a JPEG file kept as it is where it may pass through); none when the bytes do not
+// decode. A value of the bytes and the settings alone, so any thread may make it.
+[[nodiscard]] std::optional<PdfImagePlan> planPicture(const QByteArray& bytes,
+                                                      const std::optional<std::vector<double>>& matrix, int limit,
+                                                      PdfImageQuality quality, bool grayscale,
+                                                      std::optional<PdfDecodedPicture>* decoded = nullptr);
+
+// Picture plans and group shadows made ahead of the prepass on the threads that draw
+// the slides, so that a deck's pictures are decoded and scaled, and its shadows
+// rasterised, several at once while the prepass, which writes them in order, takes
+// them ready. A shadow is made for the very group and scale the prepass asks, with
+// the prepass's own painter, so it is the patch the prepass would have made. A plan is made for the very key and
+// pixel limit the prepass will ask (the same need from the same draw list), so a
+// taken plan is the one the prepass would have made; one it asks at another limit it
+// makes itself. The plans held ready and those being made stay under a budget of
+// bytes: past it, the prepass makes the rest. Safe from several threads.
+class PdfPicturesAhead {
+public:
+    static constexpr int64_t kBudget = int64_t(96) << 20;
+
+    // Without a registry no shadow is made ahead.
+    PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
+                     std::function<bool()> stopped = {}, int64_t budget = kBudget,
+                     const FontRegistry* fonts = nullptr);
+
+    // Plans, on the calling thread, the pictures of one slide's drawing (the slide at
+    // `position` in the export, magnified pageScale times on its page) that nobody
+    // planned or claimed yet, while the plans held stay under the budget.
+    void offer(int position, const std::vector<DrawOpRef>& ops, double pageScale);
+    // The plan made ahead for that key and limit, waited for while it is being made
+    // (none inside: its bytes did not decode), and let go. None when there is none
+    // to take: not offered, or offered and not begun, which the caller then makes
+    // itself (it is claimed, so nobody makes it twice).
+    [[nodiscard]] std::optional<std::optional<PdfImagePlan>> take(const QString& key, int limit);
+    // The shadow made ahead for that group at that scale, waited for while it is being
+    // made, and let go; none when there is none to take (as take()).
+    [[nodiscard]] std::optional<std::optional<PdfRasterPatch>> takeShadow(const DrawGroup& group, double scale);
+    // The slides up to `position` are prepared: plans offered for them that were not
+    // taken (the prepass had a large enough plan already) are let go.
+    void passed(int position);
+    // The export is over: nothing more is planned, and what is held goes.
+    void close();
+
+    // Plans made ahead and taken, for tests and benches.
+    [[nodiscard]] int taken() const;
+    [[nodiscard]] int64_t heldBytes() const;
+
+private:
+    enum class State : uint8_t { queued, running, done };
+    // A plan or a shadow: made for the slide at `position`, queued until a thread
+    // takes it up (or the prepass claims it), then running, then done.
+    template <class T>
+    struct Made {
+        State state = State::queued;
+        int position = 0;
+        std::optional<T> value;
+    };
+    using Key = std::pair<QString, int>;
+    // By the group's address, which the slide's drawing holds until its slide is
+    // prepared (and passed), and the scale.
+    using ShadowKey = std::pair<const DrawGroup*, double>;
+
+    template <class K, class T>
+    [[nodiscard]] std::optional<std::optional<T>> takeMade(std::map<K, Made<T>>& made, std::set<K>& known,
+                                                           const K& key);
+    template <class K, class T>
+    void dropPassed(std::map<K, Made<T>>& made, int position);
+    // Takes up a queued entry (true), or lets it go if the export stopped. Under the lock.
+    template <class K, class T>
+    [[nodiscard]] bool begin(std::map<K, Made<T>>& made, const K& key);
+    // The entry a thread made: kept for the prepass unless it failed, its slide went
+    // by meanwhile or the export closed. Under the lock.
+    template <class K, class T>
+    void settle(std::map<K, Made<T>>& made, const K& key, std::optional<T> value, bool failed);
+    [[nodiscard]] bool stopping() const;
+    void offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale);
+    void offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale);
+
+    PdfPictureSource m_pictures;
+    PdfImageQuality m_quality;
+    bool m_grayscale;
+    std::function<bool()> m_stopped;
+    int64_t m_budget;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::map<Key, Made<PdfImagePlan>> m_entries;
+    std::set<Key> m_known; // offered or claimed once: never planned ahead again
+    const FontRegistry* m_fonts;
+    std::map<ShadowKey, Made<PdfRasterPatch>> m_shadows;
+    std::set<ShadowKey> m_knownShadows;
+    int64_t m_held = 0;
+    int m_passed = -1;
+    bool m_closed = false;
+    int m_taken = 0;
+};
+
 class PdfPrepass {
 public:
     PdfPrepass(bool grayscale, PdfPictureSource pictures, PdfImageQuality quality, const FontRegistry& fonts,
@@ -136,6 +235,10 @@ public:
     [[nodiscard]] int rasterisedRuns() const { return m_rasterisedRuns; }
     // Releases the decoded pictures.
     void dispose();
+    // Plans made ahead, taken where they fit; none (the default): every plan is made here.
+    void setAhead(std::shared_ptr<PdfPicturesAhead> ahead) { m_ahead = std::move(ahead); }
+    // The slide at that position in the export is prepared (for the plans made ahead).
+    void slidePrepared(int position);
     [[nodiscard]] const FontRegistry& registry() const { return m_registry; }
 
 private:
@@ -155,6 +258,7 @@ private:
     int m_rasterisedRuns = 0;
     std::vector<QString> m_refused;
     std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
+    std::shared_ptr<PdfPicturesAhead> m_ahead;
 };
 
 } // namespace pellavo::render

@@ -114,35 +114,51 @@ struct SlideImagePool::State {
                 job.answer(std::make_exception_ptr(SlideImageCancelled()));
                 continue;
             }
+            std::function<void()> then;
             try {
                 // The registry does not change under a slide in hand.
                 const std::shared_lock gate(registry.gate());
                 SlideRenderer& renderer = rendererFor(drawings, job.deck);
                 const DrawListRef list = renderer.renderSlide(job.deck->presentation, job.slideId);
                 if (std::holds_alternative<std::promise<DrawListRef>>(job.promise)) {
+                    if (job.deck->listed)
+                        then = [listed = job.deck->listed, id = job.slideId, list] { listed(id, *list); };
                     job.answer(list);
-                    continue;
+                } else {
+                    runFile(job, list);
                 }
-                const SlideImageRequest& request = job.request;
-                const auto [width, height] = request.sizeOf
-                                                 ? request.sizeOf(list->box)
-                                                 : std::pair<int, int>(request.width, heightFor(*list, request.width));
-                const auto cancelled = [cancel = job.cancel] { return cancel && cancel->isCancelled(); };
-                // A cancel stops the painting inside the slide; what was painted is thrown away.
-                const DrawCancelScope scope(cancelled);
-                SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height,
-                                                                       request.quality, job.deck->pictures);
-                if (job.deck->painted)
-                    job.deck->painted(*list);
-                if (cancelled()) {
-                    job.answer(std::make_exception_ptr(SlideImageCancelled()));
-                    continue;
-                }
-                job.answer(std::move(file));
             } catch (...) {
                 job.answer(std::current_exception());
             }
+            if (then) {
+                try {
+                    then();
+                } catch (...) {
+                    // Work that follows a drawing is its caller's to redo.
+                }
+            }
         }
+    }
+
+    // Paints and encodes a slide's file; a cancel stops the painting inside the
+    // slide, and what was painted is thrown away.
+    static void runFile(Job& job, const DrawListRef& list)
+    {
+        const SlideImageRequest& request = job.request;
+        const auto [width, height] = request.sizeOf
+                                         ? request.sizeOf(list->box)
+                                         : std::pair<int, int>(request.width, heightFor(*list, request.width));
+        const auto cancelled = [cancel = job.cancel] { return cancel && cancel->isCancelled(); };
+        const DrawCancelScope scope(cancelled);
+        SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height, request.quality,
+                                                               job.deck->pictures);
+        if (job.deck->painted)
+            job.deck->painted(*list);
+        if (cancelled()) {
+            job.answer(std::make_exception_ptr(SlideImageCancelled()));
+            return;
+        }
+        job.answer(std::move(file));
     }
 
     SlideRenderer& rendererFor(std::list<ThreadDeckDrawing>& drawings, const SlideImageDeckRef& deck)

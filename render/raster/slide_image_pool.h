@@ -43,6 +43,10 @@ struct SlideImageDeck {
     // Called on the drawing thread once a slide's file is painted, with its
     // list: what it drew need not be kept for it any longer.
     std::function<void(const DrawList&)> painted = {};
+    // Called on the drawing thread once a draw list asked of drawList() is answered,
+    // outside the registry's gate, with the slide's id: work that follows from the
+    // drawing (a PDF's pictures) runs there, beside the other slides.
+    std::function<void(const QString& slideId, const DrawList&)> listed = {};
 };
 using SlideImageDeckRef = std::shared_ptr<const SlideImageDeck>;
 

@@ -12,6 +12,10 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace pdf_prepass_test {
@@ -274,6 +278,154 @@ TEST(PdfPrepass, OnlyUprightEmbeddableJpegFilesPassThrough)
     EXPECT_EQ(std::make_pair(decoded.pixelWidth, decoded.pixelHeight), std::make_pair(30, 40)) << "turned upright";
     const auto deepPlan = prepass.imagePlans().find(QStringLiteral("deep"));
     EXPECT_TRUE(deepPlan == prepass.imagePlans().end() || deepPlan->second.encoding != PdfImageEncoding::jpegFile);
+}
+
+// The slides of a small deck: pictures shown at several sizes, one repeated, one
+// tiled, one recoloured, one transparent, one missing and one that does not decode.
+std::vector<std::vector<DrawOpRef>> aheadSlides()
+{
+    const auto tiled = DrawPath::make({}, PathData::rect(0, 0, 10, 10),
+                                      ImageFill::make(QStringLiteral("tile"), ImageCrop::whole(), true, 0.09, 1));
+    const std::vector<double> sepia{0.39, 0.77, 0.19, 0, 0, 0.35, 0.69, 0.17, 0, 0,
+                                    0.27, 0.53, 0.13, 0, 0, 0,    0,    0,    1, 0};
+    // Shadows, sharp and blurred, of a picture with holes and of a scaled box.
+    const auto shadowed = [](std::vector<DrawOpRef> ops, double blur, std::optional<Affine> transform) {
+        return DrawGroup::make(std::nullopt, std::move(ops), transform, 1.0, std::nullopt,
+                               DrawShadow{0x80FF0000, blur, 3, 3});
+    };
+    const auto box = DrawPath::make({}, PathData::rect(0, 0, 30, 20), SolidFill::make(0xFF000000));
+    return {
+        {picture(QStringLiteral("photo"), 300, 200), picture(QStringLiteral("logo"), 40, 40),
+         shadowed({picture(QStringLiteral("clear"), 60, 30)}, 0, std::nullopt)},
+        {picture(QStringLiteral("clear"), 120, 80), tiled, picture(QStringLiteral("logo"), 40, 40),
+         shadowed({box}, 6, Affine::scale(2, 2)), shadowed({picture(QStringLiteral("gone"), 20, 20)}, 0, std::nullopt)},
+        {picture(QStringLiteral("photo"), 600, 400), picture(QStringLiteral("photo"), 100, 50, sepia),
+         picture(QStringLiteral("gone"), 50, 50), picture(QStringLiteral("broken"), 50, 50)},
+        {picture(QStringLiteral("logo"), 400, 400)},
+    };
+}
+
+Pictures aheadPictures()
+{
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("photo")] = encoded(filled(900, 600, Qt::darkGreen), "png");
+    pictures.bytes[QStringLiteral("logo")] = encoded(filled(300, 300, Qt::red), "jpeg");
+    pictures.bytes[QStringLiteral("clear")] = encoded(halfClear(200, 100), "png");
+    pictures.bytes[QStringLiteral("tile")] = encoded(filled(800, 400, Qt::blue), "png");
+    pictures.bytes[QStringLiteral("broken")] = QByteArray("\x89PNG\r\n\x1a\n not a picture", 24);
+    return pictures;
+}
+
+// What each slide's prepass hands the writer, and the pictures it could not have.
+struct Planned {
+    std::vector<std::map<QString, PdfImagePlan>> perSlide;
+    std::vector<std::vector<std::optional<PdfRasterPatch>>> shadows;
+    int missing = 0;
+};
+
+Planned prepareSlides(PdfPrepass& prepass, const std::vector<std::vector<DrawOpRef>>& slides, double scale)
+{
+    Planned out;
+    for (size_t i = 0; i < slides.size(); ++i) {
+        out.shadows.push_back(prepass.prepare(slides[i], scale).shadowPatches);
+        prepass.slidePrepared(int(i));
+        out.perSlide.push_back(prepass.takeImagePlans());
+        prepass.dispose();
+    }
+    out.missing = prepass.missingImages();
+    return out;
+}
+
+TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
+{
+    gui_app::ensureGuiApp();
+    const auto slides = aheadSlides();
+    struct Case {
+        const char* name;
+        PdfImageQuality quality;
+        bool grey;
+        double offeredScale; // the page scale the drawing threads plan for
+        int64_t budget;
+        bool taken; // whether the prepass finds plans ready
+    };
+    const std::vector<Case> cases{
+        {"150 dpi", PdfImageQuality::dpi150, false, 1.25, PdfPicturesAhead::kBudget, true},
+        {"original sizes in grey", PdfImageQuality::original, true, 1.25, PdfPicturesAhead::kBudget, true},
+        {"a budget of one byte makes one plan at a time", PdfImageQuality::screen, false, 1.25, 1, true},
+        {"planned for another page scale: the prepass plans itself", PdfImageQuality::dpi300, false, 0.5,
+         PdfPicturesAhead::kBudget, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pictures alone = aheadPictures();
+        PdfPrepass serial(c.grey, alone.source(), c.quality, FontRegistry::shared());
+        const Planned expected = prepareSlides(serial, slides, 1.25);
+
+        Pictures read = aheadPictures();
+        std::mutex readLock; // the drawing threads read at once
+        const PdfPictureSource source = [&read, &readLock, inner = read.source()](const QString& id) {
+            const std::lock_guard lock(readLock);
+            return inner(id);
+        };
+        auto ahead = std::make_shared<PdfPicturesAhead>(source, c.quality, c.grey, std::function<bool()>{}, c.budget,
+                                                        &FontRegistry::shared());
+        PdfPrepass prepass(c.grey, source, c.quality, FontRegistry::shared());
+        prepass.setAhead(ahead);
+        // Every slide offered at once from a thread of its own, as the pool draws them.
+        std::vector<std::thread> drawing;
+        for (size_t i = 0; i < slides.size(); ++i)
+            drawing.emplace_back([&, i] { ahead->offer(int(i), slides[i], c.offeredScale); });
+        const Planned got = prepareSlides(prepass, slides, 1.25);
+        for (std::thread& thread : drawing)
+            thread.join();
+
+        ASSERT_EQ(got.perSlide.size(), expected.perSlide.size());
+        for (size_t i = 0; i < got.perSlide.size(); ++i) {
+            EXPECT_EQ(got.perSlide[i], expected.perSlide[i]) << "slide " << i;
+            EXPECT_EQ(got.shadows[i], expected.shadows[i]) << "slide " << i;
+        }
+        EXPECT_EQ(got.shadows[1].size(), 2u);
+        EXPECT_EQ(got.missing, expected.missing);
+        EXPECT_EQ(got.missing, 2) << "gone and broken";
+        if (c.taken) {
+            EXPECT_GT(ahead->taken(), 0);
+        } else {
+            EXPECT_EQ(ahead->taken(), 0);
+        }
+        EXPECT_EQ(ahead->heldBytes(), 0) << "what was not taken goes once its slide is prepared";
+    }
+}
+
+TEST(PdfPrepass, PlansAheadStopWithTheExport)
+{
+    gui_app::ensureGuiApp();
+    const auto slides = aheadSlides();
+    Pictures pictures = aheadPictures();
+    const PdfPictureSource source = pictures.source();
+    {
+        // Closed: nothing is planned, and the prepass plans for itself.
+        auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false);
+        ahead->close();
+        ahead->offer(0, slides[0], 1.0);
+        EXPECT_EQ(ahead->heldBytes(), 0);
+        EXPECT_FALSE(ahead->take(imageKey(QStringLiteral("photo"), std::nullopt), 625).has_value());
+    }
+    {
+        // Planned and never taken: held until the export closes.
+        auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false);
+        ahead->offer(0, slides[0], 1.0);
+        EXPECT_GT(ahead->heldBytes(), 0);
+        ahead->close();
+        EXPECT_EQ(ahead->heldBytes(), 0);
+    }
+    {
+        // A cancelled export plans nothing more.
+        std::atomic<bool> stopped{true};
+        auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false,
+                                                        [&stopped] { return stopped.load(); });
+        ahead->offer(0, slides[0], 1.0);
+        EXPECT_EQ(ahead->heldBytes(), 0);
+    }
 }
 
 TEST(PdfPrepass, FailedPicturesAreAskedOnceAndCountedOnce)

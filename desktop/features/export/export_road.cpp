@@ -16,7 +16,8 @@ std::shared_ptr<render::SlideImagePool> makeExportPool()
 
 render::SlideImageDeckRef exportDeckOf(const model::Presentation& presentation,
                                        const std::shared_ptr<core::DecodedPictures>& pictures,
-                                       render::FieldValues fieldValues)
+                                       render::FieldValues fieldValues,
+                                       std::function<void(const QString& slideId, const render::DrawList& list)> listed)
 {
     render::PictureResolver resolver;
     std::function<void(const render::DrawList&)> painted;
@@ -25,7 +26,8 @@ render::SlideImageDeckRef exportDeckOf(const model::Presentation& presentation,
         painted = [pictures](const render::DrawList& list) { pictures->slideDrawn(list); };
     }
     return std::make_shared<const render::SlideImageDeck>(
-        render::SlideImageDeck{presentation, std::move(resolver), std::move(fieldValues), std::move(painted)});
+        render::SlideImageDeck{presentation, std::move(resolver), std::move(fieldValues), std::move(painted),
+                               std::move(listed)});
 }
 
 CancelWatch::CancelWatch(QObject* context, std::shared_ptr<const formats::CancelToken> cancel,

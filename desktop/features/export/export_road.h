@@ -30,10 +30,11 @@ inline constexpr int kCancelWatchMs = 10;
 [[nodiscard]] std::shared_ptr<render::SlideImagePool> makeExportPool();
 
 // The deck a job draws: its slides, its pictures (placeholders without) and the
-// field texts of its renderer.
-[[nodiscard]] render::SlideImageDeckRef exportDeckOf(const model::Presentation& presentation,
-                                                     const std::shared_ptr<core::DecodedPictures>& pictures,
-                                                     render::FieldValues fieldValues);
+// field texts of its renderer; `listed` as SlideImageDeck has it.
+[[nodiscard]] render::SlideImageDeckRef exportDeckOf(
+    const model::Presentation& presentation, const std::shared_ptr<core::DecodedPictures>& pictures,
+    render::FieldValues fieldValues,
+    std::function<void(const QString& slideId, const render::DrawList& list)> listed = {});
 
 // Calls onCancel once on the context's thread, at most kCancelWatchMs after the
 // token is set, until stopped or the context goes.

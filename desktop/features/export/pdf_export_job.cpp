@@ -7,6 +7,7 @@
 #include "formats/codec/document_codec.h"
 #include "model/base/queued_call.h"
 #include "model/base/worker_threads.h"
+#include "model/document/document_root.h"
 #include "model/geometry/path_data.h"
 #include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_path.h"
@@ -20,6 +21,7 @@
 #include <QEventLoop>
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <map>
 #include <shared_mutex>
@@ -130,6 +132,36 @@ private:
     render::DrawListRef m_previous;
 };
 
+// Each slide's position in the job, the first where a slide comes twice.
+std::map<QString, int> positionsOf(const std::vector<QString>& ids)
+{
+    std::map<QString, int> positions;
+    for (size_t i = 0; i < ids.size(); ++i)
+        positions.emplace(ids[i], int(i));
+    return positions;
+}
+
+// How much each slide is magnified at most on its pages (1 where it is not
+// placed), as the writer's feed works it out.
+std::vector<double> placementScales(const std::vector<ExportPagePlan>& plans, int count, const model::Box& box)
+{
+    std::vector<double> scales(size_t(count), 0.0);
+    for (const ExportPagePlan& plan : plans)
+        for (const auto& [position, placed] : plan.slides)
+            if (position >= 0 && position < count && box.width > 0)
+                scales[size_t(position)] = std::max(scales[size_t(position)], placed.width / box.width);
+    for (double& scale : scales)
+        if (!(scale > 0) || !std::isfinite(scale))
+            scale = 1.0;
+    return scales;
+}
+
+// Whatever way the job ends, nothing more is planned ahead for it.
+struct AheadClosed {
+    std::shared_ptr<render::PdfPicturesAhead> ahead;
+    ~AheadClosed() { ahead->close(); }
+};
+
 // The whole export on the job thread: answers the bytes and the summary, or
 // throws what failed.
 PdfExportResult exportOnThisThread(const PdfWork& work)
@@ -143,9 +175,29 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     std::vector<render::PdfExportSlide> slides;
     std::vector<render::PdfExportPage> pages;
     int clippedNotes = 0;
+    const render::PdfPictureSource pictureBytes = [pictures = request.pictures](const QString& id) {
+        return pictures ? pictures->bytes(id) : std::nullopt;
+    };
+    // Each slide's pictures are planned, and its shadows rasterised, on the thread
+    // that drew it, beside the other slides, for the page it goes on (the deck's
+    // page box, which every slide's drawing has); the prepass takes them ready.
+    auto ahead = std::make_shared<render::PdfPicturesAhead>(
+        pictureBytes, qualityOf(options.quality), options.grayscale,
+        [stop = work.stop, user = work.user] { return stop->isCancelled() || (user && user->isCancelled()); },
+        render::PdfPicturesAhead::kBudget, &fonts);
+    const AheadClosed closed{ahead};
+    const auto root = request.presentation.find<model::DocumentRoot>(model::Presentation::rootId());
+    const model::Box pageBox = root ? root->slideSize().pointBox() : model::Box{};
+    auto listed = [ahead, positions = positionsOf(request.slideIds),
+                   scales = placementScales(pagePlan(count, options, pageBox), count, pageBox)](
+                      const QString& id, const render::DrawList& list) {
+        if (const auto at = positions.find(id); at != positions.end())
+            ahead->offer(at->second, list.ops, scales[size_t(at->second)]);
+    };
     // Slides are drawn as the writer comes to them; the first now, for the page plan.
-    auto supply = std::make_shared<SlideSupply>(work, request.pool ? request.pool : makeExportPool(),
-                                                exportDeckOf(request.presentation, request.pictures, request.fieldValues));
+    auto supply = std::make_shared<SlideSupply>(
+        work, request.pool ? request.pool : makeExportPool(),
+        exportDeckOf(request.presentation, request.pictures, request.fieldValues, std::move(listed)));
     slides.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const QString& id = request.slideIds[size_t(i)];
@@ -175,12 +227,13 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     // A cancel stops the prepass inside a page's drawing too (shadows, heavy
     // paths); the run then fails as cancelled.
     const render::DrawCancelScope scope([&work] { return work.stopped(); });
-    render::PdfPrepass prepass(
-        options.grayscale,
-        [pictures = request.pictures](const QString& id) -> std::optional<QByteArray> {
-            return pictures ? pictures->bytes(id) : std::nullopt;
-        },
-        qualityOf(options.quality), fonts);
+    render::PdfPrepass prepass(options.grayscale, pictureBytes, qualityOf(options.quality), fonts);
+    // Planned ahead for another page box, a picture would be planned at sizes the
+    // prepass never asks.
+    if (slides.front().box == pageBox)
+        prepass.setAhead(ahead);
+    else
+        ahead->close();
     const int pageCount = int(pages.size());
     work.report(core::ExportStage::writing, 0, pageCount);
     const render::PdfWriteSettings settings{request.title, request.author, options.grayscale, 88,
