@@ -1,10 +1,13 @@
 // Chart objects of ODP packages read into the chart model.
 #include "formats/codec/chart_text_size.h"
+#include "formats/convert/conversion.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/odp/odp_charts.h"
 #include "formats/odp/odf_chart_object.h"
+#include "formats/odp/read/odp_reader.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/tests/corpus_files.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
 #include "model/style/color.h"
@@ -925,6 +928,26 @@ TEST(OdpCharts, PptxCopyKeepsTheTextLookAndTheGradientsColour)
     looks.sort();
     EXPECT_EQ(looks.join(u'|'), QStringLiteral("1800 000000 Calibri|1800 000000 Calibri|1800 000000 Calibri|"
                                                "1800 000000 Calibri|2160 000000 Calibri"));
+}
+
+// The corpus deck whose chart fills its series with gradients: its PPTX copy's
+// report names the shading on the slide that shows it.
+TEST(OdpCharts, CorpusGradientSeriesReachTheConversionReport)
+{
+    QString path;
+    for (const QString& file : testing::odpCorpusFiles())
+        if (file.endsWith(QLatin1String("cht-legend.odp")))
+            path = file;
+    if (path.isEmpty())
+        GTEST_SKIP() << "no cht-legend.odp in the ODP corpus";
+    Package package = openPackageFile(path);
+    const OdpDocument document = OdpReader::read(package);
+    const ConversionReport report = ConversionReport::build(QStringLiteral("odp"), document.anchors->inventory, {},
+                                                            document.presentation, QStringLiteral("pptx"));
+    ASSERT_FALSE(report.groups().empty());
+    // Slide 1 holds a column chart whose three series fill with gradients.
+    EXPECT_EQ(report.groups().front().toString(), QStringLiteral("slide 1: chartShading 1"));
+    package.close();
 }
 
 } // namespace
