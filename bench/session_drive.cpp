@@ -20,6 +20,16 @@
 //       "leftovers N" (part files beside FILE, journals, recovery folders).
 //   session_drive dump FILE
 //       "file D".
+//   session_drive edit [--seed N] [--now | --now-after MS] [--delay MS] FILE
+//       the road of one person's edit: opens FILE (autosave off, the recovery
+//       delay MS, 2000 by default, so that the copy's package is staged a
+//       second ahead as in the program), waits a moment, makes one seeded edit
+//       (moves an object or types) and leaves the copy to its timer, or with
+//       --now asks for it at once (as a SIGTERM or the window losing focus
+//       does), with --now-after MS that long after the edit. Lines: "opened D", "edit 1 D", "copying D", "record MS" (the
+//       first record moved into place, MS after the copy was asked for),
+//       "copied D", then after two seconds the session closes ("closed").
+//       The kill trials (tools/recovery_kill_trials.py) kill it around the copy.
 //
 // D is the SHA-256 of a canonical dump of the document: per slide its object
 // count, per object (depth first) its kind, its frame on the slide in EMU (its
@@ -57,8 +67,14 @@
 #include <QImage>
 #include <QBuffer>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <random>
 
@@ -69,8 +85,8 @@ namespace {
 
 void say(const QString& line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    // One call a line: the record watch speaks from a thread of its own.
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
 
@@ -112,6 +128,23 @@ QString digestOf(const model::Presentation& presentation)
         }
     }
     return model::sha256Hex(dump);
+}
+
+// The digest of a revision, remembered for the last few: the activity
+// lines of a copy name the revision an edit line already named, and a large
+// deck's digest takes milliseconds that would otherwise pass between the
+// copy's start and its line (the moment a kill is aimed from).
+QString digestOfRevision(const model::Presentation& presentation)
+{
+    // Never destroyed: revisions must not outlive what they use at exit.
+    static auto* known = new std::vector<std::pair<model::Presentation, QString>>();
+    for (const auto& [revision, digest] : *known)
+        if (revision.sameAs(presentation))
+            return digest;
+    if (known->size() >= 8)
+        known->erase(known->begin());
+    known->emplace_back(presentation, digestOf(presentation));
+    return known->back().second;
 }
 
 std::shared_ptr<core::SessionEnvironment> environment(bool fast)
@@ -225,35 +258,42 @@ std::optional<model::Change> editFor(int kind, int k, core::DocumentSession& ses
     }
 }
 
+// The session of FILE, or none after an "error" line.
+std::shared_ptr<core::DocumentSession> openOrSay(core::SessionEnvironment& env, const QString& file)
+{
+    try {
+        return await(env.openPath(QFileInfo(file).absoluteFilePath(), env.newSessionId()));
+    } catch (const std::exception& e) {
+        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
 int run(const QString& file, uint64_t seed, int steps, const std::optional<QString>& overwriteWith)
 {
     auto env = environment(true);
-    std::shared_ptr<core::DocumentSession> session;
-    try {
-        session = await(env->openPath(QFileInfo(file).absoluteFilePath(), env->newSessionId()));
-    } catch (const std::exception& e) {
-        say(QStringLiteral("error ") + QString::fromUtf8(e.what()));
+    const std::shared_ptr<core::DocumentSession> session = openOrSay(*env, file);
+    if (!session)
         return 2;
-    }
     session->setAutosave(true);
     core::DocumentSession* observed = session.get();
     session->setActivityObserver([observed](core::SessionActivity activity, const model::Presentation& revision) {
         switch (activity) {
-        case core::SessionActivity::saving: say(QStringLiteral("saving ") + digestOf(revision)); break;
-        case core::SessionActivity::saved: say(QStringLiteral("saved ") + digestOf(revision)); break;
-        case core::SessionActivity::copying: say(QStringLiteral("copying ") + digestOf(revision)); break;
+        case core::SessionActivity::saving: say(QStringLiteral("saving ") + digestOfRevision(revision)); break;
+        case core::SessionActivity::saved: say(QStringLiteral("saved ") + digestOfRevision(revision)); break;
+        case core::SessionActivity::copying: say(QStringLiteral("copying ") + digestOfRevision(revision)); break;
         case core::SessionActivity::copied: {
             const size_t lost = observed->copyLosses().size();
-            say(QStringLiteral("copied ") + digestOf(revision) + (lost ? u' ' + QString::number(lost) : QString()));
+            say(QStringLiteral("copied ") + digestOfRevision(revision) + (lost ? u' ' + QString::number(lost) : QString()));
             break;
         }
-        case core::SessionActivity::copyKept: say(QStringLiteral("kept ") + digestOf(revision)); break;
+        case core::SessionActivity::copyKept: say(QStringLiteral("kept ") + digestOfRevision(revision)); break;
         case core::SessionActivity::cleared: say(QStringLiteral("cleared")); break;
-        case core::SessionActivity::saveFailed: say(QStringLiteral("savefailed ") + digestOf(revision)); break;
-        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOf(revision)); break;
+        case core::SessionActivity::saveFailed: say(QStringLiteral("savefailed ") + digestOfRevision(revision)); break;
+        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOfRevision(revision)); break;
         }
     });
-    say(QStringLiteral("opened ") + digestOf(session->state().current()));
+    say(QStringLiteral("opened ") + digestOfRevision(session->state().current()));
     if (overwriteWith) {
         QFile other(*overwriteWith);
         QFile same(file);
@@ -283,7 +323,7 @@ int run(const QString& file, uint64_t seed, int steps, const std::optional<QStri
             if (!change)
                 continue;
         }
-        say(QStringLiteral("edit %1 ").arg(k) + digestOf(session->state().current()));
+        say(QStringLiteral("edit %1 ").arg(k) + digestOfRevision(session->state().current()));
         const int after = int(random() % 8);
         if (after < 2)
             (void)await(session->save());
@@ -293,6 +333,114 @@ int run(const QString& file, uint64_t seed, int steps, const std::optional<QStri
     }
     await(session->close());
     return 0;
+}
+
+// Notes when "recovery.json" is first moved or written into `folder`
+// (steady clock, microseconds; 0 until then).
+class RecordWatch {
+public:
+    explicit RecordWatch(const QString& folder)
+    {
+        m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (m_fd < 0 || ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+            return;
+        m_thread = std::jthread([this](std::stop_token stop) { watch(stop); });
+    }
+    ~RecordWatch()
+    {
+        if (m_thread.joinable()) {
+            m_thread.request_stop();
+            m_thread.join();
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    [[nodiscard]] int64_t firstAt() const { return m_first.load(); }
+
+    static int64_t micros(std::chrono::steady_clock::time_point at)
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
+    }
+
+private:
+    void watch(const std::stop_token& stop)
+    {
+        alignas(inotify_event) char buffer[4096];
+        while (!stop.stop_requested()) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                continue;
+            }
+            const int64_t at = micros(std::chrono::steady_clock::now());
+            for (ssize_t off = 0; off < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + off);
+                int64_t none = 0;
+                if (event->len > 0 && std::strcmp(event->name, "recovery.json") == 0)
+                    m_first.compare_exchange_strong(none, at);
+                off += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+    }
+
+    std::atomic<int64_t> m_first = 0;
+    int m_fd = -1;
+    std::jthread m_thread;
+};
+
+int editOnce(const QString& file, uint64_t seed, std::optional<int> askAfterMs, int delayMs)
+{
+    auto env = environment(false);
+    env->recoveryDelay = std::chrono::milliseconds(delayMs);
+    env->recoveryDeadline = std::chrono::milliseconds(4 * delayMs);
+    const std::shared_ptr<core::DocumentSession> session = openOrSay(*env, file);
+    if (!session)
+        return 2;
+    session->setAutosave(false);
+    bool copied = false;
+    const RecordWatch watch(session->recovery().folder());
+    session->setActivityObserver([&](core::SessionActivity activity, const model::Presentation& revision) {
+        switch (activity) {
+        case core::SessionActivity::copying: say(QStringLiteral("copying ") + digestOfRevision(revision)); break;
+        case core::SessionActivity::copied: {
+            // From the moment the copy was asked for to its first record.
+            if (const auto& timing = session->lastRecoveryTiming(); timing && watch.firstAt() > 0)
+                say(QStringLiteral("record %1")
+                        .arg(double(watch.firstAt() - RecordWatch::micros(timing->began)) / 1000.0, 0, 'f', 3));
+            say(QStringLiteral("copied ") + digestOfRevision(revision));
+            copied = true;
+            break;
+        }
+        case core::SessionActivity::copyFailed: say(QStringLiteral("copyfailed ") + digestOfRevision(revision)); break;
+        default: break;
+        }
+    });
+    say(QStringLiteral("opened ") + digestOfRevision(session->state().current()));
+    spin(300);
+    std::mt19937_64 random(seed);
+    auto ids = model::RandomIdSource::seeded(seed);
+    const std::optional<model::Change> change = editFor(int(random() % 2), 1, *session, random, *ids);
+    if (!change) {
+        say(QStringLiteral("error nothing to edit"));
+        return 2;
+    }
+    session->state().apply(*change);
+    // Known before the copy names it.
+    const QString edited = digestOfRevision(session->state().current());
+    if (askAfterMs == 0)
+        (void)session->writeRecovery();
+    say(QStringLiteral("edit 1 ") + edited);
+    if (askAfterMs > 0) {
+        spin(*askAfterMs);
+        (void)session->writeRecovery();
+    }
+    QDeadlineTimer until(std::chrono::milliseconds(delayMs + 30000));
+    while (!copied && !until.hasExpired())
+        spin(5);
+    spin(2000);
+    await(session->close());
+    say(QStringLiteral("closed"));
+    return copied ? 0 : 1;
 }
 
 std::optional<QString> fileDigest(const QString& file)
@@ -361,7 +509,7 @@ int recover(const QString& file, const std::optional<QString>& out)
 int usage()
 {
     std::fputs("usage: session_drive run [--seed N] [--steps K] [--overwrite-with OTHER] FILE | recover FILE [OUT] | "
-               "dump FILE\n",
+               "dump FILE | edit [--seed N] [--now | --now-after MS] [--delay MS] FILE\n",
                stderr);
     return 64;
 }
@@ -394,6 +542,25 @@ int main(int argc, char** argv)
                 file = args[i];
         }
         return file.isEmpty() ? usage() : run(file, seed, steps, overwriteWith);
+    }
+    if (command == QLatin1StringView("edit")) {
+        uint64_t seed = 1;
+        std::optional<int> askAfterMs;
+        int delayMs = 2000;
+        QString file;
+        for (int i = 1; i < args.size(); ++i) {
+            if (args[i] == QLatin1StringView("--seed") && i + 1 < args.size())
+                seed = args[++i].toULongLong();
+            else if (args[i] == QLatin1StringView("--delay") && i + 1 < args.size())
+                delayMs = args[++i].toInt();
+            else if (args[i] == QLatin1StringView("--now"))
+                askAfterMs = 0;
+            else if (args[i] == QLatin1StringView("--now-after") && i + 1 < args.size())
+                askAfterMs = std::max(0, args[++i].toInt());
+            else
+                file = args[i];
+        }
+        return file.isEmpty() || delayMs < 1 ? usage() : editOnce(file, seed, askAfterMs, delayMs);
     }
     if (command == QLatin1StringView("recover") && args.size() >= 2)
         return recover(args[1], args.size() >= 3 ? std::optional<QString>(args[2]) : std::nullopt);

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 namespace pellavo::core {
 
@@ -25,6 +26,9 @@ using std::chrono::milliseconds;
 namespace {
 
 std::atomic<int> g_openSessions{0};
+
+// How long the editing pauses before the next copy's package is staged.
+constexpr milliseconds kStageAfterPause{250};
 
 int64_t microsSince(std::chrono::steady_clock::time_point start)
 {
@@ -293,11 +297,14 @@ void DocumentSession::scheduleRecovery()
     const milliseconds delay =
         std::clamp(m_environment->recoveryDeadline - elapsed, milliseconds(0), m_environment->recoveryDelay);
     startRecoveryTimer(delay);
-    // Staged a second before the copy (half its delay when that is shorter):
-    // a change meanwhile stages again, so the work is seldom done twice.
-    const milliseconds lead = std::min(milliseconds(1000), delay / 2);
-    if (lead > milliseconds(0))
-        m_stageAheadTimer = m_environment->timers->start(delay - lead, [this] {
+    // Staged once the editing pauses, long before the copy, and kept until the
+    // next change: any copy, its timer's or one asked for at once (a logout's
+    // SIGTERM, the window losing focus, an export), then begins with its
+    // package in hand and goes straight to the disk. The worker is idle
+    // otherwise; a change meanwhile stages again.
+    const milliseconds soon = std::min(kStageAfterPause, delay / 2);
+    if (soon > milliseconds(0))
+        m_stageAheadTimer = m_environment->timers->start(soon, [this] {
             m_stageAheadTimer.reset();
             stageAhead();
         });
@@ -305,21 +312,59 @@ void DocumentSession::scheduleRecovery()
 
 void DocumentSession::stageAhead()
 {
-    if (m_closed || m_closing || m_runningSave || !m_pendingMedia.empty() || !pending())
+    if (m_closed || m_closing || m_runningSave || !pending())
         return;
-    if (m_runningRecoveryWrite && !m_runningRecoveryWrite->isDone())
+    if (!m_pendingMedia.empty() || (m_runningRecoveryWrite && !m_runningRecoveryWrite->isDone())) {
+        // Tried again once that is over (a save that ends with edits left
+        // schedules the copy anew).
+        m_stageAheadTimer = m_environment->timers->start(kStageAfterPause, [this] {
+            m_stageAheadTimer.reset();
+            stageAhead();
+        });
         return;
+    }
+    const QDateTime began = m_environment->clock();
+    const int64_t serial = ++m_stagings;
     try {
-        m_stagedAhead = StagedAhead{m_state->revision(), m_clears, m_pendingArrivals, stageForRecovery()};
+        m_stagedAhead = StagedAhead{m_state->revision(), m_clears, m_pendingArrivals, stageForRecovery(), serial};
     } catch (...) {
         m_stagedAhead.reset(); // the copy stages for itself
+        return;
     }
+    // While no copy is in place the first one's record is written ahead too,
+    // so that the copy begins by putting it in place. (Over a copy in place a
+    // record waits for its files to reach the device: nothing to gain.)
+    using Staged = std::pair<formats::StagedPackage, bool>;
+    m_stagedAhead->staging.whenDone(m_context.get(), [this, serial, began](const Future<Staged>& done) {
+        if (!m_stagedAhead || m_stagedAhead->serial != serial || done.error() || m_closed || m_closing || m_runningSave
+            || m_f.recovery->hasRecord())
+            return;
+        if (m_runningRecoveryWrite && !m_runningRecoveryWrite->isDone())
+            return;
+        m_f.recovery->prewrite(recoveryCopyOf(*done.value(), began, m_stagedAhead->revision), serial);
+    });
+}
+
+RecoveryCopyRequest DocumentSession::recoveryCopyOf(const std::pair<formats::StagedPackage, bool>& staged,
+                                                    const QDateTime& started, int64_t changes) const
+{
+    RecoveryCopyRequest copy;
+    copy.started = started;
+    copy.format = m_f.format;
+    copy.generated = staged.second || m_f.recoveredGenerated;
+    if (m_f.actorHasDocument)
+        copy.original = m_f.recoveredOriginal ? m_f.recoveredOriginal : m_f.identity;
+    copy.staged = staged.first;
+    copy.title = fileName().value_or(m_f.recoveredTitle.value_or(QString()));
+    copy.changes = changes;
+    return copy;
 }
 
 void DocumentSession::dropStagedAhead()
 {
     m_stageAheadTimer.reset();
     m_stagedAhead.reset();
+    m_f.recovery->dropAhead();
 }
 
 void DocumentSession::startRecoveryTimer(milliseconds delay)
@@ -376,38 +421,49 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     auto writeStart = std::make_shared<std::chrono::steady_clock::time_point>();
 
     auto mediaDone = std::make_shared<std::chrono::steady_clock::time_point>();
-    const auto beginStaging = [this, mediaDone, taken] {
+    // The package staged ahead this copy takes (its serial), 0 none.
+    auto aheadSerial = std::make_shared<int64_t>(0);
+    // `announceAfter`: with a package staged ahead and done, the copy is
+    // announced once it is on its way to the disk (the caller does it).
+    const auto beginStaging = [this, mediaDone, taken, aheadSerial](bool announceAfter) {
         *mediaDone = std::chrono::steady_clock::now();
         if (m_closed)
             throw std::logic_error("a sessão fechou");
         *taken = Taken{m_state->revision(), m_state->current()};
         m_f.recovery->copyBegins();
-        tell(SessionActivity::copying, taken->revision);
         // Staged ahead for this very revision, base and media: the copy goes
-        // straight to the disk (a kill then finds its record sooner).
-        std::optional<StagedAhead> ahead = std::move(m_stagedAhead);
-        dropStagedAhead();
+        // straight to the disk (a kill then finds its record sooner), and a
+        // record written ahead of it goes into place at once.
+        std::optional<StagedAhead> ahead = std::exchange(m_stagedAhead, std::nullopt);
+        m_stageAheadTimer.reset(); // the writer's record ahead stays for the write to take or drop
         if (ahead && ahead->revision == taken->n && ahead->clears == m_clears && ahead->arrivals == m_pendingArrivals
-            && !(ahead->staging.isDone() && ahead->staging.error()))
+            && !(ahead->staging.isDone() && ahead->staging.error())) {
+            *aheadSerial = ahead->serial;
+            if (!announceAfter || !ahead->staging.isDone())
+                tell(SessionActivity::copying, taken->revision);
             return ahead->staging;
+        }
+        tell(SessionActivity::copying, taken->revision);
         return stageForRecovery();
     };
     // Without media to wait for the staging starts now: a turn of a busy
     // interface thread is time the edit is in no copy.
     using Staged = std::pair<formats::StagedPackage, bool>;
+    bool announceNow = false;
     const Future<Staged> staging = [&] {
         if (!m_pendingMedia.empty())
-            return awaitPendingMedia().then(m_context.get(), beginStaging);
+            return awaitPendingMedia().then(m_context.get(), [beginStaging] { return beginStaging(false); });
         try {
-            return beginStaging();
+            const Future<Staged> begun = beginStaging(true);
+            announceNow = *aheadSerial != 0 && begun.isDone();
+            return begun;
         } catch (...) {
             return Future<Staged>::failed(std::current_exception());
         }
     }();
     auto kept = std::make_shared<bool>(false);
-    Future<std::optional<RecoveryRecord>> written =
-        staging.then(m_context.get(), [this, started, taken, mediaDone, stagedAt, writeStart, kept](
-                                          const std::pair<formats::StagedPackage, bool>& staged) {
+    const auto toDisk = [this, started, taken, mediaDone, stagedAt, writeStart, kept, aheadSerial](
+                            const std::pair<formats::StagedPackage, bool>& staged) {
             *stagedAt = microsSince(*mediaDone);
             if (m_closed)
                 throw std::logic_error("a sessão fechou");
@@ -415,19 +471,26 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
                 *kept = true;
                 return Future<std::optional<RecoveryRecord>>::ready(std::nullopt);
             }
-            RecoveryCopyRequest copy;
-            copy.started = started;
-            copy.format = m_f.format;
-            copy.generated = staged.second || m_f.recoveredGenerated;
-            if (m_f.actorHasDocument)
-                copy.original = m_f.recoveredOriginal ? m_f.recoveredOriginal : m_f.identity;
-            copy.staged = staged.first;
-            copy.title = fileName().value_or(m_f.recoveredTitle.value_or(QString()));
-            copy.changes = taken->n;
+            RecoveryCopyRequest copy = recoveryCopyOf(staged, started, taken->n);
+            copy.ahead = *aheadSerial;
             *writeStart = std::chrono::steady_clock::now();
             return m_f.recovery->write(std::move(copy)).then(
                 m_context.get(), [](const RecoveryRecord& record) { return std::optional<RecoveryRecord>(record); });
-        });
+        };
+    // A package staged ahead goes to the disk now rather than a turn of the
+    // event loop later (its record, written ahead, is told to go into place
+    // before the copy is announced).
+    Future<std::optional<RecoveryRecord>> written = [&] {
+        if (!staging.isDone() || staging.error())
+            return staging.then(m_context.get(), toDisk);
+        try {
+            return toDisk(*staging.value());
+        } catch (...) {
+            return Future<std::optional<RecoveryRecord>>::failed(std::current_exception());
+        }
+    }();
+    if (announceNow)
+        tell(SessionActivity::copying, taken->revision);
     return whenSettled(written, m_context.get(), [this, taken, started, stopwatch, stagedAt, writeStart, clears,
                                                    kept](const Future<std::optional<RecoveryRecord>>& done) {
         const int64_t n = taken->n;
@@ -466,7 +529,8 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             m_firstUnsavedAt = started;
         m_recoveryFailures = 0;
         setRecoveryTrouble(std::nullopt);
-        m_lastRecoveryTiming = RecoveryTiming{*stagedAt, microsSince(stopwatch), n, microsSince(*writeStart)};
+        m_lastRecoveryTiming =
+            RecoveryTiming{*stagedAt, microsSince(stopwatch), n, microsSince(*writeStart), stopwatch};
         tell(SessionActivity::copied, revision);
     });
 }

@@ -36,6 +36,7 @@ class MediaItem;
 namespace pellavo::core {
 
 class RecoveryWriter;
+struct RecoveryCopyRequest;
 class SessionEnvironment;
 class SessionTimer;
 
@@ -45,6 +46,7 @@ struct RecoveryTiming {
     int64_t totalMicros = 0;
     int64_t revision = 0;
     int64_t writeMicros = 0;
+    std::chrono::steady_clock::time_point began; // when the copy was asked for (its timer fired)
 };
 
 struct SessionFields {
@@ -213,6 +215,8 @@ private:
     // the copy begins with its changed parts in hand.
     void stageAhead();
     void dropStagedAhead();
+    [[nodiscard]] RecoveryCopyRequest recoveryCopyOf(const std::pair<formats::StagedPackage, bool>& staged,
+                                                     const QDateTime& started, int64_t changes) const;
     [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged,
                                              const model::Presentation& revision) const;
     model::Future<SaveAttempt> runSave(std::optional<QString> destination);
@@ -249,7 +253,9 @@ private:
         int64_t clears = 0;
         int64_t arrivals = 0;
         model::Future<std::pair<formats::StagedPackage, bool>> staging;
+        int64_t serial = 0; // names its record written ahead to the recovery writer
     };
+    int64_t m_stagings = 0;
     std::optional<StagedAhead> m_stagedAhead;
     std::unique_ptr<SessionTimer> m_stageAheadTimer;
     std::optional<QDateTime> m_firstUnsavedAt;

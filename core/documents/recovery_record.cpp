@@ -1,5 +1,7 @@
 #include "core/documents/recovery_record.h"
 
+#include "model/base/text_form.h"
+
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -10,25 +12,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
 QString qtext(const Json& value)
 {
     return QString::fromStdString(value.get<std::string>());
-}
-
-Json fingerprintJson(const std::optional<FileFingerprint>& fingerprint)
-{
-    if (!fingerprint)
-        return nullptr;
-    Json out = Json::object();
-    out["caminho"] = utf8(fingerprint->path);
-    out["tamanho"] = fingerprint->size;
-    out["indice"] = utf8(fingerprint->index);
-    return out;
 }
 
 std::optional<FileFingerprint> fingerprintOf(const Json& object, const char* key)
@@ -113,49 +99,148 @@ QString isoInstant(const QDateTime& time)
     return text + u'Z';
 }
 
+// The record is written as a JSON document tree would dump it (one space a
+// level, keys in order, UTF-8 as is), by hand: a large deck's record lists
+// a thousand entries, and until it is written a kill loses the edit the copy
+// holds; building the tree first takes several times as long.
+namespace {
+
+class RecordText {
+public:
+    explicit RecordText(size_t entries) { m_text.reserve(512 + entries * 160); }
+    void open(char bracket) { m_text += bracket; ++m_level; m_first = true; }
+    void close(char bracket)
+    {
+        --m_level;
+        if (!m_first) {
+            m_text += '\n';
+            m_text.append(size_t(m_level), ' ');
+        }
+        m_text += bracket;
+        m_first = false;
+    }
+    // The next member of an object (its key) or element of an array.
+    void next(const char* key = nullptr)
+    {
+        m_text += m_first ? "\n" : ",\n";
+        m_text.append(size_t(m_level), ' ');
+        m_first = false;
+        if (key) {
+            m_text += '"';
+            m_text += key;
+            m_text += "\": ";
+        }
+    }
+    // A text that needs no escapes (the format's own words).
+    void word(const char* value)
+    {
+        m_text += '"';
+        m_text += value;
+        m_text += '"';
+    }
+    void string(const QString& value) { model::appendJsonString(m_text, value); }
+    void number(int64_t value) { m_text += std::to_string(value); }
+    void boolean(bool value) { m_text += value ? "true" : "false"; }
+    void null() { m_text += "null"; }
+    void fingerprint(const std::optional<FileFingerprint>& fingerprint)
+    {
+        if (!fingerprint) {
+            null();
+            return;
+        }
+        open('{');
+        next("caminho");
+        string(fingerprint->path);
+        next("tamanho");
+        number(fingerprint->size);
+        next("indice");
+        string(fingerprint->index);
+        close('}');
+    }
+    [[nodiscard]] QByteArray bytes() const { return QByteArray::fromStdString(m_text); }
+
+private:
+    std::string m_text;
+    int m_level = 0;
+    bool m_first = true;
+};
+
+} // namespace
+
 QByteArray RecoveryRecord::toJson() const
 {
-    Json out = Json::object();
-    out["formato"] = "pellavo-recuperacao";
-    out["versao"] = 1;
-    out["sessao"] = utf8(session);
-    out["titulo"] = utf8(title);
-    out["formatoDoDocumento"] = utf8(documentFormat);
-    out["original"] = fingerprintJson(original);
-    out["mudancas"] = changes;
-    out["instante"] = utf8(isoInstant(instant));
-    out["geracao"] = generation;
-    Json list = Json::array();
+    RecordText out(entries.size());
+    out.open('{');
+    out.next("formato");
+    out.word("pellavo-recuperacao");
+    out.next("versao");
+    out.number(1);
+    out.next("sessao");
+    out.string(session);
+    out.next("titulo");
+    out.string(title);
+    out.next("formatoDoDocumento");
+    out.string(documentFormat);
+    out.next("original");
+    out.fingerprint(original);
+    out.next("mudancas");
+    out.number(changes);
+    out.next("instante");
+    out.string(isoInstant(instant));
+    out.next("geracao");
+    out.number(generation);
+    out.next("entradas");
+    out.open('[');
     for (const RecoveryEntry& entry : entries) {
-        Json e = Json::object();
-        e["nome"] = utf8(entry.name);
-        e["guardada"] = entry.stored;
-        e["tamanho"] = entry.size;
-        e["crc32"] = int64_t(entry.crc32);
-        e["origem"] = entry.origin == RecoveryEntry::Origin::folder ? "pasta" : "original";
-        if (entry.file)
-            e["arquivo"] = utf8(*entry.file);
-        list.push_back(std::move(e));
-    }
-    out["entradas"] = std::move(list);
-    if (generated)
-        out["gerado"] = true;
-    if (origin)
-        out["origem"] = fingerprintJson(origin);
-    if (!losses.empty()) {
-        Json lost = Json::array();
-        for (const formats::CodecLoss& loss : losses) {
-            Json l = Json::object();
-            l["tipo"] = utf8(loss.kind);
-            if (loss.slideId)
-                l["diapositivo"] = utf8(*loss.slideId);
-            if (loss.entityId)
-                l["objeto"] = utf8(*loss.entityId);
-            lost.push_back(std::move(l));
+        out.next();
+        out.open('{');
+        out.next("nome");
+        out.string(entry.name);
+        out.next("guardada");
+        out.boolean(entry.stored);
+        out.next("tamanho");
+        out.number(entry.size);
+        out.next("crc32");
+        out.number(int64_t(entry.crc32));
+        out.next("origem");
+        out.word(entry.origin == RecoveryEntry::Origin::folder ? "pasta" : "original");
+        if (entry.file) {
+            out.next("arquivo");
+            out.string(*entry.file);
         }
-        out["perdas"] = std::move(lost);
+        out.close('}');
     }
-    return QByteArray::fromStdString(out.dump(1, ' ', false, Json::error_handler_t::replace));
+    out.close(']');
+    if (generated) {
+        out.next("gerado");
+        out.boolean(true);
+    }
+    if (origin) {
+        out.next("origem");
+        out.fingerprint(origin);
+    }
+    if (!losses.empty()) {
+        out.next("perdas");
+        out.open('[');
+        for (const formats::CodecLoss& loss : losses) {
+            out.next();
+            out.open('{');
+            out.next("tipo");
+            out.string(loss.kind);
+            if (loss.slideId) {
+                out.next("diapositivo");
+                out.string(*loss.slideId);
+            }
+            if (loss.entityId) {
+                out.next("objeto");
+                out.string(*loss.entityId);
+            }
+            out.close('}');
+        }
+        out.close(']');
+    }
+    out.close('}');
+    return out.bytes();
 }
 
 std::optional<RecoveryRecord> RecoveryRecord::fromJson(const QByteArray& json)

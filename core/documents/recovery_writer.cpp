@@ -23,6 +23,7 @@
 #include <thread>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace pellavo::core {
 
@@ -286,6 +287,51 @@ void dropFailedGeneration(const QString& folder, int64_t generation, const Recov
             QFile::remove(folder + QStringLiteral("/base/") + name);
 }
 
+// The record of a generation whose raw copies in "base" are `stored`.
+RecoveryRecord recordFor(const QString& sessionId, int64_t generation, const RecoveryCopyRequest& copy,
+                         const RecoveryWriter::CopyCache& stored)
+{
+    const formats::StagedPackage& staged = copy.staged;
+    const QString g = QStringLiteral("g") + QString::number(generation);
+    RecoveryRecord record;
+    record.session = sessionId;
+    record.title = copy.title;
+    record.documentFormat = copy.format;
+    record.original = copy.original;
+    record.changes = copy.changes;
+    record.instant = copy.started;
+    record.generation = generation;
+    record.generated = copy.generated;
+    record.losses = staged.losses;
+    bool originalOnly = false;
+    for (size_t i = 0; i < staged.entries.size(); ++i) {
+        const formats::StagedEntry& entry = staged.entries[i];
+        RecoveryEntry out;
+        out.name = entry.name;
+        out.stored = entry.stored;
+        if (entry.bytes) {
+            const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
+            out.size = entry.bytes->size();
+            out.crc32 = crcOf(*entry.bytes);
+            out.origin = RecoveryEntry::Origin::folder;
+            out.file = file;
+        } else {
+            out.size = entry.size;
+            out.crc32 = entry.crc.value_or(0);
+            out.origin = RecoveryEntry::Origin::original;
+            const auto it = stored.find(entry.name);
+            if (it != stored.end() && it->second.size == entry.size && entry.crc && it->second.crc32 == *entry.crc)
+                out.file = it->second.file;
+            else
+                originalOnly = true;
+        }
+        record.entries.push_back(std::move(out));
+    }
+    if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
+        record.origin = FileFingerprint::of(*staged.sourcePath);
+    return record;
+}
+
 } // namespace
 
 bool isXmlLikeEntry(const QString& name)
@@ -301,7 +347,15 @@ RecoveryWriter::RecoveryWriter(QString folder, QString sessionId, std::unique_pt
 {
 }
 
-RecoveryWriter::~RecoveryWriter() = default;
+RecoveryWriter::~RecoveryWriter()
+{
+    // A prewrite held on the worker lets go: the workers are joined next.
+    {
+        std::lock_guard lock(m_ahead->mutex);
+        m_ahead->token = 0;
+    }
+    m_ahead->told.notify_all();
+}
 
 std::unique_ptr<RecoveryWriter> RecoveryWriter::open(const AppDataDirs& dirs, const QString& id)
 {
@@ -326,21 +380,51 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
 {
     if (m_closed)
         return model::Future<RecoveryRecord>::failed(std::make_exception_ptr(std::logic_error("a sessão fechou")));
-    const int64_t generation = ++m_generation;
+    // The number a prewrite took is this write's, whether it takes the
+    // prewrite or not: numbers are never skipped nor reused.
+    const int64_t generation = m_aheadGeneration ? *std::exchange(m_aheadGeneration, std::nullopt) : ++m_generation;
+    if (copy.ahead != 0 && copy.ahead == m_aheadToken) {
+        // The record held ready goes into place now: a kill from here on
+        // keeps the edit. One rename of a file in the folder, here rather than
+        // on the worker, which a busy machine may wake milliseconds later.
+        m_aheadToken = 0;
+        {
+            std::lock_guard lock(m_ahead->mutex);
+            if (m_ahead->token == copy.ahead) {
+                if (m_ahead->ready
+                    && ::rename(QFile::encodeName(m_folder + QStringLiteral("/.recovery.json.ahead")).constData(),
+                                QFile::encodeName(m_folder + QStringLiteral("/recovery.json")).constData())
+                        == 0) {
+                    m_ahead->committed = generation;
+                    m_ahead->token = 0;
+                } else {
+                    m_ahead->commit = true; // moved in by the worker once written
+                }
+            }
+        }
+        m_ahead->told.notify_all();
+    } else {
+        dropAhead();
+    }
     const std::optional<QString> base = copy.staged.sourcePath;
     CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
     ++*m_queuedWrites;
     auto work = [folder = m_folder, session = m_sessionId, generation, copy = std::move(copy),
-                 cache = std::move(cache), prepared = m_prepared, queued = m_queuedWrites]() {
+                 cache = std::move(cache), prepared = m_prepared, queued = m_queuedWrites, held = m_ahead]() {
         struct Done {
             std::atomic<int>& queued;
             ~Done() { --queued; }
         } done{*queued};
         const bool ahead = prepared->base && prepared->base == copy.staged.sourcePath;
+        // The prewrite's job ended before this one began.
+        const bool inPlaceAhead = [&] {
+            std::lock_guard lock(held->mutex);
+            return std::exchange(held->committed, 0) == generation;
+        }();
         GenerationResult result;
         try {
             result = writeGeneration(folder, session, generation, copy, cache, ahead ? &prepared->copies : nullptr,
-                                     prepared->synced);
+                                     prepared->synced, inPlaceAhead);
         } catch (...) {
             dropFailedGeneration(folder, generation, cache, prepared->copies);
             throw;
@@ -370,63 +454,26 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
 RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& folder, const QString& sessionId,
                                                                  int64_t generation, const RecoveryCopyRequest& copy,
                                                                  CopyCache cache, const CopyCache* prepared,
-                                                                 bool preparedSynced)
+                                                                 bool preparedSynced, bool inPlaceAhead)
 {
     const QString g = QStringLiteral("g") + QString::number(generation);
     makeFolder(folder + u'/' + g);
     const formats::StagedPackage& staged = copy.staged;
 
     const QString recordPath = folder + QStringLiteral("/recovery.json");
-    const bool firstRecord = !formats::pathExists(recordPath);
+    const bool firstRecord = inPlaceAhead || !formats::pathExists(recordPath);
     // The entries with new bytes go to the generation folder, written but not
     // yet synced: they are synced with the record that names them.
     std::vector<QString> changed;
     for (size_t i = 0; i < staged.entries.size(); ++i) {
         if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
             changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
-            writeStarted(folder + u'/' + changed.back(), *entry.bytes, !firstRecord);
+            if (!inPlaceAhead)
+                writeStarted(folder + u'/' + changed.back(), *entry.bytes, !firstRecord);
         }
     }
 
-    const auto recordOf = [&](const CopyCache& stored) {
-        RecoveryRecord record;
-        record.session = sessionId;
-        record.title = copy.title;
-        record.documentFormat = copy.format;
-        record.original = copy.original;
-        record.changes = copy.changes;
-        record.instant = copy.started;
-        record.generation = generation;
-        record.generated = copy.generated;
-        record.losses = staged.losses;
-        bool originalOnly = false;
-        for (size_t i = 0; i < staged.entries.size(); ++i) {
-            const formats::StagedEntry& entry = staged.entries[i];
-            RecoveryEntry out;
-            out.name = entry.name;
-            out.stored = entry.stored;
-            if (entry.bytes) {
-                const QString file = g + u'/' + QString::number(i) + QStringLiteral(".bin");
-                out.size = entry.bytes->size();
-                out.crc32 = crcOf(*entry.bytes);
-                out.origin = RecoveryEntry::Origin::folder;
-                out.file = file;
-            } else {
-                out.size = entry.size;
-                out.crc32 = entry.crc.value_or(0);
-                out.origin = RecoveryEntry::Origin::original;
-                const auto it = stored.find(entry.name);
-                if (it != stored.end() && it->second.size == entry.size && entry.crc && it->second.crc32 == *entry.crc)
-                    out.file = it->second.file;
-                else
-                    originalOnly = true;
-            }
-            record.entries.push_back(std::move(out));
-        }
-        if (staged.sourcePath && originalOnly && !(copy.original && copy.original->path == *staged.sourcePath))
-            record.origin = FileFingerprint::of(*staged.sourcePath);
-        return record;
-    };
+    const auto recordOf = [&](const CopyCache& stored) { return recordFor(sessionId, generation, copy, stored); };
 
     // No record in place (a first copy, or the first since a save): until one
     // is, a kill loses the edit, and the syncs below wait for the device for
@@ -437,8 +484,8 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     // shows them as lost at the rebuild, which checks each against its size
     // and CRC-32. The synced record replaces it.
     const QString unsyncedStaging = folder + QStringLiteral("/.recovery.json.tmp");
-    bool unsyncedInPlace = false;
-    if (firstRecord) {
+    bool unsyncedInPlace = inPlaceAhead;
+    if (firstRecord && !inPlaceAhead) {
         CopyCache durable = cache;
         if (prepared && preparedSynced)
             durable.insert(prepared->begin(), prepared->end());
@@ -696,10 +743,106 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     }
 }
 
+void RecoveryWriter::prewrite(RecoveryCopyRequest copy, int64_t token)
+{
+    if (m_closed || m_hasRecord || token == 0)
+        return;
+    dropAhead();
+    if (!m_aheadGeneration)
+        m_aheadGeneration = ++m_generation;
+    const int64_t generation = *m_aheadGeneration;
+    m_aheadToken = token;
+    {
+        std::lock_guard lock(m_ahead->mutex);
+        m_ahead->token = token;
+        m_ahead->ready = false;
+        m_ahead->commit = false;
+    }
+    // Raw copies being made ahead stop for it, as for a copy (the copy makes
+    // the rest once its record is in place): until it is written, a copy
+    // asked for now would wait for them.
+    *m_copyBegun = true;
+    const std::optional<QString> base = copy.staged.sourcePath;
+    CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
+    (void)afterPrevious<void>([folder = m_folder, session = m_sessionId, generation, token, copy = std::move(copy),
+                               cache = std::move(cache), prepared = m_prepared, ahead = m_ahead] {
+        const auto held = [&] { return ahead->token == token; };
+        {
+            std::lock_guard lock(ahead->mutex);
+            if (!held())
+                return;
+        }
+        const QString recordPath = folder + QStringLiteral("/recovery.json");
+        const QString g = folder + QStringLiteral("/g") + QString::number(generation);
+        const QString staging = folder + QStringLiteral("/.recovery.json.ahead");
+        // What the copy's own first record would be: the changed parts and
+        // the raw copies already on the device (earlier copies', and those
+        // made ahead once synced), the original for the rest.
+        bool written = false;
+        try {
+            if (!formats::pathExists(recordPath)) {
+                CopyCache durable = cache;
+                if (prepared->base && prepared->base == copy.staged.sourcePath && prepared->synced)
+                    durable.insert(prepared->copies.begin(), prepared->copies.end());
+                formats::deleteDirectoryQuietly(g);
+                makeFolder(g);
+                for (size_t i = 0; i < copy.staged.entries.size(); ++i)
+                    if (const formats::StagedEntry& entry = copy.staged.entries[i]; entry.bytes)
+                        writeStarted(g + u'/' + QString::number(i) + QStringLiteral(".bin"), *entry.bytes, false);
+                writeStarted(staging, recordFor(session, generation, copy, durable).toJson(), false);
+                written = true;
+            }
+        } catch (...) {
+        }
+        std::unique_lock lock(ahead->mutex);
+        if (!written) {
+            // The copy writes them itself.
+            if (held())
+                ahead->token = 0;
+            lock.unlock();
+            formats::deleteQuietly(staging);
+            formats::deleteDirectoryQuietly(g);
+            return;
+        }
+        if (held())
+            ahead->ready = true;
+        ahead->told.wait(lock, [&] { return !held() || ahead->commit; });
+        if (ahead->committed == generation)
+            return; // moved into place by the write
+        if (held() && ahead->commit
+            && ::rename(QFile::encodeName(staging).constData(), QFile::encodeName(recordPath).constData()) == 0) {
+            ahead->committed = generation;
+            ahead->commit = false;
+            ahead->token = 0;
+            return;
+        }
+        ahead->commit = false;
+        if (held())
+            ahead->token = 0;
+        lock.unlock();
+        formats::deleteQuietly(staging);
+        formats::deleteDirectoryQuietly(g);
+    });
+}
+
+void RecoveryWriter::dropAhead()
+{
+    if (m_aheadToken == 0)
+        return;
+    m_aheadToken = 0;
+    {
+        std::lock_guard lock(m_ahead->mutex);
+        m_ahead->token = 0;
+        m_ahead->commit = false;
+    }
+    m_ahead->told.notify_all();
+}
+
 void RecoveryWriter::prepare(const QString& base)
 {
     if (m_closed || m_copiesBase == base || m_preparing == base)
         return;
+    dropAhead(); // its job would hold this one back
     m_preparing = base;
     *m_copyBegun = false;
     (void)afterPrevious<void>([folder = m_folder, base, prepared = m_prepared, queued = m_queuedWrites,
@@ -778,6 +921,7 @@ void RecoveryWriter::copyBegins()
 
 void RecoveryWriter::clear()
 {
+    dropAhead();
     m_copies.clear();
     m_copiesBase.reset();
     m_preparing.reset();
@@ -798,6 +942,13 @@ void RecoveryWriter::clear()
 
 model::Future<void> RecoveryWriter::settled() const
 {
+    // A prewrite held ready would hold the jobs back until the next copy.
+    {
+        std::lock_guard lock(m_ahead->mutex);
+        m_ahead->token = 0;
+        m_ahead->commit = false;
+    }
+    m_ahead->told.notify_all();
     return whenSettled(m_previous, m_context.get(), [discarding = m_discarding](const model::Future<void>&) {
         return discarding;
     });
@@ -807,6 +958,7 @@ model::Future<void> RecoveryWriter::close()
 {
     if (m_closed)
         return m_previous;
+    dropAhead();
     m_closed = true;
     m_hasRecord = false;
     ++m_jobs;

@@ -18,6 +18,9 @@
 // The raw copies of a first copy can be made ahead (prepare, at the first
 // change, while the copy's timer runs); until a record names them they are
 // files without a record, which the next start deletes with the folder.
+// So can that copy's changed parts and its record (prewrite, once its package
+// is staged): the copy then begins by moving the record into place, which the
+// disk job holding it does the moment it is told.
 //
 // The folder is locked ("session.lock") from open to close. Every disk job
 // (a generation, a clear, the final removal) runs on a "pellavo.recovery"
@@ -36,9 +39,11 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace pellavo::core {
 
@@ -54,6 +59,8 @@ struct RecoveryCopyRequest {
     formats::StagedPackage staged;
     QString title;
     int64_t changes = 0;
+    // The package staged ahead this copy comes with (prewrite's token), 0 none.
+    int64_t ahead = 0;
 };
 
 class RecoveryWriter {
@@ -91,6 +98,17 @@ public:
     // A copy is being staged: raw copies being made ahead stop, so that the
     // copy's record of the change need not wait for them.
     void copyBegins();
+    // While no record is in place or on its way: writes the changed parts and
+    // the record of `copy` (a package staged ahead, named by `token`) beside
+    // their place, unsynced, and holds them ready on the recovery worker. A
+    // write with copy.ahead == token moves the record into place before it
+    // answers (one rename, on the calling thread, when the files are written;
+    // else the worker does it as soon as they are), its instant that of
+    // `copy`: the moment its package was staged. Any other write, a clear, a
+    // close, a later prewrite or dropAhead drops them. A held prewrite keeps
+    // the jobs after it waiting until one of those comes.
+    void prewrite(RecoveryCopyRequest copy, int64_t token);
+    void dropAhead();
     // Removes the copy ("recovery.json" first), keeps the lock; the generation
     // numbers go on. The files go in the background, moved aside at once and
     // deleted beside the next jobs; the writer forgets the copy at once.
@@ -115,10 +133,13 @@ public:
     // its own files, and any that fails is left out. The record is staged
     // beside its place before the syncs and synced with the files it names,
     // then moved into place once they all reached the device.
+    // `inPlaceAhead`: a prewrite of this generation moved its record (naming
+    // raw copies of `cache` and, when synced, of `prepared`) into place, and
+    // its changed parts are written.
     [[nodiscard]] static GenerationResult writeGeneration(const QString& folder, const QString& sessionId,
                                                           int64_t generation, const RecoveryCopyRequest& copy,
                                                           CopyCache cache, const CopyCache* prepared = nullptr,
-                                                          bool preparedSynced = true);
+                                                          bool preparedSynced = true, bool inPlaceAhead = false);
     // The disk work of prepare(): raw copies of the XML-like entries and of
     // the small media (within the limits a generation keeps) of the package
     // at `base`, under numbers no file in "base/" has. Once they are written
@@ -161,9 +182,22 @@ private:
     // Writes issued whose disk job has not ended: raw copies prepared
     // meanwhile are left for them to sync.
     std::shared_ptr<std::atomic<int>> m_queuedWrites = std::make_shared<std::atomic<int>>(0);
-    // A copy is being staged (from copyBegins until the next prepare).
+    // A copy is being staged or written ahead (from copyBegins or prewrite
+    // until the next prepare).
     std::shared_ptr<std::atomic<bool>> m_copyBegun = std::make_shared<std::atomic<bool>>(false);
     std::optional<QString> m_preparing; // the base asked for ahead, until a clear
+    // The prewrite held on the worker, shared with its job.
+    struct Ahead {
+        std::mutex mutex;
+        std::condition_variable told;
+        int64_t token = 0; // the prewrite to hold, 0 none (dropped)
+        bool ready = false;    // its files are written
+        bool commit = false;   // the copy came before they were
+        int64_t committed = 0; // the generation whose record was moved into place
+    };
+    std::shared_ptr<Ahead> m_ahead = std::make_shared<Ahead>();
+    int64_t m_aheadToken = 0;
+    std::optional<int64_t> m_aheadGeneration; // taken by the prewrite, kept for the next write
     int64_t m_generation = 0;
     bool m_closed = false;
     std::unique_ptr<QObject> m_context; // where worker answers land

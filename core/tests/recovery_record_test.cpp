@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace recovery_record_test {
 
@@ -67,6 +68,37 @@ TEST(RecoveryRecord, WritesTheFixedKeyOrderAndReadsItBack)
     const QByteArray lossy = generated.toJson();
     EXPECT_TRUE(lossy.contains("\"tipo\": \"chart\""));
     EXPECT_EQ(RecoveryRecord::fromJson(lossy), generated);
+}
+
+// The record is written by hand: its text must be what a JSON tree dumps
+// (one space a level, keys in order, UTF-8 as is, control characters escaped),
+// whatever the texts hold, and read back to the same record.
+TEST(RecoveryRecord, TheTextIsTheCanonicalDumpForAnyTexts)
+{
+    using Json = nlohmann::ordered_json;
+    const QString odd = QStringLiteral("a\"b\\c/d\te\nf\rg\bh\fi") + QChar(0x01) + QChar(0x1f) + QChar(0x7f)
+        + QStringLiteral("ção 日本 ") + QString::fromUcs4(U"\U0001F600");
+    RecoveryRecord plain = sample();
+    RecoveryRecord strange = sample();
+    strange.title = odd;
+    strange.session = odd;
+    strange.original = FileFingerprint{odd, 0, QString()};
+    strange.entries.front().name = odd;
+    strange.generated = true;
+    strange.origin = FileFingerprint{QStringLiteral("/o"), INT64_MAX, odd};
+    strange.losses = {pellavo::formats::CodecLoss{odd, std::nullopt, odd}};
+    RecoveryRecord empty = sample();
+    empty.entries.clear();
+    empty.original.reset();
+    empty.title.clear();
+    empty.instant = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    for (const RecoveryRecord& r : {plain, strange, empty}) {
+        const QByteArray json = r.toJson();
+        const Json tree = Json::parse(json.toStdString());
+        EXPECT_EQ(json.toStdString(), tree.dump(1, ' ', false)) << json.toStdString();
+        EXPECT_EQ(RecoveryRecord::fromJson(json), r) << json.toStdString();
+    }
+    EXPECT_TRUE(empty.toJson().endsWith("\"entradas\": []\n}"));
 }
 
 TEST(RecoveryRecord, AnythingOutOfFormRefusesTheWholeRecord)

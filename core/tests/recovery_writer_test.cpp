@@ -11,6 +11,9 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <zlib.h>
 
@@ -286,6 +289,90 @@ TEST(RecoveryWriter, APreparedCopyThatDoesNotReachTheDeviceIsLeftToTheOriginal)
     await(writer->close());
 }
 
+// A first copy's record written ahead: the write that comes with it has it in
+// place before it answers, with the copy's revision; whatever else comes (a
+// write of another package, a clear, a close) drops it and leaves nothing of
+// it; the generation numbers run on as if it had not been.
+TEST(RecoveryWriter, ARecordWrittenAheadIsInPlaceAsItsCopyBeginsAndGoesWithAnythingElse)
+{
+    SessionFixture f;
+    const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
+    const auto original = FileFingerprint::of(deck);
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+    const auto aheadWritten = [](const QString& folder) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(folder + QStringLiteral("/.recovery.json.ahead")) && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(50); // the job marks it ready just after
+        return QFileInfo::exists(folder + QStringLiteral("/.recovery.json.ahead"));
+    };
+    enum class Then { itsCopy, anotherCopy, clear, close };
+    int n = 0;
+    for (const Then then : {Then::itsCopy, Then::anotherCopy, Then::clear, Then::close}) {
+        SCOPED_TRACE(int(then));
+        const QString id = QStringLiteral("sahead0") + QString::number(++n);
+        auto writer = RecoveryWriter::open(f.env->dirs, id);
+        const QString folder = writer->folder();
+        RecoveryCopyRequest ahead = copyOf(stagedFrom(deck, changed, "<a/>"), original, 1);
+        ahead.started = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+        writer->prewrite(ahead, 7);
+        ASSERT_TRUE(aheadWritten(folder));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/recovery.json")));
+        if (then == Then::itsCopy || then == Then::anotherCopy) {
+            RecoveryCopyRequest copy = copyOf(stagedFrom(deck, changed, then == Then::itsCopy ? "<a/>" : "<b/>"),
+                                              original, then == Then::itsCopy ? 1 : 2);
+            copy.ahead = then == Then::itsCopy ? 7 : 0;
+            const model::Future<RecoveryRecord> written = writer->write(copy);
+            if (then == Then::itsCopy) {
+                // In place before the write answered: the revision, its changed part, the staging's instant.
+                const auto early = RecoveryRecord::fromJson(fileBytes(folder + QStringLiteral("/recovery.json")));
+                ASSERT_TRUE(early);
+                EXPECT_EQ(early->changes, 1);
+                EXPECT_EQ(early->generation, 1);
+                EXPECT_EQ(early->instant, ahead.started);
+                for (const RecoveryEntry& e : early->entries) {
+                    if (e.origin == RecoveryEntry::Origin::folder) {
+                        EXPECT_EQ(fileBytes(folder + u'/' + *e.file), QByteArray("<a/>"));
+                    }
+                }
+            }
+            const RecoveryRecord record = await(written);
+            EXPECT_EQ(record.generation, 1);
+            EXPECT_EQ(record.changes, copy.changes);
+            EXPECT_EQ(record.instant, copy.started);
+            EXPECT_EQ(RecoveryRecord::fromJson(fileBytes(folder + QStringLiteral("/recovery.json"))), record);
+            for (const RecoveryEntry& e : record.entries) {
+                if (e.origin == RecoveryEntry::Origin::folder) {
+                    EXPECT_EQ(fileBytes(folder + u'/' + *e.file),
+                              then == Then::itsCopy ? QByteArray("<a/>") : QByteArray("<b/>"));
+                }
+            }
+            await(writer->settled());
+            EXPECT_FALSE(filesIn(folder).contains(QStringLiteral(".recovery.json.ahead")));
+            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("g*")}, QDir::Dirs), QStringList{QStringLiteral("g1")});
+            EXPECT_EQ(await(writer->write(copyOf(stagedFrom(deck, changed, "<c/>"), original, 3))).generation, 2);
+        } else if (then == Then::clear) {
+            writer->clear();
+            await(writer->settled());
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("session.lock")});
+            EXPECT_EQ(await(writer->write(copyOf(stagedFrom(deck, changed, "<c/>"), original, 3))).generation, 1);
+        } else {
+            await(writer->close());
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        }
+    }
+
+    // Over a record in place nothing is written ahead (a record over another
+    // waits for its files).
+    auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("sahead09"));
+    (void)await(writer->write(copyOf(stagedFrom(deck, changed, "<a/>"), original, 1)));
+    writer->prewrite(copyOf(stagedFrom(deck, changed, "<b/>"), original, 2), 8);
+    await(writer->settled());
+    EXPECT_FALSE(QFileInfo::exists(writer->folder() + QStringLiteral("/.recovery.json.ahead")));
+}
+
 // Run under strace by the test below: a first copy without raw copies made
 // ahead, one asked for while its raw copies are being prepared, one whose raw
 // copies were prepared and synced before, and a next copy. After each, the files each record it moved into
@@ -334,6 +421,21 @@ TEST(RecoveryWriterTraced, WritesCopies)
         if (!settleFirst)
             named(writer->folder(), await(writer->write(copyOf(stagedFrom(deck, changed, "<b/>"), original, 2))),
                   false, false);
+        writer.reset();
+    }
+    // A first copy whose record was written ahead: moved in unsynced as the
+    // copy begins, then the synced ones follow.
+    {
+        auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("straced03"));
+        RecoveryCopyRequest copy = copyOf(stagedFrom(deck, changed, "<a/>"), original, 1);
+        writer->prewrite(copy, 3);
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(writer->folder() + QStringLiteral("/.recovery.json.ahead")) && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(50);
+        copy.ahead = 3;
+        named(writer->folder(), await(writer->write(copy)), true);
         writer.reset();
     }
 }
@@ -442,9 +544,9 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
             }
         }
     }
-    ASSERT_EQ(moves.size(), 9u);
+    ASSERT_EQ(moves.size(), 12u);
     // Each first copy moved its record in at once, and a synced one followed.
-    EXPECT_EQ(unsynced, (std::vector<size_t>{0, 3, 7}));
+    EXPECT_EQ(unsynced, (std::vector<size_t>{0, 3, 7, 9}));
     for (const size_t k : unsynced)
         EXPECT_TRUE(k + 1 < moves.size() && moves[k + 1].first == moves[k].first);
     // The change was in place before the first raw copy was begun, and on the device too.

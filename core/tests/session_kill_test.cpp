@@ -397,7 +397,113 @@ int killTwiceAtEach(const QString& deck, uint64_t seed, std::initializer_list<in
     return midway;
 }
 
+// One person's edit and the copy that follows it (`session_drive edit`): the
+// copy its timer starts, or one asked for a while after the edit (as a logout's
+// SIGTERM or the window losing focus asks), killed `ms` after the copy began.
+struct EditKill {
+    bool copyBegan = false;
+    QString opened;
+    QString edited;
+    QString recovered; // empty when nothing was offered
+    QString file;
+    QString leftovers;
+    std::string context;
+};
+
+EditKill killAfterTheCopyBegins(const QString& deck, uint64_t seed, int ms, bool askedFor)
+{
+    EditKill out;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("deck.pptx"));
+    QFile::copy(deck, file);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("xd")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("xc")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QStringList args{QStringLiteral("edit"), QStringLiteral("--seed"), QString::number(seed), QStringLiteral("--delay"),
+                     QStringLiteral("1500")};
+    if (askedFor)
+        args << QStringLiteral("--now-after") << QStringLiteral("700");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(kDrive, args << file);
+    if (!child.waitForStarted(30000))
+        return out;
+    QByteArray output;
+    bool killed = false;
+    while (!killed && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(1000);
+        while (!killed && child.canReadLine()) {
+            const QByteArray line = child.readLine();
+            output += line;
+            const QStringList parts = QString::fromUtf8(line).trimmed().split(u' ');
+            if (parts[0] == u"opened")
+                out.opened = parts.value(1);
+            else if (parts[0] == u"edit")
+                out.edited = parts.value(2);
+            else if (parts[0] == u"copying") {
+                out.copyBegan = true;
+                QElapsedTimer since;
+                since.start();
+                while (since.nsecsElapsed() < qint64(ms) * 1000000)
+                    ;
+                ::kill(pid_t(child.processId()), SIGKILL);
+                killed = true;
+            }
+        }
+    }
+    child.waitForFinished(60000);
+    output += child.readAll();
+    QProcess recovery;
+    recovery.setProcessEnvironment(env);
+    recovery.start(kDrive, {QStringLiteral("recover"), file});
+    recovery.waitForFinished(120000);
+    const QByteArray report = recovery.readAllStandardOutput() + recovery.readAllStandardError();
+    for (const QByteArray& raw : report.split('\n')) {
+        const QStringList parts = QString::fromUtf8(raw).trimmed().split(u' ');
+        if (parts[0] == u"recovered")
+            out.recovered = parts.value(1);
+        else if (parts[0] == u"file")
+            out.file = parts.value(1);
+        else if (parts[0] == u"leftovers")
+            out.leftovers = parts.value(1);
+    }
+    out.context = "run:\n" + output.toStdString() + "recover:\n" + report.toStdString();
+    return out;
+}
+
 } // namespace
+
+// A first copy whose package was staged while the editing paused begins by
+// moving its record into place: killed the moment after it starts, by its
+// timer or asked for, it keeps the edit whole, the file untouched.
+TEST(SessionKill, AKillJustAfterAFirstCopyBeginsKeepsTheEdit)
+{
+    if (kDrive.isEmpty() || !QFileInfo::exists(kDrive))
+        GTEST_SKIP() << "session_drive was not built";
+    SessionFixture f;
+    const QString deck = writeLargeDeck(f, 400);
+    uint64_t seed = 1;
+    for (const bool askedFor : {false, true}) {
+        for (const int ms : {0, 1, 2, 5}) {
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                SCOPED_TRACE(QStringLiteral("%1, killed %2 ms after it began, seed %3")
+                                 .arg(askedFor ? QStringLiteral("a copy asked for") : QStringLiteral("the timer's copy"))
+                                 .arg(ms)
+                                 .arg(seed)
+                                 .toStdString());
+                const EditKill run = killAfterTheCopyBegins(deck, seed++, ms, askedFor);
+                ASSERT_TRUE(run.copyBegan) << run.context;
+                ASSERT_FALSE(run.edited.isEmpty()) << run.context;
+                EXPECT_NE(run.edited, run.opened) << run.context;
+                EXPECT_EQ(run.recovered, run.edited) << "the edit was lost\n" << run.context;
+                EXPECT_EQ(run.file, run.opened) << run.context;
+                EXPECT_EQ(run.leftovers, QStringLiteral("0")) << run.context;
+            }
+        }
+    }
+}
 
 TEST(SessionKill, AKillDuringTheFirstCopyOfALargeDeckLeavesTheFileWholeAndNothingBehind)
 {

@@ -3,6 +3,7 @@
 #include "formats/digest/sha256_sink.h"
 #include "formats/package/durable_io.h"
 #include "model/base/enum_names.h"
+#include "model/base/text_form.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,33 +22,6 @@
 namespace pellavo::formats {
 
 namespace {
-
-void appendString(QByteArray& out, const QString& text)
-{
-    static const char* hex = "0123456789abcdef";
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        const auto u = uint8_t(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
 
 std::optional<QString> optionalString(const QJsonObject& o, const char* key, bool& ok)
 {
@@ -142,16 +116,16 @@ QByteArray JournalRecord::toJson() const
         out += "\": ";
     };
     field("sessao");
-    appendString(out, session);
+    model::appendJsonString(out, session);
     field("destino");
-    appendString(out, destination);
+    model::appendJsonString(out, destination);
     field("temporario");
-    appendString(out, temporary);
+    model::appendJsonString(out, temporary);
     field("inicio");
-    appendString(out, started.toUTC().toString(Qt::ISODateWithMs));
+    model::appendJsonString(out, started.toUTC().toString(Qt::ISODateWithMs));
     if (sha256) {
         field("sha256");
-        appendString(out, *sha256);
+        model::appendJsonString(out, *sha256);
     }
     if (copy) {
         field("copia");
@@ -159,7 +133,7 @@ QByteArray JournalRecord::toJson() const
     }
     if (before) {
         field("antes");
-        appendString(out, *before);
+        model::appendJsonString(out, *before);
     }
     out += "\n}";
     return out;
