@@ -280,14 +280,15 @@ std::optional<int32_t> Reader::gradientColor(const std::optional<QString>& name)
     }
     if (!gradient)
         return std::nullopt;
-    const auto colorOf = [gradient](QStringView colorName, QStringView intensityName) -> std::optional<std::array<double, 3>> {
+    using Channels = std::array<double, 3>;
+    const auto colorOf = [gradient](QStringView colorName, QStringView intensityName) -> std::optional<Channels> {
         const std::optional<QString> text = odfAttrOf(gradient, kOdfDrawNs, colorName);
         const std::optional<model::FixedColor> color = text ? model::parseFixedColorHex(*text) : std::nullopt;
         if (!color)
             return std::nullopt;
-        const double intensity
-            = std::clamp(OdfUnits::percent(odfView(odfAttrOf(gradient, kOdfDrawNs, intensityName))).value_or(1.0), 0.0, 1.0);
-        return std::array<double, 3>{((color->rgb >> 16) & 0xFF) * intensity, ((color->rgb >> 8) & 0xFF) * intensity,
+        const std::optional<double> percent = OdfUnits::percent(odfView(odfAttrOf(gradient, kOdfDrawNs, intensityName)));
+        const double intensity = std::clamp(percent.value_or(1.0), 0.0, 1.0);
+        return Channels{((color->rgb >> 16) & 0xFF) * intensity, ((color->rgb >> 8) & 0xFF) * intensity,
                                      (color->rgb & 0xFF) * intensity};
     };
     const auto start = colorOf(u"start-color", u"start-intensity");
@@ -312,12 +313,14 @@ model::Extras Reader::textExtras(const XElement& chart, const XElement* xAxis, c
         const std::optional<double> emu = OdfUnits::lengthEmu(odfView(odfAttrOf(text, kOdfFoNs, u"font-size")));
         if (!emu || *emu <= 0)
             continue;
-        const int size = int(std::clamp<int64_t>(OdfUnits::hundredthsOfPoint(int64_t(std::llround(std::min(*emu, 1e12)))), 100, 400000));
+        const int64_t hundredths = OdfUnits::hundredthsOfPoint(int64_t(std::llround(std::min(*emu, 1e12))));
+        const int size = int(std::clamp<int64_t>(hundredths, 100, 400000));
         std::optional<int32_t> rgb;
         if (const std::optional<QString> color = odfAttrOf(text, kOdfFoNs, u"color"))
             if (const std::optional<model::FixedColor> fixed = model::parseFixedColorHex(*color))
                 rgb = fixed->rgb;
-        QString face = odfAttrOf(text, kOdfFoNs, u"font-family").value_or(QString()).trimmed();
+        // The first of a list of families is the one asked for.
+        QString face = odfAttrOf(text, kOdfFoNs, u"font-family").value_or(QString()).section(u',', 0, 0).trimmed();
         if (face.size() >= 2 && (face.front() == u'\'' || face.front() == u'"') && face.back() == face.front())
             face = face.mid(1, face.size() - 2);
         return ChartTextSize::extras(model::SourceFormat::odp, size, rgb, face);

@@ -860,7 +860,7 @@ TEST(OdpCharts, TextSizeColourAndFaceComeFromTheFirstStyleThatSetsASize)
 {
     const QString text18 = QStringLiteral(
         "<style:style style:name=\"t18\" style:family=\"chart\"><style:text-properties fo:font-size=\"18pt\" "
-        "fo:color=\"#102030\" fo:font-family=\"'Gill Serif'\"/></style:style>"
+        "fo:color=\"#102030\" fo:font-family=\"'Gill Serif', serif\"/></style:style>"
         "<style:style style:name=\"plain\" style:family=\"chart\"><style:text-properties fo:color=\"#ff0000\"/>"
         "</style:style>");
     const QString axes = QStringLiteral("<chart:axis chart:dimension=\"x\" chart:name=\"primary-x\" "
@@ -896,9 +896,11 @@ TEST(OdpCharts, PptxCopyKeepsTheTextLookAndTheGradientsColour)
     const QString styles = QStringLiteral(
         "<style:style style:name=\"ch\" style:family=\"chart\"><style:text-properties fo:font-size=\"18pt\" "
         "fo:color=\"#000000\" fo:font-family=\"Calibri\"/></style:style>")
-        + chartStyle(QStringLiteral("s"), {}, QStringLiteral("draw:fill=\"gradient\" draw:fill-gradient-name=\"blues\""));
+        + chartStyle(QStringLiteral("s"), {},
+                     QStringLiteral("draw:fill=\"gradient\" draw:fill-gradient-name=\"blues\""));
     Package package = chartPackage(
-        {.plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B5"), QStringLiteral(" chart:style-name=\"s\"")),
+        {.plotArea = kAxes
+                + seriesOf(QStringLiteral("local-table.B2:local-table.B5"), QStringLiteral(" chart:style-name=\"s\"")),
          .styles = styles,
          .chartAttributes = QStringLiteral(" chart:style-name=\"ch\""),
          .chartChildren = QStringLiteral("<chart:title><text:p>Sales</text:p></chart:title><chart:legend/>")});
