@@ -17,7 +17,16 @@ std::optional<model::ChartModel> readEmbeddedOdfChart(Package& package, const QS
         const XmlPart part = package.readXml(name);
         if (!part.root())
             return std::nullopt;
-        return OdpCharts::read(*part.root());
+        // The object's styles only lend colours: a chart still reads without them.
+        std::optional<XmlPart> styles;
+        const QString stylesName = objectPath + QStringLiteral("/styles.xml");
+        try {
+            if (package.contains(stylesName) && package.isXmlEntry(stylesName))
+                styles.emplace(package.readXml(stylesName));
+        } catch (const std::exception&) {
+            styles.reset();
+        }
+        return OdpCharts::read(*part.root(), styles ? styles->root() : nullptr);
     } catch (const std::exception&) {
         // Broken XML, a package read error or an address before the table's
         // first row: the object is kept as it is.

@@ -1,5 +1,6 @@
 #include "formats/odp/odp_charts.h"
 
+#include "formats/codec/chart_text_size.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -178,8 +180,10 @@ std::optional<Range> rangeOf(const std::optional<QString>& text)
 // One chart object's read; holds the style map and the table for that read only.
 class Reader {
 public:
-    explicit Reader(const XElement& root)
-        : m_root(root)
+    // objectStyles: the root of the chart object's styles.xml, where its
+    // named gradients are; may be null.
+    explicit Reader(const XElement& root, const XElement* objectStyles = nullptr)
+        : m_root(root), m_objectStyles(objectStyles)
     {
     }
 
@@ -192,6 +196,8 @@ private:
     std::optional<QString> property(const XElement* element, QStringView name);
     bool flag(const XElement* element, QStringView name) { return property(element, name) == u"true"; }
     model::Ref<model::ColorValue> styleColor(const XElement* element, ChartType type);
+    std::optional<int32_t> gradientColor(const std::optional<QString>& name) const;
+    model::Extras textExtras(const XElement& chart, const XElement* xAxis, const XElement* yAxis);
 
     void buildTable(const XElement& chart);
     void walk(const XElement& parent);
@@ -209,6 +215,7 @@ private:
     model::ChartAxis axisFrom(const XElement* element);
 
     const XElement& m_root;
+    const XElement* m_objectStyles;
     const XElement* m_plotArea = nullptr;
     std::optional<std::unordered_map<QString, const XElement*>> m_styles; // built on first use
     std::vector<std::shared_ptr<const CellList>> m_rows; // repeated rows share a list
@@ -242,6 +249,11 @@ model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartT
         return nullptr;
     const std::optional<QString> stroke = odfAttrOf(graphic, kOdfSvgNs, u"stroke-color");
     const std::optional<QString> fill = odfAttrOf(graphic, kOdfDrawNs, u"fill-color");
+    // The model fills with one colour: a gradient gives the one that shows
+    // over most of its area.
+    if ((type != ChartType::line || !stroke) && odfAttrOf(graphic, kOdfDrawNs, u"fill") == u"gradient")
+        if (const std::optional<int32_t> shaded = gradientColor(odfAttrOf(graphic, kOdfDrawNs, u"fill-gradient-name")))
+            return model::FixedColor::make(*shaded);
     const std::optional<QString>& text = type == ChartType::line ? (stroke ? stroke : fill) : (fill ? fill : stroke);
     if (!text)
         return nullptr;
@@ -249,6 +261,71 @@ model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartT
     if (!color)
         return nullptr;
     return model::FixedColor::make(color->rgb, color->alpha);
+}
+
+// The mean of the gradient's two colours, each at its intensity; nothing for
+// a gradient the object does not define or one without both colours.
+std::optional<int32_t> Reader::gradientColor(const std::optional<QString>& name) const
+{
+    if (!name)
+        return std::nullopt;
+    const XElement* gradient = nullptr;
+    for (const XElement* root : std::array<const XElement*, 2>{m_objectStyles, &m_root}) {
+        const XElement* styles = odfChildOf(root, kOdfOfficeNs, u"styles");
+        if (!styles)
+            continue;
+        for (const XElement* candidate : styles->elements(kOdfDrawNs, u"gradient"))
+            if (!gradient && odfAttrOf(candidate, kOdfDrawNs, u"name") == *name)
+                gradient = candidate;
+    }
+    if (!gradient)
+        return std::nullopt;
+    using Channels = std::array<double, 3>;
+    const auto colorOf = [gradient](QStringView colorName, QStringView intensityName) -> std::optional<Channels> {
+        const std::optional<QString> text = odfAttrOf(gradient, kOdfDrawNs, colorName);
+        const std::optional<model::FixedColor> color = text ? model::parseFixedColorHex(*text) : std::nullopt;
+        if (!color)
+            return std::nullopt;
+        const std::optional<double> percent = OdfUnits::percent(odfView(odfAttrOf(gradient, kOdfDrawNs, intensityName)));
+        const double intensity = std::clamp(percent.value_or(1.0), 0.0, 1.0);
+        return Channels{((color->rgb >> 16) & 0xFF) * intensity, ((color->rgb >> 8) & 0xFF) * intensity,
+                                     (color->rgb & 0xFF) * intensity};
+    };
+    const auto start = colorOf(u"start-color", u"start-intensity");
+    const auto end = colorOf(u"end-color", u"end-intensity");
+    if (!start || !end)
+        return std::nullopt;
+    int32_t rgb = 0;
+    for (size_t i = 0; i < 3; ++i)
+        rgb = (rgb << 8) | std::clamp(int32_t(std::lround(((*start)[i] + (*end)[i]) / 2)), 0, 255);
+    return rgb;
+}
+
+// The size, colour and face of the chart's text: those of the first of the
+// chart, its legend, axes and title whose style sets a size; none where none
+// does.
+model::Extras Reader::textExtras(const XElement& chart, const XElement* xAxis, const XElement* yAxis)
+{
+    const std::array<const XElement*, 5> sources{&chart, chart.element(kOdfChartNs, u"legend"), xAxis, yAxis,
+                                                 chart.element(kOdfChartNs, u"title")};
+    for (const XElement* element : sources) {
+        const XElement* text = odfChildOf(styleOf(element), kOdfStyleNs, u"text-properties");
+        const std::optional<double> emu = OdfUnits::lengthEmu(odfView(odfAttrOf(text, kOdfFoNs, u"font-size")));
+        if (!emu || *emu <= 0)
+            continue;
+        const int64_t hundredths = OdfUnits::hundredthsOfPoint(int64_t(std::llround(std::min(*emu, 1e12))));
+        const int size = int(std::clamp<int64_t>(hundredths, 100, 400000));
+        std::optional<int32_t> rgb;
+        if (const std::optional<QString> color = odfAttrOf(text, kOdfFoNs, u"color"))
+            if (const std::optional<model::FixedColor> fixed = model::parseFixedColorHex(*color))
+                rgb = fixed->rgb;
+        // The first of a list of families is the one asked for.
+        QString face = odfAttrOf(text, kOdfFoNs, u"font-family").value_or(QString()).section(u',', 0, 0).trimmed();
+        if (face.size() >= 2 && (face.front() == u'\'' || face.front() == u'"') && face.back() == face.front())
+            face = face.mid(1, face.size() - 2);
+        return ChartTextSize::extras(model::SourceFormat::odp, size, rgb, face);
+    }
+    return {};
 }
 
 void Reader::buildTable(const XElement& chart)
@@ -550,6 +627,7 @@ std::optional<model::ChartModel> Reader::read()
                                 : model::ChartGrouping::clustered;
     model.categoryAxis = axisFrom(xAxis);
     model.valueAxis = axisFrom(yAxis);
+    model.extras = textExtras(*chart, xAxis, yAxis);
     if (!model::ChartModel::isValid(model))
         return std::nullopt;
     return model;
@@ -562,9 +640,22 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     const auto fillOf = [this](const XElement* element) {
         return odfAttrOf(odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties"), kOdfDrawNs, u"fill-color");
     };
+    // The model fills with one colour; where a series or point shades its
+    // fill, that shading is lost (lines show only their stroke).
+    const auto shadedOf = [this](const XElement* element) {
+        const std::optional<QString> kind
+            = odfAttrOf(odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties"), kOdfDrawNs, u"fill");
+        return kind == u"gradient" || kind == u"hatch" || kind == u"bitmap";
+    };
     bool colors = false;
     bool markers = false;
+    bool shaded = false;
     for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"series")) {
+        if (!lines) {
+            shaded = shaded || shadedOf(element);
+            for (const XElement* point : element->elements(kOdfChartNs, u"data-point"))
+                shaded = shaded || shadedOf(point);
+        }
         if (!round) {
             const std::optional<QString> own = fillOf(element);
             std::vector<std::optional<QString>> fills; // per point, as far as the points say
@@ -594,6 +685,8 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         out.push_back(CompatFeatures::chartSmoothLines);
     if (markers)
         out.push_back(CompatFeatures::chartMarkers);
+    if (shaded)
+        out.push_back(CompatFeatures::chartShading);
     return out;
 }
 
@@ -618,9 +711,9 @@ std::vector<QString> OdpCharts::undrawnDetails(const XElement& root)
     return model ? reader.undrawnDetails(*model) : std::vector<QString>{};
 }
 
-std::optional<model::ChartModel> OdpCharts::read(const XElement& root)
+std::optional<model::ChartModel> OdpCharts::read(const XElement& root, const XElement* objectStyles)
 {
-    return Reader(root).read();
+    return Reader(root, objectStyles).read();
 }
 
 std::optional<model::Ref<model::ColorValue>> OdpCharts::colorText(QStringView text)

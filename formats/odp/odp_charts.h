@@ -60,11 +60,14 @@ public:
     static constexpr qsizetype kMaxText = 255;
 
     // The chart of a chart document's root element (office:document-content),
-    // or nothing. Never throws for missing or odd content; throws
-    // OdpChartIndexError for an address before the first row.
-    [[nodiscard]] static std::optional<model::ChartModel> read(const XElement& root);
+    // or nothing. objectStyles, the root of the object's styles.xml (may be
+    // null), defines the gradients its series fill with. Never throws for
+    // missing or odd content; throws OdpChartIndexError for an address before
+    // the first row.
+    [[nodiscard]] static std::optional<model::ChartModel> read(const XElement& root,
+                                                               const XElement* objectStyles = nullptr);
     // The compatibility features of what that chart shows and its model leaves out
-    // ("chartPointColors", "chartSmoothLines", "chartMarkers"); nothing when it does not read.
+    // ("chartPointColors", "chartSmoothLines", "chartMarkers", "chartShading"); nothing when it does not read.
     [[nodiscard]] static std::vector<QString> undrawnDetails(const XElement& root);
 
     // A colour text of the program's own chart attributes: "auto", or a theme

@@ -1,7 +1,13 @@
 // Chart objects of ODP packages read into the chart model.
+#include "formats/codec/chart_text_size.h"
+#include "formats/convert/conversion.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/odp/odp_charts.h"
 #include "formats/odp/odf_chart_object.h"
+#include "formats/odp/read/odp_reader.h"
+#include "formats/pptx/pptx_chart.h"
+#include "formats/pptx/pptx_xml.h"
+#include "formats/tests/corpus_files.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
 #include "model/style/color.h"
@@ -69,6 +75,7 @@ QString documentOf(const Chart& chart)
         "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
         "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
         "xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\" "
         "xmlns:pellavo=\"urn:quorvane:names:pellavo:1.0\">"
         "<office:automatic-styles>%1</office:automatic-styles><office:body><office:chart>"
@@ -783,6 +790,166 @@ TEST(ReadEmbeddedOdfChart, ReadsTheObjectsContentOrGivesNothing)
     EXPECT_EQ(chart->categories.size(), 4u);
     for (const char* path : {"Object 2", "Object 3", "Object 4", "Object 5", "Object 6"})
         EXPECT_FALSE(readEmbeddedOdfChart(package, QString::fromLatin1(path))) << path;
+}
+
+// A chart object's styles.xml defining the gradients "blues" (#2e5f99 to
+// #3c7ac7), "dimRed" (#ff0000 at half intensity to #ff0000) and "noEnd".
+QByteArray gradientStyles()
+{
+    return QByteArray(
+        "<office:document-styles xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:styles>"
+        "<draw:gradient draw:name=\"blues\" draw:style=\"linear\" draw:start-color=\"#2e5f99\" "
+        "draw:end-color=\"#3c7ac7\" draw:start-intensity=\"100%\" draw:end-intensity=\"100%\"/>"
+        "<draw:gradient draw:name=\"dimRed\" draw:style=\"axial\" draw:start-color=\"#ff0000\" "
+        "draw:end-color=\"#ff0000\" draw:start-intensity=\"50%\"/>"
+        "<draw:gradient draw:name=\"noEnd\" draw:start-color=\"#123456\"/>"
+        "</office:styles></office:document-styles>");
+}
+
+Package chartPackage(const Chart& chart)
+{
+    testing::FileSpecs files = testing::odpDeck();
+    files.push_back({QStringLiteral("Object 1/content.xml"), documentOf(chart).toUtf8()});
+    files.push_back({QStringLiteral("Object 1/styles.xml"), gradientStyles()});
+    return testing::openPackage(files);
+}
+
+TEST(OdpCharts, GradientFillsGiveTheirMiddleColourAndAreNamedAsShading)
+{
+    const auto gradient = [](const char* name) {
+        return QStringLiteral("draw:fill=\"gradient\" draw:fill-gradient-name=\"%1\" draw:fill-color=\"#00ff00\"")
+            .arg(QLatin1String(name));
+    };
+    struct Case {
+        const char* chartClass;
+        QString graphic; // the series style's graphic properties
+        int32_t color;
+        bool shaded;
+    };
+    const std::vector<Case> cases{
+        {"chart:bar", gradient("blues"), 0x356db0, true},
+        {"chart:area", gradient("dimRed"), 0xbf0000, true},
+        {"chart:circle", gradient("blues"), 0x356db0, true},
+        // A gradient the object does not define, or one missing a colour, leaves the plain fill.
+        {"chart:bar", gradient("elsewhere"), 0x00ff00, true},
+        {"chart:bar", gradient("noEnd"), 0x00ff00, true},
+        {"chart:bar", QStringLiteral("draw:fill=\"hatch\" draw:fill-color=\"#00ff00\""), 0x00ff00, true},
+        {"chart:bar", QStringLiteral("draw:fill=\"solid\" draw:fill-color=\"#00ff00\""), 0x00ff00, false},
+        // A line shows its stroke; its fill is no shading anyone sees.
+        {"chart:line", gradient("blues") + QStringLiteral(" svg:stroke-color=\"#0000ff\""), 0x0000ff, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chartClass + (u' ' + c.graphic).toStdString());
+        const Chart chart{.chartClass = QLatin1String(c.chartClass),
+                          .plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B5"),
+                                                       QStringLiteral(" chart:style-name=\"s\"")),
+                          .styles = chartStyle(QStringLiteral("s"), {}, c.graphic)};
+        Package package = chartPackage(chart);
+        const auto read = readEmbeddedOdfChart(package, QStringLiteral("Object 1"));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->series.size(), 1u);
+        EXPECT_TRUE(model::colorEquals(read->series[0].color, rgb(c.color)));
+        const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartShading), c.shaded ? 1 : 0);
+    }
+}
+
+// The chart's own text style: the first of chart, legend, axes and title that sets a size.
+TEST(OdpCharts, TextSizeColourAndFaceComeFromTheFirstStyleThatSetsASize)
+{
+    const QString text18 = QStringLiteral(
+        "<style:style style:name=\"t18\" style:family=\"chart\"><style:text-properties fo:font-size=\"18pt\" "
+        "fo:color=\"#102030\" fo:font-family=\"'Gill Serif', serif\"/></style:style>"
+        "<style:style style:name=\"plain\" style:family=\"chart\"><style:text-properties fo:color=\"#ff0000\"/>"
+        "</style:style>");
+    const QString axes = QStringLiteral("<chart:axis chart:dimension=\"x\" chart:name=\"primary-x\" "
+                                        "chart:style-name=\"t18\"/><chart:axis chart:dimension=\"y\" "
+                                        "chart:name=\"primary-y\"/>");
+    struct Case {
+        QString chartAttributes;
+        QString plotArea;
+        std::optional<int> size;
+        std::optional<int32_t> color;
+        QString face;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral(" chart:style-name=\"t18\""), kAxes + kSeriesB, 1800, 0x102030, QStringLiteral("Gill Serif")},
+        // A style without a size is passed over for the axis' that has one.
+        {QStringLiteral(" chart:style-name=\"plain\""), axes + kSeriesB, 1800, 0x102030, QStringLiteral("Gill Serif")},
+        {{}, kAxes + kSeriesB, std::nullopt, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chartAttributes.toStdString());
+        const auto chart = read({.plotArea = c.plotArea, .styles = text18, .chartAttributes = c.chartAttributes});
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(ChartTextSize::of(*chart), c.size);
+        EXPECT_EQ(ChartTextSize::colorOf(*chart), c.color);
+        EXPECT_EQ(ChartTextSize::faceOf(*chart), c.face);
+    }
+}
+
+// An ODP chart saved as PPTX: its part read back shows the text at the file's
+// size, colour and face, and the series in its gradient's colour.
+TEST(OdpCharts, PptxCopyKeepsTheTextLookAndTheGradientsColour)
+{
+    const QString styles = QStringLiteral(
+        "<style:style style:name=\"ch\" style:family=\"chart\"><style:text-properties fo:font-size=\"18pt\" "
+        "fo:color=\"#000000\" fo:font-family=\"Calibri\"/></style:style>")
+        + chartStyle(QStringLiteral("s"), {},
+                     QStringLiteral("draw:fill=\"gradient\" draw:fill-gradient-name=\"blues\""));
+    Package package = chartPackage(
+        {.plotArea = kAxes
+                + seriesOf(QStringLiteral("local-table.B2:local-table.B5"), QStringLiteral(" chart:style-name=\"s\"")),
+         .styles = styles,
+         .chartAttributes = QStringLiteral(" chart:style-name=\"ch\""),
+         .chartChildren = QStringLiteral("<chart:title><text:p>Sales</text:p></chart:title><chart:legend/>")});
+    const auto chart = readEmbeddedOdfChart(package, QStringLiteral("Object 1"));
+    ASSERT_TRUE(chart);
+
+    const XmlPart part = testing::parseText(PptxCharts::chartSpace(*chart, QStringLiteral("rId1"))->toXmlString());
+    ASSERT_TRUE(part.root());
+    EXPECT_EQ(PptxCharts::chartTextSize(*part.root()), 1800);
+    const auto back = PptxCharts::readChart(*part.root());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->series.size(), 1u);
+    EXPECT_TRUE(model::colorEquals(back->series[0].color, rgb(0x356db0)));
+
+    // Every text default of the part: the chart's, the legend's, both axes' and the title's.
+    QStringList looks;
+    for (const XElement* e : part.root()->descendants()) {
+        if (e->localName() != u"defRPr")
+            continue;
+        const XElement* fill = e->element(PptxNamespaces::a, u"solidFill");
+        const XElement* rgbColor = fill ? fill->element(PptxNamespaces::a, u"srgbClr") : nullptr;
+        const XElement* latin = e->element(PptxNamespaces::a, u"latin");
+        looks << e->attr(u"sz").value_or(QStringLiteral("-")) + u' '
+                + (rgbColor ? rgbColor->attr(u"val").value_or(QString()) : QStringLiteral("theme")) + u' '
+                + (latin ? latin->attr(u"typeface").value_or(QString()) : QStringLiteral("-"));
+    }
+    looks.sort();
+    EXPECT_EQ(looks.join(u'|'), QStringLiteral("1800 000000 Calibri|1800 000000 Calibri|1800 000000 Calibri|"
+                                               "1800 000000 Calibri|2160 000000 Calibri"));
+}
+
+// The corpus deck whose chart fills its series with gradients: its PPTX copy's
+// report names the shading on the slide that shows it.
+TEST(OdpCharts, CorpusGradientSeriesReachTheConversionReport)
+{
+    QString path;
+    for (const QString& file : testing::odpCorpusFiles())
+        if (file.endsWith(QLatin1String("cht-legend.odp")))
+            path = file;
+    if (path.isEmpty())
+        GTEST_SKIP() << "no cht-legend.odp in the ODP corpus";
+    Package package = openPackageFile(path);
+    const OdpDocument document = OdpReader::read(package);
+    const ConversionReport report = ConversionReport::build(QStringLiteral("odp"), document.anchors->inventory, {},
+                                                            document.presentation, QStringLiteral("pptx"));
+    ASSERT_FALSE(report.groups().empty());
+    // Slide 1 holds a column chart whose three series fill with gradients.
+    EXPECT_EQ(report.groups().front().toString(), QStringLiteral("slide 1: chartShading 1"));
+    package.close();
 }
 
 } // namespace

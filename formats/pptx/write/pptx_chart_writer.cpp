@@ -5,6 +5,7 @@
 // the same model. Colours use the same automatic palette as chart resolution.
 #include "formats/pptx/write/pptx_chart_writer.h"
 
+#include "formats/codec/chart_text_size.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_write_refs.h"
 #include "formats/pptx/pptx_xml.h"
@@ -253,6 +254,10 @@ PptxWrite& PptxChartBuild::writer()
 std::vector<XElementPtr> PptxChartBuild::chartSpaceChildren(const model::ChartModel& model,
                                                             const QString& workbookRelId)
 {
+    // A chart read from a file keeps the size, colour and face its text showed in.
+    m_fileTextSize = ChartTextSize::of(model);
+    m_fileTextColor = ChartTextSize::colorOf(model);
+    m_fileTextFace = ChartTextSize::faceOf(model);
     std::vector<XNodePtr> chart;
     const auto titleText = trimmedTitle(model.title);
     if (titleText)
@@ -633,19 +638,38 @@ XElementPtr PptxChartBuild::legendExtension(model::LegendPosition position)
     return c(u"ext", {{QStringLiteral("uri"), PptxCharts::kLegendExtensionUri}}, {std::move(own)});
 }
 
+int PptxChartBuild::shownSize(int ownSize) const
+{
+    // The file's size for all text, the chart's title a fifth larger.
+    if (m_fileTextSize)
+        return ownSize >= 1800 ? *m_fileTextSize * 6 / 5 : *m_fileTextSize;
+    return ownSize;
+}
+
+std::vector<XNodePtr> PptxChartBuild::textLook()
+{
+    std::vector<XNodePtr> children;
+    if (m_fileTextColor)
+        children.push_back(a(u"solidFill", {}, {color(model::FixedColor(*m_fileTextColor))}));
+    else
+        children.push_back(toneFill(65000, 35000));
+    if (!m_fileTextFace.isEmpty())
+        children.push_back(a(u"latin", {{QStringLiteral("typeface"), m_fileTextFace}}));
+    return children;
+}
+
 XElementPtr PptxChartBuild::title(const QString& text, int size, bool vertical)
 {
     XElement::AttributeList body;
     if (vertical)
         body = {{QStringLiteral("rot"), QStringLiteral("-5400000")}, {QStringLiteral("vert"), QStringLiteral("horz")}};
-    const QString sz = chartInt(size);
-    auto defaults = a(u"defRPr", {{QStringLiteral("sz"), sz}, {QStringLiteral("b"), QStringLiteral("0")}},
-                      {toneFill(65000, 35000)});
+    const QString sz = chartInt(shownSize(size));
+    auto defaults = a(u"defRPr", {{QStringLiteral("sz"), sz}, {QStringLiteral("b"), QStringLiteral("0")}}, textLook());
     auto runProps = a(u"rPr",
                       {{QStringLiteral("lang"), QStringLiteral("pt-BR")},
                        {QStringLiteral("sz"), sz},
                        {QStringLiteral("b"), QStringLiteral("0")}},
-                      {toneFill(65000, 35000)});
+                      textLook());
     auto run = a(u"r", {}, {std::move(runProps), a(u"t", {}, {chartTextNode(text)})});
     auto paragraph = a(u"p", {}, {a(u"pPr", {}, {std::move(defaults)}), std::move(run)});
     auto rich = c(u"rich", {}, {a(u"bodyPr", std::move(body)), a(u"lstStyle"), std::move(paragraph)});
@@ -654,7 +678,7 @@ XElementPtr PptxChartBuild::title(const QString& text, int size, bool vertical)
 
 XElementPtr PptxChartBuild::textProperties(int size)
 {
-    auto defaults = a(u"defRPr", {{QStringLiteral("sz"), chartInt(size)}}, {toneFill(65000, 35000)});
+    auto defaults = a(u"defRPr", {{QStringLiteral("sz"), chartInt(shownSize(size))}}, textLook());
     auto paragraph = a(u"p", {},
                        {a(u"pPr", {}, {std::move(defaults)}),
                         a(u"endParaRPr", {{QStringLiteral("lang"), QStringLiteral("pt-BR")}})});

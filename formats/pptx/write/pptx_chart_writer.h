@@ -129,8 +129,10 @@ public:
     // The c:ext that keeps a hidden legend's position.
     [[nodiscard]] XElementPtr legendExtension(model::LegendPosition position);
     // c:title of one run; text already trimmed, size in hundredths of a point.
+    // A chart whose text size was kept from its file (set by
+    // chartSpaceChildren) shows that size instead, here and in textProperties.
     [[nodiscard]] XElementPtr title(const QString& text, int size, bool vertical = false);
-    // c:txPr giving the default size and colour of the element's text.
+    // c:txPr giving the default size, colour and face of the element's text.
     [[nodiscard]] XElementPtr textProperties(int size);
 
 private:
@@ -143,10 +145,17 @@ private:
     XElementPtr sliceEdge();
     // c:pt idx=index holding c:v.
     XElementPtr cachePoint(size_t index, const QString& text);
+    // The size text shows at: the kept one (the title's a fifth larger), else ownSize.
+    [[nodiscard]] int shownSize(int ownSize) const;
+    // A run's fill and face: the kept ones, else the default tone and the theme's face.
+    std::vector<XNodePtr> textLook();
 
     PptxNames m_names;
     std::unique_ptr<PptxWriteRefs> m_refs;
     std::unique_ptr<PptxWrite> m_w;
+    std::optional<int> m_fileTextSize;       // 1/100 pt
+    std::optional<int32_t> m_fileTextColor;  // 24-bit RGB
+    QString m_fileTextFace;
 };
 
 } // namespace pellavo::formats
