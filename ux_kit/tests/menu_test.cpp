@@ -266,6 +266,30 @@ TEST_F(MenuWidgetTest, ChoosingRunsTheItemAndEscapeOrAPressOutsideCloses)
     EXPECT_EQ(chosen, QStringList{"copy"});
 }
 
+// The arrows pass over the rows that cannot be chosen, as over dividers, both ways
+// and round the ends.
+TEST_F(MenuWidgetTest, ArrowsPassOverDisabledRows)
+{
+    UxMenuItem off = item("Paste", [this] { chosen << "paste"; });
+    off.enabled = false;
+    (void)UxContextMenu::show(anchor,
+                              {item("Cut", [this] { chosen << "cut"; }), off, UxMenuDivider{},
+                               item("Copy", [this] { chosen << "copy"; }), off},
+                              window.mapToGlobal(QPointF(100, 100)), {.highlightFirst = true});
+    drain();
+    ASSERT_TRUE(top());
+    EXPECT_EQ(top()->highlighted(), 0);
+    QTest::keyClick(top(), Qt::Key_Down);
+    EXPECT_EQ(top()->highlighted(), 3);
+    QTest::keyClick(top(), Qt::Key_Down);
+    EXPECT_EQ(top()->highlighted(), 0) << "round past the disabled last row";
+    QTest::keyClick(top(), Qt::Key_Up);
+    EXPECT_EQ(top()->highlighted(), 3);
+    QTest::keyClick(top(), Qt::Key_Return);
+    drain();
+    EXPECT_EQ(chosen, QStringList{"copy"});
+}
+
 TEST_F(MenuWidgetTest, ClickingTheOpeningControlAgainClosesItsMenuForGood)
 {
     int opened = 0;
