@@ -740,8 +740,9 @@ TEST(TablePointer, ASecondaryClickSelectsTheCellUnderItUnlessItIsInTheRange)
         EXPECT_EQ(deck.ed.controller.selection().value().ids, QStringList{"t"});
         const auto open = deck.text.cellTarget();
         EXPECT_EQ(open ? std::optional(CellPosition{open->row, open->column}) : std::nullopt, c.openAfter);
-        if (textBefore && c.openAfter == CellPosition{c.before.firstRow, c.before.firstColumn})
+        if (textBefore && c.openAfter == CellPosition{c.before.firstRow, c.before.firstColumn}) {
             EXPECT_EQ(deck.session().value().value(), *textBefore) << "the text selection stays for the menu";
+        }
     }
 }
 

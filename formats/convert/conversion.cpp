@@ -33,7 +33,9 @@ QStringList keptEffects(const model::Presentation& presentation, const QString& 
 bool isInnerDetail(const QString& feature)
 {
     return feature == CompatFeatures::chartPointColors || feature == CompatFeatures::chartSmoothLines
-        || feature == CompatFeatures::chartMarkers || feature == CompatFeatures::textHighlight;
+        || feature == CompatFeatures::chartMarkers || feature == CompatFeatures::chartShading
+        || feature == CompatFeatures::chartAxisOptions || feature == CompatFeatures::chartSeriesLabels
+        || feature == CompatFeatures::chartLayout || feature == CompatFeatures::textHighlight;
 }
 
 void addOnce(std::vector<CodecLoss>& losses, CodecLoss loss)

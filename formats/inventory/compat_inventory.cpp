@@ -134,4 +134,21 @@ const std::vector<CompatItem>& CompatNotes::ownerItems(QStringView owner) const
     return none;
 }
 
+std::vector<QString> CompatFeatures::ofEffects(const QStringList& effects)
+{
+    std::vector<QString> out;
+    bool other = false;
+    for (const QString& name : effects) {
+        if (name == patternFill || name == hatchFill) {
+            if (std::find(out.begin(), out.end(), name) == out.end())
+                out.push_back(name);
+        } else {
+            other = true;
+        }
+    }
+    if (other)
+        out.push_back(effect);
+    return out;
+}
+
 } // namespace pellavo::formats

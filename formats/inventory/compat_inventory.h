@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -51,6 +52,10 @@ struct CompatFeatures {
     static inline const QString textDetail = QStringLiteral("textDetail");
     static inline const QString textHighlight = QStringLiteral("textHighlight");
     static inline const QString effect = QStringLiteral("effect");
+    // Fills drawn as a plain colour: the pattern's or the hatch's lines are lost.
+    // Noted by their own name, not as an effect.
+    static inline const QString patternFill = QStringLiteral("patternFill");
+    static inline const QString hatchFill = QStringLiteral("hatchFill");
     static inline const QString smartArt = QStringLiteral("smartArt");
     static inline const QString mediaOptions = QStringLiteral("mediaOptions");
     static inline const QString action = QStringLiteral("action");
@@ -65,6 +70,15 @@ struct CompatFeatures {
     static inline const QString chartPointColors = QStringLiteral("chartPointColors");
     static inline const QString chartSmoothLines = QStringLiteral("chartSmoothLines");
     static inline const QString chartMarkers = QStringLiteral("chartMarkers");
+    // The shading and outlines a chart style gives series without fills of their
+    // own, and gradient, pattern and picture fills of series and points; reversed
+    // or logarithmic axes and minor gridlines; data labels that differ between series.
+    static inline const QString chartShading = QStringLiteral("chartShading");
+    static inline const QString chartAxisOptions = QStringLiteral("chartAxisOptions");
+    static inline const QString chartSeriesLabels = QStringLiteral("chartSeriesLabels");
+    // A title, legend or plot placed by hand or over the plot, bars spaced or
+    // overlapped otherwise than by default.
+    static inline const QString chartLayout = QStringLiteral("chartLayout");
     static inline const QString embedded = QStringLiteral("embedded");
     static inline const QString formula = QStringLiteral("formula");
     static inline const QString unknownObject = QStringLiteral("unknownObject");
@@ -76,6 +90,10 @@ struct CompatFeatures {
     // reader left out.
     static inline const QString slideLimit = QStringLiteral("slideLimit");
     static inline const QString objectLimit = QStringLiteral("objectLimit");
+
+    // What to note for the undrawn effects a reader found on one object: a
+    // pattern or hatch fill under its own name, anything else once as "effect".
+    [[nodiscard]] static std::vector<QString> ofEffects(const QStringList& effects);
 };
 
 // One use of a feature: where (slide, none for the whole document) and by

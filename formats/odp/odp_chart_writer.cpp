@@ -1,5 +1,6 @@
 #include "formats/odp/odp_chart_writer.h"
 
+#include "formats/codec/chart_text_size.h"
 #include "formats/odp/odf_namespaces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_chart_svg.h"
@@ -210,6 +211,15 @@ double OdpChartWriter::k()
     if (!m_k)
         m_k = std::clamp(double(std::min(m_width, m_height)) / 12700.0 / 220.0, 0.45, 1.0);
     return *m_k;
+}
+
+double OdpChartWriter::textSize(double ownSize)
+{
+    // A chart read from a file shows its text at the file's size, the title a
+    // fifth larger; otherwise the sizes this program lays charts out with.
+    if (m_fileTextSize)
+        return ownSize >= 18 ? *m_fileTextSize * 1.2 : *m_fileTextSize;
+    return ownSize * k();
 }
 
 XElementPtr OdpChartWriter::make(const QString& namespaceUri, QStringView localName)
@@ -432,7 +442,11 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
         property(style, u"chart-properties", kOdfChartNs, u"logarithmic", QStringLiteral("false"));
         property(style, u"chart-properties", kOdfChartNs, u"reverse-direction", QStringLiteral("false"));
         property(style, u"graphic-properties", kOdfSvgNs, u"stroke-color", ocwHex(m_resolved.axisColor));
-        textProperties(style, 12 * k());
+        textProperties(style, textSize(12));
+        // Category names that do not fit their place break into lines in the
+        // file's own program, where the other would turn them aslant.
+        if (m_fileTextSize && dimension == u"x")
+            property(style, u"chart-properties", kOdfTextNs, u"line-break", QStringLiteral("true"));
         created = true;
     }
     if (dimension == u"x" && (fresh || typeChanged || created || categories)) {
@@ -454,7 +468,7 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
     if (whole || previous->title != next.title) {
         const QString text = ocwTrimmedTitle(next.title);
         if (!text.isEmpty())
-            title(*element, text, ocwAxisOrder(), 13 * k());
+            title(*element, text, ocwAxisOrder(), textSize(13));
         else if (XElement* old = element->element(kOdfChartNs, u"title"))
             element->remove(*old);
     }
@@ -594,7 +608,7 @@ void OdpChartWriter::series(XElement& plotArea, const model::ChartModel* previou
             }
             property(style, u"chart-properties", kOdfChartNs, u"label-position", position);
             if (created)
-                textProperties(style, 11 * k());
+                textProperties(style, textSize(11));
         }
 
         if (created || !old || old->values.size() != item.values.size() || typeChanged
@@ -753,6 +767,8 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
     const bool typeChanged = fresh || previous->type != next.type;
     const OcwClass classes = ocwClassOf(next);
     XElement& chartElement = chart();
+    if (const auto size = ChartTextSize::of(next))
+        m_fileTextSize = *size / 100.0;
 
     if (fresh || resized) {
         set(chartElement, kOdfSvgNs, u"width", OdfUnits::cm(m_width));
@@ -764,7 +780,7 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
     if (fresh || previous->title != next.title) {
         const QString text = ocwTrimmedTitle(next.title);
         if (!text.isEmpty())
-            title(chartElement, text, ocwChartOrder(), 18 * k());
+            title(chartElement, text, ocwChartOrder(), textSize(18));
         else if (XElement* old = chartElement.element(kOdfChartNs, u"title"))
             chartElement.remove(*old);
     }
@@ -778,7 +794,7 @@ void OdpChartWriter::write(const model::ChartModel* previous, const model::Chart
                 legend = made.get();
                 insertOrdered(chartElement, made, ocwChartOrder());
                 XElement& style = styleOf(*legend);
-                textProperties(style, 12 * k());
+                textProperties(style, textSize(12));
                 property(style, u"graphic-properties", kOdfDrawNs, u"stroke", QStringLiteral("none"));
                 property(style, u"graphic-properties", kOdfDrawNs, u"fill", QStringLiteral("none"));
             }

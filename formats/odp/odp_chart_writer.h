@@ -45,6 +45,8 @@ private:
     XElement& automaticStyles();
     XElement& chart();
     double k();
+    // The size in points of a text the program draws at ownSize at the full scale.
+    double textSize(double ownSize);
 
     XElementPtr make(const QString& namespaceUri, QStringView localName);
     void set(XElement& element, const QString& namespaceUri, QStringView localName, const QString& value);
@@ -80,6 +82,7 @@ private:
     XElement* m_auto = nullptr;
     XElement* m_chart = nullptr;
     std::optional<double> m_k;
+    std::optional<double> m_fileTextSize; // points
 };
 
 } // namespace pellavo::formats

@@ -1,4 +1,5 @@
 #include "formats/pptx/pptx_chart.h"
+#include "formats/codec/chart_text_size.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_color.h"
@@ -228,14 +229,72 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
         const auto symbol = cVal(marker, u"symbol");
         markers = markers || (symbol ? *symbol != u"none" : plotMarks);
     }
+    // Series that take their fills from a chart style other than the plain one
+    // show that style's shading and outlines, and fills of gradients, patterns or
+    // pictures show more than one colour; the model fills every series flat.
+    const auto series = cChildren(plot, u"ser");
+    const auto shaded = [](const XElement* spPr) {
+        return aChild(spPr, u"gradFill") || aChild(spPr, u"pattFill") || aChild(spPr, u"blipFill");
+    };
+    bool styled = chartStyle(root).value_or(2) != 2
+        && std::any_of(series.begin(), series.end(), [&](const XElement* ser) { return !hasFill(cChild(ser, u"spPr")); });
+    for (const XElement* ser : series) {
+        styled = styled || shaded(cChild(ser, u"spPr"));
+        for (const XElement* point : cChildren(ser, u"dPt"))
+            styled = styled || shaded(cChild(point, u"spPr"));
+    }
+    bool axisOptions = false;
+    for (const QStringView name : {u"catAx", u"valAx", u"dateAx"})
+        for (const XElement* axis : cChildren(cChild(cChild(&root, u"chart"), u"plotArea"), name)) {
+            const XElement* scaling = cChild(axis, u"scaling");
+            axisOptions = axisOptions || cVal(scaling, u"orientation") == u"maxMin" || cChild(scaling, u"logBase")
+                || cChild(axis, u"minorGridlines");
+        }
+    // Labels that only some series show, or that series show differently, are
+    // more than the one set of labels the model holds.
+    bool seriesLabelsDiffer = false;
+    if (!seriesLabels(series))
+        for (const XElement* ser : series) {
+            const XElement* own = cChild(ser, u"dLbls");
+            if (own && !flag(own, u"delete")
+                && (flag(own, u"showVal") || flag(own, u"showPercent") || flag(own, u"showCatName")
+                    || flag(own, u"showSerName")))
+                seriesLabelsDiffer = true;
+        }
+    // Placement the file sets by hand or by bar spacing; the model lays every chart out itself.
+    const XElement* chartElement = cChild(&root, u"chart");
+    bool placed = false;
+    for (const XElement* part : {cChild(chartElement, u"title"), cChild(chartElement, u"legend"),
+                                 cChild(chartElement, u"plotArea")})
+        placed = placed || cChild(cChild(part, u"layout"), u"manualLayout") || flag(part, u"overlay");
+    if (bars) {
+        const bool clustered = cVal(plot, u"grouping").value_or(QStringLiteral("clustered")) == u"clustered";
+        const auto gap = integerOf(cVal(plot, u"gapWidth"));
+        const auto overlap = integerOf(cVal(plot, u"overlap"));
+        placed = placed || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
+    }
+    const std::pair<bool, const QString*> found[] = {
+        {colors, &CompatFeatures::chartPointColors},     {smooth, &CompatFeatures::chartSmoothLines},
+        {markers, &CompatFeatures::chartMarkers},        {styled, &CompatFeatures::chartShading},
+        {axisOptions, &CompatFeatures::chartAxisOptions}, {seriesLabelsDiffer, &CompatFeatures::chartSeriesLabels},
+        {placed, &CompatFeatures::chartLayout},
+    };
     std::vector<QString> out;
-    if (colors)
-        out.push_back(CompatFeatures::chartPointColors);
-    if (smooth)
-        out.push_back(CompatFeatures::chartSmoothLines);
-    if (markers)
-        out.push_back(CompatFeatures::chartMarkers);
+    for (const auto& [on, feature] : found)
+        if (on)
+            out.push_back(*feature);
     return out;
+}
+
+std::optional<int64_t> PptxCharts::chartStyle(const XElement& root)
+{
+    if (const auto own = integerOf(cVal(&root, u"style")))
+        return own;
+    // Writers put the style behind a markup-compatibility choice; its fallback is the plain number.
+    for (const XElement* choice : root.elements(PptxNamespaces::mc, u"AlternateContent"))
+        if (const auto fallback = integerOf(cVal(choice->element(PptxNamespaces::mc, u"Fallback"), u"style")))
+            return fallback;
+    return std::nullopt;
 }
 
 std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
@@ -337,7 +396,10 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
     }
 
     if (const XElement* title = cChild(chart, u"title"); title && !flag(chart, u"autoTitleDeleted")) {
-        const QString text = richText(cChild(title, u"tx"));
+        QString text = richText(cChild(title, u"tx"));
+        // A title without text of its own shows the name of the chart's one series.
+        if (!cChild(title, u"tx") && result.series.size() == 1)
+            text = result.series.front().name;
         if (!text.isEmpty())
             result.title = chartPlainText(text);
     }
@@ -347,9 +409,9 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
     const auto legendPosition = legend ? cVal(legend, u"legendPos") : std::nullopt;
     result.legendPosition = legendPositionOf(legendPosition ? legendPosition : legendPositionExt(chart));
 
-    const XElement* labels = cChild(plot, u"dLbls");
-    if (!labels && !series.empty())
-        labels = cChild(series.front(), u"dLbls");
+    const XElement* labels = seriesLabels(series);
+    if (!labels)
+        labels = cChild(plot, u"dLbls");
     if (labels && !flag(labels, u"delete")) {
         result.dataLabels.showValue = flag(labels, u"showVal");
         result.dataLabels.showPercent = flag(labels, u"showPercent");
@@ -372,9 +434,41 @@ std::optional<model::ChartModel> PptxCharts::readChart(const XElement& root)
             result.categoryAxis.numberFormat = linkedDateCode(categoryAxis, categorySource);
     }
     result.date1904 = flag(&root, u"date1904");
+    // The model lays chart text out at its own sizes; a copy in another format
+    // takes the size this chart's text shows at.
+    result.extras = ChartTextSize::extras(model::SourceFormat::pptx, chartTextSize(root));
     if (!model::ChartModel::isValid(result))
         return std::nullopt;
     return result;
+}
+
+int PptxCharts::chartTextSize(const XElement& root)
+{
+    const XElement* txPr = cChild(&root, u"txPr");
+    for (const XElement* paragraph : aChildren(txPr, u"p"))
+        if (const XElement* defaults = aChild(aChild(paragraph, u"pPr"), u"defRPr"))
+            if (const auto size = integerOf(defaults->attr(u"sz")); size && *size > 0)
+                return int(std::clamp<int64_t>(*size, 100, 400000));
+    return 1000;
+}
+
+const XElement* PptxCharts::seriesLabels(const std::vector<const XElement*>& series)
+{
+    const auto shown = [](const XElement* labels) {
+        return std::array<bool, 5>{flag(labels, u"delete"), flag(labels, u"showVal"), flag(labels, u"showPercent"),
+                                   flag(labels, u"showCatName"), flag(labels, u"showSerName")};
+    };
+    const XElement* first = nullptr;
+    for (const XElement* ser : series) {
+        const XElement* own = cChild(ser, u"dLbls");
+        if (!own)
+            return nullptr;
+        if (!first)
+            first = own;
+        else if (shown(own) != shown(first))
+            return nullptr;
+    }
+    return first;
 }
 
 std::optional<QString> PptxCharts::linkedDateCode(const XElement* axis, const XElement* cat)
@@ -411,7 +505,8 @@ model::ChartAxis PptxCharts::readAxis(const XElement* axis)
             && format->attr(u"sourceLinked") != u"1")
             result.numberFormat = code;
     }
-    result.visible = !flag(axis, u"delete");
+    // An axis whose labels the file places nowhere shows none, as a deleted one.
+    result.visible = !flag(axis, u"delete") && cVal(axis, u"tickLblPos") != u"none";
     return result;
 }
 

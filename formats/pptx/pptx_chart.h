@@ -56,11 +56,21 @@ public:
     [[nodiscard]] static std::optional<model::ChartModel> readPart(Package& package, const QString& partPath);
     [[nodiscard]] static std::optional<model::ChartModel> readChart(const XElement& root);
     // The compatibility features of what a chart shows that its model leaves out
-    // ("chartPointColors", "chartSmoothLines", "chartMarkers"), each once; nothing
+    // ("chartPointColors", "chartSmoothLines", "chartMarkers", "chartShading",
+    // "chartAxisOptions", "chartSeriesLabels", "chartLayout"), each once; nothing
     // for a part that is missing or does not read as a chart.
     [[nodiscard]] static std::vector<QString> undrawnDetails(Package& package, const QString& partPath);
     [[nodiscard]] static std::vector<QString> undrawnDetails(const XElement& root);
+    // The chart style number (c:style, or the fallback of its compatibility choice).
+    [[nodiscard]] static std::optional<int64_t> chartStyle(const XElement& root);
     [[nodiscard]] static model::ChartAxis readAxis(const XElement* axis);
+    // A series' own c:dLbls stand over its group's. The model holds one set of
+    // labels: the series' own when every series has them and they show alike,
+    // else none (the group's apply).
+    [[nodiscard]] static const XElement* seriesLabels(const std::vector<const XElement*>& series);
+    // The size of the chart's text in 1/100 pt: the first size its c:txPr sets,
+    // else the format's default, 10 pt. A read chart keeps it (ChartTextSize).
+    [[nodiscard]] static int chartTextSize(const XElement& root);
     // The date code of the categories' number cache when the category axis
     // takes its format from the source (sourceLinked, or no c:numFmt): the
     // axis of a dated chart shows dates. None for any other code.

@@ -94,6 +94,10 @@ TEST(ConversionReport, DetailsInsideAWrittenObjectAreNamedBesideItsOwnLoss)
         item(CompatLevel::preserved, "chartPointColors", kOne, QStringLiteral("kept")),
         item(CompatLevel::preserved, "chartSmoothLines", kOne, QStringLiteral("kept")),
         item(CompatLevel::preserved, "chartMarkers", kOne, QStringLiteral("kept")),
+        item(CompatLevel::preserved, "chartShading", kOne, QStringLiteral("kept")),
+        item(CompatLevel::preserved, "chartAxisOptions", kOne, QStringLiteral("kept")),
+        item(CompatLevel::preserved, "chartSeriesLabels", kOne, QStringLiteral("kept")),
+        item(CompatLevel::preserved, "chartLayout", kOne, QStringLiteral("kept")),
         item(CompatLevel::preserved, "textHighlight", kOne, QStringLiteral("kept")),
         item(CompatLevel::preserved, "comment", kOne, QStringLiteral("kept")), // covered by the object's loss
     });
@@ -103,7 +107,7 @@ TEST(ConversionReport, DetailsInsideAWrittenObjectAreNamedBesideItsOwnLoss)
     ASSERT_EQ(report.groups().size(), 1u);
     EXPECT_EQ(report.groups()[0].toString(),
               QStringLiteral("slide 1: chartAppearance 1, chartPointColors 1, chartSmoothLines 1, chartMarkers 1, "
-                             "textHighlight 1"));
+                             "chartShading 1, chartAxisOptions 1, chartSeriesLabels 1, chartLayout 1, textHighlight 1"));
 }
 
 TEST(ConversionReport, LossesAreRankedBySlideAndCountedPerKind)

@@ -205,11 +205,12 @@ TEST(OdpShapes, HatchFillsAreNamedWhereverTheStyleSetsThem)
 
     const QString one = document.presentation.slides().at(0)->id();
     const QString two = document.presentation.slides().at(1)->id();
+    // The notes at open name the hatch as what it is; only the extrusion is an effect.
+    EXPECT_EQ(itemsOf(document, hatch), (std::vector<CompatItem>{{CompatLevel::visible, hatch, one, first[0]->id()},
+                                                                 {CompatLevel::visible, hatch, one, first[1]->id()},
+                                                                 {CompatLevel::visible, hatch, two, second[0]->id()}}));
     EXPECT_EQ(itemsOf(document, QStringLiteral("effect")),
-              (std::vector<CompatItem>{{CompatLevel::visible, QStringLiteral("effect"), one, first[0]->id()},
-                                       {CompatLevel::visible, QStringLiteral("effect"), one, first[1]->id()},
-                                       {CompatLevel::visible, QStringLiteral("effect"), one, first[3]->id()},
-                                       {CompatLevel::visible, QStringLiteral("effect"), two, second[0]->id()}}));
+              (std::vector<CompatItem>{{CompatLevel::visible, QStringLiteral("effect"), one, first[3]->id()}}));
 
     const ConversionReport report = ConversionReport::build(QStringLiteral("odp"), document.anchors->inventory, {},
                                                             document.presentation, QStringLiteral("pptx"));

@@ -8,6 +8,7 @@
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
+#include "formats/pptx/pptx_chart.h"
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
@@ -270,6 +271,71 @@ TEST(OdpChartObjects, TextScaleFollowsTheFrame)
         EXPECT_EQ(styleProperty(part, *chart->element(kOdfChartNs, u"legend"), u"text-properties", kOdfStyleNs,
                                 u"font-size-complex"),
                   c.legend);
+    }
+}
+
+// A chart read from a PPTX file shows its text at the size the file gives (10 pt when it
+// gives none), whatever its frame; the copy keeps those sizes, not the program's own.
+TEST(OdpChartObjects, ChartsReadFromAFileKeepTheirTextSize)
+{
+    const auto pptxChart = [](const QString& txPr) {
+        const QString text =
+            QStringLiteral("<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+                           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart>"
+                           "<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>Sales</a:t></a:r></a:p></c:rich></c:tx></c:title>"
+                           "<c:plotArea><c:barChart><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>"
+                           "<c:tx><c:v>A</c:v></c:tx><c:val><c:numLit><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>1</c:v></c:pt>"
+                           "</c:numLit></c:val></c:ser><c:dLbls><c:showVal val=\"1\"/></c:dLbls></c:barChart>"
+                           "<c:catAx><c:axId val=\"1\"/></c:catAx><c:valAx><c:axId val=\"2\"/></c:valAx></c:plotArea>"
+                           "<c:legend><c:legendPos val=\"r\"/></c:legend></c:chart>")
+            + txPr + QStringLiteral("</c:chartSpace>");
+        const XmlPart part = XmlPart::parse(QStringLiteral("chart1.xml"), text.toUtf8());
+        return PptxCharts::readChart(*part.root());
+    };
+    struct Case {
+        QString txPr;
+        int64_t width;
+        QString text;
+        QString title;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"1800\"/></a:pPr></a:p></c:txPr>"),
+         kWidth, QStringLiteral("18pt"), QStringLiteral("21.6pt")},
+        {QStringLiteral("<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"1800\"/></a:pPr></a:p></c:txPr>"),
+         400 * 12700, QStringLiteral("18pt"), QStringLiteral("21.6pt")},
+        {QString(), kWidth, QStringLiteral("10pt"), QStringLiteral("12pt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.txPr.toStdString());
+        const auto model = pptxChart(c.txPr);
+        ASSERT_TRUE(model);
+        const XmlPart part = contentOf(*model, c.width, 44 * 12700);
+        const XElement* chart = chartOf(part);
+        const auto size = [&](const XElement* element) {
+            return element ? styleProperty(part, *element, u"text-properties", kOdfFoNs, u"font-size") : std::nullopt;
+        };
+        EXPECT_EQ(size(chart->element(kOdfChartNs, u"title")), c.title);
+        EXPECT_EQ(size(chart->element(kOdfChartNs, u"legend")), c.text);
+        const XElement* plotArea = chart->element(kOdfChartNs, u"plot-area");
+        for (const XElement* axis : plotArea->elements(kOdfChartNs, u"axis")) {
+            EXPECT_EQ(size(axis), c.text);
+            // Category names break into lines where they do not fit, as in the file's program.
+            if (axis->attribute(kOdfChartNs, u"dimension") == u"x") {
+                EXPECT_EQ(styleProperty(part, *axis, u"chart-properties", kOdfTextNs, u"line-break"),
+                          QStringLiteral("true"));
+            }
+        }
+        const XElement* series = plotArea->element(kOdfChartNs, u"series");
+        ASSERT_NE(series, nullptr);
+        EXPECT_EQ(size(series), c.text);
+    }
+    // The program's own chart keeps the program's sizes and labels.
+    const XmlPart own = contentOf(columnChart(), kWidth, 300 * 12700);
+    EXPECT_EQ(styleProperty(own, *chartOf(own)->element(kOdfChartNs, u"legend"), u"text-properties", kOdfFoNs,
+                            u"font-size"),
+              QStringLiteral("12pt"));
+    for (const XElement* axis : chartOf(own)->element(kOdfChartNs, u"plot-area")->elements(kOdfChartNs, u"axis")) {
+        EXPECT_EQ(styleProperty(own, *axis, u"chart-properties", kOdfTextNs, u"line-break"), std::nullopt);
     }
 }
 

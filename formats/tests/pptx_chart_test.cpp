@@ -1,8 +1,10 @@
 // Chart parts read into the chart model.
+#include "formats/convert/conversion.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_chart.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/corpus_files.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/xml_test_support.h"
@@ -158,6 +160,79 @@ TEST(PptxCharts, UndrawnDetailsNameOwnPointColoursSmoothLinesAndMarkers)
         << "one white bar of two leaves the series its own colour";
 }
 
+// What a chart shows beyond its model, by the chart's style, its axes and labels that
+// differ between series; each named once, and nothing for the plain case.
+TEST(PptxCharts, ShadingAxisOptionsLabelsAndLayoutAreNamed)
+{
+    const QString fill = QStringLiteral("<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr>");
+    const QString values = numbers(QStringLiteral("val"), {"1", "2"});
+    const auto bars = [&](const QString& series, const QString& axes = kAxes) {
+        return QStringLiteral("<c:barChart>") + series + QStringLiteral("</c:barChart>") + axes;
+    };
+    const auto whole = [](const QString& before, const QString& plot) {
+        return chartSpace(plot).replace(QStringLiteral("<c:chart>"), before + QStringLiteral("<c:chart>"));
+    };
+    const QString style18 = QStringLiteral("<c:style val=\"18\"/>");
+    const QString style18Choice = QStringLiteral(
+        "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+        "<mc:Choice Requires=\"c14\"><c14:style xmlns:c14=\"http://schemas.microsoft.com/office/drawing/2007/8/2/chart\" "
+        "val=\"118\"/></mc:Choice><mc:Fallback><c:style val=\"18\"/></mc:Fallback></mc:AlternateContent>");
+    const QString percent = QStringLiteral("<c:dLbls><c:showPercent val=\"1\"/></c:dLbls>");
+    const auto axes = [](const QString& category, const QString& value) {
+        return QStringLiteral("<c:catAx><c:axId val=\"1\"/>") + category + QStringLiteral("</c:catAx><c:valAx><c:axId val=\"2\"/>")
+            + value + QStringLiteral("</c:valAx>");
+    };
+    struct Case {
+        const char* what;
+        QString chart;
+        std::vector<QString> details;
+    };
+    const std::vector<Case> cases{
+        {"plain", whole({}, bars(series(0, values))), {}},
+        {"default style", whole(QStringLiteral("<c:style val=\"2\"/>"), bars(series(0, values))), {}},
+        {"styled series", whole(style18, bars(series(0, values))), {CompatFeatures::chartShading}},
+        {"style behind a choice", whole(style18Choice, bars(series(0, values))), {CompatFeatures::chartShading}},
+        {"every series filled", whole(style18, bars(series(0, fill + values))), {}},
+        {"gradient series",
+         whole({}, bars(series(0, QStringLiteral("<c:spPr><a:gradFill><a:gsLst/></a:gradFill></c:spPr>") + values))),
+         {CompatFeatures::chartShading}},
+        {"patterned bar",
+         whole({}, bars(series(0, QStringLiteral("<c:dPt><c:idx val=\"1\"/><c:spPr><a:pattFill prst=\"dkHorz\"/></c:spPr></c:dPt>")
+                                      + values))),
+         {CompatFeatures::chartPointColors, CompatFeatures::chartShading}},
+        {"reversed axis",
+         whole({}, bars(series(0, values), axes(QStringLiteral("<c:scaling><c:orientation val=\"maxMin\"/></c:scaling>"), {}))),
+         {CompatFeatures::chartAxisOptions}},
+        {"logarithmic axis",
+         whole({}, bars(series(0, values), axes({}, QStringLiteral("<c:scaling><c:logBase val=\"10\"/></c:scaling>")))),
+         {CompatFeatures::chartAxisOptions}},
+        {"minor gridlines", whole({}, bars(series(0, values), axes({}, QStringLiteral("<c:minorGridlines/>")))),
+         {CompatFeatures::chartAxisOptions}},
+        {"one series labelled of two", whole({}, bars(series(0, percent + values) + series(1, values))),
+         {CompatFeatures::chartSeriesLabels}},
+        {"every series labelled alike", whole({}, bars(series(0, percent + values) + series(1, percent + values))), {}},
+        {"default bar spacing",
+         whole({}, bars(series(0, values) + QStringLiteral("<c:gapWidth val=\"150\"/><c:overlap val=\"0\"/>"))), {}},
+        {"bars overlapped", whole({}, bars(series(0, values) + QStringLiteral("<c:overlap val=\"-20\"/>"))),
+         {CompatFeatures::chartLayout}},
+        {"narrow gaps", whole({}, bars(series(0, values) + QStringLiteral("<c:gapWidth val=\"40\"/>"))),
+         {CompatFeatures::chartLayout}},
+        {"legend over the plot",
+         chartSpace(bars(series(0, values))).replace(QStringLiteral("</c:plotArea>"),
+                                                     QStringLiteral("</c:plotArea><c:legend><c:overlay val=\"1\"/></c:legend>")),
+         {CompatFeatures::chartLayout}},
+        {"plot placed by hand",
+         chartSpace(QStringLiteral("<c:layout><c:manualLayout><c:x val=\"0.1\"/></c:manualLayout></c:layout>")
+                    + bars(series(0, values))),
+         {CompatFeatures::chartLayout}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const XmlPart part = testing::parseText(c.chart);
+        EXPECT_EQ(PptxCharts::undrawnDetails(*part.root()), c.details);
+    }
+}
+
 TEST(PptxCharts, SeriesSortByOrderAndMissingCategoriesAreNumbered)
 {
     const QString plot = QStringLiteral("<c:lineChart><c:grouping val=\"stacked\"/>")
@@ -219,6 +294,53 @@ TEST(PptxCharts, TitleLegendAndLabels)
     const auto untitled = read(chartSpace(plot, QStringLiteral("<c:autoTitleDeleted val=\"1\"/>") + title));
     ASSERT_TRUE(untitled);
     EXPECT_EQ(untitled->title, std::nullopt);
+
+    // A title without text shows the name of the one series; of several, no name stands for the chart.
+    const QString named = series(0, QStringLiteral("<c:tx><c:v>Revenue</c:v></c:tx>") + numbers(QStringLiteral("val"), {"1"}));
+    const QString bare = QStringLiteral("<c:title><c:overlay val=\"0\"/></c:title>");
+    const auto pie = [](const QString& body) { return QStringLiteral("<c:pieChart>") + body + QStringLiteral("</c:pieChart>"); };
+    const auto automatic = read(chartSpace(pie(named), bare));
+    ASSERT_TRUE(automatic);
+    EXPECT_EQ(automatic->title, std::optional<QString>(QStringLiteral("Revenue")));
+    const auto deleted = read(chartSpace(pie(named), QStringLiteral("<c:autoTitleDeleted val=\"1\"/>") + bare));
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->title, std::nullopt);
+    const auto several = read(chartSpace(QStringLiteral("<c:barChart>") + named + series(1, numbers(QStringLiteral("val"), {"2"}))
+                                             + QStringLiteral("</c:barChart>") + kAxes,
+                                         bare));
+    ASSERT_TRUE(several);
+    EXPECT_EQ(several->title, std::nullopt);
+}
+
+// A series' own labels stand over the group's: a doughnut whose one series shows
+// percentages over a group that shows nothing has percentages.
+TEST(PptxCharts, SeriesLabelsStandOverTheGroupsWhenEverySeriesHasTheSame)
+{
+    const QString off = QStringLiteral("<c:dLbls><c:showVal val=\"0\"/><c:showPercent val=\"0\"/></c:dLbls>");
+    const QString percent = QStringLiteral("<c:dLbls><c:showVal val=\"0\"/><c:showPercent val=\"1\"/></c:dLbls>");
+    const QString value = QStringLiteral("<c:dLbls><c:showVal val=\"1\"/></c:dLbls>");
+    const auto ser = [](int order, const QString& labels) {
+        return series(order, labels + numbers(QStringLiteral("val"), {"1", "2"}));
+    };
+    struct Case {
+        const char* what;
+        QString series;
+        bool percent;
+        bool value;
+    };
+    const std::vector<Case> cases{
+        {"one series of its own", ser(0, percent), true, false},
+        {"every series alike", ser(0, percent) + ser(1, percent), true, false},
+        {"series that differ: the group's", ser(0, percent) + ser(1, value), false, false},
+        {"one series without: the group's", ser(0, percent) + ser(1, {}), false, false},
+        {"none of their own: the group's", ser(0, {}), false, false},
+    };
+    for (const Case& c : cases) {
+        const auto chart = read(chartSpace(QStringLiteral("<c:barChart>") + c.series + off + QStringLiteral("</c:barChart>") + kAxes));
+        ASSERT_TRUE(chart) << c.what;
+        EXPECT_EQ(chart->dataLabels.showPercent, c.percent) << c.what;
+        EXPECT_EQ(chart->dataLabels.showValue, c.value) << c.what;
+    }
 }
 
 TEST(PptxCharts, AxesReadTheirScaleAndFormat)
@@ -240,6 +362,9 @@ TEST(PptxCharts, AxesReadTheirScaleAndFormat)
         {QStringLiteral("<c:valAx><c:delete val=\"1\"/><c:numFmt formatCode=\"General\" sourceLinked=\"0\"/></c:valAx>"),
          hidden},
         {QStringLiteral("<c:valAx><c:numFmt formatCode=\"0.0\" sourceLinked=\"1\"/></c:valAx>"), model::ChartAxis()},
+        // Labels placed nowhere are not drawn; placed beside the axis they are.
+        {QStringLiteral("<c:valAx><c:delete val=\"0\"/><c:tickLblPos val=\"none\"/></c:valAx>"), hidden},
+        {QStringLiteral("<c:valAx><c:tickLblPos val=\"nextTo\"/></c:valAx>"), model::ChartAxis()},
     };
     for (Case c : cases) {
         const XmlPart part = testing::parseText(
@@ -329,8 +454,9 @@ TEST(PptxCharts, CorpusDateAxesDrawDates)
         GTEST_SKIP() << "no cht-chart-type.pptx in the PPTX corpus";
     Package package = openPackageFile(path);
     // The 2-D charts of the deck with a date axis, and the label of their first category
-    // (serial days 37261 and 25204).
-    const std::pair<int, const char*> dated[] = {{1, "1/5/02"}, {2, "1/5/02"}, {3, "1/5/02"}, {31, "1/1/69"}};
+    // (serial days 37261 and 25204). The first three place their date labels nowhere
+    // (tickLblPos "none"): they draw none, as the file asks.
+    const std::pair<int, const char*> dated[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}, {31, "1/1/69"}};
     for (const auto& [number, first] : dated) {
         const auto chart = PptxCharts::readPart(package, QStringLiteral("ppt/charts/chart%1.xml").arg(number));
         ASSERT_TRUE(chart) << number;
@@ -340,10 +466,33 @@ TEST(PptxCharts, CorpusDateAxesDrawDates)
         QStringList texts;
         for (const model::ChartText& t : scene.texts())
             texts << t.text;
-        EXPECT_TRUE(texts.contains(QString::fromUtf8(first))) << number << ": " << texts.join(u'|').toStdString();
+        EXPECT_EQ(chart->categoryAxis.visible, first != nullptr) << number;
+        if (first) {
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(first))) << number << ": " << texts.join(u'|').toStdString();
+        }
         for (const QString& t : texts)
             EXPECT_LT(t.toDouble(), 20000) << number << ": no serial day is drawn, " << t.toStdString();
     }
+    package.close();
+}
+
+// Opening the corpus deck of chart settings notes what its charts show beyond the model,
+// and a copy in ODP names it on the slides that show it.
+TEST(PptxCharts, CorpusChartLossesReachTheConversionReport)
+{
+    QString path;
+    for (const QString& file : testing::pptxCorpusFiles())
+        if (file.endsWith(QLatin1String("cht-axis-props.pptx")))
+            path = file;
+    if (path.isEmpty())
+        GTEST_SKIP() << "no cht-axis-props.pptx in the PPTX corpus";
+    Package package = openPackageFile(path);
+    const PptxDocument document = PptxReader::read(package);
+    const ConversionReport report = ConversionReport::build(QStringLiteral("pptx"), document.anchors->inventory, {},
+                                                            document.presentation, QStringLiteral("odp"));
+    ASSERT_FALSE(report.groups().empty());
+    // Slide 1 holds a chart in the style the deck's charts share, with its category axis reversed.
+    EXPECT_EQ(report.groups().front().toString(), QStringLiteral("slide 1: chartShading 1, chartAxisOptions 1"));
     package.close();
 }
 

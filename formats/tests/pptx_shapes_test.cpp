@@ -304,6 +304,24 @@ TEST(PptxShapes, UndrawnEffectsAndTextFeaturesAreKeptAndReported)
               0);
 }
 
+// The notes at open name a pattern fill as a fill that is drawn plain, not as an
+// effect; an effect beside it is still noted once.
+TEST(PptxShapes, PatternFillsAreNotedByTheirOwnName)
+{
+    SlideReading slide(spElement(2, "<a:pattFill prst=\"dkHorz\"/>")
+                       + spElement(3, "<a:ln><a:pattFill prst=\"pct5\"/></a:ln><a:effectLst><a:glow rad=\"1\"/></a:effectLst>"));
+    const auto& items = slide.reader.compat().items();
+    const auto featuresOf = [&](const QString& id) {
+        QStringList out;
+        for (const CompatItem& item : items)
+            if (item.entityId == id)
+                out.append(item.feature);
+        return out;
+    };
+    EXPECT_EQ(featuresOf(slide.ids[0]), QStringList{CompatFeatures::patternFill});
+    EXPECT_EQ(featuresOf(slide.ids[1]), (QStringList{CompatFeatures::patternFill, CompatFeatures::effect}));
+}
+
 // ---------------------------------------------------------------- pictures
 
 namespace {

@@ -207,10 +207,12 @@ TEST_F(Dialogs, ActionsThatDoNotFitWrapOntoAnotherLineWithWholeLabels)
         // Every line ends at the right margin, and the order reads on line by line.
         for (size_t i = 0; i < buttons.size(); ++i) {
             const bool lastOfLine = i + 1 == buttons.size() || buttons[i + 1]->y() != buttons[i]->y();
-            if (lastOfLine)
+            if (lastOfLine) {
                 EXPECT_EQ(buttons[i]->geometry().right(), dialog->width() - 24 - 1) << i;
-            if (i > 0)
+            }
+            if (i > 0) {
                 EXPECT_GE(buttons[i]->y(), buttons[i - 1]->y());
+            }
         }
         host->current()->remove();
         settle();

@@ -95,8 +95,9 @@ TEST_F(TabBar, LabelledTabsAreTheirIconLabelAndInnerSpaceWideAndCollapseOnlyWhen
         SCOPED_TRACE(i);
         EXPECT_NEAR(bar->tabAt(i)->width(), 42 + labelWidth(i), 1.0);
         EXPECT_EQ(bar->tabAt(i)->height(), 32);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(bar->tabAt(i)->x(), bar->tabAt(i - 1)->geometry().right() + 1 + 2, 1.0);
+        }
     }
     EXPECT_NEAR(bar->naturalWidth(), natural, 0.01);
     // The labels fit in their natural width, and the tabs collapse only below it.

@@ -537,10 +537,11 @@ model::ObjectBase OdpReader::effects(model::ObjectBase base, const XElement* enh
     if (m->sheet->inherited(input.automaticStyle ? input.automaticStyle : input.namedStyle, u"graphic-properties",
                             kOdfDrawNs, u"fill")
         == u"hatch")
-        names.append(QStringLiteral("hatchFill"));
+        names.append(CompatFeatures::hatchFill);
     if (names.isEmpty())
         return base;
-    record(CompatLevel::visible, QStringLiteral("effect"), context.slideId, input.id);
+    for (const QString& feature : CompatFeatures::ofEffects(names))
+        record(CompatLevel::visible, feature, context.slideId, input.id);
     std::vector<model::ExtraItem> items = base.extras.items();
     for (const QString& name : names)
         items.push_back(model::ExtraItem{QStringLiteral("effect"), name, QString()});

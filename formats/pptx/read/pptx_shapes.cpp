@@ -479,8 +479,8 @@ Ref<model::SlideObject> PptxReader::shape(const XElement& sp, const QString& id,
     input.effects = effects;
     input.link = link;
     model::ObjectBase base = objectBase(sp, id, parentId, ctx, std::move(input));
-    if (!effects.isEmpty())
-        noteCompat(CompatLevel::visible, CompatFeatures::effect, std::nullopt, id);
+    for (const QString& feature : CompatFeatures::ofEffects(effects))
+        noteCompat(CompatLevel::visible, feature, std::nullopt, id);
 
     Ref<model::TextBody> text = txBody && ctx.part ? readTextBody(*txBody, id, *ctx.part) : nullptr;
 
@@ -539,8 +539,8 @@ Ref<model::SlideObject> PptxReader::picture(const XElement& pic, const QString& 
     QStringList effects = unsupportedEffects(spPr);
     if (hasImageEffect(blip))
         effects.append(QStringLiteral("imageEffect"));
-    if (!effects.isEmpty())
-        noteCompat(CompatLevel::visible, CompatFeatures::effect, std::nullopt, id);
+    for (const QString& feature : CompatFeatures::ofEffects(effects))
+        noteCompat(CompatLevel::visible, feature, std::nullopt, id);
 
     model::ShapeGeometryRef geometry = shapeGeometryOf(spPr);
     if (!geometry && link)
