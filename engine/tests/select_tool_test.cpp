@@ -270,6 +270,35 @@ TEST(SelectToolPick, AdditiveMarqueeKeepsTheEarlierSelectionFirst)
     EXPECT_EQ(e.undoSteps(), 0u);
 }
 
+// A group is taken by a marquee as a whole: an enclosing marquee must enclose every
+// member, a touching one may touch any member, the last as well as the first.
+TEST(SelectToolPick, AMarqueeJudgesAGroupByEveryMember)
+{
+    // The members lie at two corners of the group; empty slide between them. Each
+    // drag starts off the group, so it draws a marquee.
+    Editor e(deck({"g"}, {group("g", pts(100, 100, 300, 200), {"m1", "m2"}),
+                          shape("m1", pts(100, 100, 50, 50), false, "g"),
+                          shape("m2", pts(300, 250, 100, 50), false, "g")}));
+    const struct {
+        const char* name;
+        Vec2 from, to;
+        GestureIntents intents;
+        QStringList selected;
+    } cases[] = {
+        {"enclosing the first member only", {90, 90}, {160, 160}, {}, {}},
+        {"enclosing the last member only", {410, 310}, {290, 240}, {}, {}},
+        {"enclosing both", {90, 90}, {410, 310}, {}, {"g"}},
+        {"touching the first member", {50, 50}, {120, 120}, {.touching = true}, {"g"}},
+        {"touching the last member", {450, 350}, {380, 280}, {.touching = true}, {"g"}},
+        {"touching only the empty space between", {170, 50}, {250, 200}, {.touching = true}, {}},
+    };
+    for (const auto& c : cases) {
+        e.controller.select({}, std::nullopt);
+        e.drag(c.from, c.to, c.intents);
+        EXPECT_EQ(e.controller.selection().value().ids, c.selected) << c.name;
+    }
+}
+
 TEST(SelectToolHover, MarksUnselectedObjectsOnlyAndShowsTheMoveCursor)
 {
     Editor e(deck({"a", "b"}, {shape("a", pts(100, 100, 100, 50)), shape("b", pts(300, 100, 100, 50))}));

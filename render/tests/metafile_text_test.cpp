@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 namespace metafile_text_test {
 
 using namespace pellavo::render;
@@ -185,6 +187,48 @@ TEST(MetafileText, HighBytesFollowTheWindowsCodePages)
         ASSERT_EQ(decoded.size(), 128) << c.charSet;
         for (int i = 0; i < 128; ++i)
             EXPECT_EQ(decoded[i].unicode(), c.text[i].unicode()) << "charset " << c.charSet << " byte " << std::hex << 0x80 + i;
+    }
+}
+
+// Each high byte of every code page a font's character set selects, against the C
+// library's own converter for that code page: one wrong entry is a wrong letter or
+// vowel point wherever a metafile draws text in that script. Bytes the converter
+// rejects are those the code page leaves unassigned.
+TEST(MetafileText, EveryCodePageAgreesWithTheSystemsConverter)
+{
+    const struct {
+        int charSet;
+        const char* codePage;
+    } cases[] = {{238, "CP1250"}, {204, "CP1251"}, {0, "CP1252"}, {161, "CP1253"}, {162, "CP1254"},
+                 {177, "CP1255"}, {178, "CP1256"}, {186, "CP1257"}, {163, "CP1258"}, {222, "CP874"}};
+    pellavo::render::metafile::Font font;
+    font.face = QStringLiteral("Arial");
+    for (const auto& c : cases) {
+        const iconv_t converter = iconv_open("UTF-16LE", c.codePage);
+        ASSERT_NE(converter, iconv_t(-1)) << c.codePage;
+        font.charSet = c.charSet;
+        int compared = 0;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            char in = char(b);
+            char16_t out[4] = {};
+            char* inAt = &in;
+            size_t inLeft = 1;
+            char* outAt = reinterpret_cast<char*>(out);
+            size_t outLeft = sizeof out;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+            // The Hebrew and Vietnamese converters hold a letter back for the marks
+            // that may follow it; the second call lets it out.
+            const bool assigned = iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != size_t(-1)
+                && iconv(converter, nullptr, nullptr, &outAt, &outLeft) != size_t(-1);
+            if (!assigned || outLeft != sizeof out - sizeof(char16_t))
+                continue;
+            ++compared;
+            const QString decoded = metafile::decodeBytes(QByteArray(1, in), font);
+            ASSERT_EQ(decoded.size(), 1) << c.codePage << " byte " << std::hex << b;
+            EXPECT_EQ(decoded[0].unicode(), out[0]) << c.codePage << " byte " << std::hex << b;
+        }
+        iconv_close(converter);
+        EXPECT_GT(compared, 90) << c.codePage << ": the converter assigned too few bytes to judge";
     }
 }
 

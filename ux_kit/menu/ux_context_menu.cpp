@@ -550,13 +550,24 @@ model::Future<void> UxContextMenu::show(QWidget* anchor, const std::vector<UxMen
         panel->moveHighlight(1);
     }
     auto closed = panel->m_closed.future();
+    // The focus moves at once: keys typed ahead, which a busy window reads in one
+    // batch with the one that opened the menu, go on into it instead of to the
+    // widget below. Once the opening event is done the menu takes the focus back
+    // if it went elsewhere meanwhile, but never from a menu opened after it.
+    panel->setFocus(Qt::PopupFocusReason);
     QPointer<UxMenuPanel> guard = panel;
     QMetaObject::invokeMethod(
         panel,
         [guard]() {
-            if (guard && !guard->isClosing()) {
-                guard->setFocus(Qt::PopupFocusReason);
+            if (!guard || guard->isClosing()) {
+                return;
             }
+            for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+                if (qobject_cast<const UxMenuPanel*>(w)) {
+                    return;
+                }
+            }
+            guard->setFocus(Qt::PopupFocusReason);
         },
         Qt::QueuedConnection);
     return closed;

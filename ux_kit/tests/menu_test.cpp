@@ -266,6 +266,30 @@ TEST_F(MenuWidgetTest, ChoosingRunsTheItemAndEscapeOrAPressOutsideCloses)
     EXPECT_EQ(chosen, QStringList{"copy"});
 }
 
+// The arrows pass over the rows that cannot be chosen, as over dividers, both ways
+// and round the ends.
+TEST_F(MenuWidgetTest, ArrowsPassOverDisabledRows)
+{
+    UxMenuItem off = item("Paste", [this] { chosen << "paste"; });
+    off.enabled = false;
+    (void)UxContextMenu::show(anchor,
+                              {item("Cut", [this] { chosen << "cut"; }), off, UxMenuDivider{},
+                               item("Copy", [this] { chosen << "copy"; }), off},
+                              window.mapToGlobal(QPointF(100, 100)), {.highlightFirst = true});
+    drain();
+    ASSERT_TRUE(top());
+    EXPECT_EQ(top()->highlighted(), 0);
+    QTest::keyClick(top(), Qt::Key_Down);
+    EXPECT_EQ(top()->highlighted(), 3);
+    QTest::keyClick(top(), Qt::Key_Down);
+    EXPECT_EQ(top()->highlighted(), 0) << "round past the disabled last row";
+    QTest::keyClick(top(), Qt::Key_Up);
+    EXPECT_EQ(top()->highlighted(), 3);
+    QTest::keyClick(top(), Qt::Key_Return);
+    drain();
+    EXPECT_EQ(chosen, QStringList{"copy"});
+}
+
 TEST_F(MenuWidgetTest, ClickingTheOpeningControlAgainClosesItsMenuForGood)
 {
     int opened = 0;
@@ -436,6 +460,54 @@ TEST_F(MenuWidgetTest, BarShortcutsStepAsideForAFocusedTextField)
     drain();
     EXPECT_EQ(bar->openIndex(), -1);
     EXPECT_EQ(top(), nullptr);
+}
+
+// A busy window reads keys typed quickly in one batch: those after the key that
+// opens a menu or a submenu reach it before the window gets to do anything else,
+// and go to it, not to the widget below.
+TEST_F(MenuWidgetTest, KeysTypedAheadOfAMenuGoIntoIt)
+{
+    QStringList log;
+    UxMenuModel model;
+    model.entries.push_back(UxSubmenu{"File",
+                                      {item("New", [&] { log << "new"; }), item("Open", [&] { log << "open"; }),
+                                       UxSubmenu{"Export", {item("PDF", [&] { log << "pdf"; }),
+                                                            item("Images", [&] { log << "images"; })}}}});
+    model.entries.push_back(UxSubmenu{"Edit", {item("Undo", [&] { log << "undo"; })}});
+    auto* body = new QPushButton(QStringLiteral("body"));
+    auto* bar = new UxMenuBar(model, body, &window);
+    window.layout()->addWidget(bar);
+    drain();
+    body->setFocus();
+    drain();
+    ASSERT_TRUE(body->hasFocus());
+
+    // Each key goes to the widget with the focus at that moment, with no event
+    // handled in between, as a batch is delivered.
+    const auto typed = [](Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); };
+    bar->openMenu(0);
+    typed(Qt::Key_Down);
+    typed(Qt::Key_Down);
+    typed(Qt::Key_Right);
+    typed(Qt::Key_Down);
+    typed(Qt::Key_Return);
+    drain();
+    EXPECT_EQ(log, QStringList{"images"});
+    EXPECT_EQ(top(), nullptr);
+    EXPECT_TRUE(body->hasFocus()) << "the focus went back";
+
+    // The menu opened by the bar keeps the focus after its opening event, and a
+    // submenu opened meanwhile keeps it from its parent.
+    bar->openMenu(0);
+    typed(Qt::Key_Down);
+    typed(Qt::Key_Down);
+    typed(Qt::Key_Right);
+    drain();
+    ASSERT_EQ(UxContextMenu::openMenus().size(), 2u);
+    EXPECT_TRUE(top()->hasFocus());
+    QTest::keyClick(top(), Qt::Key_Return);
+    drain();
+    EXPECT_EQ(log, (QStringList{"images", "pdf"}));
 }
 
 TEST_F(MenuWidgetTest, OnApplePlatformsTheBarBecomesNativeMenusThatDropTextShortcutsWhileTyping)

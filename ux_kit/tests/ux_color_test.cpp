@@ -150,6 +150,33 @@ protected:
     std::vector<QString> log;
 };
 
+// The field shows its hue at full saturation in its top right corner and follows a
+// new hue; a screen reader hears its label as its name and the value text as its value.
+TEST_F(ColorWidgets, TheFieldShowsItsHueAndSpeaksItsLabelAndValue)
+{
+    UxSaturationBrightness::Props props;
+    props.hsv = {1, 0, 0, 0};  // the thumb at the bottom left, away from the corner
+    props.label = QStringLiteral("Saturation and brightness");
+    props.valueText = QStringLiteral("0 %, 0 %");
+    auto* field = new UxSaturationBrightness(props, &window);
+    field->setGeometry(10, 10, 200, 100);
+    field->show();
+    const auto corner = [&] { return field->grab().toImage().pixelColor(195, 4); };
+    const QColor red = corner();
+    EXPECT_GT(red.red(), 220);
+    EXPECT_LT(std::max(red.green(), red.blue()), 40);
+    props.hsv.hue = 240;
+    field->setProps(props);
+    const QColor blue = corner();
+    EXPECT_GT(blue.blue(), 220);
+    EXPECT_LT(std::max(blue.red(), blue.green()), 40);
+
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), props.label);
+    EXPECT_EQ(node->text(QAccessible::Value), props.valueText);
+}
+
 TEST_F(ColorWidgets, TheFieldAndStripsReportOnPressMoveAndKeysAndBracketOnlyDrags)
 {
     std::vector<UxHsvColor> colors;

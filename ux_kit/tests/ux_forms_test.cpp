@@ -512,6 +512,45 @@ TEST_F(Forms, ListRowHeightsAndTheGlyphBesideTheTitle)
     EXPECT_EQ(bare->titleView()->x(), 8 + 16 + 8);
 }
 
+// A section's actions sit in its header, at the right end, whether or not the
+// header is a toggle; the title keeps to their left.
+TEST_F(Forms, SectionActionsShowAtTheRightEndOfTheHeader)
+{
+    for (const bool toggles : {false, true}) {
+        auto* action = new Wide(24, QSizePolicy::Fixed);
+        UxInspectorSection::Props props{.title = QStringLiteral("Fill")};
+        if (toggles)
+            props.onToggle = [] {};
+        auto* section = place(new UxInspectorSection(props, {new Wide(100, QSizePolicy::Preferred)}, {action}),
+                              QRect(0, 0, 300, 200));
+        UxSectionHeader* header = section->header();
+        ASSERT_TRUE(action->isVisibleTo(&window)) << "toggles " << toggles;
+        ASSERT_TRUE(header->isAncestorOf(action)) << "toggles " << toggles;
+        const QRect at = within(action, header);
+        EXPECT_EQ(at.size(), QSize(24, 24)) << "toggles " << toggles;
+        EXPECT_EQ(at.right() + 1, header->width() - (toggles ? 0 : UxSectionHeader::kPadding)) << "toggles " << toggles;
+        EXPECT_EQ(at.center().y(), QRect(QPoint(), header->size()).center().y()) << "toggles " << toggles;
+        QWidget* title = toggles ? static_cast<QWidget*>(header->toggle()) : header->titleView();
+        EXPECT_LE(within(title, header).right(), at.left()) << "toggles " << toggles;
+        delete section;
+    }
+}
+
+// A check box's glyph shows the hover overlay around it while the pointer is over it.
+TEST_F(Forms, ToggleRowsShowTheHoverOverlayAroundTheirGlyph)
+{
+    setContextValue(&window, OxMediaSettings{true});
+    auto* box = place(new UxCheckbox({.value = false, .onChanged = [](bool) {}, .label = QStringLiteral("Loop")}),
+                      QRect(20, 20, 200, 28));
+    // In the frame's padding beside the glyph, where only the overlay paints.
+    const QPoint ring(box->glyphFrame().left() + 1, box->glyphFrame().center().y());
+    const QRgb rest = grab(box).pixel(ring);
+    hover(box);
+    settle();
+    ASSERT_TRUE(box->states().hovered);
+    EXPECT_NE(grab(box).pixel(ring), rest);
+}
+
 TEST_F(Forms, SelectedListRowKeepsTheSelectionFillUnderHoverAndPress)
 {
     setContextValue(&window, OxMediaSettings{true});

@@ -82,6 +82,27 @@ protected:
     int scrubEnds = 0;
 };
 
+// A field shown with autofocus takes the keyboard focus from the one that had it,
+// so a person types the number at once; one without it leaves the focus alone.
+TEST_F(NumberField, AnAutofocusFieldTakesTheFocusOnceShown)
+{
+    for (const bool autofocus : {true, false}) {
+        other->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(other->hasFocus());
+        auto p = props(5);
+        p.autofocus = autofocus;
+        auto* shown = new UxNumberField(p, &window);
+        shown->setGeometry(10, 60, 160, 28);
+        shown->show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(shown->input()->hasFocus(), autofocus) << "autofocus " << autofocus;
+        EXPECT_EQ(other->hasFocus(), !autofocus) << "autofocus " << autofocus;
+        delete shown;
+    }
+}
+
 TEST_F(NumberField, ArrowKeysStepByTheModifiersAndContinueFromWhatWasReported)
 {
     struct Case {

@@ -130,6 +130,28 @@ TEST_F(Slider, TapsAndDragsReportUnderThePointerAndACancelEndsWithTheLastValue)
     EXPECT_EQ(take(), lines({"start -0.5", "changed -0.5", "end -0.5"}));
 }
 
+// The thumb grows while the pointer is over the slider and goes back to its rest
+// size once the pointer leaves.
+TEST_F(Slider, TheThumbGrowsUnderThePointerAndShrinksWhenItLeaves)
+{
+    const auto advance = [](int ms) {
+        KitClock::shared().advance(ms);
+        QCoreApplication::processEvents();
+    };
+    // The focus grows the thumb too.
+    slider->clearFocus();
+    advance(400);
+    const double rest = slider->thumbDiameter();
+    QEnterEvent enter(QPointF(5, 5), slider->mapToGlobal(QPointF(5, 5)), slider->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(slider, &enter);
+    advance(400);
+    EXPECT_GT(slider->thumbDiameter(), rest);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(slider, &leave);
+    advance(400);
+    EXPECT_DOUBLE_EQ(slider->thumbDiameter(), rest);
+}
+
 TEST_F(Slider, TheWheelStepsOncePerEventAndIsClaimed)
 {
     slider->setProps(props(0));
