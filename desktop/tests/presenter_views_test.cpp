@@ -568,6 +568,27 @@ TEST_F(PresenterTest, AHeavyPathShowsOnEveryStageOnceItIsRastered)
     (void)presenter.stop();
 }
 
+TEST_F(PresenterTest, AScreenReaderHearsWhichSlideTheAudienceSeesThenTheEnd)
+{
+    for (const int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        PresenterRun* run = start(deck(count));
+        ASSERT_NE(run, nullptr);
+        PresentationView view(*run, settings);
+        view.show();
+        auto* audience = view.findChild<QWidget*>(QStringLiteral("presentation-audience"));
+        ASSERT_NE(audience, nullptr);
+        EXPECT_EQ(audience->accessibleName(), QStringLiteral("Slideshow: slide 1 of %1").arg(count));
+        engine::PresentationSession& session = run->session();
+        session.handle(PresentationIntent::last);
+        EXPECT_EQ(audience->accessibleName(), QStringLiteral("Slideshow: slide %1 of %1").arg(count));
+        session.handle(PresentationIntent::next);
+        ASSERT_TRUE(session.state().atEnd);
+        EXPECT_EQ(audience->accessibleName(), QStringLiteral("End of slideshow"));
+        session.handle(PresentationIntent::end);
+    }
+}
+
 TEST_F(PresenterTest, TheEndScreenLiesOverTheLastSlideAndALetterboxPointerIsNone)
 {
     PresenterRun* run = start(deck(2));

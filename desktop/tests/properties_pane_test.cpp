@@ -270,6 +270,25 @@ TEST(FormatTab, ShadowShowsPolarValuesAndDifferingShadowsShowOnlyTheBox)
     EXPECT_EQ(tab.find<UxNumberField>(*format, "format-shadow-angle"), nullptr);
 }
 
+TEST(FormatTab, TheCornerFieldShowsTheRadiusItSetAndTheSameRadiusWhenTheShapeIsChosenAgain)
+{
+    Tab tab({styled("a", pts(10, 10, 100, 100), [](AppearanceProps&) {}),
+             styled("b", pts(200, 10, 100, 100), [](AppearanceProps&) {})});
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a"});
+    ASSERT_TRUE(tab.actions.state().value().canRound);
+    type(tab.find<UxNumberField>(*format, "format-corner-radius"), QStringLiteral("6"));
+    EXPECT_EQ(tab.actions.state().value().cornerRadius, std::optional<int64_t>(6 * 12700));
+    const auto shown = [&] {
+        auto* field = tab.find<UxNumberField>(*format, "format-corner-radius");
+        return field ? field->props().value : std::optional<double>(-1);
+    };
+    EXPECT_EQ(shown(), std::optional<double>(6));
+    tab.select({"b"});
+    tab.select({"a"});
+    EXPECT_EQ(shown(), std::optional<double>(6)) << "a rounded shape chosen again shows its radius";
+}
+
 TEST(FormatTab, MixedOpacitiesShowFullAndEmptyAndOneDragSetsBothInOneStep)
 {
     const auto half = [](AppearanceProps& a) { a.opacity = 0.5; };
