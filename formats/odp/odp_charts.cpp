@@ -677,6 +677,14 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
             markers = markers || (symbol && *symbol != u"none");
         }
     }
+    // The model's axes run one way on a linear scale with major gridlines only.
+    bool axisOptions = false;
+    for (const XElement* axis : m_plotArea->elements(kOdfChartNs, u"axis")) {
+        axisOptions = axisOptions || property(axis, u"reverse-direction") == u"true"
+            || property(axis, u"logarithmic") == u"true";
+        for (const XElement* grid : axis->elements(kOdfChartNs, u"grid"))
+            axisOptions = axisOptions || odfAttrOf(grid, kOdfChartNs, u"class") == u"minor";
+    }
     const std::optional<QString> interpolation = property(m_plotArea, u"interpolation");
     std::vector<QString> out;
     if (colors)
@@ -687,6 +695,8 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         out.push_back(CompatFeatures::chartMarkers);
     if (shaded)
         out.push_back(CompatFeatures::chartShading);
+    if (axisOptions)
+        out.push_back(CompatFeatures::chartAxisOptions);
     return out;
 }
 

@@ -855,6 +855,43 @@ TEST(OdpCharts, GradientFillsGiveTheirMiddleColourAndAreNamedAsShading)
     }
 }
 
+// Axis options the model does not hold (a reversed or logarithmic axis, minor
+// gridlines) are named; the plain axes and major gridlines it draws are not.
+TEST(OdpCharts, AxisOptionsTheModelCannotHoldAreNamed)
+{
+    const auto axes = [](const QString& yStyle, const QString& yChildren) {
+        return QStringLiteral("<chart:axis chart:dimension=\"x\" chart:name=\"primary-x\">"
+                              "<chart:categories table:cell-range-address=\"local-table.A2:local-table.A5\"/>"
+                              "</chart:axis><chart:axis chart:dimension=\"y\" chart:name=\"primary-y\"%1>%2"
+                              "</chart:axis>")
+            .arg(yStyle, yChildren);
+    };
+    const QString styled = QStringLiteral(" chart:style-name=\"y\"");
+    const QString major = QStringLiteral("<chart:grid chart:class=\"major\"/>");
+    struct Case {
+        QString axisProperties;
+        QString yStyle;
+        QString children;
+        bool named;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("chart:reverse-direction=\"true\""), styled, major, true},
+        {QStringLiteral("chart:logarithmic=\"true\""), styled, major, true},
+        {QStringLiteral("chart:reverse-direction=\"false\" chart:logarithmic=\"false\""), styled, major, false},
+        {{}, styled, major + QStringLiteral("<chart:grid chart:class=\"minor\"/>"), true},
+        {{}, {}, major, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.axisProperties + c.children).toStdString());
+        const Chart chart{.plotArea = axes(c.yStyle, c.children) + kSeriesB,
+                          .styles = chartStyle(QStringLiteral("y"), c.axisProperties)};
+        Package package = chartPackage(chart);
+        ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
+        const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartAxisOptions), c.named ? 1 : 0);
+    }
+}
+
 // The chart's own text style: the first of chart, legend, axes and title that sets a size.
 TEST(OdpCharts, TextSizeColourAndFaceComeFromTheFirstStyleThatSetsASize)
 {
