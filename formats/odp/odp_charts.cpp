@@ -685,6 +685,20 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         for (const XElement* grid : axis->elements(kOdfChartNs, u"grid"))
             axisOptions = axisOptions || odfAttrOf(grid, kOdfChartNs, u"class") == u"minor";
     }
+    // Bar spacing other than the one the model lays every bar chart out with.
+    bool spaced = false;
+    if (model.type == ChartType::column || model.type == ChartType::bar) {
+        const bool clustered = model.grouping == model::ChartGrouping::clustered;
+        std::vector<const XElement*> styled{m_plotArea};
+        for (const QStringView name : {u"axis", u"series"})
+            for (const XElement* element : m_plotArea->elements(kOdfChartNs, name))
+                styled.push_back(element);
+        for (const XElement* element : styled) {
+            const auto gap = odfIntegerOf(property(element, u"gap-width"));
+            const auto overlap = odfIntegerOf(property(element, u"overlap"));
+            spaced = spaced || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
+        }
+    }
     const std::optional<QString> interpolation = property(m_plotArea, u"interpolation");
     std::vector<QString> out;
     if (colors)
@@ -697,6 +711,8 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         out.push_back(CompatFeatures::chartShading);
     if (axisOptions)
         out.push_back(CompatFeatures::chartAxisOptions);
+    if (spaced)
+        out.push_back(CompatFeatures::chartLayout);
     return out;
 }
 

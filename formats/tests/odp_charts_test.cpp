@@ -892,6 +892,38 @@ TEST(OdpCharts, AxisOptionsTheModelCannotHoldAreNamed)
     }
 }
 
+// Bars spaced otherwise than the model lays every bar chart out (gap 150,
+// clustered bars side by side) are named; other kinds carry no such spacing.
+TEST(OdpCharts, BarSpacingTheModelDoesNotKeepIsNamedAsLayout)
+{
+    const QString axes = QStringLiteral(
+        "<chart:axis chart:dimension=\"x\" chart:name=\"primary-x\">"
+        "<chart:categories table:cell-range-address=\"local-table.A2:local-table.A5\"/></chart:axis>"
+        "<chart:axis chart:dimension=\"y\" chart:name=\"primary-y\" chart:style-name=\"y\"/>");
+    struct Case {
+        const char* chartClass;
+        QString axisProperties;
+        bool named;
+    };
+    const std::vector<Case> cases{
+        {"chart:bar", QStringLiteral("chart:gap-width=\"150\""), false},
+        {"chart:bar", QStringLiteral("chart:gap-width=\"150\" chart:overlap=\"0\""), false},
+        {"chart:bar", QStringLiteral("chart:gap-width=\"300\" chart:overlap=\"42\""), true},
+        {"chart:bar", QStringLiteral("chart:gap-width=\"150\" chart:overlap=\"-42\""), true},
+        {"chart:line", QStringLiteral("chart:gap-width=\"300\""), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chartClass + (u' ' + c.axisProperties).toStdString());
+        const Chart chart{.chartClass = QLatin1String(c.chartClass),
+                          .plotArea = axes + kSeriesB,
+                          .styles = chartStyle(QStringLiteral("y"), c.axisProperties)};
+        Package package = chartPackage(chart);
+        ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
+        const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartLayout), c.named ? 1 : 0);
+    }
+}
+
 // The chart's own text style: the first of chart, legend, axes and title that sets a size.
 TEST(OdpCharts, TextSizeColourAndFaceComeFromTheFirstStyleThatSetsASize)
 {
