@@ -25,6 +25,7 @@ inline const QString kOdfSvgNs = QStringLiteral("urn:oasis:names:tc:opendocument
 inline const QString kOdfPresentationNs =
     QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:presentation:1.0");
 inline const QString kOdfChartNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:chart:1.0");
+inline const QString kOdfNumberNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
 inline const QString kOdfXlinkNs = QStringLiteral("http://www.w3.org/1999/xlink");
 inline const QString kOdfManifestNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
 inline const QString kOdfLoextNs =

@@ -213,6 +213,7 @@ private:
         const XElement* xAxis, ChartType type, const std::vector<model::ChartSeries>& series) const;
     model::ChartDataLabels dataLabels();
     model::ChartAxis axisFrom(const XElement* element);
+    std::optional<QString> dateCodeOf(const XElement* axis);
 
     const XElement& m_root;
     const XElement* m_objectStyles;
@@ -556,6 +557,55 @@ model::ChartAxis Reader::axisFrom(const XElement* element)
     return result;
 }
 
+// The axis's own date style as the date code the model's category axis takes,
+// as another program shows serial days under it; none for any other style, or
+// one with parts the code cannot say.
+std::optional<QString> Reader::dateCodeOf(const XElement* axis)
+{
+    const XElement* style = styleOf(axis);
+    const std::optional<QString> name = odfAttrOf(style, kOdfStyleNs, u"data-style-name");
+    if (!name || flag(axis, u"link-data-style-to-source"))
+        return std::nullopt;
+    const XElement* dateStyle = nullptr;
+    for (const XElement* root : {&m_root, m_objectStyles})
+        for (const QStringView group : {u"automatic-styles", u"styles"})
+            if (const XElement* styles = root ? root->element(kOdfOfficeNs, group) : nullptr)
+                for (const XElement* candidate : styles->elements(kOdfNumberNs, u"date-style"))
+                    if (!dateStyle && odfAttrOf(candidate, kOdfStyleNs, u"name") == *name)
+                        dateStyle = candidate;
+    if (!dateStyle)
+        return std::nullopt;
+    QString code;
+    for (const XNodePtr& node : dateStyle->childNodes()) {
+        const XElement* part = node->tryAs<XElement>();
+        if (!part)
+            continue;
+        const bool longForm = odfAttrOf(part, kOdfNumberNs, u"style") == u"long";
+        if (part->isNamed(kOdfNumberNs, u"day"))
+            code += longForm ? u"dd" : u"d";
+        else if (part->isNamed(kOdfNumberNs, u"month"))
+            code += odfAttrOf(part, kOdfNumberNs, u"textual") == u"true" ? (longForm ? u"mmmm" : u"mmm")
+                                                                          : (longForm ? u"mm" : u"m");
+        else if (part->isNamed(kOdfNumberNs, u"year"))
+            code += longForm ? u"yyyy" : u"yy";
+        else if (part->isNamed(kOdfNumberNs, u"day-of-week"))
+            code += longForm ? u"dddd" : u"ddd";
+        else if (part->isNamed(kOdfNumberNs, u"text")) {
+            const QString text = part->text();
+            if (text.contains(u'"'))
+                return std::nullopt;
+            code += text.isEmpty() || text.contains(QRegularExpression(QStringLiteral("[^/\\-.,: ]")))
+                ? u'"' + text + u'"'
+                : text;
+        } else {
+            return std::nullopt; // times, eras, quarters, weeks
+        }
+    }
+    if (code.isEmpty() || !model::ChartNumberFormat::isDateCode(code))
+        return std::nullopt;
+    return code;
+}
+
 std::optional<model::ChartModel> Reader::read()
 {
     const XElement* chart
@@ -626,6 +676,8 @@ std::optional<model::ChartModel> Reader::read()
         : stacked               ? model::ChartGrouping::stacked
                                 : model::ChartGrouping::clustered;
     model.categoryAxis = axisFrom(xAxis);
+    if (type != ChartType::scatter && !model.categories.empty())
+        model.categoryAxis.numberFormat = dateCodeOf(xAxis);
     model.valueAxis = axisFrom(yAxis);
     model.extras = textExtras(*chart, xAxis, yAxis);
     if (!model::ChartModel::isValid(model))

@@ -77,6 +77,7 @@ QString documentOf(const Chart& chart)
         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
         "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
         "xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\" "
+        "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
         "xmlns:pellavo=\"urn:quorvane:names:pellavo:1.0\">"
         "<office:automatic-styles>%1</office:automatic-styles><office:body><office:chart>"
         "<chart:chart chart:class=\"%2\"%3>%4<chart:plot-area chart:style-name=\"pa\">%5</chart:plot-area>%6"
@@ -921,6 +922,61 @@ TEST(OdpCharts, BarSpacingTheModelDoesNotKeepIsNamedAsLayout)
         ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
         const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
         EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartLayout), c.named ? 1 : 0);
+    }
+}
+
+// Categories that are serial days under the axis's own date style read as
+// dates; the model's category axis takes the code another program shows them
+// with, and a copy keeps them as days under that code.
+TEST(OdpCharts, SerialDaysUnderTheAxissDateStyleReadAsDates)
+{
+    const QString dateStyles = QStringLiteral(
+        "<number:date-style style:name=\"N30\"><number:month/><number:text>/</number:text><number:day/>"
+        "<number:text>/</number:text><number:year/></number:date-style>"
+        "<number:date-style style:name=\"N31\"><number:day number:style=\"long\"/><number:text> </number:text>"
+        "<number:month number:textual=\"true\"/><number:text> </number:text><number:year number:style=\"long\"/>"
+        "</number:date-style>"
+        "<number:date-style style:name=\"N40\"><number:hours/><number:text>:</number:text><number:minutes/>"
+        "</number:date-style><number:number-style style:name=\"N0\"><number:number/></number:number-style>");
+    QString rows = QStringLiteral("<table:table-header-rows>") + rowOf({textCell({}), textCell(QStringLiteral("S1"))})
+        + QStringLiteral("</table:table-header-rows><table:table-rows>");
+    for (const char* day : {"25204", "25205", "25215"})
+        rows += rowOf({numberCell(QLatin1String(day)), numberCell(QStringLiteral("2"))});
+    const QString table = tableOf(rows + QStringLiteral("</table:table-rows>"));
+    const auto axes = [](const char* xStyle) {
+        return QStringLiteral("<chart:axis chart:dimension=\"x\" chart:name=\"primary-x\" chart:style-name=\"%1\">"
+                              "<chart:categories table:cell-range-address=\"local-table.A2:local-table.A4\"/>"
+                              "</chart:axis><chart:axis chart:dimension=\"y\" chart:name=\"primary-y\"/>")
+            .arg(QLatin1String(xStyle));
+    };
+    const auto axisStyle = [](const char* name, const char* dataStyle, const char* link) {
+        return QStringLiteral("<style:style style:name=\"%1\" style:family=\"chart\" style:data-style-name=\"%2\">"
+                              "<style:chart-properties chart:link-data-style-to-source=\"%3\"/></style:style>")
+            .arg(QLatin1String(name), QLatin1String(dataStyle), QLatin1String(link));
+    };
+    struct Case {
+        const char* dataStyle;
+        const char* link;
+        std::optional<QString> code;
+    };
+    const std::vector<Case> cases{
+        {"N30", "false", QStringLiteral("m/d/yy")},
+        {"N31", "false", QStringLiteral("dd mmm yyyy")},
+        {"N30", "true", std::nullopt},  // the axis shows the cells' own format
+        {"N40", "false", std::nullopt}, // a time, no date code
+        {"N0", "false", std::nullopt},  // a number style
+        {"N99", "false", std::nullopt}, // a style the file does not hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dataStyle) + " linked " + c.link);
+        const Chart chart{.chartClass = QStringLiteral("chart:line"),
+                          .plotArea = axes("x") + seriesOf(QStringLiteral("local-table.B2:local-table.B4")),
+                          .table = table,
+                          .styles = dateStyles + axisStyle("x", c.dataStyle, c.link)};
+        const auto model = read(chart);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->categories, (std::vector<QString>{"25204", "25205", "25215"}));
+        EXPECT_EQ(model->categoryAxis.numberFormat, c.code);
     }
 }
 
