@@ -458,7 +458,7 @@ model::Ref<model::TextBody> OdpReader::textBody(const XElement& container, const
                                                 const OdpTextContext& text, const OdpPageContext& page,
                                                 const std::optional<QString>& owner, bool independentByDefault)
 {
-    TextWalk walk{*this, page, text, {}, {}, 0, 0};
+    TextWalk walk{*this, page, text, {}, {}, 0, 0, false, {}, {}};
     walk.block(container, 0, false, nullptr);
     if (independentByDefault)
         for (int k = 1; k <= walk.key; ++k)
