@@ -724,7 +724,7 @@ void PdfPicturesAhead::settle(std::map<K, Made<T>>& made, const K& key, std::opt
         made.erase(it);
         return;
     }
-    m_held += bytesOf(value);
+    hold(bytesOf(value));
     it->second.value = std::move(value);
     it->second.state = State::done;
 }
@@ -797,7 +797,7 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
             }
             if (!begin(m_entries, w.key))
                 continue;
-            m_held += w.estimate; // the decode in hand counts as it is made
+            hold(w.estimate); // the decode in hand counts as it is made
         }
         std::optional<PdfImagePlan> plan;
         bool failed = false;
@@ -904,6 +904,18 @@ int64_t PdfPicturesAhead::heldBytes() const
 {
     const std::lock_guard lock(m_mutex);
     return m_held;
+}
+
+int64_t PdfPicturesAhead::peakBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_peak;
+}
+
+void PdfPicturesAhead::hold(int64_t bytes)
+{
+    m_held += bytes;
+    m_peak = std::max(m_peak, m_held);
 }
 
 std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
