@@ -233,8 +233,10 @@ ProcessThreads::ProcessThreads()
     // threshold to the largest block freed, past which such buffers are carved
     // from the workers' arenas and stay resident once freed: a PDF export of
     // large pictures kept a hundred MiB it no longer used. Fixed here, each goes
-    // back to the system as it is freed, and the arenas are trimmed again.
+    // back to the system as it is freed; an arena gives back what it has free
+    // at its top from the same size on (smaller, reading a large deck churned).
     mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kHeapMapThreshold);
 #endif
     prepareCryptoLibrary();
 }
