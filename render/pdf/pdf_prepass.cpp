@@ -964,12 +964,14 @@ std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::opti
 std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
                                                   const std::optional<std::vector<double>>& matrix, int limit)
 {
-    std::optional<PdfDecodedPicture> decoded;
-    auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, &decoded);
     // Shadows need the pixels again: a picture already kept for them is replaced by a
-    // larger decode. Others are decoded for shadows only when one asks.
-    if (const auto kept = m_decoded.find(id);
-        decoded && kept != m_decoded.end() && kept->second && kept->second->image.width() < decoded->image.width())
+    // larger decode. Others are decoded for shadows only when one asks, and their
+    // pixels are not kept beside the plan as it is made.
+    const auto kept = m_decoded.find(id);
+    const bool forShadows = kept != m_decoded.end() && kept->second;
+    std::optional<PdfDecodedPicture> decoded;
+    auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr);
+    if (decoded && kept->second->image.width() < decoded->image.width())
         kept->second = std::move(*decoded);
     return plan;
 }
