@@ -165,13 +165,18 @@ TEST(ProcessPool, EndingWaitsForRunningJobsDropsQueuedOnesAndRefusesNewOnes)
     EXPECT_EQ(ran, 1);
 }
 
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
 // A picture-sized block freed would raise glibc's threshold to its size, and the
 // blocks of a few MiB made after it would come from the arenas and stay resident
 // once freed. In a process set up as the program's they are mapped apart and
 // unmapped as they are freed, whatever was freed before.
 TEST(ProcessThreads, BlocksOfAFewMebibytesGoBackToTheSystemAfterALargerOneWasFreed)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's allocator takes the place of the C library's";
+#endif
+#endif
     const ProcessThreads process;
     const auto mapped = [] { return mallinfo2().hblkhd; };
     const auto used = [](size_t size) {
