@@ -109,6 +109,7 @@ constexpr Named kCompatFeatures[] = {
     {u"chartAxisOptions", &C::compatChartAxisOptions},
     {u"chartSeriesLabels", &C::compatChartSeriesLabels},
     {u"chartLayout", &C::compatChartLayout},
+    {u"chartCategoryLevels", &C::compatChartCategoryLevels},
     {u"chartAppearance", &C::compatChartAppearance},
     {u"textColumns", &C::compatTextColumns},
     {u"verticalText", &C::compatVerticalText},

@@ -35,7 +35,8 @@ bool isInnerDetail(const QString& feature)
     return feature == CompatFeatures::chartPointColors || feature == CompatFeatures::chartSmoothLines
         || feature == CompatFeatures::chartMarkers || feature == CompatFeatures::chartShading
         || feature == CompatFeatures::chartAxisOptions || feature == CompatFeatures::chartSeriesLabels
-        || feature == CompatFeatures::chartLayout || feature == CompatFeatures::textHighlight;
+        || feature == CompatFeatures::chartLayout || feature == CompatFeatures::chartCategoryLevels
+        || feature == CompatFeatures::textHighlight;
 }
 
 void addOnce(std::vector<CodecLoss>& losses, CodecLoss loss)

@@ -105,6 +105,7 @@ std::optional<QString> titleOf(const XElement* element)
 struct Cell {
     std::optional<double> value;
     QString text;
+    bool levels = false; // a category of several levels, its text all of them on one line
 };
 
 // A row as runs: one cell element and the copies it stands for make one run,
@@ -195,7 +196,10 @@ private:
     const XElement* styleOf(const XElement* element);
     std::optional<QString> property(const XElement* element, QStringView name);
     bool flag(const XElement* element, QStringView name) { return property(element, name) == u"true"; }
-    model::Ref<model::ColorValue> styleColor(const XElement* element, ChartType type);
+    // parent: the series of a data point, whose fill kind and gradient the
+    // point's style takes where it sets none of its own.
+    model::Ref<model::ColorValue> styleColor(const XElement* element, ChartType type,
+                                             const XElement* parent = nullptr);
     std::optional<int32_t> gradientColor(const std::optional<QString>& name) const;
     model::Extras textExtras(const XElement& chart, const XElement* xAxis, const XElement* yAxis);
 
@@ -243,17 +247,22 @@ std::optional<QString> Reader::property(const XElement* element, QStringView nam
     return odfAttrOf(odfChildOf(styleOf(element), kOdfStyleNs, u"chart-properties"), kOdfChartNs, name);
 }
 
-model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartType type)
+model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartType type, const XElement* parent)
 {
     const XElement* graphic = odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties");
     if (!graphic)
         return nullptr;
+    const XElement* inherited = parent ? odfChildOf(styleOf(parent), kOdfStyleNs, u"graphic-properties") : nullptr;
+    const auto drawn = [&](QStringView name) {
+        const std::optional<QString> own = odfAttrOf(graphic, kOdfDrawNs, name);
+        return own ? own : odfAttrOf(inherited, kOdfDrawNs, name);
+    };
     const std::optional<QString> stroke = odfAttrOf(graphic, kOdfSvgNs, u"stroke-color");
     const std::optional<QString> fill = odfAttrOf(graphic, kOdfDrawNs, u"fill-color");
     // The model fills with one colour: a gradient gives the one that shows
     // over most of its area.
-    if ((type != ChartType::line || !stroke) && odfAttrOf(graphic, kOdfDrawNs, u"fill") == u"gradient")
-        if (const std::optional<int32_t> shaded = gradientColor(odfAttrOf(graphic, kOdfDrawNs, u"fill-gradient-name")))
+    if ((type != ChartType::line || !stroke) && drawn(u"fill") == u"gradient")
+        if (const std::optional<int32_t> shaded = gradientColor(drawn(u"fill-gradient-name")))
             return model::FixedColor::make(*shaded);
     const std::optional<QString>& text = type == ChartType::line ? (stroke ? stroke : fill) : (fill ? fill : stroke);
     if (!text)
@@ -377,6 +386,13 @@ void Reader::addRow(const XElement& row)
         if (valueType == u"float" || valueType == u"percentage" || valueType == u"currency")
             run.cell.value = doubleOf(odfAttrOf(element, kOdfOfficeNs, u"value"));
         run.cell.text = textOf(element);
+        const XElement* list = element->element(kOdfTextNs, u"list");
+        int items = 0;
+        if (list)
+            for (const XElement* item : list->elements(kOdfTextNs, u"list-item"))
+                if (item && ++items > 1)
+                    break;
+        run.cell.levels = items > 1;
     }
     for (int64_t i = 0; i < repeat && m_rows.size() < size_t(OdpCharts::kMaxRows); ++i)
         m_rows.push_back(cells);
@@ -480,7 +496,7 @@ std::optional<model::ChartPointColors> Reader::pointColors(const XElement& eleme
     for (const XElement* point : element.elements(kOdfChartNs, u"data-point")) {
         if (colors.size() >= count)
             break;
-        model::Ref<model::ColorValue> color = styleColor(point, ChartType::pie);
+        model::Ref<model::ColorValue> color = styleColor(point, ChartType::pie, &element);
         if (const std::optional<QString> text = odfAttrOf(point, kOdfOwnNs, u"color"))
             if (std::optional<model::Ref<model::ColorValue>> own = OdpCharts::colorText(*text))
                 color = *own;
@@ -694,10 +710,15 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     };
     // The model fills with one colour; where a series or point shades its
     // fill, that shading is lost (lines show only their stroke).
-    const auto shadedOf = [this](const XElement* element) {
-        const std::optional<QString> kind
-            = odfAttrOf(odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties"), kOdfDrawNs, u"fill");
-        return kind == u"gradient" || kind == u"hatch" || kind == u"bitmap";
+    // Bars left unfilled, and outlines of bars, are lost as well: the copy
+    // fills them in the series colour without an edge.
+    const bool bars = model.type == ChartType::column || model.type == ChartType::bar;
+    const auto shadedOf = [this, bars](const XElement* element) {
+        const XElement* graphic = odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties");
+        const std::optional<QString> kind = odfAttrOf(graphic, kOdfDrawNs, u"fill");
+        const bool outlined = bars && odfAttrOf(graphic, kOdfDrawNs, u"stroke") != u"none"
+            && (odfAttrOf(graphic, kOdfDrawNs, u"stroke").has_value() || odfAttrOf(graphic, kOdfSvgNs, u"stroke-color"));
+        return kind == u"gradient" || kind == u"hatch" || kind == u"bitmap" || kind == u"none" || outlined;
     };
     bool colors = false;
     bool markers = false;
@@ -739,7 +760,7 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     }
     // Bar spacing other than the one the model lays every bar chart out with.
     bool spaced = false;
-    if (model.type == ChartType::column || model.type == ChartType::bar) {
+    if (bars) {
         const bool clustered = model.grouping == model::ChartGrouping::clustered;
         std::vector<const XElement*> styled{m_plotArea};
         for (const QStringView name : {u"axis", u"series"})
@@ -751,6 +772,18 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
             spaced = spaced || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
         }
     }
+    // Slices pulled out of the pie; the model draws them all closed up.
+    if (round)
+        for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"series")) {
+            spaced = spaced || odfIntegerOf(property(element, u"pie-offset")).value_or(0) > 0;
+            for (const XElement* point : element->elements(kOdfChartNs, u"data-point"))
+                spaced = spaced || odfIntegerOf(property(point, u"pie-offset")).value_or(0) > 0;
+        }
+    // Categories in several levels, which the model holds as one line each.
+    bool levels = false;
+    for (const Cell* cell : cellsOf(rangeOf(
+             odfAttrOf(odfChildOf(axis(u"x"), kOdfChartNs, u"categories"), kOdfTableNs, u"cell-range-address"))))
+        levels = levels || (cell && cell->levels);
     const std::optional<QString> interpolation = property(m_plotArea, u"interpolation");
     std::vector<QString> out;
     if (colors)
@@ -765,6 +798,8 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         out.push_back(CompatFeatures::chartAxisOptions);
     if (spaced)
         out.push_back(CompatFeatures::chartLayout);
+    if (levels)
+        out.push_back(CompatFeatures::chartCategoryLevels);
     return out;
 }
 

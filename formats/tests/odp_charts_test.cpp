@@ -856,6 +856,137 @@ TEST(OdpCharts, GradientFillsGiveTheirMiddleColourAndAreNamedAsShading)
     }
 }
 
+// A data point's style takes the fill kind and gradient of its series where it
+// sets none of its own, as the other program draws it: a point that only names
+// its own gradient shows that gradient, not the fill colour it also carries.
+TEST(OdpCharts, DataPointsTakeTheFillOfTheirSeriesWhereTheySetNone)
+{
+    const QString styles = chartStyle(QStringLiteral("s"), {},
+                                      QStringLiteral("draw:fill=\"gradient\" draw:fill-gradient-name=\"blues\""))
+        + chartStyle(QStringLiteral("ownGradient"), {},
+                     QStringLiteral("draw:fill-color=\"#004586\" draw:fill-gradient-name=\"dimRed\""))
+        + chartStyle(QStringLiteral("colourOnly"), {}, QStringLiteral("draw:fill-color=\"#004586\""))
+        + chartStyle(QStringLiteral("solid"), {}, QStringLiteral("draw:fill=\"solid\" draw:fill-color=\"#00ff00\""));
+    const QString points = QStringLiteral(
+        "<chart:data-point chart:style-name=\"ownGradient\"/><chart:data-point chart:style-name=\"colourOnly\"/>"
+        "<chart:data-point chart:style-name=\"solid\"/>");
+    struct Case {
+        const char* chartClass;
+        std::vector<int32_t> colors; // per point; one for a series colour
+    };
+    for (const Case& c : {Case{"chart:circle", {0xbf0000, 0x356db0, 0x00ff00}},
+                          // Bars whose points differ keep the series' own colour.
+                          Case{"chart:bar", {0x356db0}}}) {
+        SCOPED_TRACE(c.chartClass);
+        Package package = chartPackage({.chartClass = QLatin1String(c.chartClass),
+                                        .plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B4"),
+                                                                     QStringLiteral(" chart:style-name=\"s\""), points),
+                                        .styles = styles});
+        const auto read = readEmbeddedOdfChart(package, QStringLiteral("Object 1"));
+        ASSERT_TRUE(read);
+        const model::ChartSeries& series = read->series.at(0);
+        if (c.colors.size() == 1) {
+            EXPECT_TRUE(model::colorEquals(series.color, rgb(c.colors[0])));
+            continue;
+        }
+        ASSERT_TRUE(series.pointColors);
+        ASSERT_EQ(series.pointColors->size(), c.colors.size());
+        for (size_t i = 0; i < c.colors.size(); ++i)
+            EXPECT_TRUE(model::colorEquals((*series.pointColors)[i], rgb(c.colors[i]))) << i;
+    }
+}
+
+// Outlined bars and bars left unfilled are drawn filled and without an edge
+// by the model, so they are named with the shading; the edges the model gives
+// slices, and the outline every area has, are not.
+TEST(OdpCharts, OutlinedAndUnfilledBarsAreNamedAsShading)
+{
+    struct Case {
+        const char* chartClass;
+        const char* graphic;
+        bool named;
+    };
+    const Case cases[] = {
+        {"chart:bar", "svg:stroke-width=\"0.071cm\" svg:stroke-color=\"#0000ff\" draw:fill-color=\"#ff6600\"", true},
+        {"chart:bar", "draw:stroke=\"solid\" draw:fill-color=\"#ff6600\"", true},
+        {"chart:bar", "svg:stroke-width=\"0.035cm\" draw:fill=\"none\"", true},
+        {"chart:bar", "draw:stroke=\"none\" svg:stroke-color=\"#0000ff\" draw:fill-color=\"#ff6600\"", false},
+        {"chart:bar", "svg:stroke-width=\"0.035cm\" draw:fill-color=\"#ff6600\"", false},
+        {"chart:area", "svg:stroke-color=\"#0000ff\" draw:fill-color=\"#ff6600\"", false},
+        {"chart:circle", "draw:stroke=\"solid\" svg:stroke-color=\"#ffffff\" draw:fill-color=\"#ff6600\"", false},
+        {"chart:line", "draw:fill=\"none\" svg:stroke-color=\"#0000ff\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chartClass) + " " + c.graphic);
+        Package package = chartPackage({.chartClass = QLatin1String(c.chartClass),
+                                        .plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B5"),
+                                                                     QStringLiteral(" chart:style-name=\"s\"")),
+                                        .styles = chartStyle(QStringLiteral("s"), {}, QLatin1String(c.graphic))});
+        ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
+        const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartShading), c.named ? 1 : 0);
+    }
+}
+
+// Categories of several levels (a cell's list of its levels, the other
+// program's form) read as their one-line text and are named; so are pie
+// slices pulled out of the pie, which the model draws closed up.
+TEST(OdpCharts, CategoryLevelsAndPulledOutSlicesAreNamed)
+{
+    const auto leveled = [](const QString& line, const QStringList& levels) {
+        QString items;
+        for (const QString& level : levels)
+            items += QStringLiteral("<text:list-item><text:p>%1</text:p></text:list-item>").arg(level);
+        return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p><text:list>%2"
+                              "</text:list></table:table-cell>")
+            .arg(line, items);
+    };
+    const auto tableWith = [](const QStringList& categories) {
+        QString rows = rowOf({textCell({}), textCell(QStringLiteral("S1"))});
+        for (int i = 0; i < categories.size(); ++i)
+            rows += rowOf({categories[i], numberCell(QString::number(i + 1))});
+        return tableOf(rows);
+    };
+    const QString threeLevels = tableWith({leveled(QStringLiteral("US CA SF"), {"US", "CA", "SF"}),
+                                           leveled(QStringLiteral("US CA LA"), {"", "", "LA"})});
+    const QString oneLevel = tableWith({leveled(QStringLiteral("SF"), {"SF"}), textCell(QStringLiteral("LA"))});
+    const QString pointOffset = QStringLiteral("<chart:data-point/><chart:data-point chart:style-name=\"out\"/>");
+    struct Case {
+        const char* label;
+        const char* chartClass;
+        QString table;
+        QString seriesProperties;
+        QString points;
+        std::vector<QString> details;
+    };
+    const std::vector<Case> cases{
+        {"levels", "chart:bar", threeLevels, {}, {}, {CompatFeatures::chartCategoryLevels}},
+        {"one level", "chart:bar", oneLevel, {}, {}, {}},
+        {"series pulled out", "chart:circle", standardTable(), QStringLiteral("chart:pie-offset=\"25\""), {},
+         {CompatFeatures::chartLayout}},
+        {"one slice pulled out", "chart:circle", standardTable(), {}, pointOffset, {CompatFeatures::chartLayout}},
+        {"closed up", "chart:circle", standardTable(), QStringLiteral("chart:pie-offset=\"0\""), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Chart chart{.chartClass = QLatin1String(c.chartClass),
+                          .plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B3"),
+                                                       QStringLiteral(" chart:style-name=\"s\""), c.points),
+                          .table = c.table,
+                          .styles = chartStyle(QStringLiteral("s"), c.seriesProperties)
+                              + chartStyle(QStringLiteral("out"), QStringLiteral("chart:pie-offset=\"10\""))};
+        Package package = chartPackage(chart);
+        const auto read = readEmbeddedOdfChart(package, QStringLiteral("Object 1"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(undrawnOdfChartDetails(package, QStringLiteral("Object 1")), c.details);
+        if (c.table == threeLevels) {
+            ASSERT_GE(read->categories.size(), 2u);
+            EXPECT_EQ(read->categories[0], QStringLiteral("US CA SF"));
+            EXPECT_EQ(read->categories[1], QStringLiteral("US CA LA"));
+        }
+    }
+}
+
 // Axis options the model does not hold (a reversed or logarithmic axis, minor
 // gridlines) are named; the plain axes and major gridlines it draws are not.
 TEST(OdpCharts, AxisOptionsTheModelCannotHoldAreNamed)

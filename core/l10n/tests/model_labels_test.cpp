@@ -257,7 +257,8 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
         "imageMask", "imageWithoutBytes", "imageFormat", "transition", "animation", "control", "ink", "media",
         "formula", "embedded", "diagram", "chart", "table", "skewed", "scene3d", "extrusion", "unknownObject",
         "deepGroup", "action", "textHighlight", "chartPointColors", "chartSmoothLines", "chartMarkers",
-        "chartAppearance", "chartShading", "chartAxisOptions", "chartSeriesLabels", "chartLayout"};
+        "chartAppearance", "chartShading", "chartAxisOptions", "chartSeriesLabels", "chartLayout",
+        "chartCategoryLevels"};
     for (const char* locale : kLocales) {
         const auto t = in(locale);
         QSet<QString> seen;
