@@ -221,6 +221,7 @@ private:
 
     const XElement& m_root;
     const XElement* m_objectStyles;
+    const XElement* m_chart = nullptr;
     const XElement* m_plotArea = nullptr;
     std::optional<std::unordered_map<QString, const XElement*>> m_styles; // built on first use
     std::vector<std::shared_ptr<const CellList>> m_rows; // repeated rows share a list
@@ -629,6 +630,7 @@ std::optional<model::ChartModel> Reader::read()
     if (!chart)
         return std::nullopt;
     const QString chartClass = localValue(odfAttrOf(chart, kOdfChartNs, u"class"));
+    m_chart = chart;
     m_plotArea = chart->element(kOdfChartNs, u"plot-area");
     if (!m_plotArea || flag(m_plotArea, u"three-dimensional"))
         return std::nullopt;
@@ -772,6 +774,12 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
             spaced = spaced || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
         }
     }
+    // A title or legend placed by hand, or a legend laid over the plot; the
+    // model places both itself, beside the plot.
+    for (const QStringView name : {u"title", u"subtitle", u"legend"})
+        if (const XElement* element = odfChildOf(m_chart, kOdfChartNs, name))
+            spaced = spaced || property(element, u"auto-position") == u"false"
+                || odfAttrOf(element, kOdfLoextNs, u"overlay") == u"true";
     // Slices pulled out of the pie; the model draws them all closed up.
     if (round)
         for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"series")) {

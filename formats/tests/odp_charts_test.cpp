@@ -78,6 +78,7 @@ QString documentOf(const Chart& chart)
         "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
         "xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\" "
         "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+        "xmlns:loext=\"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0\" "
         "xmlns:pellavo=\"urn:quorvane:names:pellavo:1.0\">"
         "<office:automatic-styles>%1</office:automatic-styles><office:body><office:chart>"
         "<chart:chart chart:class=\"%2\"%3>%4<chart:plot-area chart:style-name=\"pa\">%5</chart:plot-area>%6"
@@ -1049,6 +1050,36 @@ TEST(OdpCharts, BarSpacingTheModelDoesNotKeepIsNamedAsLayout)
         const Chart chart{.chartClass = QLatin1String(c.chartClass),
                           .plotArea = axes + kSeriesB,
                           .styles = chartStyle(QStringLiteral("y"), c.axisProperties)};
+        Package package = chartPackage(chart);
+        ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
+        const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartLayout), c.named ? 1 : 0);
+    }
+}
+
+// A title or legend the file places by hand, or a legend laid over the plot,
+// is named as layout: the model places both beside the plot itself.
+TEST(OdpCharts, TitlesAndLegendsPlacedByHandAreNamedAsLayout)
+{
+    struct Case {
+        QString children; // of chart:chart
+        bool named;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("<chart:legend chart:legend-position=\"bottom\" loext:overlay=\"true\"/>"), true},
+        {QStringLiteral("<chart:legend chart:legend-position=\"bottom\" loext:overlay=\"false\"/>"), false},
+        {QStringLiteral("<chart:legend chart:legend-position=\"end\" chart:style-name=\"manual\"/>"), true},
+        {QStringLiteral("<chart:title chart:style-name=\"manual\"><text:p>T</text:p></chart:title>"), true},
+        {QStringLiteral("<chart:title chart:style-name=\"automatic\"><text:p>T</text:p></chart:title>"
+                        "<chart:legend chart:style-name=\"automatic\"/>"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.children.toStdString());
+        const Chart chart{.plotArea = kAxes + kSeriesB,
+                          .styles = chartStyle(QStringLiteral("manual"), QStringLiteral("chart:auto-position=\"false\""))
+                              + chartStyle(QStringLiteral("automatic"), QStringLiteral("chart:auto-position=\"true\"")),
+                          .chartChildren = c.children};
         Package package = chartPackage(chart);
         ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
         const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
