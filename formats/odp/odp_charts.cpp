@@ -761,7 +761,7 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
             axisOptions = axisOptions || odfAttrOf(grid, kOdfChartNs, u"class") == u"minor";
     }
     // Bar spacing other than the one the model lays every bar chart out with.
-    bool spaced = false;
+    bool placed = false; // laid out otherwise than the model lays every chart out
     if (bars) {
         const bool clustered = model.grouping == model::ChartGrouping::clustered;
         std::vector<const XElement*> styled{m_plotArea};
@@ -771,21 +771,21 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         for (const XElement* element : styled) {
             const auto gap = odfIntegerOf(property(element, u"gap-width"));
             const auto overlap = odfIntegerOf(property(element, u"overlap"));
-            spaced = spaced || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
+            placed = placed || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
         }
     }
     // A title or legend placed by hand, or a legend laid over the plot; the
     // model places both itself, beside the plot.
     for (const QStringView name : {u"title", u"subtitle", u"legend"})
         if (const XElement* element = odfChildOf(m_chart, kOdfChartNs, name))
-            spaced = spaced || property(element, u"auto-position") == u"false"
+            placed = placed || property(element, u"auto-position") == u"false"
                 || odfAttrOf(element, kOdfLoextNs, u"overlay") == u"true";
     // Slices pulled out of the pie; the model draws them all closed up.
     if (round)
         for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"series")) {
-            spaced = spaced || odfIntegerOf(property(element, u"pie-offset")).value_or(0) > 0;
+            placed = placed || odfIntegerOf(property(element, u"pie-offset")).value_or(0) > 0;
             for (const XElement* point : element->elements(kOdfChartNs, u"data-point"))
-                spaced = spaced || odfIntegerOf(property(point, u"pie-offset")).value_or(0) > 0;
+                placed = placed || odfIntegerOf(property(point, u"pie-offset")).value_or(0) > 0;
         }
     // Categories in several levels, which the model holds as one line each.
     bool levels = false;
@@ -804,7 +804,7 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         out.push_back(CompatFeatures::chartShading);
     if (axisOptions)
         out.push_back(CompatFeatures::chartAxisOptions);
-    if (spaced)
+    if (placed)
         out.push_back(CompatFeatures::chartLayout);
     if (levels)
         out.push_back(CompatFeatures::chartCategoryLevels);
