@@ -1089,7 +1089,7 @@ TEST(OdpCharts, TitlesAndLegendsPlacedByHandAreNamedAsLayout)
 
 // Categories that are serial days under the axis's own date style read as
 // dates; the model's category axis takes the code another program shows them
-// with, and a copy keeps them as days under that code.
+// with, and a PPTX copy keeps them as days on a date axis of that code.
 TEST(OdpCharts, SerialDaysUnderTheAxissDateStyleReadAsDates)
 {
     const QString dateStyles = QStringLiteral(
@@ -1139,6 +1139,19 @@ TEST(OdpCharts, SerialDaysUnderTheAxissDateStyleReadAsDates)
         ASSERT_TRUE(model);
         EXPECT_EQ(model->categories, (std::vector<QString>{"25204", "25205", "25215"}));
         EXPECT_EQ(model->categoryAxis.numberFormat, c.code);
+
+        // The PPTX copy shows the dates on a date axis of that code and reads
+        // back as the same days under the same code.
+        const XmlPart part = testing::parseText(PptxCharts::chartSpace(*model, QStringLiteral("rId1"))->toXmlString());
+        const XElement* plotArea = part.root()->element(PptxNamespaces::c, u"chart")->element(PptxNamespaces::c, u"plotArea");
+        const XElement* dateAxis = plotArea->element(PptxNamespaces::c, u"dateAx");
+        EXPECT_EQ(dateAxis != nullptr, c.code.has_value());
+        if (dateAxis)
+            EXPECT_EQ(dateAxis->element(PptxNamespaces::c, u"numFmt")->attr(u"formatCode"), c.code);
+        const auto back = PptxCharts::readChart(*part.root());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->categories, model->categories);
+        EXPECT_EQ(back->categoryAxis.numberFormat, c.code);
     }
 }
 
