@@ -712,14 +712,17 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     };
     // The model fills with one colour; where a series or point shades its
     // fill, that shading is lost (lines show only their stroke).
-    // Bars left unfilled, and outlines of bars, are lost as well: the copy
-    // fills them in the series colour without an edge.
+    // Bars left unfilled, and outlines of bars in a colour of their own, are
+    // lost as well: the copy fills them in the series colour without an edge.
     const bool bars = model.type == ChartType::column || model.type == ChartType::bar;
     const auto shadedOf = [this, bars](const XElement* element) {
         const XElement* graphic = odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties");
         const std::optional<QString> kind = odfAttrOf(graphic, kOdfDrawNs, u"fill");
-        const bool outlined = bars && odfAttrOf(graphic, kOdfDrawNs, u"stroke") != u"none"
-            && (odfAttrOf(graphic, kOdfDrawNs, u"stroke").has_value() || odfAttrOf(graphic, kOdfSvgNs, u"stroke-color"));
+        const std::optional<QString> stroke = odfAttrOf(graphic, kOdfDrawNs, u"stroke");
+        const std::optional<QString> edge = odfAttrOf(graphic, kOdfSvgNs, u"stroke-color");
+        const std::optional<QString> fill = odfAttrOf(graphic, kOdfDrawNs, u"fill-color");
+        const bool outlined = bars && stroke != u"none"
+            && (edge ? !fill || edge->compare(*fill, Qt::CaseInsensitive) != 0 : stroke.has_value());
         return kind == u"gradient" || kind == u"hatch" || kind == u"bitmap" || kind == u"none" || outlined;
     };
     bool colors = false;

@@ -898,8 +898,8 @@ TEST(OdpCharts, DataPointsTakeTheFillOfTheirSeriesWhereTheySetNone)
 }
 
 // Outlined bars and bars left unfilled are drawn filled and without an edge
-// by the model, so they are named with the shading; the edges the model gives
-// slices, and the outline every area has, are not.
+// by the model, so they are named with the shading; edges in the fill's own
+// colour, the edges the model gives slices and the outlines of areas are not.
 TEST(OdpCharts, OutlinedAndUnfilledBarsAreNamedAsShading)
 {
     struct Case {
@@ -913,6 +913,8 @@ TEST(OdpCharts, OutlinedAndUnfilledBarsAreNamedAsShading)
         {"chart:bar", "svg:stroke-width=\"0.035cm\" draw:fill=\"none\"", true},
         {"chart:bar", "draw:stroke=\"none\" svg:stroke-color=\"#0000ff\" draw:fill-color=\"#ff6600\"", false},
         {"chart:bar", "svg:stroke-width=\"0.035cm\" draw:fill-color=\"#ff6600\"", false},
+        // An edge in the fill's own colour shows as no edge.
+        {"chart:bar", "svg:stroke-color=\"#FF6600\" draw:fill-color=\"#ff6600\"", false},
         {"chart:area", "svg:stroke-color=\"#0000ff\" draw:fill-color=\"#ff6600\"", false},
         {"chart:circle", "draw:stroke=\"solid\" svg:stroke-color=\"#ffffff\" draw:fill-color=\"#ff6600\"", false},
         {"chart:line", "draw:fill=\"none\" svg:stroke-color=\"#0000ff\"", false},
