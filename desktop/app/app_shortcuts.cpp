@@ -113,7 +113,8 @@ std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const MenuTex
                 }
             }
         };
-    for (const ux::UxMenuEntry& menu : buildMenuModel(everyMenu(), texts, platform, [](AppCommand) {}).entries) {
+    const ux::UxMenuModel model = buildMenuModel(everyMenu(), texts, platform, [](AppCommand) {});
+    for (const ux::UxMenuEntry& menu : model.entries) {
         const auto* sub = std::get_if<ux::UxSubmenu>(&menu);
         if (!sub)
             continue;
