@@ -114,12 +114,9 @@ std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const MenuTex
             }
         };
     const ux::UxMenuModel model = buildMenuModel(everyMenu(), texts, platform, [](AppCommand) {});
-    for (const ux::UxMenuEntry& menu : model.entries) {
-        const auto* sub = std::get_if<ux::UxSubmenu>(&menu);
-        if (!sub)
-            continue;
-        ux::UxShortcutsHelpSection section{sub->label, {}};
-        walk(sub->entries, section.entries);
+    for (const ux::UxSubmenu& sub : model.entries) {
+        ux::UxShortcutsHelpSection section{sub.label, {}};
+        walk(sub.entries, section.entries);
         if (!section.entries.empty())
             out.push_back(std::move(section));
     }
