@@ -758,10 +758,13 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     // The model's axes run one way on a linear scale with major gridlines only.
     bool axisOptions = false;
     for (const XElement* axis : m_plotArea->elements(kOdfChartNs, u"axis")) {
+        // A pie draws no value axis and no gridlines: their options show nothing.
+        if (round && odfAttrOf(axis, kOdfChartNs, u"dimension") != u"x")
+            continue;
         axisOptions = axisOptions || property(axis, u"reverse-direction") == u"true"
             || property(axis, u"logarithmic") == u"true";
         for (const XElement* grid : axis->elements(kOdfChartNs, u"grid"))
-            axisOptions = axisOptions || odfAttrOf(grid, kOdfChartNs, u"class") == u"minor";
+            axisOptions = axisOptions || (!round && odfAttrOf(grid, kOdfChartNs, u"class") == u"minor");
     }
     // Bar spacing other than the one the model lays every bar chart out with.
     bool placed = false; // laid out otherwise than the model lays every chart out

@@ -1008,17 +1008,23 @@ TEST(OdpCharts, AxisOptionsTheModelCannotHoldAreNamed)
         QString yStyle;
         QString children;
         bool named;
+        QString chartClass = QStringLiteral("chart:bar");
     };
+    const QString minor = QStringLiteral("<chart:grid chart:class=\"minor\"/>");
     const std::vector<Case> cases{
         {QStringLiteral("chart:reverse-direction=\"true\""), styled, major, true},
         {QStringLiteral("chart:logarithmic=\"true\""), styled, major, true},
         {QStringLiteral("chart:reverse-direction=\"false\" chart:logarithmic=\"false\""), styled, major, false},
-        {{}, styled, major + QStringLiteral("<chart:grid chart:class=\"minor\"/>"), true},
+        {{}, styled, major + minor, true},
         {{}, {}, major, false},
+        // A pie shows neither its value axis nor gridlines.
+        {QStringLiteral("chart:reverse-direction=\"true\""), styled, major + minor, false,
+         QStringLiteral("chart:circle")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.axisProperties + c.children).toStdString());
-        const Chart chart{.plotArea = axes(c.yStyle, c.children) + kSeriesB,
+        SCOPED_TRACE((c.chartClass + c.axisProperties + c.children).toStdString());
+        const Chart chart{.chartClass = c.chartClass,
+                          .plotArea = axes(c.yStyle, c.children) + kSeriesB,
                           .styles = chartStyle(QStringLiteral("y"), c.axisProperties)};
         Package package = chartPackage(chart);
         ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
