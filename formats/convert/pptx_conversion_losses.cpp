@@ -73,7 +73,7 @@ std::vector<CodecLoss> pptxConversionLosses(const Presentation& presentation)
         const auto master = layout ? std::static_pointer_cast<const Master>(
                                          presentation.find(EntityFilterFor<Master>::value, layout->masterId()))
                                    : nullptr;
-        const auto ovalObjects = [&](const Entity& container, bool placeholdersToo) {
+        const auto objectsShown = [&](const Entity& container, bool placeholdersToo) {
             for (const Ref<SlideObject>& object : presentation.objectsUnder(container)) {
                 if (!placeholdersToo && object->base().placeholder)
                     continue;
@@ -93,10 +93,10 @@ std::vector<CodecLoss> pptxConversionLosses(const Presentation& presentation)
             out.push_back(CodecLoss{QStringLiteral("ovalGradient"), slide->id(), std::nullopt});
         if (slide->showMasterObjects() && layout) {
             if (master && layout->showMasterObjects())
-                ovalObjects(*master, false);
-            ovalObjects(*layout, false);
+                objectsShown(*master, false);
+            objectsShown(*layout, false);
         }
-        ovalObjects(*slide, true);
+        objectsShown(*slide, true);
         for (const Ref<SlideObject>& object : presentation.objectsUnder(*slide))
             if (object->type() == ObjectType::table && rowsShareTheFrame(static_cast<const TableObject&>(*object)))
                 out.push_back(CodecLoss{QStringLiteral("tableRowHeights"), slide->id(), object->id()});
