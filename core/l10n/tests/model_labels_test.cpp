@@ -249,6 +249,7 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
     EXPECT_EQ(core::compatFeatureLabel(*en, u"smartArt"), "SmartArt");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"hologram"), "Other item (hologram)");
     const char* const features[] = {
+        "ovalGradient", "tableRowHeights", "hiddenDate",
         "smartArtAsGroup", "linkedMedia", "mediaOptions", "linkedImage", "image", "section", "customShow",
         "otherTextStylePerMaster", "themeBackground", "colorMap", "shapeFormulas", "strokeAlign", "patternFill",
         "hatchFill",
