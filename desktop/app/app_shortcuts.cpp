@@ -113,12 +113,10 @@ std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const MenuTex
                 }
             }
         };
-    for (const ux::UxMenuEntry& menu : buildMenuModel(everyMenu(), texts, platform, [](AppCommand) {}).entries) {
-        const auto* sub = std::get_if<ux::UxSubmenu>(&menu);
-        if (!sub)
-            continue;
-        ux::UxShortcutsHelpSection section{sub->label, {}};
-        walk(sub->entries, section.entries);
+    const ux::UxMenuModel model = buildMenuModel(everyMenu(), texts, platform, [](AppCommand) {});
+    for (const ux::UxSubmenu& sub : model.entries) {
+        ux::UxShortcutsHelpSection section{sub.label, {}};
+        walk(sub.entries, section.entries);
         if (!section.entries.empty())
             out.push_back(std::move(section));
     }

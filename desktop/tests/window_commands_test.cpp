@@ -1106,9 +1106,11 @@ TEST(Dispatcher, FormatRunCommandsFromTheMenuAndTheirKeysFormatTheSelectedText)
         (void)QTest::qWaitFor([&] { return every(c.shows); }, 2000);
         EXPECT_TRUE(every(c.shows)) << "from the menu";
         // The others stay off: a command that sets a neighbour's format too shows.
-        for (const Case& other : cases)
-            if (&other != &c && std::string(other.label) != "Superscript" && std::string(other.label) != "Subscript")
+        for (const Case& other : cases) {
+            if (&other != &c && std::string(other.label) != "Superscript" && std::string(other.label) != "Subscript") {
                 EXPECT_FALSE(every(other.shows)) << other.label << " stays off";
+            }
+        }
         EXPECT_EQ(Window::textOf(tab, id), QStringLiteral("abc"));
         // The same entry again takes it off.
         selectAll();

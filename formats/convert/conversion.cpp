@@ -1,6 +1,7 @@
 #include "formats/convert/conversion.h"
 
 #include "formats/convert/odp_adapter.h"
+#include "formats/convert/pptx_conversion_losses.h"
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
 
@@ -35,7 +36,8 @@ bool isInnerDetail(const QString& feature)
     return feature == CompatFeatures::chartPointColors || feature == CompatFeatures::chartSmoothLines
         || feature == CompatFeatures::chartMarkers || feature == CompatFeatures::chartShading
         || feature == CompatFeatures::chartAxisOptions || feature == CompatFeatures::chartSeriesLabels
-        || feature == CompatFeatures::chartLayout || feature == CompatFeatures::textHighlight;
+        || feature == CompatFeatures::chartLayout || feature == CompatFeatures::chartCategoryLevels
+        || feature == CompatFeatures::textHighlight;
 }
 
 void addOnce(std::vector<CodecLoss>& losses, CodecLoss loss)
@@ -151,6 +153,9 @@ ConversionReport ConversionReport::afterConversion(const model::Presentation& pr
         for (CodecLoss& loss : tableEffectLosses(presentation))
             addOnce(losses, std::move(loss));
     }
+    if (to == QLatin1String("pptx"))
+        for (CodecLoss& loss : pptxConversionLosses(presentation))
+            addOnce(losses, std::move(loss));
     return build(from, inventory, losses, presentation, to);
 }
 
@@ -188,6 +193,8 @@ ConversionResult ConversionResult::preview(const model::Presentation& presentati
             losses.push_back(std::move(loss));
     } else {
         losses = generator->generate(presentation, never, standIn, std::nullopt).losses;
+        for (CodecLoss& loss : pptxConversionLosses(presentation))
+            addOnce(losses, std::move(loss));
     }
     return ConversionResult{ConversionReport::build(from, inventory, losses, presentation, to)};
 }

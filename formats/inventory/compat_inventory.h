@@ -77,8 +77,10 @@ struct CompatFeatures {
     static inline const QString chartAxisOptions = QStringLiteral("chartAxisOptions");
     static inline const QString chartSeriesLabels = QStringLiteral("chartSeriesLabels");
     // A title, legend or plot placed by hand or over the plot, bars spaced or
-    // overlapped otherwise than by default.
+    // overlapped otherwise than by default, slices pulled out.
     static inline const QString chartLayout = QStringLiteral("chartLayout");
+    // Categories in several levels, shown on one line each.
+    static inline const QString chartCategoryLevels = QStringLiteral("chartCategoryLevels");
     static inline const QString embedded = QStringLiteral("embedded");
     static inline const QString formula = QStringLiteral("formula");
     static inline const QString unknownObject = QStringLiteral("unknownObject");

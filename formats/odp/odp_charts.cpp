@@ -105,6 +105,7 @@ std::optional<QString> titleOf(const XElement* element)
 struct Cell {
     std::optional<double> value;
     QString text;
+    bool levels = false; // a category of several levels, its text all of them on one line
 };
 
 // A row as runs: one cell element and the copies it stands for make one run,
@@ -195,7 +196,10 @@ private:
     const XElement* styleOf(const XElement* element);
     std::optional<QString> property(const XElement* element, QStringView name);
     bool flag(const XElement* element, QStringView name) { return property(element, name) == u"true"; }
-    model::Ref<model::ColorValue> styleColor(const XElement* element, ChartType type);
+    // parent: the series of a data point, whose fill kind and gradient the
+    // point's style takes where it sets none of its own.
+    model::Ref<model::ColorValue> styleColor(const XElement* element, ChartType type,
+                                             const XElement* parent = nullptr);
     std::optional<int32_t> gradientColor(const std::optional<QString>& name) const;
     model::Extras textExtras(const XElement& chart, const XElement* xAxis, const XElement* yAxis);
 
@@ -217,6 +221,7 @@ private:
 
     const XElement& m_root;
     const XElement* m_objectStyles;
+    const XElement* m_chart = nullptr;
     const XElement* m_plotArea = nullptr;
     std::optional<std::unordered_map<QString, const XElement*>> m_styles; // built on first use
     std::vector<std::shared_ptr<const CellList>> m_rows; // repeated rows share a list
@@ -243,17 +248,22 @@ std::optional<QString> Reader::property(const XElement* element, QStringView nam
     return odfAttrOf(odfChildOf(styleOf(element), kOdfStyleNs, u"chart-properties"), kOdfChartNs, name);
 }
 
-model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartType type)
+model::Ref<model::ColorValue> Reader::styleColor(const XElement* element, ChartType type, const XElement* parent)
 {
     const XElement* graphic = odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties");
     if (!graphic)
         return nullptr;
+    const XElement* inherited = parent ? odfChildOf(styleOf(parent), kOdfStyleNs, u"graphic-properties") : nullptr;
+    const auto drawn = [&](QStringView name) {
+        const std::optional<QString> own = odfAttrOf(graphic, kOdfDrawNs, name);
+        return own ? own : odfAttrOf(inherited, kOdfDrawNs, name);
+    };
     const std::optional<QString> stroke = odfAttrOf(graphic, kOdfSvgNs, u"stroke-color");
     const std::optional<QString> fill = odfAttrOf(graphic, kOdfDrawNs, u"fill-color");
     // The model fills with one colour: a gradient gives the one that shows
     // over most of its area.
-    if ((type != ChartType::line || !stroke) && odfAttrOf(graphic, kOdfDrawNs, u"fill") == u"gradient")
-        if (const std::optional<int32_t> shaded = gradientColor(odfAttrOf(graphic, kOdfDrawNs, u"fill-gradient-name")))
+    if ((type != ChartType::line || !stroke) && drawn(u"fill") == u"gradient")
+        if (const std::optional<int32_t> shaded = gradientColor(drawn(u"fill-gradient-name")))
             return model::FixedColor::make(*shaded);
     const std::optional<QString>& text = type == ChartType::line ? (stroke ? stroke : fill) : (fill ? fill : stroke);
     if (!text)
@@ -377,6 +387,13 @@ void Reader::addRow(const XElement& row)
         if (valueType == u"float" || valueType == u"percentage" || valueType == u"currency")
             run.cell.value = doubleOf(odfAttrOf(element, kOdfOfficeNs, u"value"));
         run.cell.text = textOf(element);
+        const XElement* list = element->element(kOdfTextNs, u"list");
+        int items = 0;
+        if (list)
+            for (const XElement* item : list->elements(kOdfTextNs, u"list-item"))
+                if (item && ++items > 1)
+                    break;
+        run.cell.levels = items > 1;
     }
     for (int64_t i = 0; i < repeat && m_rows.size() < size_t(OdpCharts::kMaxRows); ++i)
         m_rows.push_back(cells);
@@ -480,7 +497,7 @@ std::optional<model::ChartPointColors> Reader::pointColors(const XElement& eleme
     for (const XElement* point : element.elements(kOdfChartNs, u"data-point")) {
         if (colors.size() >= count)
             break;
-        model::Ref<model::ColorValue> color = styleColor(point, ChartType::pie);
+        model::Ref<model::ColorValue> color = styleColor(point, ChartType::pie, &element);
         if (const std::optional<QString> text = odfAttrOf(point, kOdfOwnNs, u"color"))
             if (std::optional<model::Ref<model::ColorValue>> own = OdpCharts::colorText(*text))
                 color = *own;
@@ -613,6 +630,7 @@ std::optional<model::ChartModel> Reader::read()
     if (!chart)
         return std::nullopt;
     const QString chartClass = localValue(odfAttrOf(chart, kOdfChartNs, u"class"));
+    m_chart = chart;
     m_plotArea = chart->element(kOdfChartNs, u"plot-area");
     if (!m_plotArea || flag(m_plotArea, u"three-dimensional"))
         return std::nullopt;
@@ -694,10 +712,18 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     };
     // The model fills with one colour; where a series or point shades its
     // fill, that shading is lost (lines show only their stroke).
-    const auto shadedOf = [this](const XElement* element) {
-        const std::optional<QString> kind
-            = odfAttrOf(odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties"), kOdfDrawNs, u"fill");
-        return kind == u"gradient" || kind == u"hatch" || kind == u"bitmap";
+    // Bars left unfilled, and outlines of bars in a colour of their own, are
+    // lost as well: the copy fills them in the series colour without an edge.
+    const bool bars = model.type == ChartType::column || model.type == ChartType::bar;
+    const auto shadedOf = [this, bars](const XElement* element) {
+        const XElement* graphic = odfChildOf(styleOf(element), kOdfStyleNs, u"graphic-properties");
+        const std::optional<QString> kind = odfAttrOf(graphic, kOdfDrawNs, u"fill");
+        const std::optional<QString> stroke = odfAttrOf(graphic, kOdfDrawNs, u"stroke");
+        const std::optional<QString> edge = odfAttrOf(graphic, kOdfSvgNs, u"stroke-color");
+        const std::optional<QString> fill = odfAttrOf(graphic, kOdfDrawNs, u"fill-color");
+        const bool outlined = bars && stroke != u"none"
+            && (edge ? !fill || edge->compare(*fill, Qt::CaseInsensitive) != 0 : stroke.has_value());
+        return kind == u"gradient" || kind == u"hatch" || kind == u"bitmap" || kind == u"none" || outlined;
     };
     bool colors = false;
     bool markers = false;
@@ -732,14 +758,17 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     // The model's axes run one way on a linear scale with major gridlines only.
     bool axisOptions = false;
     for (const XElement* axis : m_plotArea->elements(kOdfChartNs, u"axis")) {
+        // A pie draws no value axis and no gridlines: their options show nothing.
+        if (round && odfAttrOf(axis, kOdfChartNs, u"dimension") != u"x")
+            continue;
         axisOptions = axisOptions || property(axis, u"reverse-direction") == u"true"
             || property(axis, u"logarithmic") == u"true";
         for (const XElement* grid : axis->elements(kOdfChartNs, u"grid"))
-            axisOptions = axisOptions || odfAttrOf(grid, kOdfChartNs, u"class") == u"minor";
+            axisOptions = axisOptions || (!round && odfAttrOf(grid, kOdfChartNs, u"class") == u"minor");
     }
     // Bar spacing other than the one the model lays every bar chart out with.
-    bool spaced = false;
-    if (model.type == ChartType::column || model.type == ChartType::bar) {
+    bool placed = false; // laid out otherwise than the model lays every chart out
+    if (bars) {
         const bool clustered = model.grouping == model::ChartGrouping::clustered;
         std::vector<const XElement*> styled{m_plotArea};
         for (const QStringView name : {u"axis", u"series"})
@@ -748,9 +777,27 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         for (const XElement* element : styled) {
             const auto gap = odfIntegerOf(property(element, u"gap-width"));
             const auto overlap = odfIntegerOf(property(element, u"overlap"));
-            spaced = spaced || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
+            placed = placed || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
         }
     }
+    // A title or legend placed by hand, or a legend laid over the plot; the
+    // model places both itself, beside the plot.
+    for (const QStringView name : {u"title", u"subtitle", u"legend"})
+        if (const XElement* element = odfChildOf(m_chart, kOdfChartNs, name))
+            placed = placed || property(element, u"auto-position") == u"false"
+                || odfAttrOf(element, kOdfLoextNs, u"overlay") == u"true";
+    // Slices pulled out of the pie; the model draws them all closed up.
+    if (round)
+        for (const XElement* element : m_plotArea->elements(kOdfChartNs, u"series")) {
+            placed = placed || odfIntegerOf(property(element, u"pie-offset")).value_or(0) > 0;
+            for (const XElement* point : element->elements(kOdfChartNs, u"data-point"))
+                placed = placed || odfIntegerOf(property(point, u"pie-offset")).value_or(0) > 0;
+        }
+    // Categories in several levels, which the model holds as one line each.
+    bool levels = false;
+    for (const Cell* cell : cellsOf(rangeOf(
+             odfAttrOf(odfChildOf(axis(u"x"), kOdfChartNs, u"categories"), kOdfTableNs, u"cell-range-address"))))
+        levels = levels || (cell && cell->levels);
     const std::optional<QString> interpolation = property(m_plotArea, u"interpolation");
     std::vector<QString> out;
     if (colors)
@@ -763,8 +810,10 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         out.push_back(CompatFeatures::chartShading);
     if (axisOptions)
         out.push_back(CompatFeatures::chartAxisOptions);
-    if (spaced)
+    if (placed)
         out.push_back(CompatFeatures::chartLayout);
+    if (levels)
+        out.push_back(CompatFeatures::chartCategoryLevels);
     return out;
 }
 

@@ -93,6 +93,18 @@ std::optional<OdfMatrix> odfXmlOperation(const QString& name, const QStringList&
 
 } // namespace
 
+bool odpPlaceholderTakesObject(model::PlaceholderRole role)
+{
+    switch (role) {
+    case model::PlaceholderRole::picture:
+    case model::PlaceholderRole::table:
+    case model::PlaceholderRole::chart:
+    case model::PlaceholderRole::media:
+    case model::PlaceholderRole::object: return true;
+    default: return false;
+    }
+}
+
 std::optional<QString> presentationAttr(const XElement* element, QStringView localName)
 {
     return odfXmlAttr(element, kOdfPresentationNs, localName);

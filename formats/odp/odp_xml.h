@@ -10,6 +10,7 @@
 #include "formats/odp/odf_namespaces.h"
 #include "model/geometry/emu_frame.h"
 #include "model/geometry/vec2.h"
+#include "model/objects/placeholder.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -28,6 +29,10 @@ inline const QString kOdfScriptNs = QStringLiteral("urn:oasis:names:tc:opendocum
 inline const QString kOdfAnimNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:animation:1.0");
 inline const QString kOdfSmilNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0");
 inline const QString kOdfDr3dNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0");
+
+// Whether a placeholder of that role is filled with an object (table, chart,
+// picture, media) rather than typed into: empty, its frame holds nothing.
+[[nodiscard]] bool odpPlaceholderTakesObject(model::PlaceholderRole role);
 
 // The attribute of that local name in one namespace (XElement::attribute);
 // none when absent or when the element is null.

@@ -273,6 +273,13 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
         const auto overlap = integerOf(cVal(plot, u"overlap"));
         placed = placed || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
     }
+    // Slices pulled out of the pie; the model draws them closed up.
+    if (round)
+        for (const XElement* ser : series) {
+            placed = placed || integerOf(cVal(ser, u"explosion")).value_or(0) > 0;
+            for (const XElement* point : cChildren(ser, u"dPt"))
+                placed = placed || integerOf(cVal(point, u"explosion")).value_or(0) > 0;
+        }
     const std::pair<bool, const QString*> found[] = {
         {colors, &CompatFeatures::chartPointColors},     {smooth, &CompatFeatures::chartSmoothLines},
         {markers, &CompatFeatures::chartMarkers},        {styled, &CompatFeatures::chartShading},

@@ -78,6 +78,7 @@ QString documentOf(const Chart& chart)
         "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
         "xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\" "
         "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+        "xmlns:loext=\"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0\" "
         "xmlns:pellavo=\"urn:quorvane:names:pellavo:1.0\">"
         "<office:automatic-styles>%1</office:automatic-styles><office:body><office:chart>"
         "<chart:chart chart:class=\"%2\"%3>%4<chart:plot-area chart:style-name=\"pa\">%5</chart:plot-area>%6"
@@ -856,6 +857,139 @@ TEST(OdpCharts, GradientFillsGiveTheirMiddleColourAndAreNamedAsShading)
     }
 }
 
+// A data point's style takes the fill kind and gradient of its series where it
+// sets none of its own, as the other program draws it: a point that only names
+// its own gradient shows that gradient, not the fill colour it also carries.
+TEST(OdpCharts, DataPointsTakeTheFillOfTheirSeriesWhereTheySetNone)
+{
+    const QString styles = chartStyle(QStringLiteral("s"), {},
+                                      QStringLiteral("draw:fill=\"gradient\" draw:fill-gradient-name=\"blues\""))
+        + chartStyle(QStringLiteral("ownGradient"), {},
+                     QStringLiteral("draw:fill-color=\"#004586\" draw:fill-gradient-name=\"dimRed\""))
+        + chartStyle(QStringLiteral("colourOnly"), {}, QStringLiteral("draw:fill-color=\"#004586\""))
+        + chartStyle(QStringLiteral("solid"), {}, QStringLiteral("draw:fill=\"solid\" draw:fill-color=\"#00ff00\""));
+    const QString points = QStringLiteral(
+        "<chart:data-point chart:style-name=\"ownGradient\"/><chart:data-point chart:style-name=\"colourOnly\"/>"
+        "<chart:data-point chart:style-name=\"solid\"/>");
+    struct Case {
+        const char* chartClass;
+        std::vector<int32_t> colors; // per point; one for a series colour
+    };
+    for (const Case& c : {Case{"chart:circle", {0xbf0000, 0x356db0, 0x00ff00}},
+                          // Bars whose points differ keep the series' own colour.
+                          Case{"chart:bar", {0x356db0}}}) {
+        SCOPED_TRACE(c.chartClass);
+        Package package = chartPackage({.chartClass = QLatin1String(c.chartClass),
+                                        .plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B4"),
+                                                                     QStringLiteral(" chart:style-name=\"s\""), points),
+                                        .styles = styles});
+        const auto read = readEmbeddedOdfChart(package, QStringLiteral("Object 1"));
+        ASSERT_TRUE(read);
+        const model::ChartSeries& series = read->series.at(0);
+        if (c.colors.size() == 1) {
+            EXPECT_TRUE(model::colorEquals(series.color, rgb(c.colors[0])));
+            continue;
+        }
+        ASSERT_TRUE(series.pointColors);
+        ASSERT_EQ(series.pointColors->size(), c.colors.size());
+        for (size_t i = 0; i < c.colors.size(); ++i)
+            EXPECT_TRUE(model::colorEquals((*series.pointColors)[i], rgb(c.colors[i]))) << i;
+    }
+}
+
+// Outlined bars and bars left unfilled are drawn filled and without an edge
+// by the model, so they are named with the shading; edges in the fill's own
+// colour, the edges the model gives slices and the outlines of areas are not.
+TEST(OdpCharts, OutlinedAndUnfilledBarsAreNamedAsShading)
+{
+    struct Case {
+        const char* chartClass;
+        const char* graphic;
+        bool named;
+    };
+    const Case cases[] = {
+        {"chart:bar", "svg:stroke-width=\"0.071cm\" svg:stroke-color=\"#0000ff\" draw:fill-color=\"#ff6600\"", true},
+        {"chart:bar", "draw:stroke=\"solid\" draw:fill-color=\"#ff6600\"", true},
+        {"chart:bar", "svg:stroke-width=\"0.035cm\" draw:fill=\"none\"", true},
+        {"chart:bar", "draw:stroke=\"none\" svg:stroke-color=\"#0000ff\" draw:fill-color=\"#ff6600\"", false},
+        {"chart:bar", "svg:stroke-width=\"0.035cm\" draw:fill-color=\"#ff6600\"", false},
+        // An edge in the fill's own colour shows as no edge.
+        {"chart:bar", "svg:stroke-color=\"#FF6600\" draw:fill-color=\"#ff6600\"", false},
+        {"chart:area", "svg:stroke-color=\"#0000ff\" draw:fill-color=\"#ff6600\"", false},
+        {"chart:circle", "draw:stroke=\"solid\" svg:stroke-color=\"#ffffff\" draw:fill-color=\"#ff6600\"", false},
+        {"chart:line", "draw:fill=\"none\" svg:stroke-color=\"#0000ff\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chartClass) + " " + c.graphic);
+        Package package = chartPackage({.chartClass = QLatin1String(c.chartClass),
+                                        .plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B5"),
+                                                                     QStringLiteral(" chart:style-name=\"s\"")),
+                                        .styles = chartStyle(QStringLiteral("s"), {}, QLatin1String(c.graphic))});
+        ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
+        const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartShading), c.named ? 1 : 0);
+    }
+}
+
+// Categories of several levels (a cell's list of its levels, the other
+// program's form) read as their one-line text and are named; so are pie
+// slices pulled out of the pie, which the model draws closed up.
+TEST(OdpCharts, CategoryLevelsAndPulledOutSlicesAreNamed)
+{
+    const auto leveled = [](const QString& line, const QStringList& levels) {
+        QString items;
+        for (const QString& level : levels)
+            items += QStringLiteral("<text:list-item><text:p>%1</text:p></text:list-item>").arg(level);
+        return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p><text:list>%2"
+                              "</text:list></table:table-cell>")
+            .arg(line, items);
+    };
+    const auto tableWith = [](const QStringList& categories) {
+        QString rows = rowOf({textCell({}), textCell(QStringLiteral("S1"))});
+        for (int i = 0; i < categories.size(); ++i)
+            rows += rowOf({categories[i], numberCell(QString::number(i + 1))});
+        return tableOf(rows);
+    };
+    const QString threeLevels = tableWith({leveled(QStringLiteral("US CA SF"), {"US", "CA", "SF"}),
+                                           leveled(QStringLiteral("US CA LA"), {"", "", "LA"})});
+    const QString oneLevel = tableWith({leveled(QStringLiteral("SF"), {"SF"}), textCell(QStringLiteral("LA"))});
+    const QString pointOffset = QStringLiteral("<chart:data-point/><chart:data-point chart:style-name=\"out\"/>");
+    struct Case {
+        const char* label;
+        const char* chartClass;
+        QString table;
+        QString seriesProperties;
+        QString points;
+        std::vector<QString> details;
+    };
+    const std::vector<Case> cases{
+        {"levels", "chart:bar", threeLevels, {}, {}, {CompatFeatures::chartCategoryLevels}},
+        {"one level", "chart:bar", oneLevel, {}, {}, {}},
+        {"series pulled out", "chart:circle", standardTable(), QStringLiteral("chart:pie-offset=\"25\""), {},
+         {CompatFeatures::chartLayout}},
+        {"one slice pulled out", "chart:circle", standardTable(), {}, pointOffset, {CompatFeatures::chartLayout}},
+        {"closed up", "chart:circle", standardTable(), QStringLiteral("chart:pie-offset=\"0\""), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Chart chart{.chartClass = QLatin1String(c.chartClass),
+                          .plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B3"),
+                                                       QStringLiteral(" chart:style-name=\"s\""), c.points),
+                          .table = c.table,
+                          .styles = chartStyle(QStringLiteral("s"), c.seriesProperties)
+                              + chartStyle(QStringLiteral("out"), QStringLiteral("chart:pie-offset=\"10\""))};
+        Package package = chartPackage(chart);
+        const auto read = readEmbeddedOdfChart(package, QStringLiteral("Object 1"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(undrawnOdfChartDetails(package, QStringLiteral("Object 1")), c.details);
+        if (c.table == threeLevels) {
+            ASSERT_GE(read->categories.size(), 2u);
+            EXPECT_EQ(read->categories[0], QStringLiteral("US CA SF"));
+            EXPECT_EQ(read->categories[1], QStringLiteral("US CA LA"));
+        }
+    }
+}
+
 // Axis options the model does not hold (a reversed or logarithmic axis, minor
 // gridlines) are named; the plain axes and major gridlines it draws are not.
 TEST(OdpCharts, AxisOptionsTheModelCannotHoldAreNamed)
@@ -874,17 +1008,23 @@ TEST(OdpCharts, AxisOptionsTheModelCannotHoldAreNamed)
         QString yStyle;
         QString children;
         bool named;
+        QString chartClass = QStringLiteral("chart:bar");
     };
+    const QString minor = QStringLiteral("<chart:grid chart:class=\"minor\"/>");
     const std::vector<Case> cases{
         {QStringLiteral("chart:reverse-direction=\"true\""), styled, major, true},
         {QStringLiteral("chart:logarithmic=\"true\""), styled, major, true},
         {QStringLiteral("chart:reverse-direction=\"false\" chart:logarithmic=\"false\""), styled, major, false},
-        {{}, styled, major + QStringLiteral("<chart:grid chart:class=\"minor\"/>"), true},
+        {{}, styled, major + minor, true},
         {{}, {}, major, false},
+        // A pie shows neither its value axis nor gridlines.
+        {QStringLiteral("chart:reverse-direction=\"true\""), styled, major + minor, false,
+         QStringLiteral("chart:circle")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.axisProperties + c.children).toStdString());
-        const Chart chart{.plotArea = axes(c.yStyle, c.children) + kSeriesB,
+        SCOPED_TRACE((c.chartClass + c.axisProperties + c.children).toStdString());
+        const Chart chart{.chartClass = c.chartClass,
+                          .plotArea = axes(c.yStyle, c.children) + kSeriesB,
                           .styles = chartStyle(QStringLiteral("y"), c.axisProperties)};
         Package package = chartPackage(chart);
         ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
@@ -925,9 +1065,39 @@ TEST(OdpCharts, BarSpacingTheModelDoesNotKeepIsNamedAsLayout)
     }
 }
 
+// A title or legend the file places by hand, or a legend laid over the plot,
+// is named as layout: the model places both beside the plot itself.
+TEST(OdpCharts, TitlesAndLegendsPlacedByHandAreNamedAsLayout)
+{
+    struct Case {
+        QString children; // of chart:chart
+        bool named;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("<chart:legend chart:legend-position=\"bottom\" loext:overlay=\"true\"/>"), true},
+        {QStringLiteral("<chart:legend chart:legend-position=\"bottom\" loext:overlay=\"false\"/>"), false},
+        {QStringLiteral("<chart:legend chart:legend-position=\"end\" chart:style-name=\"manual\"/>"), true},
+        {QStringLiteral("<chart:title chart:style-name=\"manual\"><text:p>T</text:p></chart:title>"), true},
+        {QStringLiteral("<chart:title chart:style-name=\"automatic\"><text:p>T</text:p></chart:title>"
+                        "<chart:legend chart:style-name=\"automatic\"/>"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.children.toStdString());
+        const Chart chart{.plotArea = kAxes + kSeriesB,
+                          .styles = chartStyle(QStringLiteral("manual"), QStringLiteral("chart:auto-position=\"false\""))
+                              + chartStyle(QStringLiteral("automatic"), QStringLiteral("chart:auto-position=\"true\"")),
+                          .chartChildren = c.children};
+        Package package = chartPackage(chart);
+        ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
+        const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartLayout), c.named ? 1 : 0);
+    }
+}
+
 // Categories that are serial days under the axis's own date style read as
 // dates; the model's category axis takes the code another program shows them
-// with, and a copy keeps them as days under that code.
+// with, and a PPTX copy keeps them as days on a date axis of that code.
 TEST(OdpCharts, SerialDaysUnderTheAxissDateStyleReadAsDates)
 {
     const QString dateStyles = QStringLiteral(
@@ -977,6 +1147,19 @@ TEST(OdpCharts, SerialDaysUnderTheAxissDateStyleReadAsDates)
         ASSERT_TRUE(model);
         EXPECT_EQ(model->categories, (std::vector<QString>{"25204", "25205", "25215"}));
         EXPECT_EQ(model->categoryAxis.numberFormat, c.code);
+
+        // The PPTX copy shows the dates on a date axis of that code and reads
+        // back as the same days under the same code.
+        const XmlPart part = testing::parseText(PptxCharts::chartSpace(*model, QStringLiteral("rId1"))->toXmlString());
+        const XElement* plotArea = part.root()->element(PptxNamespaces::c, u"chart")->element(PptxNamespaces::c, u"plotArea");
+        const XElement* dateAxis = plotArea->element(PptxNamespaces::c, u"dateAx");
+        EXPECT_EQ(dateAxis != nullptr, c.code.has_value());
+        if (dateAxis)
+            EXPECT_EQ(dateAxis->element(PptxNamespaces::c, u"numFmt")->attr(u"formatCode"), c.code);
+        const auto back = PptxCharts::readChart(*part.root());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->categories, model->categories);
+        EXPECT_EQ(back->categoryAxis.numberFormat, c.code);
     }
 }
 

@@ -803,6 +803,59 @@ TEST(OdpGenerator, DateFieldsOutsideADateBoxCarryTheirText)
     EXPECT_EQ(runs[0]->props->field, FieldKind::dateTime);
 }
 
+// An empty placeholder that is filled with an object is a frame with nothing in it, as other
+// readers keep one as a placeholder (a text box would make it a text frame to them); it reads
+// back as the same placeholder. One typed into keeps its text box.
+TEST(OdpGenerator, EmptyObjectPlaceholdersAreFramesWithNothingInThem)
+{
+    struct Case {
+        PlaceholderRole role;
+        const char* odfClass;
+        bool textBox;
+    };
+    const Case cases[] = {
+        {PlaceholderRole::table, "table", false},     {PlaceholderRole::chart, "chart", false},
+        {PlaceholderRole::picture, "graphic", false}, {PlaceholderRole::object, "object", false},
+        {PlaceholderRole::body, "outline", true},
+    };
+    Deck d = baseDeck();
+    QStringList ids;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ObjectBase base = real::baseIn(QStringLiteral("s1"));
+        base.placeholder = PlaceholderLink{cases[i].role, 10};
+        ids << QStringLiteral("p%1").arg(i);
+        d.entities.push_back(real::shapeWith(ids.back(), base, TextBody::empty()));
+    }
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), ids));
+    const auto generated = generate(d.presentation());
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    const Presentation back = readBack(generated);
+    ASSERT_EQ(back.slides().size(), 1U);
+    const auto objects = back.objectsOf(*back.slides()[0]);
+    ASSERT_EQ(objects.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.odfClass);
+        // Quoted values may hold "/" and ">", the end of the start tag does not.
+        static const QRegularExpression frames(
+            QStringLiteral("<draw:frame ((?:[^>\"/]|\"[^\"]*\")*)(/>|>(.*?)</draw:frame>)"));
+        QRegularExpressionMatch match;
+        for (auto it = frames.globalMatch(content); it.hasNext();) {
+            const auto next = it.next();
+            if (next.captured(1).contains(QStringLiteral("presentation:class=\"%1\"").arg(QLatin1String(c.odfClass))))
+                match = next;
+        }
+        ASSERT_TRUE(match.hasMatch()) << content.toStdString();
+        EXPECT_TRUE(match.captured(1).contains(QStringLiteral("presentation:placeholder=\"true\"")));
+        EXPECT_EQ(match.captured(3).contains(QStringLiteral("<draw:text-box")), c.textBox) << match.captured(0).toStdString();
+        const auto shape = entityCast<ShapeObject>(objects[i]);
+        ASSERT_TRUE(shape);
+        ASSERT_TRUE(shape->base().placeholder);
+        EXPECT_EQ(shape->base().placeholder->role, c.role);
+    }
+}
+
 // Lines of a deck read from PPTX are as tall as the font size says, whatever the face; the
 // default style tells other readers so, and a deck of ODP's own keeps the faces' heights.
 TEST(OdpGenerator, DeckFromPptxDeclaresLinesByFontSize)

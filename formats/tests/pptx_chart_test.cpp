@@ -160,8 +160,8 @@ TEST(PptxCharts, UndrawnDetailsNameOwnPointColoursSmoothLinesAndMarkers)
         << "one white bar of two leaves the series its own colour";
 }
 
-// What a chart shows beyond its model, by the chart's style, its axes and labels that
-// differ between series; each named once, and nothing for the plain case.
+// What a chart shows beyond its model, by the chart's style, its axes, labels that
+// differ between series and its layout; each named once, and nothing for the plain case.
 TEST(PptxCharts, ShadingAxisOptionsLabelsAndLayoutAreNamed)
 {
     const QString fill = QStringLiteral("<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr>");
@@ -171,6 +171,9 @@ TEST(PptxCharts, ShadingAxisOptionsLabelsAndLayoutAreNamed)
     };
     const auto whole = [](const QString& before, const QString& plot) {
         return chartSpace(plot).replace(QStringLiteral("<c:chart>"), before + QStringLiteral("<c:chart>"));
+    };
+    const auto pie = [](const QString& series) {
+        return chartSpace(QStringLiteral("<c:pieChart><c:varyColors val=\"1\"/>") + series + QStringLiteral("</c:pieChart>"));
     };
     const QString style18 = QStringLiteral("<c:style val=\"18\"/>");
     const QString style18Choice = QStringLiteral(
@@ -225,6 +228,12 @@ TEST(PptxCharts, ShadingAxisOptionsLabelsAndLayoutAreNamed)
          chartSpace(QStringLiteral("<c:layout><c:manualLayout><c:x val=\"0.1\"/></c:manualLayout></c:layout>")
                     + bars(series(0, values))),
          {CompatFeatures::chartLayout}},
+        {"slices pulled out", pie(series(0, QStringLiteral("<c:explosion val=\"25\"/>") + values)),
+         {CompatFeatures::chartLayout}},
+        {"one slice pulled out",
+         pie(series(0, QStringLiteral("<c:dPt><c:idx val=\"1\"/><c:explosion val=\"10\"/></c:dPt>") + values)),
+         {CompatFeatures::chartLayout}},
+        {"slices closed up", pie(series(0, QStringLiteral("<c:explosion val=\"0\"/>") + values)), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -529,6 +529,64 @@ TEST(PptxChartWriter, ScatterChartsHaveTwoValueAxes)
     EXPECT_EQ(cVal(axisAt(write(model), u"valAx"), u"crossBetween"), QStringLiteral("midCat"));
 }
 
+// Serial days under a date code go on a date axis that carries the code
+// itself: other readers draw a category axis only linked to the cache's code as
+// plain numbers. Anything short of that stays a linked category axis of text.
+TEST(PptxChartWriter, SerialDaysGoOnADateAxisWithTheirCode)
+{
+    struct Case {
+        const char* label;
+        ChartType type;
+        std::vector<QString> categories;
+        std::optional<QString> code;
+        const char* axis; // the first axis's element
+        const char* format; // its numFmt formatCode and sourceLinked
+        const char* cache; // the category cache's element and its formatCode
+    };
+    const Case cases[] = {
+        {"days under a date code", ChartType::line, {QStringLiteral("25204"), QString(), QStringLiteral("25215.5")},
+         QStringLiteral("m/d/yy"), "dateAx", "m/d/yy 0", "numCache m/d/yy"},
+        {"bars keep their own position", ChartType::bar, {QStringLiteral("37261")}, QStringLiteral("d mmm yyyy"),
+         "dateAx", "d mmm yyyy 0", "numCache d mmm yyyy"},
+        {"a category that is no number", ChartType::line, {QStringLiteral("25204"), QStringLiteral("Q1")},
+         QStringLiteral("m/d/yy"), "catAx", "General 1", "strCache (none)"},
+        {"a number code", ChartType::column, {QStringLiteral("1"), QStringLiteral("2")}, QStringLiteral("0.00"),
+         "catAx", "General 1", "strCache (none)"},
+        {"no code", ChartType::area, {QStringLiteral("25204")}, std::nullopt, "catAx", "General 1",
+         "strCache (none)"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        ChartModel model = chart(tc.type, tc.categories, {series(QStringLiteral("S"), {1.0, 2.0, 3.0})});
+        model.categoryAxis.numberFormat = tc.code;
+        const Written w = write(model);
+        const XElement* first = axisAt(w, QString::fromLatin1(tc.axis));
+        ASSERT_NE(first, nullptr) << w.text.toStdString();
+        EXPECT_EQ(cVal(first, u"axId"), QStringLiteral("500000001"));
+        EXPECT_EQ(cVal(first, u"axPos"), QString::fromLatin1(tc.type == ChartType::bar ? "l" : "b"));
+        const XElement* format = child(first, u"numFmt");
+        EXPECT_EQ(format->attr(u"formatCode").value_or(QString()) + u' ' + format->attr(u"sourceLinked").value_or(QString()),
+                  QString::fromLatin1(tc.format));
+        const XElement* cat = child(find(group(w), u"ser"), u"cat");
+        const XElement* cache = find(cat, u"numCache") ? find(cat, u"numCache") : find(cat, u"strCache");
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->localName().toString() + u' ' + text(child(cache, u"formatCode")), QString::fromLatin1(tc.cache));
+        EXPECT_EQ(child(plotArea(w), u"catAx") != nullptr, QByteArray(tc.axis) == "catAx");
+    }
+
+    // A date axis's children in their order: no label alignment nor multi-level
+    // labels, which it does not have.
+    ChartModel dated = chart(ChartType::line, {QStringLiteral("25204")}, {series(QStringLiteral("S"), {1.0})});
+    dated.categoryAxis.numberFormat = QStringLiteral("m/d/yy");
+    EXPECT_EQ(shape(axisAt(write(dated), u"dateAx")),
+              QStringLiteral("axId=500000001 scaling delete=0 axPos=b numFmt majorTickMark=none minorTickMark=none "
+                             "tickLblPos=nextTo spPr txPr crossAx=500000002 crosses=autoZero auto=1 lblOffset=100"));
+    const std::vector<QString> days = {QStringLiteral("1"), QString(), QStringLiteral("2.5")};
+    EXPECT_EQ(categoryDays(dated, days), (ChartValues{1.0, std::nullopt, 2.5}));
+    dated.type = ChartType::scatter;
+    EXPECT_EQ(categoryDays(dated, days), std::nullopt);
+}
+
 TEST(PptxChartWriter, ValueAxisFormatFollowsPercentStacking)
 {
     struct Case {
@@ -684,6 +742,12 @@ std::vector<RoundTripCase> roundTripCases()
     area.legendPosition = LegendPosition::right;
     cases.push_back({"stacked area", area});
 
+    // Serial days under the category axis's date code, a gap among them.
+    ChartModel dated = chart(ChartType::line, {QStringLiteral("25204"), QString(), QStringLiteral("25233")}, two());
+    dated.categoryAxis = axisWith(QStringLiteral("Day"), true);
+    dated.categoryAxis.numberFormat = QStringLiteral("m/d/yy");
+    cases.push_back({"dated line", dated});
+
     for (ChartType round : {ChartType::pie, ChartType::doughnut}) {
         ChartSeries slices = series(QStringLiteral("Share"), {5.0, 3.0, 2.0});
         slices.pointColors = ChartPointColors{nullptr, FixedColor::make(0x00B050), nullptr};
@@ -728,6 +792,19 @@ TEST(PptxChartWriter, WrittenChartsReadBackIntoEqualModels)
         EXPECT_EQ(read->valueAxis, tc.model.valueAxis);
         EXPECT_EQ(read->dataLabels, tc.model.dataLabels);
         EXPECT_EQ(read->series, tc.model.series);
+        // Read back and written again, the axes and categories are the same
+        // markup (text sizes may differ: the read keeps the part's own).
+        const Written again = write(*read);
+        const auto data = [](const Written& part) {
+            QString out;
+            for (const auto& node : plotArea(part)->childNodes())
+                if (const XElement* e = node->tryAs<XElement>(); e && e->localName().endsWith(u"Ax"))
+                    out += e->localName().toString() + u' ' + child(e, u"numFmt")->toXmlString() + u'\n';
+            for (const XElement* cat : findAll(group(part), u"cat"))
+                out += cat->toXmlString() + u'\n';
+            return out;
+        };
+        EXPECT_EQ(data(again), data(w));
     }
 }
 

@@ -100,6 +100,63 @@ model::PathData tableCellRectPath(const model::Box& box, const model::Affine& t)
         .transform(t);
 }
 
+// A table whose frame is taller than its rows stretches them to fill it; when rows then grow
+// with their text past the frame, the stretched rows give the growth back, sharing what is
+// left of the frame in proportion to their own heights, none below its own height or its
+// text. Rows a merged cell spans keep their height. A table whose rows fill its frame as
+// they are is left alone: its rows only grow.
+void giveBackStretch(std::vector<double>& heights, const std::vector<double>& fitted,
+                     const std::vector<int64_t>& own, double scale, const std::vector<double>& contentHeights,
+                     const std::vector<model::ResolvedTableCellAt>& cells, double frameHeight)
+{
+    const size_t r = heights.size();
+    double total = 0;
+    for (double h : heights)
+        total += h;
+    if (total <= frameHeight + 1e-6)
+        return;
+    std::vector<double> floor(r, 0.0);
+    std::vector<bool> fixed(r, false);
+    for (size_t i = 0; i < r; ++i) {
+        floor[i] = double(std::max<int64_t>(own[i], 0)) * scale;
+        // Grown rows, and rows with no room above their own height, stay as they are.
+        fixed[i] = heights[i] > fitted[i] + 1e-6 || heights[i] <= floor[i] + 1e-6;
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto& cell = cells[i];
+        if (cell->rowSpan == 1)
+            floor[size_t(cell.row)] = std::max(floor[size_t(cell.row)], contentHeights[i]);
+        else
+            for (int row = cell.row; row < cell.row + cell->rowSpan && size_t(row) < r; ++row)
+                fixed[size_t(row)] = true;
+    }
+    // Shares of what is left, fixing each row that would fall below its floor, until every
+    // share holds.
+    for (bool settled = false; !settled;) {
+        settled = true;
+        double left = frameHeight;
+        double weight = 0;
+        for (size_t i = 0; i < r; ++i) {
+            if (fixed[i])
+                left -= heights[i];
+            else
+                weight += double(own[i]);
+        }
+        if (weight <= 0)
+            return;
+        for (size_t i = 0; i < r; ++i)
+            if (!fixed[i] && std::max(left, 0.0) * double(own[i]) / weight < floor[i]) {
+                heights[i] = floor[i];
+                fixed[i] = true;
+                settled = false;
+            }
+        if (settled)
+            for (size_t i = 0; i < r; ++i)
+                if (!fixed[i])
+                    heights[i] = left * double(own[i]) / weight;
+    }
+}
+
 TableGeometry makeTableGeometry(const ObjectBuild& build, const model::Ref<model::ResolvedTable>& table)
 {
     const auto& object = build.resolved->object->as<model::TableObject>();
@@ -115,7 +172,7 @@ TableGeometry makeTableGeometry(const ObjectBuild& build, const model::Ref<model
     }
     const model::Ref<model::TableModel> fitted = normalized->fittedTo(width, height);
     return TableGeometry::compute(build.context, build.fieldText, *fitted, build.layouter, table, build.placement.width,
-                                  build.placement.height);
+                                  build.placement.height, normalized->rowHeights);
 }
 
 } // namespace
@@ -132,7 +189,8 @@ model::Box TableGeometry::cellBox(size_t index) const
 TableGeometry TableGeometry::compute(const TextLayoutContext& context,
                                      const std::function<QString(model::FieldKind)>& fieldText,
                                      const model::TableModel& model, SlideTextLayouter& layouter,
-                                     const model::Ref<model::ResolvedTable>& table, double width, double height)
+                                     const model::Ref<model::ResolvedTable>& table, double width, double height,
+                                     const std::vector<int64_t>& ownHeights)
 {
     const size_t n = size_t(table->model->columnCount());
     const size_t r = size_t(table->model->rowCount());
@@ -159,6 +217,7 @@ TableGeometry TableGeometry::compute(const TextLayoutContext& context,
     std::vector<double> rowHeights(r);
     for (size_t i = 0; i < r; ++i)
         rowHeights[i] = (i < model.rowHeights.size() ? double(model.rowHeights[i]) : 0.0) * sy;
+    const std::vector<double> fittedHeights = rowHeights;
 
     const auto lookup = tableFieldLookup(fieldText);
     const auto& cells = table->cells();
@@ -188,6 +247,8 @@ TableGeometry TableGeometry::compute(const TextLayoutContext& context,
         if (missing > 0)
             rowHeights[size_t(cell.row + cell->rowSpan - 1)] += missing;
     }
+    if (ownHeights.size() == r)
+        giveBackStretch(rowHeights, fittedHeights, ownHeights, sy, contentHeights, cells, height);
     geometry.rowOffsets.reserve(r + 1);
     geometry.rowOffsets.push_back(0);
     running = 0;

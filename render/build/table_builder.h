@@ -41,11 +41,15 @@ struct TableGeometry {
     // The box of cell `index` in the object's local points.
     [[nodiscard]] model::Box cellBox(size_t index) const;
 
+    // Rows take the model's heights scaled to width × height and grow with their text. With
+    // ownHeights (the rows' heights before the model was fitted to its frame, in the model's
+    // units), rows stretched beyond their own heights give back what grown rows took beyond
+    // the frame, in proportion to their own heights and never below their own height or text.
     [[nodiscard]] static TableGeometry compute(const TextLayoutContext& context,
                                                const std::function<QString(model::FieldKind)>& fieldText,
                                                const model::TableModel& model, SlideTextLayouter& layouter,
                                                const model::Ref<model::ResolvedTable>& table, double width,
-                                               double height);
+                                               double height, const std::vector<int64_t>& ownHeights = {});
 };
 
 class TableBuilder {

@@ -602,6 +602,54 @@ TEST(TableBuilder, RowsGrowForTheirTextAndColumnsKeepTheFrameWidth)
     EXPECT_NEAR(spans->rowOffsets[2], need, 1e-9) << "the last spanned row takes what is missing";
 }
 
+// A frame taller than its rows stretches them; a row that grows with its text past the frame
+// takes the growth back from the stretched rows, shared by their own heights, none below its
+// own height or text, so the table keeps its frame where it can.
+TEST(TableBuilder, StretchedRowsGiveBackWhatARowGrownByItsTextTakesFromTheFrame)
+{
+    constexpr int64_t pt = 12700;
+    BuildRig rig;
+    const QString tall = QStringLiteral("um\ndois\ntrês\nquatro\ncinco\nseis\nsete");
+    const auto tableWith = [&](const QString& id, std::vector<int64_t> heights, int64_t frameHeight) {
+        std::vector<std::vector<Ref<TableCellData>>> rows;
+        for (size_t i = 0; i < heights.size(); ++i)
+            rows.push_back({cell(i == 0 ? tall : QStringLiteral("c"))});
+        return makeRef<TableObject>(id, based("s1", EmuFrame(0, 0, 100 * pt, frameHeight * pt)),
+                                    makeRef<TableModel>(std::vector<int64_t>{100 * pt}, std::move(heights),
+                                                        std::move(rows)));
+    };
+    const auto deck = deckWith({tableWith("shares", {0, 20 * pt, 20 * pt}, 300),
+                                tableWith("floors", {0, 20 * pt, 60 * pt}, 200)},
+                               {"shares", "floors"});
+    const auto heightsOf = [](const render::TableGeometry& g) {
+        std::vector<double> out;
+        for (size_t i = 0; i + 1 < g.rowOffsets.size(); ++i)
+            out.push_back(g.rowOffsets[i + 1] - g.rowOffsets[i]);
+        return out;
+    };
+
+    const auto shares = render::TableBuilder::geometryOf(rig.buildOf(deck, "shares"));
+    ASSERT_TRUE(shares);
+    const double need = shares->layouts[0]->contentHeight();
+    const double line = shares->layouts[1]->contentHeight();
+    ASSERT_GT(need, 100);
+    ASSERT_LT(line, (300 - need) / 2) << "the case needs room for the stretched rows";
+    const auto shared = heightsOf(*shares);
+    EXPECT_NEAR(shared[0], need, 1e-9);
+    EXPECT_NEAR(shared[1], (300 - need) / 2, 1e-9);
+    EXPECT_NEAR(shared[2], (300 - need) / 2, 1e-9);
+
+    // Sharing 1 : 3 would put both rows below their own heights: each keeps its own, and the
+    // table grows past its frame.
+    const auto floors = render::TableBuilder::geometryOf(rig.buildOf(deck, "floors"));
+    ASSERT_TRUE(floors);
+    ASSERT_LT(200 - need, 80) << "the case needs too little room for the rows' own heights";
+    const auto floored = heightsOf(*floors);
+    EXPECT_NEAR(floored[0], need, 1e-9);
+    EXPECT_NEAR(floored[1], std::max(20.0, line), 1e-9);
+    EXPECT_NEAR(floored[2], 60, 1e-9);
+}
+
 TEST(TableBuilder, EqualNeighbourBordersMergeAndSolidOnesGetSquareCaps)
 {
     BuildRig rig;

@@ -392,9 +392,9 @@ TEST(PdfRunPlans, LettersTheFaceLacksTakeTheFallbackFacesPlace)
         const DrawTextRun& laid = layout->runs().front();
         ASSERT_EQ(laid.text, text);
         std::vector<double> carets;
-        ParagraphEngine::shapeLine(laid.text,
-                                   {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing},
-                                   false, false, &carets);
+        (void)ParagraphEngine::shapeLine(laid.text,
+                                         {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing},
+                                         false, false, &carets);
         ASSERT_GE(carets.size(), size_t(text.size()) + 1);
         EXPECT_NEAR(carets[size_t(text.size())], laid.width, 0.05) << "the slide's own layout";
 

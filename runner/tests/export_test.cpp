@@ -292,8 +292,9 @@ TEST(RunnerPrinting, PrintingToAFileThroughTheDialogWritesTheExportsOwnPdf)
         printed.load(&buffer);
         EXPECT_EQ(printed.status(), QPdfDocument::Status::Ready);
         EXPECT_EQ(printed.pageCount(), range ? 2 : 3);
-        if (range)
+        if (range) {
             EXPECT_LT(bytes.size(), 4 * 1024 * 1024) << "pages drawn at the file's resolution";
+        }
     }
 }
 

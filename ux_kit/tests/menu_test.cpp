@@ -272,10 +272,12 @@ TEST_F(MenuWidgetTest, ArrowsPassOverDisabledRows)
 {
     UxMenuItem off = item("Paste", [this] { chosen << "paste"; });
     off.enabled = false;
+    UxContextMenu::Options keyboard;
+    keyboard.highlightFirst = true;
     (void)UxContextMenu::show(anchor,
                               {item("Cut", [this] { chosen << "cut"; }), off, UxMenuDivider{},
                                item("Copy", [this] { chosen << "copy"; }), off},
-                              window.mapToGlobal(QPointF(100, 100)), {.highlightFirst = true});
+                              window.mapToGlobal(QPointF(100, 100)), keyboard);
     drain();
     ASSERT_TRUE(top());
     EXPECT_EQ(top()->highlighted(), 0);

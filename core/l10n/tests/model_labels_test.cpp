@@ -249,6 +249,7 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
     EXPECT_EQ(core::compatFeatureLabel(*en, u"smartArt"), "SmartArt");
     EXPECT_EQ(core::compatFeatureLabel(*en, u"hologram"), "Other item (hologram)");
     const char* const features[] = {
+        "ovalGradient", "tableRowHeights", "hiddenDate",
         "smartArtAsGroup", "linkedMedia", "mediaOptions", "linkedImage", "image", "section", "customShow",
         "otherTextStylePerMaster", "themeBackground", "colorMap", "shapeFormulas", "strokeAlign", "patternFill",
         "hatchFill",
@@ -257,7 +258,8 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
         "imageMask", "imageWithoutBytes", "imageFormat", "transition", "animation", "control", "ink", "media",
         "formula", "embedded", "diagram", "chart", "table", "skewed", "scene3d", "extrusion", "unknownObject",
         "deepGroup", "action", "textHighlight", "chartPointColors", "chartSmoothLines", "chartMarkers",
-        "chartAppearance", "chartShading", "chartAxisOptions", "chartSeriesLabels", "chartLayout"};
+        "chartAppearance", "chartShading", "chartAxisOptions", "chartSeriesLabels", "chartLayout",
+        "chartCategoryLevels"};
     for (const char* locale : kLocales) {
         const auto t = in(locale);
         QSet<QString> seen;

@@ -301,10 +301,16 @@ model::Ref<model::SlideObject> OdpReader::readFrame(OdpObjectInput input, OdpPag
             break;
         }
     }
+    const auto placed = [&](const model::EmuFrame& at) { return placeholderFrame(element, input.link, at, context); };
+    // A table, chart, picture or object placeholder not yet filled is a frame with nothing in it.
+    if (!content && input.link && odpPlaceholderTakesObject(input.link->role))
+        return model::makeRef<model::ShapeObject>(
+            input.id, effects(base(input, context, placed(frame)), nullptr, input, context),
+            model::PresetGeometry::make(QStringLiteral("rect")),
+            shapeText(element, input, context, OdpTextKind::frame));
     if (!content)
         return preserved(input, context, unknown, QStringLiteral("unknownObject"), CompatLevel::preserved, frame);
     const QStringView kind = content->localName();
-    const auto placed = [&](const model::EmuFrame& at) { return placeholderFrame(element, input.link, at, context); };
 
     if (kind == u"text-box") {
         model::Ref<model::TextBody> text = shapeText(*content, input, context, OdpTextKind::frame);

@@ -5,6 +5,7 @@
 #include "formats/odp/odp_chart_svg.h"
 #include "formats/odp/odp_charts.h"
 #include "formats/odp/odp_embedded.h"
+#include "formats/odp/odp_xml.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/write/odp_frame_writer.h"
 #include "formats/odp/write/odp_style_writer.h"
@@ -702,7 +703,11 @@ XElementPtr OdpPartWriter::shape(const model::ShapeObject& shape, const model::E
             children.push_back(std::move(node));
     };
     if (asFrame) {
-        children.push_back(n.element(kOdfDrawNs, u"text-box", {}, std::move(textNodes)));
+        // An empty table, chart, picture or object placeholder is a frame with nothing in it: with a text box
+        // other readers take it for a text frame and lose the placeholder.
+        if (!(pwTextEmpty(shape.text()) && shape.base().placeholder
+              && odpPlaceholderTakesObject(shape.base().placeholder->role)))
+            children.push_back(n.element(kOdfDrawNs, u"text-box", {}, std::move(textNodes)));
         append(descAndListeners(shape));
         return n.element(kOdfDrawNs, u"frame", std::move(attrs), std::move(children));
     }

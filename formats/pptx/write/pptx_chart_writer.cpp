@@ -222,6 +222,24 @@ QString sheetCategoryRange(int count)
     return kChartSheet + QStringLiteral("!$A$2:$A$") + chartInt(int64_t(count) + 1);
 }
 
+std::optional<model::ChartValues> categoryDays(const model::ChartModel& model, const std::vector<QString>& texts)
+{
+    const std::optional<QString>& code = model.categoryAxis.numberFormat;
+    if (model.type == ChartType::scatter || !code || !model::ChartNumberFormat::isDateCode(*code))
+        return std::nullopt;
+    model::ChartValues days(texts.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        if (texts[k].isEmpty())
+            continue;
+        bool ok = false;
+        const double day = texts[k].toDouble(&ok); // C locale whatever the process's
+        if (!ok || !std::isfinite(day))
+            return std::nullopt;
+        days[k] = day;
+    }
+    return days;
+}
+
 // --- The chart space ---
 
 XElementPtr PptxCharts::chartSpace(const model::ChartModel& model, const QString& workbookRelId)
@@ -477,20 +495,9 @@ XElementPtr PptxChartBuild::categoryRef(const model::ChartModel& model, int coun
     // Dates are kept as the serial days they are, under the date code the
     // category axis takes from its source: written as text they would read back
     // as plain labels and lose the axis's dates.
-    const std::optional<QString>& code = model.categoryAxis.numberFormat;
-    if (!code || !model::ChartNumberFormat::isDateCode(*code))
-        return strRef(sheetCategoryRange(count), texts);
-    model::ChartValues days(texts.size());
-    for (size_t k = 0; k < texts.size(); ++k) {
-        if (texts[k].isEmpty())
-            continue;
-        bool ok = false;
-        const double day = texts[k].toDouble(&ok); // C locale whatever the process's
-        if (!ok || !std::isfinite(day))
-            return strRef(sheetCategoryRange(count), texts);
-        days[k] = day;
-    }
-    return numRef(sheetCategoryRange(count), days, *code);
+    if (const std::optional<model::ChartValues> days = categoryDays(model, texts))
+        return numRef(sheetCategoryRange(count), *days, *model.categoryAxis.numberFormat);
+    return strRef(sheetCategoryRange(count), texts);
 }
 
 XElementPtr PptxChartBuild::numRef(const QString& formula, const model::ChartValues& values, const QString& formatCode)
@@ -523,10 +530,14 @@ std::vector<XElementPtr> PptxChartBuild::axes(const model::ChartModel& model)
         linked = QStringLiteral("0%");
     const QString between = type == ChartType::area || scatter ? QStringLiteral("midCat") : QStringLiteral("between");
 
+    // Serial days on a category axis that only links to their code show as
+    // numbers in other readers: a date axis with the code of its own shows the
+    // dates, spaced by time as the date axis they came from.
+    const bool dated = categoryDays(model, model.categories).has_value();
     std::vector<XElementPtr> out;
-    out.push_back(axis(scatter ? u"valAx" : u"catAx", kChartAxisId1, kChartAxisId2, model.categoryAxis,
-                       bar ? QStringLiteral("l") : QStringLiteral("b"),
-                       scatter ? model.categoryAxis.numberFormat : std::nullopt, !scatter,
+    out.push_back(axis(scatter ? u"valAx" : dated ? u"dateAx" : u"catAx", kChartAxisId1, kChartAxisId2,
+                       model.categoryAxis, bar ? QStringLiteral("l") : QStringLiteral("b"),
+                       scatter || dated ? model.categoryAxis.numberFormat : std::nullopt, !scatter,
                        scatter ? std::optional<QString>(QStringLiteral("midCat")) : std::nullopt));
     out.push_back(axis(u"valAx", kChartAxisId2, kChartAxisId1, model.valueAxis,
                        bar ? QStringLiteral("b") : QStringLiteral("l"), model.valueAxis.numberFormat, false, between,
@@ -577,10 +588,14 @@ XElementPtr PptxChartBuild::axis(QStringView localName, const QString& id, const
     if (crossBetween)
         children.push_back(val(u"crossBetween", *crossBetween));
     if (category) {
+        // A date axis has no label alignment nor multi-level labels.
+        const bool date = localName == u"dateAx";
         children.push_back(val(u"auto", QStringLiteral("1")));
-        children.push_back(val(u"lblAlgn", QStringLiteral("ctr")));
+        if (!date)
+            children.push_back(val(u"lblAlgn", QStringLiteral("ctr")));
         children.push_back(val(u"lblOffset", QStringLiteral("100")));
-        children.push_back(val(u"noMultiLvlLbl", QStringLiteral("0")));
+        if (!date)
+            children.push_back(val(u"noMultiLvlLbl", QStringLiteral("0")));
     }
     return c(localName, {}, std::move(children));
 }

@@ -54,6 +54,10 @@ class PptxWriteRefs;
 [[nodiscard]] QString sheetValueRange(int seriesIndex, int count);
 // Sheet1!$A$2:$A$4 for 3 points.
 [[nodiscard]] QString sheetCategoryRange(int count);
+// texts as serial days when the chart's category axis (not a scatter chart's)
+// shows them under a date code and every one given is a number; none else.
+[[nodiscard]] std::optional<model::ChartValues> categoryDays(const model::ChartModel& model,
+                                                             const std::vector<QString>& texts);
 
 // Builds the elements of one chart part. Every element is named through the
 // part's PptxNames, so a kept part's own prefixes are used and a namespace the
@@ -111,9 +115,10 @@ public:
 
     // --- Axes, labels, legend, titles ---
 
-    // The two axes of a chart that has them (ids 500000001 and 500000002).
+    // The two axes of a chart that has them (ids 500000001 and 500000002); a
+    // date axis with its own code for categories of serial days.
     [[nodiscard]] std::vector<XElementPtr> axes(const model::ChartModel& model);
-    // c:catAx or c:valAx (localName). format: the axis' own number format;
+    // c:catAx, c:dateAx or c:valAx (localName). format: the axis' own number format;
     // linked: what a linked format shows when it has none.
     [[nodiscard]] XElementPtr axis(QStringView localName, const QString& id, const QString& crossId,
                                    const model::ChartAxis& axis, const QString& position,
