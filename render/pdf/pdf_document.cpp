@@ -285,12 +285,17 @@ int PdfDocument::addObject(const QByteArray& body)
 
 void PdfDocument::writeStream(int objectNumber, const QByteArray& dictionary, const QByteArray& data, bool compress)
 {
-    const QByteArray payload = compress ? pdfDeflate(data) : data;
+    writePayload(objectNumber, dictionary, compress ? pdfDeflate(data) : data, compress);
+}
+
+void PdfDocument::writePayload(int objectNumber, const QByteArray& dictionary, const QByteArray& payload,
+                               bool deflated)
+{
     QByteArray head("<<");
     if (!dictionary.isEmpty())
         head += ' ' + dictionary;
     head += " /Length " + pdfInteger(payload.size());
-    if (compress)
+    if (deflated)
         head += " /Filter /FlateDecode";
     head += " >>\nstream\n";
     openObject(objectNumber);
@@ -304,6 +309,13 @@ int PdfDocument::addStream(const QByteArray& dictionary, const QByteArray& data,
 {
     const int number = reserve();
     writeStream(number, dictionary, data, compress);
+    return number;
+}
+
+int PdfDocument::addDeflatedStream(const QByteArray& dictionary, const QByteArray& deflated)
+{
+    const int number = reserve();
+    writePayload(number, dictionary, deflated, true);
     return number;
 }
 
@@ -432,29 +444,65 @@ QByteArray PdfDocument::shading(PdfResources& resources, bool radial, const std:
 
 PdfImage PdfDocument::addRgbaImage(int width, int height, const QByteArray& rgba)
 {
+    return addRgbaImage(rgbaStreams(width, height, rgba));
+}
+
+namespace {
+
+void checkRgba(int width, int height, const QByteArray& rgba)
+{
     if (width <= 0 || height <= 0 || rgba.size() != qsizetype(width) * height * 4)
         throw std::invalid_argument("pixels RGBA com tamanho errado");
+}
+
+} // namespace
+
+PdfDocument::RgbaStreams PdfDocument::rgbaStreams(int width, int height, const QByteArray& rgba)
+{
+    return RgbaStreams{width, height, rgbStream(width, height, rgba), maskStream(width, height, rgba)};
+}
+
+QByteArray PdfDocument::rgbStream(int width, int height, const QByteArray& rgba)
+{
+    checkRgba(width, height, rgba);
     const qsizetype pixels = qsizetype(width) * height;
     QByteArray rgb(pixels * 3, Qt::Uninitialized);
-    QByteArray alpha(pixels, Qt::Uninitialized);
-    bool opaque = true;
     const char* in = rgba.constData();
     for (qsizetype i = 0; i < pixels; ++i) {
         rgb[i * 3] = in[i * 4];
         rgb[i * 3 + 1] = in[i * 4 + 1];
         rgb[i * 3 + 2] = in[i * 4 + 2];
+    }
+    return pdfDeflate(rgb);
+}
+
+std::optional<QByteArray> PdfDocument::maskStream(int width, int height, const QByteArray& rgba)
+{
+    checkRgba(width, height, rgba);
+    const qsizetype pixels = qsizetype(width) * height;
+    QByteArray alpha(pixels, Qt::Uninitialized);
+    bool opaque = true;
+    const char* in = rgba.constData();
+    for (qsizetype i = 0; i < pixels; ++i) {
         alpha[i] = in[i * 4 + 3];
         opaque = opaque && uint8_t(in[i * 4 + 3]) == 255;
     }
-    const QByteArray size = " /Width " + pdfInteger(width) + " /Height " + pdfInteger(height);
+    if (opaque)
+        return std::nullopt;
+    return pdfDeflate(alpha);
+}
+
+PdfImage PdfDocument::addRgbaImage(const RgbaStreams& streams)
+{
+    const QByteArray size = " /Width " + pdfInteger(streams.width) + " /Height " + pdfInteger(streams.height);
     QByteArray dictionary = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
-    if (!opaque) {
-        const int mask = addStream("/Type /XObject /Subtype /Image" + size
-                                       + " /ColorSpace /DeviceGray /BitsPerComponent 8",
-                                   alpha);
+    if (streams.mask) {
+        const int mask = addDeflatedStream("/Type /XObject /Subtype /Image" + size
+                                               + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                           *streams.mask);
         dictionary += " /SMask " + pdfRef(mask);
     }
-    return PdfImage{addStream(dictionary, rgb), width, height};
+    return PdfImage{addDeflatedStream(dictionary, streams.rgb), streams.width, streams.height};
 }
 
 namespace {

@@ -192,6 +192,9 @@ public:
     [[nodiscard]] int addObject(const QByteArray& body);
     // A stream object; dictionary holds the entries other than /Length and /Filter.
     [[nodiscard]] int addStream(const QByteArray& dictionary, const QByteArray& data, bool compress = true);
+    // The same compressed stream from its data deflated already (pdfDeflate), on
+    // any thread beforehand.
+    [[nodiscard]] int addDeflatedStream(const QByteArray& dictionary, const QByteArray& deflated);
 
     // Pages are kept in the order made.
     [[nodiscard]] PdfPage& addPage(double width, double height);
@@ -217,6 +220,19 @@ public:
     // pixel is not opaque. Throws std::invalid_argument when the bytes do not hold
     // width × height pixels.
     [[nodiscard]] PdfImage addRgbaImage(int width, int height, const QByteArray& rgba);
+    // The streams addRgbaImage writes, split and deflated: work for any thread, which
+    // the image of them then only writes. Throws as addRgbaImage does.
+    struct RgbaStreams {
+        int width = 0;
+        int height = 0;
+        QByteArray rgb;                 // deflated
+        std::optional<QByteArray> mask; // deflated alpha; none when every pixel is opaque
+    };
+    [[nodiscard]] static RgbaStreams rgbaStreams(int width, int height, const QByteArray& rgba);
+    // Its two halves, for two threads: the colour, and the mask (none when opaque).
+    [[nodiscard]] static QByteArray rgbStream(int width, int height, const QByteArray& rgba);
+    [[nodiscard]] static std::optional<QByteArray> maskStream(int width, int height, const QByteArray& rgba);
+    [[nodiscard]] PdfImage addRgbaImage(const RgbaStreams& streams);
     // A JPEG file as it is; size and components from its frame header. Throws
     // std::invalid_argument when it has none.
     [[nodiscard]] PdfImage addJpegImage(const QByteArray& jpeg);
@@ -248,6 +264,7 @@ private:
     void openObject(int objectNumber);
     void closeObject();
     void writeStream(int objectNumber, const QByteArray& dictionary, const QByteArray& data, bool compress);
+    void writePayload(int objectNumber, const QByteArray& dictionary, const QByteArray& payload, bool deflated);
     [[nodiscard]] int pagesNode();
 
     QIODevice* m_out;

@@ -104,8 +104,10 @@ public:
     [[nodiscard]] int pageCount() const { return int(m_pages.size()); }
     [[nodiscard]] bool atEnd() const { return m_next >= m_pages.size(); }
 
-    // The next page's messages; throws what the prepass throws.
-    std::vector<PdfExportMessage> next()
+    // The next page's messages; throws what the prepass throws. The pictures of the
+    // page's first new slide go to `early` as soon as they are planned, before the
+    // rest of the page is prepared, so that the writer encodes them meanwhile.
+    std::vector<PdfExportMessage> next(const std::function<void(PdfExportMessage)>& early = {})
     {
     const PdfExportPage& page = m_pages.at(m_next++);
         // Drawings still to come are awaited before the registry's gate is
@@ -119,6 +121,19 @@ public:
         // Prepared off the interface thread too: the registry stays as it is
         // for the page.
         const std::shared_lock gate(m_prepass.registry().gate());
+        if (early)
+            for (const auto& part : page.parts)
+                if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {
+                    const auto index = size_t(placed->slideIndex);
+                    if (m_prepared[index])
+                        continue;
+                    // As the slide's own preparation begins; planned again there, it
+                    // finds them planned.
+                    m_prepass.planImages(m_slides[index].drawList->ops, m_scales[index]);
+                    for (auto& [key, plan] : m_prepass.takeImagePlans())
+                        early(PdfImageMessage{key, std::move(plan)});
+                    break;
+                }
         std::vector<PdfExportMessage> slides;
         PdfPageSpec spec{page.width, page.height, {}, page.outlineTitle};
         for (const auto& part : page.parts) {
@@ -236,8 +251,9 @@ QByteArray streamPdfExport(PdfPrepass& prepass, const std::vector<PdfExportSlide
     PdfPageFeed feed(prepass, slides, pages);
     PdfStreamWriter writer(settings, feed.slideIds(), report, out);
     const int total = feed.pageCount();
+    const auto early = [&writer](PdfExportMessage message) { (void)pdfIntoWriter(writer, message); };
     for (int done = 1; !feed.atEnd(); ++done) {
-        for (auto& message : feed.next())
+        for (auto& message : feed.next(early))
             (void)pdfIntoWriter(writer, message);
         if (onProgress)
             onProgress(done, total);
@@ -261,7 +277,10 @@ struct PdfExporter::Feed {
     {
         while (exporter && pages && !settled && sent - written < ahead && !pages->atEnd()) {
             bool taken = true;
-            for (auto& message : pages->next())
+            PdfExporter* to = exporter;
+            for (auto& message : pages->next([&taken, to](PdfExportMessage early) {
+                     taken = to->send(std::move(early)) && taken;
+                 }))
                 taken = exporter->send(std::move(message)) && taken;
             ++sent;
             // A worker that takes no more (cancelled, failed) needs no more pages.

@@ -167,12 +167,20 @@ QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::map<uint3
     return out;
 }
 
+void PdfTrueTypeFont::cut()
+{
+    if (m_cut || m_finished)
+        return;
+    const QByteArray file = subset(m_bytes, m_used);
+    m_cut.emplace(file.size(), pdfDeflate(file));
+}
+
 void PdfTrueTypeFont::finish()
 {
     if (m_finished)
         return;
+    cut();
     m_finished = true;
-    const QByteArray file = subset(m_bytes, m_used);
 
     // The subset tag: six capitals that follow from the glyphs kept.
     QByteArray usedKey;
@@ -193,7 +201,8 @@ void PdfTrueTypeFont::finish()
         capHeight = extents.ascender;
     const float slant = hb_style_get_value(m_face->font, HB_STYLE_TAG_SLANT_ANGLE);
 
-    const int fontFile = m_document.addStream("/Length1 " + pdfInteger(file.size()), file);
+    const int fontFile = m_document.addDeflatedStream("/Length1 " + pdfInteger(m_cut->first), m_cut->second);
+    m_cut.reset();
     const int descriptor = m_document.addObject(
         "<< /Type /FontDescriptor /FontName " + baseFont + " /Flags 4 /FontBBox [" + scaled(headValue(m_face->face, 36))
         + ' ' + scaled(headValue(m_face->face, 38)) + ' ' + scaled(headValue(m_face->face, 40)) + ' '

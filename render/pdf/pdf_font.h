@@ -34,7 +34,11 @@ public:
     // The glyph as a two-byte hex string code; remembers it for the subset, the
     // widths and the Unicode map (as codePoint).
     [[nodiscard]] QByteArray encode(uint32_t glyph, uint32_t codePoint);
-    // Cuts the subset and writes the font's objects. Once, after all drawing.
+    // Cuts the subset and deflates it: the costly half of finish, which touches
+    // nothing but this font, so fonts can be cut on several threads at once. Once,
+    // after all drawing; finish cuts it itself when this was not called.
+    void cut();
+    // Cuts the subset (unless cut) and writes the font's objects. Once, after all drawing.
     void finish();
 
     // The subset as it would be embedded: only the glyphs in `glyphs` (and glyph 0)
@@ -48,6 +52,7 @@ private:
     std::unique_ptr<Face> m_face;
     int m_objectNumber;
     std::map<uint32_t, uint32_t> m_used; // glyph to code point
+    std::optional<std::pair<qsizetype, QByteArray>> m_cut; // the subset's size and its deflated bytes
     mutable std::unordered_map<uint32_t, std::optional<uint32_t>> m_glyphs;
     bool m_finished = false;
 };

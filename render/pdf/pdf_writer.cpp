@@ -12,14 +12,19 @@
 #include "render/pdf/pdf_font.h"
 #include "render/pdf/pdf_syntax.h"
 
+#include "model/base/worker_threads.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <span>
@@ -187,6 +192,67 @@ std::pair<int, int> plannedWithin(const std::vector<DrawOpRef>& ops)
     return {runs, shadows};
 }
 
+// Threads beside the writer for work whose bytes need no document: pictures
+// encoded and font subsets cut while the writer goes on, several at once.
+model::ProcessPool& encoders()
+{
+    static model::ProcessPool pool(QStringLiteral("pellavo.pdfencode"),
+                                   std::clamp(QThread::idealThreadCount(), 2, 8));
+    return pool;
+}
+
+// `work` run on an encoder; here when the process is ending.
+template <class T>
+std::shared_future<T> beside(std::function<T()> work)
+{
+    auto promise = std::make_shared<std::promise<T>>();
+    std::shared_future<T> out = promise->get_future().share();
+    std::function<void()> job = [promise, work = std::move(work)] {
+        try {
+            promise->set_value(work());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    };
+    if (!encoders().start(job))
+        job();
+    return out;
+}
+
+// A picture's streams as the writer embeds it, made beside the writer: the plan's
+// pixels split and deflated (colour and mask each on a thread of its own) or
+// encoded as JPEG; nothing for a file embedded as it is.
+struct PendingPicture {
+    PdfImagePlan plan;
+    std::optional<std::shared_future<QByteArray>> rgb; // or the JPEG
+    std::optional<std::shared_future<std::optional<QByteArray>>> mask;
+};
+
+PendingPicture encodeBeside(PdfImagePlan plan, int jpegQuality)
+{
+    PendingPicture out{std::move(plan), std::nullopt, std::nullopt};
+    const PdfImagePlan& p = out.plan;
+    switch (p.encoding) {
+    case PdfImageEncoding::jpegFile: return out;
+    case PdfImageEncoding::rgbaAsJpeg:
+        out.rgb = beside(std::function<QByteArray()>([p, jpegQuality] {
+            if (p.pixelWidth <= 0 || p.pixelHeight <= 0
+                || p.bytes.size() != qsizetype(p.pixelWidth) * p.pixelHeight * 4)
+                throw std::invalid_argument("plano de imagem com tamanho errado");
+            const QImage rgba(reinterpret_cast<const uchar*>(p.bytes.constData()), p.pixelWidth, p.pixelHeight,
+                              p.pixelWidth * 4, QImage::Format_RGBA8888);
+            return encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), jpegQuality);
+        }));
+        return out;
+    case PdfImageEncoding::rgba: break;
+    }
+    out.rgb = beside(std::function<QByteArray()>(
+        [p] { return PdfDocument::rgbStream(p.pixelWidth, p.pixelHeight, p.bytes); }));
+    out.mask = beside(std::function<std::optional<QByteArray>()>(
+        [p] { return PdfDocument::maskStream(p.pixelWidth, p.pixelHeight, p.bytes); }));
+    return out;
+}
+
 // A slide as the writer holds it: its drawing and plans until its form is made.
 struct WriterSlide {
     std::shared_ptr<const DrawList> drawList;
@@ -209,7 +275,12 @@ public:
 
     void addFont(const QString& family, const QByteArray& bytes) { m_fontFiles.emplace(family, bytes); }
     [[nodiscard]] bool hasFont(const QString& family) const { return m_fontFiles.count(family) > 0; }
-    void addImage(const QString& key, PdfImagePlan plan) { m_pendingImages[key] = std::move(plan); }
+    // The picture's encoding starts now, beside the writer, which needs it only when
+    // a page first shows it.
+    void addImage(const QString& key, PdfImagePlan plan)
+    {
+        m_pendingImages.insert_or_assign(key, encodeBeside(std::move(plan), m_settings.jpegQuality));
+    }
 
     void addSlide(int index, PdfSlide slide)
     {
@@ -248,7 +319,29 @@ public:
 
     QByteArray finish()
     {
-        // The fonts' subsets can only be cut once every glyph has been written.
+        // The fonts' subsets can only be cut once every glyph has been written; they
+        // are cut at once, beside the writer, and written in order.
+        std::vector<std::shared_future<bool>> cuts;
+        for (auto& [family, font] : m_fonts)
+            if (std::next(m_fonts.find(family)) != m_fonts.end()) // the last is cut here
+                cuts.push_back(beside(std::function<bool()>([font = font.get()] {
+                    font->cut();
+                    return true;
+                })));
+        std::exception_ptr failed;
+        try {
+            if (!m_fonts.empty())
+                m_fonts.rbegin()->second->cut();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        // Every cut ends before anything is thrown: they work on the fonts held here.
+        for (const auto& cut : cuts)
+            cut.wait();
+        if (failed)
+            std::rethrow_exception(failed);
+        for (const auto& cut : cuts)
+            (void)cut.get();
         for (auto& [family, font] : m_fonts)
             font->finish();
         m_fonts.clear();
@@ -651,30 +744,24 @@ private:
     {
         const auto planIt = m_pendingImages.find(key);
         if (planIt != m_pendingImages.end()) {
-            const PdfImagePlan& plan = planIt->second;
-            m_images.insert_or_assign(key, EmbeddedImage{embed(plan), plan.naturalWidth, plan.naturalHeight});
+            const PdfImagePlan& plan = planIt->second.plan;
+            const PdfImage embedded = embed(planIt->second);
+            m_images.insert_or_assign(key, EmbeddedImage{embedded, plan.naturalWidth, plan.naturalHeight});
             m_pendingImages.erase(planIt);
         }
         const auto it = m_images.find(key);
         return it == m_images.end() ? std::nullopt : std::optional(it->second);
     }
 
-    PdfImage embed(const PdfImagePlan& plan)
+    PdfImage embed(const PendingPicture& picture)
     {
-        switch (plan.encoding) {
-        case PdfImageEncoding::jpegFile: return m_document.addJpegImage(plan.bytes);
-        case PdfImageEncoding::rgbaAsJpeg: {
-            if (plan.pixelWidth <= 0 || plan.pixelHeight <= 0
-                || plan.bytes.size() != qsizetype(plan.pixelWidth) * plan.pixelHeight * 4)
-                throw std::invalid_argument("plano de imagem com tamanho errado");
-            const QImage rgba(reinterpret_cast<const uchar*>(plan.bytes.constData()), plan.pixelWidth,
-                              plan.pixelHeight, plan.pixelWidth * 4, QImage::Format_RGBA8888);
-            return m_document.addJpegImage(
-                encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), m_settings.jpegQuality));
-        }
-        case PdfImageEncoding::rgba: break;
-        }
-        return m_document.addRgbaImage(plan.pixelWidth, plan.pixelHeight, plan.bytes);
+        const PdfImagePlan& plan = picture.plan;
+        if (!picture.rgb)
+            return m_document.addJpegImage(plan.bytes);
+        if (!picture.mask) // encoded as JPEG
+            return m_document.addJpegImage(picture.rgb->get());
+        return m_document.addRgbaImage(
+            PdfDocument::RgbaStreams{plan.pixelWidth, plan.pixelHeight, picture.rgb->get(), picture.mask->get()});
     }
 
     void useImage(DrawCtx& ctx, const PdfImage& image)
@@ -910,7 +997,7 @@ private:
     std::map<int, int> m_firstPages;              // slide index to page object
     std::map<QString, QByteArray> m_fontFiles;
     std::map<QString, std::unique_ptr<PdfTrueTypeFont>> m_fonts;
-    std::map<QString, PdfImagePlan> m_pendingImages; // plans not written yet
+    std::map<QString, PendingPicture> m_pendingImages; // not written yet
     std::map<QString, EmbeddedImage> m_images;
 };
 

@@ -81,16 +81,38 @@ struct SlideImagePool::Job {
 };
 
 struct SlideImagePool::State {
+    // One drawing thread; `idle` while it waits for work with nothing in hand.
+    struct Worker {
+        std::condition_variable wake;
+        bool idle = false;
+    };
+
     const FontRegistry& registry;
     std::mutex mutex;
-    std::condition_variable wake;
     std::deque<Job> queue;
     bool stopping = false;
+    std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::thread> threads;
 
     explicit State(const FontRegistry& fonts) : registry(fonts) {}
 
-    void run()
+    // A slide asked for goes to the first idle thread in the pool's order, not to
+    // whichever thread the system wakes: the faces a thread has loaded (a font
+    // engine per size, each costing a fontconfig match over every installed face)
+    // are its own, so a person's small exports, one after another, keep landing on
+    // the same warm threads instead of warming all of them. Under the lock.
+    void wakeFirstIdle()
+    {
+        for (const auto& worker : workers)
+            if (worker->idle) {
+                worker->idle = false;
+                worker->wake.notify_one();
+                return;
+            }
+        // None idle: the first thread to finish its slide takes the next.
+    }
+
+    void run(Worker& me)
     {
         pthread_setname_np(pthread_self(), "pellavo.export");
         std::list<ThreadDeckDrawing> drawings; // most recently used first
@@ -100,11 +122,18 @@ struct SlideImagePool::State {
                 std::unique_lock lock(mutex);
                 // Idle a while, a thread lets go of the drawing of decks nobody
                 // holds any more: their renderers' caches hold whole slides.
-                while (!wake.wait_for(lock, kIdlePurge, [&] { return stopping || !queue.empty(); })) {
-                    lock.unlock();
-                    drawings.remove_if([](const ThreadDeckDrawing& d) { return d.deck.expired(); });
-                    lock.lock();
+                while (!stopping && queue.empty()) {
+                    me.idle = true;
+                    if (!me.wake.wait_for(lock, kIdlePurge, [&] { return stopping || !queue.empty(); })) {
+                        // Not idle while it purges: a slide asked meanwhile wakes
+                        // another thread, or waits for this one's next look.
+                        me.idle = false;
+                        lock.unlock();
+                        drawings.remove_if([](const ThreadDeckDrawing& d) { return d.deck.expired(); });
+                        lock.lock();
+                    }
                 }
+                me.idle = false;
                 if (queue.empty())
                     return;
                 job = std::move(queue.front());
@@ -203,7 +232,10 @@ SlideImagePool::SlideImagePool(const FontRegistry& registry, int threads) : m_st
     const int count = std::max(threads, 1);
     m_state->threads.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        m_state->threads.emplace_back([state = m_state.get()] { state->run(); });
+        m_state->workers.push_back(std::make_unique<State::Worker>());
+    for (int i = 0; i < count; ++i)
+        m_state->threads.emplace_back(
+            [state = m_state.get(), worker = m_state->workers[size_t(i)].get()] { state->run(*worker); });
 }
 
 SlideImagePool::~SlideImagePool()
@@ -211,8 +243,9 @@ SlideImagePool::~SlideImagePool()
     {
         std::lock_guard lock(m_state->mutex);
         m_state->stopping = true;
+        for (const auto& worker : m_state->workers)
+            worker->wake.notify_one();
     }
-    m_state->wake.notify_all();
     for (std::thread& thread : m_state->threads)
         thread.join();
 }
@@ -227,8 +260,8 @@ void SlideImagePool::queue(Job job)
     {
         std::lock_guard lock(m_state->mutex);
         m_state->queue.push_back(std::move(job));
+        m_state->wakeFirstIdle();
     }
-    m_state->wake.notify_one();
 }
 
 std::future<SlideImageFile> SlideImagePool::draw(SlideImageDeckRef deck, const QString& slideId,

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace pellavo;
@@ -264,6 +265,66 @@ TEST(SlideImagePool, ListsFilesOfTheirOwnSizeAndCancelledSlidesAreNotDrawn)
     EXPECT_FALSE(QImage::fromData(drawn.get().bytes).isNull());
     EXPECT_EQ(pictureCalls - callsBefore, callsOfOne) << "only the slide not cancelled asked for its pictures";
     EXPECT_EQ(settled.waitFor(int(ids.size()) + 3), int(ids.size()) + 3);
+}
+
+TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchSpreadsOverAll)
+{
+    // What a thread has loaded to draw (a font engine per size) is its own: small
+    // exports one after another land on the same threads, so they find it loaded.
+    model::ReferenceDeck photos(QStringLiteral("wt"));
+    const auto deck = poolDeck(model::photoDeck(photos, 3, 120, 160, 2, 4), poolTestPicture);
+    std::vector<QString> ids;
+    for (const auto& slide : deck->presentation.slides())
+        ids.push_back(slide->id());
+    ASSERT_EQ(ids.size(), 4u);
+    render::SlideImagePool pool(gui_app::loadedRegistry(), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // every thread waiting for work
+    std::mutex mutex;
+    std::vector<std::thread::id> drawers;
+    const auto drawnOn = [&] {
+        const std::lock_guard lock(mutex);
+        drawers.push_back(std::this_thread::get_id());
+    };
+    const render::SlideImageRequest request{SlideImageFormat::png, 64, 90};
+    SettledCount settled;
+    for (int n = 0; n < 12; ++n) {
+        (void)pool.draw(deck, ids[size_t(n) % ids.size()], request, [&] {
+                  drawnOn();
+                  settled.add();
+              }).get();
+        // The thread is idle again before the next slide is asked for.
+        ASSERT_EQ(settled.waitFor(n + 1), n + 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // (A thread late to go idle, the machine being busy, may hand one slide to the next.)
+    std::map<std::thread::id, int> perThread;
+    for (const auto& id : drawers)
+        ++perThread[id];
+    int most = 0;
+    for (const auto& [id, count] : perThread)
+        most = std::max(most, count);
+    EXPECT_LE(perThread.size(), 2u) << "one slide at a time is drawn by the first idle thread";
+    EXPECT_GE(most, 10);
+
+    // Slides asked together still go to every thread, each slide drawn once.
+    drawers.clear();
+    std::promise<void> release;
+    const std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> waiting{0};
+    std::vector<std::future<render::SlideImageFile>> files;
+    for (int n = 0; n < 4; ++n)
+        files.push_back(pool.draw(deck, ids[size_t(n)], request, [&] {
+            drawnOn();
+            ++waiting;
+            gate.wait(); // holds its thread, so that the others must take the rest
+        }));
+    for (int spin = 0; spin < 1000 && waiting < 4; ++spin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(waiting, 4) << "four slides at once are drawn by four threads";
+    release.set_value();
+    for (auto& file : files)
+        EXPECT_FALSE(QImage::fromData(file.get().bytes).isNull());
+    EXPECT_EQ(std::set<std::thread::id>(drawers.begin(), drawers.end()).size(), 4u);
 }
 
 TEST(SlideImagePool, HeightFollowsTheSlideAspect)

@@ -66,7 +66,6 @@ struct PdfRun {
     bool settled = false;
     std::unique_ptr<CancelWatch> watch;
     std::shared_ptr<formats::CancelToken> stop;
-    model::WorkerThreads thread;
 
     void settle(std::exception_ptr failure, PdfExportResult* result)
     {
@@ -84,6 +83,16 @@ struct PdfRun {
 };
 
 using PdfRunRef = std::shared_ptr<PdfRun>;
+
+// The threads PDF jobs run on, kept between exports: the faces a job thread has
+// loaded to place text the PDF draws itself (a font engine per size, each a
+// fontconfig match over every installed face) are that thread's own, so a
+// person's next export finds them loaded. More than the exports that run at once.
+model::ProcessPool& jobThreads()
+{
+    static model::ProcessPool pool(QStringLiteral("pellavo.pdfjob"), 16, 10 * 60 * 1000);
+    return pool;
+}
 
 // Waits for a slide drawn on the pool, looking at the cancel meanwhile.
 render::DrawListRef awaitList(const PdfWork& work, std::future<render::DrawListRef>& list)
@@ -348,9 +357,9 @@ model::Future<PdfExportResult> runPdfJob(QObject* context, PdfExportRequest requ
             if (const PdfRunRef held = weak.lock())
                 held->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::cancelled)), nullptr);
         });
-    // The job thread holds the run until its answer is on the context's thread,
-    // where the run, its thread ended, lets go of it.
-    run->thread.start(QStringLiteral("pellavo.pdfjob"), [work, run]() mutable {
+    // The job holds the run until its answer is on the context's thread, where
+    // the run lets go of it.
+    const bool started = jobThreads().start([work, run]() mutable {
         std::exception_ptr failure;
         auto result = std::make_shared<PdfExportResult>();
         try {
@@ -360,9 +369,11 @@ model::Future<PdfExportResult> runPdfJob(QObject* context, PdfExportRequest requ
         }
         const model::QueuedTarget target = work->target;
         work.reset();
-        // The thread's last act: the run, and with it the thread, goes there.
+        // The job's last act: the run goes there.
         (void)target.post([run = std::move(run), failure, result] { run->settle(failure, result.get()); });
     });
+    if (!started) // the process is ending
+        run->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::internal)), nullptr);
     return answer;
 }
 

@@ -1,6 +1,6 @@
 // A PDF of chosen slides in the page plan of the options, made off the
 // context's thread: the slides are drawn on the export pool, several at once,
-// and a job thread of the run's own ("pellavo.pdfjob") prepares the pages,
+// and a job thread ("pellavo.pdfjob", kept between runs) prepares the pages,
 // reading and decoding their pictures there, for the PDF writer's worker
 // ("pellavo.pdf"). The context's thread only hears progress and the answer; a
 // cancel answers there within a tick of its watch while the writer stops
