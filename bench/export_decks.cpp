@@ -87,7 +87,6 @@
 #include <optional>
 #include <set>
 #include <thread>
-#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace pellavo;
@@ -461,12 +460,6 @@ int usage()
 int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
-    // Every slide allocates and frees the same few image-sized buffers (8 MiB and
-    // more at 1920 pixels). Kept in the heap instead of going back to the system at
-    // each free, they are not faulted in and zeroed again for the next slide: JPEG
-    // export spent as long in the kernel doing that as in drawing and encoding.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

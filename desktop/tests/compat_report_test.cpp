@@ -1,4 +1,5 @@
 #include "core/l10n/generated/pellavo_core_localizations.h"
+#include "desktop/app/workspace_prompts.h"
 #include "desktop/features/compat/compat_report.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,6 +145,52 @@ TEST_F(CompatReport, ABannerCountsItemsAndAFailedReportIsNotCalledNothingLost)
                              formats::ConversionReport(QString("pptx"), "odp", {}, {})),
                          &window);
     apptest::spinUntil([&] { return clean.findChild<QLabel*>("conversion-nothing") != nullptr; });
+}
+
+// The save-a-copy prompt comes at once with "checking" and the report follows:
+// once it is there the dialog grows to show every slide's lines and the note
+// below them, with nothing to scroll, where the window has room.
+TEST_F(CompatReport, TheSaveACopyPromptGrowsToTheReportThatArrivesAfterIt)
+{
+    window.resize(1000, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    model::Promise<formats::ConversionReport> pending;
+    DialogPrompts prompts;
+    const auto answer = prompts.convert(&window, QStringLiteral("pptx"), pending.future());
+    ux::UxDialog* dialog = nullptr;
+    apptest::spinUntil([&] { return (dialog = window.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    ASSERT_TRUE(dialog);
+    apptest::spinUntil([&] { return dialog->isVisible(); }, 5000);
+    const int before = dialog->height();
+
+    pending.complete(formats::ConversionReport(
+        QString("odp"), "pptx",
+        {formats::CodecLoss{"chartShading", QString("s1"), {}}, formats::CodecLoss{"chartShading", QString("s2"), {}},
+         formats::CodecLoss{"chartCategoryLevels", QString("s2"), {}},
+         formats::CodecLoss{"chartCategoryLevels", QString("s3"), {}}},
+        {formats::ConversionGroup{1, QString("s1"), {{"chartShading", 1}}},
+         formats::ConversionGroup{2, QString("s2"), {{"chartShading", 1}, {"chartCategoryLevels", 1}}},
+         formats::ConversionGroup{3, QString("s3"), {{"chartCategoryLevels", 1}}}}));
+    apptest::spinUntil([&] { return window.findChild<QWidget*>("compat-group-list") != nullptr; }, 5000);
+    QWidget* list = window.findChild<QWidget*>("compat-group-list");
+    ASSERT_TRUE(list);
+    (void)QTest::qWaitFor([&] { return dialog->height() > before; }, 2000);
+    QTest::qWait(50);
+    EXPECT_GT(dialog->height(), before) << "the dialog kept the height of its checking line";
+    for (QScrollArea* scroll : dialog->findChildren<QScrollArea*>())
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << qPrintable(scroll->objectName()) << " must be scrolled";
+    // Every heading and the note under the list lie inside the dialog's visible body.
+    const QRect body = dialog->body()->viewport()->rect().translated(dialog->body()->viewport()->mapTo(dialog, QPoint()));
+    for (const char* name : {"compat-group-1", "compat-group-2", "compat-group-3"}) {
+        QWidget* heading = dialog->findChild<QWidget*>(name);
+        ASSERT_TRUE(heading) << name;
+        const QRect at(heading->mapTo(dialog, QPoint()), heading->size());
+        EXPECT_TRUE(body.contains(at)) << name << " lies outside the body the dialog shows";
+    }
+    QTest::mouseClick(dialog->actionButtons().front(), Qt::LeftButton);
+    EXPECT_FALSE(apptest::awaitFuture(answer));
 }
 
 // The banner stays over its tab while the user changes the language: its text and

@@ -8,6 +8,10 @@
 
 #include <pthread.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -223,6 +227,17 @@ void ProcessPool::endAll()
 
 ProcessThreads::ProcessThreads()
 {
+#ifdef __GLIBC__
+    // Buffers of a few MiB (a decoded picture, its scaled pixels, a page's image)
+    // are made on one worker and freed on another. glibc raises its mapping
+    // threshold to the largest block freed, past which such buffers are carved
+    // from the workers' arenas and stay resident once freed: a PDF export of
+    // large pictures kept a hundred MiB it no longer used. Fixed here, each goes
+    // back to the system as it is freed; an arena gives back what it has free
+    // at its top from the same size on (smaller, reading a large deck churned).
+    mallopt(M_MMAP_THRESHOLD, kHeapMapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kHeapMapThreshold);
+#endif
     prepareCryptoLibrary();
 }
 

@@ -74,8 +74,13 @@ void nameCurrentThread(const QString& name);
 // object: sets up there the libraries workers use, whose one-time set-up would
 // otherwise run on (and belong to) whichever worker came first; on the way out
 // of main, before the application object goes, joins every worker still left.
+// It also settles the heap the workers share.
 class ProcessThreads {
 public:
+    // Blocks from this size on are mapped apart and unmapped when freed; the
+    // program and every driver run with the same heap.
+    static constexpr int kHeapMapThreshold = 2 << 20;
+
     ProcessThreads();
     ~ProcessThreads();
     ProcessThreads(const ProcessThreads&) = delete;

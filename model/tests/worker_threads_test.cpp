@@ -6,8 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace worker_threads_test {
 
@@ -159,5 +164,34 @@ TEST(ProcessPool, EndingWaitsForRunningJobsDropsQueuedOnesAndRefusesNewOnes)
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ran, 1);
 }
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+// A picture-sized block freed would raise glibc's threshold to its size, and the
+// blocks of a few MiB made after it would come from the arenas and stay resident
+// once freed. In a process set up as the program's they are mapped apart and
+// unmapped as they are freed, whatever was freed before.
+TEST(ProcessThreads, BlocksOfAFewMebibytesGoBackToTheSystemAfterALargerOneWasFreed)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's allocator takes the place of the C library's";
+#endif
+#endif
+    const ProcessThreads process;
+    const auto mapped = [] { return mallinfo2().hblkhd; };
+    const auto used = [](size_t size) {
+        auto* block = static_cast<volatile char*>(std::malloc(size));
+        block[size - 1] = 1;
+        return block;
+    };
+    std::free(const_cast<char*>(used(size_t(16) << 20)));
+    const size_t size = size_t(ProcessThreads::kHeapMapThreshold) + (size_t(1) << 20);
+    const size_t before = mapped();
+    volatile char* block = used(size);
+    EXPECT_GE(mapped(), before + size) << "made from the arenas";
+    std::free(const_cast<char*>(block));
+    EXPECT_EQ(mapped(), before) << "kept after it was freed";
+}
+#endif
 
 } // namespace worker_threads_test

@@ -85,6 +85,9 @@ public:
     // route was pushed (or lets it go when that widget is gone or hidden). Closing
     // does this too.
     void giveFocusBack();
+    // Places the content again, as a resize does: for content whose size changed
+    // after it was shown.
+    void placeContent() { layoutContent(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

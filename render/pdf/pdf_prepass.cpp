@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <shared_mutex>
+#include <utility>
 
 namespace pellavo::render {
 
@@ -213,14 +214,13 @@ bool jpegUpright(const QByteArray& bytes)
     return reader.transformation() == QImageIOHandler::TransformationNone;
 }
 
-QByteArray straightRgba(const QImage& image)
+// Converted in the picture's own pixels when nothing else holds them, so that the
+// picture is held at most twice on the way: its pixels and their copy as bytes.
+QByteArray straightRgba(QImage image)
 {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    QByteArray out;
-    out.reserve(qsizetype(rgba.width()) * rgba.height() * 4);
-    for (int y = 0; y < rgba.height(); ++y)
-        out.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), qsizetype(rgba.width()) * 4);
-    return out;
+    image.convertTo(QImage::Format_RGBA8888);
+    // Rows of four-byte pixels carry no padding.
+    return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
 }
 
 // 4 rows of 5 over straight RGBA; offsets in 0..255 units.
@@ -724,7 +724,7 @@ void PdfPicturesAhead::settle(std::map<K, Made<T>>& made, const K& key, std::opt
         made.erase(it);
         return;
     }
-    m_held += bytesOf(value);
+    hold(bytesOf(value));
     it->second.value = std::move(value);
     it->second.state = State::done;
 }
@@ -773,13 +773,13 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
                 continue;
             m_entries.emplace(key, Made<PdfImagePlan>{State::queued, position, std::nullopt});
         }
-        // While it is made a plan takes the whole decode, the scaled pixels and
-        // their copy as bytes; once made, its bytes.
+        // While it is made a plan holds the whole decode beside its scaled pixels,
+        // then those pixels beside their copy as bytes; once made, its bytes.
         int64_t estimate = 0;
         if (const auto size = filePixelSize(*bytes); size && size->first > 0 && size->second > 0) {
             const double k = std::min(1.0, double(key.second) / std::max(size->first, size->second));
             const int64_t plan = int64_t(std::ceil(size->first * k)) * int64_t(std::ceil(size->second * k)) * 4;
-            estimate = int64_t(size->first) * size->second * 4 + 2 * plan;
+            estimate = int64_t(size->first) * size->second * 4 + plan;
         }
         work.push_back(Work{std::move(key), n.matrix, *bytes, estimate});
     }
@@ -797,7 +797,7 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
             }
             if (!begin(m_entries, w.key))
                 continue;
-            m_held += w.estimate; // the decode in hand counts as it is made
+            hold(w.estimate); // the decode in hand counts as it is made
         }
         std::optional<PdfImagePlan> plan;
         bool failed = false;
@@ -906,6 +906,18 @@ int64_t PdfPicturesAhead::heldBytes() const
     return m_held;
 }
 
+int64_t PdfPicturesAhead::peakBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_peak;
+}
+
+void PdfPicturesAhead::hold(int64_t bytes)
+{
+    m_held += bytes;
+    m_peak = std::max(m_peak, m_held);
+}
+
 std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
 {
     std::map<QString, PdfImagePlan> out;
@@ -922,7 +934,7 @@ std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::opti
                                         int limit, PdfImageQuality quality, bool grayscale,
                                         std::optional<PdfDecodedPicture>* decodedOut)
 {
-    const auto decoded = decodeBounded(bytes, limit);
+    auto decoded = decodeBounded(bytes, limit);
     if (!decoded)
         return std::nullopt;
     const auto natural = naturalSize(bytes, *decoded);
@@ -933,7 +945,8 @@ std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::opti
         && PdfDocument::canEmbedJpeg(bytes) && jpegUpright(bytes))
         return PdfImagePlan{bytes, natural.first, natural.second, PdfImageEncoding::jpegFile, natural.first,
                             natural.second};
-    QByteArray rgba = straightRgba(*decoded);
+    const int width = decoded->width(), height = decoded->height();
+    QByteArray rgba = straightRgba(*std::exchange(decoded, std::nullopt));
     if (rgba.isEmpty())
         return std::nullopt;
     if (hasMatrix)
@@ -945,18 +958,20 @@ std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::opti
         opaque = uint8_t(rgba[i]) == 255;
     const PdfImageEncoding encoding
         = !opaque || quality == PdfImageQuality::original ? PdfImageEncoding::rgba : PdfImageEncoding::rgbaAsJpeg;
-    return PdfImagePlan{rgba, decoded->width(), decoded->height(), encoding, natural.first, natural.second};
+    return PdfImagePlan{std::move(rgba), width, height, encoding, natural.first, natural.second};
 }
 
 std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
                                                   const std::optional<std::vector<double>>& matrix, int limit)
 {
-    std::optional<PdfDecodedPicture> decoded;
-    auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, &decoded);
     // Shadows need the pixels again: a picture already kept for them is replaced by a
-    // larger decode. Others are decoded for shadows only when one asks.
-    if (const auto kept = m_decoded.find(id);
-        decoded && kept != m_decoded.end() && kept->second && kept->second->image.width() < decoded->image.width())
+    // larger decode. Others are decoded for shadows only when one asks, and their
+    // pixels are not kept beside the plan as it is made.
+    const auto kept = m_decoded.find(id);
+    const bool forShadows = kept != m_decoded.end() && kept->second;
+    std::optional<PdfDecodedPicture> decoded;
+    auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr);
+    if (decoded && kept->second->image.width() < decoded->image.width())
         kept->second = std::move(*decoded);
     return plan;
 }

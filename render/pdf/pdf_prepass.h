@@ -152,6 +152,8 @@ public:
     // Plans made ahead and taken, for tests and benches.
     [[nodiscard]] int taken() const;
     [[nodiscard]] int64_t heldBytes() const;
+    // The most held at once, plans in the making counted with what they hold.
+    [[nodiscard]] int64_t peakBytes() const;
 
 private:
     enum class State : uint8_t { queued, running, done };
@@ -181,6 +183,8 @@ private:
     template <class K, class T>
     void settle(std::map<K, Made<T>>& made, const K& key, std::optional<T> value, bool failed);
     [[nodiscard]] bool stopping() const;
+    // Counts bytes more as held. Under the lock.
+    void hold(int64_t bytes);
     void offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale);
     void offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale);
 
@@ -197,6 +201,7 @@ private:
     std::map<ShadowKey, Made<PdfRasterPatch>> m_shadows;
     std::set<ShadowKey> m_knownShadows;
     int64_t m_held = 0;
+    int64_t m_peak = 0;
     int m_passed = -1;
     bool m_closed = false;
     int m_taken = 0;

@@ -150,10 +150,12 @@ struct SlideImagePool::State {
                                          : std::pair<int, int>(request.width, heightFor(*list, request.width));
         const auto cancelled = [cancel = job.cancel] { return cancel && cancel->isCancelled(); };
         const DrawCancelScope scope(cancelled);
-        SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height, request.quality,
-                                                               job.deck->pictures);
+        // The pictures drawn can go while the pixels are encoded.
+        std::function<void()> painted;
         if (job.deck->painted)
-            job.deck->painted(*list);
+            painted = [&job, &list] { job.deck->painted(*list); };
+        SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height, request.quality,
+                                                               job.deck->pictures, painted);
         if (cancelled()) {
             job.answer(std::make_exception_ptr(SlideImageCancelled()));
             return;

@@ -40,8 +40,8 @@ struct SlideImageDeck {
     model::Presentation presentation;
     PictureResolver pictures; // thread-safe; none draws placeholders
     FieldValues fieldValues = {};
-    // Called on the drawing thread once a slide's file is painted, with its
-    // list: what it drew need not be kept for it any longer.
+    // Called on the drawing thread once a slide's pixels are painted (before they
+    // are encoded), with its list: what it drew need not be kept for it any longer.
     std::function<void(const DrawList&)> painted = {};
     // Called on the drawing thread once a draw list asked of drawList() is answered,
     // outside the registry's gate, with the slide's id: work that follows from the

@@ -234,10 +234,13 @@ std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, S
 }
 
 SlideImageFile SlideImageExport::renderFileHere(const DrawList& list, SlideImageFormat format, int width, int height,
-                                                int quality, const PictureResolver& resolver)
+                                                int quality, const PictureResolver& resolver,
+                                                const std::function<void()>& painted)
 {
-    PaintedSlide painted = paintSlideFile(list, format, width, height, quality, resolver);
-    return painted.file ? std::move(*painted.file) : painted.encode();
+    PaintedSlide slide = paintSlideFile(list, format, width, height, quality, resolver);
+    if (painted)
+        painted();
+    return slide.file ? std::move(*slide.file) : slide.encode();
 }
 
 } // namespace pellavo::render

@@ -15,6 +15,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <stdexcept>
 
@@ -89,9 +90,11 @@ public:
                                                                 int width, int height, int quality,
                                                                 const PictureResolver& resolver = {});
     // The same file made wholly on the calling thread, for callers that already run
-    // on a worker of their own; failures throw here.
+    // on a worker of their own; failures throw here. painted is called once the
+    // pixels are made, before they are encoded: the pictures are no longer used.
     [[nodiscard]] static SlideImageFile renderFileHere(const DrawList& list, SlideImageFormat format, int width,
-                                                       int height, int quality, const PictureResolver& resolver = {});
+                                                       int height, int quality, const PictureResolver& resolver = {},
+                                                       const std::function<void()>& painted = {});
 };
 
 } // namespace pellavo::render

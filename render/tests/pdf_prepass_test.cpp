@@ -13,6 +13,7 @@
 #include <QImageWriter>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -393,6 +394,60 @@ TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
             EXPECT_EQ(ahead->taken(), 0);
         }
         EXPECT_EQ(ahead->heldBytes(), 0) << "what was not taken goes once its slide is prepared";
+    }
+}
+
+// However many drawing threads offer at once, what the plans ahead hold, those
+// ready and those being made (each with the decode it holds), stays under the
+// budget; under one plan's worth, one plan is made at a time.
+TEST(PdfPrepass, PlansAheadHoldNoMoreThanTheirBudget)
+{
+    using namespace std::chrono_literals;
+    gui_app::ensureGuiApp();
+    Pictures pictures;
+    std::vector<std::vector<DrawOpRef>> slides;
+    for (int i = 0; i < 8; ++i) {
+        const QString id = QStringLiteral("photo%1").arg(i);
+        pictures.bytes[id] = encoded(filled(800, 600, QColor(i * 30, 80, 160)), "png");
+        slides.push_back({picture(id, 300, 225)});
+    }
+    const PdfPictureSource source = [&pictures, lock = std::make_shared<std::mutex>()](const QString& id) {
+        const std::lock_guard held(*lock);
+        return pictures.source()(id);
+    };
+    const auto planned = planPicture(pictures.bytes.begin()->second, std::nullopt, 625, PdfImageQuality::dpi150, false);
+    ASSERT_TRUE(planned);
+    // A plan in the making holds the whole decode beside its scaled pixels.
+    const int64_t one = int64_t(800) * 600 * 4 + int64_t(planned->pixelWidth) * planned->pixelHeight * 4;
+    for (const int64_t budget : {int64_t(1), 2 * one}) {
+        SCOPED_TRACE(budget);
+        auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false,
+                                                        std::function<bool()>{}, budget);
+        std::atomic<int> offered{0};
+        std::vector<std::thread> drawing;
+        for (size_t i = 0; i < slides.size(); ++i)
+            drawing.emplace_back([&, i] {
+                ahead->offer(int(i), slides[i], 1.0);
+                ++offered;
+            });
+        // The prepass comes once the threads have offered all or wait for it.
+        for (int64_t seen = -1, round = 0; offered < int(slides.size()) && round < 20; ++round) {
+            std::this_thread::sleep_for(100ms);
+            const int64_t held = ahead->heldBytes();
+            if (held > 0 && held == seen)
+                break;
+            seen = held;
+        }
+        PdfPrepass prepass(false, source, PdfImageQuality::dpi150, FontRegistry::shared());
+        prepass.setAhead(ahead);
+        const Planned got = prepareSlides(prepass, slides, 1.0);
+        for (std::thread& thread : drawing)
+            thread.join();
+        EXPECT_EQ(got.missing, 0);
+        EXPECT_GT(ahead->taken(), 0);
+        EXPECT_GE(ahead->peakBytes(), one) << "a plan in the making counts what it holds";
+        EXPECT_LE(ahead->peakBytes(), std::max(budget, one));
+        EXPECT_EQ(ahead->heldBytes(), 0);
     }
 }
 

@@ -154,6 +154,9 @@ UxDialog::UxDialog(Props props, QWidget* parent) : QWidget(parent), m_props(std:
     m_body->setWidget(inner);
     // setWidget makes it fill itself; the frame paints the background.
     inner->setAutoFillBackground(false);
+    // Content that grows once shown (a report computed after the dialog came)
+    // makes the dialog grow with it, up to its largest height.
+    inner->installEventFilter(this);
     column->addWidget(m_body, 1);
     if (m_props.actions.empty()) {
         column->addSpacing(16);
@@ -260,6 +263,20 @@ bool UxDialog::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+bool UxDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_body && watched == m_body->widget()) {
+        if (auto* route = routeOf(this)) {
+            QTimer::singleShot(0, route, [route = QPointer<OverlayRoute>(route)] {
+                if (route && !route->isClosing()) {
+                    route->placeContent();
+                }
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UxDialog::dismiss()
