@@ -112,6 +112,7 @@ constexpr Named kCompatFeatures[] = {
     {u"chartAxisOptions", &C::compatChartAxisOptions},
     {u"chartSeriesLabels", &C::compatChartSeriesLabels},
     {u"chartLayout", &C::compatChartLayout},
+    {u"chartLines", &C::compatChartLines},
     {u"chartCategoryLevels", &C::compatChartCategoryLevels},
     {u"chartAppearance", &C::compatChartAppearance},
     {u"textColumns", &C::compatTextColumns},

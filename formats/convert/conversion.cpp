@@ -36,7 +36,8 @@ bool isInnerDetail(const QString& feature)
     return feature == CompatFeatures::chartPointColors || feature == CompatFeatures::chartSmoothLines
         || feature == CompatFeatures::chartMarkers || feature == CompatFeatures::chartShading
         || feature == CompatFeatures::chartAxisOptions || feature == CompatFeatures::chartSeriesLabels
-        || feature == CompatFeatures::chartLayout || feature == CompatFeatures::chartCategoryLevels
+        || feature == CompatFeatures::chartLayout || feature == CompatFeatures::chartLines
+        || feature == CompatFeatures::chartCategoryLevels
         || feature == CompatFeatures::textHighlight;
 }
 

@@ -79,6 +79,8 @@ struct CompatFeatures {
     // A title, legend or plot placed by hand or over the plot, bars spaced or
     // overlapped otherwise than by default, slices pulled out.
     static inline const QString chartLayout = QStringLiteral("chartLayout");
+    // Gridlines drawn faint or dashed, which the model draws solid in the text tone.
+    static inline const QString chartLines = QStringLiteral("chartLines");
     // Categories in several levels, shown on one line each.
     static inline const QString chartCategoryLevels = QStringLiteral("chartCategoryLevels");
     static inline const QString embedded = QStringLiteral("embedded");

@@ -442,6 +442,10 @@ void OdpChartWriter::axis(XElement& plotArea, QStringView dimension, const model
         property(style, u"chart-properties", kOdfChartNs, u"logarithmic", QStringLiteral("false"));
         property(style, u"chart-properties", kOdfChartNs, u"reverse-direction", QStringLiteral("false"));
         property(style, u"graphic-properties", kOdfSvgNs, u"stroke-color", ocwHex(m_resolved.axisColor));
+        // The gap the model lays bars out with; without it the other program
+        // would draw its own default.
+        if (dimension == u"y")
+            property(style, u"chart-properties", kOdfChartNs, u"gap-width", QStringLiteral("150"));
         textProperties(style, textSize(12));
         // Category names that do not fit their place break into lines in the
         // file's own program, where the other would turn them aslant.

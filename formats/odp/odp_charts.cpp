@@ -757,14 +757,22 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
     }
     // The model's axes run one way on a linear scale with major gridlines only.
     bool axisOptions = false;
+    bool gridLines = false; // faint or dashed, where the model draws them solid
     for (const XElement* axis : m_plotArea->elements(kOdfChartNs, u"axis")) {
         // A pie draws no value axis and no gridlines: their options show nothing.
         if (round && odfAttrOf(axis, kOdfChartNs, u"dimension") != u"x")
             continue;
         axisOptions = axisOptions || property(axis, u"reverse-direction") == u"true"
             || property(axis, u"logarithmic") == u"true";
-        for (const XElement* grid : axis->elements(kOdfChartNs, u"grid"))
+        for (const XElement* grid : axis->elements(kOdfChartNs, u"grid")) {
             axisOptions = axisOptions || (!round && odfAttrOf(grid, kOdfChartNs, u"class") == u"minor");
+            if (round)
+                continue;
+            const XElement* line = odfChildOf(styleOf(grid), kOdfStyleNs, u"graphic-properties");
+            const std::optional<double> opacity =
+                OdfUnits::percent(odfView(odfAttrOf(line, kOdfSvgNs, u"stroke-opacity")));
+            gridLines = gridLines || (opacity && *opacity < 1.0) || odfAttrOf(line, kOdfDrawNs, u"stroke") == u"dash";
+        }
     }
     // Bar spacing other than the one the model lays every bar chart out with.
     bool placed = false; // laid out otherwise than the model lays every chart out
@@ -774,11 +782,16 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         for (const QStringView name : {u"axis", u"series"})
             for (const XElement* element : m_plotArea->elements(kOdfChartNs, name))
                 styled.push_back(element);
+        bool gapGiven = false;
         for (const XElement* element : styled) {
             const auto gap = odfIntegerOf(property(element, u"gap-width"));
             const auto overlap = odfIntegerOf(property(element, u"overlap"));
+            gapGiven = gapGiven || gap;
             placed = placed || (gap && *gap != 150) || (overlap && *overlap != (clustered ? 0 : 100));
         }
+        // Where no style gives one, the file's own program spaces bars by its
+        // default gap of 100: wider bars than the model's.
+        placed = placed || !gapGiven;
     }
     // A title or legend placed by hand, or a legend laid over the plot; the
     // model places both itself, beside the plot.
@@ -814,6 +827,8 @@ std::vector<QString> Reader::undrawnDetails(const model::ChartModel& model)
         out.push_back(CompatFeatures::chartLayout);
     if (levels)
         out.push_back(CompatFeatures::chartCategoryLevels);
+    if (gridLines)
+        out.push_back(CompatFeatures::chartLines);
     return out;
 }
 

@@ -109,6 +109,8 @@ const QString kAxes
     = QStringLiteral("<chart:axis chart:dimension=\"x\" chart:name=\"primary-x\">"
                      "<chart:categories table:cell-range-address=\"local-table.A2:local-table.A5\"/></chart:axis>"
                      "<chart:axis chart:dimension=\"y\" chart:name=\"primary-y\"/>");
+// The bar spacing the model lays out, which a file must give (its program's default is other).
+const QString kModelGap = QStringLiteral("chart:gap-width=\"150\"");
 const QString kSeriesB = seriesOf(
     QStringLiteral("local-table.B2:local-table.B5"), QStringLiteral(" chart:label-cell-address=\"local-table.B1\""));
 const QString kSeriesC = seriesOf(
@@ -481,7 +483,7 @@ TEST(OdpCharts, PieDataPointsGivePointColoursUpToTheValueCount)
 TEST(OdpCharts, UndrawnDetailsNameOwnPointColoursInterpolationAndSymbols)
 {
     const QString styles = chartStyle(QStringLiteral("red"), {}, QStringLiteral("draw:fill-color=\"#ff0000\""))
-        + chartStyle(QStringLiteral("blue"), {}, QStringLiteral("draw:fill-color=\"#0000ff\""))
+        + chartStyle(QStringLiteral("blue"), kModelGap, QStringLiteral("draw:fill-color=\"#0000ff\""))
         + chartStyle(QStringLiteral("dots"), QStringLiteral("chart:symbol-type=\"automatic\""),
                      QStringLiteral("draw:fill-color=\"#0000ff\""))
         + chartStyle(QStringLiteral("bare"), QStringLiteral("chart:symbol-type=\"none\""));
@@ -976,7 +978,7 @@ TEST(OdpCharts, CategoryLevelsAndPulledOutSlicesAreNamed)
                           .plotArea = kAxes + seriesOf(QStringLiteral("local-table.B2:local-table.B3"),
                                                        QStringLiteral(" chart:style-name=\"s\""), c.points),
                           .table = c.table,
-                          .styles = chartStyle(QStringLiteral("s"), c.seriesProperties)
+                          .styles = chartStyle(QStringLiteral("s"), kModelGap + u' ' + c.seriesProperties)
                               + chartStyle(QStringLiteral("out"), QStringLiteral("chart:pie-offset=\"10\""))};
         Package package = chartPackage(chart);
         const auto read = readEmbeddedOdfChart(package, QStringLiteral("Object 1"));
@@ -1034,7 +1036,8 @@ TEST(OdpCharts, AxisOptionsTheModelCannotHoldAreNamed)
 }
 
 // Bars spaced otherwise than the model lays every bar chart out (gap 150,
-// clustered bars side by side) are named; other kinds carry no such spacing.
+// clustered bars side by side), a gap left to the file's program included,
+// are named; other kinds carry no such spacing.
 TEST(OdpCharts, BarSpacingTheModelDoesNotKeepIsNamedAsLayout)
 {
     const QString axes = QStringLiteral(
@@ -1051,6 +1054,9 @@ TEST(OdpCharts, BarSpacingTheModelDoesNotKeepIsNamedAsLayout)
         {"chart:bar", QStringLiteral("chart:gap-width=\"150\" chart:overlap=\"0\""), false},
         {"chart:bar", QStringLiteral("chart:gap-width=\"300\" chart:overlap=\"42\""), true},
         {"chart:bar", QStringLiteral("chart:gap-width=\"150\" chart:overlap=\"-42\""), true},
+        // No gap given: the file's program draws its default of 100.
+        {"chart:bar", QStringLiteral("chart:overlap=\"0\""), true},
+        {"chart:line", QStringLiteral("chart:overlap=\"0\""), false},
         {"chart:line", QStringLiteral("chart:gap-width=\"300\""), false},
     };
     for (const Case& c : cases) {
@@ -1062,6 +1068,41 @@ TEST(OdpCharts, BarSpacingTheModelDoesNotKeepIsNamedAsLayout)
         ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
         const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
         EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartLayout), c.named ? 1 : 0);
+    }
+}
+
+// Gridlines drawn faint or dashed are named: the model draws them solid in the
+// text tone, bolder than the file shows them. Pies draw no gridlines.
+TEST(OdpCharts, FaintOrDashedGridlinesAreNamed)
+{
+    const QString axes = QStringLiteral(
+        "<chart:axis chart:dimension=\"x\" chart:name=\"primary-x\">"
+        "<chart:categories table:cell-range-address=\"local-table.A2:local-table.A5\"/></chart:axis>"
+        "<chart:axis chart:dimension=\"y\" chart:name=\"primary-y\" chart:style-name=\"y\">"
+        "<chart:grid chart:style-name=\"grid\" chart:class=\"major\"/></chart:axis>");
+    struct Case {
+        const char* chartClass;
+        QString lineProperties;
+        bool named;
+    };
+    const std::vector<Case> cases{
+        {"chart:bar", QStringLiteral("svg:stroke-color=\"#ffffff\" svg:stroke-opacity=\"30%\""), true},
+        {"chart:line", QStringLiteral("draw:stroke=\"dash\" svg:stroke-color=\"#b3b3b3\""), true},
+        {"chart:bar", QStringLiteral("svg:stroke-color=\"#b3b3b3\" svg:stroke-opacity=\"100%\""), false},
+        {"chart:bar", QStringLiteral("draw:stroke=\"solid\""), false},
+        {"chart:circle", QStringLiteral("svg:stroke-opacity=\"30%\""), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chartClass + (u' ' + c.lineProperties).toStdString());
+        const Chart chart{.chartClass = QLatin1String(c.chartClass),
+                          .plotArea = axes + kSeriesB,
+                          .styles = chartStyle(QStringLiteral("y"), kModelGap)
+                              + chartStyle(QStringLiteral("grid"), {}, c.lineProperties)};
+        Package package = chartPackage(chart);
+        ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));
+        const std::vector<QString> details = undrawnOdfChartDetails(package, QStringLiteral("Object 1"));
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartLines), c.named ? 1 : 0);
+        EXPECT_EQ(std::count(details.begin(), details.end(), CompatFeatures::chartLayout), 0);
     }
 }
 
@@ -1086,7 +1127,8 @@ TEST(OdpCharts, TitlesAndLegendsPlacedByHandAreNamedAsLayout)
         SCOPED_TRACE(c.children.toStdString());
         const Chart chart{.plotArea = kAxes + kSeriesB,
                           .styles = chartStyle(QStringLiteral("manual"), QStringLiteral("chart:auto-position=\"false\""))
-                              + chartStyle(QStringLiteral("automatic"), QStringLiteral("chart:auto-position=\"true\"")),
+                              + chartStyle(QStringLiteral("automatic"), QStringLiteral("chart:auto-position=\"true\""))
+                              + chartStyle(QStringLiteral("pa"), kModelGap),
                           .chartChildren = c.children};
         Package package = chartPackage(chart);
         ASSERT_TRUE(readEmbeddedOdfChart(package, QStringLiteral("Object 1")));

@@ -336,6 +336,66 @@ TEST(OdpShapes, TextFramesWrapUnlessTheyGrowWithTheirText)
     }
 }
 
+// A text area aligned right or centred in its frame is as wide as its longest
+// line: a lone paragraph sits there whatever its own alignment says (a title
+// "aligned start" drawn at the right of its box), and the PPTX copy says so too.
+// Several paragraphs keep their own alignments.
+TEST(OdpShapes, ALoneParagraphSitsWhereItsTextAreaIsAligned)
+{
+    const QByteArray automatic =
+        R"~(<style:style style:name="right" style:family="graphic"><style:graphic-properties draw:textarea-horizontal-align="right"/></style:style>)~"
+        R"~(<style:style style:name="centre" style:family="graphic"><style:graphic-properties draw:textarea-horizontal-align="center"/></style:style>)~"
+        R"~(<style:style style:name="justify" style:family="graphic"><style:graphic-properties draw:textarea-horizontal-align="justify"/></style:style>)~"
+        R"~(<style:style style:name="start" style:family="paragraph"><style:paragraph-properties fo:text-align="start"/></style:style>)~"
+        R"~(<style:style style:name="middle" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>)~";
+    const auto frame = [](const char* style, const QByteArray& paragraphs) {
+        return "<draw:frame draw:style-name=\"" + QByteArray(style)
+            + "\" svg:width=\"9cm\" svg:height=\"2cm\" svg:x=\"0cm\" svg:y=\"1cm\"><draw:text-box>" + paragraphs
+            + "</draw:text-box></draw:frame>";
+    };
+    const QByteArray start = R"~(<text:p text:style-name="start">Lorem Ipsum</text:p>)~";
+    const QByteArray middle = R"~(<text:p text:style-name="middle">Dolor</text:p>)~";
+    using A = model::ParagraphAlign;
+    const struct {
+        const char* what;
+        const char* style;
+        QByteArray paragraphs;
+        std::vector<A> aligns;
+    } cases[] = {{"a lone paragraph aligned start in a right-aligned area", "right", start, {A::right}},
+                 {"a lone centred paragraph in a right-aligned area", "right", middle, {A::right}},
+                 {"a lone paragraph aligned start in a centred area", "centre", start, {A::center}},
+                 {"a lone paragraph in a justified area", "justify", middle, {A::center}},
+                 {"two paragraphs in a right-aligned area", "right", start + middle, {A::left, A::center}}};
+    QByteArray page = "<draw:page>";
+    for (const auto& c : cases)
+        page += frame(c.style, c.paragraphs);
+    const OdpDocument document = readDeck(page + "</draw:page>", {}, automatic);
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), std::size(cases));
+
+    const auto noMedia = [](const model::MediaItem&) -> std::optional<QByteArray> { return std::nullopt; };
+    MemoryByteSink sink;
+    ZipWriter::write(PptxGenerator(document.presentation, noMedia, std::nullopt).generate().entries, sink);
+    Package package = openPackage(sink.takeBytes());
+    const model::Presentation fromPptx = PptxReader::read(package).presentation;
+    const auto pptxObjects = fromPptx.objectsOf(*fromPptx.slides().at(0));
+    ASSERT_EQ(pptxObjects.size(), std::size(cases));
+
+    model::Resolver resolver(document.presentation);
+    model::Resolver pptxResolver(fromPptx);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        for (const auto& [object, from, where] :
+             {std::tuple{objects[i], &resolver, "read"}, std::tuple{pptxObjects[i], &pptxResolver, "as PPTX"}}) {
+            const auto resolved = from->resolveObject(object->id());
+            ASSERT_TRUE(resolved->body) << cases[i].what;
+            std::vector<A> aligns;
+            for (const auto& paragraph : resolved->body->paragraphs)
+                aligns.push_back(paragraph->props->align);
+            EXPECT_EQ(aligns, cases[i].aligns) << cases[i].what << ", " << where;
+        }
+    }
+}
+
 TEST(OdpShapes, RoundingErrorSkewsAreRotationsAndVisibleSkewsStayPreserved)
 {
     // As another office program writes a turn of 0.03 degrees.

@@ -439,6 +439,10 @@ TEST(OdpChartObjects, KindsAndSettingsReadBackAsTheSameModel)
         }
         EXPECT_EQ(back->categoryAxis, model.categoryAxis);
         EXPECT_EQ(back->valueAxis, model.valueAxis);
+        // Nothing the chart shows is lost on the way: the other program draws
+        // it as written (bars spaced as the model spaces them, among others).
+        const XmlPart content = XmlPart::parse(QStringLiteral("content.xml"), files[0].second);
+        EXPECT_EQ(OdpCharts::undrawnDetails(*content.root()), std::vector<QString>{});
     }
 }
 

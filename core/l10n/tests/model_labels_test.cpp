@@ -258,7 +258,7 @@ TEST(ModelLabels, CompatibilityFeaturesByIdentifier)
         "imageMask", "imageWithoutBytes", "imageFormat", "transition", "animation", "control", "ink", "media",
         "formula", "embedded", "diagram", "chart", "table", "skewed", "scene3d", "extrusion", "unknownObject",
         "deepGroup", "action", "textHighlight", "chartPointColors", "chartSmoothLines", "chartMarkers",
-        "chartAppearance", "chartShading", "chartAxisOptions", "chartSeriesLabels", "chartLayout",
+        "chartAppearance", "chartShading", "chartAxisOptions", "chartSeriesLabels", "chartLayout", "chartLines",
         "chartCategoryLevels"};
     for (const char* locale : kLocales) {
         const auto t = in(locale);

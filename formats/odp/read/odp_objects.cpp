@@ -362,6 +362,17 @@ model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, co
     model::TextBody body = *paragraphs;
     body.props = bodyProps;
     body.listStyle = levels;
+    // A text area aligned in its frame is as wide as its longest line, so a lone
+    // paragraph sits where the area does whatever its own alignment says.
+    if ((horizontal == u"center" || horizontal == u"right") && body.content->paragraphs.size() == 1) {
+        const model::Paragraph& only = *body.content->paragraphs.front();
+        if (only.props->props->alignment != alignment) {
+            model::ParagraphProps props = *only.props->props;
+            props.alignment = alignment;
+            const auto attrs = only.props->copyWith({.props = model::makeRef<model::ParagraphProps>(props)});
+            body.content = model::TextContent::make({model::Paragraph::make(attrs, only.runs)});
+        }
+    }
     return model::makeRef<model::TextBody>(std::move(body));
 }
 
