@@ -163,8 +163,9 @@ namespace {
 
 constexpr double kMaxRasterPixels = 6'000'000;
 
-// The decoder, bounded on the long side; none when the bytes do not decode.
-std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide)
+// The decoder, bounded on the long side; none when the bytes do not decode. `whole`
+// tells whether the picture came at its own size, as any larger bound decodes it.
+std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool* whole = nullptr)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -172,7 +173,10 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > longSide) {
+    const bool scaled = size.isValid() && std::max(size.width(), size.height()) > longSide;
+    if (whole)
+        *whole = !scaled;
+    if (scaled) {
         const double k = double(longSide) / std::max(size.width(), size.height());
         reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * k))),
                                    std::max(1, int(std::lround(size.height() * k)))));
@@ -182,6 +186,11 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide)
         return std::nullopt;
     return image;
 }
+
+// planPicture, telling in `whole` whether the decode is the one decodedPicture makes.
+std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
+                                         int limit, PdfImageQuality quality, bool grayscale,
+                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole);
 
 // The pixel size of a picture's file, from its header or as the decoder reads it
 // without decoding; none when neither tells.
@@ -744,13 +753,29 @@ void PdfPicturesAhead::dropPassed(std::map<K, Made<T>>& made, int position)
 
 void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, double pageScale)
 {
-    offerPictures(position, ops, pageScale);
-    offerShadows(position, ops, pageScale);
+    std::vector<std::pair<ShadowKey, const DrawGroup*>> shadows;
+    std::set<QString> shadowed; // pictures the shadows paint
+    if (m_fonts)
+        walkOps(ops, Affine::identity,
+                PdfWalk{{},
+                        {},
+                        [&](const DrawGroup& group, const Affine& t) {
+                            const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale;
+                            shadows.emplace_back(ShadowKey{&group, scale}, &group);
+                            for (const PictureNeed& n : pictureNeeds(group.ops, 1.0))
+                                shadowed.insert(n.id);
+                        },
+                        {}});
+    std::map<QString, PdfDecodedPicture> decoded;
+    offerPictures(position, ops, pageScale, shadowed, decoded);
+    offerShadows(position, shadows, std::move(decoded));
 }
 
-void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale,
+                                     const std::set<QString>& shadowed, std::map<QString, PdfDecodedPicture>& decoded)
 {
     struct Work {
+        QString id;
         Key key;
         std::optional<std::vector<double>> matrix;
         QByteArray bytes;
@@ -781,7 +806,7 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
             const int64_t plan = int64_t(std::ceil(size->first * k)) * int64_t(std::ceil(size->second * k)) * 4;
             estimate = int64_t(size->first) * size->second * 4 + plan;
         }
-        work.push_back(Work{std::move(key), n.matrix, *bytes, estimate});
+        work.push_back(Work{n.id, std::move(key), n.matrix, *bytes, estimate});
     }
     for (Work& w : work) {
         {
@@ -802,7 +827,16 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
         std::optional<PdfImagePlan> plan;
         bool failed = false;
         try {
-            plan = planPicture(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale);
+            // A picture a shadow paints keeps its decode for the shadow when that is
+            // the decode the shadow would make: one at the picture's own size.
+            const bool keep = shadowed.count(w.id) && !decoded.count(w.id);
+            std::optional<PdfDecodedPicture> kept;
+            bool whole = false;
+            plan = planDecoding(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale, keep ? &kept : nullptr,
+                                &whole);
+            m_decodes.fetch_add(1, std::memory_order_relaxed);
+            if (kept && whole)
+                decoded.emplace(w.id, std::move(*kept));
         } catch (...) {
             failed = true; // whatever failed here fails again where the prepass makes it
         }
@@ -816,20 +850,10 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
     }
 }
 
-void PdfPicturesAhead::offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale)
+void PdfPicturesAhead::offerShadows(int position, const std::vector<std::pair<ShadowKey, const DrawGroup*>>& work,
+                                    std::map<QString, PdfDecodedPicture> decoded)
 {
-    if (!m_fonts)
-        return;
-    std::vector<std::pair<ShadowKey, const DrawGroup*>> work;
-    walkOps(ops, Affine::identity,
-            PdfWalk{{},
-                    {},
-                    [&](const DrawGroup& group, const Affine& t) {
-                        const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale;
-                        work.emplace_back(ShadowKey{&group, scale}, &group);
-                    },
-                    {}});
-    if (work.empty())
+    if (!m_fonts || work.empty())
         return;
     {
         const std::lock_guard lock(m_mutex);
@@ -838,8 +862,17 @@ void PdfPicturesAhead::offerShadows(int position, const std::vector<DrawOpRef>& 
                 m_shadows.emplace(key, Made<PdfRasterPatch>{State::queued, position, std::nullopt});
     }
     // A prepass of the thread's own, as the export's: its pictures read from the
-    // same source and decoded for the shadows alone; a cancel stops it inside a shadow.
+    // same source and decoded for the shadows alone, but for those the plans decoded
+    // already; a cancel stops it inside a shadow.
     PdfPrepass local(m_grayscale, m_pictures, m_quality, *m_fonts);
+    for (auto& [id, picture] : decoded)
+        local.keepDecoded(id, std::move(picture));
+    // Counted however the loop ends.
+    const struct Counted {
+        PdfPrepass& local;
+        std::atomic<int>& decodes;
+        ~Counted() { decodes.fetch_add(local.decodes(), std::memory_order_relaxed); }
+    } counted{local, m_decodes};
     const DrawCancelScope scope([this] { return stopping(); });
     const std::shared_lock gate(m_fonts->gate());
     for (const auto& [key, group] : work) {
@@ -934,7 +967,16 @@ std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::opti
                                         int limit, PdfImageQuality quality, bool grayscale,
                                         std::optional<PdfDecodedPicture>* decodedOut)
 {
-    auto decoded = decodeBounded(bytes, limit);
+    return planDecoding(bytes, matrix, limit, quality, grayscale, decodedOut, nullptr);
+}
+
+namespace {
+
+std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
+                                         int limit, PdfImageQuality quality, bool grayscale,
+                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole)
+{
+    auto decoded = decodeBounded(bytes, limit, whole);
     if (!decoded)
         return std::nullopt;
     const auto natural = naturalSize(bytes, *decoded);
@@ -961,6 +1003,8 @@ std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::opti
     return PdfImagePlan{std::move(rgba), width, height, encoding, natural.first, natural.second};
 }
 
+} // namespace
+
 std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByteArray& bytes,
                                                   const std::optional<std::vector<double>>& matrix, int limit)
 {
@@ -971,6 +1015,7 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
     const bool forShadows = kept != m_decoded.end() && kept->second;
     std::optional<PdfDecodedPicture> decoded;
     auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr);
+    ++m_decodeCount;
     if (decoded && kept->second->image.width() < decoded->image.width())
         kept->second = std::move(*decoded);
     return plan;
@@ -1061,13 +1106,23 @@ const PdfDecodedPicture* PdfPrepass::decodedPicture(const QString& id)
         std::optional<PdfDecodedPicture> decoded;
         if (!m_failed.count(id) && m_pictures)
             if (const auto bytes = m_pictures(id))
-                if (auto image = decodeBounded(*bytes, 4096)) {
+                if (++m_decodeCount; auto image = decodeBounded(*bytes, 4096)) {
                     const auto natural = naturalSize(*bytes, *image);
                     decoded = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
                 }
         it = m_decoded.emplace(id, std::move(decoded)).first;
     }
     return it->second ? &*it->second : nullptr;
+}
+
+void PdfPrepass::keepDecoded(const QString& id, PdfDecodedPicture picture)
+{
+    m_decoded.try_emplace(id, std::move(picture));
+}
+
+int PdfPicturesAhead::decodes() const
+{
+    return m_decodes.load(std::memory_order_relaxed);
 }
 
 void PdfPrepass::dispose()

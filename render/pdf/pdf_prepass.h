@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -154,6 +155,8 @@ public:
     [[nodiscard]] int64_t heldBytes() const;
     // The most held at once, plans in the making counted with what they hold.
     [[nodiscard]] int64_t peakBytes() const;
+    // Pictures decoded ahead, for plans and for shadows.
+    [[nodiscard]] int decodes() const;
 
 private:
     enum class State : uint8_t { queued, running, done };
@@ -185,8 +188,12 @@ private:
     [[nodiscard]] bool stopping() const;
     // Counts bytes more as held. Under the lock.
     void hold(int64_t bytes);
-    void offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale);
-    void offerShadows(int position, const std::vector<DrawOpRef>& ops, double pageScale);
+    // The slide's plans; the decodes of the `shadowed` pictures that are what their
+    // shadows would decode go to `decoded`.
+    void offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale,
+                       const std::set<QString>& shadowed, std::map<QString, PdfDecodedPicture>& decoded);
+    void offerShadows(int position, const std::vector<std::pair<ShadowKey, const DrawGroup*>>& work,
+                      std::map<QString, PdfDecodedPicture> decoded);
 
     PdfPictureSource m_pictures;
     PdfImageQuality m_quality;
@@ -205,6 +212,7 @@ private:
     int m_passed = -1;
     bool m_closed = false;
     int m_taken = 0;
+    std::atomic<int> m_decodes{0};
 };
 
 class PdfPrepass {
@@ -240,6 +248,11 @@ public:
     [[nodiscard]] int rasterisedRuns() const { return m_rasterisedRuns; }
     // Releases the decoded pictures.
     void dispose();
+    // A picture the shadows paint, decoded as decodedPicture decodes it (bounded to
+    // 4096 pixels), so that it is not decoded again; one decoded already is kept.
+    void keepDecoded(const QString& id, PdfDecodedPicture picture);
+    // Pictures decoded, for plans and for shadows.
+    [[nodiscard]] int decodes() const { return m_decodeCount; }
     // Plans made ahead, taken where they fit; none (the default): every plan is made here.
     void setAhead(std::shared_ptr<PdfPicturesAhead> ahead) { m_ahead = std::move(ahead); }
     // The slide at that position in the export is prepared (for the plans made ahead).
@@ -261,6 +274,7 @@ private:
     std::map<QString, std::optional<PdfDecodedPicture>> m_decoded;
     std::set<QString> m_failed;
     int m_rasterisedRuns = 0;
+    int m_decodeCount = 0;
     std::vector<QString> m_refused;
     std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
     std::shared_ptr<PdfPicturesAhead> m_ahead;

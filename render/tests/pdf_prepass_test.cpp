@@ -397,6 +397,57 @@ TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
     }
 }
 
+// A picture that a shadow paints is decoded once ahead, for its plan and its
+// shadow alike, where the plan's decode is the shadow's (the picture at its own
+// size); a plan scaled down leaves the shadow to decode the picture for itself. Either
+// way the prepass takes both made and decodes nothing, and they are its own.
+TEST(PdfPrepass, APictureUnderAShadowIsDecodedOnceAhead)
+{
+    gui_app::ensureGuiApp();
+    struct Case {
+        const char* name;
+        QImage image;
+        double shown; // points on the long side, at 150 dpi
+        int decodes;
+    };
+    const std::vector<Case> cases{
+        {"shown larger than its pixels", halfClear(100, 50), 120, 1},
+        {"a JPEG shown larger than its pixels", filled(90, 60, Qt::red), 90, 1},
+        {"scaled down for the page", halfClear(900, 600), 60, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pictures pictures;
+        pictures.bytes[QStringLiteral("pic")] = encoded(c.image, c.image.hasAlphaChannel() ? "png" : "jpeg");
+        const double w = c.shown, h = c.shown * c.image.height() / c.image.width();
+        // Shown twice: bare and in a group with a shadow.
+        const std::vector<std::vector<DrawOpRef>> slides{
+            {picture(QStringLiteral("pic"), w / 2, h / 2),
+             DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{picture(QStringLiteral("pic"), w, h)}, std::nullopt,
+                             1.0, std::nullopt,
+                             DrawShadow{0x80FF0000, 2, 3, 3})}};
+        PdfPrepass serial(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
+        const Planned expected = prepareSlides(serial, slides, 1.0);
+
+        auto ahead = std::make_shared<PdfPicturesAhead>(pictures.source(), PdfImageQuality::dpi150, false,
+                                                        std::function<bool()>{}, PdfPicturesAhead::kBudget,
+                                                        &FontRegistry::shared());
+        ahead->offer(0, slides[0], 1.0);
+        EXPECT_EQ(ahead->decodes(), c.decodes);
+        PdfPrepass prepass(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
+        prepass.setAhead(ahead);
+        const Planned got = prepareSlides(prepass, slides, 1.0);
+        EXPECT_EQ(prepass.decodes(), 0);
+        EXPECT_EQ(ahead->taken(), 2) << "the plan and the shadow";
+        ASSERT_EQ(got.shadows.size(), 1u);
+        ASSERT_EQ(got.shadows[0].size(), 1u);
+        ASSERT_TRUE(got.shadows[0][0]);
+        EXPECT_EQ(got.shadows[0][0], expected.shadows[0][0]);
+        EXPECT_EQ(got.perSlide, expected.perSlide);
+        EXPECT_EQ(got.missing, 0);
+    }
+}
+
 // However many drawing threads offer at once, what the plans ahead hold, those
 // ready and those being made (each with the decode it holds), stays under the
 // budget; under one plan's worth, one plan is made at a time.
