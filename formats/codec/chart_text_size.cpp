@@ -1,6 +1,7 @@
 #include "formats/codec/chart_text_size.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace pellavo::formats {
@@ -12,12 +13,13 @@ const QString kColor = QStringLiteral("color");
 const QString kFace = QStringLiteral("face");
 constexpr qsizetype kMaxFace = 255;
 
-const QString* itemText(const model::ChartModel& chart, const QString& name)
+// A copy: the items are handed out as a vector of their own, gone once the loop ends.
+std::optional<QString> itemText(const model::ChartModel& chart, const QString& name)
 {
     for (const model::ExtraItem& item : chart.extras.itemsFor(kKey))
         if (item.name == name)
-            return &item.xml;
-    return nullptr;
+            return item.xml;
+    return std::nullopt;
 }
 } // namespace
 
@@ -41,7 +43,7 @@ model::Extras ChartTextSize::extras(model::SourceFormat format, int hundredthsPt
 
 std::optional<int> ChartTextSize::of(const model::ChartModel& chart)
 {
-    const QString* text = itemText(chart, kSize);
+    const std::optional<QString> text = itemText(chart, kSize);
     bool ok = false;
     const int value = text ? text->toInt(&ok) : 0;
     if (ok && value >= 100 && value <= 400000)
@@ -51,7 +53,7 @@ std::optional<int> ChartTextSize::of(const model::ChartModel& chart)
 
 std::optional<int32_t> ChartTextSize::colorOf(const model::ChartModel& chart)
 {
-    const QString* text = itemText(chart, kColor);
+    const std::optional<QString> text = itemText(chart, kColor);
     bool ok = false;
     const int value = text && text->size() == 6 ? text->toInt(&ok, 16) : 0;
     if (!ok || value < 0)
@@ -61,7 +63,7 @@ std::optional<int32_t> ChartTextSize::colorOf(const model::ChartModel& chart)
 
 QString ChartTextSize::faceOf(const model::ChartModel& chart)
 {
-    const QString* text = itemText(chart, kFace);
+    const std::optional<QString> text = itemText(chart, kFace);
     return text && text->size() <= kMaxFace ? text->trimmed() : QString();
 }
 

@@ -313,7 +313,7 @@ Pictures aheadPictures()
     pictures.bytes[QStringLiteral("logo")] = encoded(filled(300, 300, Qt::red), "jpeg");
     pictures.bytes[QStringLiteral("clear")] = encoded(halfClear(200, 100), "png");
     pictures.bytes[QStringLiteral("tile")] = encoded(filled(800, 400, Qt::blue), "png");
-    pictures.bytes[QStringLiteral("broken")] = QByteArray("\x89PNG\r\n\x1a\n not a picture", 24);
+    pictures.bytes[QStringLiteral("broken")] = QByteArray("\x89PNG\r\n\x1a\n not a picture");
     return pictures;
 }
 
