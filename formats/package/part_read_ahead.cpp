@@ -166,6 +166,8 @@ PartReadAhead::Job* PartReadAhead::take(const QHash<QString, size_t>& jobs, cons
 
 XmlPart PartReadAhead::readXml(const QString& entryName)
 {
+    if (!m_xmlJobs.contains(entryName))
+        m_unqueuedXml.append(entryName);
     Job* job = take(m_xmlJobs, entryName);
     if (!job || !job->xml)
         return m_package.readXml(entryName);
@@ -180,6 +182,8 @@ const OpcRelationships& PartReadAhead::relationships(const QString& part)
     std::vector<PackageIssue>& issues = m_package.issues();
     if (opc->hasCachedRelationships(part))
         return opc->relationships(part, &issues);
+    if (!m_relationshipJobs.contains(part))
+        m_unqueuedRelationships.append(part);
     Job* job = take(m_relationshipJobs, part);
     if (!job)
         return opc->relationships(part, &issues);

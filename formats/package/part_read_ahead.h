@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,12 @@ public:
     // Helpers to ask for on this machine: none on a single core.
     [[nodiscard]] static int helperCount(int wanted);
 
+    // The entries and the parts' relationships asked for that were never
+    // queued, in the order asked: each was read in place, on the reader's
+    // thread.
+    [[nodiscard]] const QStringList& unqueuedXml() const { return m_unqueuedXml; }
+    [[nodiscard]] const QStringList& unqueuedRelationships() const { return m_unqueuedRelationships; }
+
 private:
     struct Relationships {
         OpcRelationships list;
@@ -69,6 +76,8 @@ private:
     Package& m_package;
     QHash<QString, size_t> m_xmlJobs;
     QHash<QString, size_t> m_relationshipJobs;
+    QStringList m_unqueuedXml;
+    QStringList m_unqueuedRelationships;
     std::unique_ptr<State> m_state;
     // Last, so that its threads are joined before the jobs they work on go.
     model::WorkerThreads m_threads;
