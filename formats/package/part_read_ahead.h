@@ -9,12 +9,12 @@
 // issues the read found then, in the order a read in place records them: the
 // package's issue list and relationship cache are only ever touched by the
 // reader's own thread. A queued part nobody takes is dropped with the
-// read-ahead, whose destructor waits for the reads under way.
+// read-ahead, whose destructor waits for the reads under way. The helpers are
+// threads of a pool kept for the process, which every read shares.
 #pragma once
 
 #include "formats/package/opc_package.h"
 #include "formats/xml/xml_part.h"
-#include "model/base/worker_threads.h"
 #include "formats/zip/package_problem.h"
 
 #include <QHash>
@@ -78,9 +78,8 @@ private:
     QHash<QString, size_t> m_relationshipJobs;
     QStringList m_unqueuedXml;
     QStringList m_unqueuedRelationships;
-    std::unique_ptr<State> m_state;
-    // Last, so that its threads are joined before the jobs they work on go.
-    model::WorkerThreads m_threads;
+    // Shared with the helpers; the destructor waits for those still reading.
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace pellavo::formats
