@@ -142,6 +142,9 @@ PartReadAhead::PartReadAhead(Package& package) : m_package(package), m_state(std
 PartReadAhead::~PartReadAhead()
 {
     m_state->stop();
+    // No helper reads the jobs any more; what they hold goes here, with the
+    // package still open, not with the last helper to let the state go.
+    m_state->jobs.clear();
 }
 
 void PartReadAhead::addXml(const QString& entryName)
