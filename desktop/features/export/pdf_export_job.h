@@ -2,9 +2,10 @@
 // context's thread: the slides are drawn on the export pool, several at once,
 // and a job thread ("pellavo.pdfjob", kept between runs) prepares the pages,
 // reading and decoding their pictures there, for the PDF writer's worker
-// ("pellavo.pdf"). The context's thread only hears progress and the answer; a
-// cancel answers there within a tick of its watch while the writer stops
-// inside the page it is on.
+// ("pellavo.pdf"), and writes the pages' bytes into the destination's part as
+// the writer answers them. The context's thread only hears progress and the
+// answer; a cancel answers there within a tick of its watch (and the part's
+// removal) while the writer stops inside the page it is on.
 #pragma once
 
 #include "core/export/export_options.h"
