@@ -488,15 +488,13 @@ TEST(DocumentSession, AMacroFileSavedAsPptxReportsOneLoss)
 
 namespace {
 
-// The program's codecs, except that what is read differs from what was
-// written: a package that reads back otherwise than the revision saved.
-class ReadsBackAltered final : public formats::DocumentHandler {
+// The program's codecs, for a handler that changes how one of their steps goes.
+class ProgramCodecs : public formats::DocumentHandler {
 public:
-    ReadsBackAltered() : m_inner(formats::pellavoCodecHandler()) {}
+    ProgramCodecs() : m_inner(formats::pellavoCodecHandler()) {}
     model::Presentation read(formats::Package& package, const formats::CancelToken& token) override
     {
-        const model::Presentation read = m_inner->read(package, token);
-        return read.apply(typeText(read, QStringLiteral(" as read")));
+        return m_inner->read(package, token);
     }
     formats::PackageEdit patch(formats::Package& package, const formats::CodecRequest& request,
                                const formats::CancelToken& token) override
@@ -519,38 +517,28 @@ private:
     std::unique_ptr<formats::DocumentHandler> m_inner;
 };
 
-} // namespace
-
-namespace {
-
-// The program's codecs, whose read of a deck waits until the test lets it go on.
-class ReadsWhenLet final : public formats::DocumentHandler {
+// What is read differs from what was written: a package that reads back
+// otherwise than the revision saved.
+class ReadsBackAltered final : public ProgramCodecs {
 public:
-    explicit ReadsWhenLet(std::shared_future<void> let) : m_inner(formats::pellavoCodecHandler()), m_let(std::move(let)) {}
+    model::Presentation read(formats::Package& package, const formats::CancelToken& token) override
+    {
+        const model::Presentation read = ProgramCodecs::read(package, token);
+        return read.apply(typeText(read, QStringLiteral(" as read")));
+    }
+};
+
+// A deck's read waits until the test lets it go on.
+class ReadsWhenLet final : public ProgramCodecs {
+public:
+    explicit ReadsWhenLet(std::shared_future<void> let) : m_let(std::move(let)) {}
     model::Presentation read(formats::Package& package, const formats::CancelToken& token) override
     {
         m_let.wait();
-        return m_inner->read(package, token);
+        return ProgramCodecs::read(package, token);
     }
-    formats::PackageEdit patch(formats::Package& package, const formats::CodecRequest& request,
-                               const formats::CancelToken& token) override
-    {
-        return m_inner->patch(package, request, token);
-    }
-    formats::GeneratedPackage convert(formats::Package& package, const formats::CodecRequest& request,
-                                      const formats::CancelToken& token) override
-    {
-        return m_inner->convert(package, request, token);
-    }
-    formats::GeneratedPackage create(const formats::CodecRequest& request, const formats::CancelToken& token) override
-    {
-        return m_inner->create(request, token);
-    }
-    void saved() override { m_inner->saved(); }
-    model::Presentation readBack(formats::Package& package) override { return m_inner->readBack(package); }
 
 private:
-    std::unique_ptr<formats::DocumentHandler> m_inner;
     std::shared_future<void> m_let;
 };
 
