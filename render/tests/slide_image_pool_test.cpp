@@ -267,7 +267,7 @@ TEST(SlideImagePool, ListsFilesOfTheirOwnSizeAndCancelledSlidesAreNotDrawn)
     EXPECT_EQ(settled.waitFor(int(ids.size()) + 3), int(ids.size()) + 3);
 }
 
-TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchSpreadsOverAll)
+TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchTakesAThreadForEveryTwo)
 {
     // What a thread has loaded to draw (a font engine per size) is its own: small
     // exports one after another land on the same threads, so they find it loaded.
@@ -306,25 +306,41 @@ TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchSpr
     EXPECT_LE(perThread.size(), 2u) << "one slide at a time is drawn by the first idle thread";
     EXPECT_GE(most, 10);
 
-    // Slides asked together still go to every thread, each slide drawn once.
-    drawers.clear();
-    std::promise<void> release;
-    const std::shared_future<void> gate = release.get_future().share();
-    std::atomic<int> waiting{0};
-    std::vector<std::future<render::SlideImageFile>> files;
-    for (int n = 0; n < 4; ++n)
-        files.push_back(pool.draw(deck, ids[size_t(n)], request, [&] {
-            drawnOn();
-            ++waiting;
-            gate.wait(); // holds its thread, so that the others must take the rest
-        }));
-    for (int spin = 0; spin < 1000 && waiting < 4; ++spin)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(waiting, 4) << "four slides at once are drawn by four threads";
-    release.set_value();
-    for (auto& file : files)
-        EXPECT_FALSE(QImage::fromData(file.get().bytes).isNull());
-    EXPECT_EQ(std::set<std::thread::id>(drawers.begin(), drawers.end()).size(), 4u);
+    // Slides asked together take a thread for every two of them, up to all, each
+    // slide drawn once: a thread new to a deck makes its font engines again.
+    struct Case {
+        int slides;
+        size_t threads;
+    };
+    for (const Case& c : {Case{1, 1}, Case{3, 2}, Case{4, 2}, Case{5, 3}, Case{8, 4}, Case{12, 4}}) {
+        SCOPED_TRACE(c.slides);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every thread idle again
+        drawers.clear();
+        std::promise<void> release;
+        const std::shared_future<void> gate = release.get_future().share();
+        std::atomic<int> waiting{0};
+        SettledCount done;
+        std::vector<std::future<render::SlideImageFile>> files;
+        for (int n = 0; n < c.slides; ++n)
+            files.push_back(pool.draw(deck, ids[size_t(n) % ids.size()], request, [&] {
+                drawnOn();
+                ++waiting;
+                gate.wait(); // holds its thread, so that another must take the next
+                done.add();
+            }));
+        // Each thread holds its first slide; the rest wait for them.
+        for (int spin = 0; spin < 1000 && waiting < int(c.threads); ++spin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // time for a thread too many
+        EXPECT_EQ(waiting, int(c.threads)) << "slides drawn at once";
+        release.set_value();
+        for (auto& file : files)
+            EXPECT_FALSE(QImage::fromData(file.get().bytes).isNull());
+        ASSERT_EQ(done.waitFor(c.slides), c.slides);
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(int(drawers.size()), c.slides);
+        EXPECT_EQ(std::set<std::thread::id>(drawers.begin(), drawers.end()).size(), c.threads);
+    }
 }
 
 TEST(SlideImagePool, HeightFollowsTheSlideAspect)
