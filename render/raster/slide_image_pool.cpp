@@ -42,12 +42,13 @@ constexpr size_t kDecksPerThread = 2;
 // layouts' drawing, shared by the slides, is made again at each start.
 constexpr int kSlidesPerRenderer = 48;
 constexpr auto kIdlePurge = std::chrono::milliseconds(500);
-// Slides of one deck waiting or in hand for each thread drawing them. A thread new
-// to a deck's faces makes a font engine for each size it lays out (a fontconfig
+// Draw lists of one deck waiting or in hand for each thread building them. A thread
+// new to a deck's faces makes a font engine for each size it lays out (a fontconfig
 // match over every installed face, under the font database's lock, so threads
-// making them wait for each other), which costs about what drawing a small slide
-// does: two slides a thread draw a small deck as soon and make half the engines,
-// while a long deck, asked a window of slides ahead, still has every thread.
+// making them wait for each other), which costs about what building a small slide's
+// list does: two lists a thread build a small deck as soon with fewer engines, while
+// a long deck, asked a window of slides ahead, still has every thread. A file's
+// painting and encoding outweigh its engines: each file asked wakes a thread.
 constexpr int kSlidesPerThread = 2;
 
 bool sameDeck(const std::weak_ptr<const SlideImageDeck>& a, const SlideImageDeckRef& b)
@@ -122,9 +123,9 @@ struct SlideImagePool::State {
         // None idle: the first thread to finish its slide takes the next.
     }
 
-    // Whether a slide of `deck` just queued needs a thread more than those drawing
-    // the deck's slides or woken for them: one per kSlidesPerThread of its slides
-    // waiting or in hand, rounded up. Each of those takes the next slide waiting
+    // Whether a draw list of `deck` just queued needs a thread more than those
+    // drawing the deck's slides or woken for them: one per kSlidesPerThread of its
+    // slides waiting or in hand, rounded up. Each of those takes the next slide waiting
     // once its own is done, so none is left in the queue. Under the lock.
     [[nodiscard]] bool wantsThread(const SlideImageDeck* deck) const
     {
@@ -292,8 +293,9 @@ void SlideImagePool::queue(Job job)
     {
         std::lock_guard lock(m_state->mutex);
         const SlideImageDeck* deck = job.deck.get();
+        const bool list = std::holds_alternative<std::promise<DrawListRef>>(job.promise);
         m_state->queue.push_back(std::move(job));
-        if (m_state->wantsThread(deck))
+        if (!list || m_state->wantsThread(deck))
             m_state->wakeFirstIdle(deck);
     }
 }
