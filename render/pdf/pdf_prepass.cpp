@@ -775,7 +775,6 @@ struct PdfPicturesAhead::SlideWork {
     size_t nextPlan = 0;
     std::vector<ShadowWork> shadows;
     std::vector<bool> shadowTaken;
-    size_t shadowsLeft = 0;
     std::set<QString> shadowed; // pictures the shadows paint
     std::map<QString, int> plansLeft; // plans of each picture not settled yet
     // Pictures decoded for the shadows (none: could not be had), and those being decoded.
@@ -836,7 +835,17 @@ void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, do
                 m_shadows.emplace(shadow.key, Made<PdfRasterPatch>{State::queued, position, std::nullopt});
     }
     slide->shadowTaken.assign(slide->shadows.size(), false);
-    slide->shadowsLeft = slide->shadows.size();
+    // The slide's drawing, which the work points into, is the caller's until the
+    // helpers are out, however this ends.
+    const struct Joined {
+        SlideWork& slide;
+        ~Joined()
+        {
+            std::unique_lock lock(slide.mutex);
+            slide.over = true;
+            slide.changed.wait(lock, [this] { return slide.inHand == 0 && slide.helpers == 0; });
+        }
+    } joined{*slide};
     // Idle threads beside the writer make what they can of the slide at once, the
     // offering thread the rest; a helper that starts late finds nothing left.
     const size_t items = slide->plans.size() + slide->shadows.size();
@@ -857,10 +866,6 @@ void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, do
             slide->changed.notify_all();
         });
     work(*slide, true);
-    // The slide's drawing, which the work points into, is the caller's until now.
-    std::unique_lock lock(slide->mutex);
-    slide->over = true;
-    slide->changed.wait(lock, [&] { return slide->inHand == 0 && slide->helpers == 0; });
 }
 
 void PdfPicturesAhead::work(SlideWork& slide, bool offering)
@@ -869,49 +874,42 @@ void PdfPicturesAhead::work(SlideWork& slide, bool offering)
         PlanWork* plan = nullptr;
         const ShadowWork* shadow = nullptr;
         {
-            std::unique_lock lock(slide.mutex);
-            for (;;) {
-                if (slide.nextPlan < slide.plans.size()) {
-                    PlanWork& next = slide.plans[slide.nextPlan];
-                    // A helper never waits for the budget: it takes a plan up only
-                    // when it may begin now.
-                    bool take = offering;
-                    if (!offering) {
-                        const std::lock_guard held(m_mutex);
-                        if (m_held == 0 || m_held + next.estimate <= m_budget) {
-                            take = true;
-                            next.begun = begin(m_entries, next.key);
-                            if (next.begun)
-                                hold(next.estimate);
-                        }
-                    }
-                    if (take) {
-                        plan = &next;
-                        ++slide.nextPlan;
-                        break;
+            const std::lock_guard lock(slide.mutex);
+            if (slide.nextPlan < slide.plans.size()) {
+                PlanWork& next = slide.plans[slide.nextPlan];
+                // A helper never waits for the budget: it takes a plan up only when
+                // it may begin now.
+                bool take = offering;
+                if (!offering) {
+                    const std::lock_guard held(m_mutex);
+                    if (m_held == 0 || m_held + next.estimate <= m_budget) {
+                        take = true;
+                        next.begun = begin(m_entries, next.key);
+                        if (next.begun)
+                            hold(next.estimate);
                     }
                 }
-                // A shadow whose pictures' plans are settled, so that it waits for
-                // nobody; the offering thread, once every plan is taken up, takes
-                // any, and waits inside for the plans in hand.
-                const bool plansTaken = slide.nextPlan == slide.plans.size();
-                for (size_t i = 0; i < slide.shadows.size() && !shadow; ++i) {
-                    if (slide.shadowTaken[i])
-                        continue;
-                    const bool ready = std::all_of(slide.shadows[i].pictures.begin(), slide.shadows[i].pictures.end(),
-                                                   [&](const QString& id) {
-                                                       const auto left = slide.plansLeft.find(id);
-                                                       return left == slide.plansLeft.end() || left->second == 0;
-                                                   });
-                    if (ready || (offering && plansTaken)) {
-                        slide.shadowTaken[i] = true;
-                        --slide.shadowsLeft;
-                        shadow = &slide.shadows[i];
-                    }
+                if (take) {
+                    plan = &next;
+                    ++slide.nextPlan;
                 }
-                if (shadow || !offering || (plansTaken && slide.shadowsLeft == 0))
-                    break;
-                slide.changed.wait(lock);
+            }
+            // A shadow whose pictures' plans are settled waits for nobody; the
+            // offering thread, once every plan is taken up, takes any and waits inside
+            // for the plans in hand, so it always finds work while some is left.
+            const bool plansTaken = slide.nextPlan == slide.plans.size();
+            for (size_t i = 0; i < slide.shadows.size() && !plan && !shadow; ++i) {
+                if (slide.shadowTaken[i])
+                    continue;
+                const auto& pictures = slide.shadows[i].pictures;
+                const bool ready = std::all_of(pictures.begin(), pictures.end(), [&](const QString& id) {
+                    const auto left = slide.plansLeft.find(id);
+                    return left == slide.plansLeft.end() || left->second == 0;
+                });
+                if (ready || (offering && plansTaken)) {
+                    slide.shadowTaken[i] = true;
+                    shadow = &slide.shadows[i];
+                }
             }
             if (!plan && !shadow)
                 return;
