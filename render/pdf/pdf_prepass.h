@@ -201,8 +201,7 @@ private:
     // take: the offering thread waits on the budget and for what shadows need; a
     // helper takes only what can begin at once.
     void work(SlideWork& slide, bool offering);
-    // Under the slide's lock: a plan that made no decode the shadows can use, and
-    // that every plan of its picture is over.
+    // Under the slide's lock: one plan of the picture is over, made or not.
     void planSettled(SlideWork& slide, const QString& id);
     // Makes a plan the work took up; false when it was not begun (claimed by the
     // prepass, or the export stopped). The offering thread waits on the budget first.
