@@ -338,6 +338,18 @@ Planned prepareSlides(PdfPrepass& prepass, const std::vector<std::vector<DrawOpR
     return out;
 }
 
+// The slides prepared at 150 dpi by a prepass that takes what `ahead` made, which
+// then decodes nothing itself.
+Planned preparedFromAhead(const PdfPictureSource& source, std::shared_ptr<PdfPicturesAhead> ahead,
+                          const std::vector<std::vector<DrawOpRef>>& slides)
+{
+    PdfPrepass prepass(false, source, PdfImageQuality::dpi150, FontRegistry::shared());
+    prepass.setAhead(std::move(ahead));
+    Planned got = prepareSlides(prepass, slides, 1.0);
+    EXPECT_EQ(prepass.decodes(), 0);
+    return got;
+}
+
 TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
 {
     gui_app::ensureGuiApp();
@@ -435,10 +447,7 @@ TEST(PdfPrepass, APictureUnderAShadowIsDecodedOnceAhead)
                                                         &FontRegistry::shared());
         ahead->offer(0, slides[0], 1.0);
         EXPECT_EQ(ahead->decodes(), c.decodes);
-        PdfPrepass prepass(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
-        prepass.setAhead(ahead);
-        const Planned got = prepareSlides(prepass, slides, 1.0);
-        EXPECT_EQ(prepass.decodes(), 0);
+        const Planned got = preparedFromAhead(pictures.source(), ahead, slides);
         EXPECT_EQ(ahead->taken(), 2) << "the plan and the shadow";
         ASSERT_EQ(got.shadows.size(), 1u);
         ASSERT_EQ(got.shadows[0].size(), 1u);
@@ -494,10 +503,7 @@ TEST(PdfPrepass, ASlidesShadowsAreMadeOnSeveralThreadsAtOnce)
     EXPECT_EQ(reads, 4);
     EXPECT_EQ(ahead->decodes(), 4) << "two plans, and each shadow's own decode";
 
-    PdfPrepass prepass(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
-    prepass.setAhead(ahead);
-    const Planned got = prepareSlides(prepass, slides, 1.0);
-    EXPECT_EQ(prepass.decodes(), 0);
+    const Planned got = preparedFromAhead(pictures.source(), ahead, slides);
     EXPECT_EQ(ahead->taken(), 4) << "both plans and both shadows";
     ASSERT_EQ(got.shadows.size(), 1u);
     ASSERT_EQ(got.shadows[0].size(), 2u);
