@@ -6,8 +6,9 @@
 // ".jpg"), PIXELS wide (1920 unless --width says otherwise) and as tall as the
 // slide's aspect asks; PDF gives one file per deck, "<name>.pdf", one page per
 // slide at the slide's size, written as the program writes it: the PDF writer's
-// run with its cancel poll, then the file staged beside its destination and put in
-// its place (ExportFiles::writeNow), so an existing file keeps its permissions.
+// run with its cancel poll, each page's bytes into a part beside the destination
+// as they are written, the part put in its place at the end (as
+// ExportFiles::writeNow puts a file), so an existing file keeps its permissions.
 // Both go through the program's own export jobs (runPdfJob, runImageJob): the
 // slides drawn on the export pool, pictures read from the package and decoded
 // on the drawing threads. --pdf-exporter writes through the exporter alone
@@ -343,21 +344,18 @@ private:
                                               pictures};
             request.pool = m_pool;
             const QString destination = pdfDestination(m_outDir, job.path, m_mode);
+            request.destination = destination;
+            request.files = m_files;
             const auto cancel = std::make_shared<formats::CancelToken>();
             const auto runStart = Clock::now();
             desktop::runPdfJob(&m_context, request, cancel)
-                .then(&m_context,
-                      [this, k, destination, cancel, request, runStart](desktop::PdfExportResult result) {
-                          const double runMs =
-                              std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
-                          m_jobs[k].out.pages = result.summary.pages;
-                          return m_files.writeNow(destination, result.bytes, *cancel)
-                              .then(&m_context, [this, k, destination, request, runMs] {
-                                  m_jobs[k].out.bytes = QFileInfo(destination).size();
-                                  if (m_mode.cancelRuns > 0)
-                                      m_jobs[k].cancelLatencies = cancelLatencies(request, runMs);
-                              });
-                      })
+                .then(&m_context, [this, k, destination, request, runStart](desktop::PdfExportResult result) {
+                    const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - runStart).count();
+                    m_jobs[k].out.pages = result.summary.pages;
+                    m_jobs[k].out.bytes = QFileInfo(destination).size();
+                    if (m_mode.cancelRuns > 0)
+                        m_jobs[k].cancelLatencies = cancelLatencies(request, runMs);
+                })
                 .whenDone(&m_context, [this, k, failed](const model::Future<void>& done) {
                     if (const auto error = done.error())
                         failed(error);
@@ -438,7 +436,7 @@ private:
     int m_decks; // exported at once
     Report m_report;
     std::shared_ptr<render::SlideImagePool> m_pool;
-    const core::ExportFiles m_files;
+    const std::shared_ptr<const core::ExportFiles> m_files = std::make_shared<const core::ExportFiles>();
     QObject m_context;
     std::vector<DeckJob> m_jobs;
     std::set<QString> m_writing;

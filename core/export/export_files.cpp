@@ -78,49 +78,6 @@ void forgetPart(const QString& part)
         formats::deleteQuietly(*record);
 }
 
-// A part file open for writing only, closed on every path out.
-class PartFile {
-public:
-    explicit PartFile(const QString& path)
-    {
-        // Created anew (never an existing file or link); the umask decides a new
-        // destination's mode, an existing one's is copied at commit.
-        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0)
-            throw formats::FileSystemError(QStringLiteral("a parte não foi criada"), path, errno);
-    }
-    ~PartFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    void write(const char* data, qint64 size, const QString& path)
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, data, size_t(size));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw formats::FileSystemError(QStringLiteral("a parte não foi escrita"), path, errno);
-            }
-            data += n;
-            size -= n;
-        }
-    }
-    void close(const QString& path)
-    {
-        const int fd = std::exchange(m_fd, -1);
-        if (::close(fd) != 0)
-            throw formats::FileSystemError(QStringLiteral("a parte não foi fechada"), path, errno);
-    }
-
-private:
-    int m_fd = -1;
-};
-
 } // namespace
 
 ExportFiles::ExportFiles(const formats::SafeWritePlatform* platform, formats::SaveFaultCallback fault)
@@ -133,40 +90,18 @@ ExportFiles::~ExportFiles() = default;
 
 ExportStaged ExportFiles::stageNow(const QString& destination, const QByteArray& bytes) const
 {
-    if (!QFileInfo(QFileInfo(destination).absolutePath()).isDir())
-        throw ExportException(ExportProblem::notWritable);
-    ExportStaged staged{destination, {}, false};
-    try {
-        staged.part = m_platform->partPathFor(destination);
-    } catch (...) {
-        throw ExportException(ExportProblem::notWritable);
-    }
-    try {
-        std::optional<PartFile> file;
-        recordPart(destination, staged.part);
-        try {
-            file.emplace(staged.part);
-        } catch (const std::system_error& e) {
-            // No room even for the name (no inode left) is a full disk too.
-            const int error = e.code().value();
-            throw ExportException(error == ENOSPC || error == EDQUOT ? ExportProblem::diskFull
-                                                                     : ExportProblem::notWritable);
-        } catch (...) {
-            throw ExportException(ExportProblem::notWritable);
-        }
-        for (qint64 at = 0; at < bytes.size(); at += kChunk) {
-            file->write(bytes.constData() + at, std::min(kChunk, bytes.size() - at), staged.part);
-            if (m_fault)
-                m_fault(formats::SavePoint{formats::SaveStep::writeTemporary, true});
-        }
-        file->close(staged.part);
-        m_platform->flush(staged.part);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        dropPart(staged);
-        throw exportProblemOf(failure);
-    }
-    return staged;
+    ExportPartStream part(*m_platform, m_fault, destination);
+    part.write(bytes);
+    return part.finish();
+}
+
+void ExportFiles::commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry)
+{
+    if (formats::pathExists(entry.destination))
+        platform.copyMetadata(entry.destination, entry.part);
+    platform.replace(entry.part, entry.destination);
+    forgetPart(entry.part);
+    entry.done = true;
 }
 
 std::pair<int, std::optional<ExportException>> ExportFiles::commitNow(std::vector<ExportStaged> entries) const
@@ -176,14 +111,10 @@ std::pair<int, std::optional<ExportException>> ExportFiles::commitNow(std::vecto
         if (entry.done)
             continue;
         try {
-            if (formats::pathExists(entry.destination))
-                m_platform->copyMetadata(entry.destination, entry.part);
-            m_platform->replace(entry.part, entry.destination);
+            commitOne(*m_platform, entry);
         } catch (...) {
             return {committed, exportProblemOf(std::current_exception())};
         }
-        forgetPart(entry.part);
-        entry.done = true;
         ++committed;
     }
     return {committed, std::nullopt};
@@ -259,6 +190,184 @@ model::Future<void> ExportFiles::writeNow(const QString& destination, const QByt
         if (failure)
             throw *failure;
     });
+}
+
+std::shared_ptr<ExportPartStream> ExportFiles::partStream(const QString& destination) const
+{
+    return std::make_shared<ExportPartStream>(*m_platform, m_fault, destination);
+}
+
+model::Future<void> ExportFiles::abandon(std::shared_ptr<ExportPartStream> part) const
+{
+    if (!part)
+        return model::Future<void>::ready();
+    return runInWorker(m_workers, kWorkerName, [part = std::move(part)] { part->abandon(); });
+}
+
+ExportPartStream::ExportPartStream(const formats::SafeWritePlatform& platform, formats::SaveFaultCallback fault,
+                                   QString destination)
+    : m_platform(platform), m_fault(std::move(fault)), m_destination(std::move(destination))
+{
+    m_staged.destination = m_destination;
+}
+
+ExportPartStream::~ExportPartStream()
+{
+    abandon();
+}
+
+void ExportPartStream::open()
+{
+    const std::lock_guard lock(m_mutex);
+    openLocked();
+}
+
+void ExportPartStream::openLocked()
+{
+    if (m_abandoned)
+        throw ExportException(ExportProblem::cancelled);
+    if (m_fd >= 0 || m_handed)
+        return;
+    if (!QFileInfo(QFileInfo(m_destination).absolutePath()).isDir())
+        throw ExportException(ExportProblem::notWritable);
+    try {
+        m_staged.part = m_platform.partPathFor(m_destination);
+    } catch (...) {
+        throw ExportException(ExportProblem::notWritable);
+    }
+    recordPart(m_destination, m_staged.part);
+    // Created anew (never an existing file or link); the umask decides a new
+    // destination's mode, an existing one's is copied at commit.
+    m_fd = ::open(QFile::encodeName(m_staged.part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        // No room even for the name (no inode left) is a full disk too.
+        const int error = errno;
+        ExportFiles::dropPart(m_staged);
+        m_abandoned = true;
+        throw ExportException(error == ENOSPC || error == EDQUOT ? ExportProblem::diskFull
+                                                                 : ExportProblem::notWritable);
+    }
+}
+
+void ExportPartStream::write(const char* data, qint64 size)
+{
+    const std::lock_guard lock(m_mutex);
+    openLocked();
+    if (m_handed)
+        throw std::logic_error("parte de exportação escrita depois de terminada");
+    m_size += size;
+    try {
+        while (size > 0) {
+            if (m_pending.isEmpty() && size >= kChunk) {
+                writeChunk(data, kChunk);
+                data += kChunk;
+                size -= kChunk;
+                continue;
+            }
+            if (m_pending.capacity() < kChunk)
+                m_pending.reserve(kChunk);
+            const qint64 take = std::min(size, kChunk - m_pending.size());
+            m_pending.append(data, take);
+            data += take;
+            size -= take;
+            if (m_pending.size() == kChunk) {
+                writeChunk(m_pending.constData(), kChunk);
+                m_pending.clear();
+            }
+        }
+    } catch (...) {
+        failLocked(std::current_exception());
+    }
+}
+
+qint64 ExportPartStream::size() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_size;
+}
+
+void ExportPartStream::writeChunk(const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw formats::FileSystemError(QStringLiteral("a parte não foi escrita"), m_staged.part, errno);
+        }
+        data += n;
+        size -= n;
+    }
+    if (m_fault)
+        m_fault(formats::SavePoint{formats::SaveStep::writeTemporary, true});
+}
+
+ExportStaged ExportPartStream::finish()
+{
+    const std::lock_guard lock(m_mutex);
+    return finishLocked();
+}
+
+ExportStaged ExportPartStream::finishLocked()
+{
+    openLocked();
+    if (m_handed)
+        throw std::logic_error("parte de exportação terminada duas vezes");
+    try {
+        if (!m_pending.isEmpty())
+            writeChunk(m_pending.constData(), m_pending.size());
+        m_pending = QByteArray();
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0)
+            throw formats::FileSystemError(QStringLiteral("a parte não foi fechada"), m_staged.part, errno);
+        m_platform.flush(m_staged.part);
+    } catch (...) {
+        failLocked(std::current_exception());
+    }
+    m_handed = true;
+    return m_staged;
+}
+
+void ExportPartStream::commit()
+{
+    const std::lock_guard lock(m_mutex);
+    (void)finishLocked();
+    try {
+        ExportFiles::commitOne(m_platform, m_staged);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        ExportFiles::dropPart(m_staged);
+        m_abandoned = true;
+        throw ExportFiles::exportProblemOf(failure);
+    }
+}
+
+void ExportPartStream::abandon() noexcept
+{
+    const std::lock_guard lock(m_mutex);
+    m_abandoned = true;
+    if (m_handed)
+        return;
+    closeLocked();
+    m_pending = QByteArray();
+    if (!m_staged.part.isEmpty())
+        ExportFiles::dropPart(m_staged);
+}
+
+void ExportPartStream::failLocked(std::exception_ptr failure)
+{
+    closeLocked();
+    m_pending = QByteArray();
+    if (!m_staged.part.isEmpty())
+        ExportFiles::dropPart(m_staged);
+    m_abandoned = true; // nothing more goes into a part that is gone
+    throw ExportFiles::exportProblemOf(failure);
+}
+
+void ExportPartStream::closeLocked() noexcept
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
 }
 
 void ExportFiles::dropPart(ExportStaged& staged)

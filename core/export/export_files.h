@@ -23,6 +23,7 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct ExportStaged {
 };
 
 using ExportStagedList = std::vector<std::shared_ptr<ExportStaged>>;
+
+class ExportPartStream;
 
 class ExportFiles {
 public:
@@ -84,6 +87,13 @@ public:
     [[nodiscard]] model::Future<void> writeNow(const QString& destination, const QByteArray& bytes,
                                                const formats::CancelToken& cancel) const;
 
+    // A part for an output written as it is made (a long PDF), which need not
+    // be held whole: nothing is created before its open.
+    [[nodiscard]] std::shared_ptr<ExportPartStream> partStream(const QString& destination) const;
+    // Abandons the part in a worker, since an abandon waits for a write or a
+    // commit under way; never fails.
+    [[nodiscard]] model::Future<void> abandon(std::shared_ptr<ExportPartStream> part) const;
+
     // When not done: marks it done, deletes the part and, when the part's
     // folder is an item-replacement folder, that folder. Ignores file errors.
     static void dropPart(ExportStaged& staged);
@@ -102,9 +112,13 @@ public:
     [[nodiscard]] static ExportException exportProblemOf(std::exception_ptr failure);
 
 private:
+    friend class ExportPartStream;
     // On the worker: commits the pairs in order; answers how many were
     // committed and the first failure.
     std::pair<int, std::optional<ExportException>> commitNow(std::vector<ExportStaged> entries) const;
+    // Moves one part onto its destination, its permissions carried over, and
+    // forgets its record; throws what failed.
+    static void commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry);
 
     const formats::SafeWritePlatform* m_platform;
     formats::SaveFaultCallback m_fault;
@@ -112,6 +126,55 @@ private:
     // pending when it is destroyed are dropped (their futures break).
     std::unique_ptr<QObject> m_context;
     mutable model::WorkerThreads m_workers; // last: joined first
+};
+
+// One output's part written as its bytes come, so that a file as long as a
+// deck's PDF is never held whole: the folder check, the part and its record,
+// the 1 MiB chunks, the flush and the commit are those of stageNow and commit.
+// Its calls may come from any thread and are taken one at a time. Any
+// failure drops the part first and throws ExportException; once abandoned
+// (a cancel), nothing more is created, written or committed (cancelled).
+class ExportPartStream {
+public:
+    ExportPartStream(const formats::SafeWritePlatform& platform, formats::SaveFaultCallback fault, QString destination);
+    ~ExportPartStream(); // abandons
+    ExportPartStream(const ExportPartStream&) = delete;
+    ExportPartStream& operator=(const ExportPartStream&) = delete;
+
+    [[nodiscard]] const QString& destination() const { return m_destination; }
+    // Checks the folder and creates the part; nothing when open already.
+    void open();
+    // Opens first when needed. Bytes are held until they fill a chunk.
+    void write(const char* data, qint64 size);
+    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+    // Bytes given so far.
+    [[nodiscard]] qint64 size() const;
+    // The last chunk written, the part closed and flushed: the staged entry,
+    // whose part the caller now owns (commit or discard it).
+    [[nodiscard]] ExportStaged finish();
+    // finish, then the part moved onto the destination.
+    void commit();
+    // Drops the part unless it was committed or handed over; later calls fail
+    // as cancelled. Never throws.
+    void abandon() noexcept;
+
+private:
+    void openLocked();
+    void writeChunk(const char* data, qint64 size);
+    ExportStaged finishLocked();
+    [[noreturn]] void failLocked(std::exception_ptr failure);
+    void closeLocked() noexcept;
+
+    const formats::SafeWritePlatform& m_platform;
+    formats::SaveFaultCallback m_fault;
+    QString m_destination;
+    mutable std::mutex m_mutex;
+    ExportStaged m_staged;
+    int m_fd = -1;
+    bool m_abandoned = false;
+    bool m_handed = false; // finished: the part is the caller's, or in place
+    QByteArray m_pending;  // under a chunk, not written yet
+    qint64 m_size = 0;
 };
 
 // The picture bytes of the document a session holds, for image exports.

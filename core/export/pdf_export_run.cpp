@@ -7,7 +7,8 @@ model::Future<render::PdfRunResult> runPdfExport(QObject* context, render::PdfPr
                                                  std::vector<render::PdfExportPage> pages,
                                                  const render::PdfWriteSettings& settings,
                                                  std::shared_ptr<const formats::CancelToken> cancel,
-                                                 std::function<void(const ExportProgress&)> onProgress)
+                                                 std::function<void(const ExportProgress&)> onProgress,
+                                                 std::function<void(const QByteArray&)> onBytes)
 {
     std::function<void(int, int)> progress;
     if (onProgress)
@@ -15,7 +16,7 @@ model::Future<render::PdfRunResult> runPdfExport(QObject* context, render::PdfPr
             onProgress(ExportProgress{ExportStage::writing, done, total});
         };
     return render::PdfExporter::run(context, prepass, std::move(slides), std::move(pages), settings, std::move(cancel),
-                                    std::move(progress))
+                                    std::move(progress), 2, std::move(onBytes))
         .onFailure(context, [](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);

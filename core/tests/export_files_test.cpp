@@ -233,6 +233,127 @@ TEST(ExportFiles, ACommitStoppedMidwayLeavesTheRestToTheDiscard)
     EXPECT_TRUE(files.discard(staged).isDone());
 }
 
+// The part beside a destination, if any: whatever file of the folder is not it.
+QString partBeside(const QString& destination)
+{
+    const QString folder = QFileInfo(destination).absolutePath();
+    for (const QString& name : entriesOf(folder))
+        if (name != QFileInfo(destination).fileName())
+            return folder + u'/' + name;
+    return {};
+}
+
+TEST(ExportPartStream, BytesReachThePartAChunkAtATimeAsTheyComeAndOnlyTheCommitPutsThemInPlace)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    WatchedPlatform platform;
+    std::atomic<int> chunks{0};
+    ExportFiles files(&platform, [&chunks](const formats::SavePoint&) { ++chunks; });
+    const QString destination = dir.filePath(QStringLiteral("deck.pdf"));
+    writeFile(destination, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(destination).constData(), 0640), 0);
+
+    // Pages of a few KiB each, as the PDF writer answers them, 3 MiB and a bit.
+    QByteArray whole;
+    for (int i = 0; whole.size() < 3 * 1048576 + 17; ++i)
+        whole += QByteArray(4099, char('a' + i % 26));
+    whole.truncate(3 * 1048576 + 17);
+    const auto part = files.partStream(destination);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")}) << "nothing before the open";
+    part->open();
+    ASSERT_FALSE(partBeside(destination).isEmpty());
+    for (qsizetype at = 0; at < whole.size(); at += 4099) {
+        part->write(whole.mid(at, 4099));
+        const qint64 given = std::min<qint64>(at + 4099, whole.size());
+        // On disk: every whole chunk given so far, and no more is held.
+        ASSERT_EQ(QFileInfo(partBeside(destination)).size(), given / 1048576 * 1048576) << given;
+    }
+    EXPECT_EQ(part->size(), whole.size());
+    EXPECT_EQ(chunks, 3);
+    EXPECT_EQ(fileBytes(destination), "old") << "the destination waits for the commit";
+
+    part->commit();
+    EXPECT_EQ(chunks, 4) << "the last, shorter chunk";
+    EXPECT_EQ(fileBytes(destination), whole);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(destination).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the destination's permissions are kept";
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
+    part->abandon(); // a part in place stays there
+    EXPECT_EQ(fileBytes(destination), whole);
+}
+
+TEST(ExportPartStream, AFailureOrAnAbandonMidFileLeavesTheDestinationAsItWasAndNoPart)
+{
+    ensureApp();
+    const QByteArray chunkAndAHalf(1048576 + 524288, 'x');
+    const auto diskFull = formats::saveFaultHook({{formats::SaveStep::writeTemporary, true},
+                                                  formats::SaveFaultKind::diskFull});
+    struct Case {
+        const char* name;
+        formats::SaveFaultCallback fault;
+        bool refuseReplace;
+        // What is done to a part with a chunk and a half given; the problem it fails with.
+        std::function<void(const ExportFiles&, const std::shared_ptr<ExportPartStream>&)> act;
+        ExportProblem problem;
+    };
+    const Case cases[] = {
+        {"no room for the first chunk", diskFull, false,
+         [&](const ExportFiles&, const auto& part) { part->write(chunkAndAHalf); }, ExportProblem::diskFull},
+        {"abandoned from another thread, then written to",
+         {},
+         false,
+         [&](const ExportFiles& files, const auto& part) {
+             part->write(chunkAndAHalf);
+             await(files.abandon(part));
+             part->write("more");
+         },
+         ExportProblem::cancelled},
+        {"abandoned, then committed",
+         {},
+         false,
+         [&](const ExportFiles& files, const auto& part) {
+             part->write(chunkAndAHalf);
+             await(files.abandon(part));
+             part->commit();
+         },
+         ExportProblem::cancelled},
+        {"a replace refused",
+         {},
+         true,
+         [&](const ExportFiles&, const auto& part) {
+             part->write(chunkAndAHalf);
+             part->commit();
+         },
+         ExportProblem::writeFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        WatchedPlatform platform;
+        const QString destination = dir.filePath(QStringLiteral("deck.pdf"));
+        writeFile(destination, "old");
+        if (c.refuseReplace)
+            platform.refused.insert(destination);
+        ExportFiles files(&platform, c.fault);
+        const auto part = files.partStream(destination);
+        EXPECT_EQ(problemOf([&] { c.act(files, part); }), c.problem);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
+        EXPECT_EQ(fileBytes(destination), "old");
+        // Nothing more goes anywhere.
+        EXPECT_EQ(problemOf([&] { part->write(chunkAndAHalf); }), ExportProblem::cancelled);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
+    }
+
+    // A folder that is not there: nothing is made, and it says so at the open.
+    QTemporaryDir dir;
+    ExportFiles files;
+    const auto missing = files.partStream(dir.filePath(QStringLiteral("gone/deck.pdf")));
+    EXPECT_EQ(problemOf([&] { missing->open(); }), ExportProblem::notWritable);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+}
+
 TEST(ExportFiles, ProblemsOfFailures)
 {
     const auto of = [](auto failure) {

@@ -1,3 +1,4 @@
+#include "core/export/decoded_pictures.h"
 #include "core/export/export_files.h"
 #include "core/export/export_problem.h"
 #include "desktop/features/export/export_commands.h"
@@ -13,6 +14,7 @@
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 namespace pellavo::desktop::export_jobs_test {
@@ -229,6 +232,170 @@ TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
     early->cancel();
     EXPECT_EQ(failureOf(stopped), core::ExportProblem::cancelled);
     EXPECT_FALSE(wrote);
+}
+
+// Slides each showing a picture of noise of its own over four inches: about
+// 300 KB of PDF a page, which no compression takes away.
+struct NoiseDeck {
+    model::Presentation presentation;
+    std::shared_ptr<core::DecodedPictures> pictures;
+};
+
+NoiseDeck noiseDeck(int count)
+{
+    namespace real = model::testing::real;
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("s%1").arg(i + 1);
+    std::vector<model::EntityRef> entities{real::root(ids, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                           real::layout("l1", "m1")};
+    auto bytes = std::make_shared<std::map<QString, QByteArray>>();
+    for (int i = 0; i < count; ++i) {
+        const QString picture = QStringLiteral("p%1").arg(i + 1);
+        const QString media = QStringLiteral("img%1").arg(i + 1);
+        entities.push_back(real::slide(ids[i], "l1", {picture}));
+        auto base = real::baseIn(ids[i], model::EmuFrame(0, 0, 4 * 914400, 4 * 914400));
+        entities.push_back(model::makeRef<model::ImageObject>(picture, base, media));
+        entities.push_back(real::media(media));
+        QImage noise(600, 600, QImage::Format_RGB32);
+        uint32_t seed = 0x9E3779B9u * uint32_t(i + 1);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, 0xFF000000u | (seed >> 8));
+            }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, "PNG");
+        (*bytes)[media] = png;
+    }
+    return {real::unchecked(entities),
+            std::make_shared<core::DecodedPictures>(core::DecodedPictures::ReadNow(
+                [bytes](const QString& id) -> std::optional<QByteArray> {
+                    const auto at = bytes->find(id);
+                    return at == bytes->end() ? std::nullopt : std::optional(at->second);
+                }))};
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray undated(QByteArray pdf)
+{
+    const qsizetype at = pdf.indexOf("/CreationDate (");
+    if (at >= 0)
+        pdf.remove(at, pdf.indexOf(')', at) - at + 1);
+    return pdf;
+}
+
+TEST_F(ExportJobs, PdfJobWritesItsDestinationAsThePagesAreWrittenAndLeavesNothingWhenItStopsMidFile)
+{
+    constexpr int kSlides = 16;
+    const NoiseDeck d = noiseDeck(kSlides);
+    const QString destination = dir.filePath(QStringLiteral("Noise.pdf"));
+    auto begun = std::make_shared<std::atomic<int>>(0);
+    // At each chunk that reaches the part: the pages the writer had begun, and the part's size.
+    struct Chunk {
+        int pagesBegun;
+        qint64 onDisk;
+    };
+    auto chunks = std::make_shared<std::vector<Chunk>>();
+    auto chunkMutex = std::make_shared<std::mutex>();
+    std::function<void(int)> atChunk; // a case's own step at the n-th chunk
+    const auto watched = [&](formats::SaveFaultCallback more) {
+        return std::make_shared<const core::ExportFiles>(
+            nullptr, [=, &atChunk, folder = dir.path()](const formats::SavePoint& point) {
+                qint64 onDisk = 0;
+                for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                    if (file.fileName() != QStringLiteral("Noise.pdf"))
+                        onDisk = file.size();
+                int n = 0;
+                {
+                    const std::lock_guard lock(*chunkMutex);
+                    chunks->push_back({begun->load(), onDisk});
+                    n = int(chunks->size());
+                }
+                if (atChunk)
+                    atChunk(n);
+                if (more)
+                    more(point);
+            });
+    };
+    PdfExportRequest request{pdfExportDefaults(), d.presentation, r.renderer, idsOf(kSlides),
+                             QString(),           QString(),      d.pictures};
+    request.beforeWriterPage = [begun](int page) { *begun = page; };
+    const PdfExportResult inMemory = awaitFuture(runPdfJob(&context, request, std::make_shared<formats::CancelToken>()));
+    ASSERT_GT(inMemory.bytes.size(), 4 * 1048576) << "the fixture makes pages of a few hundred KB";
+
+    request.destination = destination;
+    request.files = watched({});
+    std::vector<core::ExportProgress> told;
+    const PdfExportResult written = awaitFuture(runPdfJob(
+        &context, request, std::make_shared<formats::CancelToken>(), [&](const core::ExportProgress& p) {
+            told.push_back(p);
+        }));
+    EXPECT_TRUE(written.bytes.isEmpty()) << "the job held the file";
+    EXPECT_EQ(undated(fileBytes(destination)), undated(inMemory.bytes));
+    EXPECT_EQ(written.summary.bytes, QFileInfo(destination).size());
+    EXPECT_EQ(written.summary.pages, kSlides);
+    EXPECT_EQ(written.summary.paths, QStringList{destination});
+    ASSERT_GE(chunks->size(), 4u);
+    EXPECT_LT(chunks->front().pagesBegun, kSlides - 1) << "the file reached its part while pages were still to come";
+    EXPECT_EQ(chunks->front().onDisk, 1048576);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Noise.pdf"}) << "no part left";
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), (core::ExportProgress{core::ExportStage::saving, 1, 1}));
+
+    // Stopped once the part holds a chunk: a cancel, a full disk, a destination
+    // that cannot be written. The earlier file stays as it was, and no part is
+    // left by the time the job answers.
+    const QByteArray before = fileBytes(destination);
+    struct Case {
+        const char* name;
+        formats::SaveFaultCallback fault;
+        bool cancelAtFirstChunk;
+        QString destination;
+        core::ExportProblem problem;
+    };
+    const Case cases[] = {
+        {"cancelled", {}, true, destination, core::ExportProblem::cancelled},
+        {"disk full at the second chunk",
+         [n = std::make_shared<int>(0)](const formats::SavePoint& point) {
+             if (++*n == 2)
+                 formats::saveFaultHook({{formats::SaveStep::writeTemporary, true}, formats::SaveFaultKind::diskFull})(
+                     point);
+         },
+         false, destination, core::ExportProblem::diskFull},
+        {"no such folder", {}, false, dir.filePath(QStringLiteral("gone/Noise.pdf")), core::ExportProblem::notWritable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chunks->clear();
+        auto cancel = std::make_shared<formats::CancelToken>();
+        atChunk = [&](int n) {
+            if (c.cancelAtFirstChunk && n == 1)
+                cancel->cancel();
+        };
+        request.destination = c.destination;
+        request.files = watched(c.fault);
+        bool wrote = false;
+        auto run = runPdfJob(&context, request, cancel, [&](const core::ExportProgress& p) {
+            wrote = wrote || p.stage == core::ExportStage::writing;
+        });
+        EXPECT_EQ(failureOf(run), c.problem);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Noise.pdf"})
+            << "a part was left as the job answered";
+        EXPECT_EQ(fileBytes(destination), before);
+        if (c.destination != destination)
+            EXPECT_FALSE(wrote) << "nothing was drawn for a destination that cannot be written";
+        else
+            EXPECT_LT(begun->load(), kSlides) << "the writer went on after the file had stopped";
+        atChunk = {};
+    }
 }
 
 TEST_F(ExportJobs, ImageJobWritesOneFilePerSlideOfTheSlidesAspect)

@@ -487,8 +487,9 @@ struct PdfExporter::Run {
     QPointer<QTimer> poll;
     std::shared_ptr<const formats::CancelToken> cancel;
     std::function<void(int, int)> onProgress;
-    // The file's pieces as the worker answers them, joined once at the end: a
-    // buffer grown piece by piece would hold up to three times the file.
+    std::function<void(const QByteArray&)> onBytes;
+    // Without onBytes, the file's pieces as the worker answers them, joined once
+    // at the end: a buffer grown piece by piece would hold up to three times the file.
     std::vector<QByteArray> pieces;
     bool settled = false;
     QMetaObject::Connection contextGone;
@@ -505,6 +506,31 @@ struct PdfExporter::Run {
             exporter->cancel();
         stopPoll();
         promise.fail(PdfRunFailure(problem));
+    }
+    // What the receiver of the bytes threw: the worker need not go on.
+    void failWith(std::exception_ptr failure)
+    {
+        if (settled)
+            return;
+        settled = true;
+        pieces.clear();
+        if (exporter)
+            exporter->cancel();
+        stopPoll();
+        promise.fail(failure);
+    }
+    void take(const QByteArray& bytes)
+    {
+        if (!onBytes) {
+            if (!bytes.isEmpty())
+                pieces.push_back(bytes);
+            return;
+        }
+        try {
+            onBytes(bytes);
+        } catch (...) {
+            failWith(std::current_exception());
+        }
     }
     void succeed(PdfWriteReport report)
     {
@@ -535,11 +561,11 @@ struct PdfExporter::Run {
             return;
         if (const auto* progress = std::get_if<PdfExportProgress>(&reply)) {
             if (!progress->bytes.isEmpty())
-                pieces.push_back(progress->bytes);
-            if (onProgress)
+                take(progress->bytes);
+            if (onProgress && !settled)
                 onProgress(progress->done, progress->total);
         } else if (const auto* done = std::get_if<PdfExportDone>(&reply)) {
-            pieces.push_back(done->rest);
+            take(done->rest);
             succeed(done->report);
         } else {
             fail(cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
@@ -576,13 +602,15 @@ struct PdfExporter::ExitNotice {
 model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepass, std::vector<PdfExportSlide> slides,
                                              std::vector<PdfExportPage> pages, const PdfWriteSettings& settings,
                                              std::shared_ptr<const formats::CancelToken> cancel,
-                                             std::function<void(int, int)> onProgress, int ahead)
+                                             std::function<void(int, int)> onProgress, int ahead,
+                                             std::function<void(const QByteArray&)> onBytes)
 {
     if (cancel && cancel->isCancelled())
         return model::Future<PdfRunResult>::failed(std::make_exception_ptr(PdfRunFailure(PdfRunProblem::cancelled)));
     auto state = std::make_shared<Run>();
     state->cancel = cancel;
     state->onProgress = std::move(onProgress);
+    state->onBytes = std::move(onBytes);
     const std::weak_ptr<Run> weak = state;
     state->exporter = std::make_unique<PdfExporter>(
         [weak](const PdfExportReply& reply) {

@@ -138,7 +138,7 @@ private:
 
 // The finished file and what went into it.
 struct PdfRunResult {
-    QByteArray bytes;
+    QByteArray bytes; // none when the run handed them on as they came
     PdfWriteReport report;
 };
 
@@ -179,13 +179,17 @@ public:
     // answer, fails the run with internal; so does a prepass failure. onProgress
     // gets (pages written, pages) after each page, before the answer. The prepass
     // must outlive the run; the worker's thread is joined only once it has ended.
+    // With onBytes, the file goes there piece by piece as the worker answers, in
+    // order, on the context's thread, and the result holds none of it; what
+    // onBytes throws fails the run as it is, the worker cancelled.
     [[nodiscard]] static model::Future<PdfRunResult> run(QObject* context, PdfPrepass& prepass,
                                                          std::vector<PdfExportSlide> slides,
                                                          std::vector<PdfExportPage> pages,
                                                          const PdfWriteSettings& settings,
                                                          std::shared_ptr<const formats::CancelToken> cancel,
                                                          std::function<void(int, int)> onProgress = {},
-                                                         int ahead = 2);
+                                                         int ahead = 2,
+                                                         std::function<void(const QByteArray&)> onBytes = {});
 
 private:
     struct Feed;

@@ -359,7 +359,7 @@ model::Future<std::optional<ExportSummary>> ExportCommands::runPdfExport(const P
         clock->start();
         return readyToExport(active, ctx)
             .then(ctx,
-                  [this, active, options, cancel, progress, ctx] {
+                  [this, active, options, path, cancel, progress, ctx] {
                       const auto source = sourceOf(active);
                       PdfExportRequest request{options,
                                                source->presentation,
@@ -371,20 +371,16 @@ model::Future<std::optional<ExportSummary>> ExportCommands::runPdfExport(const P
                                                source->pictures};
                       request.pool = pool();
                       request.fieldValues = source->fieldValues;
+                      // Written into its part as it is made, and put in place by the job.
+                      request.destination = path;
+                      request.files = m_files;
                       return runPdfJob(ctx, std::move(request), cancel, progress);
                   })
-            .then(ctx,
-                  [this, path, cancel, progress, ctx, clock](PdfExportResult result) {
-                      progress(core::ExportProgress{core::ExportStage::saving, 0, 1});
-                      auto summary = std::make_shared<ExportSummary>(std::move(result.summary));
-                      return m_files->writeNow(path, result.bytes, *cancel)
-                          .then(ctx, [summary, path, progress, clock] {
-                              progress(core::ExportProgress{core::ExportStage::saving, 1, 1});
-                              summary->paths = QStringList{path};
-                              summary->elapsedMs = clock->elapsed();
-                              return *summary;
-                          });
-                  });
+            .then(ctx, [clock](PdfExportResult result) {
+                ExportSummary summary = std::move(result.summary);
+                summary.elapsedMs = clock->elapsed();
+                return summary;
+            });
     };
     return run<ExportSummary>(t ? t->exportPdfProgress() : QString(), std::move(task))
         .then(ctx, [this](std::optional<ExportSummary> summary) {

@@ -1,6 +1,7 @@
 #include "desktop/features/export/pdf_export_job.h"
 
 #include "core/export/decoded_pictures.h"
+#include "core/export/export_files.h"
 #include "core/export/export_problem.h"
 #include "core/export/pdf_export_run.h"
 #include "desktop/features/export/export_road.h"
@@ -19,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 
 #include <chrono>
 #include <cmath>
@@ -50,6 +52,8 @@ struct PdfWork {
     std::shared_ptr<const formats::CancelToken> user;
     model::QueuedTarget target;
     ExportProgressSink progress;
+    // The destination's part, written as the file is; none for a file in memory.
+    std::shared_ptr<core::ExportPartStream> part;
 
     [[nodiscard]] bool stopped() const { return stop->isCancelled() || (user && user->isCancelled()); }
     void report(core::ExportStage stage, int done, int total) const
@@ -66,19 +70,31 @@ struct PdfRun {
     bool settled = false;
     std::unique_ptr<CancelWatch> watch;
     std::shared_ptr<formats::CancelToken> stop;
+    std::shared_ptr<core::ExportPartStream> part;
+    std::shared_ptr<const core::ExportFiles> files;
+    QPointer<QObject> context;
 
-    void settle(std::exception_ptr failure, PdfExportResult* result)
+    // A failure that comes before the job's own end (a cancel) answers once the
+    // part the job may still be writing is gone, on a file worker, since the
+    // job lets go of it only when it notices.
+    void settle(std::exception_ptr failure, PdfExportResult* result, bool fromJob)
     {
         if (settled)
             return;
         settled = true;
         watch.reset();
-        if (failure) {
-            stop->cancel();
-            out.fail(failure);
-        } else {
+        if (!failure) {
             out.complete(std::move(*result));
+            return;
         }
+        stop->cancel();
+        if (fromJob || !part || !files || !context) {
+            out.fail(failure);
+            return;
+        }
+        files->abandon(part).whenDone(context.data(), [out = out, failure](const model::Future<void>&) mutable {
+            out.fail(failure);
+        });
     }
 };
 
@@ -181,6 +197,9 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     const PdfExportOptions& options = request.options;
     const render::FontRegistry& fonts = request.fonts ? *request.fonts : render::FontRegistry::shared();
     const int count = int(request.slideIds.size());
+    // A destination that cannot be written fails before any slide is drawn.
+    if (work.part)
+        work.part->open();
     std::vector<render::PdfExportSlide> slides;
     std::vector<render::PdfExportPage> pages;
     int clippedNotes = 0;
@@ -253,8 +272,12 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     ExportProgressSink progress;
     if (work.progress)
         progress = [&work](const core::ExportProgress& p) { work.report(p.stage, p.done, p.total); };
-    model::Future<render::PdfRunResult> running =
-        core::runPdfExport(&context, prepass, std::move(slides), std::move(pages), settings, work.stop, progress);
+    // The file goes into its part page by page, as the writer answers.
+    std::function<void(const QByteArray&)> intoPart;
+    if (work.part)
+        intoPart = [part = work.part](const QByteArray& bytes) { part->write(bytes); };
+    model::Future<render::PdfRunResult> running = core::runPdfExport(
+        &context, prepass, std::move(slides), std::move(pages), settings, work.stop, progress, std::move(intoPart));
     running.whenDone(&context, [&loop](const model::Future<render::PdfRunResult>&) { loop.quit(); });
     if (!running.isDone())
         loop.exec();
@@ -267,9 +290,19 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     }
     const std::optional<render::PdfRunResult> result = running.value();
     PdfExportResult answer;
-    answer.bytes = result->bytes;
     ExportSummary& s = answer.summary;
-    s.bytes = result->bytes.size();
+    if (work.part) {
+        if (work.stopped())
+            throw core::ExportException(core::ExportProblem::cancelled);
+        work.report(core::ExportStage::saving, 0, 1);
+        s.bytes = work.part->size();
+        work.part->commit();
+        work.report(core::ExportStage::saving, 1, 1);
+        s.paths = QStringList{work.part->destination()};
+    } else {
+        answer.bytes = result->bytes;
+        s.bytes = result->bytes.size();
+    }
     s.pages = pageCount;
     s.slides = count;
     s.elapsedMs = clock.elapsed();
@@ -336,26 +369,36 @@ model::Future<PdfExportResult> runPdfJob(QObject* context, PdfExportRequest requ
 {
     auto run = std::make_shared<PdfRun>();
     run->stop = std::make_shared<formats::CancelToken>();
+    run->context = context;
     model::Future<PdfExportResult> answer = run->out.future();
     if (request.slideIds.empty()) {
-        run->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::nothingToExport)), nullptr);
+        run->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::nothingToExport)), nullptr,
+                    true);
         return answer;
     }
     if (!context || (cancel && cancel->isCancelled())) {
         run->settle(std::make_exception_ptr(core::ExportException(
                         context ? core::ExportProblem::cancelled : core::ExportProblem::internal)),
-                    nullptr);
+                    nullptr, true);
         return answer;
     }
     if (progress)
         progress(core::ExportProgress{core::ExportStage::preparing, 0, int(request.slideIds.size())});
+    // The file work's owner stays on this thread: the job holds only the part.
+    run->files = std::move(request.files);
+    if (!request.destination.isEmpty()) {
+        if (!run->files)
+            run->files = std::make_shared<const core::ExportFiles>();
+        run->part = run->files->partStream(request.destination);
+    }
     auto work = std::make_shared<PdfWork>(
-        PdfWork{std::move(request), run->stop, cancel, model::QueuedTarget(context), std::move(progress)});
+        PdfWork{std::move(request), run->stop, cancel, model::QueuedTarget(context), std::move(progress), run->part});
     const std::weak_ptr<PdfRun> weak = run;
     if (cancel)
         run->watch = std::make_unique<CancelWatch>(context, cancel, [weak] {
             if (const PdfRunRef held = weak.lock())
-                held->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::cancelled)), nullptr);
+                held->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::cancelled)), nullptr,
+                             false);
         });
     // The job holds the run until its answer is on the context's thread, where
     // the run lets go of it.
@@ -367,13 +410,16 @@ model::Future<PdfExportResult> runPdfJob(QObject* context, PdfExportRequest requ
         } catch (...) {
             failure = std::current_exception();
         }
+        // Whatever failed, the part is gone before the answer (a part in place stays).
+        if (work->part)
+            work->part->abandon();
         const model::QueuedTarget target = work->target;
         work.reset();
         // The job's last act: the run goes there.
-        (void)target.post([run = std::move(run), failure, result] { run->settle(failure, result.get()); });
+        (void)target.post([run = std::move(run), failure, result] { run->settle(failure, result.get(), true); });
     });
     if (!started) // the process is ending
-        run->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::internal)), nullptr);
+        run->settle(std::make_exception_ptr(core::ExportException(core::ExportProblem::internal)), nullptr, true);
     return answer;
 }
 

@@ -2,9 +2,10 @@
 // context's thread: the slides are drawn on the export pool, several at once,
 // and a job thread ("pellavo.pdfjob", kept between runs) prepares the pages,
 // reading and decoding their pictures there, for the PDF writer's worker
-// ("pellavo.pdf"). The context's thread only hears progress and the answer; a
-// cancel answers there within a tick of its watch while the writer stops
-// inside the page it is on.
+// ("pellavo.pdf"), and writes the pages' bytes into the destination's part as
+// the writer answers them. The context's thread only hears progress and the
+// answer; a cancel answers there within a tick of its watch (and the part's
+// removal) while the writer stops inside the page it is on.
 #pragma once
 
 #include "core/export/export_options.h"
@@ -31,7 +32,8 @@ class CancelToken;
 
 namespace pellavo::core {
 class DecodedPictures;
-}
+class ExportFiles;
+} // namespace pellavo::core
 
 namespace pellavo::render {
 class FontRegistry;
@@ -67,8 +69,8 @@ inline constexpr uint32_t kExportFrameArgb = 0xFFB0B0B0;
 inline constexpr uint32_t kRuleLineArgb = 0xFFC8C8C8;
 
 struct PdfExportResult {
-    QByteArray bytes;
-    ExportSummary summary; // without paths: the PDF is only in memory
+    QByteArray bytes;      // none when the request named a destination
+    ExportSummary summary; // with the destination as its path, when there is one
 };
 
 struct PdfExportRequest {
@@ -88,11 +90,19 @@ struct PdfExportRequest {
     std::shared_ptr<render::SlideImagePool> pool = {};
     // The texts of the slides' fields.
     render::FieldValues fieldValues = {};
+    // Where the file goes: written into a part beside it as the pages are written
+    // and put in its place at the end, as ExportFiles::writeNow puts a file, so
+    // that no more of it than a chunk is held. Empty: answered in memory.
+    QString destination = {};
+    // Whose file work that is; one of the run's own when none.
+    std::shared_ptr<const core::ExportFiles> files = {};
 };
 
 // Fails with ExportException: nothingToExport for no slides, cancelled once the
-// token is set (at the next slide, page or 40 ms tick), internal when the writer
-// fails. Continuations and progress run on the context's thread.
+// token is set (at the next slide, page or 40 ms tick; with a destination, once
+// its part is gone), internal when the writer fails, and the file work's own
+// problem (notWritable, diskFull, ...) for a destination. Continuations and
+// progress run on the context's thread.
 [[nodiscard]] model::Future<PdfExportResult> runPdfJob(QObject* context, PdfExportRequest request,
                                                        std::shared_ptr<const formats::CancelToken> cancel,
                                                        ExportProgressSink progress = {});
