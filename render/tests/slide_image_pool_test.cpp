@@ -313,7 +313,9 @@ TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchSpr
     std::atomic<int> waiting{0};
     std::vector<std::future<render::SlideImageFile>> files;
     for (int n = 0; n < 4; ++n)
-        files.push_back(pool.draw(deck, ids[size_t(n)], request, [&] {
+        // The gate is the callback's own copy: a thread may still be leaving its
+        // wait when the test ends.
+        files.push_back(pool.draw(deck, ids[size_t(n)], request, [&, gate] {
             drawnOn();
             ++waiting;
             gate.wait(); // holds its thread, so that the others must take the rest
