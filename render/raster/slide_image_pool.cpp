@@ -42,6 +42,14 @@ constexpr size_t kDecksPerThread = 2;
 // layouts' drawing, shared by the slides, is made again at each start.
 constexpr int kSlidesPerRenderer = 48;
 constexpr auto kIdlePurge = std::chrono::milliseconds(500);
+// Draw lists of one deck waiting or in hand for each thread building them. A thread
+// new to a deck's faces makes a font engine for each size it lays out (a fontconfig
+// match over every installed face, under the font database's lock, so threads
+// making them wait for each other), which costs about what building a small slide's
+// list does: two lists a thread build a small deck as soon with fewer engines, while
+// a long deck, asked a window of slides ahead, still has every thread. A file's
+// painting and encoding outweigh its engines: each file asked wakes a thread.
+constexpr int kSlidesPerThread = 2;
 
 bool sameDeck(const std::weak_ptr<const SlideImageDeck>& a, const SlideImageDeckRef& b)
 {
@@ -85,6 +93,8 @@ struct SlideImagePool::State {
     struct Worker {
         std::condition_variable wake;
         bool idle = false;
+        const SlideImageDeck* deck = nullptr; // whose slide it draws, or was woken for
+        bool holding = false; // a slide of `deck` taken from the queue
     };
 
     const FontRegistry& registry;
@@ -101,15 +111,34 @@ struct SlideImagePool::State {
     // engine per size, each costing a fontconfig match over every installed face)
     // are its own, so a person's small exports, one after another, keep landing on
     // the same warm threads instead of warming all of them. Under the lock.
-    void wakeFirstIdle()
+    void wakeFirstIdle(const SlideImageDeck* deck)
     {
         for (const auto& worker : workers)
             if (worker->idle) {
                 worker->idle = false;
+                worker->deck = deck;
                 worker->wake.notify_one();
                 return;
             }
         // None idle: the first thread to finish its slide takes the next.
+    }
+
+    // Whether a draw list of `deck` just queued needs a thread more than those
+    // drawing the deck's slides or woken for them: one per kSlidesPerThread of its
+    // slides waiting or in hand, rounded up. Each of those takes the next slide waiting
+    // once its own is done, so none is left in the queue. Under the lock.
+    [[nodiscard]] bool wantsThread(const SlideImageDeck* deck) const
+    {
+        int threads = 0;
+        int slides = 0;
+        for (const auto& worker : workers)
+            if (worker->deck == deck) {
+                ++threads;
+                slides += worker->holding ? 1 : 0;
+            }
+        slides += int(std::count_if(queue.begin(), queue.end(),
+                                    [deck](const Job& job) { return job.deck.get() == deck; }));
+        return threads * kSlidesPerThread < slides;
     }
 
     void run(Worker& me)
@@ -122,6 +151,8 @@ struct SlideImagePool::State {
                 std::unique_lock lock(mutex);
                 // Idle a while, a thread lets go of the drawing of decks nobody
                 // holds any more: their renderers' caches hold whole slides.
+                me.deck = nullptr;
+                me.holding = false;
                 while (!stopping && queue.empty()) {
                     me.idle = true;
                     if (!me.wake.wait_for(lock, kIdlePurge, [&] { return stopping || !queue.empty(); })) {
@@ -138,6 +169,8 @@ struct SlideImagePool::State {
                     return;
                 job = std::move(queue.front());
                 queue.pop_front();
+                me.deck = job.deck.get();
+                me.holding = true;
             }
             if (job.cancel && job.cancel->isCancelled()) {
                 job.answer(std::make_exception_ptr(SlideImageCancelled()));
@@ -259,8 +292,11 @@ void SlideImagePool::queue(Job job)
 {
     {
         std::lock_guard lock(m_state->mutex);
+        const SlideImageDeck* deck = job.deck.get();
+        const bool list = std::holds_alternative<std::promise<DrawListRef>>(job.promise);
         m_state->queue.push_back(std::move(job));
-        m_state->wakeFirstIdle();
+        if (!list || m_state->wantsThread(deck))
+            m_state->wakeFirstIdle(deck);
     }
 }
 

@@ -7,7 +7,8 @@
 // slides of one deck share their masters' and layouts' drawing; idle, it lets go
 // of the drawing of decks nobody holds any more. A slide goes to the first idle
 // thread in the pool's order, so slides asked one after another keep to the same
-// threads and find the faces those have loaded. The bytes are those
+// threads and find the faces those have loaded; a deck's draw lists asked together
+// take a thread for every two of them, up to all. The bytes are those
 // SlideImageExport::renderFile gives for the same list, whichever thread drew it.
 //
 // A thread holds the font registry's read gate while it draws a slide, so the

@@ -267,7 +267,7 @@ TEST(SlideImagePool, ListsFilesOfTheirOwnSizeAndCancelledSlidesAreNotDrawn)
     EXPECT_EQ(settled.waitFor(int(ids.size()) + 3), int(ids.size()) + 3);
 }
 
-TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchSpreadsOverAll)
+TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchOfListsTakesAThreadForEveryTwo)
 {
     // What a thread has loaded to draw (a font engine per size) is its own: small
     // exports one after another land on the same threads, so they find it loaded.
@@ -306,27 +306,67 @@ TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchSpr
     EXPECT_LE(perThread.size(), 2u) << "one slide at a time is drawn by the first idle thread";
     EXPECT_GE(most, 10);
 
-    // Slides asked together still go to every thread, each slide drawn once.
-    drawers.clear();
-    std::promise<void> release;
-    const std::shared_future<void> gate = release.get_future().share();
-    std::atomic<int> waiting{0};
-    std::vector<std::future<render::SlideImageFile>> files;
-    for (int n = 0; n < 4; ++n)
-        // The gate is the callback's own copy: a thread may still be leaving its
-        // wait when the test ends.
-        files.push_back(pool.draw(deck, ids[size_t(n)], request, [&, gate] {
-            drawnOn();
+    // Slides asked together: files go to every thread, a thread each; draw lists,
+    // mostly laid-out text, take a thread for every two of them, up to all, since a
+    // thread new to a deck makes its font engines again. Each slide is drawn once.
+    struct Held {
+        std::shared_future<void> gate;
+        std::atomic<int> waiting{0};
+        SettledCount done;
+        void hold()
+        {
             ++waiting;
-            gate.wait(); // holds its thread, so that the others must take the rest
-        }));
-    for (int spin = 0; spin < 1000 && waiting < 4; ++spin)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(waiting, 4) << "four slides at once are drawn by four threads";
-    release.set_value();
-    for (auto& file : files)
-        EXPECT_FALSE(QImage::fromData(file.get().bytes).isNull());
-    EXPECT_EQ(std::set<std::thread::id>(drawers.begin(), drawers.end()).size(), 4u);
+            gate.wait(); // holds its thread, so that another must take the next
+            done.add();
+        }
+    };
+    std::unique_ptr<Held> held;
+    auto listing = std::make_shared<render::SlideImageDeck>(*deck);
+    listing->listed = [&](const QString&, const render::DrawList&) {
+        drawnOn();
+        held->hold();
+    };
+    const render::SlideImageDeckRef listDeck = listing;
+    struct Case {
+        bool lists;
+        int slides;
+        size_t threads;
+    };
+    for (const Case& c : {Case{false, 3, 3}, Case{false, 4, 4}, Case{true, 1, 1}, Case{true, 3, 2},
+                          Case{true, 4, 2}, Case{true, 5, 3}, Case{true, 8, 4}, Case{true, 12, 4}}) {
+        SCOPED_TRACE(testing::Message() << (c.lists ? "lists " : "files ") << c.slides);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every thread idle again
+        drawers.clear();
+        held = std::make_unique<Held>();
+        std::promise<void> release;
+        held->gate = release.get_future().share();
+        std::vector<std::future<render::SlideImageFile>> files;
+        std::vector<std::future<render::DrawListRef>> lists;
+        for (int n = 0; n < c.slides; ++n) {
+            const QString& id = ids[size_t(n) % ids.size()];
+            if (c.lists)
+                lists.push_back(pool.drawList(listDeck, id));
+            else
+                files.push_back(pool.draw(deck, id, request, [&] {
+                    drawnOn();
+                    held->hold();
+                }));
+        }
+        // Each thread holds its first slide; the rest wait for them.
+        for (int spin = 0; spin < 1000 && held->waiting < int(c.threads); ++spin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // time for a thread too many
+        EXPECT_EQ(held->waiting, int(c.threads)) << "slides drawn at once";
+        release.set_value();
+        for (auto& file : files)
+            EXPECT_FALSE(QImage::fromData(file.get().bytes).isNull());
+        for (auto& list : lists)
+            EXPECT_TRUE(list.get());
+        ASSERT_EQ(held->done.waitFor(c.slides), c.slides);
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(int(drawers.size()), c.slides);
+        EXPECT_EQ(std::set<std::thread::id>(drawers.begin(), drawers.end()).size(), c.threads);
+    }
 }
 
 TEST(SlideImagePool, HeightFollowsTheSlideAspect)
