@@ -345,6 +345,17 @@ render::ResolvedPicture DecodedPictures::picture(const QString& assetId, double 
     return {std::move(decoded), sourceOf(assetId, true)};
 }
 
+std::optional<render::PictureSizes> DecodedPictures::sizes(const QString& assetId, double width, double height)
+{
+    const auto data = bytes(assetId);
+    if (!data)
+        return std::nullopt;
+    const auto image = render::PictureDecoder::rasterSizeAt(*data, sideFor(width, height));
+    if (!image)
+        return std::nullopt;
+    return render::PictureSizes{*image, sourceOf(assetId, true)};
+}
+
 render::ResolvedPicture DecodedPictures::pictureOrLater(const QString& assetId, double width, double height,
                                                         std::function<void()> decoded)
 {

@@ -95,6 +95,9 @@ public:
     // header, once per picture) as their source, as painters take them. The later
     // one tells the source only once the bytes are in, and never waits for them.
     [[nodiscard]] render::ResolvedPicture picture(const QString& assetId, double width, double height);
+    // The sizes picture() answers with for the same question, from the picture's
+    // header (its bytes are read); none for a drawn picture.
+    [[nodiscard]] std::optional<render::PictureSizes> sizes(const QString& assetId, double width, double height);
     [[nodiscard]] render::ResolvedPicture pictureOrLater(const QString& assetId, double width, double height,
                                                          std::function<void()> decoded);
 

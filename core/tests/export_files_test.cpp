@@ -603,17 +603,26 @@ TEST(DecodedPictures, AnswersTellThePicturesOwnPixelSizeWhateverSizeTheyWereDeco
         double width;
         QSize decoded;
         QSize source;
+        bool told; // whether sizes() tells the answer's sizes beforehand
     };
     const Case cases[] = {
-        {"a", 200, {200, 100}, {2000, 1000}},
-        {"a", 9000, {2000, 1000}, {2000, 1000}},
-        {"vector", 30, {30, 15}, {120, 60}}, // its size at 96 per inch
-        {"junk", 10, {0, 0}, {}},
+        {"a", 200, {200, 100}, {2000, 1000}, true},
+        {"a", 333.3, {334, 167}, {2000, 1000}, true},
+        {"a", 9000, {2000, 1000}, {2000, 1000}, true},
+        {"vector", 30, {30, 15}, {120, 60}, false}, // its size at 96 per inch
+        {"junk", 10, {0, 0}, {}, false},
     };
     for (const Case& c : cases) {
-        const render::ResolvedPicture answer = pictures.picture(QString::fromLatin1(c.id), c.width, c.width / 2);
+        const QString id = QString::fromLatin1(c.id);
+        const std::optional<render::PictureSizes> told = pictures.sizes(id, c.width, c.width / 2);
+        const render::ResolvedPicture answer = pictures.picture(id, c.width, c.width / 2);
         EXPECT_EQ(answer.image.size(), c.decoded) << c.id << " at " << c.width;
         EXPECT_EQ(answer.source, c.source) << c.id << " at " << c.width;
+        ASSERT_EQ(told.has_value(), c.told) << c.id << " at " << c.width;
+        if (told) {
+            EXPECT_EQ(told->image, answer.image.size()) << c.id << " at " << c.width;
+            EXPECT_EQ(told->source, answer.source) << c.id << " at " << c.width;
+        }
     }
     // Painting that must not wait hears the size as soon as the bytes are in, before
     // any decode of the picture has arrived.

@@ -656,18 +656,31 @@ void DrawListPainter::fillPicture(Canvas& canvas, const QPainterPath& uiPath, co
     }();
     const model::Affine space = fill.space ? fill.space->transform : model::Affine::identity;
     const double s = space.scaleFactor();
-    ResolvedPicture resolved = resolve(fill.assetId,
-                                       pixelScale * s * area.width / std::max(fill.crop.width, kMinCrop),
-                                       pixelScale * s * area.height / std::max(fill.crop.height, kMinCrop));
+    const double width = pixelScale * s * area.width / std::max(fill.crop.width, kMinCrop);
+    const double height = pixelScale * s * area.height / std::max(fill.crop.height, kMinCrop);
     const double tileScale = fill.tileScale > 0 && std::isfinite(fill.tileScale) ? fill.tileScale : 0.75;
-    if (const QSize source = resolved.sourceSize(); fill.tile && !source.isEmpty()) {
-        // A tile is tileScale list units per source pixel: it covers the source size
-        // times the device pixels per source pixel, which is what is asked for (no
-        // more than the source has) unless the first answer already holds that much.
-        const double perSource = std::min(pixelScale * s * tileScale, 1.0);
-        const double wantedWidth = source.width() * perSource, wantedHeight = source.height() * perSource;
-        if (resolved.image.width() < std::floor(wantedWidth) || resolved.image.height() < std::floor(wantedHeight)) {
-            ResolvedPicture tile = resolve(fill.assetId, wantedWidth, wantedHeight);
+    // A tile is tileScale list units per source pixel: it covers the source size
+    // times the device pixels per source pixel, which is what is asked for (no more
+    // than the source has) unless the first answer already holds that much.
+    const double perSource = std::min(pixelScale * s * tileScale, 1.0);
+    const auto tooSmall = [perSource](QSize image, QSize source) {
+        return image.width() < std::floor(source.width() * perSource)
+               || image.height() < std::floor(source.height() * perSource);
+    };
+    std::optional<ResolvedPicture> early;
+    if (fill.tile && m_sizes)
+        if (const auto sizes = m_sizes(fill.assetId, width, height)) {
+            const QSize source = sizes->source.isEmpty() ? sizes->image : sizes->source; // as sourceSize()
+            if (!source.isEmpty() && tooSmall(sizes->image, source)) {
+                ResolvedPicture tile = resolve(fill.assetId, source.width() * perSource, source.height() * perSource);
+                if (!tile.image.isNull())
+                    early = std::move(tile);
+            }
+        }
+    ResolvedPicture resolved = early ? std::move(*early) : resolve(fill.assetId, width, height);
+    if (const QSize source = resolved.sourceSize(); !early && fill.tile && !source.isEmpty()) {
+        if (tooSmall(resolved.image.size(), source)) {
+            ResolvedPicture tile = resolve(fill.assetId, source.width() * perSource, source.height() * perSource);
             if (!tile.image.isNull())
                 resolved = std::move(tile);
         }

@@ -88,6 +88,11 @@ public:
     // Texts are shaped once per op and kept in texts (see ShapedTextCache), for paints
     // that draw the same ops again; null shapes every run at every paint.
     void setShapedTextCache(std::shared_ptr<ShapedTextCache> texts) { m_texts = std::move(texts); }
+    // The sizes the resolver's answers will have: a tiled picture fill then asks at
+    // once for the size its tile needs, where the fill's own size would answer less,
+    // instead of decoding the picture at that size first to learn its source's. The
+    // pixels are those drawn without.
+    void setPictureSizer(PictureSizer sizes) { m_sizes = std::move(sizes); }
 
     // pixelScale is the device pixels per list unit where the list is drawn; it only
     // decides the picture sizes asked for. The background fills the list's box when
@@ -147,6 +152,7 @@ private:
     [[nodiscard]] ResolvedPicture resolve(const QString& assetId, double width, double height) const;
 
     PictureResolver m_resolver;
+    PictureSizer m_sizes;
     Paths m_paths = Paths::kept;
     std::shared_ptr<ShadowCache> m_shadows;
     std::shared_ptr<ShapedTextCache> m_texts;

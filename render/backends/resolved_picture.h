@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace pellavo::render {
@@ -29,5 +30,14 @@ struct ResolvedPicture {
 // (asset id, wanted width, wanted height in device pixels the whole, uncropped
 // picture covers) to the decoded picture, or a null image while it is not available.
 using PictureResolver = std::function<ResolvedPicture(const QString& assetId, double width, double height)>;
+
+// The sizes of what a resolver answers for the same question, told without decoding:
+// its image's and its source's (empty when it gives none). None when they cannot be
+// told beforehand (a drawn picture, a header that tells nothing).
+struct PictureSizes {
+    QSize image;
+    QSize source;
+};
+using PictureSizer = std::function<std::optional<PictureSizes>(const QString& assetId, double width, double height)>;
 
 } // namespace pellavo::render

@@ -467,11 +467,14 @@ QByteArray PdfDocument::rgbStream(int width, int height, const QByteArray& rgba)
     checkRgba(width, height, rgba);
     const qsizetype pixels = qsizetype(width) * height;
     QByteArray rgb(pixels * 3, Qt::Uninitialized);
+    // Through plain pointers: the array's own indexing asks at every byte whether
+    // it is shared, which cost more than the copy.
     const char* in = rgba.constData();
-    for (qsizetype i = 0; i < pixels; ++i) {
-        rgb[i * 3] = in[i * 4];
-        rgb[i * 3 + 1] = in[i * 4 + 1];
-        rgb[i * 3 + 2] = in[i * 4 + 2];
+    char* out = rgb.data();
+    for (qsizetype i = 0; i < pixels; ++i, in += 4, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
     }
     return pdfDeflate(rgb);
 }
@@ -481,12 +484,14 @@ std::optional<QByteArray> PdfDocument::maskStream(int width, int height, const Q
     checkRgba(width, height, rgba);
     const qsizetype pixels = qsizetype(width) * height;
     QByteArray alpha(pixels, Qt::Uninitialized);
-    bool opaque = true;
     const char* in = rgba.constData();
+    char* out = alpha.data();
+    uint8_t all = 0xFF;
     for (qsizetype i = 0; i < pixels; ++i) {
-        alpha[i] = in[i * 4 + 3];
-        opaque = opaque && uint8_t(in[i * 4 + 3]) == 255;
+        out[i] = in[i * 4 + 3];
+        all &= uint8_t(in[i * 4 + 3]);
     }
+    const bool opaque = all == 0xFF;
     if (opaque)
         return std::nullopt;
     return pdfDeflate(alpha);

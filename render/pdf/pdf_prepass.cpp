@@ -10,6 +10,8 @@
 #include "render/canvas/path_raster.h"
 #include "render/fonts/font_registry.h"
 #include "render/pdf/pdf_document.h"
+#include "render/pdf/pdf_writer.h"
+#include "model/base/worker_threads.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -751,37 +753,54 @@ void PdfPicturesAhead::dropPassed(std::map<K, Made<T>>& made, int position)
     }
 }
 
+struct PdfPicturesAhead::PlanWork {
+    QString id;
+    Key key;
+    std::optional<std::vector<double>> matrix;
+    QByteArray bytes;
+    int64_t estimate = 0; // the plan's bytes, from the file's pixel size
+    bool begun = false;   // taken up by a helper as it took the work
+};
+
+struct PdfPicturesAhead::ShadowWork {
+    ShadowKey key;
+    const DrawGroup* group = nullptr;
+    std::set<QString> pictures; // that its painting may ask for
+};
+
+struct PdfPicturesAhead::SlideWork {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<PlanWork> plans;
+    size_t nextPlan = 0;
+    std::vector<ShadowWork> shadows;
+    std::vector<bool> shadowTaken;
+    std::set<QString> shadowed; // pictures the shadows paint
+    std::map<QString, int> plansLeft; // plans of each picture not settled yet
+    // Pictures decoded for the shadows (none: could not be had), and those being decoded.
+    std::map<QString, std::optional<PdfDecodedPicture>> decoded;
+    std::set<QString> decoding;
+    int inHand = 0;  // items being made
+    int helpers = 0; // helpers inside work()
+    bool over = false; // the offer returned: helpers that come later find nothing
+};
+
 void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, double pageScale)
 {
-    std::vector<std::pair<ShadowKey, const DrawGroup*>> shadows;
-    std::set<QString> shadowed; // pictures the shadows paint
+    auto slide = std::make_shared<SlideWork>();
     if (m_fonts)
         walkOps(ops, Affine::identity,
                 PdfWalk{{},
                         {},
                         [&](const DrawGroup& group, const Affine& t) {
                             const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * pageScale;
-                            shadows.emplace_back(ShadowKey{&group, scale}, &group);
+                            ShadowWork shadow{ShadowKey{&group, scale}, &group, {}};
                             for (const PictureNeed& n : pictureNeeds(group.ops, 1.0))
-                                shadowed.insert(n.id);
+                                shadow.pictures.insert(n.id);
+                            slide->shadowed.insert(shadow.pictures.begin(), shadow.pictures.end());
+                            slide->shadows.push_back(std::move(shadow));
                         },
                         {}});
-    std::map<QString, PdfDecodedPicture> decoded;
-    offerPictures(position, ops, pageScale, shadowed, decoded);
-    offerShadows(position, shadows, std::move(decoded));
-}
-
-void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale,
-                                     const std::set<QString>& shadowed, std::map<QString, PdfDecodedPicture>& decoded)
-{
-    struct Work {
-        QString id;
-        Key key;
-        std::optional<std::vector<double>> matrix;
-        QByteArray bytes;
-        int64_t estimate = 0; // the plan's bytes, from the file's pixel size
-    };
-    std::vector<Work> work;
     for (PictureNeed& n : pictureNeeds(ops, pageScale)) {
         if (stopping())
             return;
@@ -806,96 +825,228 @@ void PdfPicturesAhead::offerPictures(int position, const std::vector<DrawOpRef>&
             const int64_t plan = int64_t(std::ceil(size->first * k)) * int64_t(std::ceil(size->second * k)) * 4;
             estimate = int64_t(size->first) * size->second * 4 + plan;
         }
-        work.push_back(Work{n.id, std::move(key), n.matrix, *bytes, estimate});
+        ++slide->plansLeft[n.id];
+        slide->plans.push_back(PlanWork{n.id, std::move(key), n.matrix, *bytes, estimate});
     }
-    for (Work& w : work) {
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const ShadowWork& shadow : slide->shadows)
+            if (m_knownShadows.insert(shadow.key).second)
+                m_shadows.emplace(shadow.key, Made<PdfRasterPatch>{State::queued, position, std::nullopt});
+    }
+    slide->shadowTaken.assign(slide->shadows.size(), false);
+    // The slide's drawing, which the work points into, is the caller's until the
+    // helpers are out, however this ends.
+    const struct Joined {
+        SlideWork& slide;
+        ~Joined()
         {
-            std::unique_lock lock(m_mutex);
-            // Over the budget, a plan waits for the prepass to take or pass what is
-            // held (it always does: what is held is of slides drawn before those it
-            // waits for); one plan is always made, so the budget never stops the work.
-            auto it = m_entries.find(w.key);
-            while (it != m_entries.end() && it->second.state == State::queued && !m_closed
-                   && !(m_stopped && m_stopped()) && m_held > 0 && m_held + w.estimate > m_budget) {
-                m_ready.wait_for(lock, std::chrono::milliseconds(20));
-                it = m_entries.find(w.key);
+            std::unique_lock lock(slide.mutex);
+            slide.over = true;
+            slide.changed.wait(lock, [this] { return slide.inHand == 0 && slide.helpers == 0; });
+        }
+    } joined{*slide};
+    // Idle threads beside the writer make what they can of the slide at once, the
+    // offering thread the rest; a helper that starts late finds nothing left.
+    const size_t items = slide->plans.size() + slide->shadows.size();
+    const int helpers = int(std::min<size_t>(items > 0 ? items - 1 : 0, size_t(pdfEncoders().maxThreads())));
+    for (int i = 0; i < helpers; ++i)
+        (void)pdfEncoders().start([this, slide] {
+            {
+                const std::lock_guard lock(slide->mutex);
+                if (slide->over)
+                    return;
+                ++slide->helpers;
             }
-            if (!begin(m_entries, w.key))
-                continue;
-            hold(w.estimate); // the decode in hand counts as it is made
+            work(*slide, false);
+            {
+                const std::lock_guard lock(slide->mutex);
+                --slide->helpers;
+            }
+            slide->changed.notify_all();
+        });
+    work(*slide, true);
+}
+
+void PdfPicturesAhead::work(SlideWork& slide, bool offering)
+{
+    for (;;) {
+        PlanWork* plan = nullptr;
+        const ShadowWork* shadow = nullptr;
+        {
+            const std::lock_guard lock(slide.mutex);
+            if (slide.nextPlan < slide.plans.size()) {
+                PlanWork& next = slide.plans[slide.nextPlan];
+                // A helper never waits for the budget: it takes a plan up only when
+                // it may begin now.
+                bool take = offering;
+                if (!offering) {
+                    const std::lock_guard held(m_mutex);
+                    if (m_held == 0 || m_held + next.estimate <= m_budget) {
+                        take = true;
+                        next.begun = begin(m_entries, next.key);
+                        if (next.begun)
+                            hold(next.estimate);
+                    }
+                }
+                if (take) {
+                    plan = &next;
+                    ++slide.nextPlan;
+                }
+            }
+            // A shadow whose pictures' plans are settled waits for nobody; the
+            // offering thread, once every plan is taken up, takes any and waits inside
+            // for the plans in hand, so it always finds work while some is left.
+            const bool plansTaken = slide.nextPlan == slide.plans.size();
+            for (size_t i = 0; i < slide.shadows.size() && !plan && !shadow; ++i) {
+                if (slide.shadowTaken[i])
+                    continue;
+                const auto& pictures = slide.shadows[i].pictures;
+                const bool ready = std::all_of(pictures.begin(), pictures.end(), [&](const QString& id) {
+                    const auto left = slide.plansLeft.find(id);
+                    return left == slide.plansLeft.end() || left->second == 0;
+                });
+                if (ready || (offering && plansTaken)) {
+                    slide.shadowTaken[i] = true;
+                    shadow = &slide.shadows[i];
+                }
+            }
+            if (!plan && !shadow)
+                return;
+            ++slide.inHand;
         }
-        std::optional<PdfImagePlan> plan;
-        bool failed = false;
-        try {
-            // A picture a shadow paints keeps its decode for the shadow when that is
-            // the decode the shadow would make: one at the picture's own size.
-            const bool keep = shadowed.count(w.id) && !decoded.count(w.id);
-            std::optional<PdfDecodedPicture> kept;
-            bool whole = false;
-            plan = planDecoding(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale, keep ? &kept : nullptr,
-                                &whole);
-            m_decodes.fetch_add(1, std::memory_order_relaxed);
-            if (kept && whole)
-                decoded.emplace(w.id, std::move(*kept));
-        } catch (...) {
-            failed = true; // whatever failed here fails again where the prepass makes it
+        if (plan) {
+            if (!makePlan(slide, *plan, offering)) {
+                const std::lock_guard lock(slide.mutex);
+                planSettled(slide, plan->id);
+            }
+        } else {
+            makeShadow(slide, *shadow);
         }
         {
-            const std::lock_guard lock(m_mutex);
-            if (!m_closed)
-                m_held -= w.estimate;
-            settle(m_entries, w.key, std::move(plan), failed);
+            const std::lock_guard lock(slide.mutex);
+            --slide.inHand;
         }
-        m_ready.notify_all();
+        slide.changed.notify_all();
     }
 }
 
-void PdfPicturesAhead::offerShadows(int position, const std::vector<std::pair<ShadowKey, const DrawGroup*>>& work,
-                                    std::map<QString, PdfDecodedPicture> decoded)
+void PdfPicturesAhead::planSettled(SlideWork& slide, const QString& id)
 {
-    if (!m_fonts || work.empty())
-        return;
+    if (auto left = slide.plansLeft.find(id); left != slide.plansLeft.end() && left->second > 0)
+        --left->second;
+}
+
+bool PdfPicturesAhead::makePlan(SlideWork& slide, PlanWork& w, bool offering)
+{
+    if (offering) {
+        std::unique_lock lock(m_mutex);
+        // Over the budget, a plan waits for the prepass to take or pass what is
+        // held (it always does: what is held is of slides drawn before those it
+        // waits for); one plan is always made, so the budget never stops the work.
+        auto it = m_entries.find(w.key);
+        while (it != m_entries.end() && it->second.state == State::queued && !m_closed
+               && !(m_stopped && m_stopped()) && m_held > 0 && m_held + w.estimate > m_budget) {
+            m_ready.wait_for(lock, std::chrono::milliseconds(20));
+            it = m_entries.find(w.key);
+        }
+        if (!begin(m_entries, w.key))
+            return false;
+        hold(w.estimate); // the decode in hand counts as it is made
+    } else if (!w.begun) {
+        return false;
+    }
+    std::optional<PdfImagePlan> plan;
+    bool failed = false;
+    std::optional<PdfDecodedPicture> kept;
+    bool whole = false;
+    try {
+        // A picture a shadow paints keeps its decode for the shadow when that is
+        // the decode the shadow would make: one at the picture's own size.
+        plan = planDecoding(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale,
+                            slide.shadowed.count(w.id) ? &kept : nullptr, &whole);
+        m_decodes.fetch_add(1, std::memory_order_relaxed);
+    } catch (...) {
+        failed = true; // whatever failed here fails again where the prepass makes it
+    }
+    {
+        const std::lock_guard lock(slide.mutex);
+        if (kept && whole && !slide.decoded.count(w.id))
+            slide.decoded.emplace(w.id, std::move(*kept));
+        planSettled(slide, w.id);
+    }
     {
         const std::lock_guard lock(m_mutex);
-        for (const auto& [key, group] : work)
-            if (m_knownShadows.insert(key).second)
-                m_shadows.emplace(key, Made<PdfRasterPatch>{State::queued, position, std::nullopt});
+        if (!m_closed)
+            m_held -= w.estimate;
+        settle(m_entries, w.key, std::move(plan), failed);
+    }
+    m_ready.notify_all();
+    return true;
+}
+
+const PdfDecodedPicture* PdfPicturesAhead::sharedPicture(SlideWork& slide, const QString& id)
+{
+    std::unique_lock lock(slide.mutex);
+    // A picture still being planned is waited for: its decode may be the one.
+    slide.changed.wait(lock, [&] {
+        const auto left = slide.plansLeft.find(id);
+        return (left == slide.plansLeft.end() || left->second == 0) && !slide.decoding.count(id);
+    });
+    if (const auto found = slide.decoded.find(id); found != slide.decoded.end())
+        return found->second ? &*found->second : nullptr;
+    slide.decoding.insert(id);
+    lock.unlock();
+    std::optional<PdfDecodedPicture> picture;
+    try {
+        if (const auto bytes = m_pictures ? m_pictures(id) : std::nullopt) {
+            m_decodes.fetch_add(1, std::memory_order_relaxed);
+            if (auto image = decodeBounded(*bytes, 4096)) {
+                const auto natural = naturalSize(*bytes, *image);
+                picture = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
+            }
+        }
+    } catch (...) {
+        picture.reset();
+    }
+    lock.lock();
+    slide.decoding.erase(id);
+    const auto placed = slide.decoded.emplace(id, std::move(picture)).first;
+    lock.unlock();
+    slide.changed.notify_all();
+    return placed->second ? &*placed->second : nullptr;
+}
+
+void PdfPicturesAhead::makeShadow(SlideWork& slide, const ShadowWork& shadow)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!begin(m_shadows, shadow.key))
+            return;
     }
     // A prepass of the thread's own, as the export's: its pictures read from the
-    // same source and decoded for the shadows alone, but for those the plans decoded
-    // already; a cancel stops it inside a shadow.
+    // same source and decoded once for the slide's shadows, but for those the plans
+    // decoded already; a cancel stops it inside a shadow.
     PdfPrepass local(m_grayscale, m_pictures, m_quality, *m_fonts);
-    for (auto& [id, picture] : decoded)
-        local.keepDecoded(id, std::move(picture));
-    // Counted however the loop ends.
-    const struct Counted {
-        PdfPrepass& local;
-        std::atomic<int>& decodes;
-        ~Counted() { decodes.fetch_add(local.decodes(), std::memory_order_relaxed); }
-    } counted{local, m_decodes};
-    const DrawCancelScope scope([this] { return stopping(); });
-    const std::shared_lock gate(m_fonts->gate());
-    for (const auto& [key, group] : work) {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (!begin(m_shadows, key))
-                continue;
-        }
-        std::optional<PdfRasterPatch> patch;
-        bool failed = false;
+    local.sharePictures([this, &slide](const QString& id) { return sharedPicture(slide, id); });
+    std::optional<PdfRasterPatch> patch;
+    bool failed = false;
+    {
+        const DrawCancelScope scope([this] { return stopping(); });
+        const std::shared_lock gate(m_fonts->gate());
         try {
-            patch = local.shadowPatch(*group, key.second);
+            patch = local.shadowPatch(*shadow.group, shadow.key.second);
         } catch (...) {
             failed = true;
         }
-        // A patch cut short by a cancel is not the prepass's.
-        failed = failed || stopping();
-        {
-            const std::lock_guard lock(m_mutex);
-            settle(m_shadows, key, std::move(patch), failed);
-        }
-        m_ready.notify_all();
     }
+    // A patch cut short by a cancel is not the prepass's.
+    failed = failed || stopping();
+    {
+        const std::lock_guard lock(m_mutex);
+        settle(m_shadows, shadow.key, std::move(patch), failed);
+    }
+    m_ready.notify_all();
 }
 
 std::optional<std::optional<PdfImagePlan>> PdfPicturesAhead::take(const QString& key, int limit)
@@ -1101,6 +1252,8 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
 
 const PdfDecodedPicture* PdfPrepass::decodedPicture(const QString& id)
 {
+    if (m_shared)
+        return m_shared(id);
     auto it = m_decoded.find(id);
     if (it == m_decoded.end()) {
         std::optional<PdfDecodedPicture> decoded;
@@ -1118,6 +1271,11 @@ const PdfDecodedPicture* PdfPrepass::decodedPicture(const QString& id)
 void PdfPrepass::keepDecoded(const QString& id, PdfDecodedPicture picture)
 {
     m_decoded.try_emplace(id, std::move(picture));
+}
+
+void PdfPrepass::sharePictures(PdfDecodedPictures pictures)
+{
+    m_shared = std::move(pictures);
 }
 
 int PdfPicturesAhead::decodes() const

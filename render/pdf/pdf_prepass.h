@@ -132,9 +132,13 @@ public:
                      std::function<bool()> stopped = {}, int64_t budget = kBudget,
                      const FontRegistry* fonts = nullptr);
 
-    // Plans, on the calling thread, the pictures of one slide's drawing (the slide at
-    // `position` in the export, magnified pageScale times on its page) that nobody
-    // planned or claimed yet, while the plans held stay under the budget.
+    // Plans the pictures of one slide's drawing (the slide at `position` in the
+    // export, magnified pageScale times on its page) that nobody planned or claimed
+    // yet, while the plans held stay under the budget, and makes its shadows: on the
+    // calling thread and, beside it, on idle threads of pdfEncoders(), so that the
+    // slide costs about its longest piece. Returns once all of it is made; only the
+    // calling thread waits for the budget, so a helper never holds a thread the
+    // writer may need.
     void offer(int position, const std::vector<DrawOpRef>& ops, double pageScale);
     // The plan made ahead for that key and limit, waited for while it is being made
     // (none inside: its bytes did not decode), and let go. None when there is none
@@ -188,12 +192,24 @@ private:
     [[nodiscard]] bool stopping() const;
     // Counts bytes more as held. Under the lock.
     void hold(int64_t bytes);
-    // The slide's plans; the decodes of the `shadowed` pictures that are what their
-    // shadows would decode go to `decoded`.
-    void offerPictures(int position, const std::vector<DrawOpRef>& ops, double pageScale,
-                       const std::set<QString>& shadowed, std::map<QString, PdfDecodedPicture>& decoded);
-    void offerShadows(int position, const std::vector<std::pair<ShadowKey, const DrawGroup*>>& work,
-                      std::map<QString, PdfDecodedPicture> decoded);
+    // One slide's plans, the decodes its shadows need and its shadows, shared by the
+    // offering thread and the helpers it asks for.
+    struct SlideWork;
+    struct PlanWork;
+    struct ShadowWork;
+    // Takes up and makes the slide's work until none is left that this thread may
+    // take: the offering thread waits on the budget and for what shadows need; a
+    // helper takes only what can begin at once.
+    void work(SlideWork& slide, bool offering);
+    // Under the slide's lock: one plan of the picture is over, made or not.
+    void planSettled(SlideWork& slide, const QString& id);
+    // Makes a plan the work took up; false when it was not begun (claimed by the
+    // prepass, or the export stopped). The offering thread waits on the budget first.
+    [[nodiscard]] bool makePlan(SlideWork& slide, PlanWork& plan, bool offering);
+    // A picture a shadow paints, decoded once for the slide (waiting for its plans,
+    // whose decode it may be, and for another thread decoding it).
+    [[nodiscard]] const PdfDecodedPicture* sharedPicture(SlideWork& slide, const QString& id);
+    void makeShadow(SlideWork& slide, const ShadowWork& shadow);
 
     PdfPictureSource m_pictures;
     PdfImageQuality m_quality;
@@ -251,6 +267,9 @@ public:
     // A picture the shadows paint, decoded as decodedPicture decodes it (bounded to
     // 4096 pixels), so that it is not decoded again; one decoded already is kept.
     void keepDecoded(const QString& id, PdfDecodedPicture picture);
+    // The pictures shadows paint are taken from `pictures` instead of decoded here
+    // (prepasses that share a slide's decodes).
+    void sharePictures(PdfDecodedPictures pictures);
     // Pictures decoded, for plans and for shadows.
     [[nodiscard]] int decodes() const { return m_decodeCount; }
     // Plans made ahead, taken where they fit; none (the default): every plan is made here.
@@ -278,6 +297,7 @@ private:
     std::vector<QString> m_refused;
     std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
     std::shared_ptr<PdfPicturesAhead> m_ahead;
+    PdfDecodedPictures m_shared;
 };
 
 } // namespace pellavo::render

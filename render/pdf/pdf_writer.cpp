@@ -263,6 +263,11 @@ struct WriterSlide {
 
 } // namespace
 
+model::ProcessPool& pdfEncoders()
+{
+    return encoders();
+}
+
 class PdfStreamWriter::State {
 public:
     State(const PdfWriteSettings& settings, std::vector<QString> slideIds, PdfWriteReport& report, QIODevice* out)

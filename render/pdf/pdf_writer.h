@@ -25,6 +25,10 @@
 
 class QIODevice;
 
+namespace pellavo::model {
+class ProcessPool;
+}
+
 namespace pellavo::render {
 
 // What one write did, counted as the drawing goes.
@@ -155,6 +159,10 @@ struct PdfLinkTarget {
 // the job, for relative targets off either end and for preserved actions.
 [[nodiscard]] std::optional<PdfLinkTarget> pdfLinkTarget(const model::LinkAction& action, int slideIndex,
                                                          const std::vector<QString>& slideIds);
+
+// The threads beside the writer, for work that needs no document (pictures encoded,
+// font subsets cut); the plans and shadows made ahead take those idle.
+[[nodiscard]] model::ProcessPool& pdfEncoders();
 
 // The whole file. onProgress(done, total) is called after each page. Throws on a
 // slide index outside the job; a picture the job lacks is a grey box, counted.

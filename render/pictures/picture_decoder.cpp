@@ -223,6 +223,18 @@ std::optional<QSize> PictureDecoder::sourceSize(const QByteArray& bytes)
     return QSize(int(probe->width()), int(probe->height()));
 }
 
+std::optional<QSize> PictureDecoder::rasterSizeAt(const QByteArray& bytes, int side)
+{
+    const char* format = readerFormatOf(model::ImageFormats::detect(bytes));
+    if (!format)
+        return std::nullopt;
+    RasterReader reader(bytes, format);
+    const QSize natural = reader->size();
+    if (!natural.isValid() || natural.isEmpty())
+        return std::nullopt;
+    return rasterTargetSize(natural.width(), natural.height(), std::max(1, side));
+}
+
 QImage PictureDecoder::decode(const QByteArray& bytes, int side, const FontMapping& fonts)
 {
     switch (model::ImageFormats::detect(bytes)) {

@@ -88,6 +88,9 @@ public:
     // pixels, a vector picture's size at 96 per inch; none when it cannot be told.
     // Never throws.
     [[nodiscard]] static std::optional<QSize> sourceSize(const QByteArray& bytes);
+    // The size decode gives a raster picture for `side`, from its header alone; none
+    // for a drawn picture (SVG, metafiles) or a header that tells no size.
+    [[nodiscard]] static std::optional<QSize> rasterSizeAt(const QByteArray& bytes, int side);
     // Any accepted picture, synchronously (metafile fonts through `fonts`).
     [[nodiscard]] static QImage decode(const QByteArray& bytes, int side, const FontMapping& fonts);
 

@@ -217,7 +217,7 @@ struct SlideImagePool::State {
         if (job.deck->painted)
             painted = [&job, &list] { job.deck->painted(*list); };
         SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height, request.quality,
-                                                               job.deck->pictures, painted);
+                                                               job.deck->pictures, painted, job.deck->pictureSizes);
         if (cancelled()) {
             job.answer(std::make_exception_ptr(SlideImageCancelled()));
             return;

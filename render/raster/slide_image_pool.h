@@ -50,6 +50,8 @@ struct SlideImageDeck {
     // outside the registry's gate, with the slide's id: work that follows from the
     // drawing (a PDF's pictures) runs there, beside the other slides.
     std::function<void(const QString& slideId, const DrawList&)> listed = {};
+    // The sizes `pictures` answers with, told without decoding; none tells nothing.
+    PictureSizer pictureSizes = {};
 };
 using SlideImageDeckRef = std::shared_ptr<const SlideImageDeck>;
 

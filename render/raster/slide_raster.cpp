@@ -185,9 +185,10 @@ struct PaintedSlide {
 };
 
 PaintedSlide paintSlideFile(const DrawList& list, SlideImageFormat format, int width, int height, int quality,
-                            const PictureResolver& resolver)
+                            const PictureResolver& resolver, const PictureSizer& sizes = {})
 {
-    const DrawListPainter painter(resolver);
+    DrawListPainter painter(resolver);
+    painter.setPictureSizer(sizes);
     checkRasterSize(width, height);
     const bool tiled = SlideImageExport::isTiled(width, height);
     if (format == SlideImageFormat::png) {
@@ -235,9 +236,9 @@ std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, S
 
 SlideImageFile SlideImageExport::renderFileHere(const DrawList& list, SlideImageFormat format, int width, int height,
                                                 int quality, const PictureResolver& resolver,
-                                                const std::function<void()>& painted)
+                                                const std::function<void()>& painted, const PictureSizer& sizes)
 {
-    PaintedSlide slide = paintSlideFile(list, format, width, height, quality, resolver);
+    PaintedSlide slide = paintSlideFile(list, format, width, height, quality, resolver, sizes);
     if (painted)
         painted();
     return slide.file ? std::move(*slide.file) : slide.encode();

@@ -92,9 +92,11 @@ public:
     // The same file made wholly on the calling thread, for callers that already run
     // on a worker of their own; failures throw here. painted is called once the
     // pixels are made, before they are encoded: the pictures are no longer used.
+    // sizes tells the sizes of the resolver's answers (DrawListPainter::setPictureSizer).
     [[nodiscard]] static SlideImageFile renderFileHere(const DrawList& list, SlideImageFormat format, int width,
                                                        int height, int quality, const PictureResolver& resolver = {},
-                                                       const std::function<void()>& painted = {});
+                                                       const std::function<void()>& painted = {},
+                                                       const PictureSizer& sizes = {});
 };
 
 } // namespace pellavo::render

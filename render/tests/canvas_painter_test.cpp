@@ -671,6 +671,57 @@ TEST(CanvasPainter, TiledPictureFillKeepsItsTileSizeWhateverSizeThePictureWasDec
     }
 }
 
+// Told the sizes of the resolver's answers beforehand, a tiled fill whose own size
+// would answer less than its tile needs asks for the tile's size alone, instead of
+// decoding the picture at the fill's size first to learn the source's; the pixels are
+// those painted without being told, whatever the case.
+TEST(CanvasPainter, TiledPictureFillToldThePictureSizesAsksOnceForWhatItDraws)
+{
+    gui_app::ensureGuiApp();
+    static constexpr int kSource = 64; // the tile is 48 units
+    using Asks = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* name;
+        double scale; // device pixels per unit
+        double shapeSide;
+        bool sizerTells;
+        bool failsAtTileSize;
+        Asks toldAsks;
+    };
+    const Case cases[] = {
+        {"a shape smaller than its tile", 2, 30, true, false, {{64, 64}}},
+        {"the fill's size holds the tile already", 2, 400, true, false, {{800, 200}}},
+        {"a thumbnail, whose tile needs fewer pixels", 0.25, 400, true, false, {{100, 25}}},
+        {"a sizer that cannot tell", 2, 30, false, false, {{60, 60}, {64, 64}}},
+        {"the tile's size does not decode: the fill's size is drawn", 2, 30, true, true, {{64, 64}, {60, 60}, {64, 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Asks asked;
+        const auto side = [](double w, double h) { return std::min(int(std::ceil(std::max(w, h))), kSource); };
+        const PictureResolver resolver = [&](const QString&, double w, double h) -> ResolvedPicture {
+            asked.emplace_back(w, h);
+            if (c.failsAtTileSize && w == kSource && h == kSource)
+                return {};
+            return {quadrants(side(w, h)), QSize(kSource, kSource)};
+        };
+        const auto fill = ImageFill::make(QStringLiteral("t"), {}, true, 0.75, 1);
+        const auto list = listOf({DrawPath::make(QString(), PathData::rect(0, 0, c.shapeSide, std::min(c.shapeSide, 100.0)), fill)},
+                                 0, 400, 100);
+        const QImage untold = paint(*list, DrawListPainter(resolver), c.scale);
+        asked.clear();
+        DrawListPainter told(resolver);
+        told.setPictureSizer([&](const QString&, double w, double h) -> std::optional<PictureSizes> {
+            if (!c.sizerTells)
+                return std::nullopt;
+            return PictureSizes{QSize(side(w, h), side(w, h)), QSize(kSource, kSource)};
+        });
+        const QImage out = paint(*list, told, c.scale);
+        EXPECT_EQ(asked, c.toldAsks);
+        EXPECT_TRUE(out == untold) << "the pixels changed";
+    }
+}
+
 TEST(CanvasPainter, StretchedPictureFillCoversItsSpaceClippedToThePath)
 {
     const QImage picture = quadrants(10);

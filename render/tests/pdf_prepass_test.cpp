@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -337,6 +338,18 @@ Planned prepareSlides(PdfPrepass& prepass, const std::vector<std::vector<DrawOpR
     return out;
 }
 
+// The slides prepared at 150 dpi by a prepass that takes what `ahead` made, which
+// then decodes nothing itself.
+Planned preparedFromAhead(const PdfPictureSource& source, std::shared_ptr<PdfPicturesAhead> ahead,
+                          const std::vector<std::vector<DrawOpRef>>& slides)
+{
+    PdfPrepass prepass(false, source, PdfImageQuality::dpi150, FontRegistry::shared());
+    prepass.setAhead(std::move(ahead));
+    Planned got = prepareSlides(prepass, slides, 1.0);
+    EXPECT_EQ(prepass.decodes(), 0);
+    return got;
+}
+
 TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
 {
     gui_app::ensureGuiApp();
@@ -434,10 +447,7 @@ TEST(PdfPrepass, APictureUnderAShadowIsDecodedOnceAhead)
                                                         &FontRegistry::shared());
         ahead->offer(0, slides[0], 1.0);
         EXPECT_EQ(ahead->decodes(), c.decodes);
-        PdfPrepass prepass(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
-        prepass.setAhead(ahead);
-        const Planned got = prepareSlides(prepass, slides, 1.0);
-        EXPECT_EQ(prepass.decodes(), 0);
+        const Planned got = preparedFromAhead(pictures.source(), ahead, slides);
         EXPECT_EQ(ahead->taken(), 2) << "the plan and the shadow";
         ASSERT_EQ(got.shadows.size(), 1u);
         ASSERT_EQ(got.shadows[0].size(), 1u);
@@ -446,6 +456,60 @@ TEST(PdfPrepass, APictureUnderAShadowIsDecodedOnceAhead)
         EXPECT_EQ(got.perSlide, expected.perSlide);
         EXPECT_EQ(got.missing, 0);
     }
+}
+
+// One slide's shadows are made on several threads at once, not one after the other
+// on the thread that drew the slide. Each of two shadows paints a picture its plan
+// scaled down, so each reads and decodes its picture for itself: the shadows' reads
+// wait in the source (a few seconds at most) until both are in it, which only two
+// threads at once can do. The patches are the prepass's own all the same.
+TEST(PdfPrepass, ASlidesShadowsAreMadeOnSeveralThreadsAtOnce)
+{
+    using namespace std::chrono_literals;
+    gui_app::ensureGuiApp();
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("wide")] = encoded(halfClear(900, 600), "png");
+    pictures.bytes[QStringLiteral("tall")] = encoded(halfClear(600, 900), "png");
+    const auto shadowed = [](const QString& id, double w, double h) {
+        return DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{picture(id, w, h)}, std::nullopt, 1.0,
+                               std::nullopt, DrawShadow{0x80FF0000, 4, 3, 3});
+    };
+    const std::vector<std::vector<DrawOpRef>> slides{
+        {shadowed(QStringLiteral("wide"), 60, 40), shadowed(QStringLiteral("tall"), 40, 60)}};
+    PdfPrepass serial(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
+    const Planned expected = prepareSlides(serial, slides, 1.0);
+
+    std::mutex lock;
+    std::condition_variable arrived;
+    int reads = 0;
+    int inside = 0;
+    bool together = false;
+    bool missed = false;
+    const PdfPictureSource source = [&, inner = pictures.source()](const QString& id) {
+        std::unique_lock held(lock);
+        // The first two reads are the plans'; the shadows' come after.
+        if (++reads > 2 && !missed && !together) {
+            ++inside;
+            arrived.notify_all();
+            together = arrived.wait_for(held, 5s, [&] { return inside >= 2; });
+            missed = !together;
+        }
+        return inner(id);
+    };
+    auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false, std::function<bool()>{},
+                                                    PdfPicturesAhead::kBudget, &FontRegistry::shared());
+    ahead->offer(0, slides[0], 1.0);
+    EXPECT_TRUE(together) << "the shadows were made one after the other";
+    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(ahead->decodes(), 4) << "two plans, and each shadow's own decode";
+
+    const Planned got = preparedFromAhead(pictures.source(), ahead, slides);
+    EXPECT_EQ(ahead->taken(), 4) << "both plans and both shadows";
+    ASSERT_EQ(got.shadows.size(), 1u);
+    ASSERT_EQ(got.shadows[0].size(), 2u);
+    EXPECT_TRUE(got.shadows[0][0] && got.shadows[0][1]);
+    EXPECT_EQ(got.shadows, expected.shadows);
+    EXPECT_EQ(got.perSlide, expected.perSlide);
 }
 
 // However many drawing threads offer at once, what the plans ahead hold, those

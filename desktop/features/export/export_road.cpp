@@ -21,13 +21,15 @@ render::SlideImageDeckRef exportDeckOf(const model::Presentation& presentation,
 {
     render::PictureResolver resolver;
     std::function<void(const render::DrawList&)> painted;
+    render::PictureSizer sizes;
     if (pictures) {
         resolver = [pictures](const QString& id, double w, double h) { return pictures->picture(id, w, h); };
         painted = [pictures](const render::DrawList& list) { pictures->slideDrawn(list); };
+        sizes = [pictures](const QString& id, double w, double h) { return pictures->sizes(id, w, h); };
     }
     return std::make_shared<const render::SlideImageDeck>(
         render::SlideImageDeck{presentation, std::move(resolver), std::move(fieldValues), std::move(painted),
-                               std::move(listed)});
+                               std::move(listed), std::move(sizes)});
 }
 
 CancelWatch::CancelWatch(QObject* context, std::shared_ptr<const formats::CancelToken> cancel,
