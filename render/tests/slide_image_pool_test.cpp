@@ -320,11 +320,14 @@ TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchOfL
             done.add();
         }
     };
-    std::unique_ptr<Held> held;
+    // A thread may still be leaving hold() when the next case makes a new Held:
+    // each holds its own reference while it is inside.
+    std::shared_ptr<Held> held;
     auto listing = std::make_shared<render::SlideImageDeck>(*deck);
     listing->listed = [&](const QString&, const render::DrawList&) {
         drawnOn();
-        held->hold();
+        const std::shared_ptr<Held> mine = held;
+        mine->hold();
     };
     const render::SlideImageDeckRef listDeck = listing;
     struct Case {
@@ -337,7 +340,7 @@ TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchOfL
         SCOPED_TRACE(testing::Message() << (c.lists ? "lists " : "files ") << c.slides);
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every thread idle again
         drawers.clear();
-        held = std::make_unique<Held>();
+        held = std::make_shared<Held>();
         std::promise<void> release;
         held->gate = release.get_future().share();
         std::vector<std::future<render::SlideImageFile>> files;
@@ -349,7 +352,8 @@ TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchOfL
             else
                 files.push_back(pool.draw(deck, id, request, [&] {
                     drawnOn();
-                    held->hold();
+                    const std::shared_ptr<Held> mine = held;
+                    mine->hold();
                 }));
         }
         // Each thread holds its first slide; the rest wait for them.
