@@ -359,10 +359,19 @@ RecoveryWriter::~RecoveryWriter()
 
 std::unique_ptr<RecoveryWriter> RecoveryWriter::open(const AppDataDirs& dirs, const QString& id)
 {
+    return open(lockFolder(dirs, id), id);
+}
+
+RecoveryWriter::LockedFolder RecoveryWriter::lockFolder(const AppDataDirs& dirs, const QString& id)
+{
     const QString folder = dirs.recoveryDir() + u'/' + id;
     makeFolder(folder);
-    std::unique_ptr<SessionLock> lock = SessionLock::acquire(folder + QStringLiteral("/session.lock"));
-    return std::unique_ptr<RecoveryWriter>(new RecoveryWriter(folder, id, std::move(lock)));
+    return LockedFolder{folder, SessionLock::acquire(folder + QStringLiteral("/session.lock"))};
+}
+
+std::unique_ptr<RecoveryWriter> RecoveryWriter::open(LockedFolder folder, const QString& id)
+{
+    return std::unique_ptr<RecoveryWriter>(new RecoveryWriter(std::move(folder.path), id, std::move(folder.lock)));
 }
 
 template <class T, class F>

@@ -81,6 +81,15 @@ public:
     // when the folder cannot be made or another holder has the lock.
     [[nodiscard]] static std::unique_ptr<RecoveryWriter> open(const AppDataDirs& dirs, const QString& id);
 
+    // open() in two steps: the locked folder, made on any thread (while the
+    // deck is read), then the writer over it.
+    struct LockedFolder {
+        QString path;
+        std::unique_ptr<SessionLock> lock;
+    };
+    [[nodiscard]] static LockedFolder lockFolder(const AppDataDirs& dirs, const QString& id);
+    [[nodiscard]] static std::unique_ptr<RecoveryWriter> open(LockedFolder folder, const QString& id);
+
     ~RecoveryWriter(); // releases the lock, leaves the folder (a crash would too)
     RecoveryWriter(const RecoveryWriter&) = delete;
     RecoveryWriter& operator=(const RecoveryWriter&) = delete;

@@ -5,6 +5,7 @@
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/recovery_store.h"
 #include "core/documents/recovery_writer.h"
+#include "core/documents/session_lock.h"
 #include "formats/codec/actor_failure.h"
 #include "formats/package/durable_io.h"
 #include "formats/package/save_journal.h"
@@ -147,13 +148,49 @@ formats::OpenResult SessionEnvironment::openedReply(const std::shared_ptr<format
     return *done.value();
 }
 
+// A session's recovery folder, made and locked while its deck is read (file
+// system work the read need not wait for), or why it could not be, told only
+// once the read succeeded. One no writer took goes, lock and folder.
+struct PreparedRecovery {
+    std::optional<RecoveryWriter::LockedFolder> folder;
+    std::exception_ptr error;
+
+    PreparedRecovery(const AppDataDirs& dirs, const QString& id)
+    {
+        try {
+            folder = RecoveryWriter::lockFolder(dirs, id);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    ~PreparedRecovery() { discard(); }
+    void discard() noexcept
+    {
+        if (!folder)
+            return;
+        folder->lock.reset(); // released before its file goes
+        (void)formats::deleteDirectoryQuietly(folder->path);
+        folder.reset();
+    }
+    PreparedRecovery(const PreparedRecovery&) = delete;
+    PreparedRecovery& operator=(const PreparedRecovery&) = delete;
+};
+
 SessionFields SessionEnvironment::startFields(const std::shared_ptr<formats::DocumentActor>& actor,
-                                              const model::Presentation& presentation, const QString& id) const
+                                              const model::Presentation& presentation, const QString& id,
+                                              PreparedRecovery* prepared) const
 {
     SessionFields fields;
     try {
         prepareFonts(presentation);
-        fields.recovery = RecoveryWriter::open(dirs, id);
+        if (prepared && prepared->error)
+            std::rethrow_exception(prepared->error);
+        if (prepared && prepared->folder) {
+            fields.recovery = RecoveryWriter::open(std::move(*prepared->folder), id);
+            prepared->folder.reset();
+        } else {
+            fields.recovery = RecoveryWriter::open(dirs, id);
+        }
     } catch (...) {
         closeWorker(actor);
         throw;
@@ -168,11 +205,15 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QStr
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
     formats::ActorCall<formats::OpenResult> call = actor->open(path);
     m_opening.push_back({actor, call.id});
+    auto recovery = std::make_shared<PreparedRecovery>(dirs, id);
     return whenSettled(
         call.reply, m_context.get(),
-        [this, actor, path, id](const Future<formats::OpenResult>& done) -> std::shared_ptr<DocumentSession> {
-            const formats::OpenResult reply = openedReply(actor, forgetOpening(*actor, done));
-            SessionFields fields = startFields(actor, reply.presentation, id);
+        [this, actor, path, id, recovery](const Future<formats::OpenResult>& done) -> std::shared_ptr<DocumentSession> {
+            const Future<formats::OpenResult> settled = forgetOpening(*actor, done);
+            if (settled.error())
+                recovery->discard(); // no session comes of it, nor any folder
+            const formats::OpenResult reply = openedReply(actor, settled);
+            SessionFields fields = startFields(actor, reply.presentation, id, recovery.get());
             fields.openReport = reply.inventory;
             fields.format = QString::fromLatin1(reply.summary.kind == formats::PackageKind::opc ? "pptx" : "odp");
             if (!isTemplatePath(path)) {

@@ -33,6 +33,7 @@ namespace pellavo::core {
 class DocumentSession;
 struct RecoveryCandidate;
 struct SessionFields;
+struct PreparedRecovery;
 struct RecoveryRebuild;
 
 // A one-shot timer; destroying or cancelling it before it fires stops it.
@@ -120,9 +121,11 @@ private:
     [[nodiscard]] formats::OpenResult openedReply(const std::shared_ptr<formats::DocumentActor>& actor,
                                                          const model::Future<formats::OpenResult>& done) const;
     // What every session starts with: its fonts prepared, its recovery writer
-    // open and its worker; a failure closes the worker.
+    // open (the one prepared, when given) and its worker; a failure closes the
+    // worker.
     [[nodiscard]] SessionFields startFields(const std::shared_ptr<formats::DocumentActor>& actor,
-                                            const model::Presentation& presentation, const QString& id) const;
+                                            const model::Presentation& presentation, const QString& id,
+                                            PreparedRecovery* prepared = nullptr) const;
 
     // Takes the worker of an open out of those under way (its answer, `done`, has
     // come): `done`, or a failure when closeOpenings closed the worker meanwhile.

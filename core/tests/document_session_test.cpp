@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <future>
+
 namespace document_session_test {
 
 using namespace pellavo;
@@ -486,15 +488,13 @@ TEST(DocumentSession, AMacroFileSavedAsPptxReportsOneLoss)
 
 namespace {
 
-// The program's codecs, except that what is read differs from what was
-// written: a package that reads back otherwise than the revision saved.
-class ReadsBackAltered final : public formats::DocumentHandler {
+// The program's codecs, for a handler that changes how one of their steps goes.
+class ProgramCodecs : public formats::DocumentHandler {
 public:
-    ReadsBackAltered() : m_inner(formats::pellavoCodecHandler()) {}
+    ProgramCodecs() : m_inner(formats::pellavoCodecHandler()) {}
     model::Presentation read(formats::Package& package, const formats::CancelToken& token) override
     {
-        const model::Presentation read = m_inner->read(package, token);
-        return read.apply(typeText(read, QStringLiteral(" as read")));
+        return m_inner->read(package, token);
     }
     formats::PackageEdit patch(formats::Package& package, const formats::CodecRequest& request,
                                const formats::CancelToken& token) override
@@ -517,7 +517,64 @@ private:
     std::unique_ptr<formats::DocumentHandler> m_inner;
 };
 
+// What is read differs from what was written: a package that reads back
+// otherwise than the revision saved.
+class ReadsBackAltered final : public ProgramCodecs {
+public:
+    model::Presentation read(formats::Package& package, const formats::CancelToken& token) override
+    {
+        const model::Presentation read = ProgramCodecs::read(package, token);
+        return read.apply(typeText(read, QStringLiteral(" as read")));
+    }
+};
+
+// A deck's read waits until the test lets it go on.
+class ReadsWhenLet final : public ProgramCodecs {
+public:
+    explicit ReadsWhenLet(std::shared_future<void> let) : m_let(std::move(let)) {}
+    model::Presentation read(formats::Package& package, const formats::CancelToken& token) override
+    {
+        m_let.wait();
+        return ProgramCodecs::read(package, token);
+    }
+
+private:
+    std::shared_future<void> m_let;
+};
+
 } // namespace
+
+// The session's recovery folder is made and locked while the worker reads its
+// deck, not after the read; the session takes that folder, and an open that
+// fails leaves none behind.
+TEST(DocumentSession, TheRecoveryFolderIsLockedWhileTheDeckIsReadAndGoesWithAFailedOpen)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    writeFile(f.path(QStringLiteral("junk.pptx")), "not a zip at all");
+    std::promise<void> let;
+    f.env->codecHandler = [read = let.get_future().share()] { return std::make_unique<ReadsWhenLet>(read); };
+    const auto folderOf = [&](const QString& id) { return f.env->dirs.recoveryDir() + u'/' + id; };
+
+    const QString id = f.newId();
+    const auto opening = f.env->openPath(deck, id);
+    EXPECT_TRUE(QFileInfo(folderOf(id) + QStringLiteral("/session.lock")).isFile()) << "made only after the read";
+    EXPECT_FALSE(opening.isDone());
+    let.set_value();
+    const auto session = await(opening);
+    EXPECT_EQ(f.recoveryFolder(*session), folderOf(id));
+    EXPECT_TRUE(QFileInfo(folderOf(id) + QStringLiteral("/session.lock")).isFile());
+    await(session->close());
+    EXPECT_FALSE(QFileInfo::exists(folderOf(id)));
+
+    for (const QString& file : {f.path(QStringLiteral("junk.pptx")), f.path(QStringLiteral("missing.pptx"))}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString failed = f.newId();
+        EXPECT_THROW((void)await(f.env->openPath(file, failed)), SessionOpenException);
+        EXPECT_FALSE(QFileInfo::exists(folderOf(failed)));
+    }
+    EXPECT_EQ(DocumentSession::openCount(), 0);
+}
 
 TEST(DocumentSession, AFirstSaveThatReadsBackDifferentlyKeepsOrReplacesTheWorker)
 {

@@ -1,6 +1,7 @@
 #include "formats/package/part_read_ahead.h"
 
 #include "formats/package/package.h"
+#include "model/base/worker_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,16 @@ namespace pellavo::formats {
 namespace {
 
 enum : int { kQueued = 0, kRunning = 1, kDone = 2, kTaken = 3 };
+
+// Helpers kept between reads: a deck of a few slides is read in a millisecond
+// or two, about what making three threads and waiting for them to run costs.
+// Enough for two reads at once; a helper that starts late finds the reader
+// has done its parts.
+model::ProcessPool& helperPool()
+{
+    static model::ProcessPool pool(QStringLiteral("pellavo.readahead"), 6);
+    return pool;
+}
 
 } // namespace
 
@@ -33,8 +44,37 @@ public:
 
     std::vector<std::unique_ptr<Job>> jobs;
 
-    // A helper's loop: the queue in order, each job claimed by whoever comes first.
+    // A helper's loop: the queue in order, each job claimed by whoever comes
+    // first. Nothing once the read-ahead is let go, however late it starts.
     void work()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stop.load(std::memory_order_relaxed))
+                return;
+            ++m_helpers;
+        }
+        loop();
+        {
+            const std::lock_guard lock(m_mutex);
+            --m_helpers;
+        }
+        m_done.notify_all();
+    }
+
+    // Stops the helpers and waits for those still reading.
+    void stop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_stop.store(true, std::memory_order_relaxed);
+        m_done.wait(lock, [this] { return m_helpers == 0; });
+    }
+
+    // The reader's side: the job done, by itself when nobody started it yet.
+    Job& finished(size_t at);
+
+private:
+    void loop()
     {
         for (;;) {
             const size_t at = m_next.fetch_add(1, std::memory_order_relaxed);
@@ -47,33 +87,6 @@ public:
         }
     }
 
-    // The reader's side: the job done, by itself when nobody started it yet.
-    Job& finished(size_t at)
-    {
-        Job& job = *jobs[at];
-        int queued = kQueued;
-        if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel)) {
-            run(job);
-            return job;
-        }
-        // A helper has it: read what comes next in the queue meanwhile, as a helper would.
-        while (job.state.load(std::memory_order_acquire) == kRunning) {
-            const size_t next = m_next.fetch_add(1, std::memory_order_relaxed);
-            if (next >= jobs.size())
-                break;
-            Job& other = *jobs[next];
-            int waiting = kQueued;
-            if (other.state.compare_exchange_strong(waiting, kRunning, std::memory_order_acq_rel))
-                run(other);
-        }
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });
-        return job;
-    }
-
-    void stop() { m_stop.store(true, std::memory_order_relaxed); }
-
-private:
     void run(Job& job) noexcept
     {
         try {
@@ -94,18 +107,44 @@ private:
     const Package& m_package;
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_stop{false};
+    int m_helpers = 0; // under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_done;
 };
 
-PartReadAhead::PartReadAhead(Package& package) : m_package(package), m_state(std::make_unique<State>(package))
+PartReadAhead::Job& PartReadAhead::State::finished(size_t at)
+{
+    Job& job = *jobs[at];
+    int queued = kQueued;
+    if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel)) {
+        run(job);
+        return job;
+    }
+    // A helper has it: read what comes next in the queue meanwhile, as a helper would.
+    while (job.state.load(std::memory_order_acquire) == kRunning) {
+        const size_t next = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (next >= jobs.size())
+            break;
+        Job& other = *jobs[next];
+        int waiting = kQueued;
+        if (other.state.compare_exchange_strong(waiting, kRunning, std::memory_order_acq_rel))
+            run(other);
+    }
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });
+    return job;
+}
+
+PartReadAhead::PartReadAhead(Package& package) : m_package(package), m_state(std::make_shared<State>(package))
 {
 }
 
 PartReadAhead::~PartReadAhead()
 {
     m_state->stop();
-    m_threads.join();
+    // No helper reads the jobs any more; what they hold goes here, with the
+    // package still open, not with the last helper to let the state go.
+    m_state->jobs.clear();
 }
 
 void PartReadAhead::addXml(const QString& entryName)
@@ -136,13 +175,11 @@ void PartReadAhead::addRelationships(const QString& part)
 void PartReadAhead::start(int threads)
 {
     threads = std::min<int>(threads, int(m_state->jobs.size()));
-    State* state = m_state.get();
     for (int i = 0; i < threads; ++i) {
-        try {
-            m_threads.start(QStringLiteral("pellavo.readahead"), [state] { state->work(); });
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the reader reads what is left itself
-        }
+        // The state is the helper's too: one the pool runs only after the read
+        // ended finds it stopped. Without a pool the reader reads it all itself.
+        if (!helperPool().start([state = m_state] { state->work(); }))
+            break;
     }
 }
 
@@ -166,6 +203,8 @@ PartReadAhead::Job* PartReadAhead::take(const QHash<QString, size_t>& jobs, cons
 
 XmlPart PartReadAhead::readXml(const QString& entryName)
 {
+    if (!m_xmlJobs.contains(entryName))
+        m_unqueuedXml.append(entryName);
     Job* job = take(m_xmlJobs, entryName);
     if (!job || !job->xml)
         return m_package.readXml(entryName);
@@ -180,6 +219,8 @@ const OpcRelationships& PartReadAhead::relationships(const QString& part)
     std::vector<PackageIssue>& issues = m_package.issues();
     if (opc->hasCachedRelationships(part))
         return opc->relationships(part, &issues);
+    if (!m_relationshipJobs.contains(part))
+        m_unqueuedRelationships.append(part);
     Job* job = take(m_relationshipJobs, part);
     if (!job)
         return opc->relationships(part, &issues);

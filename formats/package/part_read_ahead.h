@@ -9,16 +9,17 @@
 // issues the read found then, in the order a read in place records them: the
 // package's issue list and relationship cache are only ever touched by the
 // reader's own thread. A queued part nobody takes is dropped with the
-// read-ahead, whose destructor waits for the reads under way.
+// read-ahead, whose destructor waits for the reads under way. The helpers are
+// threads of a pool kept for the process, which every read shares.
 #pragma once
 
 #include "formats/package/opc_package.h"
 #include "formats/xml/xml_part.h"
-#include "model/base/worker_threads.h"
 #include "formats/zip/package_problem.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,12 @@ public:
     // Helpers to ask for on this machine: none on a single core.
     [[nodiscard]] static int helperCount(int wanted);
 
+    // The entries and the parts' relationships asked for that were never
+    // queued, in the order asked: each was read in place, on the reader's
+    // thread.
+    [[nodiscard]] const QStringList& unqueuedXml() const { return m_unqueuedXml; }
+    [[nodiscard]] const QStringList& unqueuedRelationships() const { return m_unqueuedRelationships; }
+
 private:
     struct Relationships {
         OpcRelationships list;
@@ -69,9 +76,10 @@ private:
     Package& m_package;
     QHash<QString, size_t> m_xmlJobs;
     QHash<QString, size_t> m_relationshipJobs;
-    std::unique_ptr<State> m_state;
-    // Last, so that its threads are joined before the jobs they work on go.
-    model::WorkerThreads m_threads;
+    QStringList m_unqueuedXml;
+    QStringList m_unqueuedRelationships;
+    // Shared with the helpers; the destructor waits for those still reading.
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace pellavo::formats

@@ -1,3 +1,4 @@
+#include "formats/package/part_read_ahead.h"
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/tests/pptx_package_fixture.h"
@@ -659,6 +660,47 @@ TEST(PptxReaderDriver, ReadingTheSameFileTwiceGivesTheSameIds)
     first.presentation().forEachChangedEntity(second.presentation(),
                                               [&](const QString&, const auto&, const auto&) { ++differences; });
     EXPECT_EQ(differences, 0);
+}
+
+// Every part the read comes to, from the notes master through each master's
+// theme and layouts to the slides and the document's properties, is queued
+// for the helpers with its relationships: the reader's thread parses none of
+// them itself, one after another.
+TEST(PptxReaderDriver, EveryPartTheReadComesToIsQueuedAhead)
+{
+    if (PartReadAhead::helperCount(3) == 0)
+        GTEST_SKIP() << "on a single core every part is read in place";
+    PptxPackageFixture deck(2);
+    const QString secondMaster = deck.addMaster(pptxMasterXml(), deck.addTheme());
+    deck.addLayout(secondMaster);
+    const QString lastLayout = deck.addLayout(secondMaster);
+    deck.addSlide(pptxSlideXml(), lastLayout);
+    const QString notesMaster = QStringLiteral("ppt/notesMasters/notesMaster1.xml");
+    deck.put(notesMaster, pptxElement("p:notesMaster", testing::kEmptyShapeTree
+                                                           + "<p:notesStyle><a:lvl1pPr marL=\"12700\"/></p:notesStyle>"));
+    deck.relate(PptxPackageFixture::kPresentation, PptxFixtureTypes::notesMaster, notesMaster);
+    deck.put(QStringLiteral("docProps/core.xml"),
+             "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Ahead</dc:title></cp:coreProperties>");
+    deck.relate(QString(), PptxFixtureTypes::coreProperties, QStringLiteral("docProps/core.xml"));
+    deck.put(QStringLiteral("ppt/viewProps.xml"),
+             pptxElement("p:viewPr", "<p:slideViewPr><p:cSldViewPr><p:guideLst><p:guide orient=\"horz\" pos=\"1000\"/>"
+                                     "</p:guideLst></p:cSldViewPr></p:slideViewPr>"));
+    deck.relate(PptxPackageFixture::kPresentation, PptxFixtureTypes::viewProps, QStringLiteral("ppt/viewProps.xml"));
+
+    const Read read{deck};
+    EXPECT_EQ(read.reader->unqueuedXml(), QStringList());
+    EXPECT_EQ(read.reader->unqueuedRelationships(), QStringList());
+    // And the read did come to every one of them.
+    ASSERT_EQ(read.presentation().masters().size(), 2u);
+    EXPECT_EQ(read.presentation().masters().at(1)->layoutIds().size(), 2);
+    EXPECT_EQ(read.themes().size(), 2u);
+    EXPECT_EQ(read.root().slideIds().size(), 3);
+    EXPECT_EQ(read.presentation().slide(read.root().slideIds().at(2))->layoutId(),
+              read.reader->layoutsByPart.at(lastLayout));
+    EXPECT_EQ(read.firstMaster()->textStyles().count(model::TextStyleRole::notes), 1u);
+    EXPECT_EQ(read.root().metadata().title, QStringLiteral("Ahead"));
+    EXPECT_EQ(read.root().guides().size(), 1u);
 }
 
 TEST(PptxReaderDriver, MacroProjectIsARefusedFeature)

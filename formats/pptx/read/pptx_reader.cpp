@@ -311,6 +311,8 @@ PptxDocument PptxReader::read()
     };
     const model::SlideSize slideSize{side(u"cx", kDefaultSlideWidth), side(u"cy", kDefaultSlideHeight)};
 
+    readPartsAhead(*presentation, root);
+
     // The notes master gives the notes text levels; it is no entity.
     Ref<model::TextLevels> notesLevels = model::TextLevels::empty();
     if (const OpcRelationship* rel = presentation->relationshipOfType(PptxRelationshipTypes::notesMaster)) {
@@ -319,8 +321,6 @@ PptxDocument PptxReader::read()
             notesLevels = readTextLevels(pChild(notesMaster->root(), u"notesStyle"));
         }
     }
-
-    readSlidesAhead(*presentation, root);
 
     // Masters, each with its theme and layouts.
     QStringList masterIds;
@@ -367,8 +367,6 @@ PptxDocument PptxReader::read()
             break;
         readSlide(*slidePart, slideId);
     }
-    // Whatever is still queued nobody reads: its helpers are waited for here.
-    m_readAhead.reset();
     resolveConnectors();
 
     // Notes of masters and layouts count only when some slide uses them.
@@ -413,6 +411,12 @@ PptxDocument PptxReader::read()
     const int firstSlideNumber = static_cast<int>(std::clamp<int64_t>(firstNumber.value_or(1), 0, 9999));
 
     std::vector<model::SlideGuide> guides = readGuides(*presentation, root, slideSize);
+    // Whatever is still queued nobody reads: its helpers are waited for here.
+    if (m_readAhead) {
+        m_unqueuedXml = m_readAhead->unqueuedXml();
+        m_unqueuedRelationships = m_readAhead->unqueuedRelationships();
+    }
+    m_readAhead.reset();
 
     entities.push_back(model::makeRef<model::DocumentRoot>(slideSize, std::move(metadata), std::move(slideIds),
                                                            std::move(masterIds), std::move(defaults),
@@ -440,26 +444,72 @@ PptxDocument PptxReader::read()
     }
 }
 
-void PptxReader::readSlidesAhead(PptxPart& presentation, const XElement& root)
+void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
 {
     const int helpers = PartReadAhead::helperCount(kReadAheadHelpers);
     if (helpers == 0)
         return;
     auto ahead = std::make_unique<PartReadAhead>(m_package);
-    // In the order they are needed: the slide list looks at every slide's
-    // part before any slide is read, and each slide's relationships are
-    // read only with the slide.
+    const auto queue = [this, &ahead](const std::optional<QString>& name, bool withRelationships) {
+        if (!name || m_leftOut.count(*name) || m_parts.count(*name) || !m_package.contains(*name)
+            || !m_package.isXmlEntry(*name))
+            return false;
+        ahead->addXml(*name);
+        if (withRelationships)
+            ahead->addRelationships(*name);
+        return true;
+    };
+    // In the order the read comes to them: the notes master; each master with
+    // its relationships, its theme and its layouts; every slide of the list,
+    // which is looked at whole before any slide is read, then each slide's
+    // relationships, read only with the slide; the properties last.
+    if (const OpcRelationship* rel = presentation.relationshipOfType(PptxRelationshipTypes::notesMaster))
+        (void)queue(rel->targetEntry, false);
+    for (const XElement* entry : pChildren(pChild(&root, u"sldMasterIdLst"), u"sldMasterId")) {
+        const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
+        if (!rel || !queue(rel->targetEntry, true))
+            continue;
+        // Its theme and layouts are named by its relationships alone: read
+        // here to queue them, and again by the helper, whose read records the
+        // problems found when the reader comes to them.
+        OpcRelationships relationships;
+        try {
+            std::vector<PackageIssue> unrecorded;
+            relationships = m_package.opc()->readRelationships(*rel->targetEntry, unrecorded);
+        } catch (...) {
+            continue; // the reader meets the failure when it comes to the master
+        }
+        const auto theme = std::find_if(relationships.begin(), relationships.end(), [](const OpcRelationship& r) {
+            return r.type == PptxRelationshipTypes::theme;
+        });
+        if (theme != relationships.end())
+            (void)queue(theme->targetEntry, false);
+        for (const OpcRelationship& layout : relationships)
+            if (layout.type == PptxRelationshipTypes::slideLayout)
+                (void)queue(layout.targetEntry, true);
+    }
     std::vector<QString> slides;
     for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
         const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
-        if (!rel || !rel->targetEntry || m_leftOut.count(*rel->targetEntry) || m_parts.count(*rel->targetEntry)
-            || !m_package.contains(*rel->targetEntry) || !m_package.isXmlEntry(*rel->targetEntry))
-            continue;
-        slides.push_back(*rel->targetEntry);
-        ahead->addXml(slides.back());
+        if (rel && queue(rel->targetEntry, false))
+            slides.push_back(*rel->targetEntry);
     }
     for (const QString& slide : slides)
         ahead->addRelationships(slide);
+    // The package's own relationships are left to the reader's own read, as
+    // they are for the master's.
+    try {
+        std::vector<PackageIssue> unrecorded;
+        const OpcRelationships packageRelationships = m_package.opc()->readRelationships(std::nullopt, unrecorded);
+        const auto core = std::find_if(packageRelationships.begin(), packageRelationships.end(), [](const OpcRelationship& r) {
+            return !r.isExternal && r.type == PptxRelationshipTypes::coreProperties;
+        });
+        if (core != packageRelationships.end())
+            (void)queue(core->targetEntry, false);
+    } catch (...) {
+    }
+    if (const OpcRelationship* rel = presentation.relationshipOfType(PptxRelationshipTypes::viewProps))
+        (void)queue(rel->targetEntry, false);
     ahead->start(helpers);
     m_readAhead = std::move(ahead);
 }

@@ -167,6 +167,11 @@ public:
     // table too large to read as a table taking as much as its slide's text.
     // Set before read().
     void leaveOutPreservedMarkup() { m_preservedMarkup = false; }
+    // After a read with parts read ahead (never on a single core): the parts,
+    // and the parts whose relationships, it came to unqueued and read on its
+    // own thread, in the order it came to them.
+    [[nodiscard]] const QStringList& unqueuedXml() const { return m_unqueuedXml; }
+    [[nodiscard]] const QStringList& unqueuedRelationships() const { return m_unqueuedRelationships; }
 
     // --- services shared by every kind reader ---
     [[nodiscard]] Package& package() const { return m_package; }
@@ -343,8 +348,9 @@ private:
     [[nodiscard]] std::vector<model::SlideGuide> readGuides(PptxPart& presentation, const XElement& root,
                                                             const model::SlideSize& size);
     void notePresentationFeatures(const XElement& root);
-    // Queues the listed slides with their relationships on helper threads.
-    void readSlidesAhead(PptxPart& presentation, const XElement& root);
+    // Queues the parts the read will come to, with their relationships, on
+    // helper threads.
+    void readPartsAhead(PptxPart& presentation, const XElement& root);
     static constexpr int kReadAheadHelpers = 3;
     // The text reader of the current slide and object; part reads hyperlinks.
     [[nodiscard]] PptxTextReader textReader(PptxPart* part);
@@ -359,9 +365,11 @@ private:
     std::unique_ptr<PptxShapeStyles> m_styles;
     std::set<QString> m_leftOut;
     bool m_preservedMarkup = true;
-    // The slides and their relationships, read on helper threads while the
-    // masters and the slides before them are read.
+    // The masters, layouts, themes and slides with their relationships, read
+    // on helper threads while the parts before them are read.
     std::unique_ptr<PartReadAhead> m_readAhead;
+    QStringList m_unqueuedXml;
+    QStringList m_unqueuedRelationships;
 };
 
 // The longest names (of slides, layouts, masters, themes and objects) and
