@@ -312,13 +312,16 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
         const ResolvedTableRow& row = *out->rows[size_t(owner.row)];
         return row.cells[size_t(row.coverers[size_t(owner.column)])].get();
     };
+    // Inside one merged cell no line is drawn. Memos hand the same resolved cell, even
+    // the same row, to positions alike in style, so only the grid tells a merge.
+    const auto sameOwner = [&](int r1, int c1, int r2, int c2) { return owners.at(r1, c1) == owners.at(r2, c2); };
     const auto horizontalLine = [&](int line) {
         auto strokes = std::make_shared<TableEdgeLine>(size_t(columns));
         for (int c = 0; c < columns; ++c) {
+            if (line > 0 && line < rows && sameOwner(line - 1, c, line, c))
+                continue;
             const ResolvedTableCell* above = line > 0 ? cellAt(line - 1, c) : nullptr;
             const ResolvedTableCell* below = line < rows ? cellAt(line, c) : nullptr;
-            if (above && below && above == below)
-                continue;
             (*strokes)[size_t(c)] = winner(above ? &above->bottom : nullptr, below ? &below->top : nullptr);
         }
         return strokes;
@@ -331,10 +334,10 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             row.ownFilled.push_back(cell->ownFill != nullptr);
         auto vertical = std::make_shared<TableEdgeLine>(size_t(columns) + 1);
         for (int line = 0; line <= columns; ++line) {
+            if (line > 0 && line < columns && sameOwner(b.row, line - 1, b.row, line))
+                continue;
             const ResolvedTableCell* left = line > 0 ? cellAt(b.row, line - 1) : nullptr;
             const ResolvedTableCell* right = line < columns ? cellAt(b.row, line) : nullptr;
-            if (left && right && left == right)
-                continue;
             (*vertical)[size_t(line)] = winner(left ? &left->right : nullptr, right ? &right->left : nullptr);
         }
         row.verticalEdges = std::move(vertical);

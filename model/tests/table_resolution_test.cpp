@@ -429,4 +429,47 @@ TEST(TableResolution, ResolvingAfterEachEditMatchesAResolutionFromNothing)
     }
 }
 
+// A new table shares one cell model among all its positions, so the memos hand the same
+// resolved cell, and then the same row, to positions the style sees alike (without a
+// style, every position). Lines between such neighbours must still be drawn however
+// often the table was resolved before.
+TEST(TableResolution, ACellSharedByManyPositionsKeepsEveryLineOnEveryResolution)
+{
+    const auto context = slideContext();
+    // Rows a merged cell crosses are built again every time, from their cells' memos.
+    const auto sharedCell = [](int columns, int rows, bool mergedDown) {
+        TableCellData cell = plainCell();
+        cell.borderLeft = border(0x0000FF, 12700);
+        cell.borderRight = border(0x0000FF, 12700);
+        cell.borderTop = border(0xFF0000, 12700);
+        cell.borderBottom = border(0xFF0000, 12700);
+        std::vector<TableModel::Row> grid(size_t(rows),
+                                          TableModel::Row(size_t(columns), makeRef<TableCellData>(cell)));
+        if (mergedDown) {
+            TableCellData top = cell;
+            top.rowSpan = 2;
+            TableCellData covered = cell;
+            covered.covered = true;
+            grid[0][0] = makeRef<TableCellData>(std::move(top));
+            grid[1][0] = makeRef<TableCellData>(std::move(covered));
+        }
+        return makeRef<TableModel>(std::vector<int64_t>(size_t(columns), 914400),
+                                   std::vector<int64_t>(size_t(rows), 370840), std::move(grid));
+    };
+    const std::vector<std::pair<const char*, Ref<TableModel>>> cases = {
+        {"new 3 x 4 table", TableOps::blank(3, 4, 8128000)},
+        {"new 4 x 6 table", TableOps::blank(4, 6, 8128000)},
+        {"5 x 3 of one lined cell, no style", sharedCell(5, 3, false)},
+        {"5 x 3 of one lined cell, the first two rows merged in the first column", sharedCell(5, 3, true)},
+    };
+    for (const auto& [name, model] : cases) {
+        SCOPED_TRACE(name);
+        const auto fresh = TableResolution::resolveTable(context, *unresolvedCopy(*model));
+        for (int line = 1; line < model->rowCount(); ++line)
+            ASSERT_TRUE(fresh->horizontalEdge(line, model->columnCount() - 1)) << "the case needs inner lines";
+        for (int round = 0; round < 4; ++round)
+            EXPECT_EQ(differenceOf(*TableResolution::resolveTable(context, *model), *fresh), "") << "round " << round;
+    }
+}
+
 } // namespace table_resolution_test

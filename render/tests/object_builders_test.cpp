@@ -10,6 +10,7 @@
 #include "render/text/slide_text_layouter.h"
 
 #include "model/chart/chart_model.h"
+#include "model/edits/table_ops.h"
 #include "model/resolve/resolved_chart.h"
 #include "model/resolve/resolved_table.h"
 #include "model/resolve/resolver.h"
@@ -763,6 +764,31 @@ TEST(TableBuilder, GeometriesAreKeptPerSizeUpToFive)
     const auto afterFonts = render::TableBuilder::geometryOf(build);
     registry.setSubstitutes(substitutes);
     EXPECT_NE(afterFonts, again);
+}
+
+// A new table's cells are one cell model; the slide drawn again after the table was
+// resolved before (another draw, an edit elsewhere) must show every line it showed the
+// first time, the one between two banded rows at the slide's middle included.
+TEST(TableBuilder, ANewTableDrawsTheSameLinesEveryTimeItsSlideIsDrawn)
+{
+    const auto deck = deckWith({makeRef<TableObject>("t", based("s1", EmuFrame(2032000, 2687320, 8128000, 1483360)),
+                                                     model::TableOps::blank(3, 4, 8128000))},
+                               {"t"});
+    // The lines across the table: their heights on the slide.
+    const auto rowLines = [&] {
+        render::SlideTextLayouter layouter(gui_app::loadedRegistry());
+        render::SlideRenderer renderer({}, layouter);
+        std::vector<double> out;
+        for (const DrawPath* path : opsOf<DrawPath>(renderer.renderSlide(deck, "s1")->ops))
+            if (const auto bounds = path->pathBounds(); path->stroke && bounds && bounds->height == 0)
+                out.push_back(bounds->y);
+        return out;
+    };
+    const std::vector<double> first = rowLines();
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_NEAR(first[2], 270, 1e-9);
+    for (int draw = 1; draw <= 3; ++draw)
+        EXPECT_EQ(rowLines(), first) << "draw " << draw;
 }
 
 Ref<ChartObject> chartOf(const QString& id, EmuFrame frame, const Look* look = nullptr)
