@@ -94,7 +94,7 @@ TEST(DocumentSession, AnOpenUnderWayWhenTheEnvironmentGoesEndsItsWorkerToo)
     const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
     const auto opening = f.env->openPath(deck, f.newId());
     f.env.reset(); // joins the workers it closed, the one that wrote the deck too
-    EXPECT_EQ(documentWorkerThreads(), *before) << "a worker outlived its environment";
+    EXPECT_EQ(documentWorkerThreadsSettlingTo(*before), *before) << "a worker outlived its environment";
     QCoreApplication::processEvents();
     EXPECT_FALSE(opening.isDone() && !opening.error()) << "an open answered after its environment went";
 }
@@ -111,7 +111,7 @@ TEST(DocumentSession, ClosingTheOpeningsEndsTheirWorkersAndFailsTheirOpens)
     const auto opening = f.env->openPath(deck, f.newId());
     f.env->closeOpenings();
     model::WorkerThreads::joinAll(); // the closes of the deck's writing
-    EXPECT_EQ(documentWorkerThreads(), *before) << "a worker reads on";
+    EXPECT_EQ(documentWorkerThreadsSettlingTo(*before), *before) << "a worker reads on";
     waitFor(opening);
     EXPECT_TRUE(opening.error()) << "a closed opening still opened";
     const auto reopened = f.open(deck);

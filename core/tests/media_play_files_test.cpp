@@ -163,7 +163,7 @@ TEST(StageCopy, AContextGoneWhileTheCopyOpensEndsItsWorkerToo)
     auto context = std::make_unique<QObject>();
     const auto opening = StageCopyDocument::open(deck, 1, context.get());
     context.reset();
-    EXPECT_EQ(documentWorkerThreads(), *before) << "a worker outlived its context";
+    EXPECT_EQ(documentWorkerThreadsSettlingTo(*before), *before) << "a worker outlived its context";
     QCoreApplication::processEvents();
     EXPECT_FALSE(opening.isDone() && !opening.error()) << "a copy opened after its context went";
 }

@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,6 +250,19 @@ inline std::optional<int> documentWorkerThreads()
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("pellavo.documen"))
             ++count;
+    }
+    return count;
+}
+
+// The count once it has come down to `expected`, or after a second. A joined
+// thread's entry under /proc can outlast the join by a moment on a busy machine;
+// a worker left running (an actor waits for its next message) stays for good.
+inline std::optional<int> documentWorkerThreadsSettlingTo(int expected)
+{
+    std::optional<int> count = documentWorkerThreads();
+    for (int spin = 0; spin < 100 && count && *count != expected; ++spin) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = documentWorkerThreads();
     }
     return count;
 }
