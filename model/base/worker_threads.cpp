@@ -239,6 +239,10 @@ ProcessThreads::ProcessThreads()
     mallopt(M_TRIM_THRESHOLD, kHeapMapThreshold);
 #endif
     prepareCryptoLibrary();
+    // Qt takes the first thread that asks for its thread data for the main
+    // thread; a program without an application object (a test, a driver) would
+    // otherwise hand that to whichever worker made the first object (a pool).
+    (void)QThread::currentThread();
 }
 
 ProcessThreads::~ProcessThreads()
