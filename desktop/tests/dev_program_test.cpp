@@ -820,7 +820,8 @@ TEST(DevProgram, AnExportCutShortLeavesNoPartFilesAfterTheNextStart)
     Driver again;
     startProof(run, again);
     clock.restart();
-    while (partsIn(out).size() > 1 && clock.elapsed() < 30000)
+    // Each record goes right after its part: wait for both.
+    while ((partsIn(out).size() > 1 || !partRecordsOf(run).isEmpty()) && clock.elapsed() < 30000)
         QThread::msleep(50);
     EXPECT_EQ(partsIn(out), QStringList{".~mine.png.0badf00d.pellavo-part"}) << left.join(' ').toStdString();
     EXPECT_EQ(partRecordsOf(run), QStringList());
