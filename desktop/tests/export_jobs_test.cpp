@@ -244,11 +244,8 @@ struct NoiseDeck {
 NoiseDeck noiseDeck(int count)
 {
     namespace real = model::testing::real;
-    QStringList ids;
-    for (int i = 0; i < count; ++i)
-        ids << QStringLiteral("s%1").arg(i + 1);
-    std::vector<model::EntityRef> entities{real::root(ids, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
-                                           real::layout("l1", "m1")};
+    const QStringList ids = exporttest::slideIdsOf(count);
+    std::vector<model::EntityRef> entities = exporttest::oneLayoutFrame(ids);
     auto bytes = std::make_shared<std::map<QString, QByteArray>>();
     for (int i = 0; i < count; ++i) {
         const QString picture = QStringLiteral("p%1").arg(i + 1);

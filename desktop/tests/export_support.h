@@ -11,14 +11,26 @@
 
 namespace pellavo::desktop::exporttest {
 
-inline model::Presentation deck(int count, const std::set<int>& hidden = {}, const std::set<int>& longNotes = {})
+// The slide ids s1..sN, and the root, theme, master and layout l1 they sit on.
+inline QStringList slideIdsOf(int count)
 {
-    namespace real = model::testing::real;
     QStringList ids;
     for (int i = 0; i < count; ++i)
         ids << QStringLiteral("s%1").arg(i + 1);
-    std::vector<model::EntityRef> entities{real::root(ids, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
-                                           real::layout("l1", "m1")};
+    return ids;
+}
+
+inline std::vector<model::EntityRef> oneLayoutFrame(const QStringList& ids)
+{
+    namespace real = model::testing::real;
+    return {real::root(ids, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1")};
+}
+
+inline model::Presentation deck(int count, const std::set<int>& hidden = {}, const std::set<int>& longNotes = {})
+{
+    namespace real = model::testing::real;
+    const QStringList ids = slideIdsOf(count);
+    std::vector<model::EntityRef> entities = oneLayoutFrame(ids);
     for (int i = 0; i < count; ++i) {
         model::Ref<model::TextBody> notes;
         if (longNotes.count(i + 1)) {
