@@ -544,6 +544,36 @@ TEST(XmlTreeReader, APartWithTooManyElementsIsRefusedBeforeAnyNodeIsMade)
     EXPECT_EQ(over.treeBytes, 0);
 }
 
+// A part's tree is kept for as long as its document is open: the arena it
+// sits in holds little more than the tree, whatever the part's size, instead
+// of a last block taken at twice the one before and left mostly empty.
+TEST(XmlTreeReader, APartsArenaHoldsLittleMoreThanItsTree)
+{
+    // Shapes as a slide holds them: nested elements, attributes, runs of text.
+    const QString shape = "<p:sp><p:nvSpPr><p:cNvPr id='4' name='Shape 3'/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+                          "<p:spPr><a:xfrm><a:off x='457200' y='1600200'/><a:ext cx='8229600' cy='4525963'/>"
+                          "</a:xfrm><a:prstGeom prst='rect'><a:avLst/></a:prstGeom></p:spPr><p:txBody>"
+                          "<a:bodyPr/><a:p><a:r><a:rPr lang='pt-BR' sz='1800' dirty='0'/><a:t>Texto &amp; mais"
+                          "</a:t></a:r></a:p></p:txBody></p:sp>";
+    const QString head = "<p:sld xmlns:a='urn:a' xmlns:p='urn:p'><p:cSld><p:spTree>";
+    const QString tail = "</p:spTree></p:cSld></p:sld>";
+    std::vector<int> counts;
+    for (int count = 1; count <= 2500; count += 1 + count / 3)
+        counts.push_back(count);
+    for (const int count : counts) {
+        QString text = head;
+        for (int i = 0; i < count; ++i)
+            text += shape;
+        text += tail;
+        XmlReadReport report;
+        const auto doc = XmlTreeReader::read(text, "s.xml", FormatLimits::defaults, report);
+        ASSERT_TRUE(doc->root()) << count;
+        EXPECT_GT(report.treeUsedBytes, int64_t(text.size())) << count;
+        EXPECT_LE(report.treeBytes, report.treeUsedBytes + report.treeUsedBytes / 5 + (8 << 10))
+            << count << " shapes, " << text.size() << " units";
+    }
+}
+
 // Elements are counted before the read, without reading them: what comments,
 // CDATA sections, processing instructions and the document type hold is no
 // element.

@@ -793,6 +793,7 @@ public:
           m_deferDepth(deferDepth)
     {
         m_arena->text = text;
+        m_arena->followRead(&m_pos, m_n);
     }
 
     XDocumentPtr run()
@@ -806,6 +807,7 @@ public:
         if (!m_ownState->scopes.empty())
             m_arena->deferred = std::move(m_ownState);
         m_report.treeBytes = m_arena->blockBytes();
+        m_report.treeUsedBytes = m_arena->usedBytes();
         return document;
     }
 
@@ -970,6 +972,7 @@ private:
     [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed) const
     {
         m_report.treeBytes = m_arena->blockBytes();
+        m_report.treeUsedBytes = m_arena->usedBytes();
         throw PackageRejected(problem, m_entry);
     }
 
@@ -1679,7 +1682,11 @@ private:
     struct ArenaRef {
         XArena* arena;
         int64_t* credit;
-        ~ArenaRef() { arena->release(*credit + 1); }
+        ~ArenaRef()
+        {
+            arena->followRead(nullptr, 0);
+            arena->release(*credit + 1);
+        }
         XArena* operator->() const { return arena; }
     } m_arena;
     std::unique_ptr<DeferredState> m_ownState; // a read's own, handed to the arena when it defers
