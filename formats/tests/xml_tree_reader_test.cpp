@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <thread>
+
 namespace xml_tree_reader_test {
 
 using namespace pellavo::formats;
@@ -572,6 +574,38 @@ TEST(XmlTreeReader, APartsArenaHoldsLittleMoreThanItsTree)
         EXPECT_LE(report.treeBytes, report.treeUsedBytes + report.treeUsedBytes / 5 + (8 << 10))
             << count << " shapes, " << text.size() << " units";
     }
+}
+
+// Every slide of a deck repeats the same names and namespaces, and an open
+// deck keeps every slide's tree: two parts read apart, on two threads, point
+// at one string for each name they share, and read the same as ever.
+TEST(XmlTreeReader, PartsReadApartShareTheirNames)
+{
+    const QString text = "<p:sld xmlns:p='urn:shared-names/p' xmlns:a='urn:shared-names/a'><p:cSld>"
+                         "<a:off p:x='1' y='2'/></p:cSld></p:sld>";
+    XDocumentPtr first;
+    XDocumentPtr second;
+    std::thread other([&] {
+        XmlReadReport report;
+        first = XmlTreeReader::read(text, "slide1.xml", FormatLimits::defaults, report);
+    });
+    other.join();
+    XmlReadReport report;
+    const QString own(text.constData(), text.size()); // a text of its own, as a second part has
+    second = XmlTreeReader::read(own, "slide2.xml", FormatLimits::defaults, report);
+    const XElement* a = first->root()->firstElement()->firstElement();
+    const XElement* b = second->root()->firstElement()->firstElement();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(&a->name(), &b->name());
+    EXPECT_EQ(&a->namespaceUri(), &b->namespaceUri());
+    EXPECT_EQ(&a->attributeEntries()[0].name(), &b->attributeEntries()[0].name());
+    EXPECT_EQ(a->name(), "a:off");
+    EXPECT_EQ(a->namespaceUri(), "urn:shared-names/a");
+    EXPECT_EQ(first->toXmlString(), text);
+    EXPECT_EQ(second->toXmlString(), text);
+    // What is not shared stays each part's own: values are views of its text.
+    EXPECT_NE(a->attributeNode(u"urn:shared-names/p", u"x")->value().utf16(),
+              b->attributeNode(u"urn:shared-names/p", u"x")->value().utf16());
 }
 
 // Elements are counted before the read, without reading them: what comments,

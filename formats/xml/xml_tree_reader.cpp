@@ -3,10 +3,13 @@
 #include "formats/zip/package_problem.h"
 #include "formats/xml/xml_arena.h"
 
+#include <QHash>
+
 #include <array>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -572,6 +575,43 @@ bool sameText(QStringView a, QStringView b)
 // friend of the tree's nodes and so not unnamed itself, holds it.
 namespace xml_reader_names {
 
+// Names and namespace URIs kept once for the process rather than by each
+// part's arena: every slide of a deck repeats the same hundred or so, and an
+// open deck keeps every slide's tree. Never let go (nodes of any part may
+// point at them); bounded, so that parts of made-up names keep theirs in
+// their own arenas once the table is full.
+class SharedNames {
+public:
+    static constexpr qsizetype kMaxLength = 128;
+    static constexpr qsizetype kMaxNames = 4096;
+
+    // The process's string of that text, or null when it is not shared.
+    static const QString* find(QStringView text)
+    {
+        if (text.size() > kMaxLength)
+            return nullptr;
+        SharedNames& names = instance();
+        const std::lock_guard lock(names.m_mutex);
+        if (const auto found = names.m_index.constFind(text); found != names.m_index.cend())
+            return *found;
+        if (names.m_index.size() >= kMaxNames)
+            return nullptr;
+        const QString* kept = &names.m_strings.emplace_back(text.toString());
+        names.m_index.insert(QStringView(*kept), kept);
+        return kept;
+    }
+
+private:
+    static SharedNames& instance()
+    {
+        static auto* const names = new SharedNames; // never destroyed, as the nodes may outlive statics
+        return *names;
+    }
+    std::mutex m_mutex;
+    std::deque<QString> m_strings; // stable addresses
+    QHash<QStringView, const QString*> m_index;
+};
+
 // A name of the part as the table shares it, with what every use asks of it,
 // and what followed it when last seen.
 struct NameInfo {
@@ -611,7 +651,8 @@ public:
                 return slot.info;
             i = (i + 1) & (m_slots.size() - 1);
         }
-        const QString& name = m_arena->keep(key.toString());
+        const QString* shared = SharedNames::find(key);
+        const QString& name = shared ? *shared : m_arena->keep(key.toString());
         const qsizetype colon = detail::colonIndex(key);
         const bool qualified =
             colon < 0 || (colon > 0 && colon + 1 < n && detail::colonIndex(key.mid(colon + 1)) < 0);
