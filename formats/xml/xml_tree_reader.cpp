@@ -590,18 +590,29 @@ public:
     {
         if (text.size() > kMaxLength)
             return nullptr;
-        SharedNames& names = instance();
-        const std::lock_guard lock(names.m_mutex);
-        if (const auto found = names.m_index.constFind(text); found != names.m_index.cend())
+        // Each reading thread asks the table once per name: the parts of a
+        // deck are read on several threads at once.
+        thread_local QHash<QStringView, const QString*> seen;
+        if (const auto found = seen.constFind(text); found != seen.cend())
             return *found;
-        if (names.m_index.size() >= kMaxNames)
-            return nullptr;
-        const QString* kept = &names.m_strings.emplace_back(text.toString());
-        names.m_index.insert(QStringView(*kept), kept);
+        const QString* kept = instance().keep(text);
+        if (kept)
+            seen.insert(QStringView(*kept), kept);
         return kept;
     }
 
 private:
+    const QString* keep(QStringView text)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_index.constFind(text); found != m_index.cend())
+            return *found;
+        if (m_index.size() >= kMaxNames)
+            return nullptr;
+        const QString* kept = &m_strings.emplace_back(text.toString());
+        m_index.insert(QStringView(*kept), kept);
+        return kept;
+    }
     static SharedNames& instance()
     {
         static auto* const names = new SharedNames; // never destroyed, as the nodes may outlive statics
