@@ -167,9 +167,15 @@ TEST(Package, OpensAMinimalPptx)
     EXPECT_EQ(part.root()->localName(), u"presentation");
 }
 
-// A deflated part, large or small, is held by its stream while the document
-// is open; its bytes, unchanged or edited, are those it would give held whole.
-// A stored one keeps its bytes: they are what a save copies.
+namespace {
+Files minimalOdp();
+} // namespace
+
+// A deflated part of a deck, large or small, is held by its stream while the
+// document is open; its bytes, unchanged or edited, are those it would give
+// held whole. A stored one keeps its bytes: they are what a save copies. So
+// does a small part of an ODF package, whose pages are summed from its bytes
+// as it is read.
 TEST(Package, ADeflatedPartKeepsItsStreamAndGivesTheSameBytes)
 {
     const auto shapes = [](int64_t size) {
@@ -214,6 +220,16 @@ TEST(Package, ADeflatedPartKeepsItsStreamAndGivesTheSameBytes)
         EXPECT_EQ(part.bytes(), expected);
         EXPECT_EQ(part.sourceBytes(), c.bytes);
     }
+    Files odp = minimalOdp();
+    QByteArray content = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">";
+    while (content.size() < 5000)
+        content += "<office:body><!-- a page --></office:body>";
+    odp[1].second = content + "</office:document-content>";
+    Package odf = openBytes(zipOf(odp));
+    ASSERT_NE(odf.entry(u"content.xml")->method, 0);
+    const XmlPart odfContent = odf.readXml(u"content.xml");
+    EXPECT_FALSE(odfContent.keptBytes().isDeflated());
+    EXPECT_EQ(odfContent.bytes(), odp[1].second);
 }
 
 // A large part is decoded as it is inflated: the same text as decoding its
