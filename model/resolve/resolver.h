@@ -50,6 +50,8 @@ public:
     void clear() { m_entries.clear(); }
     // Drops the entries whose ids name nothing in presentation.
     void removeMissing(const Presentation& presentation);
+    // Drops the entry of one object, if any.
+    void remove(const QString& objectId) { m_entries.erase(objectId); }
 
 private:
     friend class Resolver;

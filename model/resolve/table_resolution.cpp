@@ -75,19 +75,24 @@ struct TableCellMemoKey {
     }
 };
 
+// A resolved cell with its key, in one allocation that the resolutions holding the
+// cell own (through aliasing pointers) and the model's cell finds weakly. Made with
+// new, not make_shared: the slot's weak pointer then keeps only the control block
+// once the last resolution is gone, not the cell's storage.
 struct TableCellMemo {
     TableCellMemoKey key;
-    Ref<ResolvedTableCell> cell;
+    ResolvedTableCell cell;
 };
 
-// A self-contained row as last resolved, with the cells it was made from. They are
-// held weakly (no cycle through the first cell, which holds the memo) and matched by
-// address and owner, so a cell made later at a freed cell's address never matches.
+// A resolved row with the cells it was made from, owned and found as a cell memo is.
+// The cells are held weakly (no cycle through the first cell, which finds the memo)
+// and matched by address and owner, so a cell made later at a freed cell's address
+// never matches. Every row is made in one; only a self-contained row is remembered.
 struct TableRowMemo {
     std::vector<std::pair<const TableCellData*, std::weak_ptr<const TableCellData>>> cells;
     uint32_t place = 0; // what the style sees of the row's place
     Ref<TableCellContext> context;
-    Ref<ResolvedTableRow> row;
+    ResolvedTableRow row;
 
     bool matches(const TableModel::Row& now, uint32_t at, const Ref<TableCellContext>& nowContext,
                  const TableCellContext*& lastEqual) const
@@ -183,13 +188,13 @@ OptionalTableStroke TableResolution::strokeOf(const ObjectResolution& context, c
     return stroke;
 }
 
-Ref<ResolvedTableCell> TableResolution::settleCell(const ObjectResolution& context, const TableModel& model, int r,
-                                                   int c, std::shared_ptr<ResolvedBody> body)
+ResolvedTableCell TableResolution::settleCell(const ObjectResolution& context, const TableModel& model, int r, int c,
+                                              std::shared_ptr<ResolvedBody> body)
 {
-    auto cell = std::make_shared<ResolvedTableCell>();
+    ResolvedTableCell cell;
     const TableCellData& data = model.cellAt(r, c);
-    cell->rowSpan = data.rowSpan;
-    cell->columnSpan = data.columnSpan;
+    cell.rowSpan = data.rowSpan;
+    cell.columnSpan = data.columnSpan;
 
     const ResolvedBodyProps settled = body->props;
     ResolvedBodyProps props;
@@ -199,17 +204,17 @@ Ref<ResolvedTableCell> TableResolution::settleCell(const ObjectResolution& conte
     props.insetRight = settled.insetRight;
     props.insetBottom = settled.insetBottom;
     body->props = props; // wrap on, autofit none, one column, no spacing, horizontal
-    cell->body = std::move(body);
+    cell.body = std::move(body);
 
     if (data.fill)
-        cell->ownFill = context.settleFill(data.fill);
+        cell.ownFill = context.settleFill(data.fill);
 
     const int lastRow = r + data.rowSpan - 1;
     const int lastColumn = c + data.columnSpan - 1;
-    cell->top = strokeOf(context, *model.styleBorder(r, c, TableSide::top));
-    cell->left = strokeOf(context, *model.styleBorder(r, c, TableSide::left));
-    cell->bottom = strokeOf(context, *model.styleBorder(r, c, TableSide::bottom, lastRow, lastColumn));
-    cell->right = strokeOf(context, *model.styleBorder(r, c, TableSide::right, lastRow, lastColumn));
+    cell.top = strokeOf(context, *model.styleBorder(r, c, TableSide::top));
+    cell.left = strokeOf(context, *model.styleBorder(r, c, TableSide::left));
+    cell.bottom = strokeOf(context, *model.styleBorder(r, c, TableSide::bottom, lastRow, lastColumn));
+    cell.right = strokeOf(context, *model.styleBorder(r, c, TableSide::right, lastRow, lastColumn));
     return cell;
 }
 
@@ -235,7 +240,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
     // look share their settled text properties.
     struct Built {
         int row;
-        std::shared_ptr<ResolvedTableRow> made;
+        std::shared_ptr<detail::TableRowMemo> made;
         std::optional<uint32_t> memoPlace; // set when the row may be remembered
     };
     struct Fresh {
@@ -253,10 +258,11 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
         const uint32_t rowPlace = placeBits(*model, r, 0) & kRowPlaceBits & placeMask;
         if (const auto memo = cells.empty() ? nullptr : cells.front()->resolvedRow.load();
             memo && memo->matches(cells, rowPlace, shared, lastEqual)) {
-            out->rows[size_t(r)] = memo->row;
+            out->rows[size_t(r)] = Ref<ResolvedTableRow>(memo, &memo->row);
             continue;
         }
-        auto row = std::make_shared<ResolvedTableRow>();
+        const std::shared_ptr<detail::TableRowMemo> made(new detail::TableRowMemo);
+        ResolvedTableRow* row = &made->row;
         row->coverers.assign(size_t(columns), -1);
         bool selfContained = true;
         bool memoable = true;
@@ -277,12 +283,12 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             Ref<ResolvedTableCell> cell;
             if (cellMemoable) {
                 if (const auto memo = data.resolved.load(); memo && memo->key.matches(place, shared, lastEqual))
-                    cell = memo->cell;
+                    cell = Ref<ResolvedTableCell>(memo, &memo->cell);
             }
             row->coverers[size_t(c)] = int(row->cells.size());
             row->columns.push_back(c);
             if (!cell) {
-                fresh.push_back(Fresh{row.get(), row->cells.size(), c, r,
+                fresh.push_back(Fresh{row, row->cells.size(), c, r,
                                       cellMemoable ? std::optional(detail::TableCellMemoKey{place, shared})
                                                    : std::nullopt});
                 freshBodies.push_back(model->styledCellBody(r, c));
@@ -290,20 +296,23 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
             row->cells.push_back(std::move(cell));
         }
         row->selfContained = selfContained;
-        out->rows[size_t(r)] = row;
-        built.push_back(Built{r, std::move(row), selfContained && memoable ? std::optional(rowPlace) : std::nullopt});
+        out->rows[size_t(r)] = Ref<ResolvedTableRow>(made, row);
+        built.push_back(Built{r, made, selfContained && memoable ? std::optional(rowPlace) : std::nullopt});
     }
     if (!fresh.empty()) {
         std::vector<std::shared_ptr<ResolvedBody>> bodies =
             TextResolution::resolveBodies(context, freshBodies, TextStyleRole::other);
         for (size_t i = 0; i < fresh.size(); ++i) {
             Fresh& f = fresh[i];
-            Ref<ResolvedTableCell> cell = settleCell(context, *model, f.rowIndex, f.column, std::move(bodies[i]));
-            if (f.key)
-                model->cellAt(f.rowIndex, f.column)
-                    .resolved.store(
-                        std::make_shared<const detail::TableCellMemo>(detail::TableCellMemo{std::move(*f.key), cell}));
-            f.row->cells[f.at] = std::move(cell);
+            ResolvedTableCell settled = settleCell(context, *model, f.rowIndex, f.column, std::move(bodies[i]));
+            if (f.key) {
+                const std::shared_ptr<const detail::TableCellMemo> memo(
+                    new detail::TableCellMemo{std::move(*f.key), std::move(settled)});
+                model->cellAt(f.rowIndex, f.column).resolved.store(memo);
+                f.row->cells[f.at] = Ref<ResolvedTableCell>(memo, &memo->cell);
+            } else {
+                f.row->cells[f.at] = std::make_shared<const ResolvedTableCell>(std::move(settled));
+            }
         }
     }
 
@@ -328,7 +337,7 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
     };
 
     for (Built& b : built) {
-        ResolvedTableRow& row = *b.made;
+        ResolvedTableRow& row = b.made->row;
         row.ownFilled.reserve(row.cells.size());
         for (const Ref<ResolvedTableCell>& cell : row.cells)
             row.ownFilled.push_back(cell->ownFill != nullptr);
@@ -346,15 +355,14 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
         if (row.selfContained && b.row == rows - 1)
             row.bottomLine = horizontalLine(rows);
         if (b.memoPlace && columns > 0) {
-            auto memo = std::make_shared<detail::TableRowMemo>();
+            detail::TableRowMemo& memo = *b.made;
             const TableModel::Row& cells = model->rows[size_t(b.row)];
-            memo->cells.reserve(cells.size());
+            memo.cells.reserve(cells.size());
             for (const Ref<TableCellData>& cell : cells)
-                memo->cells.emplace_back(cell.get(), cell);
-            memo->place = *b.memoPlace;
-            memo->context = shared;
-            memo->row = b.made;
-            cells.front()->resolvedRow.store(std::move(memo));
+                memo.cells.emplace_back(cell.get(), cell);
+            memo.place = *b.memoPlace;
+            memo.context = shared;
+            cells.front()->resolvedRow.store(b.made);
         }
     }
 

@@ -25,8 +25,8 @@ public:
 private:
     // One visible cell of a normalised model around its freshly resolved text, whose
     // frame properties it narrows to what a cell takes.
-    [[nodiscard]] static Ref<ResolvedTableCell> settleCell(const ObjectResolution& context, const TableModel& model,
-                                                           int row, int column, std::shared_ptr<ResolvedBody> body);
+    [[nodiscard]] static ResolvedTableCell settleCell(const ObjectResolution& context, const TableModel& model,
+                                                      int row, int column, std::shared_ptr<ResolvedBody> body);
 };
 
 } // namespace pellavo::model

@@ -33,11 +33,12 @@ struct TableCellData {
     int columnSpan = 1;    // columns the cell covers; 1 unmerged
     bool covered = false;  // part of a merged cell owned by another position
     Extras extras{};
-    // Table resolution's memo of this cell ("TableResolution.cell"): gone with the
-    // cell, empty in every copy.
-    MemoSlot<detail::TableCellMemo> resolved{};
+    // Table resolution's memo of this cell ("TableResolution.cell"), found while a
+    // resolution holding the resolved cell lives (a document outlives every export
+    // and view of it); empty in every copy.
+    WeakMemoSlot<detail::TableCellMemo> resolved{};
     // Likewise the memo of the row this cell starts.
-    MemoSlot<detail::TableRowMemo> resolvedRow{};
+    WeakMemoSlot<detail::TableRowMemo> resolvedRow{};
 
     // The cell that pads short rows: a body without paragraphs, no fill, empty
     // lines, spans 1, not covered. One shared instance.

@@ -416,7 +416,9 @@ TEST(TableResolution, ResolvingAfterEachEditMatchesAResolutionFromNothing)
         {"row appended below that merge",
          [](const auto& m) { return TableOps::insertRows(m, m->rowCount(), 0, 1); }},
     };
-    (void)TableResolution::resolveTable(context, *model);
+    // Held, as a view holds the table it shows: the memos find only cells a
+    // resolution still holds.
+    Ref<ResolvedTable> shown = TableResolution::resolveTable(context, *model);
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
         model = edit(model);
@@ -426,6 +428,7 @@ TEST(TableResolution, ResolvingAfterEachEditMatchesAResolutionFromNothing)
         EXPECT_EQ(differenceOf(*reused, *fresh), "");
         // Resolving the same model again, now from its own memos, changes nothing.
         EXPECT_EQ(differenceOf(*TableResolution::resolveTable(context, *model), *fresh), "");
+        shown = reused;
     }
 }
 
@@ -467,9 +470,52 @@ TEST(TableResolution, ACellSharedByManyPositionsKeepsEveryLineOnEveryResolution)
         const auto fresh = TableResolution::resolveTable(context, *unresolvedCopy(*model));
         for (int line = 1; line < model->rowCount(); ++line)
             ASSERT_TRUE(fresh->horizontalEdge(line, model->columnCount() - 1)) << "the case needs inner lines";
-        for (int round = 0; round < 4; ++round)
-            EXPECT_EQ(differenceOf(*TableResolution::resolveTable(context, *model), *fresh), "") << "round " << round;
+        Ref<ResolvedTable> held; // the round before, whose memos the next one finds
+        for (int round = 0; round < 4; ++round) {
+            Ref<ResolvedTable> again = TableResolution::resolveTable(context, *model);
+            EXPECT_EQ(differenceOf(*again, *fresh), "") << "round " << round;
+            held = std::move(again);
+        }
     }
+}
+
+// The memos live in the document's cells, which outlive every view and export of
+// it: they find a resolved cell or row while some resolution holds it, and keep
+// nothing once none does.
+TEST(TableResolution, MemosKeepNothingOnceNoResolutionHoldsTheTable)
+{
+    const auto context = slideContext();
+    std::vector<std::vector<TableCellData>> cells(3, std::vector<TableCellData>(2, plainCell()));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            cells[r][c].body = TextBody::plain(QStringLiteral("%1.%2").arg(r).arg(c));
+    const auto model = grid(cells);
+    const auto memosAlive = [&] {
+        int alive = 0;
+        for (const auto& row : model->rows) {
+            alive += row.front()->resolvedRow.load() != nullptr;
+            for (const auto& cell : row)
+                alive += cell->resolved.load() != nullptr;
+        }
+        return alive;
+    };
+
+    auto first = TableResolution::resolveTable(context, *model);
+    EXPECT_EQ(memosAlive(), 3 + 6);
+    auto second = TableResolution::resolveTable(context, *model);
+    EXPECT_EQ(second->rows[1], first->rows[1]) << "found while held";
+    const std::weak_ptr<const ResolvedTableRow> row = first->rows[1];
+    const std::weak_ptr<const ResolvedBody> body = first->cells()[3]->body;
+    first.reset();
+    EXPECT_EQ(memosAlive(), 3 + 6) << "another resolution still holds them";
+    second.reset();
+    EXPECT_TRUE(row.expired());
+    EXPECT_TRUE(body.expired()) << "a cell's settled text goes with it";
+    EXPECT_EQ(memosAlive(), 0);
+
+    const auto again = TableResolution::resolveTable(context, *model);
+    EXPECT_EQ(differenceOf(*again, *TableResolution::resolveTable(context, *unresolvedCopy(*model))), "");
+    EXPECT_EQ(memosAlive(), 3 + 6);
 }
 
 } // namespace table_resolution_test

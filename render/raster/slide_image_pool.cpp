@@ -180,8 +180,12 @@ struct SlideImagePool::State {
             try {
                 // The registry does not change under a slide in hand.
                 const std::shared_lock gate(registry.gate());
-                SlideRenderer& renderer = rendererFor(drawings, job.deck);
-                const DrawListRef list = renderer.renderSlide(job.deck->presentation, job.slideId);
+                ThreadDeckDrawing& drawing = drawingFor(drawings, job.deck);
+                const DrawListRef list = drawing.renderer->renderSlide(job.deck->presentation, job.slideId);
+                // Each slide is drawn once: what it alone needed goes before it is
+                // answered, and the thread keeps its deck's masters and layouts.
+                drawing.renderer->forgetSlide(job.deck->presentation, job.slideId);
+                drawing.layouter->releaseUnheld();
                 if (std::holds_alternative<std::promise<DrawListRef>>(job.promise)) {
                     if (job.deck->listed)
                         then = [listed = job.deck->listed, id = job.slideId, list] { listed(id, *list); };
@@ -225,7 +229,7 @@ struct SlideImagePool::State {
         job.answer(std::move(file));
     }
 
-    SlideRenderer& rendererFor(std::list<ThreadDeckDrawing>& drawings, const SlideImageDeckRef& deck)
+    ThreadDeckDrawing& drawingFor(std::list<ThreadDeckDrawing>& drawings, const SlideImageDeckRef& deck)
     {
         const auto found = std::find_if(drawings.begin(), drawings.end(),
                                         [&](const ThreadDeckDrawing& d) { return sameDeck(d.deck, deck); });
@@ -238,14 +242,14 @@ struct SlideImagePool::State {
                 drawing.renderer = std::make_unique<SlideRenderer>(deck->fieldValues, *drawing.layouter);
                 drawing.drawn = 1;
             }
-            return *drawing.renderer;
+            return drawing;
         }
         ThreadDeckDrawing drawing{deck, std::make_unique<SlideTextLayouter>(registry), nullptr, 1};
         drawing.renderer = std::make_unique<SlideRenderer>(deck->fieldValues, *drawing.layouter);
         drawings.push_front(std::move(drawing));
         if (drawings.size() > kDecksPerThread)
             drawings.pop_back();
-        return *drawings.front().renderer;
+        return drawings.front();
     }
 };
 

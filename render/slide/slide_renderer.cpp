@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <stdexcept>
 
 namespace pellavo::render {
@@ -52,6 +53,19 @@ bool anyDescendantExcluded(const model::Presentation& document, const model::Ent
             return true;
     }
     return false;
+}
+
+// Calls forget with the id of every object under container, however deep.
+void forEachDescendant(const model::Presentation& document, const model::Entity& container,
+                       const std::function<void(const QString&)>& forget, int depth = 0)
+{
+    if (depth > kMaxRendererParentSteps)
+        return;
+    for (const QString& childId : model::childIdsOf(container)) {
+        forget(childId);
+        if (const model::EntityRef child = document[childId])
+            forEachDescendant(document, *child, forget, depth + 1);
+    }
 }
 
 // The slide object under id, drawable (a slide object, not hidden); else null.
@@ -172,6 +186,29 @@ void SlideRenderer::forgetRemoved(const model::Presentation& document, size_t en
     }
     m_resolveCache->removeMissing(document);
     m_sweepAt = std::max(kFirstSweep, 2 * held());
+}
+
+void SlideRenderer::forgetSlide(const model::Presentation& document, const QString& slideId)
+{
+    const QString excludedPages = slideId + QLatin1Char('|');
+    for (auto it = m_slideOrder.begin(); it != m_slideOrder.end();) {
+        if (it->first != slideId && !it->first.startsWith(excludedPages)) {
+            ++it;
+            continue;
+        }
+        m_slideIndex.erase(it->first);
+        it = m_slideOrder.erase(it);
+    }
+    const model::Ref<model::Slide> slide = document.find<model::Slide>(slideId);
+    if (!slide)
+        return;
+    forEachDescendant(document, *slide, [this](const QString& id) {
+        m_objectCache.erase(id);
+        m_resolveCache->remove(id);
+    });
+    // The master's and layout's objects drawn with this slide's field texts.
+    const QString boundTo = QLatin1Char('@') + slideId;
+    std::erase_if(m_objectCache, [&boundTo](const auto& entry) { return entry.first.endsWith(boundTo); });
 }
 
 DrawListRef SlideRenderer::drawnInThisRevision(const QString& key, const QString& fieldsKey)

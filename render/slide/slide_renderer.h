@@ -89,6 +89,12 @@ public:
     [[nodiscard]] NotesDrawing renderNotes(const model::Presentation& document, const QString& slideId,
                                            const model::Box& frame) override;
 
+    // Lets go of what was kept for one slide alone: its pages, its objects' ops and
+    // resolutions, and its field texts' drawing of master and layout objects. The
+    // masters' and layouts' own drawing stays. For callers that draw each slide
+    // once (exports), so that what they keep does not grow with the deck.
+    void forgetSlide(const model::Presentation& document, const QString& slideId);
+
     // The ops of one object (a container's children grouped), from the object cache
     // while still valid.
     [[nodiscard]] OpList objectOps(const model::Presentation& document, model::Resolver& resolver,

@@ -6,6 +6,8 @@
 #include "formats/tests/corpus_files.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/slide.h"
+#include "model/objects/table_object.h"
+#include "model/table/table_model.h"
 #include "render/drawlist/draw_list.h"
 #include "render/raster/pixel_limit.h"
 #include "render/slide/slide_renderer.h"
@@ -410,4 +412,106 @@ TEST(SlideImagePool, CorpusSlidesDrawnAtOnceAreTheBytesOfSlidesDrawnOneAtATime)
     ASSERT_EQ(pooled.size(), expected.size());
     for (size_t i = 0; i < pooled.size(); ++i)
         EXPECT_TRUE(pooled[i] == expected[i]) << "slide " << i;
+}
+
+namespace {
+
+// A deck of slides each holding one table with text in every cell, nothing else.
+model::Presentation tableDeck(model::ReferenceDeck& deck, int slides)
+{
+    for (int i = 0; i < slides; ++i) {
+        const QString slideId = deck.prefix() + QStringLiteral("_s%1").arg(i);
+        const QString tableId = slideId + QStringLiteral("_table");
+        std::vector<model::TableModel::Row> rows;
+        for (int r = 0; r < 3; ++r) {
+            model::TableModel::Row row;
+            for (int c = 0; c < 4; ++c) {
+                model::TableCellData cell;
+                cell.body = model::TextBody::plain(QStringLiteral("slide %1 cell %2.%3").arg(i).arg(r).arg(c));
+                row.push_back(model::makeRef<model::TableCellData>(std::move(cell)));
+            }
+            rows.push_back(std::move(row));
+        }
+        model::ObjectBase base;
+        base.parentId = slideId;
+        base.frame = model::EmuFrame(deck.x(0.1), deck.y(0.2), deck.x(0.8), deck.y(0.5));
+        deck.add(model::makeRef<model::TableObject>(
+            tableId, std::move(base),
+            model::makeRef<model::TableModel>(std::vector<int64_t>(4, deck.x(0.2)), std::vector<int64_t>(3, 370840),
+                                              std::move(rows))));
+        deck.add(model::makeRef<model::Slide>(slideId, deck.layoutId(QStringLiteral("blank")), QString(), false,
+                                              nullptr, std::nullopt, true, QStringList{tableId}, nullptr,
+                                              model::AnimationTimeline::empty()));
+        deck.addSlide(slideId);
+    }
+    return deck.build();
+}
+
+// The slides whose table some resolution still holds: its cells' memos find it.
+int slidesStillResolved(const model::Presentation& presentation)
+{
+    int held = 0;
+    for (const auto& slide : presentation.slides()) {
+        const auto table = presentation.find<model::TableObject>(slide->children().front());
+        const auto& cells = table->model()->rows;
+        held += std::any_of(cells.begin(), cells.end(), [](const model::TableModel::Row& row) {
+            return std::any_of(row.begin(), row.end(), [](const auto& cell) { return cell->resolved.load() != nullptr; });
+        });
+    }
+    return held;
+}
+
+} // namespace
+
+// An export draws every slide once; what a thread keeps between slides must not grow
+// with the deck, or a long deck's export holds the resolution of every slide written.
+TEST(SlideImagePool, SlidesDrawnAreLetGoOnceAnsweredAndDrawnAgainTheSame)
+{
+    model::ReferenceDeck tables(QStringLiteral("tb"));
+    const auto deck = poolDeck(tableDeck(tables, 60), {});
+    std::vector<QString> ids;
+    for (const auto& slide : deck->presentation.slides())
+        ids.push_back(slide->id());
+    const auto painted = [&](const render::DrawList& list) {
+        return render::SlideImageExport::renderFileHere(list, SlideImageFormat::png, 320, 180, 90, {}).bytes;
+    };
+    std::vector<QByteArray> expected;
+    {
+        render::SlideTextLayouter layouter(gui_app::loadedRegistry());
+        render::SlideRenderer renderer({}, layouter);
+        for (const QString& id : ids)
+            expected.push_back(painted(*renderer.renderSlide(deck->presentation, id)));
+        EXPECT_EQ(slidesStillResolved(deck->presentation), 60) << "a renderer keeps what it drew";
+        renderer.forgetSlide(deck->presentation, ids[7]);
+        EXPECT_EQ(slidesStillResolved(deck->presentation), 59) << "but not a slide it was told to forget";
+        EXPECT_TRUE(painted(*renderer.renderSlide(deck->presentation, ids[7])) == expected[7]);
+    }
+    ASSERT_EQ(slidesStillResolved(deck->presentation), 0);
+
+    struct Case {
+        const char* road;
+        int threads;
+        bool lists;
+    };
+    for (const Case& c : {Case{"lists, as the PDF is made", 1, true}, Case{"lists", 3, true},
+                          Case{"image files", 2, false}}) {
+        SCOPED_TRACE(testing::Message() << c.road << ", " << c.threads << " threads");
+        render::SlideImagePool pool(gui_app::loadedRegistry(), c.threads);
+        const render::SlideImageRequest request{SlideImageFormat::png, 320, 90};
+        for (int pass = 0; pass < 2; ++pass) { // a slide asked again is drawn again, the same
+            std::vector<std::future<render::DrawListRef>> lists;
+            std::vector<std::future<render::SlideImageFile>> files;
+            for (const QString& id : ids) {
+                if (c.lists)
+                    lists.push_back(pool.drawList(deck, id));
+                else
+                    files.push_back(pool.draw(deck, id, request));
+            }
+            for (size_t i = 0; i < ids.size(); ++i) {
+                const QByteArray bytes = c.lists ? painted(*lists[i].get()) : files[i].get().bytes;
+                EXPECT_TRUE(bytes == expected[i]) << "pass " << pass << ", slide " << i;
+            }
+            EXPECT_EQ(slidesStillResolved(deck->presentation), 0) << "pass " << pass;
+        }
+    }
 }

@@ -395,6 +395,31 @@ TEST(TextLayout, ASharedBodyKeepsItsLayoutForTheSameBoxUntilTheRegistryChanges)
     registry.setSubstitutes({});
 }
 
+// An export lets go of each slide it drew; the layouts of its text must go with it,
+// and those of text still shown (a master's) stay.
+TEST(TextLayout, ReleasingUnheldLayoutsDropsOnlyThoseOfTextNothingElseHolds)
+{
+    SlideTextLayouter layouter(gui_app::loadedRegistry());
+    const auto kept = std::make_shared<const model::ResolvedBody>(body({paragraph({run("fica")})}));
+    auto gone = std::make_shared<const model::ResolvedBody>(body({paragraph({run("vai")}), paragraph({run("embora")})}));
+    const auto keptLayout = layouter.layoutShared(kept, 120, 40);
+    (void)layouter.layoutShared(gone, 120, 40);
+    const std::weak_ptr<const model::ResolvedBody> goneBody = gone;
+    const std::weak_ptr<const model::ResolvedParagraph> goneParagraph = gone->paragraphs[1];
+    ASSERT_EQ(layouter.cacheSize(), 3u);
+    layouter.releaseUnheld();
+    EXPECT_EQ(layouter.cacheSize(), 3u) << "both bodies still held elsewhere";
+    gone.reset();
+    EXPECT_FALSE(goneBody.expired()) << "held by the cache alone";
+    layouter.releaseUnheld();
+    EXPECT_TRUE(goneBody.expired());
+    EXPECT_TRUE(goneParagraph.expired());
+    EXPECT_EQ(layouter.cacheSize(), 1u);
+    const int64_t builds = layouter.builds();
+    EXPECT_EQ(layouter.layoutShared(kept, 120, 40), keptLayout) << "a held body keeps its very layout";
+    EXPECT_EQ(layouter.builds(), builds);
+}
+
 TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
 {
     FontRegistry& registry = gui_app::loadedRegistry();

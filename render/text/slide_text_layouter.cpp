@@ -126,6 +126,28 @@ BodyLayoutRef SlideTextLayouter::layoutShared(const model::Ref<model::ResolvedBo
     return layout;
 }
 
+void SlideTextLayouter::releaseUnheld()
+{
+    // Each key is held twice here: by its order entry and by its index.
+    constexpr long kOwnHolds = 2;
+    for (auto it = m_order.begin(); it != m_order.end();) {
+        if (it->first.paragraph.use_count() > kOwnHolds) {
+            ++it;
+            continue;
+        }
+        m_index.erase(it->first);
+        it = m_order.erase(it);
+    }
+    for (auto it = m_bodyOrder.begin(); it != m_bodyOrder.end();) {
+        if (it->first.body.use_count() > kOwnHolds) {
+            ++it;
+            continue;
+        }
+        m_bodyIndex.erase(it->first);
+        it = m_bodyOrder.erase(it);
+    }
+}
+
 ParaLayoutRef SlideTextLayouter::paragraphLayout(const ParaKey& key)
 {
     followFontRevision();

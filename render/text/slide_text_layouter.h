@@ -55,6 +55,11 @@ public:
     // classes that keep layouts per layouter key on it.
     [[nodiscard]] uint64_t serial() const { return m_serial; }
 
+    // Drops the layouts of paragraphs and bodies nothing but this cache holds any
+    // more: their slide was let go, and a resolution made later is another
+    // paragraph, which would never find them. Layouts still reachable stay.
+    void releaseUnheld();
+
     // Paragraph layouts built so far (cache misses), for tests and benchmarks.
     [[nodiscard]] int64_t builds() const { return m_builds; }
     [[nodiscard]] size_t cacheSize() const { return m_order.size(); }
