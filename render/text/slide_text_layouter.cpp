@@ -130,14 +130,7 @@ void SlideTextLayouter::releaseUnheld()
 {
     // Each key is held twice here: by its order entry and by its index.
     constexpr long kOwnHolds = 2;
-    for (auto it = m_order.begin(); it != m_order.end();) {
-        if (it->first.paragraph.use_count() > kOwnHolds) {
-            ++it;
-            continue;
-        }
-        m_index.erase(it->first);
-        it = m_order.erase(it);
-    }
+    // Bodies first: a body let go lets go of its paragraphs.
     for (auto it = m_bodyOrder.begin(); it != m_bodyOrder.end();) {
         if (it->first.body.use_count() > kOwnHolds) {
             ++it;
@@ -145,6 +138,14 @@ void SlideTextLayouter::releaseUnheld()
         }
         m_bodyIndex.erase(it->first);
         it = m_bodyOrder.erase(it);
+    }
+    for (auto it = m_order.begin(); it != m_order.end();) {
+        if (it->first.paragraph.use_count() > kOwnHolds) {
+            ++it;
+            continue;
+        }
+        m_index.erase(it->first);
+        it = m_order.erase(it);
     }
 }
 
