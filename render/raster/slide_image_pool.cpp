@@ -36,10 +36,10 @@ struct ThreadDeckDrawing {
 };
 
 constexpr size_t kDecksPerThread = 2;
-// Slides a thread draws with one renderer before it starts afresh. An export
-// draws each slide once, so what the renderer keeps of slides drawn (their lists,
-// objects and paragraphs) would only grow with the deck; the masters' and
-// layouts' drawing, shared by the slides, is made again at each start.
+// Slides a thread draws with one renderer before it starts afresh. Each slide's
+// own lists, objects and paragraphs go once it is drawn; a fresh start also lets
+// go of what that does not reach (the faces looked up), and the masters' and
+// layouts' drawing, shared by the slides, is made again.
 constexpr int kSlidesPerRenderer = 48;
 constexpr auto kIdlePurge = std::chrono::milliseconds(500);
 // Draw lists of one deck waiting or in hand for each thread building them. A thread

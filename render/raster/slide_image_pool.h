@@ -4,8 +4,10 @@
 // layouter and slide renderer of its own (shaped text holds the font engines of the
 // thread that shaped it, and layouters are single-threaded), paints it and encodes
 // the file. Each thread keeps its renderer for the last two decks it drew, so the
-// slides of one deck share their masters' and layouts' drawing; idle, it lets go
-// of the drawing of decks nobody holds any more. A slide goes to the first idle
+// slides of one deck share their masters' and layouts' drawing, and lets go of what
+// a slide alone needed once it is drawn, so that a long deck's export holds no more
+// than the slides in hand; idle, it lets go of the drawing of decks nobody holds
+// any more. A slide goes to the first idle
 // thread in the pool's order, so slides asked one after another keep to the same
 // threads and find the faces those have loaded; a deck's draw lists asked together
 // take a thread for every two of them, up to all. The bytes are those
