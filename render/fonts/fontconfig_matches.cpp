@@ -27,6 +27,7 @@ struct FcReal {
     FcBool (*initBringUptoDate)() = nullptr;
     FcBool (*parseAndLoad)(FcConfig*, const FcChar8*, FcBool) = nullptr;
     FcBool (*parseAndLoadFromMemory)(FcConfig*, const FcChar8*, FcBool) = nullptr;
+    void (*setSysRoot)(FcConfig*, const FcChar8*) = nullptr;
     void (*fini)() = nullptr;
 };
 
@@ -56,6 +57,7 @@ const FcReal& fcReal()
         resolveFc(r.initBringUptoDate, "FcInitBringUptoDate");
         resolveFc(r.parseAndLoad, "FcConfigParseAndLoad");
         resolveFc(r.parseAndLoadFromMemory, "FcConfigParseAndLoadFromMemory");
+        resolveFc(r.setSysRoot, "FcConfigSetSysRoot");
         resolveFc(r.fini, "FcFini");
         return r;
     }();
@@ -99,7 +101,6 @@ bool samePattern(const FcPattern* a, const FcPattern* b)
 constexpr size_t kMaxAnswers = 4096;
 
 struct MatchAnswer {
-    FcConfig* config = nullptr;
     FcPattern* asked = nullptr; // owned copies
     FcPattern* answer = nullptr;
     FcResult result = FcResultMatch;
@@ -173,7 +174,18 @@ extern "C" {
 
 FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
 {
+    // Only the current configuration's answers are kept: it changes through the
+    // calls below alone, while a configuration of the caller's own may go and
+    // another take its address.
     auto& s = pellavo::render::matchMemo();
+    if (config) {
+        {
+            const std::lock_guard lock(s.mutex);
+            ++s.counts.asked;
+            ++s.counts.searched;
+        }
+        return pellavo::render::fcReal().fontMatch(config, p, result);
+    }
     const FcChar32 hash = p ? FcPatternHash(p) : 0;
     uint64_t generation = 0;
     {
@@ -182,7 +194,7 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
         if (p) {
             const auto [from, to] = s.answers.equal_range(hash);
             for (auto it = from; it != to; ++it) {
-                if (it->second.config == config && pellavo::render::samePattern(it->second.asked, p)) {
+                if (pellavo::render::samePattern(it->second.asked, p)) {
                     if (result)
                         *result = it->second.result;
                     return it->second.answer ? FcPatternDuplicate(it->second.answer) : nullptr;
@@ -205,7 +217,7 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
         if (generation == s.generation && asked && (kept || !answer)) {
             if (s.answers.size() >= pellavo::render::kMaxAnswers)
                 s.clear();
-            s.answers.emplace(hash, pellavo::render::MatchAnswer{config, asked, kept, found});
+            s.answers.emplace(hash, pellavo::render::MatchAnswer{asked, kept, found});
             return answer;
         }
     }
@@ -264,6 +276,11 @@ FcBool FcConfigParseAndLoad(FcConfig* config, const FcChar8* file, FcBool compla
 FcBool FcConfigParseAndLoadFromMemory(FcConfig* config, const FcChar8* buffer, FcBool complain)
 {
     return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().parseAndLoadFromMemory(config, buffer, complain); });
+}
+
+void FcConfigSetSysRoot(FcConfig* config, const FcChar8* sysroot)
+{
+    pellavo::render::forgettingAround([&] { pellavo::render::fcReal().setSysRoot(config, sysroot); });
 }
 
 void FcFini()

@@ -5,11 +5,12 @@
 // to learn its hinting. The same face at the same size drawn on eight threads
 // searched eight times. This object defines FcFontMatch in the program (exported,
 // see pellavo_render in CMakeLists.txt, so Qt's calls reach it): a pattern asked
-// before is answered with a copy of the first answer, the search itself is
-// fontconfig's. Every call that can change an answer (fonts added or cleared, the
-// configuration reloaded or replaced) is passed through here too and forgets every
-// answer, so an answer is always the one fontconfig would give at that moment.
-// Patterns are told apart by every value and its binding.
+// of the current configuration before is answered with a copy of the first
+// answer, the search itself is fontconfig's. Every call that can change an answer
+// (fonts added or cleared, the configuration reloaded or replaced) is passed
+// through here too and forgets every answer, so an answer is always the one
+// fontconfig would give at that moment. Patterns are told apart by every value
+// and its binding; a match in a configuration the caller names is not kept.
 #pragma once
 
 #include <cstdint>

@@ -129,6 +129,18 @@ TEST(FontconfigMatches, AnswersAreFontconfigsOwnForEveryValueAndBinding)
     }
     // Each case differs from the others in one value or one binding: one search each.
     EXPECT_EQ(FontconfigMatches::counts().searched - searchedBefore, int64_t(std::size(cases)));
+
+    // A configuration named by the caller is searched every time.
+    FcPattern* p = asked(cases[0].family, cases[0].pixelSize + run);
+    const int64_t namedBefore = FontconfigMatches::counts().searched;
+    for (int time = 1; time <= 2; ++time) {
+        FcResult result = FcResultNoMatch;
+        FcPattern* answer = FcFontMatch(FcConfigGetCurrent(), p, &result);
+        EXPECT_EQ(familyOf(answer), QString::fromUtf8(cases[0].family));
+        FcPatternDestroy(answer);
+    }
+    EXPECT_EQ(FontconfigMatches::counts().searched - namedBefore, 2);
+    FcPatternDestroy(p);
 }
 
 TEST(FontconfigMatches, AFaceAddedAfterAnAnswerIsFoundByTheNextMatch)
