@@ -230,6 +230,11 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
 
 FcBool FcFontSetAdd(FcFontSet* set, FcPattern* font)
 {
+    // Text libraries fill sets of their own (a sorted fallback list, one per text
+    // drawn): only the current configuration's own sets change an answer.
+    FcConfig* current = FcConfigGetCurrent();
+    if (!set || (set != FcConfigGetFonts(current, FcSetSystem) && set != FcConfigGetFonts(current, FcSetApplication)))
+        return pellavo::render::fcReal().fontSetAdd(set, font);
     return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().fontSetAdd(set, font); });
 }
 

@@ -193,4 +193,27 @@ TEST(FontconfigMatches, AFaceAddedAfterAnAnswerIsFoundByTheNextMatch)
     }
 }
 
+TEST(FontconfigMatches, ASetOfSomeoneElsesFilledMeanwhileForgetsNoAnswer)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static double run = 0; // --gtest_repeat: each run at a size of its own
+    run += 0.125;
+    FcPattern* p = asked("Pellavo Liberation Sans regular", 23 + run);
+    FcResult result = FcResultNoMatch;
+    FcPatternDestroy(FcFontMatch(nullptr, p, &result));
+    const FontconfigMatchCounts before = FontconfigMatches::counts();
+    // As a text library keeps a sorted list of fallbacks for each text it draws.
+    FcFontSet* own = FcFontSetCreate();
+    ASSERT_TRUE(FcFontSetAdd(own, FcFontMatch(nullptr, p, &result)));
+    FcFontSetDestroy(own);
+    FcPattern* again = FcFontMatch(nullptr, p, &result);
+    EXPECT_EQ(familyOf(again), QStringLiteral("Pellavo Liberation Sans regular"));
+    FcPatternDestroy(again);
+    const FontconfigMatchCounts after = FontconfigMatches::counts();
+    EXPECT_EQ(after.forgotten, before.forgotten);
+    EXPECT_EQ(after.searched, before.searched) << "searched again after a set that is not the configuration's";
+    FcPatternDestroy(p);
+}
+
 } // namespace fontconfig_matches_test
