@@ -165,7 +165,8 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxFaces = 32;
+    // About 1.4 MiB each: past this many, faces are cut as they are.
+    static constexpr size_t kMaxFaces = 16;
     struct Entry {
         explicit Entry(QByteArray b) : bytes(std::move(b)) {}
         QByteArray bytes;
