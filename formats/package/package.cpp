@@ -148,10 +148,15 @@ XmlPart Package::readXml(QStringView name)
 XmlPart Package::parseXmlEntry(const ZipEntry& entry) const
 {
     const ZipEntry* const e = &entry;
-    if (e->method == zipformat::kMethodStored || e->uncompressedSize < kKeepDeflatedFrom)
+    // The stream a save copies is a fraction of the bytes, which the text
+    // holds again: an OPC deck keeps every slide's part while it is open. An
+    // ODF content holds every page in one part, whose pages are summed from
+    // its bytes as it is read: below the size held by its stream anyway, its
+    // bytes stay at hand.
+    if (e->method == zipformat::kMethodStored || (!m_opc && e->uncompressedSize < kKeepDeflatedFrom))
         return XmlPart::parse(e->name, m_index.readEntry(*e, m_limits, m_limits.maxXmlPartBytes), m_limits);
     QByteArray stored;
-    if (e->uncompressedSize <= m_limits.maxXmlPartBytes
+    if (e->uncompressedSize >= kKeepDeflatedFrom && e->uncompressedSize <= m_limits.maxXmlPartBytes
         && XmlSourceText::decodesAsUtf8(m_index.readHead(*e, 200, m_limits))) {
         // Decoded as it is inflated: its bytes and its text are never
         // held at once.

@@ -81,8 +81,10 @@ public:
     // PackageRejected: corrupted (no entry), notXml, tooLarge (above the XML
     // part size limit), the entry's read problems and the XML problems. A
     // skipped document type declaration adds doctypeIgnored once, a text cut
-    // to the text limit xmlTextCut once. A deflated part of kKeepDeflatedFrom
-    // bytes or more keeps its stored stream for a save instead of its bytes.
+    // to the text limit xmlTextCut once. A deflated part of an OPC package,
+    // and one of kKeepDeflatedFrom bytes or more of any package, keeps its
+    // stored stream for a save instead of its bytes; one that large is decoded
+    // as it is inflated, never held as bytes and text at once.
     [[nodiscard]] XmlPart readXml(QStringView name);
     // readXml in two halves, for a read done ahead on another thread: the
     // inflate and parse of the entry, which only reads the package and may

@@ -167,31 +167,45 @@ TEST(Package, OpensAMinimalPptx)
     EXPECT_EQ(part.root()->localName(), u"presentation");
 }
 
-// A part large enough is held by its deflated stream while the document is
-// open; its bytes, unchanged or edited, are those it would give held whole.
-TEST(Package, ALargeDeflatedPartKeepsItsStreamAndGivesTheSameBytes)
+namespace {
+Files minimalOdp();
+} // namespace
+
+// A deflated part of a deck, large or small, is held by its stream while the
+// document is open; its bytes, unchanged or edited, are those it would give
+// held whole. A stored one keeps its bytes: they are what a save copies. So
+// does a small part of an ODF package, whose pages are summed from its bytes
+// as it is read.
+TEST(Package, ADeflatedPartKeepsItsStreamAndGivesTheSameBytes)
 {
-    QByteArray large = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<p:sld xmlns:p=\"urn:p\">";
-    for (int i = 0; large.size() < Package::kKeepDeflatedFrom; ++i)
-        large += "<p:sp p:name=\"shape " + QByteArray::number(i) + " \xC3\xA9\"><!-- kept --></p:sp>\n";
-    large += "</p:sld>";
+    const auto shapes = [](int64_t size) {
+        QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<p:sld xmlns:p=\"urn:p\">";
+        for (int i = 0; out.size() < size; ++i)
+            out += "<p:sp p:name=\"shape " + QByteArray::number(i) + " \xC3\xA9\"><!-- kept --></p:sp>\n";
+        return out + "</p:sld>";
+    };
+    const QByteArray large = shapes(Package::kKeepDeflatedFrom);
+    const QByteArray slide = shapes(5000);
     const QByteArray small = "<p:sld xmlns:p=\"urn:p\"><p:sp p:name=\"one\"/></p:sld>";
     Files f = minimalPptx();
     f.push_back({QStringLiteral("ppt/slides/slide1.xml"), large});
     f.push_back({QStringLiteral("ppt/slides/slide2.xml"), large});
     f.push_back({QStringLiteral("ppt/slides/slide3.xml"), small});
-    Package p = openBytes(zipOf(f, {QStringLiteral("ppt/slides/slide2.xml")}));
+    f.push_back({QStringLiteral("ppt/slides/slide4.xml"), slide});
+    f.push_back({QStringLiteral("ppt/slides/slide5.xml"), slide});
+    Package p = openBytes(zipOf(f, {QStringLiteral("ppt/slides/slide2.xml"), QStringLiteral("ppt/slides/slide5.xml")}));
     struct Case {
         const char* name;
         QByteArray bytes;
         bool deflated;
     };
     for (const Case& c : {Case{"ppt/slides/slide1.xml", large, true}, Case{"ppt/slides/slide2.xml", large, false},
-                          Case{"ppt/slides/slide3.xml", small, false}}) {
+                          Case{"ppt/slides/slide3.xml", small, true}, Case{"ppt/slides/slide4.xml", slide, true},
+                          Case{"ppt/slides/slide5.xml", slide, false}}) {
         SCOPED_TRACE(c.name);
         XmlPart part = p.readXml(QString::fromLatin1(c.name));
         EXPECT_EQ(part.keptBytes().isDeflated(), c.deflated);
-        if (c.deflated) {
+        if (c.deflated && c.bytes != small) {
             EXPECT_LT(part.keptBytes().heldBytes(), c.bytes.size() / 4);
         }
         EXPECT_EQ(part.sourceBytes(), c.bytes);
@@ -206,6 +220,16 @@ TEST(Package, ALargeDeflatedPartKeepsItsStreamAndGivesTheSameBytes)
         EXPECT_EQ(part.bytes(), expected);
         EXPECT_EQ(part.sourceBytes(), c.bytes);
     }
+    Files odp = minimalOdp();
+    QByteArray content = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">";
+    while (content.size() < 5000)
+        content += "<office:body><!-- a page --></office:body>";
+    odp[1].second = content + "</office:document-content>";
+    Package odf = openBytes(zipOf(odp));
+    ASSERT_NE(odf.entry(u"content.xml")->method, 0);
+    const XmlPart odfContent = odf.readXml(u"content.xml");
+    EXPECT_FALSE(odfContent.keptBytes().isDeflated());
+    EXPECT_EQ(odfContent.bytes(), odp[1].second);
 }
 
 // A large part is decoded as it is inflated: the same text as decoding its

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <thread>
+
 namespace xml_tree_reader_test {
 
 using namespace pellavo::formats;
@@ -542,6 +544,68 @@ TEST(XmlTreeReader, APartWithTooManyElementsIsRefusedBeforeAnyNodeIsMade)
         EXPECT_EQ(e.problem(), PackageProblem::xmlTooManyElements);
     }
     EXPECT_EQ(over.treeBytes, 0);
+}
+
+// A part's tree is kept for as long as its document is open: the arena it
+// sits in holds little more than the tree, whatever the part's size, instead
+// of a last block taken at twice the one before and left mostly empty.
+TEST(XmlTreeReader, APartsArenaHoldsLittleMoreThanItsTree)
+{
+    // Shapes as a slide holds them: nested elements, attributes, runs of text.
+    const QString shape = "<p:sp><p:nvSpPr><p:cNvPr id='4' name='Shape 3'/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+                          "<p:spPr><a:xfrm><a:off x='457200' y='1600200'/><a:ext cx='8229600' cy='4525963'/>"
+                          "</a:xfrm><a:prstGeom prst='rect'><a:avLst/></a:prstGeom></p:spPr><p:txBody>"
+                          "<a:bodyPr/><a:p><a:r><a:rPr lang='pt-BR' sz='1800' dirty='0'/><a:t>Texto &amp; mais"
+                          "</a:t></a:r></a:p></p:txBody></p:sp>";
+    const QString head = "<p:sld xmlns:a='urn:a' xmlns:p='urn:p'><p:cSld><p:spTree>";
+    const QString tail = "</p:spTree></p:cSld></p:sld>";
+    std::vector<int> counts;
+    for (int count = 1; count <= 2500; count += 1 + count / 3)
+        counts.push_back(count);
+    for (const int count : counts) {
+        QString text = head;
+        for (int i = 0; i < count; ++i)
+            text += shape;
+        text += tail;
+        XmlReadReport report;
+        const auto doc = XmlTreeReader::read(text, "s.xml", FormatLimits::defaults, report);
+        ASSERT_TRUE(doc->root()) << count;
+        EXPECT_GT(report.treeUsedBytes, int64_t(text.size())) << count;
+        EXPECT_LE(report.treeBytes, report.treeUsedBytes + report.treeUsedBytes / 5 + (8 << 10))
+            << count << " shapes, " << text.size() << " units";
+    }
+}
+
+// Every slide of a deck repeats the same names and namespaces, and an open
+// deck keeps every slide's tree: two parts read apart, on two threads, point
+// at one string for each name they share, and read the same as ever.
+TEST(XmlTreeReader, PartsReadApartShareTheirNames)
+{
+    const QString text = "<p:sld xmlns:p='urn:shared-names/p' xmlns:a='urn:shared-names/a'><p:cSld>"
+                         "<a:off p:x='1' y='2'/></p:cSld></p:sld>";
+    XDocumentPtr first;
+    XDocumentPtr second;
+    std::thread other([&] {
+        XmlReadReport report;
+        first = XmlTreeReader::read(text, "slide1.xml", FormatLimits::defaults, report);
+    });
+    other.join();
+    XmlReadReport report;
+    const QString own(text.constData(), text.size()); // a text of its own, as a second part has
+    second = XmlTreeReader::read(own, "slide2.xml", FormatLimits::defaults, report);
+    const XElement* a = first->root()->firstElement()->firstElement();
+    const XElement* b = second->root()->firstElement()->firstElement();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(&a->name(), &b->name());
+    EXPECT_EQ(&a->namespaceUri(), &b->namespaceUri());
+    EXPECT_EQ(&a->attributeEntries()[0].name(), &b->attributeEntries()[0].name());
+    EXPECT_EQ(a->name(), "a:off");
+    EXPECT_EQ(a->namespaceUri(), "urn:shared-names/a");
+    EXPECT_EQ(first->toXmlString(), text);
+    EXPECT_EQ(second->toXmlString(), text);
+    // What is not shared stays each part's own: values are views of its text.
+    EXPECT_NE(a->attributeNode(u"urn:shared-names/p", u"x")->value().utf16(),
+              b->attributeNode(u"urn:shared-names/p", u"x")->value().utf16());
 }
 
 // Elements are counted before the read, without reading them: what comments,

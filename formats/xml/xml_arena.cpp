@@ -1,6 +1,7 @@
 #include "formats/xml/xml_arena.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -34,16 +35,19 @@ SpareArenaBlocks& spareArenaBlocks()
     return *spares;
 }
 
-void* takeSpareArenaBlock(size_t size)
+// A spare block of least to most bytes; its size in `size`.
+void* takeSpareArenaBlock(size_t least, size_t most, size_t& size)
 {
     SpareArenaBlocks& spares = spareArenaBlocks();
     const std::lock_guard lock(spares.mutex);
     for (size_t i = spares.blocks.size(); i-- > 0;) {
-        if (spares.blocks[i].second != size)
+        const size_t spare = spares.blocks[i].second;
+        if (spare < least || spare > most)
             continue;
         void* memory = spares.blocks[i].first;
         spares.blocks.erase(spares.blocks.begin() + ptrdiff_t(i));
-        spares.bytes -= size;
+        spares.bytes -= spare;
+        size = spare;
         return memory;
     }
     return nullptr;
@@ -72,11 +76,28 @@ XArena::~XArena()
 {
     for (const Block& block : m_blocks) {
         // Blocks of one large request seldom fit another: those go.
-        if (block.size >= kFirstBlockBytes && block.size <= kMaxBlockBytes && (block.size & (block.size - 1)) == 0)
+        if (block.size >= kFirstBlockBytes && block.size <= kMaxBlockBytes && block.size % kFirstBlockBytes == 0)
             giveBackArenaBlock(block.memory, block.size);
         else
             std::free(block.memory);
     }
+}
+
+size_t XArena::nextBlockSize(size_t bytes, size_t alignment) const
+{
+    const size_t least = bytes + alignment;
+    if (!m_read || *m_read <= 0)
+        return std::max(m_blockBytes, least);
+    // What the rest of the text should take at the rate so far, an eighth
+    // more for a rest denser than what came before.
+    const auto read = double(*m_read);
+    const double rest = double(std::max<qsizetype>(m_readTotal - *m_read, 0));
+    const auto still = size_t(double(usedBytes()) * rest / read);
+    const size_t want = std::max(still + still / 8, least);
+    // Rounded to an eighth of its power of two, in whole pages.
+    const size_t step = std::max(kFirstBlockBytes, std::bit_floor(want) / 8);
+    const size_t rounded = (want + step - 1) / step * step;
+    return std::max(std::min(rounded, m_blockBytes), least);
 }
 
 void* XArena::allocateSlow(size_t bytes, size_t alignment)
@@ -87,9 +108,9 @@ void* XArena::allocateSlow(size_t bytes, size_t alignment)
     // A request too large for a block gets one of its own; the current block
     // stays open for the small requests that follow.
     const bool own = bytes + alignment > m_blockBytes / 4;
-    const size_t size = own ? bytes + alignment : m_blockBytes;
+    size_t size = own ? bytes + alignment : nextBlockSize(bytes, alignment);
     m_blocks.reserve(m_blocks.size() + 1);
-    void* block = takeSpareArenaBlock(size);
+    void* block = takeSpareArenaBlock(size, own ? size : size + size / 8, size);
     if (!block)
         block = std::malloc(size);
     if (!block)
@@ -97,11 +118,15 @@ void* XArena::allocateSlow(size_t bytes, size_t alignment)
     m_blocks.push_back(Block{block, size});
     m_blockTotal += size;
     char* p = aligned(static_cast<char*>(block));
-    if (!own) {
-        m_next = p + bytes;
-        m_end = static_cast<char*>(block) + size;
-        m_blockBytes = std::min(m_blockBytes * 2, kMaxBlockBytes);
+    if (own) {
+        m_filled += bytes;
+        return p;
     }
+    m_filled += size_t(m_next - m_blockStart);
+    m_blockStart = p;
+    m_next = p + bytes;
+    m_end = static_cast<char*>(block) + size;
+    m_blockBytes = std::min(m_blockBytes * 2, kMaxBlockBytes);
     return p;
 }
 

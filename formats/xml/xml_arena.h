@@ -49,8 +49,20 @@ public:
         return allocateSlow(bytes, alignment);
     }
 
-    // The memory of the blocks taken so far.
+    // The memory of the blocks taken so far, and how much of it was handed out.
     [[nodiscard]] size_t blockBytes() const { return m_blockTotal; }
+    [[nodiscard]] size_t usedBytes() const { return m_filled + size_t(m_next - m_blockStart); }
+
+    // While a reader fills the arena from a text of `total` units, `*read`
+    // is how far it got: each new block is sized for what the rest of the
+    // text should take at the rate so far, instead of doubling past it (a
+    // part's tree is kept as long as its document is open, and the last
+    // doubled block would stay half empty). Null when the read ends.
+    void followRead(const qsizetype* read, qsizetype total)
+    {
+        m_read = read;
+        m_readTotal = total;
+    }
 
     // Keeps a string for as long as the arena lives; the reference stays valid.
     const QString& keep(QString s) { return m_strings.emplace_back(std::move(s)); }
@@ -93,10 +105,18 @@ private:
         size_t size;
     };
 
+    // The size of the next block: doubling, or less when a read followed
+    // tells what it should still need.
+    [[nodiscard]] size_t nextBlockSize(size_t bytes, size_t alignment) const;
+
     std::atomic<int64_t> m_refs{1};
     std::vector<Block> m_blocks;
+    char* m_blockStart = nullptr;
     char* m_next = nullptr;
     char* m_end = nullptr;
+    size_t m_filled = 0; // handed out of blocks no longer filled
+    const qsizetype* m_read = nullptr;
+    qsizetype m_readTotal = 0;
     size_t m_blockBytes = kFirstBlockBytes;
     size_t m_blockTotal = 0;
     std::deque<QString> m_strings;

@@ -3,10 +3,13 @@
 #include "formats/zip/package_problem.h"
 #include "formats/xml/xml_arena.h"
 
+#include <QHash>
+
 #include <array>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -572,6 +575,54 @@ bool sameText(QStringView a, QStringView b)
 // friend of the tree's nodes and so not unnamed itself, holds it.
 namespace xml_reader_names {
 
+// Names and namespace URIs kept once for the process rather than by each
+// part's arena: every slide of a deck repeats the same hundred or so, and an
+// open deck keeps every slide's tree. Never let go (nodes of any part may
+// point at them); bounded, so that parts of made-up names keep theirs in
+// their own arenas once the table is full.
+class SharedNames {
+public:
+    static constexpr qsizetype kMaxLength = 128;
+    static constexpr qsizetype kMaxNames = 4096;
+
+    // The process's string of that text, or null when it is not shared.
+    static const QString* find(QStringView text)
+    {
+        if (text.size() > kMaxLength)
+            return nullptr;
+        // Each reading thread asks the table once per name: the parts of a
+        // deck are read on several threads at once.
+        thread_local QHash<QStringView, const QString*> seen;
+        if (const auto found = seen.constFind(text); found != seen.cend())
+            return *found;
+        const QString* kept = instance().keep(text);
+        if (kept)
+            seen.insert(QStringView(*kept), kept);
+        return kept;
+    }
+
+private:
+    const QString* keep(QStringView text)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_index.constFind(text); found != m_index.cend())
+            return *found;
+        if (m_index.size() >= kMaxNames)
+            return nullptr;
+        const QString* kept = &m_strings.emplace_back(text.toString());
+        m_index.insert(QStringView(*kept), kept);
+        return kept;
+    }
+    static SharedNames& instance()
+    {
+        static auto* const names = new SharedNames; // never destroyed, as the nodes may outlive statics
+        return *names;
+    }
+    std::mutex m_mutex;
+    std::deque<QString> m_strings; // stable addresses
+    QHash<QStringView, const QString*> m_index;
+};
+
 // A name of the part as the table shares it, with what every use asks of it,
 // and what followed it when last seen.
 struct NameInfo {
@@ -611,7 +662,8 @@ public:
                 return slot.info;
             i = (i + 1) & (m_slots.size() - 1);
         }
-        const QString& name = m_arena->keep(key.toString());
+        const QString* shared = SharedNames::find(key);
+        const QString& name = shared ? *shared : m_arena->keep(key.toString());
         const qsizetype colon = detail::colonIndex(key);
         const bool qualified =
             colon < 0 || (colon > 0 && colon + 1 < n && detail::colonIndex(key.mid(colon + 1)) < 0);
@@ -793,6 +845,7 @@ public:
           m_deferDepth(deferDepth)
     {
         m_arena->text = text;
+        m_arena->followRead(&m_pos, m_n);
     }
 
     XDocumentPtr run()
@@ -806,6 +859,7 @@ public:
         if (!m_ownState->scopes.empty())
             m_arena->deferred = std::move(m_ownState);
         m_report.treeBytes = m_arena->blockBytes();
+        m_report.treeUsedBytes = m_arena->usedBytes();
         return document;
     }
 
@@ -970,6 +1024,7 @@ private:
     [[noreturn]] void fail(PackageProblem problem = PackageProblem::xmlMalformed) const
     {
         m_report.treeBytes = m_arena->blockBytes();
+        m_report.treeUsedBytes = m_arena->usedBytes();
         throw PackageRejected(problem, m_entry);
     }
 
@@ -1679,7 +1734,11 @@ private:
     struct ArenaRef {
         XArena* arena;
         int64_t* credit;
-        ~ArenaRef() { arena->release(*credit + 1); }
+        ~ArenaRef()
+        {
+            arena->followRead(nullptr, 0);
+            arena->release(*credit + 1);
+        }
         XArena* operator->() const { return arena; }
     } m_arena;
     std::unique_ptr<DeferredState> m_ownState; // a read's own, handed to the arena when it defers

@@ -30,6 +30,7 @@ struct XmlReadReport {
     bool doctypeSeen = false; // a document type declaration (without subset) was kept
     bool textCut = false;     // a text or attribute value was cut to maxXmlTextLength
     int64_t treeBytes = 0;    // arena memory the tree took when the read ended, either way
+    int64_t treeUsedBytes = 0; // of which handed out to its nodes, lists and strings
 };
 
 class XmlTreeReader {
