@@ -2,7 +2,6 @@
 
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_syntax.h"
-#include "render/pdf/pdf_writer.h"
 
 #include <hb-ot.h>
 #include <hb-subset.h>
@@ -11,10 +10,7 @@
 #include <QCryptographicHash>
 
 #include <cmath>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <vector>
 
 namespace pellavo::render {
 
@@ -79,111 +75,6 @@ int16_t headValue(hb_face_t* face, unsigned offset)
     return v;
 }
 
-// The subset of a face as embedded (see PdfTrueTypeFont::subset); empty when
-// hb-subset fails.
-QByteArray subsetOf(hb_face_t* face, const std::map<uint32_t, uint32_t>& glyphs)
-{
-    hb_subset_input_t* input = hb_subset_input_create_or_fail();
-    if (!input)
-        throw std::runtime_error("hb-subset sem memória");
-    hb_set_t* keep = hb_subset_input_glyph_set(input);
-    hb_set_add(keep, 0);
-    for (const auto& entry : glyphs)
-        hb_set_add(keep, entry.first);
-    // The PDF addresses glyphs by their ids and shapes nothing: ids stay, layout
-    // tables and hinting go.
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
-                               HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'), HB_TAG('B', 'A', 'S', 'E'),
-                               HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'), HB_TAG('m', 'o', 'r', 'x'),
-                               HB_TAG('V', 'O', 'R', 'G')})
-        hb_set_add(drop, tag);
-    hb_face_t* result = hb_subset_or_fail(face, input);
-    hb_subset_input_destroy(input);
-    QByteArray out;
-    if (result) {
-        hb_blob_t* data = hb_face_reference_blob(result);
-        unsigned length = 0;
-        const char* p = hb_blob_get_data(data, &length);
-        out = QByteArray(p, qsizetype(length));
-        hb_blob_destroy(data);
-        hb_face_destroy(result);
-    }
-    return out;
-}
-
-// Faces prepared for subsetting (hb-subset's own accelerators made once), kept
-// for the process: the first cut of a face prepares it beside the writers, and
-// the cuts after it, the same bytes, take about half the time. Faces are told
-// apart by the bytes they were made from, which an entry holds so that no other
-// face's bytes can come to lie at that address.
-class PreparedFaces {
-public:
-    static PreparedFaces& shared()
-    {
-        static PreparedFaces* const faces = new PreparedFaces; // used by encoders to the end
-        return *faces;
-    }
-
-    // A reference to the face prepared from these very bytes (the caller
-    // destroys it); none while it is being prepared, which the first ask begins.
-    hb_face_t* take(const QByteArray& bytes)
-    {
-        Entry* entry = nullptr;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (Entry* known = entryOf(bytes))
-                return known->prepared ? hb_face_reference(known->prepared) : nullptr;
-            if (m_entries.size() >= kMaxFaces)
-                return nullptr;
-            entry = m_entries.emplace_back(std::make_unique<Entry>(bytes)).get();
-        }
-        (void)pdfEncoders().start([this, entry] {
-            hb_blob_t* blob = hb_blob_create(entry->bytes.constData(), unsigned(entry->bytes.size()),
-                                             HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-            hb_face_t* face = hb_face_create(blob, 0);
-            hb_blob_destroy(blob);
-            hb_face_t* prepared = hb_subset_preprocess(face);
-            hb_face_destroy(face);
-            // A face that could not be prepared is cut as it is.
-            if (prepared && hb_face_get_glyph_count(prepared) == 0) {
-                hb_face_destroy(prepared);
-                prepared = nullptr;
-            }
-            const std::lock_guard lock(m_mutex);
-            entry->prepared = prepared;
-        });
-        return nullptr;
-    }
-    // The face prepared from these bytes, referenced, without asking for it.
-    hb_face_t* find(const QByteArray& bytes)
-    {
-        const std::lock_guard lock(m_mutex);
-        const Entry* known = entryOf(bytes);
-        return known && known->prepared ? hb_face_reference(known->prepared) : nullptr;
-    }
-
-private:
-    // About 1.4 MiB each: past this many, faces are cut as they are.
-    static constexpr size_t kMaxFaces = 16;
-    struct Entry {
-        explicit Entry(QByteArray b) : bytes(std::move(b)) {}
-        QByteArray bytes;
-        hb_face_t* prepared = nullptr; // none while being prepared, or when it could not be
-    };
-    Entry* entryOf(const QByteArray& bytes)
-    {
-        for (const auto& entry : m_entries)
-            if (entry->bytes.constData() == bytes.constData() && entry->bytes.size() == bytes.size())
-                return entry.get();
-        return nullptr;
-    }
-
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<Entry>> m_entries; // never dropped: a preparation may still run
-};
-
 } // namespace
 
 PdfTrueTypeFont::PdfTrueTypeFont(PdfDocument& document, QByteArray bytes)
@@ -239,36 +130,48 @@ QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::map<uint3
     hb_blob_t* blob = hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
                                      nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
-    hb_blob_destroy(blob);
-    const QByteArray out = subsetOf(face, glyphs);
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (!input) {
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+        throw std::runtime_error("hb-subset sem memória");
+    }
+    hb_set_t* keep = hb_subset_input_glyph_set(input);
+    hb_set_add(keep, 0);
+    for (const auto& entry : glyphs)
+        hb_set_add(keep, entry.first);
+    // The PDF addresses glyphs by their ids and shapes nothing: ids stay, layout
+    // tables and hinting go.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+                               HB_TAG('k', 'e', 'r', 'n'), HB_TAG('D', 'S', 'I', 'G'), HB_TAG('B', 'A', 'S', 'E'),
+                               HB_TAG('J', 'S', 'T', 'F'), HB_TAG('M', 'A', 'T', 'H'), HB_TAG('m', 'o', 'r', 'x'),
+                               HB_TAG('V', 'O', 'R', 'G')})
+        hb_set_add(drop, tag);
+    hb_face_t* result = hb_subset_or_fail(face, input);
+    hb_subset_input_destroy(input);
+    QByteArray out;
+    if (result) {
+        hb_blob_t* data = hb_face_reference_blob(result);
+        unsigned length = 0;
+        const char* p = hb_blob_get_data(data, &length);
+        out = QByteArray(p, qsizetype(length));
+        hb_blob_destroy(data);
+        hb_face_destroy(result);
+    }
     hb_face_destroy(face);
+    hb_blob_destroy(blob);
     if (out.isEmpty())
         throw std::runtime_error("hb-subset falhou");
     return out;
-}
-
-QByteArray PdfTrueTypeFont::preparedSubset(const QByteArray& face, const std::map<uint32_t, uint32_t>& glyphs)
-{
-    hb_face_t* prepared = PreparedFaces::shared().take(face);
-    if (!prepared)
-        return subset(face, glyphs);
-    const QByteArray out = subsetOf(prepared, glyphs);
-    hb_face_destroy(prepared);
-    return out.isEmpty() ? subset(face, glyphs) : out;
-}
-
-bool PdfTrueTypeFont::prepared(const QByteArray& face)
-{
-    hb_face_t* prepared = PreparedFaces::shared().find(face);
-    hb_face_destroy(prepared);
-    return prepared != nullptr;
 }
 
 void PdfTrueTypeFont::cut()
 {
     if (m_cut || m_finished)
         return;
-    const QByteArray file = preparedSubset(m_bytes, m_used);
+    const QByteArray file = subset(m_bytes, m_used);
     m_cut.emplace(file.size(), pdfDeflate(file));
 }
 

@@ -44,13 +44,6 @@ public:
     // The subset as it would be embedded: only the glyphs in `glyphs` (and glyph 0)
     // keep outlines, every glyph keeps its id. Throws std::runtime_error on failure.
     [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::map<uint32_t, uint32_t>& glyphs);
-    // The same bytes, cut from the face prepared for subsetting once these very
-    // bytes (the same data, not an equal copy) have been cut before in the process
-    // and the preparation, begun beside the writers by the first cut, is done.
-    [[nodiscard]] static QByteArray preparedSubset(const QByteArray& face,
-                                                   const std::map<uint32_t, uint32_t>& glyphs);
-    // Whether later cuts of these bytes take the prepared face.
-    [[nodiscard]] static bool prepared(const QByteArray& face);
 
 private:
     struct Face;

@@ -542,49 +542,5 @@ TEST(PdfTextRuns, FontSubsetIsSmallAndReadable)
     EXPECT_FALSE(info.tables.contains(QStringLiteral("GSUB")));
 }
 
-TEST(PdfTextRuns, AFacePreparedForSubsettingCutsTheSubsetsOfTheFaceItself)
-{
-    FontRegistry& registry = gui_app::loadedRegistry();
-    struct Face {
-        const char* family;
-        bool bold;
-        bool italic;
-    };
-    const Face faces[] = {{"Liberation Sans", false, false},
-                          {"Carlito", true, false},
-                          {"Caladea", false, true},
-                          {"Liberation Serif", true, true},
-                          {"Liberation Mono", false, false}};
-    for (const Face& f : faces) {
-        SCOPED_TRACE(f.family);
-        const LoadedFontFace* face = registry.loadedFace(registry.match(QString::fromLatin1(f.family), f.bold, f.italic));
-        ASSERT_NE(face, nullptr);
-        const QByteArray& bytes = face->bytes;
-        // Every one of these faces has more than 600 glyphs.
-        std::map<uint32_t, uint32_t> letters{{36, 'A'}, {68, 'a'}, {85, 'r'}};
-        std::map<uint32_t, uint32_t> spread;
-        for (uint32_t g = 1; g < 600; g += 7)
-            spread.emplace(g, 0x4E00 + g);
-        std::map<uint32_t, uint32_t> run;
-        for (uint32_t g = 0; g < 600; ++g)
-            run.emplace(g, 0xE000 + g);
-        const std::vector<std::map<uint32_t, uint32_t>> sets{{}, letters, spread, run};
-
-        // The first cut prepares the face beside the writers; the cuts after that take it.
-        EXPECT_EQ(PdfTrueTypeFont::preparedSubset(bytes, letters), PdfTrueTypeFont::subset(bytes, letters));
-        QElapsedTimer waited;
-        waited.start();
-        while (!PdfTrueTypeFont::prepared(bytes) && waited.elapsed() < 30000)
-            QThread::msleep(2);
-        ASSERT_TRUE(PdfTrueTypeFont::prepared(bytes));
-        for (const auto& glyphs : sets)
-            EXPECT_EQ(PdfTrueTypeFont::preparedSubset(bytes, glyphs), PdfTrueTypeFont::subset(bytes, glyphs))
-                << glyphs.size() << " glyphs";
-        // Equal bytes elsewhere are another face as far as the cache knows.
-        const QByteArray copy(bytes.constData(), bytes.size());
-        EXPECT_FALSE(PdfTrueTypeFont::prepared(copy));
-    }
-}
-
 } // namespace pdf_text_test
 
