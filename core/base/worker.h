@@ -1,4 +1,5 @@
-// Background workers: one named thread per job, values in, a Future out.
+// Background workers: a named thread per job (or a few kept threads for many
+// short jobs), values in, a Future out.
 //
 // A job gets copies of its inputs and shares nothing mutable with the
 // interface thread; its answer (or its exception) completes the returned
@@ -12,10 +13,54 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace pellavo::core {
+
+// A few threads kept for an owner's many short jobs, which would otherwise pay
+// a thread's start each: up to maxThreads jobs run at once, in the order
+// started, the others wait their turn. A thread is made when a job finds
+// none idle and ends once it has waited idleMs for work. The destructor runs
+// every job started, waits for them and joins every thread; destroyed by one
+// of its own jobs, it leaves that job's thread to end by itself.
+class KeptWorkers {
+public:
+    KeptWorkers(QString name, int maxThreads, int idleMs = 10000);
+    ~KeptWorkers();
+    KeptWorkers(const KeptWorkers&) = delete;
+    KeptWorkers& operator=(const KeptWorkers&) = delete;
+
+    // An exception escaping `job` ends the process: jobs catch their own.
+    void start(std::function<void()> job);
+    // Threads made and not joined yet, idle or not.
+    [[nodiscard]] int threads() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+namespace detail {
+template <class P, class F>
+auto completing(P promise, F job)
+{
+    return [promise = std::move(promise), job = std::move(job)]() mutable {
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+                job();
+                promise.complete();
+            } else {
+                promise.complete(job());
+            }
+        } catch (...) {
+            promise.fail(std::current_exception());
+        }
+    };
+}
+} // namespace detail
 
 // Runs `job` on a worker of `owner` named `name`; the future completes with
 // what it returns or fails with what it throws.
@@ -26,18 +71,18 @@ auto runInWorker(model::WorkerThreads& owner, const QString& name, F job)
     using T = std::invoke_result_t<F>;
     model::Promise<T> promise;
     model::Future<T> future = promise.future();
-    owner.start(name, [promise, job = std::move(job)]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                job();
-                promise.complete();
-            } else {
-                promise.complete(job());
-            }
-        } catch (...) {
-            promise.fail(std::current_exception());
-        }
-    });
+    owner.start(name, detail::completing(promise, std::move(job)));
+    return future;
+}
+
+// Runs `job` on one of the kept threads; the future completes as above.
+template <class F>
+auto runInWorker(KeptWorkers& owner, F job) -> model::Future<std::invoke_result_t<F>>
+{
+    using T = std::invoke_result_t<F>;
+    model::Promise<T> promise;
+    model::Future<T> future = promise.future();
+    owner.start(detail::completing(promise, std::move(job)));
     return future;
 }
 

@@ -27,7 +27,8 @@ namespace pellavo::core {
 
 namespace {
 
-const QString kWorkerName = QStringLiteral("pellavo.export");
+// As many as an image export stages at once.
+constexpr int kWorkers = 4;
 constexpr qint64 kChunk = 1048576;
 
 std::mutex g_recordMutex;
@@ -82,41 +83,64 @@ void forgetPart(const QString& part)
 
 ExportFiles::ExportFiles(const formats::SafeWritePlatform* platform, formats::SaveFaultCallback fault)
     : m_platform(platform ? platform : &safeWritePlatform(foundationBridgeLoads())), m_fault(std::move(fault)),
-      m_context(std::make_unique<QObject>())
+      m_context(std::make_unique<QObject>()), m_workers(QStringLiteral("pellavo.export"), kWorkers)
 {
 }
 
 ExportFiles::~ExportFiles() = default;
 
-ExportStaged ExportFiles::stageNow(const QString& destination, const QByteArray& bytes) const
+ExportStaged ExportFiles::stageWith(const formats::SafeWritePlatform& platform, const formats::SaveFaultCallback& fault,
+                                    const QString& destination, const QByteArray& bytes)
 {
-    ExportPartStream part(*m_platform, m_fault, destination);
+    ExportPartStream part(platform, fault, destination);
     part.write(bytes);
     return part.finish();
 }
 
-void ExportFiles::commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry)
+ExportStaged ExportFiles::stageNow(const QString& destination, const QByteArray& bytes) const
+{
+    return stageWith(*m_platform, m_fault, destination, bytes);
+}
+
+void ExportFiles::commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry, bool syncFolder)
 {
     if (formats::pathExists(entry.destination))
         platform.copyMetadata(entry.destination, entry.part);
-    platform.replace(entry.part, entry.destination);
+    if (syncFolder)
+        platform.replace(entry.part, entry.destination);
+    else
+        platform.replaceUnsynced(entry.part, entry.destination);
     forgetPart(entry.part);
     entry.done = true;
 }
 
-std::pair<int, std::optional<ExportException>> ExportFiles::commitNow(std::vector<ExportStaged> entries) const
+std::pair<int, std::optional<ExportException>> ExportFiles::commitNow(const formats::SafeWritePlatform& platform,
+                                                                      std::vector<ExportStaged> entries)
 {
+    // A set of slides' images shares one folder: one sync makes all their
+    // moves durable, where a sync per move waited for the disk each time.
+    std::vector<QString> folders;
+    const auto syncFolders = [&] {
+        for (const QString& folder : folders)
+            platform.syncFolder(folder);
+    };
     int committed = 0;
     for (ExportStaged& entry : entries) {
         if (entry.done)
             continue;
         try {
-            commitOne(*m_platform, entry);
+            commitOne(platform, entry, false);
         } catch (...) {
-            return {committed, exportProblemOf(std::current_exception())};
+            const ExportException failure = exportProblemOf(std::current_exception());
+            syncFolders();
+            return {committed, failure};
         }
         ++committed;
+        const QString folder = QFileInfo(entry.destination).absolutePath();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
     }
+    syncFolders();
     return {committed, std::nullopt};
 }
 
@@ -127,10 +151,9 @@ model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(const QString& d
     if (cancel.isCancelled())
         return model::Future<Answer>::failed(std::make_exception_ptr(ExportException::cancelled));
     // The worker copies what it uses; the platform is a process-wide value.
-    return runInWorker(m_workers, kWorkerName,
+    return runInWorker(m_workers,
                        [platform = m_platform, fault = m_fault, destination, bytes] {
-                           ExportFiles local(platform, fault);
-                           return std::make_shared<ExportStaged>(local.stageNow(destination, bytes));
+                           return std::make_shared<ExportStaged>(stageWith(*platform, fault, destination, bytes));
                        })
         .then(m_context.get(), [](Answer staged) { return staged; });
 }
@@ -143,9 +166,8 @@ model::Future<void> ExportFiles::commit(const ExportStagedList& staged) const
             pending.push_back({entry->destination, entry->part, false});
     if (pending.empty())
         return model::Future<void>::ready();
-    auto work = runInWorker(m_workers, kWorkerName, [platform = m_platform, pending = std::move(pending)]() mutable {
-        ExportFiles local(platform);
-        return local.commitNow(std::move(pending));
+    auto work = runInWorker(m_workers, [platform = m_platform, pending = std::move(pending)]() mutable {
+        return commitNow(*platform, std::move(pending));
     });
     return work.then(m_context.get(), [staged](std::pair<int, std::optional<ExportException>> answer) {
         int left = answer.first;
@@ -169,7 +191,7 @@ model::Future<void> ExportFiles::discard(const ExportStagedList& staged) const
     }
     if (parts.empty())
         return model::Future<void>::ready();
-    return runInWorker(m_workers, kWorkerName, [parts = std::move(parts)]() mutable {
+    return runInWorker(m_workers, [parts = std::move(parts)]() mutable {
         for (ExportStaged& part : parts)
             dropPart(part);
     });
@@ -180,10 +202,9 @@ model::Future<void> ExportFiles::writeNow(const QString& destination, const QByt
 {
     if (cancel.isCancelled())
         return model::Future<void>::failed(std::make_exception_ptr(ExportException::cancelled));
-    return runInWorker(m_workers, kWorkerName, [platform = m_platform, fault = m_fault, destination, bytes] {
-        ExportFiles local(platform, fault);
-        ExportStaged staged = local.stageNow(destination, bytes);
-        auto [committed, failure] = local.commitNow({staged});
+    return runInWorker(m_workers, [platform = m_platform, fault = m_fault, destination, bytes] {
+        ExportStaged staged = stageWith(*platform, fault, destination, bytes);
+        auto [committed, failure] = commitNow(*platform, {staged});
         if (committed == 1)
             staged.done = true;
         dropPart(staged);
@@ -201,7 +222,7 @@ model::Future<void> ExportFiles::abandon(std::shared_ptr<ExportPartStream> part)
 {
     if (!part)
         return model::Future<void>::ready();
-    return runInWorker(m_workers, kWorkerName, [part = std::move(part)] { part->abandon(); });
+    return runInWorker(m_workers, [part = std::move(part)] { part->abandon(); });
 }
 
 ExportPartStream::ExportPartStream(const formats::SafeWritePlatform& platform, formats::SaveFaultCallback fault,

@@ -6,16 +6,16 @@
 // cancelled export so leaves neither a half-written destination nor a stray
 // part, provided its driver commits on success and discards otherwise.
 //
-// The file work runs in short-lived workers named "pellavo.export", one per
-// call, which get paths and bytes by copy and answer paths, counts and
-// failures, and which the object joins before it goes; ExportStaged entries
-// stay on the calling thread, whose event loop runs the continuations.
+// The file work runs on a few threads named "pellavo.export" that the object
+// keeps while it is used and joins before it goes; they get paths and bytes by
+// copy and answer paths, counts and failures. ExportStaged entries stay on the
+// calling thread, whose event loop runs the continuations.
 #pragma once
 
+#include "core/base/worker.h"
 #include "core/export/export_problem.h"
 #include "formats/package/safe_write.h"
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -74,10 +74,11 @@ public:
     [[nodiscard]] ExportStaged stageNow(const QString& destination, const QByteArray& bytes) const;
 
     // Moves every entry not done onto its destination, in list order, in one
-    // worker that stops at the first failure; then marks done as many not-done
-    // entries, from the first, as were moved, and fails with the worker's
-    // ExportException if any. Completes at once, with no worker, when every
-    // entry is done.
+    // worker that stops at the first failure, and syncs each folder moved into
+    // once, after its last move and before the answer (whether it failed or
+    // not); then marks done as many not-done entries, from the first, as were
+    // moved, and fails with the worker's ExportException if any. Completes at
+    // once, with no worker, when every entry is done.
     [[nodiscard]] model::Future<void> commit(const ExportStagedList& staged) const;
     // Marks every entry done and deletes, in one worker, the parts of those
     // that were not; no worker when there is nothing to delete. Never fails.
@@ -113,19 +114,23 @@ public:
 
 private:
     friend class ExportPartStream;
-    // On the worker: commits the pairs in order; answers how many were
-    // committed and the first failure.
-    std::pair<int, std::optional<ExportException>> commitNow(std::vector<ExportStaged> entries) const;
+    static ExportStaged stageWith(const formats::SafeWritePlatform& platform, const formats::SaveFaultCallback& fault,
+                                  const QString& destination, const QByteArray& bytes);
+    // On the worker: commits the pairs in order, the folders synced once at
+    // the end; answers how many were committed and the first failure.
+    static std::pair<int, std::optional<ExportException>> commitNow(const formats::SafeWritePlatform& platform,
+                                                                    std::vector<ExportStaged> entries);
     // Moves one part onto its destination, its permissions carried over, and
-    // forgets its record; throws what failed.
-    static void commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry);
+    // forgets its record; throws what failed. With `syncFolder` false the
+    // move is durable only once the caller has synced the folder.
+    static void commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry, bool syncFolder = true);
 
     const formats::SafeWritePlatform* m_platform;
     formats::SaveFaultCallback m_fault;
     // Continuations run on the thread that made this object; those still
     // pending when it is destroyed are dropped (their futures break).
     std::unique_ptr<QObject> m_context;
-    mutable model::WorkerThreads m_workers; // last: joined first
+    mutable KeptWorkers m_workers; // last: joined first
 };
 
 // One output's part written as its bytes come, so that a file as long as a

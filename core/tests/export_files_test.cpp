@@ -233,6 +233,131 @@ TEST(ExportFiles, ACommitStoppedMidwayLeavesTheRestToTheDiscard)
     EXPECT_TRUE(files.discard(staged).isDone());
 }
 
+// The POSIX platform, recording in order each file synced, each move and each
+// folder synced ("flush PART", "move PART", "sync FOLDER"); a durable replace
+// records its move and its folder's sync. Refuses to move onto `refused`.
+class RecordingPlatform final : public formats::SafeWritePlatform {
+public:
+    QString partPathFor(const QString& destination) const override
+    {
+        return formats::PosixSafeWritePlatform::instance.partPathFor(destination);
+    }
+    void flush(const QString& path) const override
+    {
+        formats::PosixSafeWritePlatform::instance.flush(path);
+        note(QStringLiteral("flush ") + path);
+    }
+    void copyMetadata(const QString& from, const QString& to) const override
+    {
+        formats::PosixSafeWritePlatform::instance.copyMetadata(from, to);
+    }
+    void replace(const QString& temporary, const QString& destination) const override
+    {
+        replaceUnsynced(temporary, destination);
+        syncFolder(QFileInfo(destination).absolutePath());
+    }
+    void replaceUnsynced(const QString& temporary, const QString& destination) const override
+    {
+        if (destination == refused)
+            throw formats::FileSystemError(QStringLiteral("não foi renomeado"), destination, EIO);
+        formats::PosixSafeWritePlatform::instance.replaceUnsynced(temporary, destination);
+        note(QStringLiteral("move ") + temporary);
+    }
+    void syncFolder(const QString& folder) const override
+    {
+        formats::PosixSafeWritePlatform::instance.syncFolder(folder);
+        note(QStringLiteral("sync ") + folder);
+    }
+    bool replaceKeepsFile() const override { return true; }
+
+    QStringList events() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+    QString refused;
+
+private:
+    void note(const QString& event) const
+    {
+        const std::lock_guard lock(m_mutex);
+        m_events << event;
+    }
+    mutable std::mutex m_mutex;
+    mutable QStringList m_events;
+};
+
+TEST(ExportFiles, ACommitSyncsEachFolderOnceAfterItsLastMoveAndEveryFileBeforeItsMove)
+{
+    ensureApp();
+    struct Case {
+        const char* name;
+        int refusedAt; // the entry whose move fails; -1: none
+        int moved;     // entries in place after the commit
+    };
+    const Case cases[] = {
+        {"every move done", -1, 4},
+        {"the third move refused", 2, 2},
+        {"the first move refused", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a"));
+        const QString b = dir.filePath(QStringLiteral("b"));
+        ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
+        RecordingPlatform platform;
+        ExportFiles files(&platform);
+        const formats::CancelToken cancel;
+        // The slides of an export in one folder, another file elsewhere between them.
+        const QStringList destinations{a + QStringLiteral("/1.png"), b + QStringLiteral("/x.png"),
+                                       a + QStringLiteral("/2.png"), a + QStringLiteral("/3.png")};
+        ExportStagedList staged;
+        for (const QString& destination : destinations)
+            staged.push_back(await(files.stage(destination, destination.toUtf8(), cancel)));
+        if (c.refusedAt >= 0)
+            platform.refused = destinations[c.refusedAt];
+
+        const auto commit = files.commit(staged);
+        if (c.refusedAt >= 0)
+            EXPECT_EQ(problemOf([&] { await(commit); }), ExportProblem::writeFailed);
+        else
+            await(commit);
+        // Read once the commit answered: what it did before its answer.
+        const QStringList events = platform.events();
+
+        QStringList movedInto;
+        for (int i = 0; i < destinations.size(); ++i) {
+            const QString& part = staged[size_t(i)]->part;
+            const qsizetype flushed = events.indexOf(QStringLiteral("flush ") + part);
+            const qsizetype moved = events.indexOf(QStringLiteral("move ") + part);
+            EXPECT_GE(flushed, 0) << part.toStdString();
+            EXPECT_EQ(moved >= 0, i < c.moved) << part.toStdString();
+            if (moved < 0)
+                continue;
+            EXPECT_LT(flushed, moved) << "its data was synced before its move: " << part.toStdString();
+            EXPECT_EQ(fileBytes(destinations[i]), destinations[i].toUtf8());
+            movedInto << QFileInfo(destinations[i]).absolutePath();
+        }
+        for (const QString& folder : {a, b}) {
+            const QString sync = QStringLiteral("sync ") + folder;
+            if (!movedInto.contains(folder)) {
+                EXPECT_FALSE(events.contains(sync)) << folder.toStdString();
+                continue;
+            }
+            EXPECT_EQ(events.count(sync), 1) << "one sync for every move into " << folder.toStdString();
+            qsizetype lastMove = -1;
+            for (int i = 0; i < c.moved; ++i)
+                if (QFileInfo(destinations[i]).absolutePath() == folder)
+                    lastMove = std::max(lastMove, events.indexOf(QStringLiteral("move ") + staged[size_t(i)]->part));
+            EXPECT_GT(events.indexOf(sync), lastMove) << "the folder was synced after its last move";
+        }
+        await(files.discard(staged));
+        EXPECT_EQ(entriesOf(a).size() + entriesOf(b).size(), qsizetype(c.moved)) << "no part left";
+    }
+}
+
 // The part beside a destination, if any: whatever file of the folder is not it.
 QString partBeside(const QString& destination)
 {

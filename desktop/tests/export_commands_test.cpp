@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -233,23 +234,27 @@ model::Presentation crossingDeck(int segments)
                            9525);
 }
 
-// The processor time, in clock ticks, of each live thread of this process with
-// that name.
-std::vector<long> threadTicks(const QByteArray& name)
+// Each live thread of this process with that name: its processor time, in clock
+// ticks, and whether it is running (or ready to) rather than waiting.
+struct ThreadStat {
+    long ticks = 0;
+    bool running = false;
+};
+std::map<QString, ThreadStat> threadStats(const QByteArray& name)
 {
-    std::vector<long> ticks;
+    std::map<QString, ThreadStat> stats;
     for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
         if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly))
             continue;
-        // utime and stime are the 14th and 15th fields, counted after the name's ")".
+        // The state, then utime and stime as the 14th and 15th fields, counted after the name's ")".
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 12)
-            ticks.push_back(fields[11].toLong() + fields[12].toLong());
+            stats[task] = ThreadStat{fields[11].toLong() + fields[12].toLong(), fields[0] == "R"};
     }
-    return ticks;
+    return stats;
 }
 
 TEST(ExportNames, BaseNamesDropPresentationExtensions)
@@ -394,14 +399,32 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     realPdfDialog = true;
     make(1);
     const QByteArray worker = "pellavo.pdf";
-    // The writer is at work on the page once its thread has used the processor
-    // for a few ticks (taking the first messages costs none).
+    // The writers' threads are kept between exports. One is at work on the page
+    // once it has used the processor for a few ticks since the export began
+    // (taking the first messages costs none) and is running still; the writer is
+    // done once every one of them waits, its time unchanged over a moment.
+    std::map<QString, ThreadStat> before;
     const auto writing = [&] {
-        const auto ticks = threadTicks(worker);
-        return ticks.size() == 1 && ticks.front() >= 3;
+        for (const auto& [thread, stat] : threadStats(worker)) {
+            const auto was = before.find(thread);
+            if (stat.running && stat.ticks - (was == before.end() ? 0 : was->second.ticks) >= 3)
+                return true;
+        }
+        return false;
     };
-    const auto workerGone = [&] { return threadTicks(worker).empty(); };
-    spinUntil(workerGone); // an earlier test's cancelled writer may still be ending
+    const auto writerIdle = [&] {
+        const auto first = threadStats(worker);
+        QTest::qWait(5);
+        const auto second = threadStats(worker);
+        for (const auto& [thread, stat] : second) {
+            const auto was = first.find(thread);
+            if (stat.running || was == first.end() || was->second.running || was->second.ticks != stat.ticks)
+                return false;
+        }
+        return true;
+    };
+    spinUntil(writerIdle); // an earlier test's cancelled writer may still be ending
+    before = threadStats(worker);
 
     // Exported whole, the page keeps its writer busy this long.
     const QString whole = out.filePath(QStringLiteral("Whole.pdf"));
@@ -409,7 +432,7 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     spinUntil(writing);
     QElapsedTimer clock;
     clock.start();
-    spinUntil(workerGone);
+    spinUntil(writerIdle);
     const qint64 writerMs = clock.elapsed();
     ASSERT_TRUE(awaitFuture(full));
     QFile written(whole);
@@ -431,10 +454,11 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
+    before = threadStats(worker);
     spinUntil(writing);
     QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
     clock.restart();
-    spinUntil(workerGone);
+    spinUntil(writerIdle);
     const qint64 stopMs = clock.elapsed();
     EXPECT_LT(stopMs, writerMs / 3) << "the writer stopped " << stopMs << " ms after the cancel, where the page takes "
                                     << writerMs << " ms";

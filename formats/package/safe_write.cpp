@@ -324,10 +324,20 @@ void PosixSafeWritePlatform::copyMetadata(const QString& from, const QString& to
 
 void PosixSafeWritePlatform::replace(const QString& temporary, const QString& destination) const
 {
+    replaceUnsynced(temporary, destination);
+    // The rename is only durable once the folder's entries are.
+    syncFolder(folderAndName(destination).first);
+}
+
+void PosixSafeWritePlatform::replaceUnsynced(const QString& temporary, const QString& destination) const
+{
     if (::rename(nativeOf(temporary).constData(), nativeOf(destination).constData()) != 0)
         throw FileSystemError(QStringLiteral("não foi renomeado"), destination, errno);
-    // The rename is only durable once the folder's entries are.
-    syncDirectory(folderAndName(destination).first);
+}
+
+void PosixSafeWritePlatform::syncFolder(const QString& folder) const
+{
+    syncDirectory(folder);
 }
 
 SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::exception_ptr error)

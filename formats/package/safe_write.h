@@ -158,6 +158,16 @@ public:
     virtual void copyMetadata(const QString& from, const QString& to) const = 0;
     // Moves the temporary file onto the destination in one step, durably.
     virtual void replace(const QString& temporary, const QString& destination) const = 0;
+    // replace() but for the sync of the destination's folder, so that a caller
+    // moving several files into one folder syncs it once: the move is durable
+    // only after syncFolder(the destination's folder). By default replace().
+    virtual void replaceUnsynced(const QString& temporary, const QString& destination) const
+    {
+        replace(temporary, destination);
+    }
+    // Makes the moves replaceUnsynced made into the folder durable; by default
+    // nothing (replaceUnsynced is replace). Never throws.
+    virtual void syncFolder(const QString& folder) const { (void)folder; }
     // Whether replace() puts the temporary file itself (the same file on the
     // same device) at the destination, so that finding it there proves the
     // destination holds what was verified; otherwise the destination is hashed.
@@ -174,6 +184,8 @@ public:
     void flush(const QString& path) const override;
     void copyMetadata(const QString& from, const QString& to) const override;
     void replace(const QString& temporary, const QString& destination) const override;
+    void replaceUnsynced(const QString& temporary, const QString& destination) const override;
+    void syncFolder(const QString& folder) const override;
     [[nodiscard]] bool replaceKeepsFile() const override { return true; }
 
     static const PosixSafeWritePlatform instance;

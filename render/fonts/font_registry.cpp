@@ -3,6 +3,7 @@
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
+#include "render/fonts/fontconfig_matches.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -183,6 +184,7 @@ const BundledLoad& FontRegistry::loadBundled()
     if (m_bundled)
         return *m_bundled;
     m_bundled = std::make_unique<BundledLoad>();
+    (void)FontconfigMatches::install();
     // Reading the faces and finding (or making) their renamed files is done on
     // several threads; handing them to the engine, in catalogue order, on this one.
     struct Face {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <typeinfo>
@@ -303,12 +304,62 @@ struct PdfExporter::Feed {
     }
 };
 
+// The writers' threads, kept between exports: a thread made for each export
+// cost about as much as a small deck's page. Far more than ever write at once,
+// so that a worker never waits for a thread.
+model::ProcessPool& writerThreads()
+{
+    static model::ProcessPool pool(QStringLiteral("pellavo.pdf"), 64, 10 * 60 * 1000);
+    return pool;
+}
+
+// How the exporter learns that its worker is over: told as the job goes, after
+// it ran or when the pool dropped it unrun (the process ending).
+struct PdfExporter::Ended {
+    std::mutex mutex;
+    std::condition_variable over;
+    bool ended = false;
+    std::optional<std::thread::id> thread; // the worker's, once it runs
+
+    struct Mark {
+        std::shared_ptr<Ended> ended;
+        Mark(std::shared_ptr<Ended> e) : ended(std::move(e)) {}
+        Mark(const Mark&) = delete;
+        Mark& operator=(const Mark&) = delete;
+        ~Mark()
+        {
+            {
+                const std::lock_guard lock(ended->mutex);
+                ended->ended = true;
+            }
+            ended->over.notify_all();
+        }
+    };
+
+    void running()
+    {
+        const std::lock_guard lock(mutex);
+        thread = std::this_thread::get_id();
+    }
+    // Returns at once on the worker's own thread, whose job ends right after.
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        if (thread == std::this_thread::get_id())
+            return;
+        over.wait(lock, [this] { return ended; });
+    }
+};
+
 PdfExporter::PdfExporter(std::function<void(const PdfExportReply&)> onReply, QObject* context)
     : m_onReply(std::move(onReply)), m_context(context), m_hasContext(context != nullptr),
-      m_feed(std::make_shared<Feed>())
+      m_feed(std::make_shared<Feed>()), m_ended(std::make_shared<Ended>())
 {
     m_feed->exporter = this;
-    m_thread.start(QStringLiteral("pellavo.pdf"), [this] {
+    // Nothing of the exporter is touched after its exit notice: the notice may
+    // drop the exporter on this very thread.
+    std::function<void()> job = [this, ended = m_ended, mark = std::make_shared<Ended::Mark>(m_ended)] {
+        ended->running();
         work();
         std::function<void()> onExit;
         {
@@ -317,7 +368,9 @@ PdfExporter::PdfExporter(std::function<void(const PdfExportReply&)> onReply, QOb
         }
         if (onExit)
             onExit();
-    });
+    };
+    if (!writerThreads().start(job)) // the process is ending
+        m_thread.start(QStringLiteral("pellavo.pdf"), std::move(job));
 }
 
 PdfExporter::~PdfExporter()
@@ -325,6 +378,7 @@ PdfExporter::~PdfExporter()
     m_feed->exporter = nullptr;
     m_feed->pages.reset();
     cancel();
+    m_ended->wait();
     m_thread.join();
 }
 

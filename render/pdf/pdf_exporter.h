@@ -195,6 +195,7 @@ private:
     struct Feed;
     struct Run;
     struct ExitNotice;
+    struct Ended;
 
     void work();
     void reply(PdfExportReply reply);
@@ -216,7 +217,11 @@ private:
     // Shared with the replies on their way to the context, and touched only on
     // the context's thread.
     std::shared_ptr<Feed> m_feed;
-    // The one worker; when the exporter goes on that very thread, main joins it.
+    // The worker's end, which the exporter waits for unless it goes on the
+    // worker's own thread.
+    std::shared_ptr<Ended> m_ended;
+    // The worker's thread when the kept ones are gone (the process ending); when
+    // the exporter goes on that very thread, main joins it.
     model::WorkerThreads m_thread;
 };
 

@@ -9,12 +9,19 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QThread>
 
+#include <atomic>
 #include <future>
+#include <set>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace pdf_exporter_test {
 
@@ -523,6 +530,48 @@ TEST(PdfExportRun, ACancelEndsTheRunAtOnceAndAFailureIsInternal)
     gone.reset();
     settle(orphan);
     EXPECT_TRUE(orphan.isFailed());
+}
+
+// The ids of this process's threads with that name.
+std::set<long> threadsNamed(const QByteArray& name)
+{
+    std::set<long> ids;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ids.insert(task.toLong());
+    }
+    return ids;
+}
+
+TEST(PdfExportRun, ExportsOneAfterAnotherAreWrittenOnThreadsKeptForThem)
+{
+    gui_app::ensureGuiApp();
+    PdfPrepass prepass(false, [](const QString&) { return std::optional<QByteArray>(); }, PdfImageQuality::dpi150,
+                       FontRegistry::shared());
+    const std::vector<DrawOpRef> ops{DrawPath::make({}, PathData::rect(10, 10, 50, 50), SolidFill::make(0xFF0000AA))};
+    const std::vector<PdfExportSlide> slides{PdfExportSlide{
+        std::make_shared<DrawList>(Box{0, 0, 200, 100}, ops, 0xFFFFFFFF, QStringLiteral("s")), QStringLiteral("s"),
+        QStringLiteral("s")}};
+    const std::vector<PdfExportPage> pages{PdfExportPage{200, 100, {PdfPlacedSlide{0, Box{0, 0, 200, 100}}}}};
+    QObject context;
+    // The first export may have to make its writer's thread; every one after it
+    // is written on a thread that was there before it began.
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::set<long> before = threadsNamed("pellavo.pdf");
+        std::atomic<long> writer{0};
+        PdfWriteSettings settings;
+        settings.beforePage = [&writer](int) { writer = long(syscall(SYS_gettid)); };
+        auto run = PdfExporter::run(&context, prepass, slides, pages, settings,
+                                    std::make_shared<pellavo::formats::CancelToken>());
+        settle(run);
+        ASSERT_FALSE(run.isFailed());
+        ASSERT_NE(writer.load(), 0);
+        if (i > 0)
+            EXPECT_TRUE(before.count(writer.load())) << "export " << i << " made a thread for its writer";
+        EXPECT_TRUE(threadsNamed("pellavo.pdf").count(writer.load())) << "the writer's thread stays for the next";
+    }
 }
 
 } // namespace pdf_exporter_test

@@ -231,6 +231,17 @@ void MacSafeWritePlatform::copyMetadata(const QString& from, const QString& to) 
 
 void MacSafeWritePlatform::replace(const QString& temporary, const QString& destination) const
 {
+    replaceUnsynced(temporary, destination);
+    syncFolder(folderOf(destination));
+}
+
+void MacSafeWritePlatform::syncFolder(const QString& folder) const
+{
+    formats::syncDirectory(folder);
+}
+
+void MacSafeWritePlatform::replaceUnsynced(const QString& temporary, const QString& destination) const
+{
     if (formats::pathExists(destination)) {
         const std::optional<uint32_t> before = permissionBits(destination);
         const Foundation& f = requireBridge();
@@ -249,7 +260,6 @@ void MacSafeWritePlatform::replace(const QString& temporary, const QString& dest
     } else if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
         throw formats::FileSystemError(QStringLiteral("não foi renomeado"), destination, errno);
     }
-    formats::syncDirectory(folderOf(destination));
     if (isSandboxTemp(folderOf(temporary)))
         formats::deleteDirectoryQuietly(folderOf(temporary));
 }

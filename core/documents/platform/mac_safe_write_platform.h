@@ -24,6 +24,8 @@ public:
     void flush(const QString& path) const override;
     void copyMetadata(const QString& from, const QString& to) const override;
     void replace(const QString& temporary, const QString& destination) const override;
+    void replaceUnsynced(const QString& temporary, const QString& destination) const override;
+    void syncFolder(const QString& folder) const override;
 
     static const MacSafeWritePlatform instance;
 };

@@ -1,0 +1,296 @@
+#include "render/fonts/fontconfig_matches.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <type_traits>
+#include <unordered_map>
+
+namespace pellavo::render {
+
+namespace {
+
+// fontconfig's own definitions, the ones after the program's in the lookup order.
+struct FcReal {
+    FcPattern* (*fontMatch)(FcConfig*, FcPattern*, FcResult*) = nullptr;
+    FcBool (*fontSetAdd)(FcFontSet*, FcPattern*) = nullptr;
+    FcBool (*appFontAddFile)(FcConfig*, const FcChar8*) = nullptr;
+    FcBool (*appFontAddDir)(FcConfig*, const FcChar8*) = nullptr;
+    void (*appFontClear)(FcConfig*) = nullptr;
+    FcBool (*buildFonts)(FcConfig*) = nullptr;
+    FcBool (*setCurrent)(FcConfig*) = nullptr;
+    FcBool (*initReinitialize)() = nullptr;
+    FcBool (*initBringUptoDate)() = nullptr;
+    FcBool (*parseAndLoad)(FcConfig*, const FcChar8*, FcBool) = nullptr;
+    FcBool (*parseAndLoadFromMemory)(FcConfig*, const FcChar8*, FcBool) = nullptr;
+    void (*setSysRoot)(FcConfig*, const FcChar8*) = nullptr;
+    void (*fini)() = nullptr;
+};
+
+template <typename F>
+void resolveFc(F& slot, const char* name)
+{
+    slot = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    if (!slot) {
+        // Only reached when fontconfig's own is missing while its callers run.
+        std::fprintf(stderr, "pellavo: fontconfig's %s not found\n", name);
+        std::abort();
+    }
+}
+
+const FcReal& fcReal()
+{
+    static const FcReal functions = [] {
+        FcReal r;
+        resolveFc(r.fontMatch, "FcFontMatch");
+        resolveFc(r.fontSetAdd, "FcFontSetAdd");
+        resolveFc(r.appFontAddFile, "FcConfigAppFontAddFile");
+        resolveFc(r.appFontAddDir, "FcConfigAppFontAddDir");
+        resolveFc(r.appFontClear, "FcConfigAppFontClear");
+        resolveFc(r.buildFonts, "FcConfigBuildFonts");
+        resolveFc(r.setCurrent, "FcConfigSetCurrent");
+        resolveFc(r.initReinitialize, "FcInitReinitialize");
+        resolveFc(r.initBringUptoDate, "FcInitBringUptoDate");
+        resolveFc(r.parseAndLoad, "FcConfigParseAndLoad");
+        resolveFc(r.parseAndLoadFromMemory, "FcConfigParseAndLoadFromMemory");
+        resolveFc(r.setSysRoot, "FcConfigSetSysRoot");
+        resolveFc(r.fini, "FcFini");
+        return r;
+    }();
+    return functions;
+}
+
+// Every value of every object, in order, with its binding: FcPatternEqual alone
+// leaves bindings out, and a weak family matches differently from a strong one.
+bool samePattern(const FcPattern* a, const FcPattern* b)
+{
+    if (!FcPatternEqual(a, b) || FcPatternObjectCount(a) != FcPatternObjectCount(b))
+        return false;
+    // Both hold their objects in the same order; past the last one an iterator
+    // stays on it, so the count bounds the walk.
+    FcPatternIter ia;
+    FcPatternIter ib;
+    FcPatternIterStart(a, &ia);
+    FcPatternIterStart(b, &ib);
+    for (int object = FcPatternObjectCount(a); object > 0; --object) {
+        if (!FcPatternIterIsValid(a, &ia) || !FcPatternIterIsValid(b, &ib))
+            return false;
+        const int n = FcPatternIterValueCount(a, &ia);
+        if (n != FcPatternIterValueCount(b, &ib))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            FcValue va;
+            FcValue vb;
+            FcValueBinding ba = FcValueBindingWeak;
+            FcValueBinding bb = FcValueBindingWeak;
+            if (FcPatternIterGetValue(a, &ia, i, &va, &ba) != FcResultMatch
+                || FcPatternIterGetValue(b, &ib, i, &vb, &bb) != FcResultMatch || ba != bb || !FcValueEqual(va, vb))
+                return false;
+        }
+        FcPatternIterNext(a, &ia);
+        FcPatternIterNext(b, &ib);
+    }
+    return true;
+}
+
+// Enough for every face and size of a long export; past it, start again.
+constexpr size_t kMaxAnswers = 4096;
+
+struct MatchAnswer {
+    FcPattern* asked = nullptr; // owned copies
+    FcPattern* answer = nullptr;
+    FcResult result = FcResultMatch;
+};
+
+struct MatchMemo {
+    std::mutex mutex;
+    uint64_t generation = 0;
+    std::unordered_multimap<FcChar32, MatchAnswer> answers;
+    FontconfigMatchCounts counts;
+
+    void clear()
+    {
+        for (auto& [hash, a] : answers) {
+            FcPatternDestroy(a.asked);
+            FcPatternDestroy(a.answer);
+        }
+        answers.clear();
+    }
+};
+
+// Never destroyed: fontconfig may be asked while statics go.
+MatchMemo& matchMemo()
+{
+    static MatchMemo* s = new MatchMemo;
+    return *s;
+}
+
+// Around a change: answers found while it runs are not kept either.
+template <typename Call>
+auto forgettingAround(Call call)
+{
+    MatchMemo& s = matchMemo();
+    {
+        const std::lock_guard lock(s.mutex);
+        ++s.generation;
+        ++s.counts.forgotten;
+        s.clear();
+    }
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+        const std::lock_guard lock(s.mutex);
+        ++s.generation;
+    } else {
+        auto out = call();
+        const std::lock_guard lock(s.mutex);
+        ++s.generation;
+        return out;
+    }
+}
+
+} // namespace
+
+bool FontconfigMatches::install()
+{
+    (void)fcReal();
+    return reinterpret_cast<void*>(dlsym(RTLD_DEFAULT, "FcFontMatch")) == reinterpret_cast<void*>(&FcFontMatch);
+}
+
+FontconfigMatchCounts FontconfigMatches::counts()
+{
+    MatchMemo& s = matchMemo();
+    const std::lock_guard lock(s.mutex);
+    return s.counts;
+}
+
+} // namespace pellavo::render
+
+
+extern "C" {
+
+FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
+{
+    // Only the current configuration's answers are kept: it changes through the
+    // calls below alone, while a configuration of the caller's own may go and
+    // another take its address.
+    auto& s = pellavo::render::matchMemo();
+    if (config) {
+        {
+            const std::lock_guard lock(s.mutex);
+            ++s.counts.asked;
+            ++s.counts.searched;
+        }
+        return pellavo::render::fcReal().fontMatch(config, p, result);
+    }
+    const FcChar32 hash = p ? FcPatternHash(p) : 0;
+    uint64_t generation = 0;
+    {
+        const std::lock_guard lock(s.mutex);
+        ++s.counts.asked;
+        if (p) {
+            const auto [from, to] = s.answers.equal_range(hash);
+            for (auto it = from; it != to; ++it) {
+                if (pellavo::render::samePattern(it->second.asked, p)) {
+                    if (result)
+                        *result = it->second.result;
+                    return it->second.answer ? FcPatternDuplicate(it->second.answer) : nullptr;
+                }
+            }
+        }
+        ++s.counts.searched;
+        generation = s.generation;
+    }
+    FcResult found = FcResultNoMatch;
+    FcPattern* answer = pellavo::render::fcReal().fontMatch(config, p, &found);
+    if (result)
+        *result = found;
+    if (!p)
+        return answer;
+    FcPattern* asked = FcPatternDuplicate(p);
+    FcPattern* kept = answer ? FcPatternDuplicate(answer) : nullptr;
+    {
+        const std::lock_guard lock(s.mutex);
+        if (generation == s.generation && asked && (kept || !answer)) {
+            if (s.answers.size() >= pellavo::render::kMaxAnswers)
+                s.clear();
+            s.answers.emplace(hash, pellavo::render::MatchAnswer{asked, kept, found});
+            return answer;
+        }
+    }
+    if (asked)
+        FcPatternDestroy(asked);
+    if (kept)
+        FcPatternDestroy(kept);
+    return answer;
+}
+
+FcBool FcFontSetAdd(FcFontSet* set, FcPattern* font)
+{
+    // Text libraries fill sets of their own (a sorted fallback list, one per text
+    // drawn): only the current configuration's own sets change an answer.
+    FcConfig* current = FcConfigGetCurrent();
+    if (!set || (set != FcConfigGetFonts(current, FcSetSystem) && set != FcConfigGetFonts(current, FcSetApplication)))
+        return pellavo::render::fcReal().fontSetAdd(set, font);
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().fontSetAdd(set, font); });
+}
+
+FcBool FcConfigAppFontAddFile(FcConfig* config, const FcChar8* file)
+{
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().appFontAddFile(config, file); });
+}
+
+FcBool FcConfigAppFontAddDir(FcConfig* config, const FcChar8* dir)
+{
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().appFontAddDir(config, dir); });
+}
+
+void FcConfigAppFontClear(FcConfig* config)
+{
+    pellavo::render::forgettingAround([&] { pellavo::render::fcReal().appFontClear(config); });
+}
+
+FcBool FcConfigBuildFonts(FcConfig* config)
+{
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().buildFonts(config); });
+}
+
+FcBool FcConfigSetCurrent(FcConfig* config)
+{
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().setCurrent(config); });
+}
+
+FcBool FcInitReinitialize()
+{
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().initReinitialize(); });
+}
+
+FcBool FcInitBringUptoDate()
+{
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().initBringUptoDate(); });
+}
+
+FcBool FcConfigParseAndLoad(FcConfig* config, const FcChar8* file, FcBool complain)
+{
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().parseAndLoad(config, file, complain); });
+}
+
+FcBool FcConfigParseAndLoadFromMemory(FcConfig* config, const FcChar8* buffer, FcBool complain)
+{
+    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().parseAndLoadFromMemory(config, buffer, complain); });
+}
+
+void FcConfigSetSysRoot(FcConfig* config, const FcChar8* sysroot)
+{
+    pellavo::render::forgettingAround([&] { pellavo::render::fcReal().setSysRoot(config, sysroot); });
+}
+
+void FcFini()
+{
+    pellavo::render::forgettingAround([&] { pellavo::render::fcReal().fini(); });
+}
+
+} // extern "C"

@@ -1,0 +1,34 @@
+// The process's fontconfig matches, each searched once.
+//
+// Qt keeps its font engines per thread, and every engine it makes asks fontconfig
+// for a match (over every installed face, 1–1.5 ms, under Qt's global font lock)
+// to learn its hinting. The same face at the same size drawn on eight threads
+// searched eight times. This object defines FcFontMatch in the program (exported,
+// see pellavo_render in CMakeLists.txt, so Qt's calls reach it): a pattern asked
+// of the current configuration before is answered with a copy of the first
+// answer, the search itself is fontconfig's. Every call that can change an answer
+// (fonts added or cleared, the configuration reloaded or replaced) is passed
+// through here too and forgets every answer, so an answer is always the one
+// fontconfig would give at that moment. Patterns are told apart by every value
+// and its binding; a match in a configuration the caller names is not kept.
+#pragma once
+
+#include <cstdint>
+
+namespace pellavo::render {
+
+struct FontconfigMatchCounts {
+    int64_t asked = 0;    // FcFontMatch calls
+    int64_t searched = 0; // of them, those handed to fontconfig
+    int64_t forgotten = 0; // changes that forgot every answer
+};
+
+class FontconfigMatches {
+public:
+    // True when the process's FcFontMatch is this one (the program exports it);
+    // finds fontconfig's own functions, so that no worker does it first.
+    static bool install();
+    [[nodiscard]] static FontconfigMatchCounts counts();
+};
+
+} // namespace pellavo::render

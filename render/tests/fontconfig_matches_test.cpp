@@ -1,0 +1,219 @@
+#include "render/fonts/bundled_fonts.h"
+#include "render/fonts/face_renaming.h"
+#include "render/fonts/fontconfig_matches.h"
+#include "render/tests/gui_app.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+#include <QTextLayout>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace fontconfig_matches_test {
+
+using namespace pellavo::render;
+
+// fontconfig's own match, past the program's.
+FcPattern* fontconfigsOwnMatch(FcPattern* pattern)
+{
+    using Match = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
+    static const auto own = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontMatch"));
+    FcResult result = FcResultNoMatch;
+    return own(nullptr, pattern, &result);
+}
+
+QString familyOf(FcPattern* answer)
+{
+    FcChar8* family = nullptr;
+    if (!answer || FcPatternGetString(answer, FC_FAMILY, 0, &family) != FcResultMatch)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(family));
+}
+
+// A pattern as Qt asks for one: family, size, the configuration's substitutions.
+FcPattern* asked(const char* family, double pixelSize, FcValueBinding binding = FcValueBindingStrong)
+{
+    FcPattern* p = FcPatternCreate();
+    FcValue value;
+    value.type = FcTypeString;
+    value.u.s = reinterpret_cast<const FcChar8*>(family);
+    if (binding == FcValueBindingStrong)
+        FcPatternAdd(p, FC_FAMILY, value, FcTrue);
+    else
+        FcPatternAddWeak(p, FC_FAMILY, value, FcTrue);
+    FcPatternAddDouble(p, FC_PIXEL_SIZE, pixelSize);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    return p;
+}
+
+// Lays out a line in `family` at `pixelSize` on a thread of its own (a new
+// thread makes its own font engine) and answers how the matches went meanwhile.
+FontconfigMatchCounts layOutOnANewThread(const QString& family, int pixelSize)
+{
+    const FontconfigMatchCounts before = FontconfigMatches::counts();
+    std::thread([&] {
+        QFont font(family);
+        font.setPixelSize(pixelSize);
+        QTextLayout layout(QStringLiteral("Quarterly figures"), font);
+        layout.beginLayout();
+        (void)layout.createLine();
+        layout.endLayout();
+    }).join();
+    const FontconfigMatchCounts after = FontconfigMatches::counts();
+    return {after.asked - before.asked, after.searched - before.searched, after.forgotten - before.forgotten};
+}
+
+TEST(FontconfigMatches, EachThreadsEngineAsksButAFaceAtASizeIsSearchedOnlyOnce)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install()) << "the program's FcFontMatch is not the one Qt calls";
+    // A size no other test draws at, so the first thread's engine is new to the process.
+    const QString carlito = FontRegistry::runtimeFamily(*BundledFonts::find(QStringLiteral("Carlito")),
+                                                        FontFaceStyle::regular);
+    static int run = 0; // --gtest_repeat: each run at sizes of its own
+    const int size = 97 + 2 * run++;
+    const FontconfigMatchCounts first = layOutOnANewThread(carlito, size);
+    EXPECT_GE(first.asked, 1);
+    EXPECT_GE(first.searched, 1);
+    for (int thread = 2; thread <= 4; ++thread) {
+        const FontconfigMatchCounts next = layOutOnANewThread(carlito, size);
+        EXPECT_GE(next.asked, 1) << "thread " << thread << " made no engine of its own";
+        EXPECT_EQ(next.searched, 0) << "thread " << thread << " searched again";
+    }
+    // Another size is another engine and another answer.
+    EXPECT_GE(layOutOnANewThread(carlito, size + 1).searched, 1);
+}
+
+TEST(FontconfigMatches, AnswersAreFontconfigsOwnForEveryValueAndBinding)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    struct Case {
+        const char* family;
+        double pixelSize;
+        FcValueBinding binding;
+    };
+    const Case cases[] = {
+        {"Pellavo Carlito regular", 16, FcValueBindingStrong},
+        {"Pellavo Carlito regular", 16.5, FcValueBindingStrong},
+        {"Pellavo Carlito regular", 16, FcValueBindingWeak},
+        {"Pellavo Noto Serif bold", 16, FcValueBindingStrong},
+        {"No Such Family Anywhere", 16, FcValueBindingStrong},
+        {"monospace", 11, FcValueBindingWeak},
+    };
+    static double run = 0; // --gtest_repeat: each run at sizes of its own
+    run += 0.125;
+    const int64_t searchedBefore = FontconfigMatches::counts().searched;
+    for (const Case& c : cases) {
+        FcPattern* p = asked(c.family, c.pixelSize + run, c.binding);
+        FcPattern* own = fontconfigsOwnMatch(p);
+        for (int time = 1; time <= 2; ++time) {
+            FcResult result = FcResultNoMatch;
+            FcPattern* answer = FcFontMatch(nullptr, p, &result);
+            ASSERT_NE(answer, nullptr) << c.family;
+            EXPECT_EQ(result, FcResultMatch) << c.family;
+            EXPECT_TRUE(FcPatternEqual(answer, own)) << c.family << " " << c.pixelSize << " time " << time;
+            FcPatternDestroy(answer);
+        }
+        FcPatternDestroy(own);
+        FcPatternDestroy(p);
+    }
+    // Each case differs from the others in one value or one binding: one search each.
+    EXPECT_EQ(FontconfigMatches::counts().searched - searchedBefore, int64_t(std::size(cases)));
+
+    // A configuration named by the caller is searched every time.
+    FcPattern* p = asked(cases[0].family, cases[0].pixelSize + run);
+    const int64_t namedBefore = FontconfigMatches::counts().searched;
+    for (int time = 1; time <= 2; ++time) {
+        FcResult result = FcResultNoMatch;
+        FcPattern* answer = FcFontMatch(FcConfigGetCurrent(), p, &result);
+        EXPECT_EQ(familyOf(answer), QString::fromUtf8(cases[0].family));
+        FcPatternDestroy(answer);
+    }
+    EXPECT_EQ(FontconfigMatches::counts().searched - namedBefore, 2);
+    FcPatternDestroy(p);
+}
+
+TEST(FontconfigMatches, AFaceAddedAfterAnAnswerIsFoundByTheNextMatch)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static int run = 0; // --gtest_repeat: each run adds faces of its own
+    ++run;
+    const QByteArray carlito = AssetFontSource().load(QStringLiteral("Carlito-Regular.ttf"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* family;
+        std::function<void(const QByteArray& face, const QString& path)> add;
+    };
+    const Case cases[] = {
+        {"Pellavo Memo Probe One ",
+         [](const QByteArray&, const QString& path) {
+             ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(
+                                                             QFile::encodeName(path).constData())));
+         }},
+        // The engine's own way in, as the registry and the system fonts load faces.
+        {"Pellavo Memo Probe Two ",
+         [](const QByteArray& face, const QString&) {
+             ASSERT_GE(QFontDatabase::addApplicationFontFromData(face), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString family = QString::fromUtf8(c.family) + QString::number(run);
+        const QByteArray face = renameFontFace(carlito, family);
+        const QString path = dir.filePath(family + QStringLiteral(".ttf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(face) == face.size());
+        file.close();
+        FcPattern* p = asked(family.toUtf8().constData(), 20);
+        FcResult result = FcResultNoMatch;
+        FcPattern* before = FcFontMatch(nullptr, p, &result);
+        ASSERT_NE(familyOf(before), family) << "already there";
+        FcPatternDestroy(before);
+
+        c.add(face, path);
+
+        FcPattern* after = FcFontMatch(nullptr, p, &result);
+        EXPECT_EQ(familyOf(after), family) << "an answer from before the face came";
+        FcPattern* own = fontconfigsOwnMatch(p);
+        EXPECT_TRUE(FcPatternEqual(after, own)) << c.family;
+        FcPatternDestroy(own);
+        FcPatternDestroy(after);
+        FcPatternDestroy(p);
+    }
+}
+
+TEST(FontconfigMatches, ASetOfSomeoneElsesFilledMeanwhileForgetsNoAnswer)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static double run = 0; // --gtest_repeat: each run at a size of its own
+    run += 0.125;
+    FcPattern* p = asked("Pellavo Liberation Sans regular", 23 + run);
+    FcResult result = FcResultNoMatch;
+    FcPatternDestroy(FcFontMatch(nullptr, p, &result));
+    const FontconfigMatchCounts before = FontconfigMatches::counts();
+    // As a text library keeps a sorted list of fallbacks for each text it draws.
+    FcFontSet* own = FcFontSetCreate();
+    ASSERT_TRUE(FcFontSetAdd(own, FcFontMatch(nullptr, p, &result)));
+    FcFontSetDestroy(own);
+    FcPattern* again = FcFontMatch(nullptr, p, &result);
+    EXPECT_EQ(familyOf(again), QStringLiteral("Pellavo Liberation Sans regular"));
+    FcPatternDestroy(again);
+    const FontconfigMatchCounts after = FontconfigMatches::counts();
+    EXPECT_EQ(after.forgotten, before.forgotten);
+    EXPECT_EQ(after.searched, before.searched) << "searched again after a set that is not the configuration's";
+    FcPatternDestroy(p);
+}
+
+} // namespace fontconfig_matches_test
