@@ -403,12 +403,15 @@ TEST(TextLayout, ReleasingUnheldLayoutsDropsOnlyThoseOfTextNothingElseHolds)
     const auto kept = std::make_shared<const model::ResolvedBody>(body({paragraph({run("fica")})}));
     auto gone = std::make_shared<const model::ResolvedBody>(body({paragraph({run("vai")}), paragraph({run("embora")})}));
     const auto keptLayout = layouter.layoutShared(kept, 120, 40);
+    (void)layouter.layoutShared(kept, 120, 60);
+    // One body in two boxes, as a table cell laid out at two sizes.
     (void)layouter.layoutShared(gone, 120, 40);
+    (void)layouter.layoutShared(gone, 90, 40);
     const std::weak_ptr<const model::ResolvedBody> goneBody = gone;
     const std::weak_ptr<const model::ResolvedParagraph> goneParagraph = gone->paragraphs[1];
-    ASSERT_EQ(layouter.cacheSize(), 3u);
+    ASSERT_EQ(layouter.cacheSize(), 5u) << "the second width lays gone's paragraphs out again";
     layouter.releaseUnheld();
-    EXPECT_EQ(layouter.cacheSize(), 3u) << "both bodies still held elsewhere";
+    EXPECT_EQ(layouter.cacheSize(), 5u) << "both bodies still held elsewhere";
     gone.reset();
     EXPECT_FALSE(goneBody.expired()) << "held by the cache alone";
     layouter.releaseUnheld();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 namespace pellavo::render {
 
@@ -126,27 +127,35 @@ BodyLayoutRef SlideTextLayouter::layoutShared(const model::Ref<model::ResolvedBo
     return layout;
 }
 
+namespace {
+
+// Drops the entries of order (and index) whose key's object, got by heldOf, is held
+// by nothing but this cache: twice per entry that keys on it (its order entry and
+// its index), and one object may key several entries (other widths or boxes).
+template <class Order, class Index, class HeldOf>
+void releaseUnheldOf(Order& order, Index& index, HeldOf heldOf)
+{
+    std::unordered_map<const void*, long> entries;
+    for (const auto& entry : order)
+        ++entries[heldOf(entry.first).get()];
+    for (auto it = order.begin(); it != order.end();) {
+        const auto& held = heldOf(it->first);
+        if (held.use_count() > 2 * entries[held.get()]) {
+            ++it;
+            continue;
+        }
+        index.erase(it->first);
+        it = order.erase(it);
+    }
+}
+
+} // namespace
+
 void SlideTextLayouter::releaseUnheld()
 {
-    // Each key is held twice here: by its order entry and by its index.
-    constexpr long kOwnHolds = 2;
     // Bodies first: a body let go lets go of its paragraphs.
-    for (auto it = m_bodyOrder.begin(); it != m_bodyOrder.end();) {
-        if (it->first.body.use_count() > kOwnHolds) {
-            ++it;
-            continue;
-        }
-        m_bodyIndex.erase(it->first);
-        it = m_bodyOrder.erase(it);
-    }
-    for (auto it = m_order.begin(); it != m_order.end();) {
-        if (it->first.paragraph.use_count() > kOwnHolds) {
-            ++it;
-            continue;
-        }
-        m_index.erase(it->first);
-        it = m_order.erase(it);
-    }
+    releaseUnheldOf(m_bodyOrder, m_bodyIndex, [](const BodyKey& key) -> const auto& { return key.body; });
+    releaseUnheldOf(m_order, m_index, [](const ParaKey& key) -> const auto& { return key.paragraph; });
 }
 
 ParaLayoutRef SlideTextLayouter::paragraphLayout(const ParaKey& key)
