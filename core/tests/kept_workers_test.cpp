@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include "model/tests/slow_thread_state.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,29 +20,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::atomic<int> g_cleanedUp{0};
-
-// Thread-local state whose clean-up, run as its thread ends, takes a while: a
-// join that returns before it ran lets the test read the count too early.
-struct SlowThreadState {
-    bool used = false;
-    ~SlowThreadState()
-    {
-        if (!used)
-            return;
-        std::this_thread::sleep_for(20ms);
-        ++g_cleanedUp;
-    }
-};
-thread_local SlowThreadState t_state;
-
-template <class Done>
-bool waitFor(Done done)
-{
-    for (int i = 0; i < 1000 && !done(); ++i)
-        std::this_thread::sleep_for(2ms);
-    return done();
-}
+std::atomic<int>& g_cleanedUp = pellavo::test::SlowThreadState::cleanedUp;
+using pellavo::test::waitFor;
 
 } // namespace
 
@@ -57,7 +38,7 @@ TEST(KeptWorkers, ManyJobsShareAFewNamedThreadsAndTheOwnerGoesOnlyOnceEveryOneRa
         KeptWorkers owner(QStringLiteral("pellavo.test"), 3);
         for (int i = 0; i < 30; ++i)
             owner.start([&] {
-                t_state.used = true;
+                pellavo::test::slowThreadState().used = true;
                 const int now = ++running;
                 for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
                 }
@@ -85,7 +66,7 @@ TEST(KeptWorkers, AThreadIdleForLongEndsAndTheNextJobGetsOneAnew)
     KeptWorkers owner(QStringLiteral("pellavo.test"), 2, 1);
     std::atomic<int> done{0};
     owner.start([&] {
-        t_state.used = true;
+        pellavo::test::slowThreadState().used = true;
         ++done;
     });
     ASSERT_TRUE(waitFor([&] { return done == 1; }));

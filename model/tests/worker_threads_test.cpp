@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include "model/tests/slow_thread_state.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,29 +23,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::atomic<int> g_cleanedUp{0};
-
-// Thread-local state whose clean-up, run as its thread ends, takes a while: a
-// join that returns before it ran lets the process end under it.
-struct SlowThreadState {
-    bool used = false;
-    ~SlowThreadState()
-    {
-        if (!used)
-            return;
-        std::this_thread::sleep_for(30ms);
-        ++g_cleanedUp;
-    }
-};
-thread_local SlowThreadState t_state;
-
-template <class Done>
-bool waitFor(Done done)
-{
-    for (int i = 0; i < 500 && !done(); ++i)
-        std::this_thread::sleep_for(2ms);
-    return done();
-}
+std::atomic<int>& g_cleanedUp = pellavo::test::SlowThreadState::cleanedUp;
+using pellavo::test::waitFor;
 
 } // namespace
 
@@ -56,7 +37,7 @@ TEST(WorkerThreads, AnOwnerGoesOnlyOnceEveryJobAndItsThreadEnded)
         WorkerThreads owner;
         for (int i = 0; i < 3; ++i)
             owner.start(QStringLiteral("pellavo.test"), [&finished, &name, i] {
-                t_state.used = true;
+                pellavo::test::slowThreadState().used = true;
                 if (i == 0)
                     name = QThread::currentThread()->objectName();
                 std::this_thread::sleep_for(40ms);
@@ -117,7 +98,7 @@ TEST(WorkerThreads, TheEndOfMainJoinsWhatOwnersStillAliveLeft)
     {
         const ProcessThreads process;
         outlives.start(QStringLiteral("pellavo.test"), [&ended] {
-            t_state.used = true;
+            pellavo::test::slowThreadState().used = true;
             std::this_thread::sleep_for(40ms);
             ended = true;
         });
