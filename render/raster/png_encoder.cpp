@@ -1,11 +1,13 @@
 #include "render/raster/png_encoder.h"
 
+#include "render/raster/helper_threads.h"
 #include "render/raster/row_deflater.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #if defined(__SSE2__)
@@ -13,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -59,15 +62,58 @@ QByteArray pngHeaderData(int width, int height, char colourType)
 // this size: fresh buffers of a few MiB cost more in page faults than the work.
 constexpr size_t kKeptScratchBytes = size_t(32) << 20;
 
+// One band of rows tokenized on whichever thread took it.
+struct PngBand {
+    std::vector<uint8_t> row;
+    std::vector<uint32_t> tokens;
+    std::vector<uint32_t> rowEnds; // tokens of the band after each of its rows
+    uint32_t adler = 1;            // of the band's filtered rows alone
+    bool notOpaque = false;
+};
+
+// One block coded on its own, from the stream's bit 0.
+struct PngBlock {
+    std::vector<row_tokens::TokenSpan> spans;
+    bool last = false;
+    std::vector<uint8_t> bytes;
+    row_tokens::StreamBits end;
+};
+
 struct WholePngScratch {
     std::vector<uint8_t> row;
     std::vector<uint8_t> stream;
+    std::vector<PngBand> bands;
+    std::vector<PngBlock> blocks;
+    std::vector<uint32_t> carry; // tokens of a block still open after a window
 };
 
 WholePngScratch& wholePngScratch()
 {
     thread_local WholePngScratch scratch;
     return scratch;
+}
+
+template <class T>
+size_t capacityBytes(const std::vector<T>& v)
+{
+    return v.capacity() * sizeof(T);
+}
+
+// What a photograph's encoding grew beyond a slide's usual needs goes.
+void releaseLargeScratch(WholePngScratch& scratch)
+{
+    if (scratch.stream.size() > kKeptScratchBytes)
+        std::vector<uint8_t>().swap(scratch.stream);
+    size_t kept = capacityBytes(scratch.carry);
+    for (const PngBand& band : scratch.bands)
+        kept += capacityBytes(band.tokens) + capacityBytes(band.rowEnds) + capacityBytes(band.row);
+    for (const PngBlock& block : scratch.blocks)
+        kept += capacityBytes(block.bytes);
+    if (kept > kKeptScratchBytes / 4) {
+        scratch.bands.clear();
+        scratch.blocks.clear();
+        std::vector<uint32_t>().swap(scratch.carry);
+    }
 }
 
 // Each byte of a minus the same byte of b, modulo 256, four at a time.
@@ -148,6 +194,186 @@ size_t deflateWholeImage(const QImage& image, bool withAlpha, WholePngScratch& s
         above = pixels;
     }
     return deflater.finish();
+}
+
+// Tokens of rows tokenized at once: the band buffers of a window hold at most
+// about this many (4 bytes each), however large the picture.
+constexpr size_t kWindowTokens = size_t(4) << 20;
+
+// Appends a block coded from bit 0 to the stream at `at`: whole bytes when the
+// stream ends on a byte, shifted in otherwise.
+void appendBlock(std::vector<uint8_t>& stream, row_tokens::StreamBits& at, const PngBlock& block)
+{
+    const size_t size = block.end.pos;
+    if (stream.size() < at.pos + size + 16)
+        stream.resize(std::max(at.pos + size + 16, stream.size() * 2));
+    if (at.count == 0) {
+        std::memcpy(stream.data() + at.pos, block.bytes.data(), size);
+        at.pos += size;
+        at.bits = block.end.bits;
+        at.count = block.end.count;
+        return;
+    }
+    uint8_t* out = stream.data() + at.pos;
+    uint64_t bits = at.bits;
+    const int shift = at.count;
+    const uint8_t* in = block.bytes.data();
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, in + i, 4);
+        bits |= uint64_t(word) << shift;
+        const auto low = uint32_t(bits);
+        std::memcpy(out, &low, 4);
+        out += 4;
+        bits >>= 32;
+    }
+    for (; i < size; ++i) {
+        bits |= uint64_t(in[i]) << shift;
+        *out++ = uint8_t(bits);
+        bits >>= 8;
+    }
+    // shift bits wait from before, then the block's own last bits.
+    bits |= block.end.bits << shift;
+    int count = shift + block.end.count;
+    if (count >= 8) {
+        *out++ = uint8_t(bits);
+        bits >>= 8;
+        count -= 8;
+    }
+    at.pos = size_t(out - stream.data());
+    at.bits = bits;
+    at.count = count;
+}
+
+// What deflateWholeImage writes, its rows tokenized in bands and its blocks
+// coded on the calling thread and threads lent by help, a window of rows at a
+// time; 0 under the same condition.
+size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, int helpers,
+                     WholePngScratch& scratch)
+{
+    const int width = image.width();
+    const int height = image.height();
+    const int pixelBytes = withAlpha ? 4 : 3;
+    const int rowBytes = width * pixelBytes;
+    const int n = rowBytes + 1;
+    const row_tokens::ZeroRowTail tail(rowBytes);
+    const int bandRows = help.bandRows > 0 ? help.bandRows
+                                           : std::max(8, (height + 4 * (helpers + 1) - 1) / (4 * (helpers + 1)));
+    const int windowRows =
+        std::max(bandRows, int(std::min<size_t>(kWindowTokens / size_t(n), size_t(INT_MAX))) / bandRows * bandRows);
+    const std::vector<uint32_t> zeros(size_t(width), 0); // above the first row
+    std::vector<uint8_t>& stream = scratch.stream;
+    if (stream.size() < 64)
+        stream.resize(64);
+    stream[0] = 0x78; // zlib header, as RowDeflater writes it
+    stream[1] = 0x01;
+    row_tokens::StreamBits at{2, 0, 0};
+    uint32_t adler = 1;
+    size_t open = 0; // tokens of the block still open
+    scratch.carry.clear();
+    const auto run = [&](int count, std::function<void(int)> task) {
+        const auto tasks = std::make_shared<SharedTasks>(count, std::move(task));
+        if (count > 1)
+            help.helpers->lend(tasks, std::min(helpers, count - 1));
+        tasks->finish();
+    };
+    for (int y0 = 0; y0 < height; y0 += windowRows) {
+        const int rows = std::min(windowRows, height - y0);
+        const int bandCount = (rows + bandRows - 1) / bandRows;
+        if (scratch.bands.size() < size_t(bandCount))
+            scratch.bands.resize(size_t(bandCount));
+        std::atomic<bool> notOpaque{false};
+        run(bandCount, [&](int b) {
+            PngBand& band = scratch.bands[size_t(b)];
+            band.tokens.clear();
+            band.rowEnds.clear();
+            band.adler = 1;
+            band.notOpaque = false;
+            band.row.resize(size_t(n) + 8);
+            const int first = y0 + b * bandRows;
+            const int last = std::min(first + bandRows, y0 + rows);
+            for (int y = first; y < last; ++y) {
+                if (notOpaque.load(std::memory_order_relaxed))
+                    return;
+                const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+                const uint32_t* above =
+                    y > 0 ? reinterpret_cast<const uint32_t*>(image.constScanLine(y - 1)) : zeros.data();
+                if (y > 0 && std::memcmp(pixels, above, size_t(width) * 4) == 0) {
+                    band.adler = row_tokens::adlerAfterZeroRow(band.adler, 2, rowBytes);
+                    band.tokens.push_back(row_tokens::zeroRowToken(2)); // Up
+                } else {
+                    uint8_t* row = band.row.data();
+                    row[0] = 2; // Up
+                    if (upFilteredRow(pixels, above, width, withAlpha, row + 1) < 0xFF000000u && !withAlpha) {
+                        band.notOpaque = true;
+                        notOpaque = true;
+                        return;
+                    }
+                    band.adler = libdeflate_adler32(band.adler, row, size_t(n));
+                    row_tokens::tokenizeRow(row, n, pixelBytes, band.tokens);
+                }
+                band.rowEnds.push_back(uint32_t(band.tokens.size()));
+            }
+        });
+        if (notOpaque)
+            return 0;
+        // The blocks RowDeflater would cut: after each row that brings the open
+        // block to kBlockTokens tokens or more.
+        size_t blockCount = 0;
+        const auto newBlock = [&]() -> PngBlock& {
+            if (scratch.blocks.size() <= blockCount)
+                scratch.blocks.resize(blockCount + 1);
+            PngBlock& block = scratch.blocks[blockCount++];
+            block.spans.clear();
+            block.last = false;
+            return block;
+        };
+        PngBlock* block = &newBlock();
+        if (!scratch.carry.empty())
+            block->spans.push_back({scratch.carry.data(), scratch.carry.data() + scratch.carry.size()});
+        for (int b = 0; b < bandCount; ++b) {
+            const PngBand& band = scratch.bands[size_t(b)];
+            const int bandRowCount = std::min(bandRows, y0 + rows - (y0 + b * bandRows));
+            adler = uint32_t(adler32_combine(adler, band.adler, z_off_t(bandRowCount) * z_off_t(n)));
+            uint32_t from = 0;
+            uint32_t before = 0;
+            for (const uint32_t end : band.rowEnds) {
+                open += end - before;
+                before = end;
+                if (open >= row_tokens::kBlockTokens) {
+                    block->spans.push_back({band.tokens.data() + from, band.tokens.data() + end});
+                    from = end;
+                    open = 0;
+                    block = &newBlock();
+                }
+            }
+            if (from < before)
+                block->spans.push_back({band.tokens.data() + from, band.tokens.data() + before});
+        }
+        const bool lastWindow = y0 + rows >= height;
+        size_t coded = blockCount - 1; // the open one waits for the next window
+        if (lastWindow) {
+            block->last = true;
+            coded = blockCount;
+        }
+        run(int(coded), [&](int i) {
+            PngBlock& b = scratch.blocks[size_t(i)];
+            b.end = {};
+            row_tokens::codeBlock(b.spans.data(), b.spans.size(), tail, b.last, b.bytes, b.end);
+        });
+        for (size_t i = 0; i < coded; ++i)
+            appendBlock(stream, at, scratch.blocks[i]);
+        if (!lastWindow) {
+            // The open block's tokens outlive the bands, which the next window reuses.
+            std::vector<uint32_t> carry;
+            carry.reserve(open);
+            for (const row_tokens::TokenSpan& span : block->spans)
+                carry.insert(carry.end(), span.begin, span.end);
+            scratch.carry.swap(carry);
+        }
+    }
+    return row_tokens::finishStream(stream, at, adler);
 }
 
 } // namespace
@@ -314,6 +540,11 @@ void PngEncoder::finish()
 
 QByteArray encodeWholePng(const QImage& picture)
 {
+    return encodeWholePng(picture, PngHelp{});
+}
+
+QByteArray encodeWholePng(const QImage& picture, const PngHelp& help)
+{
     if (picture.isNull())
         throw std::invalid_argument("o PNG precisa de pixels");
     QImage converted;
@@ -326,10 +557,17 @@ QByteArray encodeWholePng(const QImage& picture)
     }
     const int width = image->width();
     const int height = image->height();
+    // Threads are asked for only while some are idle: with every one drawing,
+    // the picture is encoded whole here, as fast as any split.
+    const int helpers = help.helpers ? std::min(help.most, help.helpers->idle()) : 0;
+    WholePngScratch& scratch = wholePngScratch();
+    const auto deflate = [&](const QImage& pixels, bool withAlpha) {
+        return helpers > 0 ? deflateBanded(pixels, withAlpha, help, helpers, scratch)
+                           : deflateWholeImage(pixels, withAlpha, scratch);
+    };
     // Slides are nearly always opaque: written as RGB, and started again with
     // alpha at the first pixel that shows otherwise.
-    WholePngScratch& scratch = wholePngScratch();
-    size_t packed = deflateWholeImage(*image, false, scratch);
+    size_t packed = deflate(*image, false);
     const bool withAlpha = packed == 0;
     if (withAlpha) {
         // Divided back by the engine's own conversion, so that the file holds what
@@ -338,7 +576,7 @@ QByteArray encodeWholePng(const QImage& picture)
             converted = image->convertToFormat(QImage::Format_ARGB32);
             image = &converted;
         }
-        packed = deflateWholeImage(*image, true, scratch);
+        packed = deflate(*image, true);
     }
     if (packed == 0 || packed > size_t(INT32_MAX) - 64)
         return {};
@@ -353,11 +591,10 @@ QByteArray encodeWholePng(const QImage& picture)
     storeBigEndian32(at, uint32_t(packed));
     std::memcpy(at + 4, "IDAT", 4);
     std::memcpy(at + 8, scratch.stream.data(), packed);
-    const uLong crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(at + 4), z_size_t(packed + 4));
-    storeBigEndian32(at + 8 + packed, uint32_t(crc));
+    const uint32_t crc = libdeflate_crc32(0, at + 4, packed + 4);
+    storeBigEndian32(at + 8 + packed, crc);
     std::memcpy(at + 12 + packed, end.constData(), size_t(end.size()));
-    if (scratch.stream.size() > kKeptScratchBytes)
-        std::vector<uint8_t>().swap(scratch.stream);
+    releaseLargeScratch(scratch);
     return png;
 }
 

@@ -14,6 +14,8 @@ class QImage;
 
 namespace pellavo::render {
 
+class TaskHelpers;
+
 // One PNG chunk: big-endian data length, the four letters of the type, the data,
 // and the CRC-32 of type and data, big-endian.
 [[nodiscard]] QByteArray pngChunk(const char (&type)[5], const QByteArray& data);
@@ -81,6 +83,18 @@ private:
 // encoded on several threads at once. Empty when the stream would not fit a
 // chunk; throws std::invalid_argument for a null image.
 [[nodiscard]] QByteArray encodeWholePng(const QImage& image);
+
+// Threads a whole PNG's encoding may spread over: its rows tokenized in bands and
+// its blocks coded apart, on the calling thread and up to `most` threads that
+// `helpers` lends, then joined in order. No helpers, or none idle: as
+// encodeWholePng(image).
+struct PngHelp {
+    TaskHelpers* helpers = nullptr;
+    int most = 0;
+    int bandRows = 0; // rows a band; 0: enough bands for every thread to take a few
+};
+// The same bytes as encodeWholePng(image), for every image and any help.
+[[nodiscard]] QByteArray encodeWholePng(const QImage& image, const PngHelp& help);
 
 // Straight RGBA composited over white into RGB; a trailing part pixel is ignored.
 [[nodiscard]] QByteArray flattenOverWhite(const QByteArray& rgba);

@@ -18,9 +18,6 @@ constexpr uint32_t kMatchFlag = 0x80000000u;
 constexpr uint32_t kZeroRowFlag = 0x40000000u;
 constexpr int kMaxMatch = 258;
 constexpr int kMinMatch = 3;
-// Tokens per block: enough that the code tables cost little, few enough that
-// the codes follow changes in the picture.
-constexpr size_t kBlockTokens = 65536;
 constexpr int kEndOfBlock = 256;
 
 constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -193,35 +190,12 @@ struct RowDeflaterBits {
     }
 };
 
-} // namespace
-
-RowDeflater::RowDeflater(int rowBytes, int pixelBytes, std::vector<uint8_t>& out)
-    : m_rowBytes(rowBytes), m_pixelBytes(pixelBytes), m_out(out)
-{
-    m_tokens.reserve(kBlockTokens + size_t(rowBytes) + 1);
-    // The zeros of a zero row: one literal, then repeats of the byte before.
-    m_zeroTail.push_back(0);
-    int left = rowBytes - 1;
-    for (; left >= kMinMatch; left -= std::min(left, kMaxMatch))
-        m_zeroTail.push_back(matchToken(std::min(left, kMaxMatch), 1));
-    for (; left > 0; --left)
-        m_zeroTail.push_back(0);
-    for (const uint32_t token : m_zeroTail)
-        count(token, m_zeroTailLitFreq, m_zeroTailDistFreq);
-    if (m_out.size() < 64)
-        m_out.resize(64);
-    // zlib header: deflate with a 32 KiB window, fastest level, no dictionary.
-    m_out[0] = 0x78;
-    m_out[1] = 0x01;
-    m_pos = 2;
-}
-
-uint32_t RowDeflater::matchToken(int length, int distance)
+uint32_t matchToken(int length, int distance)
 {
     return kMatchFlag | uint32_t(distanceCodeOf(distance).code) << 25 | uint32_t(length) << 16 | uint32_t(distance);
 }
 
-void RowDeflater::count(uint32_t token, uint32_t* litFreq, uint32_t* distFreq)
+void count(uint32_t token, uint32_t* litFreq, uint32_t* distFreq)
 {
     if (token < 256) {
         ++litFreq[token];
@@ -231,32 +205,29 @@ void RowDeflater::count(uint32_t token, uint32_t* litFreq, uint32_t* distFreq)
     ++distFreq[token >> 25 & 0x1F];
 }
 
-void RowDeflater::add(uint32_t token)
+} // namespace
+
+namespace row_tokens {
+
+uint32_t zeroRowToken(uint8_t filter)
 {
-    m_tokens.push_back(token);
-    count(token, m_litFreq, m_distFreq);
+    return kZeroRowFlag | filter;
 }
 
-void RowDeflater::addZeroRow(uint8_t filter)
+uint32_t adlerAfterZeroRow(uint32_t adler, uint8_t filter, int rowBytes)
 {
-    m_adlerA = (m_adlerA + filter) % kAdlerModulus;
-    m_adlerB = (m_adlerB + m_adlerA) % kAdlerModulus;
-    m_adlerB = uint32_t((m_adlerB + uint64_t(m_adlerA) * uint64_t(m_rowBytes)) % kAdlerModulus);
-    m_tokens.push_back(kZeroRowFlag | filter);
-    ++m_litFreq[filter];
-    ++m_zeroRows;
-    if (m_tokens.size() >= kBlockTokens)
-        writeBlock(false);
+    uint32_t a = adler & 0xFFFF;
+    uint32_t b = adler >> 16;
+    a = (a + filter) % kAdlerModulus;
+    b = (b + a) % kAdlerModulus;
+    b = uint32_t((b + uint64_t(a) * uint64_t(rowBytes)) % kAdlerModulus);
+    return b << 16 | a;
 }
 
-void RowDeflater::addRow(const uint8_t* row)
+void tokenizeRow(const uint8_t* row, int n, int pixelBytes, std::vector<uint32_t>& tokens)
 {
-    const int n = m_rowBytes + 1;
-    const uint32_t adler = libdeflate_adler32(m_adlerB << 16 | m_adlerA, row, size_t(n));
-    m_adlerA = adler & 0xFFFF;
-    m_adlerB = adler >> 16;
-    const int d = m_pixelBytes;
-    add(row[0]);
+    const int d = pixelBytes;
+    tokens.push_back(row[0]);
     int i = 1;
     while (i < n) {
         if (i > d && n - i >= kMinMatch && ((load32(row + i) ^ load32(row + i - d)) & 0xFFFFFF) == 0) {
@@ -275,28 +246,55 @@ void RowDeflater::addRow(const uint8_t* row)
                 }
                 len += 8;
             }
-            add(matchToken(len, d));
+            tokens.push_back(matchToken(len, d));
             i += len;
         } else {
-            add(row[i]);
+            tokens.push_back(row[i]);
             ++i;
         }
     }
-    if (m_tokens.size() >= kBlockTokens)
-        writeBlock(false);
 }
 
-void RowDeflater::writeBlock(bool last)
+ZeroRowTail::ZeroRowTail(int rowBytes)
 {
-    ++m_litFreq[kEndOfBlock];
+    // The zeros of a zero row: one literal, then repeats of the byte before.
+    tokens.push_back(0);
+    int left = rowBytes - 1;
+    for (; left >= kMinMatch; left -= std::min(left, kMaxMatch))
+        tokens.push_back(matchToken(std::min(left, kMaxMatch), 1));
+    for (; left > 0; --left)
+        tokens.push_back(0);
+    for (const uint32_t token : tokens)
+        count(token, litFreq, distFreq);
+}
+
+void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail, bool last,
+               std::vector<uint8_t>& outBytes, StreamBits& at)
+{
+    uint32_t litFreq[286] = {};
+    uint32_t distFreq[30] = {};
+    uint32_t zeroRows = 0;
+    size_t tokenCount = 0;
+    for (size_t k = 0; k < spanCount; ++k) {
+        tokenCount += size_t(spans[k].end - spans[k].begin);
+        for (const uint32_t* t = spans[k].begin; t != spans[k].end; ++t) {
+            if (*t & kZeroRowFlag) {
+                ++litFreq[*t & 0xFF];
+                ++zeroRows;
+            } else {
+                count(*t, litFreq, distFreq);
+            }
+        }
+    }
+    ++litFreq[kEndOfBlock];
     for (int i = 0; i < 286; ++i)
-        m_litFreq[i] += m_zeroRows * m_zeroTailLitFreq[i];
+        litFreq[i] += zeroRows * tail.litFreq[i];
     for (int i = 0; i < 30; ++i)
-        m_distFreq[i] += m_zeroRows * m_zeroTailDistFreq[i];
+        distFreq[i] += zeroRows * tail.distFreq[i];
     uint8_t litLengths[286];
     uint8_t distLengths[30];
-    huffmanLengths(m_litFreq, 286, 15, litLengths);
-    huffmanLengths(m_distFreq, 30, 15, distLengths);
+    huffmanLengths(litFreq, 286, 15, litLengths);
+    huffmanLengths(distFreq, 30, 15, distLengths);
     int litCount = 286;
     while (litCount > 257 && litLengths[litCount - 1] == 0)
         --litCount;
@@ -356,11 +354,11 @@ void RowDeflater::writeBlock(bool last)
     canonicalCodes(distLengths, 30, distCodes);
 
     // Room for the header and every token at its longest (15 + 5 + 15 + 13 bits).
-    const size_t need = m_pos + 1024 + (m_tokens.size() + size_t(m_zeroRows) * m_zeroTail.size()) * 6 + 16;
-    if (m_out.size() < need)
-        m_out.resize(std::max(need, m_out.size() * 2));
+    const size_t need = at.pos + 1024 + (tokenCount + size_t(zeroRows) * tail.tokens.size()) * 6 + 16;
+    if (outBytes.size() < need)
+        outBytes.resize(std::max(need, outBytes.size() * 2));
 
-    RowDeflaterBits out{m_out.data() + m_pos, m_bits, m_bitCount};
+    RowDeflaterBits out{outBytes.data() + at.pos, at.bits, at.count};
     out.put(last ? 1 : 0, 1);
     out.put(2, 2); // dynamic Huffman codes
     out.put(uint32_t(litCount - 257), 5);
@@ -392,9 +390,8 @@ void RowDeflater::writeBlock(bool last)
     };
     // The bits of a zero row's zeros, made once for the block, in pieces of up
     // to 32 bits.
-    std::vector<std::pair<uint32_t, int>>& zeroBits = m_zeroTailBits;
-    zeroBits.clear();
-    if (m_zeroRows > 0) {
+    std::vector<std::pair<uint32_t, int>> zeroBits;
+    if (zeroRows > 0) {
         struct {
             std::vector<std::pair<uint32_t, int>>& pieces;
             uint64_t bits = 0;
@@ -410,50 +407,90 @@ void RowDeflater::writeBlock(bool last)
                 }
             }
         } pieces{zeroBits};
-        for (const uint32_t token : m_zeroTail)
+        for (const uint32_t token : tail.tokens)
             putToken(pieces, token);
         if (pieces.count > 0)
             pieces.pieces.emplace_back(uint32_t(pieces.bits), pieces.count);
     }
-    for (const uint32_t token : m_tokens) {
-        if (token & kZeroRowFlag) {
-            const uint32_t filter = token & 0xFF;
-            out.put(litCodes[filter], litLengths[filter]);
-            out.flush();
-            for (const auto& [bits, n] : zeroBits) {
-                out.put(bits, n);
+    for (size_t k = 0; k < spanCount; ++k)
+        for (const uint32_t* t = spans[k].begin; t != spans[k].end; ++t) {
+            const uint32_t token = *t;
+            if (token & kZeroRowFlag) {
+                const uint32_t filter = token & 0xFF;
+                out.put(litCodes[filter], litLengths[filter]);
                 out.flush();
+                for (const auto& [bits, n] : zeroBits) {
+                    out.put(bits, n);
+                    out.flush();
+                }
+                continue;
             }
-            continue;
+            putToken(out, token);
+            out.flush();
         }
-        putToken(out, token);
-        out.flush();
-    }
     out.put(litCodes[kEndOfBlock], litLengths[kEndOfBlock]);
     out.flush();
-    m_pos = size_t(out.at - m_out.data());
-    m_bits = out.bits;
-    m_bitCount = out.count;
+    at.pos = size_t(out.at - outBytes.data());
+    at.bits = out.bits;
+    at.count = out.count;
+}
+
+size_t finishStream(std::vector<uint8_t>& out, StreamBits& at, uint32_t adler)
+{
+    if (out.size() < at.pos + 16)
+        out.resize(at.pos + 16);
+    if (at.count > 0) {
+        out[at.pos++] = uint8_t(at.bits);
+        at.bits = 0;
+        at.count = 0;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out[at.pos++] = uint8_t(adler >> shift);
+    return at.pos;
+}
+
+} // namespace row_tokens
+
+RowDeflater::RowDeflater(int rowBytes, int pixelBytes, std::vector<uint8_t>& out)
+    : m_rowBytes(rowBytes), m_pixelBytes(pixelBytes), m_out(out), m_tail(rowBytes)
+{
+    m_tokens.reserve(row_tokens::kBlockTokens + size_t(rowBytes) + 1);
+    if (m_out.size() < 64)
+        m_out.resize(64);
+    // zlib header: deflate with a 32 KiB window, fastest level, no dictionary.
+    m_out[0] = 0x78;
+    m_out[1] = 0x01;
+    m_at.pos = 2;
+}
+
+void RowDeflater::addZeroRow(uint8_t filter)
+{
+    m_adler = row_tokens::adlerAfterZeroRow(m_adler, filter, m_rowBytes);
+    m_tokens.push_back(row_tokens::zeroRowToken(filter));
+    if (m_tokens.size() >= row_tokens::kBlockTokens)
+        writeBlock(false);
+}
+
+void RowDeflater::addRow(const uint8_t* row)
+{
+    const int n = m_rowBytes + 1;
+    m_adler = libdeflate_adler32(m_adler, row, size_t(n));
+    row_tokens::tokenizeRow(row, n, m_pixelBytes, m_tokens);
+    if (m_tokens.size() >= row_tokens::kBlockTokens)
+        writeBlock(false);
+}
+
+void RowDeflater::writeBlock(bool last)
+{
+    const row_tokens::TokenSpan span{m_tokens.data(), m_tokens.data() + m_tokens.size()};
+    row_tokens::codeBlock(&span, 1, m_tail, last, m_out, m_at);
     m_tokens.clear();
-    m_zeroRows = 0;
-    std::fill(std::begin(m_litFreq), std::end(m_litFreq), 0u);
-    std::fill(std::begin(m_distFreq), std::end(m_distFreq), 0u);
 }
 
 size_t RowDeflater::finish()
 {
     writeBlock(true);
-    if (m_out.size() < m_pos + 16)
-        m_out.resize(m_pos + 16);
-    if (m_bitCount > 0) {
-        m_out[m_pos++] = uint8_t(m_bits);
-        m_bits = 0;
-        m_bitCount = 0;
-    }
-    const uint32_t adler = m_adlerB << 16 | m_adlerA;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        m_out[m_pos++] = uint8_t(adler >> shift);
-    return m_pos;
+    return row_tokens::finishStream(m_out, m_at, m_adler);
 }
 
 } // namespace pellavo::render

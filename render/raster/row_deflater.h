@@ -17,6 +17,58 @@
 
 namespace pellavo::render {
 
+// The pieces RowDeflater is made of, shared with the encoder that tokenizes a
+// picture's rows in bands on several threads and codes its blocks apart: the
+// same tokens, cut into the same blocks, give the same stream.
+namespace row_tokens {
+
+// A block ends after the row that brings its tokens to this many or more:
+// enough that the code tables cost little, few enough that the codes follow
+// changes in the picture.
+inline constexpr size_t kBlockTokens = 65536;
+
+// The one token of a row of filter byte `filter` followed by zeros.
+[[nodiscard]] uint32_t zeroRowToken(uint8_t filter);
+// The Adler-32 of the bytes of `adler` followed by a row of filter byte
+// `filter` and rowBytes zeros.
+[[nodiscard]] uint32_t adlerAfterZeroRow(uint32_t adler, uint8_t filter, int rowBytes);
+// Appends the tokens of a row of n bytes (filter byte first) of pixels of
+// pixelBytes bytes: literals, and repeats of the pixel to the left. The 8
+// bytes after the row must be readable (their values do not matter).
+void tokenizeRow(const uint8_t* row, int n, int pixelBytes, std::vector<uint32_t>& tokens);
+
+// The tokens of a zero row's zeros, the same for every row of one length.
+struct ZeroRowTail {
+    explicit ZeroRowTail(int rowBytes);
+    std::vector<uint32_t> tokens;
+    uint32_t litFreq[286] = {};
+    uint32_t distFreq[30] = {};
+};
+
+// Where the next bit of a stream goes: bytes before `pos` are written, and
+// `count` bits wait in `bits`.
+struct StreamBits {
+    size_t pos = 0;
+    uint64_t bits = 0;
+    int count = 0;
+};
+
+struct TokenSpan {
+    const uint32_t* begin;
+    const uint32_t* end;
+};
+
+// Codes one block of the tokens of `spans`, in order, with Huffman codes made
+// for it, after `at` in out (grown as needed, never shrunk); `at` moves past it.
+void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail, bool last,
+               std::vector<uint8_t>& out, StreamBits& at);
+
+// Ends a stream whose last block is coded: its last bits padded to a byte and
+// the Adler-32 of the bytes it holds; answers the stream's size.
+size_t finishStream(std::vector<uint8_t>& out, StreamBits& at, uint32_t adler);
+
+} // namespace row_tokens
+
 class RowDeflater {
 public:
     // Rows of rowBytes bytes after their filter byte, pixels of pixelBytes bytes
@@ -33,28 +85,15 @@ public:
     [[nodiscard]] size_t finish();
 
 private:
-    static uint32_t matchToken(int length, int distance);
-    static void count(uint32_t token, uint32_t* litFreq, uint32_t* distFreq);
-    void add(uint32_t token);
     void writeBlock(bool last);
 
     int m_rowBytes;
     int m_pixelBytes;
     std::vector<uint8_t>& m_out;
-    size_t m_pos = 0;
-    uint64_t m_bits = 0;
-    int m_bitCount = 0;
-    uint32_t m_adlerA = 1;
-    uint32_t m_adlerB = 0;
+    row_tokens::StreamBits m_at;
+    uint32_t m_adler = 1;
     std::vector<uint32_t> m_tokens;
-    uint32_t m_litFreq[286] = {};
-    uint32_t m_distFreq[30] = {};
-    // A zero row is one token; the tokens of its zeros are the same for every row.
-    std::vector<uint32_t> m_zeroTail;
-    uint32_t m_zeroTailLitFreq[286] = {};
-    uint32_t m_zeroTailDistFreq[30] = {};
-    std::vector<std::pair<uint32_t, int>> m_zeroTailBits;
-    uint32_t m_zeroRows = 0;
+    row_tokens::ZeroRowTail m_tail;
 };
 
 } // namespace pellavo::render

@@ -4,6 +4,7 @@
 #include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_list.h"
 #include "render/fonts/font_registry.h"
+#include "render/raster/helper_threads.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
@@ -97,12 +98,37 @@ struct SlideImagePool::State {
         bool holding = false; // a slide of `deck` taken from the queue
     };
 
+    // The helpers a slide's PNG encoding borrows: one for each drawing thread
+    // idle while it encodes, none while slides wait.
+    struct EncodeHelp final : TaskHelpers {
+        State& state;
+        HelperThreads threads;
+        EncodeHelp(State& s, int count) : state(s), threads(count, "pellavo.png") {}
+        [[nodiscard]] int idle() const override
+        {
+            int drawing = 0;
+            {
+                const std::lock_guard lock(state.mutex);
+                if (!state.queue.empty())
+                    return 0;
+                drawing = int(std::count_if(state.workers.begin(), state.workers.end(),
+                                            [](const auto& w) { return w->idle; }));
+            }
+            return std::min(drawing, threads.idle());
+        }
+        int lend(const std::shared_ptr<SharedTasks>& tasks, int most) override
+        {
+            return threads.lend(tasks, std::min(most, idle()));
+        }
+    };
+
     const FontRegistry& registry;
     std::mutex mutex;
     std::deque<Job> queue;
     bool stopping = false;
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<std::thread> threads;
+    std::unique_ptr<EncodeHelp> encodeHelp;
 
     explicit State(const FontRegistry& fonts) : registry(fonts) {}
 
@@ -191,7 +217,7 @@ struct SlideImagePool::State {
                         then = [listed = job.deck->listed, id = job.slideId, list] { listed(id, *list); };
                     job.answer(list);
                 } else {
-                    runFile(job, list);
+                    runFile(job, list, PngHelp{encodeHelp.get(), int(workers.size()) - 1});
                 }
             } catch (...) {
                 job.answer(std::current_exception());
@@ -208,7 +234,7 @@ struct SlideImagePool::State {
 
     // Paints and encodes a slide's file; a cancel stops the painting inside the
     // slide, and what was painted is thrown away.
-    static void runFile(Job& job, const DrawListRef& list)
+    static void runFile(Job& job, const DrawListRef& list, const PngHelp& help)
     {
         const SlideImageRequest& request = job.request;
         const auto [width, height] = request.sizeOf
@@ -221,7 +247,8 @@ struct SlideImagePool::State {
         if (job.deck->painted)
             painted = [&job, &list] { job.deck->painted(*list); };
         SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height, request.quality,
-                                                               job.deck->pictures, painted, job.deck->pictureSizes);
+                                                               job.deck->pictures, painted, job.deck->pictureSizes,
+                                                               help);
         if (cancelled()) {
             job.answer(std::make_exception_ptr(SlideImageCancelled()));
             return;
@@ -267,6 +294,7 @@ int SlideImagePool::heightFor(const DrawList& list, int width)
 SlideImagePool::SlideImagePool(const FontRegistry& registry, int threads) : m_state(std::make_unique<State>(registry))
 {
     const int count = std::max(threads, 1);
+    m_state->encodeHelp = std::make_unique<State::EncodeHelp>(*m_state, count - 1);
     m_state->threads.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         m_state->workers.push_back(std::make_unique<State::Worker>());
@@ -285,6 +313,7 @@ SlideImagePool::~SlideImagePool()
     }
     for (std::thread& thread : m_state->threads)
         thread.join();
+    m_state->encodeHelp.reset();
 }
 
 int SlideImagePool::threads() const

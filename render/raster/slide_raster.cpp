@@ -84,9 +84,9 @@ SlideImageFile encodeOpaqueJpegFile(const QImage& image, int quality)
     return file;
 }
 
-SlideImageFile encodePngFile(const QImage& image)
+SlideImageFile encodePngFile(const QImage& image, const PngHelp& help)
 {
-    SlideImageFile file{encodeWholePng(image)};
+    SlideImageFile file{encodeWholePng(image, help)};
     if (file.bytes.isEmpty())
         throw RasterStateError("o PNG não saiu");
     return file;
@@ -185,7 +185,8 @@ struct PaintedSlide {
 };
 
 PaintedSlide paintSlideFile(const DrawList& list, SlideImageFormat format, int width, int height, int quality,
-                            const PictureResolver& resolver, const PictureSizer& sizes = {})
+                            const PictureResolver& resolver, const PictureSizer& sizes = {},
+                            const PngHelp& help = {})
 {
     DrawListPainter painter(resolver);
     painter.setPictureSizer(sizes);
@@ -200,7 +201,8 @@ PaintedSlide paintSlideFile(const DrawList& list, SlideImageFormat format, int w
         QImage image = rasterise(list, painter, width, height);
         if (image.isNull())
             throw RasterStateError("o PNG não saiu");
-        return {std::nullopt, [image = std::move(image)] { return encodePngFile(image); }, "pellavo.png"};
+        return {std::nullopt, [image = std::move(image), help] { return encodePngFile(image, help); },
+                "pellavo.png"};
     }
     if (!tiled) {
         QImage image = rasterise(list, painter, width, height);
@@ -236,9 +238,10 @@ std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, S
 
 SlideImageFile SlideImageExport::renderFileHere(const DrawList& list, SlideImageFormat format, int width, int height,
                                                 int quality, const PictureResolver& resolver,
-                                                const std::function<void()>& painted, const PictureSizer& sizes)
+                                                const std::function<void()>& painted, const PictureSizer& sizes,
+                                                const PngHelp& help)
 {
-    PaintedSlide slide = paintSlideFile(list, format, width, height, quality, resolver, sizes);
+    PaintedSlide slide = paintSlideFile(list, format, width, height, quality, resolver, sizes, help);
     if (painted)
         painted();
     return slide.file ? std::move(*slide.file) : slide.encode();

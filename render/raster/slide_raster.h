@@ -92,11 +92,12 @@ public:
     // The same file made wholly on the calling thread, for callers that already run
     // on a worker of their own; failures throw here. painted is called once the
     // pixels are made, before they are encoded: the pictures are no longer used.
-    // sizes tells the sizes of the resolver's answers (DrawListPainter::setPictureSizer).
+    // sizes tells the sizes of the resolver's answers (DrawListPainter::setPictureSizer);
+    // help, the threads a whole PNG's encoding may spread over.
     [[nodiscard]] static SlideImageFile renderFileHere(const DrawList& list, SlideImageFormat format, int width,
                                                        int height, int quality, const PictureResolver& resolver = {},
                                                        const std::function<void()>& painted = {},
-                                                       const PictureSizer& sizes = {});
+                                                       const PictureSizer& sizes = {}, const PngHelp& help = {});
 };
 
 } // namespace pellavo::render
