@@ -3,8 +3,15 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace pellavo::render {
+
+namespace {
+
+constexpr auto kLookOut = std::chrono::microseconds(200);
+
+} // namespace
 
 SharedTasks::SharedTasks(int count, std::function<void(int)> task)
     : m_task(std::move(task)), m_count(std::max(count, 0))
@@ -54,8 +61,10 @@ HelperThreads::~HelperThreads()
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
-        for (const auto& helper : m_helpers)
-            helper->wake.notify_one();
+    }
+    for (const auto& helper : m_helpers) {
+        helper->lent.store(true, std::memory_order_release);
+        helper->lent.notify_one();
     }
     for (std::thread& thread : m_threads)
         thread.join();
@@ -71,39 +80,68 @@ int HelperThreads::lend(const std::shared_ptr<SharedTasks>& tasks, int most)
 {
     if (!tasks || most <= 0)
         return 0;
-    const std::lock_guard lock(m_mutex);
-    int lent = 0;
-    // The first idle ones in order, so that a few small pictures keep to the
-    // same threads.
-    for (const auto& helper : m_helpers) {
-        if (lent == most)
-            break;
-        if (helper->tasks)
-            continue;
-        helper->tasks = tasks;
-        helper->wake.notify_one();
-        ++lent;
+    std::vector<Helper*> woken;
+    {
+        const std::lock_guard lock(m_mutex);
+        // The first idle ones in order, so that a few small pictures keep to
+        // the same threads.
+        for (const auto& helper : m_helpers) {
+            if (int(woken.size()) == most)
+                break;
+            if (helper->busy)
+                continue;
+            helper->busy = true;
+            helper->tasks = tasks;
+            woken.push_back(helper.get());
+        }
+        m_idle -= int(woken.size());
     }
-    m_idle -= lent;
-    return lent;
+    // Woken outside the lock, which each would otherwise wait for in turn.
+    for (Helper* helper : woken) {
+        helper->lent.store(true, std::memory_order_release);
+        helper->lent.notify_one();
+    }
+    return int(woken.size());
 }
 
 void HelperThreads::run(Helper& me, const char* name)
 {
     pthread_setname_np(pthread_self(), name);
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        me.wake.wait(lock, [&] { return m_stopping || me.tasks; });
-        if (me.tasks) {
-            const std::shared_ptr<SharedTasks> tasks = me.tasks;
-            lock.unlock();
-            tasks->work();
-            lock.lock();
-            me.tasks.reset();
-            ++m_idle;
-            continue;
+        me.lent.wait(false, std::memory_order_acquire);
+        std::shared_ptr<SharedTasks> tasks;
+        {
+            const std::lock_guard lock(m_mutex);
+            tasks = std::move(me.tasks);
+            if (!tasks && m_stopping)
+                return;
         }
-        return;
+        if (tasks)
+            tasks->work();
+        tasks.reset();
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            me.busy = false;
+            ++m_idle;
+            me.lent.store(false, std::memory_order_relaxed);
+        }
+        // A piece of work comes in a few steps, each lending threads again: a
+        // thread just done looks out for the next a moment before it sleeps,
+        // which costs a wake-up far longer than the look.
+        const auto until = std::chrono::steady_clock::now() + kLookOut;
+        while (!me.lent.load(std::memory_order_acquire)) {
+            for (int i = 0; i < 64; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#else
+                std::this_thread::yield();
+#endif
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+        }
     }
 }
 

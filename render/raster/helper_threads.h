@@ -67,13 +67,15 @@ public:
 
 private:
     struct Helper {
-        std::condition_variable wake;
-        std::shared_ptr<SharedTasks> tasks; // none while idle
+        std::shared_ptr<SharedTasks> tasks; // under the lock
+        bool busy = false;                  // under the lock
+        // Set once tasks are given (or the threads stop); the helper sleeps on it.
+        std::atomic<bool> lent{false};
     };
     void run(Helper& me, const char* name);
 
     mutable std::mutex m_mutex;
-    bool m_stopping = false;
+    bool m_stopping = false; // under the lock
     int m_idle = 0;
     std::vector<std::unique_ptr<Helper>> m_helpers;
     std::vector<std::thread> m_threads;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <optional>
 #include <cstring>
 #include <stdexcept>
 
@@ -68,15 +69,29 @@ struct PngBand {
     std::vector<uint32_t> tokens;
     std::vector<uint32_t> rowEnds; // tokens of the band after each of its rows
     uint32_t adler = 1;            // of the band's filtered rows alone
+    row_tokens::TokenCounts counts;
     bool notOpaque = false;
 };
 
-// One block coded on its own, from the stream's bit 0.
-struct PngBlock {
-    std::vector<row_tokens::TokenSpan> spans;
-    bool last = false;
+// Bits written apart, from bit 0, to be joined to the stream in order.
+struct PngBits {
     std::vector<uint8_t> bytes;
     row_tokens::StreamBits end;
+};
+
+// A piece of a block's tokens: a whole band's (whose counts are made) or part of one.
+struct PngSpan {
+    row_tokens::TokenSpan tokens;
+    const row_tokens::TokenCounts* whole = nullptr;
+    PngBits bits;
+};
+
+struct PngBlock {
+    size_t firstSpan = 0;
+    size_t spanCount = 0;
+    bool last = false;
+    std::optional<row_tokens::BlockCode> code;
+    PngBits header;
 };
 
 struct WholePngScratch {
@@ -84,6 +99,7 @@ struct WholePngScratch {
     std::vector<uint8_t> stream;
     std::vector<PngBand> bands;
     std::vector<PngBlock> blocks;
+    std::vector<PngSpan> spans;
     std::vector<uint32_t> carry; // tokens of a block still open after a window
 };
 
@@ -107,11 +123,11 @@ void releaseLargeScratch(WholePngScratch& scratch)
     size_t kept = capacityBytes(scratch.carry);
     for (const PngBand& band : scratch.bands)
         kept += capacityBytes(band.tokens) + capacityBytes(band.rowEnds) + capacityBytes(band.row);
-    for (const PngBlock& block : scratch.blocks)
-        kept += capacityBytes(block.bytes);
+    for (const PngSpan& span : scratch.spans)
+        kept += capacityBytes(span.bits.bytes);
     if (kept > kKeptScratchBytes / 4) {
         scratch.bands.clear();
-        scratch.blocks.clear();
+        scratch.spans.clear();
         std::vector<uint32_t>().swap(scratch.carry);
     }
 }
@@ -200,9 +216,9 @@ size_t deflateWholeImage(const QImage& image, bool withAlpha, WholePngScratch& s
 // about this many (4 bytes each), however large the picture.
 constexpr size_t kWindowTokens = size_t(4) << 20;
 
-// Appends a block coded from bit 0 to the stream at `at`: whole bytes when the
+// Appends bits written from bit 0 to the stream at `at`: whole bytes when the
 // stream ends on a byte, shifted in otherwise.
-void appendBlock(std::vector<uint8_t>& stream, row_tokens::StreamBits& at, const PngBlock& block)
+void appendBits(std::vector<uint8_t>& stream, row_tokens::StreamBits& at, const PngBits& block)
 {
     const size_t size = block.end.pos;
     if (stream.size() < at.pos + size + 16)
@@ -315,61 +331,100 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
                 }
                 band.rowEnds.push_back(uint32_t(band.tokens.size()));
             }
+            band.counts = {};
+            row_tokens::countTokens(band.tokens.data(), band.tokens.data() + band.tokens.size(), band.counts);
         });
         if (notOpaque)
             return 0;
         // The blocks RowDeflater would cut: after each row that brings the open
         // block to kBlockTokens tokens or more.
         size_t blockCount = 0;
-        const auto newBlock = [&]() -> PngBlock& {
+        size_t spanCount = 0;
+        const auto addSpan = [&](const uint32_t* begin, const uint32_t* end, const row_tokens::TokenCounts* whole) {
+            if (scratch.spans.size() <= spanCount)
+                scratch.spans.resize(spanCount + 1);
+            PngSpan& span = scratch.spans[spanCount++];
+            span.tokens = {begin, end};
+            span.whole = whole;
+            ++scratch.blocks[blockCount - 1].spanCount;
+        };
+        const auto newBlock = [&] {
             if (scratch.blocks.size() <= blockCount)
                 scratch.blocks.resize(blockCount + 1);
             PngBlock& block = scratch.blocks[blockCount++];
-            block.spans.clear();
+            block.firstSpan = spanCount;
+            block.spanCount = 0;
             block.last = false;
-            return block;
         };
-        PngBlock* block = &newBlock();
+        newBlock();
         if (!scratch.carry.empty())
-            block->spans.push_back({scratch.carry.data(), scratch.carry.data() + scratch.carry.size()});
+            addSpan(scratch.carry.data(), scratch.carry.data() + scratch.carry.size(), nullptr);
         for (int b = 0; b < bandCount; ++b) {
             const PngBand& band = scratch.bands[size_t(b)];
             const int bandRowCount = std::min(bandRows, y0 + rows - (y0 + b * bandRows));
             adler = uint32_t(adler32_combine(adler, band.adler, z_off_t(bandRowCount) * z_off_t(n)));
             uint32_t from = 0;
             uint32_t before = 0;
+            const uint32_t* tokens = band.tokens.data();
             for (const uint32_t end : band.rowEnds) {
                 open += end - before;
                 before = end;
                 if (open >= row_tokens::kBlockTokens) {
-                    block->spans.push_back({band.tokens.data() + from, band.tokens.data() + end});
+                    addSpan(tokens + from, tokens + end, from == 0 && end == band.tokens.size() ? &band.counts : nullptr);
                     from = end;
                     open = 0;
-                    block = &newBlock();
+                    newBlock();
                 }
             }
             if (from < before)
-                block->spans.push_back({band.tokens.data() + from, band.tokens.data() + before});
+                addSpan(tokens + from, tokens + before, from == 0 ? &band.counts : nullptr);
         }
         const bool lastWindow = y0 + rows >= height;
         size_t coded = blockCount - 1; // the open one waits for the next window
         if (lastWindow) {
-            block->last = true;
+            scratch.blocks[blockCount - 1].last = true;
             coded = blockCount;
         }
+        // Each block's codes from its counts, then every piece of every block
+        // coded apart, then all joined in order.
         run(int(coded), [&](int i) {
-            PngBlock& b = scratch.blocks[size_t(i)];
-            b.end = {};
-            row_tokens::codeBlock(b.spans.data(), b.spans.size(), tail, b.last, b.bytes, b.end);
+            PngBlock& block = scratch.blocks[size_t(i)];
+            row_tokens::TokenCounts counts;
+            for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k) {
+                const PngSpan& span = scratch.spans[k];
+                if (span.whole)
+                    counts.add(*span.whole);
+                else
+                    row_tokens::countTokens(span.tokens.begin, span.tokens.end, counts);
+            }
+            block.code.emplace(counts, tail);
+            block.header.end = {};
+            block.code->writeHeader(block.last, block.header.bytes, block.header.end);
         });
+        const size_t codedSpans = coded == 0 ? 0 : scratch.blocks[coded - 1].firstSpan + scratch.blocks[coded - 1].spanCount;
+        std::vector<const row_tokens::BlockCode*> codeOf(codedSpans);
         for (size_t i = 0; i < coded; ++i)
-            appendBlock(stream, at, scratch.blocks[i]);
+            for (size_t k = 0; k < scratch.blocks[i].spanCount; ++k)
+                codeOf[scratch.blocks[i].firstSpan + k] = &*scratch.blocks[i].code;
+        run(int(codedSpans), [&](int k) {
+            PngSpan& span = scratch.spans[size_t(k)];
+            span.bits.end = {};
+            codeOf[size_t(k)]->writeTokens(span.tokens.begin, span.tokens.end, span.bits.bytes, span.bits.end);
+        });
+        for (size_t i = 0; i < coded; ++i) {
+            const PngBlock& block = scratch.blocks[i];
+            appendBits(stream, at, block.header);
+            for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k)
+                appendBits(stream, at, scratch.spans[k].bits);
+            block.code->writeEnd(stream, at);
+        }
         if (!lastWindow) {
             // The open block's tokens outlive the bands, which the next window reuses.
             std::vector<uint32_t> carry;
             carry.reserve(open);
-            for (const row_tokens::TokenSpan& span : block->spans)
-                carry.insert(carry.end(), span.begin, span.end);
+            const PngBlock& block = scratch.blocks[blockCount - 1];
+            for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k)
+                carry.insert(carry.end(), scratch.spans[k].tokens.begin, scratch.spans[k].tokens.end);
             scratch.carry.swap(carry);
         }
     }

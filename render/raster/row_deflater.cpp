@@ -268,54 +268,70 @@ ZeroRowTail::ZeroRowTail(int rowBytes)
         count(token, litFreq, distFreq);
 }
 
-void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail, bool last,
-               std::vector<uint8_t>& outBytes, StreamBits& at)
+void TokenCounts::add(const TokenCounts& other)
 {
-    uint32_t litFreq[286] = {};
-    uint32_t distFreq[30] = {};
-    uint32_t zeroRows = 0;
-    size_t tokenCount = 0;
-    for (size_t k = 0; k < spanCount; ++k) {
-        tokenCount += size_t(spans[k].end - spans[k].begin);
-        for (const uint32_t* t = spans[k].begin; t != spans[k].end; ++t) {
-            if (*t & kZeroRowFlag) {
-                ++litFreq[*t & 0xFF];
-                ++zeroRows;
-            } else {
-                count(*t, litFreq, distFreq);
-            }
+    for (int i = 0; i < 286; ++i)
+        lit[i] += other.lit[i];
+    for (int i = 0; i < 30; ++i)
+        dist[i] += other.dist[i];
+    zeroRows += other.zeroRows;
+    tokens += other.tokens;
+}
+
+void countTokens(const uint32_t* begin, const uint32_t* end, TokenCounts& counts)
+{
+    counts.tokens += size_t(end - begin);
+    for (const uint32_t* t = begin; t != end; ++t) {
+        if (*t & kZeroRowFlag) {
+            ++counts.lit[*t & 0xFF];
+            ++counts.zeroRows;
+        } else {
+            count(*t, counts.lit, counts.dist);
         }
     }
+}
+
+namespace {
+
+// Makes room for `more` bytes past `at` (and the 8 a flush writes past them).
+uint8_t* roomFor(std::vector<uint8_t>& out, const StreamBits& at, size_t more)
+{
+    const size_t need = at.pos + more + 16;
+    if (out.size() < need)
+        out.resize(std::max(need, out.size() * 2));
+    return out.data() + at.pos;
+}
+
+} // namespace
+
+BlockCode::BlockCode(const TokenCounts& counts, const ZeroRowTail& tail)
+{
+    uint32_t litFreq[286];
+    uint32_t distFreq[30];
+    std::copy(std::begin(counts.lit), std::end(counts.lit), litFreq);
+    std::copy(std::begin(counts.dist), std::end(counts.dist), distFreq);
     ++litFreq[kEndOfBlock];
     for (int i = 0; i < 286; ++i)
-        litFreq[i] += zeroRows * tail.litFreq[i];
+        litFreq[i] += counts.zeroRows * tail.litFreq[i];
     for (int i = 0; i < 30; ++i)
-        distFreq[i] += zeroRows * tail.distFreq[i];
-    uint8_t litLengths[286];
-    uint8_t distLengths[30];
-    huffmanLengths(litFreq, 286, 15, litLengths);
-    huffmanLengths(distFreq, 30, 15, distLengths);
-    int litCount = 286;
-    while (litCount > 257 && litLengths[litCount - 1] == 0)
-        --litCount;
-    int distCount = 30;
-    while (distCount > 1 && distLengths[distCount - 1] == 0)
-        --distCount;
+        distFreq[i] += counts.zeroRows * tail.distFreq[i];
+    huffmanLengths(litFreq, 286, 15, m_litLengths);
+    huffmanLengths(distFreq, 30, 15, m_distLengths);
+    m_litCount = 286;
+    while (m_litCount > 257 && m_litLengths[m_litCount - 1] == 0)
+        --m_litCount;
+    m_distCount = 30;
+    while (m_distCount > 1 && m_distLengths[m_distCount - 1] == 0)
+        --m_distCount;
 
     // The two length lists as one run-length coded sequence.
     uint8_t all[286 + 30];
-    std::memcpy(all, litLengths, size_t(litCount));
-    std::memcpy(all + litCount, distLengths, size_t(distCount));
-    const int total = litCount + distCount;
-    struct Rle {
-        uint8_t symbol;
-        uint8_t extra;
-    };
-    Rle rle[286 + 30];
-    int rleCount = 0;
+    std::memcpy(all, m_litLengths, size_t(m_litCount));
+    std::memcpy(all + m_litCount, m_distLengths, size_t(m_distCount));
+    const int total = m_litCount + m_distCount;
     uint32_t clFreq[19] = {};
     auto addRun = [&](int symbol, int extra) {
-        rle[rleCount++] = Rle{uint8_t(symbol), uint8_t(extra)};
+        m_rle[m_rleCount++] = Rle{uint8_t(symbol), uint8_t(extra)};
         ++clFreq[symbol];
     };
     for (int i = 0; i < total;) {
@@ -340,58 +356,17 @@ void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail
         for (; run > 0; --run)
             addRun(len, 0);
     }
-    uint8_t clLengths[19];
-    uint16_t clCodes[19] = {};
-    huffmanLengths(clFreq, 19, 7, clLengths);
-    canonicalCodes(clLengths, 19, clCodes);
-    int clCount = 19;
-    while (clCount > 4 && clLengths[kCodeLengthOrder[clCount - 1]] == 0)
-        --clCount;
+    huffmanLengths(clFreq, 19, 7, m_clLengths);
+    canonicalCodes(m_clLengths, 19, m_clCodes);
+    m_clCount = 19;
+    while (m_clCount > 4 && m_clLengths[kCodeLengthOrder[m_clCount - 1]] == 0)
+        --m_clCount;
+    canonicalCodes(m_litLengths, 286, m_litCodes);
+    canonicalCodes(m_distLengths, 30, m_distCodes);
 
-    uint16_t litCodes[286] = {};
-    uint16_t distCodes[30] = {};
-    canonicalCodes(litLengths, 286, litCodes);
-    canonicalCodes(distLengths, 30, distCodes);
-
-    // Room for the header and every token at its longest (15 + 5 + 15 + 13 bits).
-    const size_t need = at.pos + 1024 + (tokenCount + size_t(zeroRows) * tail.tokens.size()) * 6 + 16;
-    if (outBytes.size() < need)
-        outBytes.resize(std::max(need, outBytes.size() * 2));
-
-    RowDeflaterBits out{outBytes.data() + at.pos, at.bits, at.count};
-    out.put(last ? 1 : 0, 1);
-    out.put(2, 2); // dynamic Huffman codes
-    out.put(uint32_t(litCount - 257), 5);
-    out.put(uint32_t(distCount - 1), 5);
-    out.put(uint32_t(clCount - 4), 4);
-    out.flush();
-    for (int i = 0; i < clCount; ++i) {
-        out.put(clLengths[kCodeLengthOrder[i]], 3);
-        out.flush();
-    }
-    static constexpr int kRleExtraBits[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
-    for (int i = 0; i < rleCount; ++i) {
-        out.put(clCodes[rle[i].symbol], clLengths[rle[i].symbol]);
-        out.put(rle[i].extra, kRleExtraBits[rle[i].symbol]);
-        out.flush();
-    }
-    const auto putToken = [&](auto& to, uint32_t token) {
-        if (token < 256) {
-            to.put(litCodes[token], litLengths[token]);
-            return;
-        }
-        const int length = int(token >> 16 & 0x1FF);
-        const int lc = kLengthCodes.code[size_t(length)];
-        to.put(litCodes[257 + lc], litLengths[257 + lc]);
-        to.put(uint32_t(length - kLengthBase[lc]), kLengthExtra[lc]);
-        const int dc = int(token >> 25 & 0x1F);
-        to.put(distCodes[dc], distLengths[dc]);
-        to.put(uint32_t(int(token & 0xFFFF) - kDistanceBase[dc]), dc < 4 ? 0 : dc / 2 - 1);
-    };
     // The bits of a zero row's zeros, made once for the block, in pieces of up
     // to 32 bits.
-    std::vector<std::pair<uint32_t, int>> zeroBits;
-    if (zeroRows > 0) {
+    if (counts.zeroRows > 0) {
         struct {
             std::vector<std::pair<uint32_t, int>>& pieces;
             uint64_t bits = 0;
@@ -406,20 +381,73 @@ void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail
                     count -= 32;
                 }
             }
-        } pieces{zeroBits};
+        } pieces{m_zeroBits};
         for (const uint32_t token : tail.tokens)
             putToken(pieces, token);
         if (pieces.count > 0)
             pieces.pieces.emplace_back(uint32_t(pieces.bits), pieces.count);
     }
-    for (size_t k = 0; k < spanCount; ++k)
-        for (const uint32_t* t = spans[k].begin; t != spans[k].end; ++t) {
+}
+
+template <class Bits>
+void BlockCode::putToken(Bits& to, uint32_t token) const
+{
+    if (token < 256) {
+        to.put(m_litCodes[token], m_litLengths[token]);
+        return;
+    }
+    const int length = int(token >> 16 & 0x1FF);
+    const int lc = kLengthCodes.code[size_t(length)];
+    to.put(m_litCodes[257 + lc], m_litLengths[257 + lc]);
+    to.put(uint32_t(length - kLengthBase[lc]), kLengthExtra[lc]);
+    const int dc = int(token >> 25 & 0x1F);
+    to.put(m_distCodes[dc], m_distLengths[dc]);
+    to.put(uint32_t(int(token & 0xFFFF) - kDistanceBase[dc]), dc < 4 ? 0 : dc / 2 - 1);
+}
+
+void BlockCode::writeHeader(bool last, std::vector<uint8_t>& outBytes, StreamBits& at) const
+{
+    RowDeflaterBits out{roomFor(outBytes, at, 1024), at.bits, at.count};
+    out.put(last ? 1 : 0, 1);
+    out.put(2, 2); // dynamic Huffman codes
+    out.put(uint32_t(m_litCount - 257), 5);
+    out.put(uint32_t(m_distCount - 1), 5);
+    out.put(uint32_t(m_clCount - 4), 4);
+    out.flush();
+    for (int i = 0; i < m_clCount; ++i) {
+        out.put(m_clLengths[kCodeLengthOrder[i]], 3);
+        out.flush();
+    }
+    static constexpr int kRleExtraBits[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+    for (int i = 0; i < m_rleCount; ++i) {
+        out.put(m_clCodes[m_rle[i].symbol], m_clLengths[m_rle[i].symbol]);
+        out.put(m_rle[i].extra, kRleExtraBits[m_rle[i].symbol]);
+        out.flush();
+    }
+    at.pos = size_t(out.at - outBytes.data());
+    at.bits = out.bits;
+    at.count = out.count;
+}
+
+void BlockCode::writeTokens(const uint32_t* begin, const uint32_t* end, std::vector<uint8_t>& outBytes,
+                            StreamBits& at) const
+{
+    // Every token at its longest (15 + 5 + 15 + 13 bits), a zero row at its
+    // filter byte's code and its zeros' pieces.
+    constexpr size_t kChunk = 4096;
+    const size_t zeroRowBytes = 8 + 4 * m_zeroBits.size();
+    for (const uint32_t* from = begin; from != end;) {
+        const uint32_t* to = from + std::min<size_t>(kChunk, size_t(end - from));
+        const auto zeroRows = size_t(std::count_if(from, to, [](uint32_t t) { return (t & kZeroRowFlag) != 0; }));
+        RowDeflaterBits out{roomFor(outBytes, at, size_t(to - from) * 6 + zeroRows * zeroRowBytes), at.bits,
+                            at.count};
+        for (const uint32_t* t = from; t != to; ++t) {
             const uint32_t token = *t;
             if (token & kZeroRowFlag) {
                 const uint32_t filter = token & 0xFF;
-                out.put(litCodes[filter], litLengths[filter]);
+                out.put(m_litCodes[filter], m_litLengths[filter]);
                 out.flush();
-                for (const auto& [bits, n] : zeroBits) {
+                for (const auto& [bits, n] : m_zeroBits) {
                     out.put(bits, n);
                     out.flush();
                 }
@@ -428,11 +456,34 @@ void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail
             putToken(out, token);
             out.flush();
         }
-    out.put(litCodes[kEndOfBlock], litLengths[kEndOfBlock]);
+        at.pos = size_t(out.at - outBytes.data());
+        at.bits = out.bits;
+        at.count = out.count;
+        from = to;
+    }
+}
+
+void BlockCode::writeEnd(std::vector<uint8_t>& outBytes, StreamBits& at) const
+{
+    RowDeflaterBits out{roomFor(outBytes, at, 8), at.bits, at.count};
+    out.put(m_litCodes[kEndOfBlock], m_litLengths[kEndOfBlock]);
     out.flush();
     at.pos = size_t(out.at - outBytes.data());
     at.bits = out.bits;
     at.count = out.count;
+}
+
+void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail, bool last,
+               std::vector<uint8_t>& out, StreamBits& at)
+{
+    TokenCounts counts;
+    for (size_t k = 0; k < spanCount; ++k)
+        countTokens(spans[k].begin, spans[k].end, counts);
+    const BlockCode code(counts, tail);
+    code.writeHeader(last, out, at);
+    for (size_t k = 0; k < spanCount; ++k)
+        code.writeTokens(spans[k].begin, spans[k].end, out, at);
+    code.writeEnd(out, at);
 }
 
 size_t finishStream(std::vector<uint8_t>& out, StreamBits& at, uint32_t adler)

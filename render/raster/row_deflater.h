@@ -58,6 +58,50 @@ struct TokenSpan {
     const uint32_t* end;
 };
 
+// What a block's codes are made from: how often each literal or length code
+// and each distance code occurs, and the zero rows (each coded as its filter
+// byte and a zero row's tail).
+struct TokenCounts {
+    uint32_t lit[286] = {};
+    uint32_t dist[30] = {};
+    uint32_t zeroRows = 0;
+    size_t tokens = 0;
+    void add(const TokenCounts& other);
+};
+void countTokens(const uint32_t* begin, const uint32_t* end, TokenCounts& counts);
+
+// A block's Huffman codes, made for its counts, and the header that tells them.
+// Its header, tokens and end may be written into separate buffers and their
+// bits joined in order.
+class BlockCode {
+public:
+    BlockCode(const TokenCounts& counts, const ZeroRowTail& tail);
+    void writeHeader(bool last, std::vector<uint8_t>& out, StreamBits& at) const;
+    void writeTokens(const uint32_t* begin, const uint32_t* end, std::vector<uint8_t>& out, StreamBits& at) const;
+    void writeEnd(std::vector<uint8_t>& out, StreamBits& at) const;
+
+private:
+    template <class Bits>
+    void putToken(Bits& to, uint32_t token) const;
+
+    struct Rle {
+        uint8_t symbol;
+        uint8_t extra;
+    };
+    uint8_t m_litLengths[286];
+    uint8_t m_distLengths[30];
+    uint16_t m_litCodes[286] = {};
+    uint16_t m_distCodes[30] = {};
+    uint8_t m_clLengths[19];
+    uint16_t m_clCodes[19] = {};
+    int m_litCount = 0;
+    int m_distCount = 0;
+    int m_clCount = 0;
+    Rle m_rle[286 + 30];
+    int m_rleCount = 0;
+    std::vector<std::pair<uint32_t, int>> m_zeroBits;
+};
+
 // Codes one block of the tokens of `spans`, in order, with Huffman codes made
 // for it, after `at` in out (grown as needed, never shrunk); `at` moves past it.
 void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail, bool last,

@@ -118,7 +118,7 @@ TEST(PngBands, BandedEncodingGivesTheSingleThreadBytesForEveryPicture)
         EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), straight(picture.image));
         // Bands of one row, of a few rows that cut blocks anywhere, of a window's
         // worth, and the encoder's own choice for three and for one helper.
-        for (const auto [bandRows, most] : {std::pair{1, 3}, std::pair{3, 3}, std::pair{64, 3}, std::pair{7, 1},
+        for (const auto& [bandRows, most] : {std::pair{1, 3}, std::pair{3, 3}, std::pair{64, 3}, std::pair{7, 1},
                                             std::pair{0, 3}, std::pair{0, 1}}) {
             SCOPED_TRACE("bands of " + std::to_string(bandRows) + " rows, " + std::to_string(most) + " helpers");
             const QByteArray banded = encodeWholePng(picture.image, PngHelp{&helpers, most, bandRows});
