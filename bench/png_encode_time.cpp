@@ -7,7 +7,8 @@
 // --runs says otherwise; the median is printed). Prints one tab-separated line
 // per file: its path, its size, the whole encoding's milliseconds and, for each
 // K (1, 3 and 7 unless --helpers says otherwise), the spread one's, and "same"
-// or "DIFFERS" for the bytes; then a line of totals.
+// or "DIFFERS" for the bytes; then a line of totals. K = 0 is the spread
+// encoding with no thread ever lent: what it costs when none comes free.
 #include "render/raster/helper_threads.h"
 #include "render/raster/png_encoder.h"
 
@@ -24,6 +25,14 @@
 using namespace pellavo;
 
 namespace {
+
+// Threads that may come, and never do.
+class NoHelpers final : public render::TaskHelpers {
+public:
+    [[nodiscard]] int idle() const override { return 0; }
+    [[nodiscard]] bool mayLend() const override { return true; }
+    int lend(const std::shared_ptr<render::SharedTasks>&, int) override { return 0; }
+};
 
 double median(std::vector<double> v)
 {
@@ -46,7 +55,7 @@ int main(int argc, char** argv)
         } else if (args[i] == QLatin1String("--helpers") && i + 1 < args.size()) {
             counts.clear();
             for (const QString& k : args[++i].split(QLatin1Char(',')))
-                counts.push_back(std::max(1, k.toInt()));
+                counts.push_back(std::max(0, k.toInt()));
         } else {
             files << args[i];
         }
@@ -55,9 +64,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: png_encode_time [--runs N] [--helpers K,...] FILE.png...\n");
         return 2;
     }
-    std::vector<std::unique_ptr<render::HelperThreads>> helpers;
-    for (const int k : counts)
-        helpers.push_back(std::make_unique<render::HelperThreads>(k, "pellavo.png"));
+    std::vector<std::unique_ptr<render::TaskHelpers>> helpers;
+    for (const int k : counts) {
+        if (k == 0)
+            helpers.push_back(std::make_unique<NoHelpers>());
+        else
+            helpers.push_back(std::make_unique<render::HelperThreads>(k, "pellavo.png"));
+    }
     double wholeTotal = 0;
     std::vector<double> spreadTotal(counts.size(), 0);
     int differ = 0;
@@ -84,7 +97,7 @@ int main(int argc, char** argv)
         bool same = true;
         for (size_t k = 0; k < counts.size(); ++k) {
             QByteArray spread;
-            const double ms = timed(render::PngHelp{helpers[k].get(), counts[k], 0}, spread);
+            const double ms = timed(render::PngHelp{helpers[k].get(), std::max(counts[k], 1), 0}, spread);
             spreadTotal[k] += ms;
             same = same && spread == whole;
             std::printf("\t%d helpers %.3f ms", counts[k], ms);

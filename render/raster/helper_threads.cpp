@@ -3,22 +3,21 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace pellavo::render {
 
-namespace {
-
-constexpr auto kLookOut = std::chrono::microseconds(200);
-
-} // namespace
 
 SharedTasks::SharedTasks(int count, std::function<void(int)> task)
     : m_task(std::move(task)), m_count(std::max(count, 0))
 {
 }
 
-void SharedTasks::work()
+int SharedTasks::unclaimed() const
+{
+    return std::max(0, m_count - m_next.load(std::memory_order_relaxed));
+}
+
+void SharedTasks::workUntil(const std::function<void()>& between)
 {
     for (int i = m_next.fetch_add(1, std::memory_order_relaxed); i < m_count;
          i = m_next.fetch_add(1, std::memory_order_relaxed)) {
@@ -33,12 +32,14 @@ void SharedTasks::work()
             const std::lock_guard lock(m_mutex);
             m_done.notify_all();
         }
+        if (between && unclaimed() > 1)
+            between();
     }
 }
 
-void SharedTasks::finish()
+void SharedTasks::finish(const std::function<void()>& between)
 {
-    work();
+    workUntil(between);
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [&] { return m_finished.load(std::memory_order_acquire) == m_count; });
     if (m_failure)
@@ -126,21 +127,6 @@ void HelperThreads::run(Helper& me, const char* name)
             me.busy = false;
             ++m_idle;
             me.lent.store(false, std::memory_order_relaxed);
-        }
-        // A piece of work comes in a few steps, each lending threads again: a
-        // thread just done looks out for the next a moment before it sleeps,
-        // which costs a wake-up far longer than the look.
-        const auto until = std::chrono::steady_clock::now() + kLookOut;
-        while (!me.lent.load(std::memory_order_acquire)) {
-            for (int i = 0; i < 64; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#else
-                std::this_thread::yield();
-#endif
-            }
-            if (std::chrono::steady_clock::now() >= until)
-                break;
         }
     }
 }

@@ -27,12 +27,18 @@ public:
 
     // Claims and runs tasks until none is left to claim. A task that throws ends
     // nothing else; its failure is kept for finish().
-    void work();
+    void work() { workUntil({}); }
     // work(), then waits for the tasks other threads claimed; rethrows the first
-    // failure. Called once, by the maker.
-    void finish();
+    // failure. Called once, by the maker; `between`, when given, is called
+    // after each task the maker ran while tasks are left to claim (to ask for
+    // threads that have come free meanwhile).
+    void finish(const std::function<void()>& between = {});
+    // Tasks not claimed yet.
+    [[nodiscard]] int unclaimed() const;
 
 private:
+    void workUntil(const std::function<void()>& between);
+
     std::function<void(int)> m_task;
     const int m_count;
     std::atomic<int> m_next{0};
@@ -47,6 +53,9 @@ public:
     virtual ~TaskHelpers() = default;
     // How many threads would take tasks now; a hint, which may be stale at once.
     [[nodiscard]] virtual int idle() const = 0;
+    // Whether threads may be lent during a piece of work starting now, though
+    // none is idle yet; no means the work is best done whole.
+    [[nodiscard]] virtual bool mayLend() const { return idle() > 0; }
     // Has at most `most` threads that have nothing else to do call tasks->work()
     // once each; answers how many were asked. Never waits for them.
     virtual int lend(const std::shared_ptr<SharedTasks>& tasks, int most) = 0;

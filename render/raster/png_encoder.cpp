@@ -288,11 +288,18 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
     uint32_t adler = 1;
     size_t open = 0; // tokens of the block still open
     scratch.carry.clear();
+    // Threads are asked for at the start and again after each task this
+    // thread runs, as they come free.
     const auto run = [&](int count, std::function<void(int)> task) {
         const auto tasks = std::make_shared<SharedTasks>(count, std::move(task));
-        if (count > 1)
-            help.helpers->lend(tasks, std::min(helpers, count - 1));
-        tasks->finish();
+        int lent = 0;
+        const auto ask = [&] {
+            const int want = std::min(helpers - lent, tasks->unclaimed() - 1);
+            if (want > 0)
+                lent += help.helpers->lend(tasks, want);
+        };
+        ask();
+        tasks->finish(ask);
     };
     for (int y0 = 0; y0 < height; y0 += windowRows) {
         const int rows = std::min(windowRows, height - y0);
@@ -614,7 +621,7 @@ QByteArray encodeWholePng(const QImage& picture, const PngHelp& help)
     const int height = image->height();
     // Threads are asked for only while some are idle: with every one drawing,
     // the picture is encoded whole here, as fast as any split.
-    const int helpers = help.helpers ? std::min(help.most, help.helpers->idle()) : 0;
+    const int helpers = help.helpers && help.helpers->mayLend() ? help.most : 0;
     WholePngScratch& scratch = wholePngScratch();
     const auto deflate = [&](const QImage& pixels, bool withAlpha) {
         return helpers > 0 ? deflateBanded(pixels, withAlpha, help, helpers, scratch)

@@ -86,8 +86,8 @@ private:
 
 // Threads a whole PNG's encoding may spread over: its rows tokenized in bands and
 // its blocks coded apart, on the calling thread and up to `most` threads that
-// `helpers` lends, then joined in order. No helpers, or none idle: as
-// encodeWholePng(image).
+// `helpers` lends as they come free, then joined in order. No helpers, or none
+// to lend (TaskHelpers::mayLend): as encodeWholePng(image).
 struct PngHelp {
     TaskHelpers* helpers = nullptr;
     int most = 0;

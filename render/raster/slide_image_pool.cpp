@@ -96,25 +96,41 @@ struct SlideImagePool::State {
         bool idle = false;
         const SlideImageDeck* deck = nullptr; // whose slide it draws, or was woken for
         bool holding = false; // a slide of `deck` taken from the queue
+        bool encoding = false; // its slide painted, the file being made
     };
 
-    // The helpers a slide's PNG encoding borrows: one for each drawing thread
-    // idle while it encodes, none while slides wait.
+    // The helpers a slide's PNG encoding borrows: only while no slide waits
+    // and none is being drawn (Qt's raster engine spreads a painting's fills
+    // over the cores, and helpers would slow it as much as they speed the
+    // encoding), shared among the slides encoding then, and asked again as
+    // the encoding goes on. That is the end of a small deck, which its export
+    // waits for; with slides waiting, encoding whole is as fast.
     struct EncodeHelp final : TaskHelpers {
         State& state;
         HelperThreads threads;
         EncodeHelp(State& s, int count) : state(s), threads(count, "pellavo.png") {}
         [[nodiscard]] int idle() const override
         {
-            int drawing = 0;
+            int encoding = 0;
             {
                 const std::lock_guard lock(state.mutex);
                 if (!state.queue.empty())
                     return 0;
-                drawing = int(std::count_if(state.workers.begin(), state.workers.end(),
-                                            [](const auto& w) { return w->idle; }));
+                for (const auto& worker : state.workers) {
+                    if (worker->idle)
+                        continue;
+                    if (!worker->encoding)
+                        return 0;
+                    ++encoding;
+                }
             }
-            return std::min(drawing, threads.idle());
+            const int share = (threads.threads() + encoding - 1) / std::max(encoding, 1);
+            return std::min(share, threads.idle());
+        }
+        [[nodiscard]] bool mayLend() const override
+        {
+            const std::lock_guard lock(state.mutex);
+            return state.queue.empty();
         }
         int lend(const std::shared_ptr<SharedTasks>& tasks, int most) override
         {
@@ -217,7 +233,7 @@ struct SlideImagePool::State {
                         then = [listed = job.deck->listed, id = job.slideId, list] { listed(id, *list); };
                     job.answer(list);
                 } else {
-                    runFile(job, list, PngHelp{encodeHelp.get(), int(workers.size()) - 1});
+                    runFile(job, list, me);
                 }
             } catch (...) {
                 job.answer(std::current_exception());
@@ -234,7 +250,7 @@ struct SlideImagePool::State {
 
     // Paints and encodes a slide's file; a cancel stops the painting inside the
     // slide, and what was painted is thrown away.
-    static void runFile(Job& job, const DrawListRef& list, const PngHelp& help)
+    void runFile(Job& job, const DrawListRef& list, Worker& me)
     {
         const SlideImageRequest& request = job.request;
         const auto [width, height] = request.sizeOf
@@ -243,9 +259,20 @@ struct SlideImagePool::State {
         const auto cancelled = [cancel = job.cancel] { return cancel && cancel->isCancelled(); };
         const DrawCancelScope scope(cancelled);
         // The pictures drawn can go while the pixels are encoded.
-        std::function<void()> painted;
-        if (job.deck->painted)
-            painted = [&job, &list] { job.deck->painted(*list); };
+        const auto encoding = [&](bool now) {
+            const std::lock_guard lock(mutex);
+            me.encoding = now;
+        };
+        struct Encoded {
+            const decltype(encoding)& set;
+            ~Encoded() { set(false); }
+        } encoded{encoding};
+        const std::function<void()> painted = [&] {
+            encoding(true);
+            if (job.deck->painted)
+                job.deck->painted(*list);
+        };
+        const PngHelp help{encodeHelp.get(), int(workers.size()) - 1};
         SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height, request.quality,
                                                                job.deck->pictures, painted, job.deck->pictureSizes,
                                                                help);

@@ -10,7 +10,10 @@
 // any more. A slide goes to the first idle
 // thread in the pool's order, so slides asked one after another keep to the same
 // threads and find the faces those have loaded; a deck's draw lists asked together
-// take a thread for every two of them, up to all. The bytes are those
+// take a thread for every two of them, up to all. A slide's PNG, once painted,
+// is encoded on its thread and on kept helper threads ("pellavo.png", one fewer
+// than the drawing threads) while no slide waits and none is being painted: the
+// end of a small deck, which its export waits for. The bytes are those
 // SlideImageExport::renderFile gives for the same list, whichever thread drew it.
 //
 // A thread holds the font registry's read gate while it draws a slide, so the
