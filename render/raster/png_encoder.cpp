@@ -81,8 +81,10 @@ struct PngBits {
 
 // A piece of a block's tokens: a whole band's (whose counts are made) or part of one.
 struct PngSpan {
-    row_tokens::TokenSpan tokens;
+    const uint32_t* begin = nullptr;
+    const uint32_t* end = nullptr;
     const row_tokens::TokenCounts* whole = nullptr;
+    uint32_t zeroRows = 0;
     PngBits bits;
 };
 
@@ -351,7 +353,8 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
             if (scratch.spans.size() <= spanCount)
                 scratch.spans.resize(spanCount + 1);
             PngSpan& span = scratch.spans[spanCount++];
-            span.tokens = {begin, end};
+            span.begin = begin;
+            span.end = end;
             span.whole = whole;
             ++scratch.blocks[blockCount - 1].spanCount;
         };
@@ -398,11 +401,13 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
             PngBlock& block = scratch.blocks[size_t(i)];
             row_tokens::TokenCounts counts;
             for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k) {
-                const PngSpan& span = scratch.spans[k];
+                PngSpan& span = scratch.spans[k];
+                const uint32_t before = counts.zeroRows;
                 if (span.whole)
                     counts.add(*span.whole);
                 else
-                    row_tokens::countTokens(span.tokens.begin, span.tokens.end, counts);
+                    row_tokens::countTokens(span.begin, span.end, counts);
+                span.zeroRows = counts.zeroRows - before;
             }
             block.code.emplace(counts, tail);
             block.header.end = {};
@@ -416,7 +421,7 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
         run(int(codedSpans), [&](int k) {
             PngSpan& span = scratch.spans[size_t(k)];
             span.bits.end = {};
-            codeOf[size_t(k)]->writeTokens(span.tokens.begin, span.tokens.end, span.bits.bytes, span.bits.end);
+            codeOf[size_t(k)]->writeTokens(span.begin, span.end, span.zeroRows, span.bits.bytes, span.bits.end);
         });
         for (size_t i = 0; i < coded; ++i) {
             const PngBlock& block = scratch.blocks[i];
@@ -431,7 +436,7 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
             carry.reserve(open);
             const PngBlock& block = scratch.blocks[blockCount - 1];
             for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k)
-                carry.insert(carry.end(), scratch.spans[k].tokens.begin, scratch.spans[k].tokens.end);
+                carry.insert(carry.end(), scratch.spans[k].begin, scratch.spans[k].end);
             scratch.carry.swap(carry);
         }
     }

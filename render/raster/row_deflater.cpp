@@ -429,38 +429,32 @@ void BlockCode::writeHeader(bool last, std::vector<uint8_t>& outBytes, StreamBit
     at.count = out.count;
 }
 
-void BlockCode::writeTokens(const uint32_t* begin, const uint32_t* end, std::vector<uint8_t>& outBytes,
-                            StreamBits& at) const
+void BlockCode::writeTokens(const uint32_t* begin, const uint32_t* end, uint32_t zeroRows,
+                            std::vector<uint8_t>& outBytes, StreamBits& at) const
 {
     // Every token at its longest (15 + 5 + 15 + 13 bits), a zero row at its
     // filter byte's code and its zeros' pieces.
-    constexpr size_t kChunk = 4096;
     const size_t zeroRowBytes = 8 + 4 * m_zeroBits.size();
-    for (const uint32_t* from = begin; from != end;) {
-        const uint32_t* to = from + std::min<size_t>(kChunk, size_t(end - from));
-        const auto zeroRows = size_t(std::count_if(from, to, [](uint32_t t) { return (t & kZeroRowFlag) != 0; }));
-        RowDeflaterBits out{roomFor(outBytes, at, size_t(to - from) * 6 + zeroRows * zeroRowBytes), at.bits,
-                            at.count};
-        for (const uint32_t* t = from; t != to; ++t) {
-            const uint32_t token = *t;
-            if (token & kZeroRowFlag) {
-                const uint32_t filter = token & 0xFF;
-                out.put(m_litCodes[filter], m_litLengths[filter]);
-                out.flush();
-                for (const auto& [bits, n] : m_zeroBits) {
-                    out.put(bits, n);
-                    out.flush();
-                }
-                continue;
-            }
-            putToken(out, token);
+    RowDeflaterBits out{roomFor(outBytes, at, size_t(end - begin) * 6 + size_t(zeroRows) * zeroRowBytes), at.bits,
+                        at.count};
+    for (const uint32_t* t = begin; t != end; ++t) {
+        const uint32_t token = *t;
+        if (token & kZeroRowFlag) {
+            const uint32_t filter = token & 0xFF;
+            out.put(m_litCodes[filter], m_litLengths[filter]);
             out.flush();
+            for (const auto& [bits, n] : m_zeroBits) {
+                out.put(bits, n);
+                out.flush();
+            }
+            continue;
         }
-        at.pos = size_t(out.at - outBytes.data());
-        at.bits = out.bits;
-        at.count = out.count;
-        from = to;
+        putToken(out, token);
+        out.flush();
     }
+    at.pos = size_t(out.at - outBytes.data());
+    at.bits = out.bits;
+    at.count = out.count;
 }
 
 void BlockCode::writeEnd(std::vector<uint8_t>& outBytes, StreamBits& at) const
@@ -471,19 +465,6 @@ void BlockCode::writeEnd(std::vector<uint8_t>& outBytes, StreamBits& at) const
     at.pos = size_t(out.at - outBytes.data());
     at.bits = out.bits;
     at.count = out.count;
-}
-
-void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail, bool last,
-               std::vector<uint8_t>& out, StreamBits& at)
-{
-    TokenCounts counts;
-    for (size_t k = 0; k < spanCount; ++k)
-        countTokens(spans[k].begin, spans[k].end, counts);
-    const BlockCode code(counts, tail);
-    code.writeHeader(last, out, at);
-    for (size_t k = 0; k < spanCount; ++k)
-        code.writeTokens(spans[k].begin, spans[k].end, out, at);
-    code.writeEnd(out, at);
 }
 
 size_t finishStream(std::vector<uint8_t>& out, StreamBits& at, uint32_t adler)
@@ -518,6 +499,8 @@ void RowDeflater::addZeroRow(uint8_t filter)
 {
     m_adler = row_tokens::adlerAfterZeroRow(m_adler, filter, m_rowBytes);
     m_tokens.push_back(row_tokens::zeroRowToken(filter));
+    ++m_counts.lit[filter];
+    ++m_counts.zeroRows;
     if (m_tokens.size() >= row_tokens::kBlockTokens)
         writeBlock(false);
 }
@@ -526,16 +509,22 @@ void RowDeflater::addRow(const uint8_t* row)
 {
     const int n = m_rowBytes + 1;
     m_adler = libdeflate_adler32(m_adler, row, size_t(n));
+    const size_t from = m_tokens.size();
     row_tokens::tokenizeRow(row, n, m_pixelBytes, m_tokens);
+    for (size_t i = from; i < m_tokens.size(); ++i)
+        count(m_tokens[i], m_counts.lit, m_counts.dist);
     if (m_tokens.size() >= row_tokens::kBlockTokens)
         writeBlock(false);
 }
 
 void RowDeflater::writeBlock(bool last)
 {
-    const row_tokens::TokenSpan span{m_tokens.data(), m_tokens.data() + m_tokens.size()};
-    row_tokens::codeBlock(&span, 1, m_tail, last, m_out, m_at);
+    const row_tokens::BlockCode code(m_counts, m_tail);
+    code.writeHeader(last, m_out, m_at);
+    code.writeTokens(m_tokens.data(), m_tokens.data() + m_tokens.size(), m_counts.zeroRows, m_out, m_at);
+    code.writeEnd(m_out, m_at);
     m_tokens.clear();
+    m_counts = {};
 }
 
 size_t RowDeflater::finish()

@@ -53,11 +53,6 @@ struct StreamBits {
     int count = 0;
 };
 
-struct TokenSpan {
-    const uint32_t* begin;
-    const uint32_t* end;
-};
-
 // What a block's codes are made from: how often each literal or length code
 // and each distance code occurs, and the zero rows (each coded as its filter
 // byte and a zero row's tail).
@@ -77,7 +72,9 @@ class BlockCode {
 public:
     BlockCode(const TokenCounts& counts, const ZeroRowTail& tail);
     void writeHeader(bool last, std::vector<uint8_t>& out, StreamBits& at) const;
-    void writeTokens(const uint32_t* begin, const uint32_t* end, std::vector<uint8_t>& out, StreamBits& at) const;
+    // The tokens, zeroRows of them rows of zeros.
+    void writeTokens(const uint32_t* begin, const uint32_t* end, uint32_t zeroRows, std::vector<uint8_t>& out,
+                     StreamBits& at) const;
     void writeEnd(std::vector<uint8_t>& out, StreamBits& at) const;
 
 private:
@@ -101,11 +98,6 @@ private:
     int m_rleCount = 0;
     std::vector<std::pair<uint32_t, int>> m_zeroBits;
 };
-
-// Codes one block of the tokens of `spans`, in order, with Huffman codes made
-// for it, after `at` in out (grown as needed, never shrunk); `at` moves past it.
-void codeBlock(const TokenSpan* spans, size_t spanCount, const ZeroRowTail& tail, bool last,
-               std::vector<uint8_t>& out, StreamBits& at);
 
 // Ends a stream whose last block is coded: its last bits padded to a byte and
 // the Adler-32 of the bytes it holds; answers the stream's size.
@@ -137,6 +129,7 @@ private:
     row_tokens::StreamBits m_at;
     uint32_t m_adler = 1;
     std::vector<uint32_t> m_tokens;
+    row_tokens::TokenCounts m_counts; // of m_tokens
     row_tokens::ZeroRowTail m_tail;
 };
 
