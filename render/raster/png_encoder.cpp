@@ -70,6 +70,7 @@ struct PngBand {
     std::vector<uint32_t> rowEnds; // tokens of the band after each of its rows
     uint32_t adler = 1;            // of the band's filtered rows alone
     row_tokens::TokenCounts counts;
+    size_t touched = 0; // the most tokens it has held
     bool notOpaque = false;
 };
 
@@ -84,7 +85,8 @@ struct PngSpan {
     const uint32_t* begin = nullptr;
     const uint32_t* end = nullptr;
     const row_tokens::TokenCounts* whole = nullptr;
-    uint32_t zeroRows = 0;
+    row_tokens::TokenCounts counts; // of a part of a band
+    size_t bytes = 0;               // the most its bits take
     PngBits bits;
 };
 
@@ -117,6 +119,14 @@ size_t capacityBytes(const std::vector<T>& v)
     return v.capacity() * sizeof(T);
 }
 
+// A band's room is reserved for the most its rows can make; only the part
+// used takes memory.
+template <class T>
+size_t usedBytes(const std::vector<T>& v)
+{
+    return v.size() * sizeof(T);
+}
+
 // What a photograph's encoding grew beyond a slide's usual needs goes.
 void releaseLargeScratch(WholePngScratch& scratch)
 {
@@ -124,7 +134,7 @@ void releaseLargeScratch(WholePngScratch& scratch)
         std::vector<uint8_t>().swap(scratch.stream);
     size_t kept = capacityBytes(scratch.carry);
     for (const PngBand& band : scratch.bands)
-        kept += capacityBytes(band.tokens) + capacityBytes(band.rowEnds) + capacityBytes(band.row);
+        kept += band.touched * sizeof(uint32_t) + usedBytes(band.rowEnds) + usedBytes(band.row);
     for (const PngSpan& span : scratch.spans)
         kept += capacityBytes(span.bits.bytes);
     if (kept > kKeptScratchBytes / 4) {
@@ -308,6 +318,15 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
         const int bandCount = (rows + bandRows - 1) / bandRows;
         if (scratch.bands.size() < size_t(bandCount))
             scratch.bands.resize(size_t(bandCount));
+        for (int b = 0; b < bandCount; ++b) {
+            // Room for the most a band's rows can make, reserved here: untouched
+            // it costs no memory, and the helpers allocate nothing.
+            PngBand& band = scratch.bands[size_t(b)];
+            const int bandRowCount = std::min(bandRows, rows - b * bandRows);
+            band.tokens.reserve(size_t(bandRowCount) * size_t(n));
+            band.rowEnds.reserve(size_t(bandRowCount));
+            band.row.resize(size_t(n) + 8);
+        }
         std::atomic<bool> notOpaque{false};
         run(bandCount, [&](int b) {
             PngBand& band = scratch.bands[size_t(b)];
@@ -315,7 +334,6 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
             band.rowEnds.clear();
             band.adler = 1;
             band.notOpaque = false;
-            band.row.resize(size_t(n) + 8);
             const int first = y0 + b * bandRows;
             const int last = std::min(first + bandRows, y0 + rows);
             for (int y = first; y < last; ++y) {
@@ -340,6 +358,7 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
                 }
                 band.rowEnds.push_back(uint32_t(band.tokens.size()));
             }
+            band.touched = std::max(band.touched, band.tokens.size());
             band.counts = {};
             row_tokens::countTokens(band.tokens.data(), band.tokens.data() + band.tokens.size(), band.counts);
         });
@@ -402,26 +421,33 @@ size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, i
             row_tokens::TokenCounts counts;
             for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k) {
                 PngSpan& span = scratch.spans[k];
-                const uint32_t before = counts.zeroRows;
-                if (span.whole)
-                    counts.add(*span.whole);
-                else
-                    row_tokens::countTokens(span.begin, span.end, counts);
-                span.zeroRows = counts.zeroRows - before;
+                if (!span.whole) {
+                    span.counts = {};
+                    row_tokens::countTokens(span.begin, span.end, span.counts);
+                }
+                counts.add(span.whole ? *span.whole : span.counts);
             }
             block.code.emplace(counts, tail);
             block.header.end = {};
             block.code->writeHeader(block.last, block.header.bytes, block.header.end);
         });
         const size_t codedSpans = coded == 0 ? 0 : scratch.blocks[coded - 1].firstSpan + scratch.blocks[coded - 1].spanCount;
+        // Each piece's room made here, exactly as large as its codes ask: the
+        // helpers then allocate nothing (memory a thread allocates stays in
+        // its own arena).
         std::vector<const row_tokens::BlockCode*> codeOf(codedSpans);
         for (size_t i = 0; i < coded; ++i)
-            for (size_t k = 0; k < scratch.blocks[i].spanCount; ++k)
+            for (size_t k = 0; k < scratch.blocks[i].spanCount; ++k) {
+                PngSpan& span = scratch.spans[scratch.blocks[i].firstSpan + k];
                 codeOf[scratch.blocks[i].firstSpan + k] = &*scratch.blocks[i].code;
+                span.bytes = scratch.blocks[i].code->bytesOf(span.whole ? *span.whole : span.counts);
+                if (span.bits.bytes.size() < span.bytes + 16)
+                    span.bits.bytes.resize(span.bytes + 16);
+            }
         run(int(codedSpans), [&](int k) {
             PngSpan& span = scratch.spans[size_t(k)];
             span.bits.end = {};
-            codeOf[size_t(k)]->writeTokens(span.begin, span.end, span.zeroRows, span.bits.bytes, span.bits.end);
+            codeOf[size_t(k)]->writeTokens(span.begin, span.end, span.bytes, span.bits.bytes, span.bits.end);
         });
         for (size_t i = 0; i < coded; ++i) {
             const PngBlock& block = scratch.blocks[i];

@@ -429,14 +429,27 @@ void BlockCode::writeHeader(bool last, std::vector<uint8_t>& outBytes, StreamBit
     at.count = out.count;
 }
 
-void BlockCode::writeTokens(const uint32_t* begin, const uint32_t* end, uint32_t zeroRows,
-                            std::vector<uint8_t>& outBytes, StreamBits& at) const
+size_t BlockCode::bytesOf(const TokenCounts& counts) const
 {
-    // Every token at its longest (15 + 5 + 15 + 13 bits), a zero row at its
-    // filter byte's code and its zeros' pieces.
-    const size_t zeroRowBytes = 8 + 4 * m_zeroBits.size();
-    RowDeflaterBits out{roomFor(outBytes, at, size_t(end - begin) * 6 + size_t(zeroRows) * zeroRowBytes), at.bits,
-                        at.count};
+    uint64_t bits = 0;
+    for (int s = 0; s < 256; ++s)
+        bits += uint64_t(counts.lit[s]) * m_litLengths[s];
+    for (int lc = 0; lc < 29; ++lc)
+        bits += uint64_t(counts.lit[257 + lc]) * uint64_t(m_litLengths[257 + lc] + kLengthExtra[lc]);
+    for (int dc = 0; dc < 30; ++dc)
+        bits += uint64_t(counts.dist[dc]) * uint64_t(m_distLengths[dc] + (dc < 4 ? 0 : dc / 2 - 1));
+    uint64_t zeroRowBits = 0;
+    for (const auto& piece : m_zeroBits)
+        zeroRowBits += uint64_t(piece.second);
+    bits += uint64_t(counts.zeroRows) * zeroRowBits;
+    // The bits waiting before the tokens, and a last byte begun.
+    return size_t((bits + 7 + 7) / 8);
+}
+
+void BlockCode::writeTokens(const uint32_t* begin, const uint32_t* end, size_t bytes, std::vector<uint8_t>& outBytes,
+                            StreamBits& at) const
+{
+    RowDeflaterBits out{roomFor(outBytes, at, bytes), at.bits, at.count};
     for (const uint32_t* t = begin; t != end; ++t) {
         const uint32_t token = *t;
         if (token & kZeroRowFlag) {
@@ -521,7 +534,7 @@ void RowDeflater::writeBlock(bool last)
 {
     const row_tokens::BlockCode code(m_counts, m_tail);
     code.writeHeader(last, m_out, m_at);
-    code.writeTokens(m_tokens.data(), m_tokens.data() + m_tokens.size(), m_counts.zeroRows, m_out, m_at);
+    code.writeTokens(m_tokens.data(), m_tokens.data() + m_tokens.size(), code.bytesOf(m_counts), m_out, m_at);
     code.writeEnd(m_out, m_at);
     m_tokens.clear();
     m_counts = {};

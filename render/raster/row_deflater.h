@@ -72,8 +72,10 @@ class BlockCode {
 public:
     BlockCode(const TokenCounts& counts, const ZeroRowTail& tail);
     void writeHeader(bool last, std::vector<uint8_t>& out, StreamBits& at) const;
-    // The tokens, zeroRows of them rows of zeros.
-    void writeTokens(const uint32_t* begin, const uint32_t* end, uint32_t zeroRows, std::vector<uint8_t>& out,
+    // The bytes that tokens of these counts take at most once coded.
+    [[nodiscard]] size_t bytesOf(const TokenCounts& counts) const;
+    // Tokens that take at most `bytes` bytes (bytesOf their counts).
+    void writeTokens(const uint32_t* begin, const uint32_t* end, size_t bytes, std::vector<uint8_t>& out,
                      StreamBits& at) const;
     void writeEnd(std::vector<uint8_t>& out, StreamBits& at) const;
 

@@ -8,6 +8,8 @@
 #include <QImageReader>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <functional>
 #include <random>
 #include <set>
@@ -159,9 +161,24 @@ TEST(HelperThreads, TasksRunOnceEachOnTheLentThreadsAndFailuresReachTheMaker)
     auto tasks = std::make_shared<SharedTasks>(200, [&](int i) {
         while (!go)
             std::this_thread::yield();
-        const std::lock_guard lock(mutex);
-        ++runs[size_t(i)];
-        threads.insert(std::this_thread::get_id());
+        {
+            const std::lock_guard lock(mutex);
+            ++runs[size_t(i)];
+            threads.insert(std::this_thread::get_id());
+        }
+        // The maker's first task waits for a lent thread to take one, so that
+        // the maker cannot run them all before any helper wakes.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            {
+                const std::lock_guard lock(mutex);
+                if (threads.size() >= 2)
+                    break;
+            }
+            if (std::chrono::steady_clock::now() > until)
+                break;
+            std::this_thread::yield();
+        }
     });
     EXPECT_EQ(helpers.lend(tasks, 5), 3); // no more than there are
     EXPECT_EQ(helpers.lend(tasks, 5), 0); // none idle now
