@@ -142,8 +142,10 @@ public:
                 const auto index = size_t(placed->slideIndex);
                 if (!m_prepared[index]) {
                     m_prepared[index] = true;
-                    slides.emplace_back(
-                        PdfSlideMessage{placed->slideIndex, preparedSlide(m_prepass, m_slides[index], m_scales[index])});
+                    PdfSlideMessage message{placed->slideIndex,
+                                            preparedSlide(m_prepass, m_slides[index], m_scales[index])};
+                    addPlannedText(message.slide.prepared, m_text);
+                    slides.emplace_back(std::move(message));
                     m_prepass.slidePrepared(placed->slideIndex);
                     // The writer holds the drawing until it has written the slide's form.
                     m_slides[index].drawList.reset();
@@ -152,10 +154,16 @@ public:
                 spec.parts.emplace_back(*placed);
             } else {
                 const auto& ops = std::get<std::vector<DrawOpRef>>(part);
-                spec.parts.emplace_back(PdfPageDrawing{ops, m_prepass.prepare(ops)});
+                PdfPageDrawing drawing{ops, m_prepass.prepare(ops)};
+                addPlannedText(drawing.prepared, m_text);
+                spec.parts.emplace_back(std::move(drawing));
             }
         }
         std::vector<PdfExportMessage> out;
+        // Every page planned, the text of the whole file is known: its subsets are
+        // cut while the writer writes the pages still to come.
+        if (atEnd())
+            out.emplace_back(PdfFontCutsMessage{cutFontsBeside(m_prepass.fonts(), std::exchange(m_text, {}))});
         for (const auto& [family, bytes] : m_prepass.fonts())
             if (m_fontsSent.insert(family).second)
                 out.emplace_back(PdfFontMessage{family, bytes});
@@ -174,6 +182,7 @@ private:
     std::vector<double> m_scales;
     std::vector<bool> m_prepared;
     std::set<QString> m_fontsSent;
+    PdfPlannedText m_text; // of the slides and page drawings prepared
     size_t m_next = 0;
 };
 
@@ -208,6 +217,8 @@ bool pdfIntoWriter(PdfStreamWriter& writer, PdfExportMessage& message)
     } else if (auto* page = std::get_if<PdfPageMessage>(&message)) {
         writer.writePage(page->page);
         return true;
+    } else if (auto* cuts = std::get_if<PdfFontCutsMessage>(&message)) {
+        writer.takeFontCuts(std::move(cuts->cuts));
     } else {
         throw std::logic_error("mensagem fora de ordem na exportação PDF");
     }

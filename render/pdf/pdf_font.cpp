@@ -127,6 +127,14 @@ QByteArray PdfTrueTypeFont::encode(uint32_t glyph, uint32_t codePoint)
 
 QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::map<uint32_t, uint32_t>& glyphs)
 {
+    std::set<uint32_t> kept;
+    for (const auto& entry : glyphs)
+        kept.insert(kept.end(), entry.first);
+    return subset(bytes, kept);
+}
+
+QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::set<uint32_t>& glyphs)
+{
     hb_blob_t* blob = hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
                                      nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
@@ -138,8 +146,8 @@ QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::map<uint3
     }
     hb_set_t* keep = hb_subset_input_glyph_set(input);
     hb_set_add(keep, 0);
-    for (const auto& entry : glyphs)
-        hb_set_add(keep, entry.first);
+    for (const uint32_t glyph : glyphs)
+        hb_set_add(keep, glyph);
     // The PDF addresses glyphs by their ids and shapes nothing: ids stay, layout
     // tables and hinting go.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
@@ -173,6 +181,37 @@ void PdfTrueTypeFont::cut()
         return;
     const QByteArray file = subset(m_bytes, m_used);
     m_cut.emplace(file.size(), pdfDeflate(file));
+}
+
+PdfTrueTypeFont::Cut PdfTrueTypeFont::cutAhead(const QByteArray& bytes, const std::set<uint32_t>& codePoints)
+{
+    std::set<uint32_t> glyphs;
+    hb_blob_t* blob = hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                     nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    for (const uint32_t codePoint : codePoints) {
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(font, codePoint == 0xA0 ? 0x20 : codePoint, &glyph) && glyph != 0)
+            glyphs.insert(glyph);
+    }
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    const QByteArray file = subset(bytes, glyphs);
+    return Cut{std::move(glyphs), file.size(), pdfDeflate(file)};
+}
+
+bool PdfTrueTypeFont::take(Cut cut)
+{
+    if (isCut() || cut.glyphs.size() != m_used.size())
+        return false;
+    auto used = m_used.begin();
+    for (const uint32_t glyph : cut.glyphs)
+        if (glyph != (used++)->first)
+            return false;
+    m_cut.emplace(cut.size, std::move(cut.deflated));
+    return true;
 }
 
 void PdfTrueTypeFont::finish()

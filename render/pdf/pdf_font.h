@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace pellavo::render {
@@ -41,9 +42,24 @@ public:
     // Cuts the subset (unless cut) and writes the font's objects. Once, after all drawing.
     void finish();
 
+    // A subset cut from the face's bytes alone, before the drawing is over: for the
+    // glyphs the face's character map gives the code points (no-break space as
+    // space, as the text is written). Needs no font object, so any thread.
+    struct Cut {
+        std::set<uint32_t> glyphs;
+        qsizetype size = 0;
+        QByteArray deflated;
+    };
+    [[nodiscard]] static Cut cutAhead(const QByteArray& face, const std::set<uint32_t>& codePoints);
+    // Takes a cut made ahead when its glyphs are exactly those written, and answers
+    // whether it did; otherwise the subset is cut as it would have been.
+    bool take(Cut cut);
+    [[nodiscard]] bool isCut() const { return m_cut.has_value() || m_finished; }
+
     // The subset as it would be embedded: only the glyphs in `glyphs` (and glyph 0)
     // keep outlines, every glyph keeps its id. Throws std::runtime_error on failure.
     [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::map<uint32_t, uint32_t>& glyphs);
+    [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::set<uint32_t>& glyphs);
 
 private:
     struct Face;
