@@ -199,7 +199,8 @@ PdfTrueTypeFont::Cut PdfTrueTypeFont::cutAhead(const QByteArray& bytes, const st
     hb_face_destroy(face);
     hb_blob_destroy(blob);
     const QByteArray file = subset(bytes, glyphs);
-    return Cut{std::move(glyphs), file.size(), pdfDeflate(file)};
+    QByteArray tag = subsetTag(bytes, std::vector<uint32_t>(glyphs.begin(), glyphs.end()));
+    return Cut{std::move(glyphs), file.size(), pdfDeflate(file), std::move(tag)};
 }
 
 bool PdfTrueTypeFont::take(Cut cut)
@@ -211,7 +212,30 @@ bool PdfTrueTypeFont::take(Cut cut)
         if (glyph != (used++)->first)
             return false;
     m_cut.emplace(cut.size, std::move(cut.deflated));
+    m_tag = std::move(cut.tag);
     return true;
+}
+
+std::vector<uint32_t> PdfTrueTypeFont::usedGlyphs() const
+{
+    std::vector<uint32_t> out;
+    out.reserve(m_used.size());
+    for (const auto& entry : m_used)
+        out.push_back(entry.first);
+    return out;
+}
+
+QByteArray PdfTrueTypeFont::subsetTag(const QByteArray& face, const std::vector<uint32_t>& glyphs)
+{
+    // Six capitals that follow from the glyphs kept.
+    QByteArray usedKey;
+    for (const uint32_t glyph : glyphs)
+        usedKey += hexGlyph(glyph);
+    const QByteArray digest = QCryptographicHash::hash(face.left(4096) + usedKey, QCryptographicHash::Sha256);
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag += char('A' + uint8_t(digest[i]) % 26);
+    return tag;
 }
 
 void PdfTrueTypeFont::finish()
@@ -221,14 +245,7 @@ void PdfTrueTypeFont::finish()
     cut();
     m_finished = true;
 
-    // The subset tag: six capitals that follow from the glyphs kept.
-    QByteArray usedKey;
-    for (const auto& entry : m_used)
-        usedKey += hexGlyph(entry.first);
-    const QByteArray digest = QCryptographicHash::hash(m_bytes.left(4096) + usedKey, QCryptographicHash::Sha256);
-    QByteArray tag;
-    for (int i = 0; i < 6; ++i)
-        tag += char('A' + uint8_t(digest[i]) % 26);
+    const QByteArray tag = m_tag.isEmpty() ? subsetTag(m_bytes, usedGlyphs()) : m_tag;
     const QByteArray baseFont = '/' + tag + '+' + postScriptName(m_face->face);
 
     const double toThousand = 1000.0 / m_face->unitsPerEm;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace pellavo::render {
 
@@ -49,6 +50,7 @@ public:
         std::set<uint32_t> glyphs;
         qsizetype size = 0;
         QByteArray deflated;
+        QByteArray tag; // the subset's name prefix
     };
     [[nodiscard]] static Cut cutAhead(const QByteArray& face, const std::set<uint32_t>& codePoints);
     // Takes a cut made ahead when its glyphs are exactly those written, and answers
@@ -62,6 +64,10 @@ public:
     [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::set<uint32_t>& glyphs);
 
 private:
+    [[nodiscard]] std::vector<uint32_t> usedGlyphs() const;
+    // The subset tag of the face's subset of these glyphs, in order.
+    [[nodiscard]] static QByteArray subsetTag(const QByteArray& face, const std::vector<uint32_t>& glyphs);
+
     struct Face;
     PdfDocument& m_document;
     QByteArray m_bytes;
@@ -69,6 +75,7 @@ private:
     int m_objectNumber;
     std::map<uint32_t, uint32_t> m_used; // glyph to code point
     std::optional<std::pair<qsizetype, QByteArray>> m_cut; // the subset's size and its deflated bytes
+    QByteArray m_tag; // of a cut made ahead
     mutable std::unordered_map<uint32_t, std::optional<uint32_t>> m_glyphs;
     bool m_finished = false;
 };
