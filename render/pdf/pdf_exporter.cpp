@@ -161,9 +161,30 @@ public:
         }
         std::vector<PdfExportMessage> out;
         // Every page planned, the text of the whole file is known: its subsets are
-        // cut while the writer writes the pages still to come.
-        if (atEnd())
-            out.emplace_back(PdfFontCutsMessage{cutFontsBeside(m_prepass.fonts(), std::exchange(m_text, {}))});
+        // cut while the writer writes the pages still to come. In a deck longer
+        // than the writer's window they are cut first with two pages to go, for
+        // the text so far: a face whose text the last pages do not add to is cut
+        // by the time the writer gets there.
+        if (atEnd()) {
+            PdfFontCuts cuts;
+            PdfPlannedText changed;
+            for (auto& [family, codePoints] : m_text) {
+                const auto early = m_earlyCuts.find(family);
+                const auto then = m_earlyText.find(family);
+                if (early != m_earlyCuts.end() && then != m_earlyText.end() && then->second == codePoints)
+                    cuts.emplace(family, early->second);
+                else
+                    changed.emplace(family, std::move(codePoints));
+            }
+            cuts.merge(cutFontsBeside(m_prepass.fonts(), changed));
+            m_text.clear();
+            m_earlyText.clear();
+            m_earlyCuts.clear();
+            out.emplace_back(PdfFontCutsMessage{std::move(cuts)});
+        } else if (m_pages.size() > kEarlyCutPages && m_pages.size() - m_next == 2) {
+            m_earlyText = m_text;
+            m_earlyCuts = cutFontsBeside(m_prepass.fonts(), m_earlyText);
+        }
         for (const auto& [family, bytes] : m_prepass.fonts())
             if (m_fontsSent.insert(family).second)
                 out.emplace_back(PdfFontMessage{family, bytes});
@@ -182,7 +203,11 @@ private:
     std::vector<double> m_scales;
     std::vector<bool> m_prepared;
     std::set<QString> m_fontsSent;
+    // Decks of more pages than this have their subsets cut early too.
+    static constexpr size_t kEarlyCutPages = 3;
     PdfPlannedText m_text; // of the slides and page drawings prepared
+    PdfPlannedText m_earlyText; // as it was when the early cuts began
+    PdfFontCuts m_earlyCuts;
     size_t m_next = 0;
 };
 
