@@ -127,10 +127,13 @@ struct SlideImagePool::State {
             const int share = (threads.threads() + encoding - 1) / std::max(encoding, 1);
             return std::min(share, threads.idle());
         }
+        // The split costs a little when no helper comes: worth it only where
+        // some drawing thread is idle already (a small deck, or a deck's end).
         [[nodiscard]] bool mayLend() const override
         {
             const std::lock_guard lock(state.mutex);
-            return state.queue.empty();
+            return state.queue.empty()
+                && std::any_of(state.workers.begin(), state.workers.end(), [](const auto& w) { return w->idle; });
         }
         int lend(const std::shared_ptr<SharedTasks>& tasks, int most) override
         {
