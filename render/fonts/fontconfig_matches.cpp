@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace pellavo::render {
 
@@ -106,10 +109,19 @@ struct MatchAnswer {
     FcResult result = FcResultMatch;
 };
 
+// The current configuration's fonts by file, in the order a match visits them
+// (system set, then application set), made for one generation.
+struct FontsByFile {
+    bool made = false;
+    uint64_t generation = 0;
+    std::unordered_map<std::string, std::vector<FcPattern*>> fonts;
+};
+
 struct MatchMemo {
     std::mutex mutex;
     uint64_t generation = 0;
     std::unordered_multimap<FcChar32, MatchAnswer> answers;
+    FontsByFile byFile;
     FontconfigMatchCounts counts;
 
     void clear()
@@ -127,6 +139,46 @@ MatchMemo& matchMemo()
 {
     static MatchMemo* s = new MatchMemo;
     return *s;
+}
+
+// The file a pattern names, when it names exactly one.
+const char* onlyFileOf(const FcPattern* p)
+{
+    FcChar8* file = nullptr;
+    FcChar8* second = nullptr;
+    if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file
+        || FcPatternGetString(p, FC_FILE, 1, &second) != FcResultNoId)
+        return nullptr;
+    return reinterpret_cast<const char*>(file);
+}
+
+// The current configuration's fonts of that file, each referenced (the caller
+// destroys them), in the match's order; empty when none. Under the memo's lock.
+std::vector<FcPattern*> fontsOfFile(MatchMemo& s, const char* file)
+{
+    if (!s.byFile.made || s.byFile.generation != s.generation) {
+        s.byFile.fonts.clear();
+        FcConfig* current = FcConfigGetCurrent();
+        for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+            const FcFontSet* set = current ? FcConfigGetFonts(current, name) : nullptr;
+            for (int f = 0; set && f < set->nfont; ++f) {
+                FcChar8* path = nullptr;
+                for (int v = 0; FcPatternGetString(set->fonts[f], FC_FILE, v, &path) == FcResultMatch; ++v) {
+                    std::vector<FcPattern*>& list = s.byFile.fonts[reinterpret_cast<const char*>(path)];
+                    if (list.empty() || list.back() != set->fonts[f])
+                        list.push_back(set->fonts[f]);
+                }
+            }
+        }
+        s.byFile.made = true;
+        s.byFile.generation = s.generation;
+    }
+    const auto it = s.byFile.fonts.find(file);
+    if (it == s.byFile.fonts.end())
+        return {};
+    for (FcPattern* font : it->second)
+        FcPatternReference(font);
+    return it->second;
 }
 
 // Around a change: answers found while it runs are not kept either.
@@ -204,8 +256,31 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
         ++s.counts.searched;
         generation = s.generation;
     }
+    // A pattern that names a face's file (as every font engine's does, to learn its
+    // hinting) is matched against that file's fonts alone, with fontconfig's own
+    // scoring: the file is the first thing a match compares, and every font of
+    // another file scores worse there than every font of this one, so the best of
+    // these is the best of all, with the same scores and the same answer, for a
+    // fraction of the search. (The sets' fonts are fontconfig's own, well typed,
+    // so no other font would have ended the search with a type mismatch.)
+    std::vector<FcPattern*> sameFile;
+    if (const char* file = p ? pellavo::render::onlyFileOf(p) : nullptr) {
+        const std::lock_guard lock(s.mutex);
+        sameFile = pellavo::render::fontsOfFile(s, file);
+        if (!sameFile.empty())
+            ++s.counts.byFile;
+    }
     FcResult found = FcResultNoMatch;
-    FcPattern* answer = pellavo::render::fcReal().fontMatch(config, p, &found);
+    FcPattern* answer = nullptr;
+    if (sameFile.empty()) {
+        answer = pellavo::render::fcReal().fontMatch(config, p, &found);
+    } else {
+        FcFontSet set{int(sameFile.size()), int(sameFile.size()), sameFile.data()};
+        FcFontSet* sets[] = {&set};
+        answer = FcFontSetMatch(nullptr, sets, 1, p, &found);
+        for (FcPattern* font : sameFile)
+            FcPatternDestroy(font);
+    }
     if (result)
         *result = found;
     if (!p)

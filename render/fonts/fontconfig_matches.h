@@ -11,6 +11,9 @@
 // through here too and forgets every answer, so an answer is always the one
 // fontconfig would give at that moment. Patterns are told apart by every value
 // and its binding; a match in a configuration the caller names is not kept.
+// A pattern that names one file (a font engine's, asking for its hinting) is
+// matched by fontconfig among that file's fonts only, which gives the answer of
+// the whole search: the file is what a match compares first.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ namespace pellavo::render {
 struct FontconfigMatchCounts {
     int64_t asked = 0;    // FcFontMatch calls
     int64_t searched = 0; // of them, those handed to fontconfig
+    int64_t byFile = 0;   // of those, matched among the fonts of the file the pattern names
     int64_t forgotten = 0; // changes that forgot every answer
 };
 

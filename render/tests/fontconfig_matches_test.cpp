@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fontconfig_matches_test {
 
@@ -213,6 +216,173 @@ TEST(FontconfigMatches, ASetOfSomeoneElsesFilledMeanwhileForgetsNoAnswer)
     const FontconfigMatchCounts after = FontconfigMatches::counts();
     EXPECT_EQ(after.forgotten, before.forgotten);
     EXPECT_EQ(after.searched, before.searched) << "searched again after a set that is not the configuration's";
+    FcPatternDestroy(p);
+}
+
+} // namespace fontconfig_matches_test
+
+namespace fontconfig_matches_test {
+
+using namespace pellavo::render;
+
+// Every object's values and their bindings, which FcPatternEqual leaves out (a
+// whole search marks the values it matched exactly as strong).
+bool sameBindings(FcPattern* a, FcPattern* b)
+{
+    FcPatternIter it;
+    FcPatternIterStart(a, &it);
+    for (int object = FcPatternObjectCount(a); object > 0; --object, FcPatternIterNext(a, &it)) {
+        const char* name = FcPatternIterGetObject(a, &it);
+        for (int i = 0; i < FcPatternIterValueCount(a, &it); ++i) {
+            FcValue va;
+            FcValueBinding ba = FcValueBindingWeak;
+            FcPatternIterGetValue(a, &it, i, &va, &ba);
+            FcPatternIter other;
+            if (!FcPatternFindIter(b, &other, name))
+                return false;
+            FcValue vb;
+            FcValueBinding bb = FcValueBindingWeak;
+            if (FcPatternIterGetValue(b, &other, i, &vb, &bb) != FcResultMatch || bb != ba)
+                return false;
+        }
+    }
+    return true;
+}
+
+// As a font engine asks, to learn how its face is hinted: the face's family, its
+// file and index, the size, the configuration's substitutions.
+FcPattern* askedForFace(const char* family, const char* file, int index, double pixelSize)
+{
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(file));
+    FcPatternAddInteger(p, FC_INDEX, index);
+    FcPatternAddDouble(p, FC_PIXEL_SIZE, pixelSize);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    return p;
+}
+
+struct FaceAsked {
+    std::string family;
+    std::string file;
+    int index = 0;
+    bool builtIn = false; // of the application's set
+};
+
+// The program's answer against fontconfig's whole search; counts the answers
+// matched among the file's fonts.
+void expectTheWholeSearchsAnswer(FcPattern* p, const std::string& what, int64_t& byFile)
+{
+    const int64_t before = FontconfigMatches::counts().byFile;
+    FcResult result = FcResultNoMatch;
+    FcPattern* answer = FcFontMatch(nullptr, p, &result);
+    byFile += FontconfigMatches::counts().byFile - before;
+    FcPattern* own = fontconfigsOwnMatch(p);
+    ASSERT_NE(own, nullptr) << what;
+    ASSERT_NE(answer, nullptr) << what;
+    EXPECT_EQ(result, FcResultMatch) << what;
+    EXPECT_TRUE(FcPatternEqual(answer, own)) << what;
+    EXPECT_TRUE(sameBindings(answer, own) && sameBindings(own, answer)) << what << ": bindings differ";
+    FcPatternDestroy(answer);
+    FcPatternDestroy(own);
+}
+
+TEST(FontconfigMatches, AnEnginesPatternIsAnsweredFromItsFilesFontsAsTheWholeSearchAnswersIt)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static double run = 0; // --gtest_repeat: each run at sizes of its own
+    run += 0.125;
+    // Faces that share their file with others (collections: the match among
+    // them goes by family), the built-in faces, and a spread of the others.
+    std::vector<FaceAsked> faces;
+    std::map<std::string, int> perFile;
+    FcConfig* current = FcConfigGetCurrent();
+    for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* set = FcConfigGetFonts(current, name);
+        for (int f = 0; set && f < set->nfont; ++f) {
+            FcChar8* family = nullptr;
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(set->fonts[f], FC_FAMILY, 0, &family) != FcResultMatch
+                || FcPatternGetString(set->fonts[f], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            FcPatternGetInteger(set->fonts[f], FC_INDEX, 0, &index);
+            faces.push_back({reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index,
+                             name == FcSetApplication});
+            ++perFile[faces.back().file];
+        }
+    }
+    int64_t byFile = 0;
+    int asked = 0;
+    int shared = 0;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const FaceAsked& face = faces[i];
+        const bool collection = perFile[face.file] > 1;
+        if (!face.builtIn && !collection && i % 25 != 0)
+            continue;
+        shared += collection;
+        ++asked;
+        FcPattern* p = askedForFace(face.family.c_str(), face.file.c_str(), face.index, 14 + run);
+        expectTheWholeSearchsAnswer(p, face.family + " in " + face.file, byFile);
+        FcPatternDestroy(p);
+    }
+    EXPECT_GE(shared, 2) << "no face of a collection to tell apart among its file's fonts";
+    EXPECT_GE(asked, 56);
+    EXPECT_EQ(byFile, asked) << "some engine patterns went to the whole search";
+
+    // A family that is not the file's: the file still decides, as in the whole search.
+    const FaceAsked& first = faces.front();
+    const FaceAsked& last = faces.back();
+    ASSERT_NE(first.file, last.file);
+    byFile = 0;
+    FcPattern* crossed = askedForFace(last.family.c_str(), first.file.c_str(), 0, 15 + run);
+    expectTheWholeSearchsAnswer(crossed, "crossed family and file", byFile);
+    FcPatternDestroy(crossed);
+    EXPECT_EQ(byFile, 1);
+
+    // No font of that file, or two files named: the whole search.
+    FcPattern* nowhere = askedForFace(first.family.c_str(), "/no/such/face.ttf", 0, 16 + run);
+    FcPattern* twoFiles = askedForFace(first.family.c_str(), first.file.c_str(), 0, 16 + run);
+    FcPatternAddString(twoFiles, FC_FILE, reinterpret_cast<const FcChar8*>(last.file.c_str()));
+    for (FcPattern* p : {nowhere, twoFiles}) {
+        expectTheWholeSearchsAnswer(p, "whole search", byFile);
+        FcPatternDestroy(p);
+    }
+    EXPECT_EQ(byFile, 1);
+}
+
+TEST(FontconfigMatches, AFaceAddedIsAmongItsFilesFontsForTheNextEngine)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static int run = 0; // --gtest_repeat: each run adds a face of its own
+    ++run;
+    const QString family = QStringLiteral("Pellavo File Probe %1").arg(run);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("probe.ttf"));
+    QFile file(path);
+    const QByteArray face = renameFontFace(AssetFontSource().load(QStringLiteral("Carlito-Regular.ttf")), family);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(face) == face.size());
+    file.close();
+    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray name = family.toUtf8();
+    // Asked before the face is there (the fonts by file made), then after.
+    FcPattern* p = askedForFace(name.constData(), encoded.constData(), 0, 17 + run);
+    FcResult result = FcResultNoMatch;
+    FcPattern* before = FcFontMatch(nullptr, p, &result);
+    EXPECT_NE(familyOf(before), family);
+    FcPatternDestroy(before);
+    FcPattern* again = askedForFace(name.constData(), encoded.constData(), 0, 18 + run);
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(encoded.constData())));
+    const int64_t byFileBefore = FontconfigMatches::counts().byFile;
+    FcPattern* after = FcFontMatch(nullptr, again, &result);
+    EXPECT_EQ(familyOf(after), family) << "the file's fonts as they were before the face came";
+    EXPECT_EQ(FontconfigMatches::counts().byFile - byFileBefore, 1);
+    FcPatternDestroy(after);
+    FcPatternDestroy(again);
     FcPatternDestroy(p);
 }
 
