@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ struct FcReal {
     FcBool (*parseAndLoadFromMemory)(FcConfig*, const FcChar8*, FcBool) = nullptr;
     void (*setSysRoot)(FcConfig*, const FcChar8*) = nullptr;
     void (*fini)() = nullptr;
+    FcPattern* (*freeTypeQuery)(const FcChar8*, unsigned int, FcBlanks*, int*) = nullptr;
 };
 
 template <typename F>
@@ -62,6 +64,7 @@ const FcReal& fcReal()
         resolveFc(r.parseAndLoadFromMemory, "FcConfigParseAndLoadFromMemory");
         resolveFc(r.setSysRoot, "FcConfigSetSysRoot");
         resolveFc(r.fini, "FcFini");
+        resolveFc(r.freeTypeQuery, "FcFreeTypeQuery");
         return r;
     }();
     return functions;
@@ -181,6 +184,36 @@ std::vector<FcPattern*> fontsOfFile(MatchMemo& s, const char* file)
     return it->second;
 }
 
+// A face file's query made ahead, for the file as it was then.
+struct PreparedQuery {
+    std::string file;
+    unsigned int face = 0;
+    FcBlanks* blanks = nullptr;
+    struct stat status {};
+    FcPattern* answer = nullptr; // owned
+    int count = 0;
+};
+
+bool sameFileStatus(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+struct PreparedQueries {
+    std::mutex mutex;
+    std::vector<PreparedQuery> queries;
+    int64_t prepared = 0;
+    int64_t taken = 0;
+};
+
+// Never destroyed, as the memo.
+PreparedQueries& preparedQueries()
+{
+    static PreparedQueries* s = new PreparedQueries;
+    return *s;
+}
+
 // Around a change: answers found while it runs are not kept either.
 template <typename Call>
 auto forgettingAround(Call call)
@@ -214,9 +247,51 @@ bool FontconfigMatches::install()
 
 FontconfigMatchCounts FontconfigMatches::counts()
 {
-    MatchMemo& s = matchMemo();
-    const std::lock_guard lock(s.mutex);
-    return s.counts;
+    FontconfigMatchCounts counts;
+    {
+        MatchMemo& s = matchMemo();
+        const std::lock_guard lock(s.mutex);
+        counts = s.counts;
+    }
+    PreparedQueries& q = preparedQueries();
+    const std::lock_guard lock(q.mutex);
+    counts.queriesPrepared = q.prepared;
+    counts.queriesTaken = q.taken;
+    return counts;
+}
+
+void FontconfigMatches::queryAhead(const QByteArray& file)
+{
+    struct stat status {};
+    if (file.isEmpty() || ::stat(file.constData(), &status) != 0)
+        return;
+    // As the engine asks (its blanks are the configuration's, which fontconfig
+    // no longer uses), every face of the file.
+    FcBlanks* blanks = FcConfigGetBlanks(nullptr);
+    const auto* name = reinterpret_cast<const FcChar8*>(file.constData());
+    int count = 0;
+    std::vector<PreparedQuery> made;
+    for (unsigned int face = 0; face == 0 || face < unsigned(count); ++face) {
+        FcPattern* answer = fcReal().freeTypeQuery(name, face, blanks, &count);
+        if (!answer)
+            break;
+        made.push_back({file.toStdString(), face, blanks, status, answer, count});
+    }
+    PreparedQueries& q = preparedQueries();
+    const std::lock_guard lock(q.mutex);
+    for (PreparedQuery& query : made) {
+        q.queries.push_back(std::move(query));
+        ++q.prepared;
+    }
+}
+
+void FontconfigMatches::forgetQueriesAhead()
+{
+    PreparedQueries& q = preparedQueries();
+    const std::lock_guard lock(q.mutex);
+    for (PreparedQuery& query : q.queries)
+        FcPatternDestroy(query.answer);
+    q.queries.clear();
 }
 
 } // namespace pellavo::render
@@ -301,6 +376,32 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
     if (kept)
         FcPatternDestroy(kept);
     return answer;
+}
+
+FcPattern* FcFreeTypeQuery(const FcChar8* file, unsigned int id, FcBlanks* blanks, int* count)
+{
+    // A query made ahead answers once, for the same file still as it was.
+    if (file) {
+        auto& q = pellavo::render::preparedQueries();
+        const std::lock_guard lock(q.mutex);
+        const char* name = reinterpret_cast<const char*>(file);
+        for (auto it = q.queries.begin(); it != q.queries.end(); ++it) {
+            if (it->face != id || it->blanks != blanks || it->file != name)
+                continue;
+            pellavo::render::PreparedQuery query = std::move(*it);
+            q.queries.erase(it);
+            struct stat status {};
+            if (::stat(name, &status) != 0 || !pellavo::render::sameFileStatus(status, query.status)) {
+                FcPatternDestroy(query.answer);
+                break;
+            }
+            ++q.taken;
+            if (count)
+                *count = query.count;
+            return query.answer;
+        }
+    }
+    return pellavo::render::fcReal().freeTypeQuery(file, id, blanks, count);
 }
 
 FcBool FcFontSetAdd(FcFontSet* set, FcPattern* font)

@@ -16,6 +16,8 @@
 // the whole search: the file is what a match compares first.
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 
 namespace pellavo::render {
@@ -25,6 +27,8 @@ struct FontconfigMatchCounts {
     int64_t searched = 0; // of them, those handed to fontconfig
     int64_t byFile = 0;   // of those, matched among the fonts of the file the pattern names
     int64_t forgotten = 0; // changes that forgot every answer
+    int64_t queriesPrepared = 0; // faces queried ahead (queryAhead)
+    int64_t queriesTaken = 0;    // of them, those an FcFreeTypeQuery was answered with
 };
 
 class FontconfigMatches {
@@ -33,6 +37,16 @@ public:
     // finds fontconfig's own functions, so that no worker does it first.
     static bool install();
     [[nodiscard]] static FontconfigMatchCounts counts();
+
+    // Queries every face of a font file now, on the caller's thread, as the engine
+    // does when the file is added to it (FcFreeTypeQuery, which the program also
+    // defines): the next query of the file and face takes that answer, once, if
+    // the file is still the same (device, inode, size, time). So that faces about
+    // to be added can be read on other threads while the engine adds them one by
+    // one under its lock.
+    static void queryAhead(const QByteArray& file);
+    // Drops the answers no query took.
+    static void forgetQueriesAhead();
 };
 
 } // namespace pellavo::render
