@@ -9,6 +9,7 @@
 #include "render/canvas/draw_cancel.h"
 #include "render/canvas/path_raster.h"
 #include "render/fonts/font_registry.h"
+#include "render/pictures/png_direct.h"
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_writer.h"
 #include "model/base/worker_threads.h"
@@ -178,11 +179,16 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool*
     const bool scaled = size.isValid() && std::max(size.width(), size.height()) > longSide;
     if (whole)
         *whole = !scaled;
+    QSize target;
     if (scaled) {
         const double k = double(longSide) / std::max(size.width(), size.height());
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * k))),
-                                   std::max(1, int(std::lround(size.height() * k)))));
+        target = QSize(std::max(1, int(std::lround(size.width() * k))), std::max(1, int(std::lround(size.height() * k))));
+        reader.setScaledSize(target);
     }
+    // A plain PNG file is the reader's image without the reader.
+    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n")))
+        if (auto direct = PngDirect::decode(bytes, target))
+            return direct;
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;

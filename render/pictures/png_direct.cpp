@@ -1,0 +1,463 @@
+#include "render/pictures/png_direct.h"
+
+#include <libdeflate.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace pellavo::render {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// libpng refuses wider or taller pictures unless told otherwise.
+constexpr uint32_t kMaxSide = 1000000;
+constexpr qsizetype kMaxTextChunk = qsizetype(1) << 20;
+constexpr int kMaxTexts = 64;
+
+enum ColourType : uint8_t { grey = 0, rgb = 2, palette = 3, greyAlpha = 4, rgba = 6 };
+
+uint32_t be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+bool isType(const uint8_t* type, const char* name)
+{
+    return std::memcmp(type, name, 4) == 0;
+}
+
+// Ancillary chunks libpng reads and Qt's reader may act on (colour spaces, offsets,
+// compressed or international text, backgrounds, histograms, animation): their
+// pictures go to the reader. Unknown ancillary chunks libpng skips, as here.
+bool isKnownAncillary(const uint8_t* type)
+{
+    static constexpr const char* kKnown[] = {"bKGD", "gAMA", "hIST", "iCCP", "iTXt", "oFFs", "pCAL", "sCAL",
+                                             "sPLT", "sRGB", "zTXt", "eXIf", "cICP", "mDCV", "cLLI", "mDCv",
+                                             "cLLi", "acTL", "fcTL", "fdAT", "vpAg"};
+    return std::any_of(std::begin(kKnown), std::end(kKnown), [type](const char* k) { return isType(type, k); });
+}
+
+struct Header {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t colour = 0;
+    int channels = 0;
+};
+
+struct Parsed {
+    Header header;
+    std::vector<std::pair<const uint8_t*, uint32_t>> idat;
+    const uint8_t* plte = nullptr;
+    int paletteSize = 0;
+    const uint8_t* trns = nullptr;
+    uint32_t trnsSize = 0;
+    uint32_t dpmX = 0, dpmY = 0;
+    std::vector<std::pair<QString, QString>> texts;
+};
+
+int channelsOf(uint8_t colour)
+{
+    switch (colour) {
+    case grey: return 1;
+    case rgb: return 3;
+    case palette: return 1;
+    case greyAlpha: return 2;
+    case rgba: return 4;
+    default: return 0;
+    }
+}
+
+std::optional<Header> readHeader(const uint8_t* data, qsizetype size)
+{
+    if (size < 33 || std::memcmp(data, kSignature, 8) != 0 || be32(data + 8) != 13 || !isType(data + 12, "IHDR"))
+        return std::nullopt;
+    const uint8_t* h = data + 16;
+    Header header{be32(h), be32(h + 4), h[9], channelsOf(h[9])};
+    // Depth 8, compression 0, filtering 0, no interlace.
+    if (h[8] != 8 || h[10] != 0 || h[11] != 0 || h[12] != 0 || header.channels == 0)
+        return std::nullopt;
+    if (header.width == 0 || header.height == 0 || header.width > kMaxSide || header.height > kMaxSide)
+        return std::nullopt;
+    return header;
+}
+
+std::optional<Parsed> parse(const uint8_t* data, qsizetype size)
+{
+    const auto header = readHeader(data, size);
+    if (!header)
+        return std::nullopt;
+    Parsed out;
+    out.header = *header;
+    bool seenPhys = false, seenIdat = false, idatEnded = false, seenEnd = false;
+    for (qsizetype at = 8; at + 12 <= size;) {
+        const uint32_t length = be32(data + at);
+        const uint8_t* type = data + at + 4;
+        const uint8_t* body = type + 4;
+        if (length > 0x7FFFFFFFu || qsizetype(length) > size - at - 12)
+            return std::nullopt;
+        if (libdeflate_crc32(0, type, size_t(length) + 4) != be32(body + length))
+            return std::nullopt;
+        const bool first = at == 8;
+        at += qsizetype(length) + 12;
+        if (first)
+            continue; // the header, read above
+        if (isType(type, "IHDR"))
+            return std::nullopt;
+        if (seenIdat && !isType(type, "IDAT"))
+            idatEnded = true;
+        if (isType(type, "IEND")) {
+            seenEnd = true;
+            break;
+        }
+        if (isType(type, "IDAT")) {
+            if (idatEnded)
+                return std::nullopt;
+            seenIdat = true;
+            out.idat.emplace_back(body, length);
+        } else if (isType(type, "PLTE")) {
+            if (out.plte || seenIdat || out.trns || out.header.colour != palette || length == 0 || length % 3 != 0
+                || length > 768)
+                return std::nullopt;
+            out.plte = body;
+            out.paletteSize = int(length / 3);
+        } else if (isType(type, "tRNS")) {
+            if (out.trns || seenIdat)
+                return std::nullopt;
+            if (out.header.colour == palette) {
+                if (!out.plte || length == 0 || int(length) > out.paletteSize)
+                    return std::nullopt;
+            } else if (out.header.colour == rgb) {
+                // Samples above the depth are refused.
+                if (length != 6 || body[0] != 0 || body[2] != 0 || body[4] != 0)
+                    return std::nullopt;
+            } else {
+                return std::nullopt; // grey ones become a palette in the reader
+            }
+            out.trns = body;
+            out.trnsSize = length;
+        } else if (isType(type, "pHYs")) {
+            if (seenPhys || seenIdat || length != 9)
+                return std::nullopt;
+            seenPhys = true;
+            if (body[8] == 1) { // per metre; other units tell no size
+                out.dpmX = be32(body);
+                out.dpmY = be32(body + 4);
+                if (out.dpmX > 0x7FFFFFFFu || out.dpmY > 0x7FFFFFFFu)
+                    return std::nullopt;
+            }
+        } else if (isType(type, "tEXt")) {
+            const auto* end = body + length;
+            const auto* nul = std::find(body, end, uint8_t(0));
+            const qsizetype keyLength = nul - body;
+            if (length > kMaxTextChunk || nul == end || keyLength == 0 || keyLength > 79
+                || std::find(nul + 1, end, uint8_t(0)) != end || out.texts.size() >= size_t(kMaxTexts))
+                return std::nullopt;
+            out.texts.emplace_back(QString::fromLatin1(reinterpret_cast<const char*>(body), keyLength),
+                                   QString::fromLatin1(reinterpret_cast<const char*>(nul + 1), end - nul - 1));
+        } else if (isType(type, "cHRM") || isType(type, "sBIT") || isType(type, "tIME")) {
+            // Read by libpng; the reader does nothing with them here (primaries
+            // without a gamma give no colour space).
+            if (seenIdat && !isType(type, "tIME"))
+                return std::nullopt;
+        } else if ((type[0] & 0x20) == 0 || isKnownAncillary(type)) {
+            return std::nullopt;
+        }
+    }
+    if (!seenEnd || out.idat.empty() || (out.header.colour == palette && !out.plte))
+        return std::nullopt;
+    return out;
+}
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor* decompressor()
+{
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> kept(libdeflate_alloc_decompressor());
+    return kept.get();
+}
+
+// Inflates the image data into out[0, expected); false unless the stream gives
+// exactly that many bytes and ends with the data.
+bool inflate(const Parsed& parsed, uint8_t* out, size_t expected)
+{
+    std::vector<uint8_t> joined;
+    const uint8_t* in = parsed.idat.front().first;
+    size_t inSize = parsed.idat.front().second;
+    if (parsed.idat.size() > 1) {
+        size_t total = 0;
+        for (const auto& [p, n] : parsed.idat)
+            total += n;
+        joined.reserve(total);
+        for (const auto& [p, n] : parsed.idat)
+            joined.insert(joined.end(), p, p + n);
+        in = joined.data();
+        inSize = joined.size();
+    }
+    libdeflate_decompressor* d = decompressor();
+    if (!d)
+        return false;
+    size_t used = 0, made = 0;
+    return libdeflate_zlib_decompress_ex(d, in, inSize, out, expected, &used, &made) == LIBDEFLATE_SUCCESS
+           && used == inSize && made == expected;
+}
+
+uint8_t paeth(uint8_t a, uint8_t b, uint8_t c)
+{
+    const int pa = std::abs(int(b) - int(c));
+    const int pb = std::abs(int(a) - int(c));
+    const int pc = std::abs(int(a) + int(b) - 2 * int(c));
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// Undoes one row's filter in place; `prior` is the row above, unfiltered (zeros
+// above the first). False for a filter type PNG does not define.
+template <int Bpp>
+bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n)
+{
+    switch (filter) {
+    case 0: return true;
+    case 1:
+        for (size_t i = Bpp; i < n; ++i)
+            row[i] = uint8_t(row[i] + row[i - Bpp]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < n; ++i)
+            row[i] = uint8_t(row[i] + prior[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < Bpp; ++i)
+            row[i] = uint8_t(row[i] + (prior[i] >> 1));
+        for (size_t i = Bpp; i < n; ++i)
+            row[i] = uint8_t(row[i] + ((unsigned(row[i - Bpp]) + prior[i]) >> 1));
+        return true;
+    case 4:
+        for (size_t i = 0; i < Bpp; ++i)
+            row[i] = uint8_t(row[i] + prior[i]);
+        for (size_t i = Bpp; i < n; ++i)
+            row[i] = uint8_t(row[i] + paeth(row[i - Bpp], prior[i], prior[i - Bpp]));
+        return true;
+    default: return false;
+    }
+}
+
+bool unfilterRow(int bpp, uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n)
+{
+    switch (bpp) {
+    case 1: return unfilter<1>(filter, row, prior, n);
+    case 2: return unfilter<2>(filter, row, prior, n);
+    case 3: return unfilter<3>(filter, row, prior, n);
+    default: return unfilter<4>(filter, row, prior, n);
+    }
+}
+
+QImage::Format formatOf(const Parsed& parsed)
+{
+    switch (parsed.header.colour) {
+    case grey: return QImage::Format_Grayscale8;
+    case palette: return QImage::Format_Indexed8;
+    case rgb: return parsed.trns ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    default: return QImage::Format_ARGB32;
+    }
+}
+
+// One unfiltered row in the image's own pixels.
+void convertRow(const Parsed& parsed, const uint8_t* in, uchar* out)
+{
+    const uint32_t w = parsed.header.width;
+    auto* px = reinterpret_cast<uint32_t*>(out);
+    switch (parsed.header.colour) {
+    case grey:
+    case palette: std::memcpy(out, in, w); return;
+    case rgb:
+        if (parsed.trns) {
+            const uint8_t tr = parsed.trns[1], tg = parsed.trns[3], tb = parsed.trns[5];
+            for (uint32_t x = 0; x < w; ++x, in += 3) {
+                const uint32_t alpha = in[0] == tr && in[1] == tg && in[2] == tb ? 0u : 0xFF000000u;
+                px[x] = alpha | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
+            }
+        } else {
+            for (uint32_t x = 0; x < w; ++x, in += 3)
+                px[x] = 0xFF000000u | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
+        }
+        return;
+    case greyAlpha:
+        for (uint32_t x = 0; x < w; ++x, in += 2)
+            px[x] = (uint32_t(in[1]) << 24) | (uint32_t(in[0]) * 0x010101u);
+        return;
+    default:
+        for (uint32_t x = 0; x < w; ++x, in += 4)
+            px[x] = (uint32_t(in[3]) << 24) | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
+        return;
+    }
+}
+
+// The reader's own downscale of four-byte pixels, as it reads rows: each output
+// row sums the input rows it covers weighted by their share, divided and cut to a
+// byte, then each output pixel likewise over the columns of that row.
+QImage boxScaled(const QImage& full, QSize target)
+{
+    const uint32_t ixsz = uint32_t(full.width()), iysz = uint32_t(full.height());
+    const uint32_t oxsz = uint32_t(target.width()), oysz = uint32_t(target.height());
+    const size_t ibw = size_t(ixsz) * 4;
+    QImage out(target, full.format());
+    if (out.isNull())
+        return out;
+    std::vector<uint32_t> acc(ibw);
+    std::vector<uint8_t> zero(ibw, 0);
+    std::vector<uint8_t> outRow(ibw);
+    const uint8_t* inRow = zero.data();
+    uint32_t next = 0;
+    int64_t rval = 0;
+    for (uint32_t oy = 0; oy < oysz; ++oy) {
+        for (size_t i = 0; i < ibw; ++i)
+            acc[i] = uint32_t(rval) * inRow[i];
+        for (rval = int64_t(iysz) - rval; rval > 0; rval -= oysz) {
+            inRow = next < iysz ? full.constScanLine(int(next++)) : inRow;
+            const uint32_t fact = uint32_t(std::min<int64_t>(oysz, rval));
+            for (size_t i = 0; i < ibw; ++i)
+                acc[i] += fact * inRow[i];
+        }
+        rval = -rval;
+        for (size_t i = 0; i < ibw; ++i)
+            outRow[i] = uint8_t(acc[i] / iysz);
+        uint32_t a[4];
+        int64_t cval = oxsz;
+        size_t ix = 0;
+        uint8_t* dest = out.scanLine(int(oy));
+        for (uint32_t ox = 0; ox < oxsz; ++ox) {
+            for (int i = 0; i < 4; ++i)
+                a[i] = uint32_t(cval) * outRow[ix + size_t(i)];
+            for (cval = int64_t(ixsz) - cval; cval > 0; cval -= oxsz) {
+                ix += 4;
+                if (ix >= ibw)
+                    break;
+                const uint32_t fact = uint32_t(std::min<int64_t>(oxsz, cval));
+                for (int i = 0; i < 4; ++i)
+                    a[i] += fact * outRow[ix + size_t(i)];
+            }
+            cval = -cval;
+            for (int i = 0; i < 4; ++i)
+                dest[size_t(ox) * 4 + size_t(i)] = uint8_t(a[i] / ixsz);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QSize> PngDirect::declaredSize(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    if (bytes.size() < 24 || std::memcmp(data, kSignature, 8) != 0 || !isType(data + 12, "IHDR"))
+        return std::nullopt;
+    const uint32_t w = be32(data + 16), h = be32(data + 20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu)
+        return std::nullopt;
+    return QSize(int(w), int(h));
+}
+
+std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
+{
+    const auto parsed = parse(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
+    if (!parsed)
+        return std::nullopt;
+    const Header& h = parsed->header;
+    if (int64_t(h.width) * h.height > kMaxPixels)
+        return std::nullopt;
+    const QSize natural(int(h.width), int(h.height));
+    const bool scaled = target.isValid() && target != natural;
+    if (scaled && (target.width() > natural.width() || target.height() > natural.height() || target.isEmpty()))
+        return std::nullopt;
+    const QImage::Format format = formatOf(*parsed);
+    const bool fourBytes = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+    const size_t rowBytes = size_t(h.width) * size_t(h.channels);
+    const size_t rawSize = size_t(h.height) * (rowBytes + 1);
+    if (scaled && int64_t(rawSize) > kMaxScaledRawBytes)
+        return std::nullopt;
+    // The reader's scaled dots per metre, in its unsigned arithmetic.
+    if (scaled && fourBytes
+        && (uint64_t(parsed->dpmX) * uint64_t(target.width()) > 0xFFFFFFFFu
+            || uint64_t(parsed->dpmY) * uint64_t(target.height()) > 0xFFFFFFFFu))
+        return std::nullopt;
+
+    // Four-byte pixels are made in the buffer the data is inflated into: the data
+    // sits at its end and each row is turned into pixels at its start, never
+    // reaching a row not yet read. Narrower pixels get an image of their own.
+    const size_t bpl = fourBytes ? size_t(h.width) * 4 : 0;
+    const size_t bufferSize = std::max(rawSize, bpl * h.height);
+    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(static_cast<uint8_t*>(std::malloc(bufferSize)), &std::free);
+    if (!buffer)
+        return std::nullopt;
+    uint8_t* raw = buffer.get() + (bufferSize - rawSize);
+    if (!inflate(*parsed, raw, rawSize))
+        return std::nullopt;
+
+    QImage full;
+    if (!fourBytes) {
+        full = QImage(natural, format);
+        if (full.isNull())
+            return std::nullopt;
+    }
+    std::vector<uint8_t> prior(rowBytes, 0);
+    for (uint32_t y = 0; y < h.height; ++y) {
+        uint8_t* row = raw + size_t(y) * (rowBytes + 1);
+        if (!unfilterRow(h.channels, row[0], row + 1, prior.data(), rowBytes))
+            return std::nullopt;
+        std::memcpy(prior.data(), row + 1, rowBytes);
+        convertRow(*parsed, prior.data(), fourBytes ? buffer.get() + size_t(y) * bpl : full.scanLine(int(y)));
+    }
+    if (fourBytes) {
+        uint8_t* pixels = buffer.release();
+        full = QImage(pixels, natural.width(), natural.height(), qsizetype(bpl), format, &std::free, pixels);
+        if (full.isNull()) {
+            std::free(pixels);
+            return std::nullopt;
+        }
+    }
+    if (h.colour == palette) {
+        // An index past the palette is the reader's to judge.
+        for (uint32_t y = 0; y < h.height; ++y) {
+            const uchar* line = full.constScanLine(int(y));
+            if (*std::max_element(line, line + h.width) >= parsed->paletteSize)
+                return std::nullopt;
+        }
+        QList<QRgb> table(parsed->paletteSize);
+        for (int i = 0; i < parsed->paletteSize; ++i) {
+            const uint8_t* p = parsed->plte + 3 * i;
+            const int alpha = uint32_t(i) < parsed->trnsSize ? parsed->trns[i] : 0xFF;
+            table[i] = qRgba(p[0], p[1], p[2], alpha);
+        }
+        full.setColorTable(table);
+    }
+    full.setDotsPerMeterX(int(parsed->dpmX));
+    full.setDotsPerMeterY(int(parsed->dpmY));
+    for (const auto& [key, value] : parsed->texts)
+        full.setText(key, value);
+    if (!scaled)
+        return full;
+    if (!fourBytes) {
+        // The reader reads these whole and shrinks them as any image is.
+        return full.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QImage out = boxScaled(full, target);
+    if (out.isNull())
+        return std::nullopt;
+    out.setDotsPerMeterX(int(uint32_t(uint64_t(parsed->dpmX) * uint32_t(target.width()) / h.width)));
+    out.setDotsPerMeterY(int(uint32_t(uint64_t(parsed->dpmY) * uint32_t(target.height()) / h.height)));
+    for (const auto& [key, value] : parsed->texts)
+        out.setText(key, value);
+    return out;
+}
+
+} // namespace pellavo::render
