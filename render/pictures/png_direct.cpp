@@ -2,7 +2,12 @@
 
 #include <libdeflate.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QString>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdlib>
@@ -220,44 +225,123 @@ uint8_t paeth(uint8_t a, uint8_t b, uint8_t c)
     return pb <= pc ? b : c;
 }
 
-// Undoes one row's filter in place; `prior` is the row above, unfiltered (zeros
-// above the first). False for a filter type PNG does not define.
+// Undoes one row's filter from `in` into `out`; `prior` is the row above,
+// unfiltered (zeros above the first). False for a filter type PNG does not define.
 template <int Bpp>
-bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n)
+bool unfilterBytes(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t n)
 {
     switch (filter) {
-    case 0: return true;
+    case 0: std::memcpy(out, in, n); return true;
     case 1:
+        std::memcpy(out, in, std::min<size_t>(Bpp, n));
         for (size_t i = Bpp; i < n; ++i)
-            row[i] = uint8_t(row[i] + row[i - Bpp]);
+            out[i] = uint8_t(in[i] + out[i - Bpp]);
         return true;
     case 2:
         for (size_t i = 0; i < n; ++i)
-            row[i] = uint8_t(row[i] + prior[i]);
+            out[i] = uint8_t(in[i] + prior[i]);
         return true;
     case 3:
-        for (size_t i = 0; i < Bpp; ++i)
-            row[i] = uint8_t(row[i] + (prior[i] >> 1));
+        for (size_t i = 0; i < Bpp && i < n; ++i)
+            out[i] = uint8_t(in[i] + (prior[i] >> 1));
         for (size_t i = Bpp; i < n; ++i)
-            row[i] = uint8_t(row[i] + ((unsigned(row[i - Bpp]) + prior[i]) >> 1));
+            out[i] = uint8_t(in[i] + ((unsigned(out[i - Bpp]) + prior[i]) >> 1));
         return true;
     case 4:
-        for (size_t i = 0; i < Bpp; ++i)
-            row[i] = uint8_t(row[i] + prior[i]);
+        for (size_t i = 0; i < Bpp && i < n; ++i)
+            out[i] = uint8_t(in[i] + prior[i]);
         for (size_t i = Bpp; i < n; ++i)
-            row[i] = uint8_t(row[i] + paeth(row[i - Bpp], prior[i], prior[i - Bpp]));
+            out[i] = uint8_t(in[i] + paeth(out[i - Bpp], prior[i], prior[i - Bpp]));
         return true;
     default: return false;
     }
 }
 
-bool unfilterRow(int bpp, uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n)
+#if defined(__SSE2__)
+// Three or four bytes a pixel, a pixel at a time in the lanes of one register
+// (a three-byte pixel's fourth lane is never stored).
+template <int Bpp>
+__m128i loadPixel(const uint8_t* p)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, p, Bpp);
+    return _mm_cvtsi32_si128(int(v));
+}
+
+template <int Bpp>
+void storePixel(uint8_t* p, __m128i v)
+{
+    const uint32_t bits = uint32_t(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &bits, Bpp);
+}
+
+template <int Bpp>
+bool unfilterPixels(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    switch (filter) {
+    case 1: {
+        __m128i a = zero;
+        for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+            a = _mm_add_epi8(a, loadPixel<Bpp>(in + i));
+            storePixel<Bpp>(out + i, a);
+        }
+        return true;
+    }
+    case 3: {
+        __m128i a = zero;
+        const __m128i one = _mm_set1_epi8(1);
+        for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+            const __m128i b = loadPixel<Bpp>(prior + i);
+            // The rounded-up mean less the odd bit: the mean rounded down.
+            const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+            a = _mm_add_epi8(loadPixel<Bpp>(in + i), mean);
+            storePixel<Bpp>(out + i, a);
+        }
+        return true;
+    }
+    case 4: {
+        // In 16-bit lanes: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|; the first of
+        // a, b, c whose distance is the least.
+        __m128i a = zero, c = zero;
+        for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+            const __m128i b = _mm_unpacklo_epi8(loadPixel<Bpp>(prior + i), zero);
+            __m128i pa = _mm_sub_epi16(b, c);
+            __m128i pb = _mm_sub_epi16(a, c);
+            __m128i pc = _mm_add_epi16(pa, pb);
+            pa = _mm_max_epi16(pa, _mm_sub_epi16(zero, pa));
+            pb = _mm_max_epi16(pb, _mm_sub_epi16(zero, pb));
+            pc = _mm_max_epi16(pc, _mm_sub_epi16(zero, pc));
+            const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+            const __m128i takeA = _mm_cmpeq_epi16(least, pa);
+            const __m128i takeB = _mm_cmpeq_epi16(least, pb);
+            const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, c));
+            const __m128i predicted = _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
+            const __m128i x = _mm_add_epi8(_mm_unpacklo_epi8(loadPixel<Bpp>(in + i), zero), predicted);
+            a = _mm_and_si128(x, _mm_set1_epi16(0xFF));
+            c = b;
+            storePixel<Bpp>(out + i, _mm_packus_epi16(a, zero));
+        }
+        return true;
+    }
+    default: return unfilterBytes<Bpp>(filter, in, out, prior, n);
+    }
+}
+#else
+template <int Bpp>
+bool unfilterPixels(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t n)
+{
+    return unfilterBytes<Bpp>(filter, in, out, prior, n);
+}
+#endif
+
+bool unfilterRow(int bpp, uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* prior, size_t n)
 {
     switch (bpp) {
-    case 1: return unfilter<1>(filter, row, prior, n);
-    case 2: return unfilter<2>(filter, row, prior, n);
-    case 3: return unfilter<3>(filter, row, prior, n);
-    default: return unfilter<4>(filter, row, prior, n);
+    case 1: return unfilterBytes<1>(filter, in, out, prior, n);
+    case 2: return unfilterBytes<2>(filter, in, out, prior, n);
+    case 3: return unfilterPixels<3>(filter, in, out, prior, n);
+    default: return unfilterPixels<4>(filter, in, out, prior, n);
     }
 }
 
@@ -296,10 +380,79 @@ void convertRow(const Parsed& parsed, const uint8_t* in, uchar* out)
             px[x] = (uint32_t(in[1]) << 24) | (uint32_t(in[0]) * 0x010101u);
         return;
     default:
-        for (uint32_t x = 0; x < w; ++x, in += 4)
-            px[x] = (uint32_t(in[3]) << 24) | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
+        // Bytes R G B A read as one little-endian word, red and blue swapped.
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t v;
+            std::memcpy(&v, in + size_t(x) * 4, 4);
+            v = qFromLittleEndian(v);
+            px[x] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+        }
         return;
     }
+}
+
+// n / d rounded down, for n up to 255 d (a sum of d bytes): looked up in a table
+// of every quotient where the divisor is small enough, else multiplied by the
+// inverse and set right.
+class Divider {
+public:
+    static constexpr uint32_t kMaxTabled = 8192;
+
+    explicit Divider(uint32_t d) : m_d(d), m_inverse(1.0 / d)
+    {
+        if (d > kMaxTabled)
+            return;
+        m_table.resize(size_t(d) * 256);
+        for (size_t q = 0; q < 256; ++q)
+            std::memset(m_table.data() + q * d, int(q), d);
+    }
+    uint8_t operator()(uint32_t n) const
+    {
+        if (!m_table.empty())
+            return m_table[n];
+        auto q = uint32_t(double(n) * m_inverse);
+        // Off by one at most either way.
+        if (uint64_t(q) * m_d > n)
+            --q;
+        else if (uint64_t(q + 1) * m_d <= n)
+            ++q;
+        return uint8_t(q);
+    }
+
+private:
+    uint32_t m_d;
+    double m_inverse;
+    std::vector<uint8_t> m_table;
+};
+
+// acc[i] (or 0 when `fresh`) + fact * in[i] over n bytes.
+void accumulate(uint32_t* acc, const uint8_t* in, uint32_t fact, size_t n, bool fresh)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (fact <= 0xFFFF) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i f = _mm_set1_epi16(short(uint16_t(fact)));
+        for (; i + 16 <= n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            for (int half = 0; half < 2; ++half) {
+                const __m128i words = half == 0 ? _mm_unpacklo_epi8(bytes, zero) : _mm_unpackhi_epi8(bytes, zero);
+                const __m128i lo = _mm_mullo_epi16(words, f);
+                const __m128i hi = _mm_mulhi_epu16(words, f);
+                auto* at = reinterpret_cast<__m128i*>(acc + i + size_t(half) * 8);
+                __m128i first = _mm_unpacklo_epi16(lo, hi), second = _mm_unpackhi_epi16(lo, hi);
+                if (!fresh) {
+                    first = _mm_add_epi32(first, _mm_loadu_si128(at));
+                    second = _mm_add_epi32(second, _mm_loadu_si128(at + 1));
+                }
+                _mm_storeu_si128(at, first);
+                _mm_storeu_si128(at + 1, second);
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        acc[i] = (fresh ? 0 : acc[i]) + fact * in[i];
 }
 
 // The reader's own downscale of four-byte pixels, as it reads rows: each output
@@ -318,19 +471,17 @@ QImage boxScaled(const QImage& full, QSize target)
     std::vector<uint8_t> outRow(ibw);
     const uint8_t* inRow = zero.data();
     uint32_t next = 0;
+    const Divider byRows(iysz), byColumns(ixsz);
     int64_t rval = 0;
     for (uint32_t oy = 0; oy < oysz; ++oy) {
-        for (size_t i = 0; i < ibw; ++i)
-            acc[i] = uint32_t(rval) * inRow[i];
+        accumulate(acc.data(), inRow, uint32_t(rval), ibw, true);
         for (rval = int64_t(iysz) - rval; rval > 0; rval -= oysz) {
             inRow = next < iysz ? full.constScanLine(int(next++)) : inRow;
-            const uint32_t fact = uint32_t(std::min<int64_t>(oysz, rval));
-            for (size_t i = 0; i < ibw; ++i)
-                acc[i] += fact * inRow[i];
+            accumulate(acc.data(), inRow, uint32_t(std::min<int64_t>(oysz, rval)), ibw, false);
         }
         rval = -rval;
         for (size_t i = 0; i < ibw; ++i)
-            outRow[i] = uint8_t(acc[i] / iysz);
+            outRow[i] = byRows(acc[i]);
         uint32_t a[4];
         int64_t cval = oxsz;
         size_t ix = 0;
@@ -348,7 +499,7 @@ QImage boxScaled(const QImage& full, QSize target)
             }
             cval = -cval;
             for (int i = 0; i < 4; ++i)
-                dest[size_t(ox) * 4 + size_t(i)] = uint8_t(a[i] / ixsz);
+                dest[size_t(ox) * 4 + size_t(i)] = byColumns(a[i]);
         }
     }
     return out;
@@ -409,13 +560,16 @@ std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
         if (full.isNull())
             return std::nullopt;
     }
-    std::vector<uint8_t> prior(rowBytes, 0);
+    // Each row is unfiltered into one of two rows of its own, the other holding the row above.
+    std::vector<uint8_t> rows(2 * rowBytes, 0);
+    uint8_t* prior = rows.data();
+    uint8_t* current = rows.data() + rowBytes;
     for (uint32_t y = 0; y < h.height; ++y) {
-        uint8_t* row = raw + size_t(y) * (rowBytes + 1);
-        if (!unfilterRow(h.channels, row[0], row + 1, prior.data(), rowBytes))
+        const uint8_t* row = raw + size_t(y) * (rowBytes + 1);
+        if (!unfilterRow(h.channels, row[0], row + 1, current, prior, rowBytes))
             return std::nullopt;
-        std::memcpy(prior.data(), row + 1, rowBytes);
-        convertRow(*parsed, prior.data(), fourBytes ? buffer.get() + size_t(y) * bpl : full.scanLine(int(y)));
+        convertRow(*parsed, current, fourBytes ? buffer.get() + size_t(y) * bpl : full.scanLine(int(y)));
+        std::swap(prior, current);
     }
     if (fourBytes) {
         uint8_t* pixels = buffer.release();
