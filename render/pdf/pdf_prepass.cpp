@@ -198,7 +198,8 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool*
 // planPicture, telling in `whole` whether the decode is the one decodedPicture makes.
 std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
                                          int limit, PdfImageQuality quality, bool grayscale,
-                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole);
+                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole,
+                                         std::optional<QImage> given = std::nullopt);
 
 // The pixel size of a picture's file, from its header or as the decoder reads it
 // without decoding; none when neither tells.
@@ -775,6 +776,7 @@ struct PdfPicturesAhead::ShadowWork {
 };
 
 struct PdfPicturesAhead::SlideWork {
+    int position = 0;
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<PlanWork> plans;
@@ -794,6 +796,7 @@ struct PdfPicturesAhead::SlideWork {
 void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, double pageScale)
 {
     auto slide = std::make_shared<SlideWork>();
+    slide->position = position;
     if (m_fonts)
         walkOps(ops, Affine::identity,
                 PdfWalk{{},
@@ -807,6 +810,11 @@ void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, do
                             slide->shadows.push_back(std::move(shadow));
                         },
                         {}});
+    if (!slide->shadowed.empty()) {
+        // Known before the plans are, so that the prepass claiming one shares its decode.
+        const std::lock_guard lock(m_mutex);
+        m_shadowed.insert(slide->shadowed.begin(), slide->shadowed.end());
+    }
     for (PictureNeed& n : pictureNeeds(ops, pageScale)) {
         if (stopping())
             return;
@@ -1005,13 +1013,8 @@ const PdfDecodedPicture* PdfPicturesAhead::sharedPicture(SlideWork& slide, const
     lock.unlock();
     std::optional<PdfDecodedPicture> picture;
     try {
-        if (const auto bytes = m_pictures ? m_pictures(id) : std::nullopt) {
-            m_decodes.fetch_add(1, std::memory_order_relaxed);
-            if (auto image = decodeBounded(*bytes, 4096)) {
-                const auto natural = naturalSize(*bytes, *image);
-                picture = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
-            }
-        }
+        if (const auto bytes = m_pictures ? m_pictures(id) : std::nullopt)
+            picture = wholeOnce(id, *bytes, slide.position);
     } catch (...) {
         picture.reset();
     }
@@ -1055,6 +1058,42 @@ void PdfPicturesAhead::makeShadow(SlideWork& slide, const ShadowWork& shadow)
     m_ready.notify_all();
 }
 
+std::optional<PdfDecodedPicture> PdfPicturesAhead::wholeOnce(const QString& id, const QByteArray& bytes,
+                                                             std::optional<int> position)
+{
+    std::promise<std::optional<PdfDecodedPicture>> promise;
+    {
+        std::unique_lock lock(m_mutex);
+        if (const auto found = m_wholes.find(id); found != m_wholes.end()) {
+            // The second asker: nobody else waits for it.
+            const auto decode = found->second.decode;
+            m_wholes.erase(found);
+            lock.unlock();
+            return decode.get();
+        }
+        if (!m_closed)
+            m_wholes.emplace(id, Whole{promise.get_future().share(), position.value_or(m_passed + 1)});
+    }
+    std::optional<PdfDecodedPicture> picture;
+    try {
+        m_decodes.fetch_add(1, std::memory_order_relaxed);
+        if (auto image = decodeBounded(bytes, 4096)) {
+            const auto natural = naturalSize(bytes, *image);
+            picture = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
+        }
+    } catch (...) {
+        picture.reset();
+    }
+    promise.set_value(picture);
+    return picture;
+}
+
+bool PdfPicturesAhead::shadowPaints(const QString& id) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_shadowed.count(id) > 0;
+}
+
 std::optional<std::optional<PdfImagePlan>> PdfPicturesAhead::take(const QString& key, int limit)
 {
     return takeMade(m_entries, m_known, Key{key, limit});
@@ -1070,6 +1109,8 @@ void PdfPicturesAhead::passed(int position)
     const std::lock_guard lock(m_mutex);
     m_ready.notify_all();
     m_passed = std::max(m_passed, position);
+    for (auto it = m_wholes.begin(); it != m_wholes.end();)
+        it = it->second.position <= position ? m_wholes.erase(it) : std::next(it);
     dropPassed(m_entries, position);
     dropPassed(m_shadows, position);
 }
@@ -1078,6 +1119,7 @@ void PdfPicturesAhead::close()
 {
     const std::lock_guard lock(m_mutex);
     m_closed = true;
+    m_wholes.clear();
     m_entries.clear();
     m_shadows.clear();
     m_held = 0;
@@ -1131,9 +1173,10 @@ namespace {
 
 std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
                                          int limit, PdfImageQuality quality, bool grayscale,
-                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole)
+                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole,
+                                         std::optional<QImage> given)
 {
-    auto decoded = decodeBounded(bytes, limit, whole);
+    auto decoded = given ? std::move(given) : decodeBounded(bytes, limit, whole);
     if (!decoded)
         return std::nullopt;
     const auto natural = naturalSize(bytes, *decoded);
@@ -1171,8 +1214,21 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
     const auto kept = m_decoded.find(id);
     const bool forShadows = kept != m_decoded.end() && kept->second;
     std::optional<PdfDecodedPicture> decoded;
-    auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr);
-    ++m_decodeCount;
+    std::optional<PdfImagePlan> plan;
+    // A picture a shadow made ahead paints whole, needed whole here too, is decoded
+    // once for both.
+    if (const auto size = filePixelSize(bytes);
+        m_ahead && size && std::max(size->first, size->second) <= limit && m_ahead->shadowPaints(id)) {
+        std::optional<PdfDecodedPicture> whole = m_ahead->wholeOnce(id, bytes);
+        if (!whole)
+            return std::nullopt;
+        if (forShadows)
+            decoded = whole;
+        plan = planDecoding(bytes, matrix, limit, m_quality, m_grayscale, nullptr, nullptr, std::move(whole->image));
+    } else {
+        plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr);
+        ++m_decodeCount;
+    }
     if (decoded && kept->second->image.width() < decoded->image.width())
         kept->second = std::move(*decoded);
     return plan;
@@ -1264,11 +1320,15 @@ const PdfDecodedPicture* PdfPrepass::decodedPicture(const QString& id)
     if (it == m_decoded.end()) {
         std::optional<PdfDecodedPicture> decoded;
         if (!m_failed.count(id) && m_pictures)
-            if (const auto bytes = m_pictures(id))
-                if (++m_decodeCount; auto image = decodeBounded(*bytes, 4096)) {
+            if (const auto bytes = m_pictures(id)) {
+                if (m_ahead) {
+                    // The decode this slide's plan of the picture may have made.
+                    decoded = m_ahead->wholeOnce(id, *bytes);
+                } else if (++m_decodeCount; auto image = decodeBounded(*bytes, 4096)) {
                     const auto natural = naturalSize(*bytes, *image);
                     decoded = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
                 }
+            }
         it = m_decoded.emplace(id, std::move(decoded)).first;
     }
     return it->second ? &*it->second : nullptr;

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -154,6 +155,15 @@ public:
     // The export is over: nothing more is planned, and what is held goes.
     void close();
 
+    // A picture decoded whole, as shadows paint it, for a plan and a shadow of one
+    // slide at once: the first asker decodes, the other waits for that decode and
+    // takes the same pixels. Kept until its second asker comes or its slide (by
+    // default the next the prepass prepares) is passed.
+    [[nodiscard]] std::optional<PdfDecodedPicture> wholeOnce(const QString& id, const QByteArray& bytes,
+                                                             std::optional<int> position = std::nullopt);
+    // Whether a shadow of a slide offered paints the picture.
+    [[nodiscard]] bool shadowPaints(const QString& id) const;
+
     // Plans made ahead and taken, for tests and benches.
     [[nodiscard]] int taken() const;
     [[nodiscard]] int64_t heldBytes() const;
@@ -223,6 +233,12 @@ private:
     const FontRegistry* m_fonts;
     std::map<ShadowKey, Made<PdfRasterPatch>> m_shadows;
     std::set<ShadowKey> m_knownShadows;
+    struct Whole {
+        std::shared_future<std::optional<PdfDecodedPicture>> decode;
+        int position = 0;
+    };
+    std::map<QString, Whole> m_wholes;
+    std::set<QString> m_shadowed;
     int64_t m_held = 0;
     int64_t m_peak = 0;
     int m_passed = -1;
