@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,17 @@ QByteArray png(const Spec& s)
     return out;
 }
 
+Spec make(int colour, int width, int height, const std::function<void(Spec&)>& change = {})
+{
+    Spec s;
+    s.colour = colour;
+    s.width = width;
+    s.height = height;
+    if (change)
+        change(s);
+    return s;
+}
+
 QByteArray phys(uint32_t x, uint32_t y, int unit)
 {
     QByteArray data;
@@ -214,35 +226,51 @@ std::vector<Case> decodedCases()
     std::vector<Case> cases;
     for (int colour : {0, 2, 3, 4, 6})
         for (int filter = 0; filter <= 4; ++filter)
-            cases.push_back({"each filter alone", Spec{colour, 13, 9, 8, filter}, shrinks});
+            cases.push_back({"each filter alone", make(colour, 13, 9, [&](Spec& s) { s.filter = filter; }), shrinks});
     for (int colour : {2, 6})
         for (int width : {1, 2, 3, 4, 5, 31})
-            cases.push_back({"narrow and odd widths", Spec{colour, width, 6}, {{1, 1}, {1, 3}}});
-    cases.push_back({"one row", Spec{6, 17, 1}, {{5, 1}}});
-    cases.push_back({"a transparent colour", Spec{2, 13, 9, 8, -1, 1, false, {}, {}, QByteArray::fromHex("002800280028")}, shrinks});
-    cases.push_back({"palette alpha shorter than the palette", Spec{3, 13, 9, 8, -1, 1, false, {}, {}, QByteArray::fromHex("00ff80"), 40}, shrinks});
-    cases.push_back({"a short palette", Spec{3, 13, 9, 8, -1, 1, false, {}, {}, {}, 5}, {{7, 5}}});
-    cases.push_back({"data in many chunks", Spec{6, 40, 30, 8, -1, 7}, {{20, 15}}});
-    cases.push_back({"an empty data chunk among them", Spec{6, 40, 30, 8, -1, 1, false, {}, chunk("IDAT", {})}, {}});
-    cases.push_back({"dots per metre", Spec{6, 13, 9, 8, -1, 1, false, phys(11811, 2835, 1)}, shrinks});
-    cases.push_back({"dots per metre of grey", Spec{0, 13, 9, 8, -1, 1, false, phys(11811, 2835, 1)}, shrinks});
-    cases.push_back({"a pHYs of no unit", Spec{2, 13, 9, 8, -1, 1, false, phys(5000, 3000, 0)}, shrinks});
-    cases.push_back({"texts before and after the data", Spec{6, 13, 9, 8, -1, 1, false,
-                                                             chunk("tEXt", "Title\0Caf\xe9"_ba) + chunk("tEXt", "Software\0x"_ba),
-                                                             chunk("tEXt", "Comment\0late"_ba)},
+            cases.push_back({"narrow and odd widths", make(colour, width, 6),
+                             {{1, 1}, {1, 3}}});
+    cases.push_back({"one row", make(6, 17, 1), {{5, 1}}});
+    cases.push_back({"a transparent colour",
+                     make(2, 13, 9, [](Spec& s) { s.trns = QByteArray::fromHex("002800280028"); }), shrinks});
+    cases.push_back({"palette alpha shorter than the palette", make(3, 13, 9, [](Spec& s) {
+                         s.trns = QByteArray::fromHex("00ff80");
+                         s.paletteSize = 40;
+                     }),
+                     shrinks});
+    cases.push_back({"a short palette", make(3, 13, 9, [](Spec& s) { s.paletteSize = 5; }), {{7, 5}}});
+    cases.push_back({"data in many chunks", make(6, 40, 30, [&](Spec& s) { s.idatParts = 7; }), {{20, 15}}});
+    cases.push_back({"an empty data chunk among them",
+                     make(6, 40, 30, [&](Spec& s) { s.afterData = chunk("IDAT", {}); }), {}});
+    cases.push_back({"dots per metre", make(6, 13, 9, [](Spec& s) { s.beforeData = phys(11811, 2835, 1); }), shrinks});
+    cases.push_back({"dots per metre of grey", make(0, 13, 9, [](Spec& s) { s.beforeData = phys(11811, 2835, 1); }),
+                     shrinks});
+    cases.push_back({"a pHYs of no unit", make(2, 13, 9, [](Spec& s) { s.beforeData = phys(5000, 3000, 0); }), shrinks});
+    cases.push_back({"texts before and after the data", make(6, 13, 9, [](Spec& s) {
+                         s.beforeData = chunk("tEXt", "Title\0Caf\xe9"_ba) + chunk("tEXt", "Software\0x"_ba);
+                         s.afterData = chunk("tEXt", "Comment\0late"_ba);
+                     }),
                      {{7, 5}}});
-    cases.push_back({"a repeated text key", Spec{2, 13, 9, 8, -1, 1, false,
-                                                 chunk("tEXt", "Title\0one"_ba) + chunk("tEXt", "Title\0two"_ba)},
+    cases.push_back({"a repeated text key", make(2, 13, 9, [](Spec& s) {
+                         s.beforeData = chunk("tEXt", "Title\0one"_ba) + chunk("tEXt", "Title\0two"_ba);
+                     }),
                      {}});
-    cases.push_back({"primaries, significant bits and time, which change nothing",
-                     Spec{6, 13, 9, 8, -1, 1, false,
-                          chunk("cHRM", QByteArray::fromHex("00007a25000080830000f9ff000080e9000075300000ea6000003a980000176f"))
-                              + chunk("sBIT", QByteArray::fromHex("05060507"))
-                              + chunk("tIME", QByteArray::fromHex("07e60102030405"))},
+    cases.push_back({"primaries, significant bits and time, which change nothing", make(6, 13, 9, [](Spec& s) {
+                         s.beforeData = chunk("cHRM", QByteArray::fromHex("00007a25000080830000f9ff000080e9"
+                                                                          "000075300000ea6000003a980000176f"))
+                                        + chunk("sBIT", QByteArray::fromHex("05060507"))
+                                        + chunk("tIME", QByteArray::fromHex("07e60102030405"));
+                     }),
                      {{7, 5}}});
-    cases.push_back({"an unknown ancillary chunk", Spec{6, 13, 9, 8, -1, 1, false, chunk("prVW", "abc"), chunk("iDOT", "x")}, {}});
-    cases.push_back({"a larger picture", Spec{6, 839, 1024}, {{419, 512}, {300, 366}, {100, 122}, {1, 1}}});
-    cases.push_back({"a larger RGB picture", Spec{2, 640, 481}, {{320, 241}, {333, 250}}});
+    cases.push_back({"an unknown ancillary chunk", make(6, 13, 9, [](Spec& s) {
+                         s.beforeData = chunk("prVW", "abc");
+                         s.afterData = chunk("iDOT", "x");
+                     }),
+                     {}});
+    cases.push_back({"a larger picture", make(6, 839, 1024),
+                     {{419, 512}, {300, 366}, {100, 122}, {1, 1}}});
+    cases.push_back({"a larger RGB picture", make(2, 640, 481), {{320, 241}, {333, 250}}});
     return cases;
 }
 
@@ -275,13 +303,16 @@ TEST(PngDirect, DecodesThePlainKindsAsTheReaderDoesAtEverySize)
 // picture decoder the reader's own answer, the part of a broken picture included.
 TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
 {
-    const QByteArray plain = png(Spec{6, 13, 9});
+    const QByteArray plain = png(make(6, 13, 9));
+    const auto withChunk = [](const QByteArray& extra) {
+        return png(make(6, 13, 9, [&](Spec& s) { s.beforeData = extra; }));
+    };
     const auto flipped = [](QByteArray bytes, qsizetype at) {
         bytes[at] = char(bytes[at] ^ 0x40);
         return bytes;
     };
     const qsizetype dataAt = plain.indexOf("IDAT") + 8;
-    QByteArray badFilter = png(Spec{6, 13, 9, 8, 0});
+    QByteArray badFilter;
     {
         // A filter type of 7 in the first row, the stream and CRC made anew.
         QByteArray raw;
@@ -298,16 +329,17 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"sixteen bits", png(Spec{6, 13, 9, 16})},
-        {"four bits of grey", png(Spec{0, 13, 9, 4})},
-        {"a palette of two bits", png(Spec{3, 13, 9, 2, -1, 1, false, {}, {}, {}, 4})},
-        {"grey with a transparent level", png(Spec{0, 13, 9, 8, -1, 1, false, {}, {}, QByteArray::fromHex("0010")})},
-        {"interlaced", png(Spec{6, 13, 9, 8, -1, 1, true})},
-        {"a gamma", png(Spec{6, 13, 9, 8, -1, 1, false, chunk("gAMA", QByteArray::fromHex("0000b18f"))})},
-        {"the sRGB space", png(Spec{6, 13, 9, 8, -1, 1, false, chunk("sRGB", QByteArray(1, '\0'))})},
-        {"an offset", png(Spec{6, 13, 9, 8, -1, 1, false, chunk("oFFs", QByteArray::fromHex("000000050000000700"))})},
-        {"a compressed text", png(Spec{6, 13, 9, 8, -1, 1, false, chunk("zTXt", "Title\0\0x\x9c\x03\0\0\0\0\x01"_ba)})},
-        {"an unknown critical chunk", png(Spec{6, 13, 9, 8, -1, 1, false, chunk("CRIT", "x")})},
+        {"sixteen bits", png(make(6, 13, 9, [&](Spec& s) { s.depth = 16; }))},
+        {"four bits of grey", png(make(0, 13, 9, [&](Spec& s) { s.depth = 4; }))},
+        {"a palette of two bits", png(make(3, 13, 9, [&](Spec& s) { s.depth = 2; s.paletteSize = 4; }))},
+        {"grey with a transparent level",
+         png(make(0, 13, 9, [&](Spec& s) { s.trns = QByteArray::fromHex("0010"); }))},
+        {"interlaced", png(make(6, 13, 9, [&](Spec& s) { s.interlaced = true; }))},
+        {"a gamma", withChunk(chunk("gAMA", QByteArray::fromHex("0000b18f")))},
+        {"the sRGB space", withChunk(chunk("sRGB", QByteArray(1, '\0')))},
+        {"an offset", withChunk(chunk("oFFs", QByteArray::fromHex("000000050000000700")))},
+        {"a compressed text", withChunk(chunk("zTXt", "Title\0\0x\x9c\x03\0\0\0\0\x01"_ba))},
+        {"an unknown critical chunk", withChunk(chunk("CRIT", "x"))},
         {"a damaged data byte (CRC)", flipped(plain, dataAt + 5)},
         {"a damaged header (CRC)", flipped(plain, 17)},
         {"cut short in the data", plain.left(dataAt + 40)},
@@ -322,16 +354,15 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
         const QImage expected = readerImage(c.bytes, {}, &readerError);
         try {
             const QImage decoded = PictureDecoder::decodeRaster(c.bytes, 4096);
-            if (!expected.isNull())
+            if (!expected.isNull()) {
                 EXPECT_EQ(difference(decoded, expected), "") << c.name;
+            }
         } catch (const PictureCodecError& e) {
             EXPECT_TRUE(expected.isNull()) << c.name << ": " << e.what();
         }
     }
     // A palette shorter than the indices the data holds.
-    Spec shortPalette{3, 13, 9, 8, 0};
-    shortPalette.paletteSize = 256;
-    QByteArray wide = png(shortPalette);
+    QByteArray wide = png(make(3, 13, 9, [](Spec& s) { s.filter = 0; }));
     const qsizetype plteAt = wide.indexOf("PLTE") - 4;
     wide = wide.left(plteAt) + chunk("PLTE", wide.mid(plteAt + 8, 3 * 16)) + wide.mid(plteAt + 12 + 768);
     EXPECT_FALSE(PngDirect::decode(wide).has_value()) << "indices past a palette of 16";
@@ -343,7 +374,8 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
 // a side it shrinks to is the reader's at that scaled size.
 TEST(PngDirect, ThePictureDecoderGivesTheReadersImageAtItsTargetSize)
 {
-    const QByteArray bytes = png(Spec{6, 300, 200, 8, -1, 3, false, phys(3780, 3780, 1)});
+    const QByteArray bytes
+        = png(make(6, 300, 200, [&](Spec& s) { s.idatParts = 3; s.beforeData = phys(3780, 3780, 1); }));
     for (int side : {4096, 300, 299, 150, 7, 1}) {
         const QSize target = PictureDecoder::rasterTargetSize(300, 200, side);
         const QImage expected = readerImage(bytes, target == QSize(300, 200) ? QSize() : target);
