@@ -185,8 +185,11 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool*
         target = QSize(std::max(1, int(std::lround(size.width() * k))), std::max(1, int(std::lround(size.height() * k))));
         reader.setScaledSize(target);
     }
-    // A plain PNG file is the reader's image without the reader.
-    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n")))
+    // A plain PNG file is the reader's image without the reader; one larger than
+    // the reader's allocation limit is the reader's to refuse.
+    const int64_t limit = int64_t(reader.allocationLimit()) << 20;
+    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
+        && (limit == 0 || int64_t(size.width()) * size.height() * 4 < limit))
         if (auto direct = PngDirect::decode(bytes, target))
             return direct;
     QImage image = reader.read();

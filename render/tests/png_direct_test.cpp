@@ -1,5 +1,6 @@
 #include "render/pictures/png_direct.h"
 #include "render/pictures/picture_decoder.h"
+#include "render/pdf/pdf_prepass.h"
 
 #include "formats/package/package.h"
 #include "formats/tests/corpus_files.h"
@@ -381,6 +382,44 @@ TEST(PngDirect, ThePictureDecoderGivesTheReadersImageAtItsTargetSize)
         const QImage expected = readerImage(bytes, target == QSize(300, 200) ? QSize() : target);
         EXPECT_EQ(difference(PictureDecoder::decodeRaster(bytes, side), expected), "") << side;
     }
+}
+
+// The PDF road keeps the reader's allocation limit: a picture over it read at its
+// own size is refused there as the reader refuses it, and one shrunk is read.
+TEST(PngDirect, ThePdfRoadRefusesWhatItsReaderRefusesAtItsOwnSize)
+{
+    const int width = 8192, height = 4097; // four bytes a pixel: just over 128 MiB
+    QByteArray raw;
+    const QByteArray row = QByteArray(1, '\0') + QByteArray("\x10\x20\x30\xff").repeated(width);
+    raw.reserve(row.size() * height);
+    for (int y = 0; y < height; ++y)
+        raw += row;
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray z(qsizetype(size), '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
+                        uLong(raw.size()), 1),
+              Z_OK);
+    z.resize(qsizetype(size));
+    raw = QByteArray();
+    QByteArray ihdr;
+    put32(ihdr, width);
+    put32(ihdr, height);
+    ihdr += QByteArray::fromHex("0806000000");
+    const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", {});
+
+    // The limit is the process's: the picture decoder raises it.
+    const int kept = QImageReader::allocationLimit();
+    for (const int limit : {128, 512}) {
+        QImageReader::setAllocationLimit(limit);
+        const bool read = !readerImage(bytes, {}).isNull();
+        EXPECT_EQ(read, limit > 128) << limit;
+        EXPECT_EQ(planPicture(bytes, std::nullopt, width, PdfImageQuality::original, false).has_value(), read)
+            << limit;
+        const auto shrunk = planPicture(bytes, std::nullopt, 4096, PdfImageQuality::original, false);
+        ASSERT_TRUE(shrunk.has_value()) << limit;
+        EXPECT_EQ(shrunk->pixelWidth, 4096);
+    }
+    QImageReader::setAllocationLimit(kept);
 }
 
 // The pictures of the shared decks, at their own size and shrunk: each plain one
