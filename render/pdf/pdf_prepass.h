@@ -169,7 +169,7 @@ public:
     [[nodiscard]] int64_t heldBytes() const;
     // The most held at once, plans in the making counted with what they hold.
     [[nodiscard]] int64_t peakBytes() const;
-    // Pictures decoded ahead, for plans and for shadows.
+    // Pictures decoded ahead, for plans and for shadows, and those wholeOnce decoded.
     [[nodiscard]] int decodes() const;
 
 private:
@@ -286,7 +286,7 @@ public:
     // The pictures shadows paint are taken from `pictures` instead of decoded here
     // (prepasses that share a slide's decodes).
     void sharePictures(PdfDecodedPictures pictures);
-    // Pictures decoded, for plans and for shadows.
+    // Pictures decoded here, for plans and for shadows (not those wholeOnce decoded).
     [[nodiscard]] int decodes() const { return m_decodeCount; }
     // Plans made ahead, taken where they fit; none (the default): every plan is made here.
     void setAhead(std::shared_ptr<PdfPicturesAhead> ahead) { m_ahead = std::move(ahead); }
