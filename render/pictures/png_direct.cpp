@@ -1,6 +1,7 @@
 #include "render/pictures/png_direct.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -391,6 +393,84 @@ void convertRow(const Parsed& parsed, const uint8_t* in, uchar* out)
     }
 }
 
+// The image data inflated a row at a time, as the reader's zlib does, so that a
+// picture shrunk as it is read never holds more than a few of its rows.
+class RowInflater {
+public:
+    explicit RowInflater(const Parsed& parsed) : m_parsed(parsed)
+    {
+        m_ok = inflateInit(&m_z) == Z_OK;
+        m_live = m_ok;
+    }
+    ~RowInflater()
+    {
+        if (m_live)
+            inflateEnd(&m_z);
+    }
+    RowInflater(const RowInflater&) = delete;
+    RowInflater& operator=(const RowInflater&) = delete;
+
+    // The next n bytes; false once the stream fails or ends before them.
+    bool next(uint8_t* out, size_t n)
+    {
+        m_z.next_out = out;
+        m_z.avail_out = uInt(n);
+        while (m_ok && m_z.avail_out > 0) {
+            if (m_z.avail_in == 0 && !feed())
+                return m_ok = false;
+            const int ret = inflate(&m_z, Z_NO_FLUSH);
+            m_ended = ret == Z_STREAM_END;
+            if (m_ended ? m_z.avail_out > 0 : ret != Z_OK && ret != Z_BUF_ERROR)
+                m_ok = false;
+        }
+        return m_ok;
+    }
+    // Whether the stream ends just there, its check sum right, with no data after it.
+    bool endsHere()
+    {
+        uint8_t extra = 0;
+        while (m_ok && !m_ended) {
+            if (m_z.avail_in == 0 && !feed())
+                return false; // cut short
+            m_z.next_out = &extra;
+            m_z.avail_out = 1;
+            const int ret = inflate(&m_z, Z_NO_FLUSH);
+            if (m_z.avail_out == 0)
+                return false; // more data than the rows hold
+            m_ended = ret == Z_STREAM_END;
+            if (!m_ended && ret != Z_OK && ret != Z_BUF_ERROR)
+                return false;
+        }
+        if (!m_ok || m_z.avail_in > 0)
+            return false;
+        while (m_chunk < m_parsed.idat.size())
+            if (m_parsed.idat[m_chunk++].second > 0)
+                return false;
+        return true;
+    }
+
+private:
+    bool feed()
+    {
+        while (m_chunk < m_parsed.idat.size()) {
+            const auto& [data, size] = m_parsed.idat[m_chunk++];
+            if (size == 0)
+                continue;
+            m_z.next_in = const_cast<Bytef*>(data);
+            m_z.avail_in = uInt(size);
+            return true;
+        }
+        return false;
+    }
+
+    const Parsed& m_parsed;
+    z_stream m_z{};
+    size_t m_chunk = 0;
+    bool m_ok = false;
+    bool m_live = false;
+    bool m_ended = false;
+};
+
 // n / d rounded down, for n up to 255 d (a sum of d bytes): looked up in a table
 // of every quotient where the divisor is small enough, else multiplied by the
 // inverse and set right.
@@ -458,12 +538,12 @@ void accumulate(uint32_t* acc, const uint8_t* in, uint32_t fact, size_t n, bool 
 // The reader's own downscale of four-byte pixels, as it reads rows: each output
 // row sums the input rows it covers weighted by their share, divided and cut to a
 // byte, then each output pixel likewise over the columns of that row.
-QImage boxScaled(const QImage& full, QSize target)
+QImage boxScaled(QSize natural, QImage::Format format, QSize target, const std::function<const uint8_t*()>& nextRow)
 {
-    const uint32_t ixsz = uint32_t(full.width()), iysz = uint32_t(full.height());
+    const uint32_t ixsz = uint32_t(natural.width()), iysz = uint32_t(natural.height());
     const uint32_t oxsz = uint32_t(target.width()), oysz = uint32_t(target.height());
     const size_t ibw = size_t(ixsz) * 4;
-    QImage out(target, full.format());
+    QImage out(target, format);
     if (out.isNull())
         return out;
     std::vector<uint32_t> acc(ibw);
@@ -476,7 +556,10 @@ QImage boxScaled(const QImage& full, QSize target)
     for (uint32_t oy = 0; oy < oysz; ++oy) {
         accumulate(acc.data(), inRow, uint32_t(rval), ibw, true);
         for (rval = int64_t(iysz) - rval; rval > 0; rval -= oysz) {
-            inRow = next < iysz ? full.constScanLine(int(next++)) : inRow;
+            if (next < iysz) {
+                inRow = nextRow();
+                ++next;
+            }
             accumulate(acc.data(), inRow, uint32_t(std::min<int64_t>(oysz, rval)), ibw, false);
         }
         rval = -rval;
@@ -502,6 +585,43 @@ QImage boxScaled(const QImage& full, QSize target)
                 dest[size_t(ox) * 4 + size_t(i)] = byColumns(a[i]);
         }
     }
+    return out;
+}
+
+// A four-byte picture shrunk as the reader shrinks it, its rows inflated,
+// unfiltered and turned into pixels one at a time on their way to the scaler.
+std::optional<QImage> shrunk(const Parsed& parsed, QSize target)
+{
+    const Header& h = parsed.header;
+    // The reader's scaled dots per metre, in its unsigned arithmetic.
+    if (uint64_t(parsed.dpmX) * uint64_t(target.width()) > 0xFFFFFFFFu
+        || uint64_t(parsed.dpmY) * uint64_t(target.height()) > 0xFFFFFFFFu)
+        return std::nullopt;
+    const size_t rowBytes = size_t(h.width) * size_t(h.channels);
+    RowInflater inflater(parsed);
+    std::vector<uint8_t> rows(3 * rowBytes + 1, 0);
+    uint8_t* filtered = rows.data();
+    uint8_t* prior = filtered + rowBytes + 1;
+    uint8_t* current = prior + rowBytes;
+    std::vector<uint8_t> pixels(size_t(h.width) * 4);
+    bool failed = false;
+    const auto nextRow = [&]() -> const uint8_t* {
+        if (failed || !inflater.next(filtered, rowBytes + 1)
+            || !unfilterRow(h.channels, filtered[0], filtered + 1, current, prior, rowBytes)) {
+            failed = true;
+            return pixels.data();
+        }
+        convertRow(parsed, current, pixels.data());
+        std::swap(prior, current);
+        return pixels.data();
+    };
+    QImage out = boxScaled(QSize(int(h.width), int(h.height)), formatOf(parsed), target, nextRow);
+    if (out.isNull() || failed || !inflater.endsHere())
+        return std::nullopt;
+    out.setDotsPerMeterX(int(uint32_t(uint64_t(parsed.dpmX) * uint32_t(target.width()) / h.width)));
+    out.setDotsPerMeterY(int(uint32_t(uint64_t(parsed.dpmY) * uint32_t(target.height()) / h.height)));
+    for (const auto& [key, value] : parsed.texts)
+        out.setText(key, value);
     return out;
 }
 
@@ -534,13 +654,10 @@ std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
     const bool fourBytes = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
     const size_t rowBytes = size_t(h.width) * size_t(h.channels);
     const size_t rawSize = size_t(h.height) * (rowBytes + 1);
-    if (scaled && int64_t(rawSize) > kMaxScaledRawBytes)
+    if (scaled && !fourBytes && int64_t(rawSize) > kMaxScaledRawBytes)
         return std::nullopt;
-    // The reader's scaled dots per metre, in its unsigned arithmetic.
-    if (scaled && fourBytes
-        && (uint64_t(parsed->dpmX) * uint64_t(target.width()) > 0xFFFFFFFFu
-            || uint64_t(parsed->dpmY) * uint64_t(target.height()) > 0xFFFFFFFFu))
-        return std::nullopt;
+    if (scaled && fourBytes)
+        return shrunk(*parsed, target);
 
     // Four-byte pixels are made in the buffer the data is inflated into: the data
     // sits at its end and each row is turned into pixels at its start, never
@@ -600,18 +717,8 @@ std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
         full.setText(key, value);
     if (!scaled)
         return full;
-    if (!fourBytes) {
-        // The reader reads these whole and shrinks them as any image is.
-        return full.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    QImage out = boxScaled(full, target);
-    if (out.isNull())
-        return std::nullopt;
-    out.setDotsPerMeterX(int(uint32_t(uint64_t(parsed->dpmX) * uint32_t(target.width()) / h.width)));
-    out.setDotsPerMeterY(int(uint32_t(uint64_t(parsed->dpmY) * uint32_t(target.height()) / h.height)));
-    for (const auto& [key, value] : parsed->texts)
-        out.setText(key, value);
-    return out;
+    // The reader reads these whole and shrinks them as any image is.
+    return full.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace pellavo::render

@@ -313,19 +313,23 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
         return bytes;
     };
     const qsizetype dataAt = plain.indexOf("IDAT") + 8;
-    QByteArray badFilter;
-    {
-        // A filter type of 7 in the first row, the stream and CRC made anew.
-        QByteArray raw;
-        for (int y = 0; y < 9; ++y)
-            raw += char(y == 0 ? 7 : 0) + QByteArray(13 * 4, '\x20');
+    // The plain picture's header over other image data, its chunks' CRCs right.
+    const auto withData = [&plain](const QByteArray& raw, const std::function<void(QByteArray&)>& spoil = {}) {
         uLongf size = compressBound(uLong(raw.size()));
         QByteArray z(int(size), '\0');
         compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
                   uLong(raw.size()), 9);
         z.resize(int(size));
-        badFilter = plain.left(plain.indexOf("IDAT") - 4) + chunk("IDAT", z) + chunk("IEND", {});
-    }
+        if (spoil)
+            spoil(z);
+        return plain.left(plain.indexOf("IDAT") - 4) + chunk("IDAT", z) + chunk("IEND", {});
+    };
+    const auto rows = [](int count, char firstFilter = 0) {
+        QByteArray raw;
+        for (int y = 0; y < count; ++y)
+            raw += char(y == 0 ? firstFilter : 0) + QByteArray(13 * 4, '\x20');
+        return raw;
+    };
     const struct {
         const char* name;
         QByteArray bytes;
@@ -345,7 +349,11 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
         {"a damaged header (CRC)", flipped(plain, 17)},
         {"cut short in the data", plain.left(dataAt + 40)},
         {"cut before the end chunk", plain.left(plain.size() - 12)},
-        {"a filter type past the five", badFilter},
+        {"a filter type past the five", withData(rows(9, 7))},
+        {"data for fewer rows", withData(rows(8))},
+        {"data for more rows", withData(rows(9) + QByteArray(5, '\0'))},
+        {"a wrong check sum", withData(rows(9), [](QByteArray& z) { z[z.size() - 1] = char(z[z.size() - 1] ^ 1); })},
+        {"bytes after the stream", withData(rows(9), [](QByteArray& z) { z += "xy"; })},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(PngDirect::decode(c.bytes).has_value()) << c.name;
