@@ -239,6 +239,22 @@ bool jpegUpright(const QByteArray& bytes)
 // picture is held at most twice on the way: its pixels and their copy as bytes.
 QByteArray straightRgba(QImage image)
 {
+    if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) {
+        // Their pixels' bytes reordered straight into the copy, with no image between.
+        const bool opaque = image.format() == QImage::Format_RGB32;
+        QByteArray out(qsizetype(image.width()) * image.height() * 4, Qt::Uninitialized);
+        auto* to = reinterpret_cast<uchar*>(out.data());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x, to += 4) {
+                to[0] = uchar(qRed(from[x]));
+                to[1] = uchar(qGreen(from[x]));
+                to[2] = uchar(qBlue(from[x]));
+                to[3] = opaque ? uchar(0xFF) : uchar(qAlpha(from[x]));
+            }
+        }
+        return out;
+    }
     image.convertTo(QImage::Format_RGBA8888);
     // Rows of four-byte pixels carry no padding.
     return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());

@@ -661,22 +661,34 @@ std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
 
     // Four-byte pixels are made in the buffer the data is inflated into: the data
     // sits at its end and each row is turned into pixels at its start, never
-    // reaching a row not yet read. Narrower pixels get an image of their own.
+    // reaching a row not yet read. That is the image's own buffer where the data
+    // fits in it (fewer than four samples a pixel), else one the image takes over.
+    // Narrower pixels get an image of their own beside the data.
     const size_t bpl = fourBytes ? size_t(h.width) * 4 : 0;
-    const size_t bufferSize = std::max(rawSize, bpl * h.height);
-    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(static_cast<uint8_t*>(std::malloc(bufferSize)), &std::free);
-    if (!buffer)
-        return std::nullopt;
-    uint8_t* raw = buffer.get() + (bufferSize - rawSize);
-    if (!inflate(*parsed, raw, rawSize))
-        return std::nullopt;
-
+    const bool intoImage = fourBytes && rawSize <= bpl * h.height;
+    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(nullptr, &std::free);
     QImage full;
-    if (!fourBytes) {
+    uint8_t* pixels = nullptr;
+    uint8_t* raw = nullptr;
+    if (!fourBytes || intoImage) {
         full = QImage(natural, format);
         if (full.isNull())
             return std::nullopt;
     }
+    if (intoImage) {
+        pixels = full.bits();
+        raw = pixels + (bpl * h.height - rawSize);
+    } else {
+        const size_t bufferSize = std::max(rawSize, bpl * h.height);
+        buffer.reset(static_cast<uint8_t*>(std::malloc(bufferSize)));
+        if (!buffer)
+            return std::nullopt;
+        pixels = buffer.get();
+        raw = pixels + (bufferSize - rawSize);
+    }
+    if (!inflate(*parsed, raw, rawSize))
+        return std::nullopt;
+
     // Each row is unfiltered into one of two rows of its own, the other holding the row above.
     std::vector<uint8_t> rows(2 * rowBytes, 0);
     uint8_t* prior = rows.data();
@@ -685,14 +697,14 @@ std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
         const uint8_t* row = raw + size_t(y) * (rowBytes + 1);
         if (!unfilterRow(h.channels, row[0], row + 1, current, prior, rowBytes))
             return std::nullopt;
-        convertRow(*parsed, current, fourBytes ? buffer.get() + size_t(y) * bpl : full.scanLine(int(y)));
+        convertRow(*parsed, current, fourBytes ? pixels + size_t(y) * bpl : full.scanLine(int(y)));
         std::swap(prior, current);
     }
-    if (fourBytes) {
-        uint8_t* pixels = buffer.release();
-        full = QImage(pixels, natural.width(), natural.height(), qsizetype(bpl), format, &std::free, pixels);
+    if (fourBytes && !intoImage) {
+        uint8_t* owned = buffer.release();
+        full = QImage(owned, natural.width(), natural.height(), qsizetype(bpl), format, &std::free, owned);
         if (full.isNull()) {
-            std::free(pixels);
+            std::free(owned);
             return std::nullopt;
         }
     }

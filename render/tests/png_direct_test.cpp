@@ -392,6 +392,25 @@ TEST(PngDirect, ThePictureDecoderGivesTheReadersImageAtItsTargetSize)
     }
 }
 
+// A PDF plan holds the reader's picture as straight RGBA bytes, at its own size and
+// shrunk, whatever the picture's kind.
+TEST(PngDirect, APdfPlanHoldsTheReadersPixelsAsRgba)
+{
+    for (const int colour : {0, 2, 3, 4, 6}) {
+        const QByteArray bytes = png(make(colour, 61, 40, [](Spec& s) { s.trns = {}; }));
+        for (const int limit : {61, 30}) {
+            const auto plan = planPicture(bytes, std::nullopt, limit, PdfImageQuality::original, false);
+            ASSERT_TRUE(plan.has_value()) << colour;
+            const QSize target = limit == 61 ? QSize() : QSize(30, 20);
+            const QImage expected = readerImage(bytes, target).convertToFormat(QImage::Format_RGBA8888);
+            ASSERT_EQ(plan->pixelWidth, expected.width()) << colour;
+            EXPECT_EQ(plan->bytes, QByteArray(reinterpret_cast<const char*>(expected.constBits()),
+                                              expected.sizeInBytes()))
+                << "colour " << colour << " at " << limit;
+        }
+    }
+}
+
 // The PDF road keeps the reader's allocation limit: a picture over it read at its
 // own size is refused there as the reader refuses it, and one shrunk is read.
 TEST(PngDirect, ThePdfRoadRefusesWhatItsReaderRefusesAtItsOwnSize)
