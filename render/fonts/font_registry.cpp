@@ -5,8 +5,11 @@
 #include "render/fonts/font_file_cache.h"
 #include "render/fonts/fontconfig_matches.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <atomic>
@@ -225,14 +228,21 @@ const BundledLoad& FontRegistry::loadBundled()
                 face.placed = placeRenamed(cache, face.bytes, face.name);
             } catch (const FontFormatError& e) {
                 face.problem = e.message();
+                continue;
             }
+            // What the engine reads of the file when it is added, read here.
+            FontconfigMatches::queryAhead(QFile::encodeName(*face.placed));
         }
     };
     {
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t helpers = std::min({cores - 1, kBundledLoadHelpers, faces.size() / 4});
         std::vector<std::thread> threads;
-        threads.reserve(helpers);
+        threads.reserve(helpers + 1);
+        // The font configuration (6 ms: its files and the installed faces' caches),
+        // which the engine's first face would otherwise load, meanwhile.
+        if (engine)
+            threads.emplace_back([] { (void)FcInit(); });
         for (size_t t = 0; t < helpers; ++t)
             threads.emplace_back(prepare);
         prepare();
@@ -257,6 +267,7 @@ const BundledLoad& FontRegistry::loadBundled()
     } catch (const std::exception& e) {
         m_bundled->error = QString::fromUtf8(e.what());
     }
+    FontconfigMatches::forgetQueriesAhead();
     return *m_bundled;
 }
 

@@ -3,12 +3,15 @@
 #include <fontconfig/fontconfig.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace pellavo::render {
 
@@ -29,6 +32,7 @@ struct FcReal {
     FcBool (*parseAndLoadFromMemory)(FcConfig*, const FcChar8*, FcBool) = nullptr;
     void (*setSysRoot)(FcConfig*, const FcChar8*) = nullptr;
     void (*fini)() = nullptr;
+    FcPattern* (*freeTypeQuery)(const FcChar8*, unsigned int, FcBlanks*, int*) = nullptr;
 };
 
 template <typename F>
@@ -59,6 +63,7 @@ const FcReal& fcReal()
         resolveFc(r.parseAndLoadFromMemory, "FcConfigParseAndLoadFromMemory");
         resolveFc(r.setSysRoot, "FcConfigSetSysRoot");
         resolveFc(r.fini, "FcFini");
+        resolveFc(r.freeTypeQuery, "FcFreeTypeQuery");
         return r;
     }();
     return functions;
@@ -106,10 +111,19 @@ struct MatchAnswer {
     FcResult result = FcResultMatch;
 };
 
+// The current configuration's fonts by file, in the order a match visits them
+// (system set, then application set), made for one generation.
+struct FontsByFile {
+    bool made = false;
+    uint64_t generation = 0;
+    std::unordered_map<std::string, std::vector<FcPattern*>> fonts;
+};
+
 struct MatchMemo {
     std::mutex mutex;
     uint64_t generation = 0;
     std::unordered_multimap<FcChar32, MatchAnswer> answers;
+    FontsByFile byFile;
     FontconfigMatchCounts counts;
 
     void clear()
@@ -126,6 +140,76 @@ struct MatchMemo {
 MatchMemo& matchMemo()
 {
     static MatchMemo* s = new MatchMemo;
+    return *s;
+}
+
+// The file a pattern names, when it names exactly one.
+const char* onlyFileOf(const FcPattern* p)
+{
+    FcChar8* file = nullptr;
+    FcChar8* second = nullptr;
+    if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file
+        || FcPatternGetString(p, FC_FILE, 1, &second) != FcResultNoId)
+        return nullptr;
+    return reinterpret_cast<const char*>(file);
+}
+
+// The current configuration's fonts of that file, each referenced (the caller
+// destroys them), in the match's order; empty when none. Under the memo's lock.
+std::vector<FcPattern*> fontsOfFile(MatchMemo& s, const char* file)
+{
+    if (!s.byFile.made || s.byFile.generation != s.generation) {
+        s.byFile.fonts.clear();
+        FcConfig* current = FcConfigGetCurrent();
+        for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+            const FcFontSet* set = current ? FcConfigGetFonts(current, name) : nullptr;
+            for (int f = 0; set && f < set->nfont; ++f) {
+                FcChar8* path = nullptr;
+                for (int v = 0; FcPatternGetString(set->fonts[f], FC_FILE, v, &path) == FcResultMatch; ++v) {
+                    std::vector<FcPattern*>& list = s.byFile.fonts[reinterpret_cast<const char*>(path)];
+                    if (list.empty() || list.back() != set->fonts[f])
+                        list.push_back(set->fonts[f]);
+                }
+            }
+        }
+        s.byFile.made = true;
+        s.byFile.generation = s.generation;
+    }
+    const auto it = s.byFile.fonts.find(file);
+    if (it == s.byFile.fonts.end())
+        return {};
+    for (FcPattern* font : it->second)
+        FcPatternReference(font);
+    return it->second;
+}
+
+// A face file's query made ahead, for the file as it was then.
+struct PreparedQuery {
+    std::string file;
+    unsigned int face = 0;
+    FcBlanks* blanks = nullptr;
+    struct stat status {};
+    FcPattern* answer = nullptr; // owned
+    int count = 0;
+};
+
+bool sameFileStatus(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+struct PreparedQueries {
+    std::mutex mutex;
+    std::vector<PreparedQuery> queries;
+    int64_t prepared = 0;
+    int64_t taken = 0;
+};
+
+// Never destroyed, as the memo.
+PreparedQueries& preparedQueries()
+{
+    static PreparedQueries* s = new PreparedQueries;
     return *s;
 }
 
@@ -162,9 +246,51 @@ bool FontconfigMatches::install()
 
 FontconfigMatchCounts FontconfigMatches::counts()
 {
-    MatchMemo& s = matchMemo();
-    const std::lock_guard lock(s.mutex);
-    return s.counts;
+    FontconfigMatchCounts counts;
+    {
+        MatchMemo& s = matchMemo();
+        const std::lock_guard lock(s.mutex);
+        counts = s.counts;
+    }
+    PreparedQueries& q = preparedQueries();
+    const std::lock_guard lock(q.mutex);
+    counts.queriesPrepared = q.prepared;
+    counts.queriesTaken = q.taken;
+    return counts;
+}
+
+void FontconfigMatches::queryAhead(const QByteArray& file)
+{
+    struct stat status {};
+    if (file.isEmpty() || ::stat(file.constData(), &status) != 0)
+        return;
+    // As the engine asks (its blanks are the configuration's, which fontconfig
+    // no longer uses), every face of the file.
+    FcBlanks* blanks = FcConfigGetBlanks(nullptr);
+    const auto* name = reinterpret_cast<const FcChar8*>(file.constData());
+    int count = 0;
+    std::vector<PreparedQuery> made;
+    for (unsigned int face = 0; face == 0 || face < unsigned(count); ++face) {
+        FcPattern* answer = fcReal().freeTypeQuery(name, face, blanks, &count);
+        if (!answer)
+            break;
+        made.push_back({file.toStdString(), face, blanks, status, answer, count});
+    }
+    PreparedQueries& q = preparedQueries();
+    const std::lock_guard lock(q.mutex);
+    for (PreparedQuery& query : made) {
+        q.queries.push_back(std::move(query));
+        ++q.prepared;
+    }
+}
+
+void FontconfigMatches::forgetQueriesAhead()
+{
+    PreparedQueries& q = preparedQueries();
+    const std::lock_guard lock(q.mutex);
+    for (PreparedQuery& query : q.queries)
+        FcPatternDestroy(query.answer);
+    q.queries.clear();
 }
 
 } // namespace pellavo::render
@@ -204,8 +330,31 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
         ++s.counts.searched;
         generation = s.generation;
     }
+    // A pattern that names a face's file (as every font engine's does, to learn its
+    // hinting) is matched against that file's fonts alone, with fontconfig's own
+    // scoring: the file is the first thing a match compares, and every font of
+    // another file scores worse there than every font of this one, so the best of
+    // these is the best of all, with the same scores and the same answer, for a
+    // fraction of the search. (The sets' fonts are fontconfig's own, well typed,
+    // so no other font would have ended the search with a type mismatch.)
+    std::vector<FcPattern*> sameFile;
+    if (const char* file = p ? pellavo::render::onlyFileOf(p) : nullptr) {
+        const std::lock_guard lock(s.mutex);
+        sameFile = pellavo::render::fontsOfFile(s, file);
+        if (!sameFile.empty())
+            ++s.counts.byFile;
+    }
     FcResult found = FcResultNoMatch;
-    FcPattern* answer = pellavo::render::fcReal().fontMatch(config, p, &found);
+    FcPattern* answer = nullptr;
+    if (sameFile.empty()) {
+        answer = pellavo::render::fcReal().fontMatch(config, p, &found);
+    } else {
+        FcFontSet set{int(sameFile.size()), int(sameFile.size()), sameFile.data()};
+        FcFontSet* sets[] = {&set};
+        answer = FcFontSetMatch(nullptr, sets, 1, p, &found);
+        for (FcPattern* font : sameFile)
+            FcPatternDestroy(font);
+    }
     if (result)
         *result = found;
     if (!p)
@@ -226,6 +375,32 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
     if (kept)
         FcPatternDestroy(kept);
     return answer;
+}
+
+FcPattern* FcFreeTypeQuery(const FcChar8* file, unsigned int id, FcBlanks* blanks, int* count)
+{
+    // A query made ahead answers once, for the same file still as it was.
+    if (file) {
+        auto& q = pellavo::render::preparedQueries();
+        const std::lock_guard lock(q.mutex);
+        const char* name = reinterpret_cast<const char*>(file);
+        for (auto it = q.queries.begin(); it != q.queries.end(); ++it) {
+            if (it->face != id || it->blanks != blanks || it->file != name)
+                continue;
+            pellavo::render::PreparedQuery query = std::move(*it);
+            q.queries.erase(it);
+            struct stat status {};
+            if (::stat(name, &status) != 0 || !pellavo::render::sameFileStatus(status, query.status)) {
+                FcPatternDestroy(query.answer);
+                break;
+            }
+            ++q.taken;
+            if (count)
+                *count = query.count;
+            return query.answer;
+        }
+    }
+    return pellavo::render::fcReal().freeTypeQuery(file, id, blanks, count);
 }
 
 FcBool FcFontSetAdd(FcFontSet* set, FcPattern* font)

@@ -11,7 +11,12 @@
 // through here too and forgets every answer, so an answer is always the one
 // fontconfig would give at that moment. Patterns are told apart by every value
 // and its binding; a match in a configuration the caller names is not kept.
+// A pattern that names one file (a font engine's, asking for its hinting) is
+// matched by fontconfig among that file's fonts only, which gives the answer of
+// the whole search: the file is what a match compares first.
 #pragma once
+
+#include <QByteArray>
 
 #include <cstdint>
 
@@ -20,7 +25,10 @@ namespace pellavo::render {
 struct FontconfigMatchCounts {
     int64_t asked = 0;    // FcFontMatch calls
     int64_t searched = 0; // of them, those handed to fontconfig
+    int64_t byFile = 0;   // of those, matched among the fonts of the file the pattern names
     int64_t forgotten = 0; // changes that forgot every answer
+    int64_t queriesPrepared = 0; // faces queried ahead (queryAhead)
+    int64_t queriesTaken = 0;    // of them, those an FcFreeTypeQuery was answered with
 };
 
 class FontconfigMatches {
@@ -29,6 +37,16 @@ public:
     // finds fontconfig's own functions, so that no worker does it first.
     static bool install();
     [[nodiscard]] static FontconfigMatchCounts counts();
+
+    // Queries every face of a font file now, on the caller's thread, as the engine
+    // does when the file is added to it (FcFreeTypeQuery, which the program also
+    // defines): the next query of the file and face takes that answer, once, if
+    // the file is still the same (device, inode, size, time). So that faces about
+    // to be added can be read on other threads while the engine adds them one by
+    // one under its lock.
+    static void queryAhead(const QByteArray& file);
+    // Drops the answers no query took.
+    static void forgetQueriesAhead();
 };
 
 } // namespace pellavo::render

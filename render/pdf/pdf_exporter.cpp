@@ -142,8 +142,10 @@ public:
                 const auto index = size_t(placed->slideIndex);
                 if (!m_prepared[index]) {
                     m_prepared[index] = true;
-                    slides.emplace_back(
-                        PdfSlideMessage{placed->slideIndex, preparedSlide(m_prepass, m_slides[index], m_scales[index])});
+                    PdfSlideMessage message{placed->slideIndex,
+                                            preparedSlide(m_prepass, m_slides[index], m_scales[index])};
+                    addPlannedText(message.slide.prepared, m_text);
+                    slides.emplace_back(std::move(message));
                     m_prepass.slidePrepared(placed->slideIndex);
                     // The writer holds the drawing until it has written the slide's form.
                     m_slides[index].drawList.reset();
@@ -152,10 +154,37 @@ public:
                 spec.parts.emplace_back(*placed);
             } else {
                 const auto& ops = std::get<std::vector<DrawOpRef>>(part);
-                spec.parts.emplace_back(PdfPageDrawing{ops, m_prepass.prepare(ops)});
+                PdfPageDrawing drawing{ops, m_prepass.prepare(ops)};
+                addPlannedText(drawing.prepared, m_text);
+                spec.parts.emplace_back(std::move(drawing));
             }
         }
         std::vector<PdfExportMessage> out;
+        // Every page planned, the text of the whole file is known: its subsets are
+        // cut while the writer writes the pages still to come. In a deck longer
+        // than the writer's window they are cut first with two pages to go, for
+        // the text so far: a face whose text the last pages do not add to is cut
+        // by the time the writer gets there.
+        if (atEnd()) {
+            PdfFontCuts cuts;
+            PdfPlannedText changed;
+            for (auto& [family, codePoints] : m_text) {
+                const auto early = m_earlyCuts.find(family);
+                const auto then = m_earlyText.find(family);
+                if (early != m_earlyCuts.end() && then != m_earlyText.end() && then->second == codePoints)
+                    cuts.emplace(family, early->second);
+                else
+                    changed.emplace(family, std::move(codePoints));
+            }
+            cuts.merge(cutFontsBeside(m_prepass.fonts(), changed));
+            m_text.clear();
+            m_earlyText.clear();
+            m_earlyCuts.clear();
+            out.emplace_back(PdfFontCutsMessage{std::move(cuts)});
+        } else if (m_pages.size() > kEarlyCutPages && m_pages.size() - m_next == 2) {
+            m_earlyText = m_text;
+            m_earlyCuts = cutFontsBeside(m_prepass.fonts(), m_earlyText);
+        }
         for (const auto& [family, bytes] : m_prepass.fonts())
             if (m_fontsSent.insert(family).second)
                 out.emplace_back(PdfFontMessage{family, bytes});
@@ -174,6 +203,11 @@ private:
     std::vector<double> m_scales;
     std::vector<bool> m_prepared;
     std::set<QString> m_fontsSent;
+    // Decks of more pages than this have their subsets cut early too.
+    static constexpr size_t kEarlyCutPages = 3;
+    PdfPlannedText m_text; // of the slides and page drawings prepared
+    PdfPlannedText m_earlyText; // as it was when the early cuts began
+    PdfFontCuts m_earlyCuts;
     size_t m_next = 0;
 };
 
@@ -208,6 +242,8 @@ bool pdfIntoWriter(PdfStreamWriter& writer, PdfExportMessage& message)
     } else if (auto* page = std::get_if<PdfPageMessage>(&message)) {
         writer.writePage(page->page);
         return true;
+    } else if (auto* cuts = std::get_if<PdfFontCutsMessage>(&message)) {
+        writer.takeFontCuts(std::move(cuts->cuts));
     } else {
         throw std::logic_error("mensagem fora de ordem na exportação PDF");
     }

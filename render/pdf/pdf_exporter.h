@@ -76,7 +76,7 @@ QByteArray streamPdfExport(PdfPrepass& prepass, const std::vector<PdfExportSlide
 // Messages to the worker, in this order: go (the file's settings, the ids of every
 // slide of the document and the number of pages), then for each page the fonts and
 // picture plans it is the first to need, the slides it is the first to place and
-// the page itself, then end. The worker writes each page as it comes and lets its
+// the page itself (the last page's with the font subsets), then end. The worker writes each page as it comes and lets its
 // pictures go, so that it holds no more than the pages it has been sent ahead.
 struct PdfGoMessage {
     PdfWriteSettings settings;
@@ -99,8 +99,13 @@ struct PdfPageMessage {
     PdfPageSpec page;
 };
 struct PdfEndMessage {};
+// With the last page's messages: the font subsets its text and that of every page
+// before it need, cut meanwhile beside the writer (cutFontsBeside).
+struct PdfFontCutsMessage {
+    PdfFontCuts cuts;
+};
 using PdfExportMessage = std::variant<PdfGoMessage, PdfFontMessage, PdfImageMessage, PdfSlideMessage, PdfPageMessage,
-                                      PdfEndMessage>;
+                                      PdfEndMessage, PdfFontCutsMessage>;
 
 // Answers of the worker: progress after each page, then done or failed. The file is
 // the bytes of every progress in order, then those of done: a receiver appends

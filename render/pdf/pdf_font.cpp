@@ -127,6 +127,14 @@ QByteArray PdfTrueTypeFont::encode(uint32_t glyph, uint32_t codePoint)
 
 QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::map<uint32_t, uint32_t>& glyphs)
 {
+    std::set<uint32_t> kept;
+    for (const auto& entry : glyphs)
+        kept.insert(kept.end(), entry.first);
+    return subset(bytes, kept);
+}
+
+QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::set<uint32_t>& glyphs)
+{
     hb_blob_t* blob = hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
                                      nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
@@ -138,8 +146,8 @@ QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::map<uint3
     }
     hb_set_t* keep = hb_subset_input_glyph_set(input);
     hb_set_add(keep, 0);
-    for (const auto& entry : glyphs)
-        hb_set_add(keep, entry.first);
+    for (const uint32_t glyph : glyphs)
+        hb_set_add(keep, glyph);
     // The PDF addresses glyphs by their ids and shapes nothing: ids stay, layout
     // tables and hinting go.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
@@ -175,6 +183,61 @@ void PdfTrueTypeFont::cut()
     m_cut.emplace(file.size(), pdfDeflate(file));
 }
 
+PdfTrueTypeFont::Cut PdfTrueTypeFont::cutAhead(const QByteArray& bytes, const std::set<uint32_t>& codePoints)
+{
+    std::set<uint32_t> glyphs;
+    hb_blob_t* blob = hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                     nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    for (const uint32_t codePoint : codePoints) {
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(font, codePoint == 0xA0 ? 0x20 : codePoint, &glyph) && glyph != 0)
+            glyphs.insert(glyph);
+    }
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    const QByteArray file = subset(bytes, glyphs);
+    QByteArray tag = subsetTag(bytes, std::vector<uint32_t>(glyphs.begin(), glyphs.end()));
+    return Cut{std::move(glyphs), file.size(), pdfDeflate(file), std::move(tag)};
+}
+
+bool PdfTrueTypeFont::take(Cut cut)
+{
+    if (isCut() || cut.glyphs.size() != m_used.size())
+        return false;
+    auto used = m_used.begin();
+    for (const uint32_t glyph : cut.glyphs)
+        if (glyph != (used++)->first)
+            return false;
+    m_cut.emplace(cut.size, std::move(cut.deflated));
+    m_tag = std::move(cut.tag);
+    return true;
+}
+
+std::vector<uint32_t> PdfTrueTypeFont::usedGlyphs() const
+{
+    std::vector<uint32_t> out;
+    out.reserve(m_used.size());
+    for (const auto& entry : m_used)
+        out.push_back(entry.first);
+    return out;
+}
+
+QByteArray PdfTrueTypeFont::subsetTag(const QByteArray& face, const std::vector<uint32_t>& glyphs)
+{
+    // Six capitals that follow from the glyphs kept.
+    QByteArray usedKey;
+    for (const uint32_t glyph : glyphs)
+        usedKey += hexGlyph(glyph);
+    const QByteArray digest = QCryptographicHash::hash(face.left(4096) + usedKey, QCryptographicHash::Sha256);
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag += char('A' + uint8_t(digest[i]) % 26);
+    return tag;
+}
+
 void PdfTrueTypeFont::finish()
 {
     if (m_finished)
@@ -182,14 +245,7 @@ void PdfTrueTypeFont::finish()
     cut();
     m_finished = true;
 
-    // The subset tag: six capitals that follow from the glyphs kept.
-    QByteArray usedKey;
-    for (const auto& entry : m_used)
-        usedKey += hexGlyph(entry.first);
-    const QByteArray digest = QCryptographicHash::hash(m_bytes.left(4096) + usedKey, QCryptographicHash::Sha256);
-    QByteArray tag;
-    for (int i = 0; i < 6; ++i)
-        tag += char('A' + uint8_t(digest[i]) % 26);
+    const QByteArray tag = m_tag.isEmpty() ? subsetTag(m_bytes, usedGlyphs()) : m_tag;
     const QByteArray baseFont = '/' + tag + '+' + postScriptName(m_face->face);
 
     const double toThousand = 1000.0 / m_face->unitsPerEm;

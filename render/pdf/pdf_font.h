@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace pellavo::render {
 
@@ -41,11 +43,31 @@ public:
     // Cuts the subset (unless cut) and writes the font's objects. Once, after all drawing.
     void finish();
 
+    // A subset cut from the face's bytes alone, before the drawing is over: for the
+    // glyphs the face's character map gives the code points (no-break space as
+    // space, as the text is written). Needs no font object, so any thread.
+    struct Cut {
+        std::set<uint32_t> glyphs;
+        qsizetype size = 0;
+        QByteArray deflated;
+        QByteArray tag; // the subset's name prefix
+    };
+    [[nodiscard]] static Cut cutAhead(const QByteArray& face, const std::set<uint32_t>& codePoints);
+    // Takes a cut made ahead when its glyphs are exactly those written, and answers
+    // whether it did; otherwise the subset is cut as it would have been.
+    bool take(Cut cut);
+    [[nodiscard]] bool isCut() const { return m_cut.has_value() || m_finished; }
+
     // The subset as it would be embedded: only the glyphs in `glyphs` (and glyph 0)
     // keep outlines, every glyph keeps its id. Throws std::runtime_error on failure.
     [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::map<uint32_t, uint32_t>& glyphs);
+    [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::set<uint32_t>& glyphs);
 
 private:
+    [[nodiscard]] std::vector<uint32_t> usedGlyphs() const;
+    // The subset tag of the face's subset of these glyphs, in order.
+    [[nodiscard]] static QByteArray subsetTag(const QByteArray& face, const std::vector<uint32_t>& glyphs);
+
     struct Face;
     PdfDocument& m_document;
     QByteArray m_bytes;
@@ -53,6 +75,7 @@ private:
     int m_objectNumber;
     std::map<uint32_t, uint32_t> m_used; // glyph to code point
     std::optional<std::pair<qsizetype, QByteArray>> m_cut; // the subset's size and its deflated bytes
+    QByteArray m_tag; // of a cut made ahead
     mutable std::unordered_map<uint32_t, std::optional<uint32_t>> m_glyphs;
     bool m_finished = false;
 };

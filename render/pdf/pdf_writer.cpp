@@ -322,21 +322,45 @@ public:
         ++m_report.pages;
     }
 
+    void takeFontCuts(PdfFontCuts cuts)
+    {
+        for (auto& [family, cut] : cuts)
+            m_cutsAhead.insert_or_assign(family, std::move(cut));
+    }
+
+    [[nodiscard]] int fontsCutAhead() const { return m_fontsCutAhead; }
+
     QByteArray finish()
     {
+        // A cut made ahead serves a font whose glyphs it foresaw; one that failed
+        // leaves the font to its own cut, which fails as it would have. Cuts of
+        // families never written are left to end on their own.
+        for (auto& [family, ahead] : std::exchange(m_cutsAhead, {})) {
+            const auto font = m_fonts.find(family);
+            if (font == m_fonts.end())
+                continue;
+            try {
+                if (font->second->take(ahead.get()))
+                    ++m_fontsCutAhead;
+            } catch (...) {
+            }
+        }
         // The fonts' subsets can only be cut once every glyph has been written; they
         // are cut at once, beside the writer, and written in order.
-        std::vector<std::shared_future<bool>> cuts;
+        std::vector<PdfTrueTypeFont*> uncut;
         for (auto& [family, font] : m_fonts)
-            if (std::next(m_fonts.find(family)) != m_fonts.end()) // the last is cut here
-                cuts.push_back(beside(std::function<bool()>([font = font.get()] {
-                    font->cut();
-                    return true;
-                })));
+            if (!font->isCut())
+                uncut.push_back(font.get());
+        std::vector<std::shared_future<bool>> cuts;
+        for (size_t i = 0; i + 1 < uncut.size(); ++i) // the last is cut here
+            cuts.push_back(beside(std::function<bool()>([font = uncut[i]] {
+                font->cut();
+                return true;
+            })));
         std::exception_ptr failed;
         try {
-            if (!m_fonts.empty())
-                m_fonts.rbegin()->second->cut();
+            if (!uncut.empty())
+                uncut.back()->cut();
         } catch (...) {
             failed = std::current_exception();
         }
@@ -1002,6 +1026,8 @@ private:
     std::map<int, int> m_firstPages;              // slide index to page object
     std::map<QString, QByteArray> m_fontFiles;
     std::map<QString, std::unique_ptr<PdfTrueTypeFont>> m_fonts;
+    PdfFontCuts m_cutsAhead;
+    int m_fontsCutAhead = 0;
     std::map<QString, PendingPicture> m_pendingImages; // not written yet
     std::map<QString, EmbeddedImage> m_images;
 };
@@ -1039,9 +1065,37 @@ void PdfStreamWriter::writePage(const PdfPageSpec& spec)
     m_state->writePage(spec);
 }
 
+void PdfStreamWriter::takeFontCuts(PdfFontCuts cuts)
+{
+    m_state->takeFontCuts(std::move(cuts));
+}
+
 QByteArray PdfStreamWriter::finish()
 {
     return m_state->finish();
+}
+
+int PdfStreamWriter::fontsCutAhead() const
+{
+    return m_state->fontsCutAhead();
+}
+
+void addPlannedText(const PdfPrepared& prepared, PdfPlannedText& text)
+{
+    for (const PdfRunPlan& plan : prepared.runPlans)
+        if (plan.family && !plan.codePoints.empty())
+            text[*plan.family].insert(plan.codePoints.begin(), plan.codePoints.end());
+}
+
+PdfFontCuts cutFontsBeside(const std::map<QString, QByteArray>& fonts, const PdfPlannedText& text)
+{
+    PdfFontCuts cuts;
+    for (const auto& [family, codePoints] : text)
+        if (const auto file = fonts.find(family); file != fonts.end())
+            cuts.emplace(family, beside(std::function<PdfTrueTypeFont::Cut()>([bytes = file->second, codePoints] {
+                             return PdfTrueTypeFont::cutAhead(bytes, codePoints);
+                         })));
+    return cuts;
 }
 
 QByteArray writePdf(const PdfJob& job, const std::function<void(int, int)>& onProgress, PdfWriteReport& report)
@@ -1056,8 +1110,16 @@ QByteArray writePdf(const PdfJob& job, const std::function<void(int, int)>& onPr
         writer.addFont(family, bytes);
     for (const auto& [key, plan] : job.images)
         writer.addImage(key, plan);
-    for (size_t i = 0; i < job.slides.size(); ++i)
+    PdfPlannedText text;
+    for (size_t i = 0; i < job.slides.size(); ++i) {
+        addPlannedText(job.slides[i].prepared, text);
         writer.addSlide(int(i), job.slides[i]);
+    }
+    for (const auto& page : job.pages)
+        for (const auto& part : page.parts)
+            if (const auto* drawing = std::get_if<PdfPageDrawing>(&part))
+                addPlannedText(drawing->prepared, text);
+    writer.takeFontCuts(cutFontsBeside(job.fonts, text));
     const int total = int(job.pages.size());
     for (int i = 0; i < total; ++i) {
         writer.writePage(job.pages[size_t(i)]);

@@ -9,6 +9,7 @@
 #include "model/entity/link_action.h"
 #include "model/geometry/box.h"
 #include "render/drawlist/draw_list.h"
+#include "render/pdf/pdf_font.h"
 #include "render/pdf/pdf_prepared.h"
 
 #include <QByteArray>
@@ -16,10 +17,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -112,6 +115,17 @@ public:
 // picture once: later pages refer to it). Picture pixels, a slide's drawing and its
 // plans are let go once written, so memory stays that of the page at hand; only the
 // fonts last to the end, where their subsets are cut.
+// The code points plans write as text, by family.
+using PdfPlannedText = std::map<QString, std::set<uint32_t>>;
+void addPlannedText(const PdfPrepared& prepared, PdfPlannedText& text);
+
+// Font subsets cut before the last page is written, by family.
+using PdfFontCuts = std::map<QString, std::shared_future<PdfTrueTypeFont::Cut>>;
+// Starts cutting, beside the writer, the subset of each face in `fonts` (family to
+// file) for the code points `text` plans in it: once every page is planned, the
+// subsets a writer will need, made while it writes the pages.
+[[nodiscard]] PdfFontCuts cutFontsBeside(const std::map<QString, QByteArray>& fonts, const PdfPlannedText& text);
+
 class PdfStreamWriter {
 public:
     // slideIds: every slide of the document in order (pages place slides by index,
@@ -135,9 +149,15 @@ public:
     // std::invalid_argument for a slide placed without a drawing; a picture without
     // a plan is a grey box, counted.
     void writePage(const PdfPageSpec& spec);
+    // Subsets cut ahead (cutFontsBeside) for finish, which takes each one whose
+    // glyphs are exactly those the font wrote and cuts any other itself, so the
+    // file is the same whatever they foresaw.
+    void takeFontCuts(PdfFontCuts cuts);
     // Cuts the font subsets and writes the rest of the file; answers the whole file
     // when it was kept in memory.
     QByteArray finish();
+    // After finish: the fonts whose subsets cut ahead were taken.
+    [[nodiscard]] int fontsCutAhead() const;
 
 private:
     class State;

@@ -2,6 +2,7 @@
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
 #include "render/fonts/font_registry.h"
+#include "render/fonts/fontconfig_matches.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/sfnt_builder.h"
 
@@ -135,10 +136,17 @@ TEST(FontRegistryBundled, LoadsAllFiftySixFacesUnderTheirOwnNamesOnce)
 {
     gui_app::ensureGuiApp();
     FontRegistry registry;
+    const FontconfigMatchCounts before = FontconfigMatches::counts();
     const BundledLoad& first = registry.loadBundled();
     ASSERT_FALSE(first.error) << first.error->toStdString();
     EXPECT_TRUE(first.problems.isEmpty()) << first.problems.join('\n').toStdString();
     EXPECT_EQ(first.loaded, 56);
+    if (!FontFileCache::shared().folder().isEmpty()) {
+        // The engine read each face's file as it was queried ahead on the helpers.
+        const FontconfigMatchCounts after = FontconfigMatches::counts();
+        EXPECT_EQ(after.queriesPrepared - before.queriesPrepared, 56);
+        EXPECT_EQ(after.queriesTaken - before.queriesTaken, 56);
+    }
     EXPECT_EQ(&registry.loadBundled(), &first);
     EXPECT_EQ(registry.revision(), 0) << "loading the built-in faces is not a change";
 

@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fontconfig_matches_test {
 
@@ -214,6 +217,276 @@ TEST(FontconfigMatches, ASetOfSomeoneElsesFilledMeanwhileForgetsNoAnswer)
     EXPECT_EQ(after.forgotten, before.forgotten);
     EXPECT_EQ(after.searched, before.searched) << "searched again after a set that is not the configuration's";
     FcPatternDestroy(p);
+}
+
+} // namespace fontconfig_matches_test
+
+namespace fontconfig_matches_test {
+
+using namespace pellavo::render;
+
+// Every object's values and their bindings, which FcPatternEqual leaves out (a
+// whole search marks the values it matched exactly as strong).
+bool sameBindings(FcPattern* a, FcPattern* b)
+{
+    FcPatternIter it;
+    FcPatternIterStart(a, &it);
+    for (int object = FcPatternObjectCount(a); object > 0; --object, FcPatternIterNext(a, &it)) {
+        const char* name = FcPatternIterGetObject(a, &it);
+        for (int i = 0; i < FcPatternIterValueCount(a, &it); ++i) {
+            FcValue va;
+            FcValueBinding ba = FcValueBindingWeak;
+            FcPatternIterGetValue(a, &it, i, &va, &ba);
+            FcPatternIter other;
+            if (!FcPatternFindIter(b, &other, name))
+                return false;
+            FcValue vb;
+            FcValueBinding bb = FcValueBindingWeak;
+            if (FcPatternIterGetValue(b, &other, i, &vb, &bb) != FcResultMatch || bb != ba)
+                return false;
+        }
+    }
+    return true;
+}
+
+// As a font engine asks, to learn how its face is hinted: the face's family, its
+// file and index, the size, the configuration's substitutions.
+FcPattern* askedForFace(const char* family, const char* file, int index, double pixelSize)
+{
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(file));
+    FcPatternAddInteger(p, FC_INDEX, index);
+    FcPatternAddDouble(p, FC_PIXEL_SIZE, pixelSize);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    return p;
+}
+
+struct FaceAsked {
+    std::string family;
+    std::string file;
+    int index = 0;
+    bool builtIn = false; // of the application's set
+};
+
+// The program's answer against fontconfig's whole search; counts the whole
+// searches it made (answers kept from before and those matched among the
+// file's fonts are not).
+void expectTheWholeSearchsAnswer(FcPattern* p, const std::string& what, int64_t& wholeSearches)
+{
+    const FontconfigMatchCounts before = FontconfigMatches::counts();
+    FcResult result = FcResultNoMatch;
+    FcPattern* answer = FcFontMatch(nullptr, p, &result);
+    const FontconfigMatchCounts after = FontconfigMatches::counts();
+    wholeSearches += (after.searched - before.searched) - (after.byFile - before.byFile);
+    FcPattern* own = fontconfigsOwnMatch(p);
+    ASSERT_NE(own, nullptr) << what;
+    ASSERT_NE(answer, nullptr) << what;
+    EXPECT_EQ(result, FcResultMatch) << what;
+    EXPECT_TRUE(FcPatternEqual(answer, own)) << what;
+    EXPECT_TRUE(sameBindings(answer, own) && sameBindings(own, answer)) << what << ": bindings differ";
+    FcPatternDestroy(answer);
+    FcPatternDestroy(own);
+}
+
+TEST(FontconfigMatches, AnEnginesPatternIsAnsweredFromItsFilesFontsAsTheWholeSearchAnswersIt)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static double run = 0; // --gtest_repeat: each run at sizes of its own
+    run += 0.125;
+    // Faces that share their file with others (collections: the match among
+    // them goes by family), the built-in faces, and a spread of the others.
+    std::vector<FaceAsked> faces;
+    std::map<std::string, int> perFile;
+    FcConfig* current = FcConfigGetCurrent();
+    for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* set = FcConfigGetFonts(current, name);
+        for (int f = 0; set && f < set->nfont; ++f) {
+            FcChar8* family = nullptr;
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(set->fonts[f], FC_FAMILY, 0, &family) != FcResultMatch
+                || FcPatternGetString(set->fonts[f], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            FcPatternGetInteger(set->fonts[f], FC_INDEX, 0, &index);
+            faces.push_back({reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index,
+                             name == FcSetApplication});
+            ++perFile[faces.back().file];
+        }
+    }
+    int64_t wholeSearches = 0;
+    int asked = 0;
+    int shared = 0;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const FaceAsked& face = faces[i];
+        const bool collection = perFile[face.file] > 1;
+        if (!face.builtIn && !collection && i % 25 != 0)
+            continue;
+        shared += collection;
+        ++asked;
+        FcPattern* p = askedForFace(face.family.c_str(), face.file.c_str(), face.index, 14 + run);
+        expectTheWholeSearchsAnswer(p, face.family + " in " + face.file, wholeSearches);
+        FcPatternDestroy(p);
+    }
+    EXPECT_GE(shared, 2) << "no face of a collection to tell apart among its file's fonts";
+    EXPECT_GE(asked, 56);
+    EXPECT_EQ(wholeSearches, 0) << "some engine patterns went to the whole search";
+
+    // A family that is not the file's: the file still decides, as in the whole search.
+    const FaceAsked& first = faces.front();
+    const FaceAsked& last = faces.back();
+    ASSERT_NE(first.file, last.file);
+    FcPattern* crossed = askedForFace(last.family.c_str(), first.file.c_str(), 0, 15 + run);
+    expectTheWholeSearchsAnswer(crossed, "crossed family and file", wholeSearches);
+    FcPatternDestroy(crossed);
+    EXPECT_EQ(wholeSearches, 0);
+
+    // No font of that file, or two files named: the whole search.
+    FcPattern* nowhere = askedForFace(first.family.c_str(), "/no/such/face.ttf", 0, 16 + run);
+    FcPattern* twoFiles = askedForFace(first.family.c_str(), first.file.c_str(), 0, 16 + run);
+    FcPatternAddString(twoFiles, FC_FILE, reinterpret_cast<const FcChar8*>(last.file.c_str()));
+    for (FcPattern* p : {nowhere, twoFiles}) {
+        expectTheWholeSearchsAnswer(p, "whole search", wholeSearches);
+        FcPatternDestroy(p);
+    }
+    EXPECT_EQ(wholeSearches, 2);
+}
+
+TEST(FontconfigMatches, AFaceAddedIsAmongItsFilesFontsForTheNextEngine)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static int run = 0; // --gtest_repeat: each run adds a face of its own
+    ++run;
+    const QString family = QStringLiteral("Pellavo File Probe %1").arg(run);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("probe.ttf"));
+    QFile file(path);
+    const QByteArray face = renameFontFace(AssetFontSource().load(QStringLiteral("Carlito-Regular.ttf")), family);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(face) == face.size());
+    file.close();
+    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray name = family.toUtf8();
+    // Asked before the face is there (the fonts by file made), then after.
+    FcPattern* p = askedForFace(name.constData(), encoded.constData(), 0, 17 + run);
+    FcResult result = FcResultNoMatch;
+    FcPattern* before = FcFontMatch(nullptr, p, &result);
+    EXPECT_NE(familyOf(before), family);
+    FcPatternDestroy(before);
+    FcPattern* again = askedForFace(name.constData(), encoded.constData(), 0, 18 + run);
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(encoded.constData())));
+    const int64_t byFileBefore = FontconfigMatches::counts().byFile;
+    FcPattern* after = FcFontMatch(nullptr, again, &result);
+    EXPECT_EQ(familyOf(after), family) << "the file's fonts as they were before the face came";
+    EXPECT_EQ(FontconfigMatches::counts().byFile - byFileBefore, 1);
+    FcPatternDestroy(after);
+    FcPatternDestroy(again);
+    FcPatternDestroy(p);
+}
+
+} // namespace fontconfig_matches_test
+
+namespace fontconfig_matches_test {
+
+using namespace pellavo::render;
+
+// fontconfig's own query of a face file, past the program's.
+FcPattern* fontconfigsOwnQuery(const QByteArray& file, unsigned int face, int* count)
+{
+    using Query = FcPattern* (*)(const FcChar8*, unsigned int, FcBlanks*, int*);
+    static const auto own = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "FcFreeTypeQuery"));
+    return own(reinterpret_cast<const FcChar8*>(file.constData()), face, FcConfigGetBlanks(nullptr), count);
+}
+
+// The program's query, as the engine makes it when a file is added.
+FcPattern* enginesQuery(const QByteArray& file, unsigned int face, int* count)
+{
+    return FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.constData()), face, FcConfigGetBlanks(nullptr),
+                           count);
+}
+
+TEST(FontconfigMatches, AFaceQueriedAheadAnswersTheEnginesNextQueryOnceWhileItsFileIsTheSame)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static int run = 0; // --gtest_repeat: faces of its own
+    ++run;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray carlito = AssetFontSource().load(QStringLiteral("Carlito-Regular.ttf"));
+    const auto write = [&](const QString& name, const QString& family) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        const QByteArray face = renameFontFace(carlito, family);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(face) == face.size());
+        return QFile::encodeName(path);
+    };
+    const QString family = QStringLiteral("Pellavo Query Probe %1").arg(run);
+    const QByteArray one = write(QStringLiteral("one.ttf"), family);
+
+    // Taken once, equal to fontconfig's own query; the next is fontconfig's again.
+    FontconfigMatchCounts before = FontconfigMatches::counts();
+    FontconfigMatches::queryAhead(one);
+    EXPECT_EQ(FontconfigMatches::counts().queriesPrepared - before.queriesPrepared, 1);
+    int ownCount = 0;
+    FcPattern* own = fontconfigsOwnQuery(one, 0, &ownCount);
+    ASSERT_NE(own, nullptr);
+    for (int time = 1; time <= 2; ++time) {
+        int count = 0;
+        FcPattern* answer = enginesQuery(one, 0, &count);
+        ASSERT_NE(answer, nullptr) << "time " << time;
+        EXPECT_TRUE(FcPatternEqual(answer, own)) << "time " << time;
+        EXPECT_EQ(count, ownCount);
+        EXPECT_EQ(familyOf(answer), family);
+        FcPatternDestroy(answer);
+        EXPECT_EQ(FontconfigMatches::counts().queriesTaken - before.queriesTaken, 1) << "time " << time;
+    }
+    FcPatternDestroy(own);
+
+    // The file replaced after it was queried: the answer is the new file's.
+    before = FontconfigMatches::counts();
+    FontconfigMatches::queryAhead(one);
+    const QString renamed = QStringLiteral("Pellavo Query Probe Renamed %1").arg(run);
+    ASSERT_TRUE(QFile::remove(QFile::decodeName(one)));
+    (void)write(QStringLiteral("one.ttf"), renamed);
+    int count = 0;
+    FcPattern* fresh = enginesQuery(one, 0, &count);
+    EXPECT_EQ(familyOf(fresh), renamed) << "an answer for the file as it was";
+    FcPatternDestroy(fresh);
+    EXPECT_EQ(FontconfigMatches::counts().queriesTaken, before.queriesTaken);
+
+    // Every face of a collection is queried ahead, and each is its own.
+    FcPattern* cjk = FcNameParse(reinterpret_cast<const FcChar8*>("Noto Sans CJK JP"));
+    FcConfigSubstitute(nullptr, cjk, FcMatchPattern);
+    FcDefaultSubstitute(cjk);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(FcConfigGetCurrent(), cjk, &result);
+    FcChar8* collection = nullptr;
+    if (found && FcPatternGetString(found, FC_FILE, 0, &collection) == FcResultMatch
+        && QByteArray(reinterpret_cast<const char*>(collection)).endsWith(".ttc")) {
+        const QByteArray file(reinterpret_cast<const char*>(collection));
+        before = FontconfigMatches::counts();
+        FontconfigMatches::queryAhead(file);
+        const int64_t prepared = FontconfigMatches::counts().queriesPrepared - before.queriesPrepared;
+        EXPECT_GT(prepared, 1);
+        for (unsigned int face = 0; face < unsigned(prepared); ++face) {
+            FcPattern* mine = enginesQuery(file, face, &count);
+            FcPattern* theirs = fontconfigsOwnQuery(file, face, &ownCount);
+            EXPECT_TRUE(mine && theirs && FcPatternEqual(mine, theirs)) << "face " << face;
+            EXPECT_EQ(count, ownCount);
+            FcPatternDestroy(mine);
+            FcPatternDestroy(theirs);
+        }
+        EXPECT_EQ(FontconfigMatches::counts().queriesTaken - before.queriesTaken, prepared);
+    } else {
+        ADD_FAILURE() << "no installed font collection (fonts-noto-cjk) to query";
+    }
+    FcPatternDestroy(found);
+    FcPatternDestroy(cjk);
+    FontconfigMatches::forgetQueriesAhead();
 }
 
 } // namespace fontconfig_matches_test

@@ -171,13 +171,6 @@ TEST(PdfExport, StreamingWritesEachPageAsSoonAsItIsPrepared)
     EXPECT_TRUE(untouched.isEmpty());
 }
 
-// The creation date is the only part of a file that differs between two writes.
-QByteArray undated(QByteArray pdf)
-{
-    const qsizetype at = pdf.indexOf("/CreationDate (");
-    return at < 0 ? pdf : pdf.remove(at, pdf.indexOf(')', at) - at + 1);
-}
-
 TEST(PdfExport, WorkerWritesEachPageAsTheWindowAllows)
 {
     gui_app::ensureGuiApp();

@@ -77,6 +77,13 @@ inline QByteArray inflateStream(const QByteArray& data)
     return out;
 }
 
+// The creation date is the only part of a file that differs between two writes.
+inline QByteArray undated(QByteArray pdf)
+{
+    const qsizetype at = pdf.indexOf("/CreationDate (");
+    return at < 0 ? pdf : pdf.remove(at, pdf.indexOf(')', at) - at + 1);
+}
+
 // The body of object n, streams inflated.
 inline QByteArray objectBody(const QByteArray& pdf, int n)
 {

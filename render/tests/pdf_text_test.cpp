@@ -542,5 +542,84 @@ TEST(PdfTextRuns, FontSubsetIsSmallAndReadable)
     EXPECT_FALSE(info.tables.contains(QStringLiteral("GSUB")));
 }
 
+TEST(PdfTextRuns, SubsetsCutAheadAreTakenOnlyWhereTheyForesawTheGlyphsWritten)
+{
+    const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));
+    const LoadedFontFace& mono = builtIn(QStringLiteral("Liberation Mono"));
+    PdfPrepass prepass(false, {}, PdfImageQuality::screen, gui_app::loadedRegistry());
+    // A no-break space is written as the space's glyph.
+    DrawTextRun first = runOf(QString::fromUtf8("Olá\u00A0mundo"), sans.runtimeFamily, 24);
+    DrawTextRun second = runOf(QStringLiteral("code 42"), mono.runtimeFamily, 12);
+    second.baselineY = 100;
+    const std::vector<DrawOpRef> ops{DrawText::make(std::nullopt, {first, second}, Affine::identity)};
+    PdfSlide slide{std::make_shared<DrawList>(Box{0, 0, 400, 200}, ops, 0xFFFFFFFF, QString()), prepass.prepare(ops),
+                   QStringLiteral("T"), QStringLiteral("s1")};
+    const PdfPageSpec page{400, 300, {PdfPlacedSlide{0, Box{0, 0, 400, 200}}}};
+    const auto fonts = prepass.fonts();
+    ASSERT_EQ(fonts.size(), 2u);
+    PdfPlannedText planned;
+    addPlannedText(slide.prepared, planned);
+    ASSERT_EQ(planned.size(), 2u);
+
+    // The file as written with the subsets cut at the end, and with cuts made ahead.
+    QByteArray last;
+    const auto write = [&](std::optional<PdfPlannedText> ahead, int& taken) {
+        PdfWriteReport report;
+        PdfStreamWriter writer({}, {QStringLiteral("s1")}, report);
+        for (const auto& [family, bytes] : fonts)
+            writer.addFont(family, bytes);
+        if (ahead)
+            writer.takeFontCuts(cutFontsBeside(fonts, *ahead));
+        writer.addSlide(0, slide);
+        writer.writePage(page);
+        last = writer.finish();
+        taken = writer.fontsCutAhead();
+        return undated(last);
+    };
+    int none = -1;
+    const QByteArray atTheEnd = write(std::nullopt, none);
+    EXPECT_EQ(none, 0);
+    expectQpdfClean(last);
+
+    const auto with = [&](const QString& family, uint32_t codePoint, bool add) {
+        PdfPlannedText text = planned;
+        if (add)
+            text[family].insert(codePoint);
+        else
+            text[family].erase(codePoint);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        PdfPlannedText text;
+        int taken;
+    };
+    const std::vector<Case> cases{
+        {"the plans' own text", planned, 2},
+        {"a letter neither run writes", with(sans.runtimeFamily, 'Z', true), 1},
+        {"a letter the mono run writes left out", with(mono.runtimeFamily, '4', false), 1},
+        {"a letter the face lacks, which the text cannot write either", with(mono.runtimeFamily, 0x4E2D, true), 2},
+        {"a family no run writes in", [&] {
+             PdfPlannedText text = planned;
+             text[QStringLiteral("no such family")].insert('a');
+             return text;
+         }(), 2},
+        {"nothing", {}, 0},
+    };
+    for (const Case& c : cases) {
+        int taken = -1;
+        EXPECT_EQ(write(c.text, taken), atTheEnd) << c.name;
+        EXPECT_EQ(taken, c.taken) << c.name;
+    }
+
+    // The whole job's writer cuts its subsets ahead from the job's own plans.
+    PdfJob job;
+    job.slides = {slide};
+    job.pages = {page};
+    job.fonts = fonts;
+    PdfWriteReport report;
+    EXPECT_EQ(undated(writePdf(job, {}, report)), atTheEnd);
+}
+
 } // namespace pdf_text_test
 

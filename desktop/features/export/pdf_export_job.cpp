@@ -132,11 +132,17 @@ public:
     {
     }
 
-    render::DrawListRef take(size_t index)
+    // Asks the pool for the slides up to a window past `index`.
+    void ask(size_t index)
     {
         const std::vector<QString>& ids = m_work.request.slideIds;
         for (const size_t until = std::min(ids.size(), index + 1 + m_window); m_asked < until; ++m_asked)
             m_drawing[m_asked] = m_pool->drawList(m_deck, ids[m_asked], m_work.stop);
+    }
+
+    render::DrawListRef take(size_t index)
+    {
+        ask(index);
         if (index >= m_asked || !m_drawing[index].valid())
             throw std::logic_error("slide pedido duas vezes na exportação PDF");
         // The writer asks for a slide once the one before is prepared: the
@@ -197,9 +203,6 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     const PdfExportOptions& options = request.options;
     const render::FontRegistry& fonts = request.fonts ? *request.fonts : render::FontRegistry::shared();
     const int count = int(request.slideIds.size());
-    // A destination that cannot be written fails before any slide is drawn.
-    if (work.part)
-        work.part->open();
     std::vector<render::PdfExportSlide> slides;
     std::vector<render::PdfExportPage> pages;
     int clippedNotes = 0;
@@ -226,6 +229,17 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     auto supply = std::make_shared<SlideSupply>(
         work, request.pool ? request.pool : makeExportPool(),
         exportDeckOf(request.presentation, request.pictures, request.fieldValues, std::move(listed)));
+    // The part is made while the first slides draw; a destination that cannot
+    // be written fails before any page is written, and drops the slides asked.
+    supply->ask(0);
+    if (work.part) {
+        try {
+            work.part->open();
+        } catch (...) {
+            work.stop->cancel();
+            throw;
+        }
+    }
     slides.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const QString& id = request.slideIds[size_t(i)];
