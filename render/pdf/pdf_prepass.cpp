@@ -9,6 +9,7 @@
 #include "render/canvas/draw_cancel.h"
 #include "render/canvas/path_raster.h"
 #include "render/fonts/font_registry.h"
+#include "render/pictures/png_direct.h"
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_writer.h"
 #include "model/base/worker_threads.h"
@@ -178,11 +179,19 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool*
     const bool scaled = size.isValid() && std::max(size.width(), size.height()) > longSide;
     if (whole)
         *whole = !scaled;
+    QSize target;
     if (scaled) {
         const double k = double(longSide) / std::max(size.width(), size.height());
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * k))),
-                                   std::max(1, int(std::lround(size.height() * k)))));
+        target = QSize(std::max(1, int(std::lround(size.width() * k))), std::max(1, int(std::lround(size.height() * k))));
+        reader.setScaledSize(target);
     }
+    // A plain PNG file is the reader's image without the reader; one larger than
+    // the reader's allocation limit is the reader's to refuse.
+    const int64_t limit = int64_t(reader.allocationLimit()) << 20;
+    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
+        && (limit == 0 || int64_t(size.width()) * size.height() * 4 < limit))
+        if (auto direct = PngDirect::decode(bytes, target))
+            return direct;
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
@@ -192,7 +201,8 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool*
 // planPicture, telling in `whole` whether the decode is the one decodedPicture makes.
 std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
                                          int limit, PdfImageQuality quality, bool grayscale,
-                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole);
+                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole,
+                                         std::optional<QImage> given = std::nullopt);
 
 // The pixel size of a picture's file, from its header or as the decoder reads it
 // without decoding; none when neither tells.
@@ -229,6 +239,22 @@ bool jpegUpright(const QByteArray& bytes)
 // picture is held at most twice on the way: its pixels and their copy as bytes.
 QByteArray straightRgba(QImage image)
 {
+    if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) {
+        // Their pixels' bytes reordered straight into the copy, with no image between.
+        const bool opaque = image.format() == QImage::Format_RGB32;
+        QByteArray out(qsizetype(image.width()) * image.height() * 4, Qt::Uninitialized);
+        auto* to = reinterpret_cast<uchar*>(out.data());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x, to += 4) {
+                to[0] = uchar(qRed(from[x]));
+                to[1] = uchar(qGreen(from[x]));
+                to[2] = uchar(qBlue(from[x]));
+                to[3] = opaque ? uchar(0xFF) : uchar(qAlpha(from[x]));
+            }
+        }
+        return out;
+    }
     image.convertTo(QImage::Format_RGBA8888);
     // Rows of four-byte pixels carry no padding.
     return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
@@ -769,6 +795,7 @@ struct PdfPicturesAhead::ShadowWork {
 };
 
 struct PdfPicturesAhead::SlideWork {
+    int position = 0;
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<PlanWork> plans;
@@ -788,6 +815,7 @@ struct PdfPicturesAhead::SlideWork {
 void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, double pageScale)
 {
     auto slide = std::make_shared<SlideWork>();
+    slide->position = position;
     if (m_fonts)
         walkOps(ops, Affine::identity,
                 PdfWalk{{},
@@ -801,6 +829,11 @@ void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, do
                             slide->shadows.push_back(std::move(shadow));
                         },
                         {}});
+    if (!slide->shadowed.empty()) {
+        // Known before the plans are, so that the prepass claiming one shares its decode.
+        const std::lock_guard lock(m_mutex);
+        m_shadowed.insert(slide->shadowed.begin(), slide->shadowed.end());
+    }
     for (PictureNeed& n : pictureNeeds(ops, pageScale)) {
         if (stopping())
             return;
@@ -999,13 +1032,8 @@ const PdfDecodedPicture* PdfPicturesAhead::sharedPicture(SlideWork& slide, const
     lock.unlock();
     std::optional<PdfDecodedPicture> picture;
     try {
-        if (const auto bytes = m_pictures ? m_pictures(id) : std::nullopt) {
-            m_decodes.fetch_add(1, std::memory_order_relaxed);
-            if (auto image = decodeBounded(*bytes, 4096)) {
-                const auto natural = naturalSize(*bytes, *image);
-                picture = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
-            }
-        }
+        if (const auto bytes = m_pictures ? m_pictures(id) : std::nullopt)
+            picture = wholeOnce(id, *bytes, slide.position);
     } catch (...) {
         picture.reset();
     }
@@ -1049,6 +1077,42 @@ void PdfPicturesAhead::makeShadow(SlideWork& slide, const ShadowWork& shadow)
     m_ready.notify_all();
 }
 
+std::optional<PdfDecodedPicture> PdfPicturesAhead::wholeOnce(const QString& id, const QByteArray& bytes,
+                                                             std::optional<int> position)
+{
+    std::promise<std::optional<PdfDecodedPicture>> promise;
+    {
+        std::unique_lock lock(m_mutex);
+        if (const auto found = m_wholes.find(id); found != m_wholes.end()) {
+            // The second asker: nobody else waits for it.
+            const auto decode = found->second.decode;
+            m_wholes.erase(found);
+            lock.unlock();
+            return decode.get();
+        }
+        if (!m_closed)
+            m_wholes.emplace(id, Whole{promise.get_future().share(), position.value_or(m_passed + 1)});
+    }
+    std::optional<PdfDecodedPicture> picture;
+    try {
+        m_decodes.fetch_add(1, std::memory_order_relaxed);
+        if (auto image = decodeBounded(bytes, 4096)) {
+            const auto natural = naturalSize(bytes, *image);
+            picture = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
+        }
+    } catch (...) {
+        picture.reset();
+    }
+    promise.set_value(picture);
+    return picture;
+}
+
+bool PdfPicturesAhead::shadowPaints(const QString& id) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_shadowed.count(id) > 0;
+}
+
 std::optional<std::optional<PdfImagePlan>> PdfPicturesAhead::take(const QString& key, int limit)
 {
     return takeMade(m_entries, m_known, Key{key, limit});
@@ -1064,6 +1128,8 @@ void PdfPicturesAhead::passed(int position)
     const std::lock_guard lock(m_mutex);
     m_ready.notify_all();
     m_passed = std::max(m_passed, position);
+    for (auto it = m_wholes.begin(); it != m_wholes.end();)
+        it = it->second.position <= position ? m_wholes.erase(it) : std::next(it);
     dropPassed(m_entries, position);
     dropPassed(m_shadows, position);
 }
@@ -1072,6 +1138,7 @@ void PdfPicturesAhead::close()
 {
     const std::lock_guard lock(m_mutex);
     m_closed = true;
+    m_wholes.clear();
     m_entries.clear();
     m_shadows.clear();
     m_held = 0;
@@ -1125,9 +1192,10 @@ namespace {
 
 std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
                                          int limit, PdfImageQuality quality, bool grayscale,
-                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole)
+                                         std::optional<PdfDecodedPicture>* decodedOut, bool* whole,
+                                         std::optional<QImage> given)
 {
-    auto decoded = decodeBounded(bytes, limit, whole);
+    auto decoded = given ? std::move(given) : decodeBounded(bytes, limit, whole);
     if (!decoded)
         return std::nullopt;
     const auto natural = naturalSize(bytes, *decoded);
@@ -1165,8 +1233,21 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
     const auto kept = m_decoded.find(id);
     const bool forShadows = kept != m_decoded.end() && kept->second;
     std::optional<PdfDecodedPicture> decoded;
-    auto plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr);
-    ++m_decodeCount;
+    std::optional<PdfImagePlan> plan;
+    // A picture a shadow made ahead paints whole, needed whole here too, is decoded
+    // once for both.
+    if (const auto size = filePixelSize(bytes);
+        m_ahead && size && std::max(size->first, size->second) <= limit && m_ahead->shadowPaints(id)) {
+        std::optional<PdfDecodedPicture> whole = m_ahead->wholeOnce(id, bytes);
+        if (!whole)
+            return std::nullopt;
+        if (forShadows)
+            decoded = whole;
+        plan = planDecoding(bytes, matrix, limit, m_quality, m_grayscale, nullptr, nullptr, std::move(whole->image));
+    } else {
+        plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr);
+        ++m_decodeCount;
+    }
     if (decoded && kept->second->image.width() < decoded->image.width())
         kept->second = std::move(*decoded);
     return plan;
@@ -1258,11 +1339,15 @@ const PdfDecodedPicture* PdfPrepass::decodedPicture(const QString& id)
     if (it == m_decoded.end()) {
         std::optional<PdfDecodedPicture> decoded;
         if (!m_failed.count(id) && m_pictures)
-            if (const auto bytes = m_pictures(id))
-                if (++m_decodeCount; auto image = decodeBounded(*bytes, 4096)) {
+            if (const auto bytes = m_pictures(id)) {
+                if (m_ahead) {
+                    // The decode this slide's plan of the picture may have made.
+                    decoded = m_ahead->wholeOnce(id, *bytes);
+                } else if (++m_decodeCount; auto image = decodeBounded(*bytes, 4096)) {
                     const auto natural = naturalSize(*bytes, *image);
                     decoded = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
                 }
+            }
         it = m_decoded.emplace(id, std::move(decoded)).first;
     }
     return it->second ? &*it->second : nullptr;

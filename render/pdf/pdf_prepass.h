@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -154,12 +155,21 @@ public:
     // The export is over: nothing more is planned, and what is held goes.
     void close();
 
+    // A picture decoded whole, as shadows paint it, for a plan and a shadow of one
+    // slide at once: the first asker decodes, the other waits for that decode and
+    // takes the same pixels. Kept until its second asker comes or its slide (by
+    // default the next the prepass prepares) is passed.
+    [[nodiscard]] std::optional<PdfDecodedPicture> wholeOnce(const QString& id, const QByteArray& bytes,
+                                                             std::optional<int> position = std::nullopt);
+    // Whether a shadow of a slide offered paints the picture.
+    [[nodiscard]] bool shadowPaints(const QString& id) const;
+
     // Plans made ahead and taken, for tests and benches.
     [[nodiscard]] int taken() const;
     [[nodiscard]] int64_t heldBytes() const;
     // The most held at once, plans in the making counted with what they hold.
     [[nodiscard]] int64_t peakBytes() const;
-    // Pictures decoded ahead, for plans and for shadows.
+    // Pictures decoded ahead, for plans and for shadows, and those wholeOnce decoded.
     [[nodiscard]] int decodes() const;
 
 private:
@@ -223,6 +233,12 @@ private:
     const FontRegistry* m_fonts;
     std::map<ShadowKey, Made<PdfRasterPatch>> m_shadows;
     std::set<ShadowKey> m_knownShadows;
+    struct Whole {
+        std::shared_future<std::optional<PdfDecodedPicture>> decode;
+        int position = 0;
+    };
+    std::map<QString, Whole> m_wholes;
+    std::set<QString> m_shadowed;
     int64_t m_held = 0;
     int64_t m_peak = 0;
     int m_passed = -1;
@@ -270,7 +286,7 @@ public:
     // The pictures shadows paint are taken from `pictures` instead of decoded here
     // (prepasses that share a slide's decodes).
     void sharePictures(PdfDecodedPictures pictures);
-    // Pictures decoded, for plans and for shadows.
+    // Pictures decoded here, for plans and for shadows (not those wholeOnce decoded).
     [[nodiscard]] int decodes() const { return m_decodeCount; }
     // Plans made ahead, taken where they fit; none (the default): every plan is made here.
     void setAhead(std::shared_ptr<PdfPicturesAhead> ahead) { m_ahead = std::move(ahead); }

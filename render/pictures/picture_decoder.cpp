@@ -3,6 +3,7 @@
 #include "model/base/queued_call.h"
 #include "model/base/worker_threads.h"
 #include "render/fonts/font_registry.h"
+#include "render/pictures/png_direct.h"
 #include "render/vector/metafile_svg.h"
 #include "render/vector/svg_sanitizer.h"
 
@@ -182,6 +183,12 @@ QImage PictureDecoder::decodeRaster(const QByteArray& bytes, int side)
     const char* format = readerFormatOf(detected);
     if (!format)
         throw PictureFormatUnsupported(model::imageFormatName(detected));
+    // A plain PNG picture decodes to the reader's image several times faster.
+    if (detected == model::ImageFormat::png)
+        if (const auto natural = PngDirect::declaredSize(bytes))
+            if (auto image = PngDirect::decode(bytes, rasterTargetSize(natural->width(), natural->height(),
+                                                                       std::max(1, side))))
+                return std::move(*image);
     RasterReader reader(bytes, format);
     const QSize natural = reader->size();
     if (!natural.isValid() || natural.isEmpty())

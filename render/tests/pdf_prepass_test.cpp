@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -456,6 +457,75 @@ TEST(PdfPrepass, APictureUnderAShadowIsDecodedOnceAhead)
         EXPECT_EQ(got.perSlide, expected.perSlide);
         EXPECT_EQ(got.missing, 0);
     }
+}
+
+// The prepass may claim a plan offered ahead before any thread begins it, while
+// a shadow of the same slide paints that picture: the picture, needed whole by
+// both, is decoded once for the two. Here the drawing thread's read of a second
+// picture waits until the prepass has planned the first, so the prepass claims it.
+TEST(PdfPrepass, APlanThePrepassClaimsSharesItsDecodeWithTheShadowMadeAhead)
+{
+    using namespace std::chrono_literals;
+    gui_app::ensureGuiApp();
+    Pictures pictures;
+    pictures.bytes[QStringLiteral("pic")] = encoded(halfClear(100, 50), "png");
+    pictures.bytes[QStringLiteral("other")] = encoded(halfClear(40, 30), "png");
+    const std::vector<std::vector<DrawOpRef>> slides{
+        {DrawGroup::make(std::nullopt, std::vector<DrawOpRef>{picture(QStringLiteral("pic"), 120, 60)}, std::nullopt,
+                         1.0, std::nullopt, DrawShadow{0x80FF0000, 2, 3, 3}),
+         picture(QStringLiteral("other"), 40, 30)}};
+    PdfPrepass serial(false, pictures.source(), PdfImageQuality::dpi150, FontRegistry::shared());
+    const Planned expected = prepareSlides(serial, slides, 1.0);
+
+    std::mutex lock;
+    std::condition_variable read;
+    bool prepassReadOther = false;
+    bool offerReadPic = false;
+    std::thread::id drawing;
+    const PdfPictureSource source = [&, inner = pictures.source()](const QString& id) {
+        std::unique_lock held(lock);
+        if (id == QStringLiteral("pic") && std::this_thread::get_id() == drawing)
+            offerReadPic = true;
+        if (id == QStringLiteral("other")) {
+            if (std::this_thread::get_id() == drawing) {
+                read.wait_for(held, 5s, [&] { return prepassReadOther; });
+            } else {
+                prepassReadOther = true;
+                read.notify_all();
+            }
+        }
+        return inner(id);
+    };
+    auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false, std::function<bool()>{},
+                                                    PdfPicturesAhead::kBudget, &FontRegistry::shared());
+    PdfPrepass prepass(false, source, PdfImageQuality::dpi150, FontRegistry::shared());
+    prepass.setAhead(ahead);
+    std::promise<void> offered;
+    std::thread thread([&] {
+        {
+            const std::lock_guard held(lock);
+            drawing = std::this_thread::get_id();
+        }
+        offered.set_value();
+        ahead->offer(0, slides[0], 1.0);
+    });
+    offered.get_future().wait();
+    // The offer knows the slide's shadows once its first read is in.
+    for (;;) {
+        {
+            const std::lock_guard held(lock);
+            if (offerReadPic)
+                break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    const Planned got = prepareSlides(prepass, slides, 1.0);
+    thread.join();
+    EXPECT_EQ(prepass.decodes() + ahead->decodes(), 2) << "each picture once";
+    EXPECT_EQ(got.perSlide, expected.perSlide);
+    EXPECT_EQ(got.shadows, expected.shadows);
+    ASSERT_EQ(got.shadows[0].size(), 1u);
+    EXPECT_TRUE(got.shadows[0][0]);
 }
 
 // One slide's shadows are made on several threads at once, not one after the other
