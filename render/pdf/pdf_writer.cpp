@@ -1092,8 +1092,8 @@ PdfFontCuts cutFontsBeside(const std::map<QString, QByteArray>& fonts, const Pdf
     PdfFontCuts cuts;
     for (const auto& [family, codePoints] : text)
         if (const auto file = fonts.find(family); file != fonts.end())
-            cuts.emplace(family, beside(std::function<PdfTrueTypeFont::Cut()>([bytes = file->second, codePoints] {
-                             return PdfTrueTypeFont::cutAhead(bytes, codePoints);
+            cuts.emplace(family, beside(std::function<PdfTrueTypeFont::Cut()>([bytes = file->second, wanted = codePoints] {
+                             return PdfTrueTypeFont::cutAhead(bytes, wanted);
                          })));
     return cuts;
 }
