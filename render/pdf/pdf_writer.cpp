@@ -11,12 +11,12 @@
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_font.h"
 #include "render/pdf/pdf_syntax.h"
+#include "render/raster/png_encoder.h"
 
 #include "model/base/worker_threads.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QThread>
 #include <QUrl>
 
@@ -162,15 +162,11 @@ void placeCropped(PdfContent& g, const PdfImage& image, const model::ImageCrop& 
     placeImage(g, image, x - crop.left * w / cw, y - crop.top * h / ch, w / cw, h / ch);
 }
 
-QByteArray encodeJpeg(const QImage& image, int quality)
+QByteArray jpegOf(const QImage& image, int quality)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(std::clamp(quality, 1, 100));
-    if (!writer.write(image))
-        throw std::runtime_error("codificação JPEG falhou: " + writer.errorString().toStdString());
+    QByteArray bytes = encodeJpeg(image, quality);
+    if (bytes.isEmpty())
+        throw std::runtime_error("codificação JPEG falhou");
     return bytes;
 }
 
@@ -241,7 +237,7 @@ PendingPicture encodeBeside(PdfImagePlan plan, int jpegQuality)
                 throw std::invalid_argument("plano de imagem com tamanho errado");
             const QImage rgba(reinterpret_cast<const uchar*>(p.bytes.constData()), p.pixelWidth, p.pixelHeight,
                               p.pixelWidth * 4, QImage::Format_RGBA8888);
-            return encodeJpeg(rgba.convertToFormat(QImage::Format_RGB888), jpegQuality);
+            return jpegOf(rgba.convertToFormat(QImage::Format_RGB888), jpegQuality);
         }));
         return out;
     case PdfImageEncoding::rgba: break;
@@ -897,7 +893,7 @@ private:
             throw std::invalid_argument("máscara de sombra com tamanho errado");
         const QImage grey(reinterpret_cast<const uchar*>(patch.pixels.constData()), patch.pixelWidth,
                           patch.pixelHeight, patch.pixelWidth, QImage::Format_Grayscale8);
-        const PdfImage coverage = m_document.addJpegImage(encodeJpeg(grey, 90));
+        const PdfImage coverage = m_document.addJpegImage(jpegOf(grey, 90));
         const double x = patch.x, y = patch.y, w = patch.width, h = patch.height;
         const auto mask = m_document.createForm(std::min(x, x + w), std::min(y, y + h), std::max(x, x + w),
                                                 std::max(y, y + h), PdfFormGroup::luminosity);

@@ -5,7 +5,15 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImageIOHandler>
+#include <QImageIOPlugin>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -17,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <cstring>
 #include <stdexcept>
@@ -726,20 +735,77 @@ int clampJpegQuality(int quality)
 
 namespace {
 
+// Qt's JPEG plugin, found once. QImageWriter loads every image plugin before the
+// one that writes JPEG (each of its dozen libraries: 3-7 ms in the first write of
+// a process, a PDF's first shadow or a deck's first JPEG slide); this loads that
+// one plugin, from where the writer would look, and asks it for the same handler.
+QImageIOPlugin* jpegPlugin()
+{
+    static QImageIOPlugin* const plugin = []() -> QImageIOPlugin* {
+        for (const QString& path : QCoreApplication::libraryPaths()) {
+            const QDir folder(path + QStringLiteral("/imageformats"));
+            for (const QString& name : folder.entryList(QDir::Files)) {
+                if (!QLibrary::isLibrary(name))
+                    continue;
+                // Never unloaded, as the writer's own plugins are not.
+                auto* loader = new QPluginLoader(folder.absoluteFilePath(name));
+                const QJsonArray keys = loader->metaData().value(QStringLiteral("MetaData")).toObject()
+                                            .value(QStringLiteral("Keys")).toArray();
+                if (!keys.contains(QStringLiteral("jpeg"))) {
+                    delete loader;
+                    continue;
+                }
+                if (auto* found = qobject_cast<QImageIOPlugin*>(loader->instance()))
+                    return found;
+                delete loader;
+            }
+        }
+        return nullptr;
+    }();
+    return plugin;
+}
+
 // The image through the JPEG writer at a quality of 1 to 100; empty when it fails.
 QByteArray jpegBytesOf(const QImage& image, int quality)
 {
+    if (image.isNull())
+        return {};
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(clampJpegQuality(quality));
-    if (!writer.write(image))
+    QImageIOPlugin* plugin = jpegPlugin();
+    std::unique_ptr<QImageIOHandler> handler;
+    if (plugin && (plugin->capabilities(&buffer, "jpeg") & QImageIOPlugin::CanWrite))
+        handler.reset(plugin->create(&buffer, "jpeg"));
+    if (!handler) {
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(clampJpegQuality(quality));
+        if (!writer.write(image))
+            return {};
+        return jpeg;
+    }
+    // The options QImageWriter::write gives a handler, with the writer's defaults.
+    const auto set = [&](QImageIOHandler::ImageOption option, const QVariant& value) {
+        if (handler->supportsOption(option))
+            handler->setOption(option, value);
+    };
+    set(QImageIOHandler::Quality, clampJpegQuality(quality));
+    set(QImageIOHandler::CompressionRatio, -1);
+    set(QImageIOHandler::Gamma, 0.0f);
+    set(QImageIOHandler::OptimizedWrite, false);
+    set(QImageIOHandler::ProgressiveScanWrite, false);
+    set(QImageIOHandler::ImageTransformation, int(QImageIOHandler::TransformationNone));
+    if (!handler->write(image))
         return {};
     return jpeg;
 }
 
 } // namespace
+
+QByteArray encodeJpeg(const QImage& image, int quality)
+{
+    return jpegBytesOf(image, quality);
+}
 
 QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, int quality)
 {

@@ -100,6 +100,9 @@ struct PngHelp {
 [[nodiscard]] QByteArray flattenOverWhite(const QByteArray& rgba);
 // The quality the JPEG encoder is given: clamped to 1..100.
 [[nodiscard]] int clampJpegQuality(int quality);
+// The image encoded as JPEG at quality (clamped to 1..100): the bytes QImageWriter
+// writes for it; empty when the encoder fails.
+[[nodiscard]] QByteArray encodeJpeg(const QImage& image, int quality);
 // Straight RGBA of width x height flattened over white and encoded as JPEG; empty
 // when the encoder fails or the pixels are fewer than the size asks for.
 [[nodiscard]] QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, int quality);

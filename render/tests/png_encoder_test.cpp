@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <zlib.h>
 
@@ -314,6 +315,48 @@ TEST(JpegOutput, QualityIsClampedToOneToHundred)
     QImage decoded = QImage::fromData(q100, "jpeg");
     EXPECT_EQ(decoded.size(), QSize(32, 16));
     EXPECT_TRUE(encodeJpegOverWhite(rgba.left(10), 32, 16, 80).isEmpty());
+}
+
+// The JPEG plugin's handler, asked directly, writes what QImageWriter writes: the
+// options the writer passes on (quality above all) are the same, for the formats
+// the exports hand it (RGB slides and pictures, the grey coverage of a PDF shadow)
+// and those a caller may.
+TEST(JpegOutput, EncodeJpegWritesTheBytesOfQtsWriter)
+{
+    const auto writerBytes = [](const QImage& image, int quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(quality);
+        return writer.write(image) ? bytes : QByteArray();
+    };
+    const auto imageOf = [](int width, int height, QImage::Format format, int seed) {
+        QByteArray rgba = noisyRgba(width, height, seed);
+        return QImage(reinterpret_cast<const uchar*>(rgba.constData()), width, height, width * 4,
+                      QImage::Format_RGBA8888)
+            .convertToFormat(format);
+    };
+    const struct {
+        QImage image;
+        const char* what;
+    } cases[] = {
+        {imageOf(33, 17, QImage::Format_RGB888, 1), "odd RGB888"},
+        {imageOf(40, 24, QImage::Format_Grayscale8, 2), "grey coverage"},
+        {imageOf(16, 16, QImage::Format_ARGB32, 3), "ARGB32 with alpha"},
+        {imageOf(301, 203, QImage::Format_RGB32, 4), "larger RGB32"},
+        {imageOf(1, 1, QImage::Format_RGB888, 5), "one pixel"},
+    };
+    for (const auto& c : cases) {
+        for (const int quality : {1, 50, 90, 100}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(quality));
+            const QByteArray expected = writerBytes(c.image, quality);
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(encodeJpeg(c.image, quality).toHex(), expected.toHex());
+        }
+    }
+    EXPECT_EQ(encodeJpeg(imageOf(8, 8, QImage::Format_RGB888, 6), 0), writerBytes(imageOf(8, 8, QImage::Format_RGB888, 6), 1));
+    EXPECT_TRUE(encodeJpeg(QImage(), 90).isEmpty());
 }
 
 // An opaque picture read in place encodes to the bytes its straight RGBA gives
