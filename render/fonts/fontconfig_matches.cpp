@@ -1,15 +1,20 @@
 #include "render/fonts/fontconfig_matches.h"
 
+#include "model/base/worker_threads.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +25,7 @@ namespace {
 // fontconfig's own definitions, the ones after the program's in the lookup order.
 struct FcReal {
     FcPattern* (*fontMatch)(FcConfig*, FcPattern*, FcResult*) = nullptr;
+    FcPattern* (*fontSetMatch)(FcConfig*, FcFontSet**, int, FcPattern*, FcResult*) = nullptr;
     FcBool (*fontSetAdd)(FcFontSet*, FcPattern*) = nullptr;
     FcBool (*appFontAddFile)(FcConfig*, const FcChar8*) = nullptr;
     FcBool (*appFontAddDir)(FcConfig*, const FcChar8*) = nullptr;
@@ -51,6 +57,7 @@ const FcReal& fcReal()
     static const FcReal functions = [] {
         FcReal r;
         resolveFc(r.fontMatch, "FcFontMatch");
+        resolveFc(r.fontSetMatch, "FcFontSetMatch");
         resolveFc(r.fontSetAdd, "FcFontSetAdd");
         resolveFc(r.appFontAddFile, "FcConfigAppFontAddFile");
         resolveFc(r.appFontAddDir, "FcConfigAppFontAddDir");
@@ -101,6 +108,10 @@ bool samePattern(const FcPattern* a, const FcPattern* b)
     }
     return true;
 }
+
+// A large set match is scored in this many parts of at least this many fonts.
+constexpr size_t kSetMatchParts = 4;
+constexpr size_t kSetMatchPartFonts = 256;
 
 // Enough for every face and size of a long export; past it, start again.
 constexpr size_t kMaxAnswers = 4096;
@@ -236,7 +247,110 @@ auto forgettingAround(Call call)
     }
 }
 
+// Threads that score parts of a large font set at once (setMatchParts).
+model::ProcessPool& setMatchHelpers()
+{
+    static model::ProcessPool pool(QStringLiteral("pellavo.fcmatch"), kSetMatchParts - 1, 5000);
+    return pool;
+}
+
+std::atomic<int64_t> setMatchesAsked{0};
+std::atomic<int64_t> setMatchesSplit{0};
+
+// The first value of a font's file and index, as a match's answer copies them.
+bool fileAndIndexOf(const FcPattern* p, const FcChar8*& file, int& index)
+{
+    FcChar8* found = nullptr;
+    if (FcPatternGetString(p, FC_FILE, 0, &found) != FcResultMatch || !found
+        || FcPatternGetInteger(p, FC_INDEX, 0, &index) != FcResultMatch)
+        return false;
+    file = found;
+    return true;
+}
+
+// FcFontSetMatch over a large set, its parts scored on several threads. The answer
+// is the set's best font made ready for the pattern, the best being the first font
+// of the lowest score. Each part's best is found by fontconfig in the part, and
+// traced to the part's font of that file and index that is made ready into the same
+// answer. The set's best is some part's best and no earlier font ties it, so
+// fontconfig's match among the parts' bests, in the set's order, is the answer of
+// the whole search. Null when a part's answer cannot be traced to its font, or a
+// part has none (a value of the wrong type): the caller then searches the whole.
+FcPattern* setMatchParts(FcConfig* config, const std::vector<FcPattern*>& fonts, FcPattern* p, FcResult* result)
+{
+    const size_t parts = std::min<size_t>(kSetMatchParts, fonts.size() / kSetMatchPartFonts);
+    const size_t per = (fonts.size() + parts - 1) / parts;
+    struct Part {
+        FcFontSet set{};
+        FcPattern* best = nullptr;
+        FcResult result = FcResultNoMatch;
+    };
+    std::vector<Part> part(parts);
+    for (size_t i = 0; i < parts; ++i) {
+        const size_t from = i * per;
+        const size_t count = std::min(per, fonts.size() - from);
+        part[i].set = FcFontSet{int(count), int(count), const_cast<FcPattern**>(fonts.data() + from)};
+    }
+    const auto score = [&part, config, p](size_t i) {
+        FcFontSet* sets[] = {&part[i].set};
+        part[i].best = fcReal().fontSetMatch(config, sets, 1, p, &part[i].result);
+    };
+    // A part the pool drops as it ends breaks its promise unscored: then untraced.
+    std::vector<std::future<void>> waits;
+    for (size_t i = 1; i < parts; ++i) {
+        auto done = std::make_shared<std::promise<void>>();
+        waits.push_back(done->get_future());
+        if (!setMatchHelpers().start([score, i, done] {
+                score(i);
+                done->set_value();
+            })) {
+            score(i);
+            done->set_value();
+        }
+    }
+    score(0);
+    for (auto& wait : waits)
+        wait.wait();
+    std::vector<FcPattern*> bests;
+    bool traced = true;
+    for (Part& one : part) {
+        FcPattern* font = nullptr;
+        const FcChar8* file = nullptr;
+        int index = 0;
+        if (one.best && fileAndIndexOf(one.best, file, index)) {
+            for (int f = 0; f < one.set.nfont && !font; ++f) {
+                const FcChar8* candidateFile = nullptr;
+                int candidateIndex = 0;
+                if (!fileAndIndexOf(one.set.fonts[f], candidateFile, candidateIndex) || candidateIndex != index
+                    || FcStrCmp(candidateFile, file) != 0)
+                    continue;
+                FcPattern* ready = FcFontRenderPrepare(config, p, one.set.fonts[f]);
+                if (ready && FcPatternEqual(ready, one.best))
+                    font = one.set.fonts[f];
+                if (ready)
+                    FcPatternDestroy(ready);
+            }
+        }
+        if (one.best)
+            FcPatternDestroy(one.best);
+        if (font)
+            bests.push_back(font);
+        else
+            traced = false;
+    }
+    if (!traced)
+        return nullptr;
+    FcFontSet set{int(bests.size()), int(bests.size()), bests.data()};
+    FcFontSet* sets[] = {&set};
+    return fcReal().fontSetMatch(config, sets, 1, p, result);
+}
+
 } // namespace
+
+FontSetMatchCounts FontconfigMatches::setMatchCounts()
+{
+    return {setMatchesAsked.load(), setMatchesSplit.load()};
+}
 
 bool FontconfigMatches::install()
 {
@@ -375,6 +489,29 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
     if (kept)
         FcPatternDestroy(kept);
     return answer;
+}
+
+FcPattern* FcFontSetMatch(FcConfig* config, FcFontSet** sets, int nsets, FcPattern* p, FcResult* result)
+{
+    // A text library's match over the installed faces (Pango's, for each family,
+    // style and size of an SVG picture's text, which the drawing waits for).
+    ++pellavo::render::setMatchesAsked;
+    std::vector<FcPattern*> fonts;
+    if (p && sets) {
+        for (int s = 0; s < nsets; ++s)
+            for (int f = 0; sets[s] && f < sets[s]->nfont; ++f)
+                fonts.push_back(sets[s]->fonts[f]);
+    }
+    if (fonts.size() >= 2 * pellavo::render::kSetMatchPartFonts) {
+        FcResult found = FcResultNoMatch;
+        if (FcPattern* answer = pellavo::render::setMatchParts(config, fonts, p, &found)) {
+            ++pellavo::render::setMatchesSplit;
+            if (result)
+                *result = found;
+            return answer;
+        }
+    }
+    return pellavo::render::fcReal().fontSetMatch(config, sets, nsets, p, result);
 }
 
 FcPattern* FcFreeTypeQuery(const FcChar8* file, unsigned int id, FcBlanks* blanks, int* count)

@@ -14,6 +14,10 @@
 // A pattern that names one file (a font engine's, asking for its hinting) is
 // matched by fontconfig among that file's fonts only, which gives the answer of
 // the whole search: the file is what a match compares first.
+// FcFontSetMatch is defined too: Pango matches each family, style and size of an
+// SVG picture's text over the installed faces (2000 here, 1.5-2 ms), and the
+// drawing waits for each in turn; a set that large is scored in parts on several
+// threads, with the answer of the whole search.
 #pragma once
 
 #include <QByteArray>
@@ -31,12 +35,20 @@ struct FontconfigMatchCounts {
     int64_t queriesTaken = 0;    // of them, those an FcFreeTypeQuery was answered with
 };
 
+// FcFontSetMatch calls (a text library's, over a set of its own), and of them
+// those whose set was scored in parts on several threads.
+struct FontSetMatchCounts {
+    int64_t asked = 0;
+    int64_t split = 0;
+};
+
 class FontconfigMatches {
 public:
     // True when the process's FcFontMatch is this one (the program exports it);
     // finds fontconfig's own functions, so that no worker does it first.
     static bool install();
     [[nodiscard]] static FontconfigMatchCounts counts();
+    [[nodiscard]] static FontSetMatchCounts setMatchCounts();
 
     // Queries every face of a font file now, on the caller's thread, as the engine
     // does when the file is added to it (FcFreeTypeQuery, which the program also

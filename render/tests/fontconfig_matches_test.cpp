@@ -490,3 +490,106 @@ TEST(FontconfigMatches, AFaceQueriedAheadAnswersTheEnginesNextQueryOnceWhileItsF
 }
 
 } // namespace fontconfig_matches_test
+
+namespace fontconfig_matches_test {
+
+// A pattern as a text library asks for one: family, style, size and language,
+// then the configuration's substitutions.
+FcPattern* textLibraryPattern(const char* family, int weight, int slant, double pixels, const char* lang, bool weak)
+{
+    FcPattern* p = FcPatternCreate();
+    FcValue value;
+    value.type = FcTypeString;
+    value.u.s = reinterpret_cast<const FcChar8*>(family);
+    if (weak)
+        FcPatternAddWeak(p, FC_FAMILY, value, FcTrue);
+    else
+        FcPatternAdd(p, FC_FAMILY, value, FcTrue);
+    FcPatternAddInteger(p, FC_WEIGHT, weight);
+    FcPatternAddInteger(p, FC_SLANT, slant);
+    FcPatternAddDouble(p, FC_PIXEL_SIZE, pixels);
+    if (lang)
+        FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    return p;
+}
+
+// A text library's match over a set of its own (the installed faces, or those of
+// them it keeps, as Pango keeps the TrueType and CFF ones) is scored in parts on
+// several threads and answers as fontconfig's own whole search does, for families
+// installed and missing, styles, sizes, languages and a weak family.
+TEST(FontconfigMatches, ASetMatchScoredInPartsAnswersAsTheWholeSearch)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    using SetMatch = FcPattern* (*)(FcConfig*, FcFontSet**, int, FcPattern*, FcResult*);
+    static const auto own = reinterpret_cast<SetMatch>(dlsym(RTLD_NEXT, "FcFontSetMatch"));
+    ASSERT_NE(own, nullptr);
+    FcConfig* current = FcConfigGetCurrent();
+    FcFontSet* installed[] = {FcConfigGetFonts(current, FcSetSystem), FcConfigGetFonts(current, FcSetApplication)};
+    FcFontSet* kept = FcFontSetCreate();
+    for (FcFontSet* set : installed) {
+        for (int f = 0; set && f < set->nfont; ++f) {
+            FcChar8* format = nullptr;
+            if (FcPatternGetString(set->fonts[f], FC_FONTFORMAT, 0, &format) == FcResultMatch
+                && (FcStrCmpIgnoreCase(format, reinterpret_cast<const FcChar8*>("TrueType")) == 0
+                    || FcStrCmpIgnoreCase(format, reinterpret_cast<const FcChar8*>("CFF")) == 0)) {
+                FcPatternReference(set->fonts[f]);
+                FcFontSetAdd(kept, set->fonts[f]);
+            }
+        }
+    }
+    if (kept->nfont < 1024) {
+        FcFontSetDestroy(kept);
+        GTEST_SKIP() << "fewer installed faces than a split needs";
+    }
+    const struct {
+        const char* family;
+        int weight;
+        int slant;
+        double pixels;
+        const char* lang;
+        bool weak;
+    } cases[] = {
+        {"DejaVu Sans", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, 12, nullptr, false},
+        {"DejaVu Sans", FC_WEIGHT_BOLD, FC_SLANT_ITALIC, 31.5, nullptr, false},
+        {"Carlito", FC_WEIGHT_BOLD, FC_SLANT_ROMAN, 9, nullptr, false},
+        {"Noto Sans", FC_WEIGHT_LIGHT, FC_SLANT_ITALIC, 17, nullptr, true},
+        {"No Such Family Anywhere", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, 14, nullptr, false},
+        {"sans-serif", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, 14, "ja", false},
+        {"serif", FC_WEIGHT_SEMIBOLD, FC_SLANT_OBLIQUE, 22, "ar", true},
+        {"monospace", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN, 10.25, nullptr, false},
+    };
+    const FontSetMatchCounts before = FontconfigMatches::setMatchCounts();
+    int asked = 0;
+    for (const auto& c : cases) {
+        FcPattern* p = textLibraryPattern(c.family, c.weight, c.slant, c.pixels, c.lang, c.weak);
+        for (const bool keptFaces : {false, true}) {
+            SCOPED_TRACE(std::string(c.family) + (keptFaces ? " among the kept faces" : " among the installed"));
+            FcFontSet* one[] = {kept};
+            FcFontSet** sets = keptFaces ? one : installed;
+            const int nsets = keptFaces ? 1 : 2;
+            FcResult result = FcResultNoMatch;
+            FcResult ownResult = FcResultNoMatch;
+            FcPattern* answer = FcFontSetMatch(nullptr, sets, nsets, p, &result);
+            FcPattern* whole = own(nullptr, sets, nsets, p, &ownResult);
+            ++asked;
+            ASSERT_NE(whole, nullptr);
+            ASSERT_NE(answer, nullptr);
+            EXPECT_EQ(result, ownResult);
+            EXPECT_TRUE(FcPatternEqual(answer, whole)) << familyOf(answer).toStdString() << " where fontconfig gives "
+                                                       << familyOf(whole).toStdString();
+            EXPECT_TRUE(sameBindings(answer, whole) && sameBindings(whole, answer));
+            FcPatternDestroy(answer);
+            FcPatternDestroy(whole);
+        }
+        FcPatternDestroy(p);
+    }
+    const FontSetMatchCounts after = FontconfigMatches::setMatchCounts();
+    EXPECT_EQ(after.asked - before.asked, asked);
+    EXPECT_EQ(after.split - before.split, asked) << "every search this large is scored in parts";
+    FcFontSetDestroy(kept);
+}
+
+} // namespace fontconfig_matches_test
