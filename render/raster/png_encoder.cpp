@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
+#include <QThread>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -755,8 +756,14 @@ QImageIOPlugin* jpegPlugin()
                     delete loader;
                     continue;
                 }
-                if (auto* found = qobject_cast<QImageIOPlugin*>(loader->instance()))
+                if (auto* found = qobject_cast<QImageIOPlugin*>(loader->instance())) {
+                    // Where Qt's own plugin loader puts a plugin made on a worker: the
+                    // readers and writers of other threads are handed this object too.
+                    QCoreApplication* app = QCoreApplication::instance();
+                    if (app && !found->parent() && found->thread() == QThread::currentThread())
+                        found->moveToThread(app->thread());
                     return found;
+                }
                 delete loader;
             }
         }

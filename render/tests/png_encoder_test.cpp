@@ -1,11 +1,19 @@
 #include "render/raster/png_encoder.h"
+#include "render/tests/gui_app.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 
 #include <zlib.h>
+
+#include <mutex>
+#include <thread>
 
 namespace png_encoder_test {
 
@@ -357,6 +365,64 @@ TEST(JpegOutput, EncodeJpegWritesTheBytesOfQtsWriter)
     }
     EXPECT_EQ(encodeJpeg(imageOf(8, 8, QImage::Format_RGB888, 6), 0), writerBytes(imageOf(8, 8, QImage::Format_RGB888, 6), 1));
     EXPECT_TRUE(encodeJpeg(QImage(), 90).isEmpty());
+}
+
+// Run alone in a process of its own (the test below starts it): the process's
+// first JPEG is written on a worker thread that then ends, and Qt's own readers
+// and writers on other threads, handed the same plugin, say nothing about it.
+TEST(JpegFirstUse, InAProcessOfItsOwn)
+{
+    if (qEnvironmentVariableIsEmpty("PELLAVO_JPEG_FIRST_USE"))
+        GTEST_SKIP() << "run by JpegOutput.TheFirstJpegOfAProcessWrittenOnAWorkerLeavesQtsOwnQuiet";
+    gui_app::ensureGuiApp();
+    static std::mutex mutex;
+    static QStringList messages;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        const std::lock_guard lock(mutex);
+        messages << text;
+    });
+    QByteArray rgba = noisyRgba(24, 12, 7);
+    const QImage image = QImage(reinterpret_cast<const uchar*>(rgba.constData()), 24, 12, 24 * 4,
+                                QImage::Format_RGBA8888)
+                             .convertToFormat(QImage::Format_RGB888);
+    QByteArray first;
+    std::thread([&] { first = encodeJpeg(image, 90); }).join();
+    const auto qtsOwn = [&image] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        EXPECT_TRUE(writer.write(image));
+        EXPECT_EQ(QImage::fromData(bytes, "jpeg").size(), image.size());
+        return bytes;
+    };
+    QByteArray elsewhere;
+    std::thread([&] { elsewhere = qtsOwn(); }).join();
+    const QByteArray here = qtsOwn();
+    qInstallMessageHandler(previous);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, elsewhere);
+    EXPECT_EQ(first, here);
+    const std::lock_guard lock(mutex);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(JpegOutput, TheFirstJpegOfAProcessWrittenOnAWorkerLeavesQtsOwnQuiet)
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAVO_JPEG_FIRST_USE"), QStringLiteral("1"));
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(exe, {QStringLiteral("--gtest_filter=JpegFirstUse.InAProcessOfItsOwn")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 // An opaque picture read in place encodes to the bytes its straight RGBA gives
