@@ -201,4 +201,41 @@ TEST(MetafileSvg, FontPassReplacesFamiliesOncePerFace)
                             R"~(<text x="5" y="6" font-family="X&lt;Y" font-size="9" fill="#000000" xml:space="preserve">C</text></svg>)~"));
 }
 
+// Where the font pass changes a tag and where it leaves the text alone: only
+// start tags of text elements that close, the first family of a tag, a family
+// without its closing quote, and a tag without one (its style still resolved).
+TEST(MetafileSvg, FontPassTouchesOnlyTextStartTags)
+{
+    const auto pass = [](const QString& svg) {
+        QStringList calls;
+        QString out = MetafileSvg::resolveFonts(svg, [&calls](const QString& family, bool bold, bool italic) {
+            calls << family + QLatin1Char('/') + QString::number(bold) + QString::number(italic);
+            return QStringLiteral("F");
+        });
+        return std::pair{out, calls};
+    };
+    const struct {
+        const char* in;
+        const char* out;
+        QStringList calls;
+    } cases[] = {
+        {R"(<textPath font-family="A">x</textPath><text  font-family="B">y</text>)",
+         R"(<textPath font-family="A">x</textPath><text  font-family="F">y</text>)", {"B/00"}},
+        {R"(<text font-family="A" font-family="B" font-weight="bold">x</text>)",
+         R"(<text font-family="F" font-family="B">x</text>)", {"A/10"}},
+        {R"(<text font-style="italic" y="1">x</text>)", R"(<text y="1">x</text>)", {"/01"}},
+        {R"(<text x="1" font-family="A>B">)", R"(<text x="1" font-family="A>B">)", {"/00"}},
+        {R"(<text x="1" font-family="A)", R"(<text x="1" font-family="A)", {}},
+        {"<text\nfont-family=\"A\">x</text><text font-family=\"A\"\n>y</text>",
+         "<text\nfont-family=\"A\">x</text><text font-family=\"F\"\n>y</text>", {"A/00"}},
+        {R"(<svg/>)", R"(<svg/>)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const auto [out, calls] = pass(QString::fromUtf8(c.in));
+        EXPECT_EQ(out, QString::fromUtf8(c.out));
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
 } // namespace metafile_svg_test

@@ -7,22 +7,40 @@
 #include "model/media/image_format.h"
 
 #include <QHash>
-#include <QRegularExpression>
+
+#include <optional>
+#include <utility>
 
 namespace pellavo::render {
 
 namespace {
 
-const QRegularExpression& textStartTag()
+// The next text element's start tag ("<text " up to the first ">") at or after
+// `from`, as [start, end); none when no ">" follows.
+std::optional<std::pair<qsizetype, qsizetype>> nextTextTag(QStringView svg, qsizetype from)
 {
-    static const QRegularExpression pattern(QStringLiteral("<text ([^>]*)>"));
-    return pattern;
+    const qsizetype start = svg.indexOf(u"<text ", from);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype close = svg.indexOf(u'>', start + 6);
+    if (close < 0)
+        return std::nullopt;
+    return std::pair{start, close + 1};
 }
 
-const QRegularExpression& fontFamilyAttribute()
+// The value of the tag's first font-family="..." as [start, length); none when
+// no closing quote follows.
+std::optional<std::pair<qsizetype, qsizetype>> familyValueIn(QStringView tag)
 {
-    static const QRegularExpression pattern(QStringLiteral("font-family=\"([^\"]*)\""));
-    return pattern;
+    constexpr QStringView name = u"font-family=\"";
+    const qsizetype at = tag.indexOf(name);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype start = at + name.size();
+    const qsizetype close = tag.indexOf(u'"', start);
+    if (close < 0)
+        return std::nullopt;
+    return std::pair{start, close - start};
 }
 
 } // namespace
@@ -62,18 +80,18 @@ QString MetafileSvg::toSvg(QByteArrayView bytes)
 
 QString MetafileSvg::resolveFonts(const QString& svg, const FontResolver& resolver)
 {
+    // Plain scans, not regular expressions: the first metafile of a process would
+    // compile them, on the way to its first drawing.
     QHash<QString, QString> cache;
     QString out;
     out.reserve(svg.size());
     qsizetype copied = 0;
-    auto matches = textStartTag().globalMatch(svg);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        QString tag = match.captured(0);
+    for (auto match = nextTextTag(svg, 0); match; match = nextTextTag(svg, match->second)) {
+        QString tag = svg.mid(match->first, match->second - match->first);
         const bool bold = tag.contains(QLatin1String(" font-weight=\"bold\""));
         const bool italic = tag.contains(QLatin1String(" font-style=\"italic\""));
-        const QRegularExpressionMatch family = fontFamilyAttribute().match(tag);
-        const QString familyText = family.hasMatch() ? family.captured(1) : QString();
+        const auto family = familyValueIn(tag);
+        const QString familyText = family ? tag.mid(family->first, family->second) : QString();
         const QString key = familyText + QLatin1Char('|') + (bold ? QLatin1String("true") : QLatin1String("false"))
                             + QLatin1Char('|') + (italic ? QLatin1String("true") : QLatin1String("false"));
         auto cached = cache.constFind(key);
@@ -85,13 +103,13 @@ QString MetafileSvg::resolveFonts(const QString& svg, const FontResolver& resolv
             metafile::appendEscaped(escaped, resolver(plain, bold, italic));
             cached = cache.insert(key, escaped);
         }
-        if (family.hasMatch())
-            tag.replace(family.capturedStart(1), family.capturedLength(1), *cached);
+        if (family)
+            tag.replace(family->first, family->second, *cached);
         tag.remove(QLatin1String(" font-weight=\"bold\""));
         tag.remove(QLatin1String(" font-style=\"italic\""));
-        out += QStringView(svg).mid(copied, match.capturedStart(0) - copied);
+        out += QStringView(svg).mid(copied, match->first - copied);
         out += tag;
-        copied = match.capturedEnd(0);
+        copied = match->second;
     }
     out += QStringView(svg).mid(copied);
     return out;
