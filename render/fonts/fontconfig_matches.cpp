@@ -121,32 +121,44 @@ struct FontsByFile {
     std::unordered_map<std::string, std::vector<FcPattern*>> fonts;
 };
 
-// A pattern before and after the configuration's substitutions.
-struct Substitution {
-    FcPattern* asked = nullptr; // owned copies
-    FcPattern* answer = nullptr;
-};
-
 struct MatchMemo {
     std::mutex mutex;
     uint64_t generation = 0;
     std::unordered_multimap<FcChar32, MatchAnswer> answers;
-    std::unordered_multimap<FcChar32, Substitution> substitutions;
+    // A pattern before and after the configuration's substitutions (no result).
+    std::unordered_multimap<FcChar32, MatchAnswer> substitutions;
     FontsByFile byFile;
     FontconfigMatchCounts counts;
 
     void clear()
     {
-        for (auto& [hash, a] : answers) {
-            FcPatternDestroy(a.asked);
-            FcPatternDestroy(a.answer);
+        for (auto* kept : {&answers, &substitutions}) {
+            for (auto& [hash, a] : *kept) {
+                FcPatternDestroy(a.asked);
+                FcPatternDestroy(a.answer);
+            }
+            kept->clear();
         }
-        answers.clear();
-        for (auto& [hash, a] : substitutions) {
-            FcPatternDestroy(a.asked);
-            FcPatternDestroy(a.answer);
+    }
+
+    // Keeps an answer made outside the lock unless the configuration changed
+    // meanwhile (or it is not to be kept); frees its copies otherwise.
+    void keep(std::unordered_multimap<FcChar32, MatchAnswer>& into, uint64_t madeIn, FcChar32 hash, MatchAnswer made,
+              bool keepable)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            if (keepable && madeIn == generation) {
+                if (into.size() >= kMaxAnswers)
+                    clear();
+                into.emplace(hash, made);
+                return;
+            }
         }
-        substitutions.clear();
+        if (made.asked)
+            FcPatternDestroy(made.asked);
+        if (made.answer)
+            FcPatternDestroy(made.answer);
     }
 };
 
@@ -428,19 +440,7 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
         return answer;
     FcPattern* asked = FcPatternDuplicate(p);
     FcPattern* kept = answer ? FcPatternDuplicate(answer) : nullptr;
-    {
-        const std::lock_guard lock(s.mutex);
-        if (generation == s.generation && asked && (kept || !answer)) {
-            if (s.answers.size() >= pellavo::render::kMaxAnswers)
-                s.clear();
-            s.answers.emplace(hash, pellavo::render::MatchAnswer{asked, kept, found});
-            return answer;
-        }
-    }
-    if (asked)
-        FcPatternDestroy(asked);
-    if (kept)
-        FcPatternDestroy(kept);
+    s.keep(s.answers, generation, hash, {asked, kept, found}, asked && (kept || !answer));
     return answer;
 }
 
@@ -481,19 +481,7 @@ FcBool FcConfigSubstitute(FcConfig* config, FcPattern* p, FcMatchKind kind)
     FcPattern* asked = FcPatternDuplicate(p);
     const FcBool done = pellavo::render::fcReal().configSubstitute(config, p, kind);
     FcPattern* kept = done && asked && pellavo::render::copyableBindings(p) ? FcPatternDuplicate(p) : nullptr;
-    {
-        const std::lock_guard lock(s.mutex);
-        if (kept && generation == s.generation) {
-            if (s.substitutions.size() >= pellavo::render::kMaxAnswers)
-                s.clear();
-            s.substitutions.emplace(hash, pellavo::render::Substitution{asked, kept});
-            return done;
-        }
-    }
-    if (asked)
-        FcPatternDestroy(asked);
-    if (kept)
-        FcPatternDestroy(kept);
+    s.keep(s.substitutions, generation, hash, {asked, kept}, kept != nullptr);
     return done;
 }
 
