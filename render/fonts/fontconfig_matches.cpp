@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -119,11 +120,28 @@ struct FontsByFile {
     std::unordered_map<std::string, std::vector<FcPattern*>> fonts;
 };
 
+// The same fonts by the hash of each family name as a match compares names
+// (blanks left out, case folded as fontconfig folds it), in the match's order;
+// fonts that name no family, which no family comparison ranks below the others.
+struct FamilyEntry {
+    uint64_t hash = 0;
+    int place = 0; // in the match's order
+    FcPattern* font = nullptr;
+};
+
+struct FontsByFamily {
+    bool made = false;
+    uint64_t generation = 0;
+    std::vector<FamilyEntry> entries; // by hash, then place
+    std::vector<FamilyEntry> unnamed;
+};
+
 struct MatchMemo {
     std::mutex mutex;
     uint64_t generation = 0;
     std::unordered_multimap<FcChar32, MatchAnswer> answers;
     FontsByFile byFile;
+    FontsByFamily byFamily;
     FontconfigMatchCounts counts;
 
     void clear()
@@ -181,6 +199,123 @@ std::vector<FcPattern*> fontsOfFile(MatchMemo& s, const char* file)
     for (FcPattern* font : it->second)
         FcPatternReference(font);
     return it->second;
+}
+
+// A family name as fontconfig's matches compare it: without blanks, in fontconfig's
+// own case folding (the one its comparison walks, which folds ASCII letters alone
+// in ASCII names).
+std::string familyKey(const FcChar8* name)
+{
+    std::string kept;
+    bool ascii = true;
+    for (const FcChar8* c = name; *c; ++c) {
+        if (*c == ' ')
+            continue;
+        ascii = ascii && *c < 0x80;
+        kept.push_back(*c >= 'A' && *c <= 'Z' ? char(*c - 'A' + 'a') : char(*c));
+    }
+    if (ascii)
+        return kept;
+    FcChar8* folded = FcStrDowncase(reinterpret_cast<const FcChar8*>(kept.c_str()));
+    if (!folded)
+        return kept;
+    std::string key(reinterpret_cast<const char*>(folded));
+    FcStrFree(folded);
+    return key;
+}
+
+uint64_t keyHash(const std::string& key)
+{
+    uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (const char c : key)
+        h = (h ^ uint8_t(c)) * 1099511628211ull;
+    return h;
+}
+
+bool hasFamilyKey(FcPattern* font, const std::string& key)
+{
+    FcChar8* family = nullptr;
+    for (int v = 0; FcPatternGetString(font, FC_FAMILY, v, &family) == FcResultMatch; ++v) {
+        if (familyKey(family) == key)
+            return true;
+    }
+    return false;
+}
+
+// The family names a pattern asks for when family is all it asks for (as a font
+// engine asks whether a fallback family has a character), or none.
+std::vector<std::string> onlyFamiliesOf(const FcPattern* p)
+{
+    FcPatternIter it;
+    FcPatternIterStart(p, &it);
+    if (FcPatternObjectCount(p) != 1 || !FcPatternIterIsValid(p, &it)
+        || std::string(FcPatternIterGetObject(p, &it)) != FC_FAMILY)
+        return {};
+    std::vector<std::string> keys;
+    for (int i = 0; i < FcPatternIterValueCount(p, &it); ++i) {
+        FcValue value;
+        if (FcPatternIterGetValue(p, &it, i, &value, nullptr) != FcResultMatch || value.type != FcTypeString
+            || !value.u.s)
+            return {};
+        keys.push_back(familyKey(value.u.s));
+    }
+    return keys;
+}
+
+// The current configuration's fonts with one of those family names or with none,
+// each referenced (the caller destroys them), in the match's order; empty when no
+// font has one of the names. Under the memo's lock.
+std::vector<FcPattern*> fontsOfFamilies(MatchMemo& s, const std::vector<std::string>& keys)
+{
+    FontsByFamily& index = s.byFamily;
+    if (!index.made || index.generation != s.generation) {
+        index.entries.clear();
+        index.unnamed.clear();
+        FcConfig* current = FcConfigGetCurrent();
+        int place = 0;
+        for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+            const FcFontSet* set = current ? FcConfigGetFonts(current, name) : nullptr;
+            for (int f = 0; set && f < set->nfont; ++f, ++place) {
+                FcChar8* family = nullptr;
+                int v = 0;
+                for (; FcPatternGetString(set->fonts[f], FC_FAMILY, v, &family) == FcResultMatch; ++v)
+                    index.entries.push_back({keyHash(familyKey(family)), place, set->fonts[f]});
+                if (v == 0)
+                    index.unnamed.push_back({0, place, set->fonts[f]});
+            }
+        }
+        std::sort(index.entries.begin(), index.entries.end(), [](const FamilyEntry& a, const FamilyEntry& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.place < b.place;
+        });
+        index.made = true;
+        index.generation = s.generation;
+    }
+    std::vector<FamilyEntry> found = index.unnamed;
+    bool named = false;
+    for (const std::string& key : keys) {
+        const uint64_t hash = keyHash(key);
+        const auto from = std::lower_bound(index.entries.begin(), index.entries.end(), hash,
+                                           [](const FamilyEntry& e, uint64_t h) { return e.hash < h; });
+        // Names that only share the hash are left out.
+        for (auto it = from; it != index.entries.end() && it->hash == hash; ++it) {
+            if (hasFamilyKey(it->font, key)) {
+                found.push_back(*it);
+                named = true;
+            }
+        }
+    }
+    if (!named)
+        return {};
+    std::sort(found.begin(), found.end(), [](const FamilyEntry& a, const FamilyEntry& b) { return a.place < b.place; });
+    std::vector<FcPattern*> fonts;
+    fonts.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i > 0 && found[i].place == found[i - 1].place)
+            continue;
+        FcPatternReference(found[i].font);
+        fonts.push_back(found[i].font);
+    }
+    return fonts;
 }
 
 // A face file's query made ahead, for the file as it was then.
@@ -337,22 +472,35 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
     // these is the best of all, with the same scores and the same answer, for a
     // fraction of the search. (The sets' fonts are fontconfig's own, well typed,
     // so no other font would have ended the search with a type mismatch.)
-    std::vector<FcPattern*> sameFile;
-    if (const char* file = p ? pellavo::render::onlyFileOf(p) : nullptr) {
-        const std::lock_guard lock(s.mutex);
-        sameFile = pellavo::render::fontsOfFile(s, file);
-        if (!sameFile.empty())
-            ++s.counts.byFile;
+    // A pattern that asks for a family alone (as an engine asks of each fallback
+    // family whether it has a character) is matched, in the same way, among the
+    // fonts of that family: the family is the first thing such a pattern has to
+    // compare, and every font of another family scores worse there. Fonts that
+    // name no family are kept among them, since the comparison skips them.
+    std::vector<FcPattern*> candidates;
+    if (p) {
+        if (const char* file = pellavo::render::onlyFileOf(p)) {
+            const std::lock_guard lock(s.mutex);
+            candidates = pellavo::render::fontsOfFile(s, file);
+            if (!candidates.empty())
+                ++s.counts.byFile;
+        } else if (const std::vector<std::string> families = pellavo::render::onlyFamiliesOf(p);
+                   !families.empty()) {
+            const std::lock_guard lock(s.mutex);
+            candidates = pellavo::render::fontsOfFamilies(s, families);
+            if (!candidates.empty())
+                ++s.counts.byFamily;
+        }
     }
     FcResult found = FcResultNoMatch;
     FcPattern* answer = nullptr;
-    if (sameFile.empty()) {
+    if (candidates.empty()) {
         answer = pellavo::render::fcReal().fontMatch(config, p, &found);
     } else {
-        FcFontSet set{int(sameFile.size()), int(sameFile.size()), sameFile.data()};
+        FcFontSet set{int(candidates.size()), int(candidates.size()), candidates.data()};
         FcFontSet* sets[] = {&set};
         answer = FcFontSetMatch(nullptr, sets, 1, p, &found);
-        for (FcPattern* font : sameFile)
+        for (FcPattern* font : candidates)
             FcPatternDestroy(font);
     }
     if (result)

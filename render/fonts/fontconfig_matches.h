@@ -13,7 +13,9 @@
 // and its binding; a match in a configuration the caller names is not kept.
 // A pattern that names one file (a font engine's, asking for its hinting) is
 // matched by fontconfig among that file's fonts only, which gives the answer of
-// the whole search: the file is what a match compares first.
+// the whole search: the file is what a match compares first. A pattern that names
+// a family and nothing else (an engine asking whether a fallback family has a
+// character) is matched among that family's fonts, for the same reason.
 #pragma once
 
 #include <QByteArray>
@@ -26,6 +28,7 @@ struct FontconfigMatchCounts {
     int64_t asked = 0;    // FcFontMatch calls
     int64_t searched = 0; // of them, those handed to fontconfig
     int64_t byFile = 0;   // of those, matched among the fonts of the file the pattern names
+    int64_t byFamily = 0; // of those, matched among the fonts of the family the pattern names alone
     int64_t forgotten = 0; // changes that forgot every answer
     int64_t queriesPrepared = 0; // faces queried ahead (queryAhead)
     int64_t queriesTaken = 0;    // of them, those an FcFreeTypeQuery was answered with
