@@ -224,11 +224,26 @@ std::string familyKey(const FcChar8* name)
     return key;
 }
 
+constexpr uint64_t kHashStart = 14695981039346656037ull; // FNV-1a
+
 uint64_t keyHash(const std::string& key)
 {
-    uint64_t h = 14695981039346656037ull; // FNV-1a
+    uint64_t h = kHashStart;
     for (const char c : key)
         h = (h ^ uint8_t(c)) * 1099511628211ull;
+    return h;
+}
+
+// keyHash(familyKey(name)), without making the key of an ASCII name.
+uint64_t familyHash(const FcChar8* name)
+{
+    uint64_t h = kHashStart;
+    for (const FcChar8* c = name; *c; ++c) {
+        if (*c >= 0x80)
+            return keyHash(familyKey(name));
+        if (*c != ' ')
+            h = (h ^ uint8_t(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c)) * 1099511628211ull;
+    }
     return h;
 }
 
@@ -279,7 +294,7 @@ std::vector<FcPattern*> fontsOfFamilies(MatchMemo& s, const std::vector<std::str
                 FcChar8* family = nullptr;
                 int v = 0;
                 for (; FcPatternGetString(set->fonts[f], FC_FAMILY, v, &family) == FcResultMatch; ++v)
-                    index.entries.push_back({keyHash(familyKey(family)), place, set->fonts[f]});
+                    index.entries.push_back({familyHash(family), place, set->fonts[f]});
                 if (v == 0)
                     index.unnamed.push_back({0, place, set->fonts[f]});
             }
