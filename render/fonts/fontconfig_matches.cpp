@@ -443,6 +443,20 @@ void FontconfigMatches::forgetQueriesAhead()
     q.queries.clear();
 }
 
+void FontconfigMatches::forgetQueriesAhead(const QByteArray& file)
+{
+    PreparedQueries& q = preparedQueries();
+    const std::lock_guard lock(q.mutex);
+    const std::string name = file.toStdString();
+    const auto kept = std::remove_if(q.queries.begin(), q.queries.end(), [&](PreparedQuery& query) {
+        if (query.file != name)
+            return false;
+        FcPatternDestroy(query.answer);
+        return true;
+    });
+    q.queries.erase(kept, q.queries.end());
+}
+
 } // namespace pellavo::render
 
 

@@ -50,6 +50,8 @@ public:
     static void queryAhead(const QByteArray& file);
     // Drops the answers no query took.
     static void forgetQueriesAhead();
+    // Drops those of one file.
+    static void forgetQueriesAhead(const QByteArray& file);
 };
 
 } // namespace pellavo::render
