@@ -394,6 +394,9 @@ TEST(FontconfigMatches, AFallbackFamilysPatternIsAnsweredFromThatFamilysFontsAsT
         }
     }
     ASSERT_GE(families.size(), 50u);
+    // A change forgets every answer kept (an earlier run's, under --gtest_repeat),
+    // so that each pattern below is searched.
+    EXPECT_FALSE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>("/no/such/face.ttf")));
     int64_t wholeSearches = 0;
     const FontconfigMatchCounts before = FontconfigMatches::counts();
     for (const std::string& family : families) {
