@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -112,36 +113,29 @@ struct MatchAnswer {
     FcResult result = FcResultMatch;
 };
 
-// The current configuration's fonts by file, in the order a match visits them
-// (system set, then application set), made for one generation.
-struct FontsByFile {
-    bool made = false;
-    uint64_t generation = 0;
-    std::unordered_map<std::string, std::vector<FcPattern*>> fonts;
-};
-
-// The same fonts by the hash of each family name as a match compares names
-// (blanks left out, case folded as fontconfig folds it), in the match's order;
-// fonts that name no family, which no family comparison ranks below the others.
-struct FamilyEntry {
+// The current configuration's fonts by the hash of each value of one object (a file
+// name, a family name as a match compares names), in the order a match visits them
+// (system set, then application set), made for one generation; a lookup checks the
+// values themselves. `unnamed`: the fonts without a value of the object.
+struct FontIndexEntry {
     uint64_t hash = 0;
     int place = 0; // in the match's order
     FcPattern* font = nullptr;
 };
 
-struct FontsByFamily {
+struct FontIndex {
     bool made = false;
     uint64_t generation = 0;
-    std::vector<FamilyEntry> entries; // by hash, then place
-    std::vector<FamilyEntry> unnamed;
+    std::vector<FontIndexEntry> entries; // by hash, then place
+    std::vector<FontIndexEntry> unnamed;
 };
 
 struct MatchMemo {
     std::mutex mutex;
     uint64_t generation = 0;
     std::unordered_multimap<FcChar32, MatchAnswer> answers;
-    FontsByFile byFile;
-    FontsByFamily byFamily;
+    FontIndex byFile;
+    FontIndex byFamily;
     FontconfigMatchCounts counts;
 
     void clear()
@@ -172,33 +166,100 @@ const char* onlyFileOf(const FcPattern* p)
     return reinterpret_cast<const char*>(file);
 }
 
-// The current configuration's fonts of that file, each referenced (the caller
-// destroys them), in the match's order; empty when none. Under the memo's lock.
+constexpr uint64_t kHashStart = 14695981039346656037ull; // FNV-1a
+constexpr uint64_t kHashStep = 1099511628211ull;
+
+uint64_t bytesHash(const char* bytes)
+{
+    uint64_t h = kHashStart;
+    for (const char* c = bytes; *c; ++c)
+        h = (h ^ uint8_t(*c)) * kHashStep;
+    return h;
+}
+
+// Makes the index of the current configuration's fonts by `object` unless it is the
+// current generation's. Under the memo's lock.
+template <typename HashOf>
+void ensureIndex(const MatchMemo& s, FontIndex& index, const char* object, HashOf hashOf)
+{
+    if (index.made && index.generation == s.generation)
+        return;
+    index.entries.clear();
+    index.unnamed.clear();
+    FcConfig* current = FcConfigGetCurrent();
+    int place = 0;
+    for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* set = current ? FcConfigGetFonts(current, name) : nullptr;
+        for (int f = 0; set && f < set->nfont; ++f, ++place) {
+            FcChar8* value = nullptr;
+            int v = 0;
+            for (; FcPatternGetString(set->fonts[f], object, v, &value) == FcResultMatch; ++v)
+                index.entries.push_back({hashOf(value), place, set->fonts[f]});
+            if (v == 0)
+                index.unnamed.push_back({0, place, set->fonts[f]});
+        }
+    }
+    std::sort(index.entries.begin(), index.entries.end(), [](const FontIndexEntry& a, const FontIndexEntry& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.place < b.place;
+    });
+    index.made = true;
+    index.generation = s.generation;
+}
+
+// Appends the index's fonts under `hash` that `holds` is true of (values that only
+// share the hash are left out); whether there was one.
+template <typename Holds>
+bool collect(const FontIndex& index, uint64_t hash, Holds holds, std::vector<FontIndexEntry>& found)
+{
+    bool any = false;
+    const auto from = std::lower_bound(index.entries.begin(), index.entries.end(), hash,
+                                       [](const FontIndexEntry& e, uint64_t h) { return e.hash < h; });
+    for (auto it = from; it != index.entries.end() && it->hash == hash; ++it) {
+        if (holds(it->font)) {
+            found.push_back(*it);
+            any = true;
+        }
+    }
+    return any;
+}
+
+// The fonts found, each once, in the match's order, each referenced (the caller
+// destroys them).
+std::vector<FcPattern*> referencedInOrder(std::vector<FontIndexEntry> found)
+{
+    std::sort(found.begin(), found.end(),
+              [](const FontIndexEntry& a, const FontIndexEntry& b) { return a.place < b.place; });
+    std::vector<FcPattern*> fonts;
+    fonts.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i > 0 && found[i].place == found[i - 1].place)
+            continue;
+        FcPatternReference(found[i].font);
+        fonts.push_back(found[i].font);
+    }
+    return fonts;
+}
+
+bool hasFile(FcPattern* font, const char* file)
+{
+    FcChar8* value = nullptr;
+    for (int v = 0; FcPatternGetString(font, FC_FILE, v, &value) == FcResultMatch; ++v) {
+        if (std::strcmp(reinterpret_cast<const char*>(value), file) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The current configuration's fonts of that file or of none (which a comparison of
+// files cannot rank below them), each referenced (the caller destroys them), in the
+// match's order; empty when no font has that file. Under the memo's lock.
 std::vector<FcPattern*> fontsOfFile(MatchMemo& s, const char* file)
 {
-    if (!s.byFile.made || s.byFile.generation != s.generation) {
-        s.byFile.fonts.clear();
-        FcConfig* current = FcConfigGetCurrent();
-        for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
-            const FcFontSet* set = current ? FcConfigGetFonts(current, name) : nullptr;
-            for (int f = 0; set && f < set->nfont; ++f) {
-                FcChar8* path = nullptr;
-                for (int v = 0; FcPatternGetString(set->fonts[f], FC_FILE, v, &path) == FcResultMatch; ++v) {
-                    std::vector<FcPattern*>& list = s.byFile.fonts[reinterpret_cast<const char*>(path)];
-                    if (list.empty() || list.back() != set->fonts[f])
-                        list.push_back(set->fonts[f]);
-                }
-            }
-        }
-        s.byFile.made = true;
-        s.byFile.generation = s.generation;
-    }
-    const auto it = s.byFile.fonts.find(file);
-    if (it == s.byFile.fonts.end())
+    ensureIndex(s, s.byFile, FC_FILE, [](const FcChar8* path) { return bytesHash(reinterpret_cast<const char*>(path)); });
+    std::vector<FontIndexEntry> found = s.byFile.unnamed;
+    if (!collect(s.byFile, bytesHash(file), [file](FcPattern* font) { return hasFile(font, file); }, found))
         return {};
-    for (FcPattern* font : it->second)
-        FcPatternReference(font);
-    return it->second;
+    return referencedInOrder(std::move(found));
 }
 
 // A family name as fontconfig's matches compare it: without blanks, in fontconfig's
@@ -224,25 +285,15 @@ std::string familyKey(const FcChar8* name)
     return key;
 }
 
-constexpr uint64_t kHashStart = 14695981039346656037ull; // FNV-1a
-
-uint64_t keyHash(const std::string& key)
-{
-    uint64_t h = kHashStart;
-    for (const char c : key)
-        h = (h ^ uint8_t(c)) * 1099511628211ull;
-    return h;
-}
-
-// keyHash(familyKey(name)), without making the key of an ASCII name.
+// bytesHash(familyKey(name)), without making the key of an ASCII name.
 uint64_t familyHash(const FcChar8* name)
 {
     uint64_t h = kHashStart;
     for (const FcChar8* c = name; *c; ++c) {
         if (*c >= 0x80)
-            return keyHash(familyKey(name));
+            return bytesHash(familyKey(name).c_str());
         if (*c != ' ')
-            h = (h ^ uint8_t(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c)) * 1099511628211ull;
+            h = (h ^ uint8_t(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c)) * kHashStep;
     }
     return h;
 }
@@ -282,55 +333,16 @@ std::vector<std::string> onlyFamiliesOf(const FcPattern* p)
 // font has one of the names. Under the memo's lock.
 std::vector<FcPattern*> fontsOfFamilies(MatchMemo& s, const std::vector<std::string>& keys)
 {
-    FontsByFamily& index = s.byFamily;
-    if (!index.made || index.generation != s.generation) {
-        index.entries.clear();
-        index.unnamed.clear();
-        FcConfig* current = FcConfigGetCurrent();
-        int place = 0;
-        for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
-            const FcFontSet* set = current ? FcConfigGetFonts(current, name) : nullptr;
-            for (int f = 0; set && f < set->nfont; ++f, ++place) {
-                FcChar8* family = nullptr;
-                int v = 0;
-                for (; FcPatternGetString(set->fonts[f], FC_FAMILY, v, &family) == FcResultMatch; ++v)
-                    index.entries.push_back({familyHash(family), place, set->fonts[f]});
-                if (v == 0)
-                    index.unnamed.push_back({0, place, set->fonts[f]});
-            }
-        }
-        std::sort(index.entries.begin(), index.entries.end(), [](const FamilyEntry& a, const FamilyEntry& b) {
-            return a.hash != b.hash ? a.hash < b.hash : a.place < b.place;
-        });
-        index.made = true;
-        index.generation = s.generation;
-    }
-    std::vector<FamilyEntry> found = index.unnamed;
+    ensureIndex(s, s.byFamily, FC_FAMILY, familyHash);
+    std::vector<FontIndexEntry> found = s.byFamily.unnamed;
     bool named = false;
     for (const std::string& key : keys) {
-        const uint64_t hash = keyHash(key);
-        const auto from = std::lower_bound(index.entries.begin(), index.entries.end(), hash,
-                                           [](const FamilyEntry& e, uint64_t h) { return e.hash < h; });
-        // Names that only share the hash are left out.
-        for (auto it = from; it != index.entries.end() && it->hash == hash; ++it) {
-            if (hasFamilyKey(it->font, key)) {
-                found.push_back(*it);
-                named = true;
-            }
-        }
+        const auto holds = [&key](FcPattern* font) { return hasFamilyKey(font, key); };
+        named = collect(s.byFamily, bytesHash(key.c_str()), holds, found) || named;
     }
     if (!named)
         return {};
-    std::sort(found.begin(), found.end(), [](const FamilyEntry& a, const FamilyEntry& b) { return a.place < b.place; });
-    std::vector<FcPattern*> fonts;
-    fonts.reserve(found.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-        if (i > 0 && found[i].place == found[i - 1].place)
-            continue;
-        FcPatternReference(found[i].font);
-        fonts.push_back(found[i].font);
-    }
-    return fonts;
+    return referencedInOrder(std::move(found));
 }
 
 // A face file's query made ahead, for the file as it was then.
