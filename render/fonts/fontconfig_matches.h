@@ -16,6 +16,9 @@
 // the whole search: the file is what a match compares first. A pattern that names
 // a family and nothing else (an engine asking whether a fallback family has a
 // character) is matched among that family's fonts, for the same reason.
+// FcConfigSubstitute, which every engine calls before its match, is answered the
+// same way: a pattern given the current configuration's rules once is given a
+// copy of the result.
 #pragma once
 
 #include <QByteArray>
@@ -32,6 +35,8 @@ struct FontconfigMatchCounts {
     int64_t forgotten = 0; // changes that forgot every answer
     int64_t queriesPrepared = 0; // faces queried ahead (queryAhead)
     int64_t queriesTaken = 0;    // of them, those an FcFreeTypeQuery was answered with
+    int64_t substitutionsAsked = 0; // FcConfigSubstitute calls
+    int64_t substituted = 0;        // of them, those handed to fontconfig
 };
 
 class FontconfigMatches {
