@@ -147,6 +147,14 @@ QString placeRenamed(const FontFileCache& cache, const QByteArray& bytes, const 
 
 } // namespace
 
+QString FontRegistry::placeFace(const QByteArray& bytes, const QString& runtimeFamily)
+{
+    const QString path = placeRenamed(FontFileCache::shared(), bytes, runtimeFamily);
+    if (!path.isEmpty())
+        FontconfigMatches::queryAhead(QFile::encodeName(path));
+    return path;
+}
+
 bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily,
                                   const std::optional<QString>& placed)
 {
@@ -273,10 +281,20 @@ const BundledLoad& FontRegistry::loadBundled()
 
 bool FontRegistry::registerSystemFamily(const FontFamilyHandle& family,
                                         const std::map<FontFaceStyle, std::pair<QByteArray, OpenTypeInfo>>& faces,
-                                        const QStringList& requestedNames)
+                                        const QStringList& requestedNames,
+                                        const std::map<FontFaceStyle, QString>& placed)
 {
-    if (!family || faces.empty() || BundledFonts::find(family->name))
+    // A query made ahead that the engine does not take (a face left out) is let go.
+    const auto forgetAhead = [&placed] {
+        for (const auto& [style, path] : placed) {
+            if (!path.isEmpty())
+                FontconfigMatches::forgetQueriesAhead(QFile::encodeName(path));
+        }
+    };
+    if (!family || faces.empty() || BundledFonts::find(family->name)) {
+        forgetAhead();
         return false;
+    }
     int usable = 0;
     for (const auto& [style, face] : faces) {
         const QString n = runtimeFamily(*family, style);
@@ -284,13 +302,16 @@ bool FontRegistry::registerSystemFamily(const FontFamilyHandle& family,
             ++usable;
             continue;
         }
-        if (!loadIntoEngine(face.first, n))
+        const auto ahead = placed.find(style);
+        if (!loadIntoEngine(face.first, n,
+                            ahead == placed.end() ? std::nullopt : std::optional<QString>(ahead->second)))
             continue;
         const std::unique_lock gate(m_gate);
         m_faces.emplace(n, LoadedFontFace{family, n, face.first, face.second});
         m_faceOrder.push_back(n);
         ++usable;
     }
+    forgetAhead();
     // A family none of whose faces the engine took would match exactly and draw with
     // whatever the engine picks instead: leave it unregistered.
     if (usable == 0)

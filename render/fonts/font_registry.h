@@ -101,9 +101,19 @@ public:
     // Registers a system family with its loaded faces (style → bytes and info) under
     // its own name and the requested names. False, changing nothing, for no faces or a
     // name that belongs to a built-in family. A face the engine refuses is left out.
+    // `placed`: per style, placeFace's answer for that face, made ahead on another thread.
     bool registerSystemFamily(const FontFamilyHandle& family,
                               const std::map<FontFaceStyle, std::pair<QByteArray, OpenTypeInfo>>& faces,
-                              const QStringList& requestedNames);
+                              const QStringList& requestedNames,
+                              const std::map<FontFaceStyle, QString>& placed = {});
+
+    // What loading a face into the engine first does with it, done ahead on any
+    // thread: the face cache's file of the face renamed to `runtimeFamily` (empty
+    // when the cache has no folder), found or made, and queried for the engine
+    // (FontconfigMatches::queryAhead). Throws FontFormatError when the face must be
+    // renamed and cannot be. The cache must have been made (FontFileCache::shared)
+    // on the interface thread.
+    [[nodiscard]] static QString placeFace(const QByteArray& bytes, const QString& runtimeFamily);
 
     [[nodiscard]] int64_t revision() const { return m_revision; }
     // Held shared by a thread other than the interface thread for as long as it

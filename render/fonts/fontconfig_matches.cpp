@@ -7,14 +7,15 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
 #include <type_traits>
-#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -124,12 +125,21 @@ struct MatchAnswer {
     FcResult result = FcResultMatch;
 };
 
-// The current configuration's fonts by file, in the order a match visits them
-// (system set, then application set), made for one generation.
-struct FontsByFile {
+// The current configuration's fonts by the hash of each value of one object (a file
+// name, a family name as a match compares names), in the order a match visits them
+// (system set, then application set), made for one generation; a lookup checks the
+// values themselves. `unnamed`: the fonts without a value of the object.
+struct FontIndexEntry {
+    uint64_t hash = 0;
+    int place = 0; // in the match's order
+    FcPattern* font = nullptr;
+};
+
+struct FontIndex {
     bool made = false;
     uint64_t generation = 0;
-    std::unordered_map<std::string, std::vector<FcPattern*>> fonts;
+    std::vector<FontIndexEntry> entries; // by hash, then place
+    std::vector<FontIndexEntry> unnamed;
 };
 
 struct MatchMemo {
@@ -138,7 +148,8 @@ struct MatchMemo {
     std::unordered_multimap<FcChar32, MatchAnswer> answers;
     // A pattern before and after the configuration's substitutions (no result).
     std::unordered_multimap<FcChar32, MatchAnswer> substitutions;
-    FontsByFile byFile;
+    FontIndex byFile;
+    FontIndex byFamily;
     FontconfigMatchCounts counts;
 
     void clear()
@@ -242,33 +253,183 @@ const char* onlyFileOf(const FcPattern* p)
     return reinterpret_cast<const char*>(file);
 }
 
-// The current configuration's fonts of that file, each referenced (the caller
-// destroys them), in the match's order; empty when none. Under the memo's lock.
+constexpr uint64_t kHashStart = 14695981039346656037ull; // FNV-1a
+constexpr uint64_t kHashStep = 1099511628211ull;
+
+uint64_t bytesHash(const char* bytes)
+{
+    uint64_t h = kHashStart;
+    for (const char* c = bytes; *c; ++c)
+        h = (h ^ uint8_t(*c)) * kHashStep;
+    return h;
+}
+
+// Makes the index of the current configuration's fonts by `object` unless it is the
+// current generation's. Under the memo's lock.
+template <typename HashOf>
+void ensureIndex(const MatchMemo& s, FontIndex& index, const char* object, HashOf hashOf)
+{
+    if (index.made && index.generation == s.generation)
+        return;
+    index.entries.clear();
+    index.unnamed.clear();
+    FcConfig* current = FcConfigGetCurrent();
+    int place = 0;
+    for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* set = current ? FcConfigGetFonts(current, name) : nullptr;
+        for (int f = 0; set && f < set->nfont; ++f, ++place) {
+            FcChar8* value = nullptr;
+            int v = 0;
+            for (; FcPatternGetString(set->fonts[f], object, v, &value) == FcResultMatch; ++v)
+                index.entries.push_back({hashOf(value), place, set->fonts[f]});
+            if (v == 0)
+                index.unnamed.push_back({0, place, set->fonts[f]});
+        }
+    }
+    std::sort(index.entries.begin(), index.entries.end(), [](const FontIndexEntry& a, const FontIndexEntry& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.place < b.place;
+    });
+    index.made = true;
+    index.generation = s.generation;
+}
+
+// Appends the index's fonts under `hash` that `holds` is true of (values that only
+// share the hash are left out); whether there was one.
+template <typename Holds>
+bool collect(const FontIndex& index, uint64_t hash, Holds holds, std::vector<FontIndexEntry>& found)
+{
+    bool any = false;
+    const auto from = std::lower_bound(index.entries.begin(), index.entries.end(), hash,
+                                       [](const FontIndexEntry& e, uint64_t h) { return e.hash < h; });
+    for (auto it = from; it != index.entries.end() && it->hash == hash; ++it) {
+        if (holds(it->font)) {
+            found.push_back(*it);
+            any = true;
+        }
+    }
+    return any;
+}
+
+// The fonts found, each once, in the match's order, each referenced (the caller
+// destroys them).
+std::vector<FcPattern*> referencedInOrder(std::vector<FontIndexEntry> found)
+{
+    std::sort(found.begin(), found.end(),
+              [](const FontIndexEntry& a, const FontIndexEntry& b) { return a.place < b.place; });
+    std::vector<FcPattern*> fonts;
+    fonts.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i > 0 && found[i].place == found[i - 1].place)
+            continue;
+        FcPatternReference(found[i].font);
+        fonts.push_back(found[i].font);
+    }
+    return fonts;
+}
+
+bool hasFile(FcPattern* font, const char* file)
+{
+    FcChar8* value = nullptr;
+    for (int v = 0; FcPatternGetString(font, FC_FILE, v, &value) == FcResultMatch; ++v) {
+        if (std::strcmp(reinterpret_cast<const char*>(value), file) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The current configuration's fonts of that file or of none (which a comparison of
+// files cannot rank below them), each referenced (the caller destroys them), in the
+// match's order; empty when no font has that file. Under the memo's lock.
 std::vector<FcPattern*> fontsOfFile(MatchMemo& s, const char* file)
 {
-    if (!s.byFile.made || s.byFile.generation != s.generation) {
-        s.byFile.fonts.clear();
-        FcConfig* current = FcConfigGetCurrent();
-        for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
-            const FcFontSet* set = current ? FcConfigGetFonts(current, name) : nullptr;
-            for (int f = 0; set && f < set->nfont; ++f) {
-                FcChar8* path = nullptr;
-                for (int v = 0; FcPatternGetString(set->fonts[f], FC_FILE, v, &path) == FcResultMatch; ++v) {
-                    std::vector<FcPattern*>& list = s.byFile.fonts[reinterpret_cast<const char*>(path)];
-                    if (list.empty() || list.back() != set->fonts[f])
-                        list.push_back(set->fonts[f]);
-                }
-            }
-        }
-        s.byFile.made = true;
-        s.byFile.generation = s.generation;
-    }
-    const auto it = s.byFile.fonts.find(file);
-    if (it == s.byFile.fonts.end())
+    ensureIndex(s, s.byFile, FC_FILE, [](const FcChar8* path) { return bytesHash(reinterpret_cast<const char*>(path)); });
+    std::vector<FontIndexEntry> found = s.byFile.unnamed;
+    if (!collect(s.byFile, bytesHash(file), [file](FcPattern* font) { return hasFile(font, file); }, found))
         return {};
-    for (FcPattern* font : it->second)
-        FcPatternReference(font);
-    return it->second;
+    return referencedInOrder(std::move(found));
+}
+
+// A family name as fontconfig's matches compare it: without blanks, in fontconfig's
+// own case folding (the one its comparison walks, which folds ASCII letters alone
+// in ASCII names).
+std::string familyKey(const FcChar8* name)
+{
+    std::string kept;
+    bool ascii = true;
+    for (const FcChar8* c = name; *c; ++c) {
+        if (*c == ' ')
+            continue;
+        ascii = ascii && *c < 0x80;
+        kept.push_back(*c >= 'A' && *c <= 'Z' ? char(*c - 'A' + 'a') : char(*c));
+    }
+    if (ascii)
+        return kept;
+    FcChar8* folded = FcStrDowncase(reinterpret_cast<const FcChar8*>(kept.c_str()));
+    if (!folded)
+        return kept;
+    std::string key(reinterpret_cast<const char*>(folded));
+    FcStrFree(folded);
+    return key;
+}
+
+// bytesHash(familyKey(name)), without making the key of an ASCII name.
+uint64_t familyHash(const FcChar8* name)
+{
+    uint64_t h = kHashStart;
+    for (const FcChar8* c = name; *c; ++c) {
+        if (*c >= 0x80)
+            return bytesHash(familyKey(name).c_str());
+        if (*c != ' ')
+            h = (h ^ uint8_t(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c)) * kHashStep;
+    }
+    return h;
+}
+
+bool hasFamilyKey(FcPattern* font, const std::string& key)
+{
+    FcChar8* family = nullptr;
+    for (int v = 0; FcPatternGetString(font, FC_FAMILY, v, &family) == FcResultMatch; ++v) {
+        if (familyKey(family) == key)
+            return true;
+    }
+    return false;
+}
+
+// The family names a pattern asks for when family is all it asks for (as a font
+// engine asks whether a fallback family has a character), or none.
+std::vector<std::string> onlyFamiliesOf(const FcPattern* p)
+{
+    FcPatternIter it;
+    FcPatternIterStart(p, &it);
+    if (FcPatternObjectCount(p) != 1 || !FcPatternIterIsValid(p, &it)
+        || std::string(FcPatternIterGetObject(p, &it)) != FC_FAMILY)
+        return {};
+    std::vector<std::string> keys;
+    for (int i = 0; i < FcPatternIterValueCount(p, &it); ++i) {
+        FcValue value;
+        if (FcPatternIterGetValue(p, &it, i, &value, nullptr) != FcResultMatch || value.type != FcTypeString
+            || !value.u.s)
+            return {};
+        keys.push_back(familyKey(value.u.s));
+    }
+    return keys;
+}
+
+// The current configuration's fonts with one of those family names or with none,
+// each referenced (the caller destroys them), in the match's order; empty when no
+// font has one of the names. Under the memo's lock.
+std::vector<FcPattern*> fontsOfFamilies(MatchMemo& s, const std::vector<std::string>& keys)
+{
+    ensureIndex(s, s.byFamily, FC_FAMILY, familyHash);
+    std::vector<FontIndexEntry> found = s.byFamily.unnamed;
+    bool named = false;
+    for (const std::string& key : keys) {
+        const auto holds = [&key](FcPattern* font) { return hasFamilyKey(font, key); };
+        named = collect(s.byFamily, bytesHash(key.c_str()), holds, found) || named;
+    }
+    if (!named)
+        return {};
+    return referencedInOrder(std::move(found));
 }
 
 // A face file's query made ahead, for the file as it was then.
@@ -486,6 +647,20 @@ void FontconfigMatches::forgetQueriesAhead()
     q.queries.clear();
 }
 
+void FontconfigMatches::forgetQueriesAhead(const QByteArray& file)
+{
+    PreparedQueries& q = preparedQueries();
+    const std::lock_guard lock(q.mutex);
+    const std::string name = file.toStdString();
+    const auto kept = std::remove_if(q.queries.begin(), q.queries.end(), [&](PreparedQuery& query) {
+        if (query.file != name)
+            return false;
+        FcPatternDestroy(query.answer);
+        return true;
+    });
+    q.queries.erase(kept, q.queries.end());
+}
+
 } // namespace pellavo::render
 
 
@@ -530,22 +705,35 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
     // these is the best of all, with the same scores and the same answer, for a
     // fraction of the search. (The sets' fonts are fontconfig's own, well typed,
     // so no other font would have ended the search with a type mismatch.)
-    std::vector<FcPattern*> sameFile;
-    if (const char* file = p ? pellavo::render::onlyFileOf(p) : nullptr) {
-        const std::lock_guard lock(s.mutex);
-        sameFile = pellavo::render::fontsOfFile(s, file);
-        if (!sameFile.empty())
-            ++s.counts.byFile;
+    // A pattern that asks for a family alone (as an engine asks of each fallback
+    // family whether it has a character) is matched, in the same way, among the
+    // fonts of that family: the family is the first thing such a pattern has to
+    // compare, and every font of another family scores worse there. Fonts that
+    // name no family are kept among them, since the comparison skips them.
+    std::vector<FcPattern*> candidates;
+    if (p) {
+        if (const char* file = pellavo::render::onlyFileOf(p)) {
+            const std::lock_guard lock(s.mutex);
+            candidates = pellavo::render::fontsOfFile(s, file);
+            if (!candidates.empty())
+                ++s.counts.byFile;
+        } else if (const std::vector<std::string> families = pellavo::render::onlyFamiliesOf(p);
+                   !families.empty()) {
+            const std::lock_guard lock(s.mutex);
+            candidates = pellavo::render::fontsOfFamilies(s, families);
+            if (!candidates.empty())
+                ++s.counts.byFamily;
+        }
     }
     FcResult found = FcResultNoMatch;
     FcPattern* answer = nullptr;
-    if (sameFile.empty()) {
+    if (candidates.empty()) {
         answer = pellavo::render::fcReal().fontMatch(config, p, &found);
     } else {
-        FcFontSet set{int(sameFile.size()), int(sameFile.size()), sameFile.data()};
+        FcFontSet set{int(candidates.size()), int(candidates.size()), candidates.data()};
         FcFontSet* sets[] = {&set};
         answer = FcFontSetMatch(nullptr, sets, 1, p, &found);
-        for (FcPattern* font : sameFile)
+        for (FcPattern* font : candidates)
             FcPatternDestroy(font);
     }
     if (result)

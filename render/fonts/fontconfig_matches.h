@@ -13,9 +13,12 @@
 // and its binding; a match in a configuration the caller names is not kept.
 // A pattern that names one file (a font engine's, asking for its hinting) is
 // matched by fontconfig among that file's fonts only, which gives the answer of
-// the whole search: the file is what a match compares first. FcConfigSubstitute,
-// which every engine calls before its match, is answered the same way: a pattern
-// given the current configuration's rules once is given a copy of the result.
+// the whole search: the file is what a match compares first. A pattern that names
+// a family and nothing else (an engine asking whether a fallback family has a
+// character) is matched among that family's fonts, for the same reason.
+// FcConfigSubstitute, which every engine calls before its match, is answered the
+// same way: a pattern given the current configuration's rules once is given a
+// copy of the result.
 // FcFontSetMatch is defined too: Pango matches each family, style and size of an
 // SVG picture's text over the installed faces (2000 here, 1.5-2 ms), and the
 // drawing waits for each in turn; a set that large is scored in parts on several
@@ -32,6 +35,7 @@ struct FontconfigMatchCounts {
     int64_t asked = 0;    // FcFontMatch calls
     int64_t searched = 0; // of them, those handed to fontconfig
     int64_t byFile = 0;   // of those, matched among the fonts of the file the pattern names
+    int64_t byFamily = 0; // of those, matched among the fonts of the family the pattern names alone
     int64_t forgotten = 0; // changes that forgot every answer
     int64_t queriesPrepared = 0; // faces queried ahead (queryAhead)
     int64_t queriesTaken = 0;    // of them, those an FcFreeTypeQuery was answered with
@@ -63,6 +67,8 @@ public:
     static void queryAhead(const QByteArray& file);
     // Drops the answers no query took.
     static void forgetQueriesAhead();
+    // Drops those of one file.
+    static void forgetQueriesAhead(const QByteArray& file);
 };
 
 } // namespace pellavo::render

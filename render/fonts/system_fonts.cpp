@@ -4,10 +4,12 @@
 #include "model/base/worker_threads.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
+#include "render/fonts/font_file_cache.h"
 
 #include <QFontDatabase>
 #include <QMetaObject>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -31,6 +33,8 @@ model::ProcessPool& previewReaders()
 SystemFonts::SystemFonts(FontRegistry& registry, QStringList folders, bool start, SystemFontScanLimits limits)
     : m_registry(registry), m_folders(std::move(folders)), m_limits(limits), m_context(std::make_unique<QObject>())
 {
+    // Made here, on the interface thread: the reads place their faces in it.
+    (void)FontFileCache::shared();
     if (start)
         startScan();
 }
@@ -167,6 +171,7 @@ void SystemFonts::loadFamily(const SystemFontFamily& family, const QString& aske
 
     struct Gather {
         std::map<FontFaceStyle, std::pair<QByteArray, OpenTypeInfo>> faces;
+        std::map<FontFaceStyle, QString> placed;
         size_t pending = 0;
     };
     auto gather = std::make_shared<Gather>();
@@ -185,7 +190,7 @@ void SystemFonts::loadFamily(const SystemFontFamily& family, const QString& aske
                 ref.faces[style] = face.path + QLatin1Char('#') + QString::number(face.index);
             }
             result = m_registry.registerSystemFamily(model::makeRef<FontFamilyRef>(std::move(ref)), gather->faces,
-                                                     {askedBy});
+                                                     {askedBy}, gather->placed);
         }
         load->finished = true;
         load->result = result;
@@ -203,16 +208,22 @@ void SystemFonts::loadFamily(const SystemFontFamily& family, const QString& aske
         QMetaObject::invokeMethod(m_context.get(), finish, Qt::QueuedConnection);
         return;
     }
+    FontFamilyRef named;
+    named.name = family.name;
     for (const auto& [style, face] : family.faces) {
         if (face.size > kMaxFaceBytes)
             continue;
         const FontFaceStyle s = style;
-        readFaceInBackground(face.path, face.index, kMaxFaceBytes, [gather, s, finish](std::optional<FaceRead> read) {
-            if (read)
-                gather->faces[s] = {std::move(read->bytes), std::move(read->info)};
-            if (--gather->pending == 0)
-                finish();
-        });
+        readFaceInBackground(face.path, face.index, kMaxFaceBytes, FontRegistry::runtimeFamily(named, s),
+                             [gather, s, finish](std::optional<FaceRead> read) {
+                                 if (read) {
+                                     gather->faces[s] = {std::move(read->bytes), std::move(read->info)};
+                                     if (read->placed)
+                                         gather->placed[s] = std::move(*read->placed);
+                                 }
+                                 if (--gather->pending == 0)
+                                     finish();
+                             });
     }
 }
 
@@ -335,17 +346,30 @@ SystemFonts::FaceRead SystemFonts::readFace(const QString& path, int index, int6
     return read;
 }
 
-void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t maxBytes,
+void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t maxBytes, const QString& runtimeFamily,
                                        std::function<void(std::optional<FaceRead>)> done)
 {
     ++m_faceReads;
     std::weak_ptr<const void> alive = m_alive;
-    m_workers.start(QStringLiteral("pellavo.fonts.read"), [path, index, maxBytes, alive, done = std::move(done)]() mutable {
+    const bool engine = QGuiApplication::instance() != nullptr;
+    m_workers.start(QStringLiteral("pellavo.fonts.read"), [path, index, maxBytes, runtimeFamily, engine, alive,
+                                                           done = std::move(done)]() mutable {
         auto result = std::make_shared<std::optional<FaceRead>>();
         try {
             *result = readFace(path, index, maxBytes);
         } catch (...) {
             result->reset();
+        }
+        // Renaming the face, writing it to the face cache and querying it for the
+        // engine are done here, beside the other faces' reads; the interface thread
+        // then only hands the file to the engine. A face that cannot be renamed is
+        // left to the registry, which says why.
+        if (*result && engine) {
+            try {
+                (*result)->placed = FontRegistry::placeFace((*result)->bytes, runtimeFamily);
+            } catch (const FontFormatError&) {
+                (*result)->placed.reset();
+            }
         }
         if (QCoreApplication* app = QCoreApplication::instance()) {
             // Handed over whole: nothing of the call stays here to be let go on

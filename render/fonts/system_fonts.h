@@ -64,6 +64,8 @@ public:
     struct FaceRead {
         QByteArray bytes;
         OpenTypeInfo info;
+        // FontRegistry::placeFace's answer, when the read made it (not for previews).
+        std::optional<QString> placed;
     };
     // Reads one face of a file as a standalone font, refusing it when it is larger
     // than `maxBytes` as it is now on disk. Throws on any failure. Any thread.
@@ -78,7 +80,9 @@ private:
     void startScan();
     void loadFamily(const SystemFontFamily& family, const QString& askedBy, Done done);
     void drainRegistrations();
-    void readFaceInBackground(const QString& path, int index, int64_t maxBytes,
+    // `runtimeFamily`: the engine family the face is to be loaded under, so that the
+    // worker also does what loading it first does with the bytes.
+    void readFaceInBackground(const QString& path, int index, int64_t maxBytes, const QString& runtimeFamily,
                               std::function<void(std::optional<FaceRead>)> done);
 
     FontRegistry& m_registry;

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,7 +289,8 @@ void expectTheWholeSearchsAnswer(FcPattern* p, const std::string& what, int64_t&
     FcResult result = FcResultNoMatch;
     FcPattern* answer = FcFontMatch(nullptr, p, &result);
     const FontconfigMatchCounts after = FontconfigMatches::counts();
-    wholeSearches += (after.searched - before.searched) - (after.byFile - before.byFile);
+    wholeSearches += (after.searched - before.searched) - (after.byFile - before.byFile)
+        - (after.byFamily - before.byFamily);
     FcPattern* own = fontconfigsOwnMatch(p);
     ASSERT_NE(own, nullptr) << what;
     ASSERT_NE(answer, nullptr) << what;
@@ -363,6 +365,88 @@ TEST(FontconfigMatches, AnEnginesPatternIsAnsweredFromItsFilesFontsAsTheWholeSea
     EXPECT_EQ(wholeSearches, 2);
 }
 
+// As an engine asks whether a fallback family has a character: the family alone,
+// nothing substituted.
+FcPattern* askedForFamilies(const std::vector<std::pair<std::string, FcValueBinding>>& families)
+{
+    FcPattern* p = FcPatternCreate();
+    for (const auto& [family, binding] : families) {
+        FcValue value;
+        value.type = FcTypeString;
+        value.u.s = reinterpret_cast<const FcChar8*>(family.c_str());
+        if (binding == FcValueBindingStrong)
+            FcPatternAdd(p, FC_FAMILY, value, FcTrue);
+        else
+            FcPatternAddWeak(p, FC_FAMILY, value, FcTrue);
+    }
+    return p;
+}
+
+TEST(FontconfigMatches, AFallbackFamilysPatternIsAnsweredFromThatFamilysFontsAsTheWholeSearchAnswersIt)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    // Every family name of every font, localised ones too: most families have
+    // several faces, all tied on the family alone, so the answer is the first of
+    // them in the match's order, and a name can be a font's second family.
+    std::vector<std::string> families;
+    std::set<std::string> seen;
+    FcConfig* current = FcConfigGetCurrent();
+    for (const FcSetName name : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* set = FcConfigGetFonts(current, name);
+        for (int f = 0; set && f < set->nfont; ++f) {
+            FcChar8* family = nullptr;
+            for (int v = 0; FcPatternGetString(set->fonts[f], FC_FAMILY, v, &family) == FcResultMatch; ++v) {
+                if (seen.insert(reinterpret_cast<const char*>(family)).second)
+                    families.emplace_back(reinterpret_cast<const char*>(family));
+            }
+        }
+    }
+    ASSERT_GE(families.size(), 50u);
+    // A change forgets every answer kept (an earlier run's, under --gtest_repeat),
+    // so that each pattern below is searched.
+    EXPECT_FALSE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>("/no/such/face.ttf")));
+    int64_t wholeSearches = 0;
+    const FontconfigMatchCounts before = FontconfigMatches::counts();
+    for (const std::string& family : families) {
+        FcPattern* p = askedForFamilies({{family, FcValueBindingStrong}});
+        expectTheWholeSearchsAnswer(p, family, wholeSearches);
+        FcPatternDestroy(p);
+    }
+    EXPECT_EQ(wholeSearches, 0) << "some family patterns went to the whole search";
+    EXPECT_GT(FontconfigMatches::counts().byFamily, before.byFamily);
+
+    // Names spelled as fontconfig compares them, bindings, several names, and
+    // patterns that ask for more than a family or for a family no font has.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, FcValueBinding>> families;
+        bool wholeSearch;
+    };
+    const Case cases[] = {
+        {"other case and blanks", {{"DEJAVUSANS", FcValueBindingStrong}}, false},
+        {"blanks inside", {{"Deja Vu  Sans Mono", FcValueBindingStrong}}, false},
+        {"weak", {{"DejaVu Serif", FcValueBindingWeak}}, false},
+        {"unknown then known", {{"No Such Family Anywhere", FcValueBindingStrong}, {"Noto Sans", FcValueBindingStrong}}, false},
+        {"two known, weak first", {{"Noto Serif", FcValueBindingWeak}, {"DejaVu Sans", FcValueBindingStrong}}, false},
+        {"a built-in face's engine family", {{"pellavocarlitoBOLD", FcValueBindingStrong}}, false},
+        {"no font has it", {{"No Such Family Anywhere", FcValueBindingStrong}}, true},
+    };
+    for (const Case& c : cases) {
+        FcPattern* p = askedForFamilies(c.families);
+        int64_t whole = 0;
+        expectTheWholeSearchsAnswer(p, c.what, whole);
+        EXPECT_EQ(whole, c.wholeSearch ? 1 : 0) << c.what;
+        FcPatternDestroy(p);
+    }
+    FcPattern* withLanguage = askedForFamilies({{"Noto Sans", FcValueBindingStrong}});
+    FcPatternAddString(withLanguage, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    int64_t whole = 0;
+    expectTheWholeSearchsAnswer(withLanguage, "family and language", whole);
+    EXPECT_EQ(whole, 1) << "a pattern with more than a family went by family";
+    FcPatternDestroy(withLanguage);
+}
+
 TEST(FontconfigMatches, AFaceAddedIsAmongItsFilesFontsForTheNextEngine)
 {
     (void)gui_app::loadedRegistry();
@@ -379,9 +463,12 @@ TEST(FontconfigMatches, AFaceAddedIsAmongItsFilesFontsForTheNextEngine)
     file.close();
     const QByteArray encoded = QFile::encodeName(path);
     const QByteArray name = family.toUtf8();
-    // Asked before the face is there (the fonts by file made), then after.
+    // Asked before the face is there (the fonts by file and by family made), then after.
     FcPattern* p = askedForFace(name.constData(), encoded.constData(), 0, 17 + run);
     FcResult result = FcResultNoMatch;
+    FcPattern* noFamily = askedForFamilies({{"DejaVu Sans", FcValueBindingStrong}});
+    FcPatternDestroy(FcFontMatch(nullptr, noFamily, &result));
+    FcPatternDestroy(noFamily);
     FcPattern* before = FcFontMatch(nullptr, p, &result);
     EXPECT_NE(familyOf(before), family);
     FcPatternDestroy(before);
@@ -391,6 +478,14 @@ TEST(FontconfigMatches, AFaceAddedIsAmongItsFilesFontsForTheNextEngine)
     FcPattern* after = FcFontMatch(nullptr, again, &result);
     EXPECT_EQ(familyOf(after), family) << "the file's fonts as they were before the face came";
     EXPECT_EQ(FontconfigMatches::counts().byFile - byFileBefore, 1);
+    // So is its family, which no font had when the first family was asked for.
+    FcPattern* byName = askedForFamilies({{name.toStdString(), FcValueBindingStrong}});
+    const int64_t byFamilyBefore = FontconfigMatches::counts().byFamily;
+    FcPattern* named = FcFontMatch(nullptr, byName, &result);
+    EXPECT_EQ(familyOf(named), family) << "the family's fonts as they were before the face came";
+    EXPECT_EQ(FontconfigMatches::counts().byFamily - byFamilyBefore, 1);
+    FcPatternDestroy(named);
+    FcPatternDestroy(byName);
     FcPatternDestroy(after);
     FcPatternDestroy(again);
     FcPatternDestroy(p);

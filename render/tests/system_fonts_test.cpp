@@ -1,16 +1,20 @@
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
+#include "render/fonts/font_file_cache.h"
+#include "render/fonts/fontconfig_matches.h"
 #include "render/fonts/system_fonts.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/text_fixture.h"
 #include "render/text/slide_text_layouter.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -88,6 +92,74 @@ TEST(SystemFontsService, LoadsInstalledFamiliesOnDemandOnce)
     fonts.preview(catalog->byKey.at(QStringLiteral("instalada teste")), [&](std::optional<QString> p) { preview = p; });
     ASSERT_TRUE(waitUntil([&] { return preview.has_value(); }));
     EXPECT_EQ(*preview, QStringLiteral("Pellavo Instalada Teste regular")) << "a registered family previews itself";
+}
+
+// The file the font configuration lists for an engine family, when one does.
+QString fileOfEngineFamily(const QString& family)
+{
+    const QByteArray name = family.toUtf8();
+    const FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    for (int f = 0; set && f < set->nfont; ++f) {
+        FcChar8* listed = nullptr;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(set->fonts[f], FC_FAMILY, 0, &listed) == FcResultMatch
+            && name == reinterpret_cast<const char*>(listed)
+            && FcPatternGetString(set->fonts[f], FC_FILE, 0, &file) == FcResultMatch)
+            return QFile::decodeName(reinterpret_cast<const char*>(file));
+    }
+    return {};
+}
+
+TEST(SystemFontsService, AnInstalledFaceIsRenamedPlacedAndQueriedBesideItsReadAndTheEngineTakesThatFile)
+{
+    (void)gui_app::loadedRegistry();
+    // A name of each run's own, so that no earlier run left its renamed files.
+    const QString family = QStringLiteral("Instalada Adiante %1").arg(QDateTime::currentMSecsSinceEpoch());
+    QTemporaryDir dir;
+    install(dir.path(), "a.ttf", "DMSans-Regular.ttf", family);
+    install(dir.path(), "b.ttf", "DMSans-Bold.ttf", family);
+    FontRegistry registry;
+    SystemFonts fonts(registry, {dir.path()});
+    const FontconfigMatchCounts before = FontconfigMatches::counts();
+    std::optional<bool> loaded;
+    fonts.loadFamilies({family}, [&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+    ASSERT_TRUE(*loaded);
+    const FontconfigMatchCounts after = FontconfigMatches::counts();
+    EXPECT_EQ(after.queriesPrepared - before.queriesPrepared, 2) << "each face queried beside its read";
+    EXPECT_EQ(after.queriesTaken - before.queriesTaken, 2) << "the engine queried the faces again";
+
+    struct Expected {
+        FontFaceStyle style;
+        const char* file;
+    };
+    for (const Expected& e : {Expected{FontFaceStyle::regular, "a.ttf"}, Expected{FontFaceStyle::bold, "b.ttf"}}) {
+        const QString runtime = QStringLiteral("Pellavo ") + family + QLatin1Char(' ') + fontFaceStyleName(e.style);
+        SCOPED_TRACE(runtime.toStdString());
+        QFile installed(dir.filePath(QString::fromLatin1(e.file)));
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+        const QByteArray bytes = installed.readAll();
+        const LoadedFontFace* face = registry.loadedFace(runtime);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->bytes, bytes) << "the registry keeps the installed face as read";
+        EXPECT_EQ(registry.match(family, e.style == FontFaceStyle::bold, false).style, e.style);
+        // The engine's face is the cache's file, and that file is the face renamed.
+        const QString file = fileOfEngineFamily(runtime);
+        ASSERT_FALSE(file.isEmpty()) << "the engine has no file for the family";
+        EXPECT_TRUE(file.startsWith(FontFileCache::shared().folder() + QLatin1Char('/')));
+        QFile placed(file);
+        ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(placed.readAll(), renameFontFace(bytes, runtime));
+        placed.close();
+        // Taken once: the engine's next query of the file is fontconfig's own.
+        const int64_t taken = FontconfigMatches::counts().queriesTaken;
+        FcPattern* again = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(QFile::encodeName(file).constData()), 0,
+                                           FcConfigGetBlanks(nullptr), nullptr);
+        EXPECT_NE(again, nullptr);
+        FcPatternDestroy(again);
+        EXPECT_EQ(FontconfigMatches::counts().queriesTaken, taken) << "a query made ahead was left behind";
+        QFile::remove(file);
+    }
 }
 
 TEST(SystemFontsService, TheWorkerBuildsTheCatalogueOfTheFacesItLists)
