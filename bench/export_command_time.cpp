@@ -260,8 +260,8 @@ int main(int argc, char** argv)
                 slides += figure.slides;
             }
         if (menuOnly) {
-            std::printf("%s total\t%d decks\t%d slides\tmenu %.1f ms\n", pdf ? "pdf" : "png", int(counted.size()),
-                        slides, menuMs);
+            std::printf("%s total\t%d decks\t%d slides\tmenu %.1f ms\topen and close %.1f ms\n", pdf ? "pdf" : "png",
+                        int(counted.size()), slides, menuMs, menuOpenCloseMs);
             continue;
         }
         std::vector<double> driverRuns;
