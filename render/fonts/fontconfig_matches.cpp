@@ -33,6 +33,7 @@ struct FcReal {
     void (*setSysRoot)(FcConfig*, const FcChar8*) = nullptr;
     void (*fini)() = nullptr;
     FcPattern* (*freeTypeQuery)(const FcChar8*, unsigned int, FcBlanks*, int*) = nullptr;
+    FcBool (*configSubstitute)(FcConfig*, FcPattern*, FcMatchKind) = nullptr;
 };
 
 template <typename F>
@@ -64,6 +65,7 @@ const FcReal& fcReal()
         resolveFc(r.setSysRoot, "FcConfigSetSysRoot");
         resolveFc(r.fini, "FcFini");
         resolveFc(r.freeTypeQuery, "FcFreeTypeQuery");
+        resolveFc(r.configSubstitute, "FcConfigSubstitute");
         return r;
     }();
     return functions;
@@ -123,16 +125,40 @@ struct MatchMemo {
     std::mutex mutex;
     uint64_t generation = 0;
     std::unordered_multimap<FcChar32, MatchAnswer> answers;
+    // A pattern before and after the configuration's substitutions (no result).
+    std::unordered_multimap<FcChar32, MatchAnswer> substitutions;
     FontsByFile byFile;
     FontconfigMatchCounts counts;
 
     void clear()
     {
-        for (auto& [hash, a] : answers) {
-            FcPatternDestroy(a.asked);
-            FcPatternDestroy(a.answer);
+        for (auto* kept : {&answers, &substitutions}) {
+            for (auto& [hash, a] : *kept) {
+                FcPatternDestroy(a.asked);
+                FcPatternDestroy(a.answer);
+            }
+            kept->clear();
         }
-        answers.clear();
+    }
+
+    // Keeps an answer made outside the lock unless the configuration changed
+    // meanwhile (or it is not to be kept); frees its copies otherwise.
+    void keep(std::unordered_multimap<FcChar32, MatchAnswer>& into, uint64_t madeIn, FcChar32 hash, MatchAnswer made,
+              bool keepable)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            if (keepable && madeIn == generation) {
+                if (into.size() >= kMaxAnswers)
+                    clear();
+                into.emplace(hash, made);
+                return;
+            }
+        }
+        if (made.asked)
+            FcPatternDestroy(made.asked);
+        if (made.answer)
+            FcPatternDestroy(made.answer);
     }
 };
 
@@ -141,6 +167,57 @@ MatchMemo& matchMemo()
 {
     static MatchMemo* s = new MatchMemo;
     return *s;
+}
+
+// Whether every value of p is bound strong or weak, the bindings a copy can be
+// given (fontconfig adds "same" ones only itself).
+bool copyableBindings(const FcPattern* p)
+{
+    FcPatternIter it;
+    FcPatternIterStart(p, &it);
+    for (int object = FcPatternObjectCount(p); object > 0 && FcPatternIterIsValid(p, &it); --object) {
+        for (int i = 0, n = FcPatternIterValueCount(p, &it); i < n; ++i) {
+            FcValue value;
+            FcValueBinding binding = FcValueBindingSame;
+            if (FcPatternIterGetValue(p, &it, i, &value, &binding) != FcResultMatch
+                || (binding != FcValueBindingStrong && binding != FcValueBindingWeak))
+                return false;
+        }
+        FcPatternIterNext(p, &it);
+    }
+    return true;
+}
+
+// Makes p hold exactly what `from` holds (whose bindings are copyable): every
+// object, value and binding, the values of an object in their order. False when
+// fontconfig could not add one.
+bool becomeCopyOf(FcPattern* p, const FcPattern* from)
+{
+    std::vector<std::string> objects;
+    FcPatternIter it;
+    FcPatternIterStart(p, &it);
+    for (int object = FcPatternObjectCount(p); object > 0 && FcPatternIterIsValid(p, &it); --object) {
+        objects.emplace_back(FcPatternIterGetObject(p, &it));
+        FcPatternIterNext(p, &it);
+    }
+    for (const std::string& object : objects)
+        FcPatternDel(p, object.c_str());
+    FcPatternIterStart(from, &it);
+    for (int object = FcPatternObjectCount(from); object > 0 && FcPatternIterIsValid(from, &it); --object) {
+        const char* name = FcPatternIterGetObject(from, &it);
+        for (int i = 0, n = FcPatternIterValueCount(from, &it); i < n; ++i) {
+            FcValue value;
+            FcValueBinding binding = FcValueBindingWeak;
+            if (FcPatternIterGetValue(from, &it, i, &value, &binding) != FcResultMatch)
+                return false;
+            const FcBool added = binding == FcValueBindingWeak ? FcPatternAddWeak(p, name, value, FcTrue)
+                                                               : FcPatternAdd(p, name, value, FcTrue);
+            if (!added)
+                return false;
+        }
+        FcPatternIterNext(from, &it);
+    }
+    return true;
 }
 
 // The file a pattern names, when it names exactly one.
@@ -241,7 +318,9 @@ auto forgettingAround(Call call)
 bool FontconfigMatches::install()
 {
     (void)fcReal();
-    return reinterpret_cast<void*>(dlsym(RTLD_DEFAULT, "FcFontMatch")) == reinterpret_cast<void*>(&FcFontMatch);
+    return reinterpret_cast<void*>(dlsym(RTLD_DEFAULT, "FcFontMatch")) == reinterpret_cast<void*>(&FcFontMatch)
+        && reinterpret_cast<void*>(dlsym(RTLD_DEFAULT, "FcConfigSubstitute"))
+        == reinterpret_cast<void*>(&FcConfigSubstitute);
 }
 
 FontconfigMatchCounts FontconfigMatches::counts()
@@ -361,20 +440,49 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
         return answer;
     FcPattern* asked = FcPatternDuplicate(p);
     FcPattern* kept = answer ? FcPatternDuplicate(answer) : nullptr;
+    s.keep(s.answers, generation, hash, {asked, kept, found}, asked && (kept || !answer));
+    return answer;
+}
+
+FcBool FcConfigSubstitute(FcConfig* config, FcPattern* p, FcMatchKind kind)
+{
+    // Every font engine Qt makes applies the configuration's rules to its pattern
+    // first (0.1-0.2 ms, under Qt's font lock), eight times over for the same face
+    // and size on eight drawing threads. A pattern's substitutions in the current
+    // configuration are made once and copied after; those of a font found or a scan
+    // (other rules), in a configuration the caller names, or holding a binding a
+    // copy cannot be given are not kept.
+    auto& s = pellavo::render::matchMemo();
+    if (config || !p || kind != FcMatchPattern) {
+        {
+            const std::lock_guard lock(s.mutex);
+            ++s.counts.substitutionsAsked;
+            ++s.counts.substituted;
+        }
+        return pellavo::render::fcReal().configSubstitute(config, p, kind);
+    }
+    const FcChar32 hash = FcPatternHash(p);
+    uint64_t generation = 0;
     {
         const std::lock_guard lock(s.mutex);
-        if (generation == s.generation && asked && (kept || !answer)) {
-            if (s.answers.size() >= pellavo::render::kMaxAnswers)
-                s.clear();
-            s.answers.emplace(hash, pellavo::render::MatchAnswer{asked, kept, found});
-            return answer;
+        ++s.counts.substitutionsAsked;
+        const auto [from, to] = s.substitutions.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            if (pellavo::render::samePattern(it->second.asked, p)) {
+                if (pellavo::render::becomeCopyOf(p, it->second.answer))
+                    return FcTrue;
+                // Out of memory part way: p is no longer the pattern asked.
+                return FcFalse;
+            }
         }
+        ++s.counts.substituted;
+        generation = s.generation;
     }
-    if (asked)
-        FcPatternDestroy(asked);
-    if (kept)
-        FcPatternDestroy(kept);
-    return answer;
+    FcPattern* asked = FcPatternDuplicate(p);
+    const FcBool done = pellavo::render::fcReal().configSubstitute(config, p, kind);
+    FcPattern* kept = done && asked && pellavo::render::copyableBindings(p) ? FcPatternDuplicate(p) : nullptr;
+    s.keep(s.substitutions, generation, hash, {asked, kept}, kept != nullptr);
+    return done;
 }
 
 FcPattern* FcFreeTypeQuery(const FcChar8* file, unsigned int id, FcBlanks* blanks, int* count)

@@ -13,7 +13,9 @@
 // and its binding; a match in a configuration the caller names is not kept.
 // A pattern that names one file (a font engine's, asking for its hinting) is
 // matched by fontconfig among that file's fonts only, which gives the answer of
-// the whole search: the file is what a match compares first.
+// the whole search: the file is what a match compares first. FcConfigSubstitute,
+// which every engine calls before its match, is answered the same way: a pattern
+// given the current configuration's rules once is given a copy of the result.
 #pragma once
 
 #include <QByteArray>
@@ -29,6 +31,8 @@ struct FontconfigMatchCounts {
     int64_t forgotten = 0; // changes that forgot every answer
     int64_t queriesPrepared = 0; // faces queried ahead (queryAhead)
     int64_t queriesTaken = 0;    // of them, those an FcFreeTypeQuery was answered with
+    int64_t substitutionsAsked = 0; // FcConfigSubstitute calls
+    int64_t substituted = 0;        // of them, those handed to fontconfig
 };
 
 class FontconfigMatches {

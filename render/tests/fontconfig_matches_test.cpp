@@ -72,7 +72,13 @@ FontconfigMatchCounts layOutOnANewThread(const QString& family, int pixelSize)
         layout.endLayout();
     }).join();
     const FontconfigMatchCounts after = FontconfigMatches::counts();
-    return {after.asked - before.asked, after.searched - before.searched, after.forgotten - before.forgotten};
+    FontconfigMatchCounts made;
+    made.asked = after.asked - before.asked;
+    made.searched = after.searched - before.searched;
+    made.forgotten = after.forgotten - before.forgotten;
+    made.substitutionsAsked = after.substitutionsAsked - before.substitutionsAsked;
+    made.substituted = after.substituted - before.substituted;
+    return made;
 }
 
 TEST(FontconfigMatches, EachThreadsEngineAsksButAFaceAtASizeIsSearchedOnlyOnce)
@@ -87,10 +93,13 @@ TEST(FontconfigMatches, EachThreadsEngineAsksButAFaceAtASizeIsSearchedOnlyOnce)
     const FontconfigMatchCounts first = layOutOnANewThread(carlito, size);
     EXPECT_GE(first.asked, 1);
     EXPECT_GE(first.searched, 1);
+    EXPECT_GE(first.substituted, 1);
     for (int thread = 2; thread <= 4; ++thread) {
         const FontconfigMatchCounts next = layOutOnANewThread(carlito, size);
         EXPECT_GE(next.asked, 1) << "thread " << thread << " made no engine of its own";
         EXPECT_EQ(next.searched, 0) << "thread " << thread << " searched again";
+        EXPECT_GE(next.substitutionsAsked, 1) << "thread " << thread;
+        EXPECT_EQ(next.substituted, 0) << "thread " << thread << " applied the rules again";
     }
     // Another size is another engine and another answer.
     EXPECT_GE(layOutOnANewThread(carlito, size + 1).searched, 1);
@@ -487,6 +496,139 @@ TEST(FontconfigMatches, AFaceQueriedAheadAnswersTheEnginesNextQueryOnceWhileItsF
     FcPatternDestroy(found);
     FcPatternDestroy(cjk);
     FontconfigMatches::forgetQueriesAhead();
+}
+
+} // namespace fontconfig_matches_test
+
+namespace fontconfig_matches_test {
+
+using namespace pellavo::render;
+
+// fontconfig's own substitution, past the program's.
+void fontconfigsOwnSubstitute(FcConfig* config, FcPattern* p, FcMatchKind kind)
+{
+    using Substitute = FcBool (*)(FcConfig*, FcPattern*, FcMatchKind);
+    static const auto own = reinterpret_cast<Substitute>(dlsym(RTLD_NEXT, "FcConfigSubstitute"));
+    ASSERT_TRUE(own(config, p, kind));
+}
+
+// Equal values in the same order, with the same bindings, both ways.
+bool exactlyEqual(FcPattern* a, FcPattern* b)
+{
+    return FcPatternEqual(a, b) && sameBindings(a, b) && sameBindings(b, a);
+}
+
+int64_t substitutedSince(const FontconfigMatchCounts& before)
+{
+    return FontconfigMatches::counts().substituted - before.substituted;
+}
+
+TEST(FontconfigMatches, ASubstitutionIsFontconfigsOwnAndMadeOncePerPatternAndBinding)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install()) << "the program's FcConfigSubstitute is not the one Qt calls";
+    static double run = 0; // --gtest_repeat: each run at sizes of its own
+    run += 0.125;
+    // Substitutions read no file: the name alone is a value of the pattern.
+    const QByteArray carlito = "/usr/share/fonts/pellavo-probe/Carlito-Regular.ttf";
+    struct Case {
+        const char* what;
+        std::function<FcPattern*()> make;
+    };
+    const auto family = [](const char* name, double size, bool weak) {
+        FcPattern* p = FcPatternCreate();
+        FcValue value;
+        value.type = FcTypeString;
+        value.u.s = reinterpret_cast<const FcChar8*>(name);
+        weak ? FcPatternAddWeak(p, FC_FAMILY, value, FcTrue) : FcPatternAdd(p, FC_FAMILY, value, FcTrue);
+        FcPatternAddDouble(p, FC_PIXEL_SIZE, size);
+        return p;
+    };
+    const Case cases[] = {
+        // As a font engine asks for its hinting.
+        {"engine's face",
+         [&] {
+             FcPattern* p = family("Pellavo Carlito regular", 12 + run, false);
+             FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(carlito.constData()));
+             FcPatternAddInteger(p, FC_INDEX, 0);
+             return p;
+         }},
+        {"strong family", [&] { return family("Pellavo Carlito regular", 12 + run, false); }},
+        {"weak family", [&] { return family("Pellavo Carlito regular", 12 + run, true); }},
+        {"another size", [&] { return family("Pellavo Carlito regular", 13 + run, false); }},
+        // The configuration's aliases add families of their own.
+        {"alias", [&] { return family("monospace", 12 + run, true); }},
+        {"unknown family", [&] { return family("No Such Family Anywhere", 12 + run, false); }},
+        {"language given",
+         [&] {
+             FcPattern* p = family("sans-serif", 12 + run, false);
+             FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+             return p;
+         }},
+    };
+    const FontconfigMatchCounts before = FontconfigMatches::counts();
+    for (const Case& c : cases) {
+        FcPattern* own = c.make();
+        fontconfigsOwnSubstitute(nullptr, own, FcMatchPattern);
+        for (int time = 1; time <= 3; ++time) {
+            FcPattern* p = c.make();
+            ASSERT_TRUE(FcConfigSubstitute(nullptr, p, FcMatchPattern)) << c.what;
+            EXPECT_TRUE(exactlyEqual(p, own)) << c.what << ", time " << time;
+            FcPatternDestroy(p);
+        }
+        FcPatternDestroy(own);
+    }
+    // Each case differs from the others in one value or one binding.
+    EXPECT_EQ(substitutedSince(before), int64_t(std::size(cases)));
+
+    // Other rules (a font found) and a configuration the caller names: fontconfig's every time.
+    for (const auto& [config, kind] : {std::pair{(FcConfig*)nullptr, FcMatchFont},
+                                       std::pair{FcConfigGetCurrent(), FcMatchPattern}}) {
+        const FontconfigMatchCounts named = FontconfigMatches::counts();
+        FcPattern* own = cases[0].make();
+        fontconfigsOwnSubstitute(config, own, kind);
+        for (int time = 1; time <= 2; ++time) {
+            FcPattern* p = cases[0].make();
+            ASSERT_TRUE(FcConfigSubstitute(config, p, kind));
+            EXPECT_TRUE(exactlyEqual(p, own)) << "kind " << kind << ", time " << time;
+            FcPatternDestroy(p);
+        }
+        FcPatternDestroy(own);
+        EXPECT_EQ(substitutedSince(named), 2) << "kind " << kind;
+    }
+}
+
+TEST(FontconfigMatches, RulesLoadedAfterASubstitutionAreAppliedToTheNextOne)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static int run = 0; // --gtest_repeat: a family of its own
+    ++run;
+    const QByteArray probe = QStringLiteral("Pellavo Rule Probe %1").arg(run).toUtf8();
+    const auto substituted = [&] {
+        FcPattern* p = FcPatternCreate();
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(probe.constData()));
+        EXPECT_TRUE(FcConfigSubstitute(nullptr, p, FcMatchPattern));
+        return p;
+    };
+    const auto families = [](FcPattern* p) {
+        QStringList out;
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(name));
+        FcPatternDestroy(p);
+        return out;
+    };
+    EXPECT_FALSE(families(substituted()).contains(QStringLiteral("Pellavo Carlito regular")));
+    const QByteArray rule = "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
+                            "<match target=\"pattern\"><test name=\"family\"><string>"
+        + probe
+        + "</string></test><edit name=\"family\" mode=\"append\" binding=\"strong\">"
+          "<string>Pellavo Carlito regular</string></edit></match></fontconfig>";
+    ASSERT_TRUE(FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                               reinterpret_cast<const FcChar8*>(rule.constData()), FcTrue));
+    EXPECT_TRUE(families(substituted()).contains(QStringLiteral("Pellavo Carlito regular")))
+        << "a substitution made before the rule came";
 }
 
 } // namespace fontconfig_matches_test
