@@ -993,26 +993,35 @@ Future<void> DocumentSession::close()
     m_recoveryTimer.reset();
     m_autosaveTimer.reset();
     dropStagedAhead();
+    // With no save nor copy running, the session ends now rather than a few
+    // events later (closing many decks one after another, each waits for that).
+    if ((!m_runningSave || m_runningSave->isDone()) && (!m_runningRecoveryWrite || m_runningRecoveryWrite->isDone())) {
+        m_closing = finishClose();
+        return *m_closing;
+    }
     const Future<void> afterSave = m_runningSave
         ? whenSettled(*m_runningSave, m_context.get(), [](const Future<SaveAttempt>&) {})
         : Future<void>::ready();
     Future<void> closing = whenSettled(afterSave, m_context.get(), [this](const Future<void>&) {
         return m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
     });
-    closing = whenSettled(closing, m_context.get(), [this](const Future<void>&) {
-        if (m_closed)
-            return Future<void>::ready();
-        m_closed = true;
-        --g_openSessions;
-        m_recoveryTimer.reset();
-        m_autosaveTimer.reset();
-        m_state->removeListener(m_stateListener);
-        m_listeners.clear();
-        m_environment->closeWorker(m_f.actor);
-        return m_f.recovery->close();
-    });
+    closing = whenSettled(closing, m_context.get(), [this](const Future<void>&) { return finishClose(); });
     m_closing = closing;
     return closing;
+}
+
+Future<void> DocumentSession::finishClose()
+{
+    if (m_closed)
+        return Future<void>::ready();
+    m_closed = true;
+    --g_openSessions;
+    m_recoveryTimer.reset();
+    m_autosaveTimer.reset();
+    m_state->removeListener(m_stateListener);
+    m_listeners.clear();
+    m_environment->closeWorker(m_f.actor);
+    return m_f.recovery->close();
 }
 
 // --- copies outside the document worker ---------------------------------------

@@ -472,6 +472,36 @@ TEST(DocumentSession, ClosingDeletesTheRecoveryFolderAndTwiceIsHarmless)
     EXPECT_EQ(await(session->save()), SaveAttempt::failed);
 }
 
+// A close asked for while a save or a copy runs ends after it; the folder goes last.
+TEST(DocumentSession, ClosingWaitsForTheSaveAndTheCopyUnderWay)
+{
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "save");
+        SessionFixture f;
+        auto session = f.open(f.writeDeck(QStringLiteral("deck.odp")));
+        const QString folder = f.recoveryFolder(*session);
+        SessionFixture::type(*session);
+        const std::optional<model::Future<SaveAttempt>> saving =
+            copy ? std::nullopt : std::optional<model::Future<SaveAttempt>>(session->save());
+        const std::optional<model::Future<void>> copying =
+            copy ? std::optional<model::Future<void>>(session->writeRecovery(true)) : std::nullopt;
+        const model::Future<void> closing = session->close();
+        EXPECT_FALSE(session->closed()) << "closed before what runs ended";
+        await(closing);
+        EXPECT_TRUE(session->closed());
+        if (saving) {
+            ASSERT_TRUE(saving->isDone());
+            EXPECT_EQ(*saving->value(), SaveAttempt::saved);
+            EXPECT_EQ(session->identity(), FileFingerprint::of(*session->path()));
+        }
+        if (copying) {
+            ASSERT_TRUE(copying->isDone());
+            EXPECT_FALSE(copying->error());
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
 TEST(DocumentSession, AMacroFileSavedAsPptxReportsOneLoss)
 {
     SessionFixture f;

@@ -5,6 +5,9 @@
 #include "render/fonts/font_file_cache.h"
 #include "render/fonts/fontconfig_matches.h"
 
+#include "model/base/worker_threads.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -145,6 +148,35 @@ QString placeRenamed(const FontFileCache& cache, const QByteArray& bytes, const 
     return cache.placeMade(bytes, recipe, [&] { return renameFontFace(bytes, runtimeFamily); });
 }
 
+// The helper that has the engine list the installed faces (see listInstalledFaces).
+// Never destroyed: joined before the application object goes (and by ProcessThreads).
+model::WorkerThreads& listingThreads()
+{
+    static model::WorkerThreads* const threads = new model::WorkerThreads;
+    return *threads;
+}
+
+void joinListing()
+{
+    listingThreads().join();
+}
+
+// The engine lists every installed face (about 2000, some 20 ms) under its font
+// lock at the first text laid out, which would otherwise be a drawing thread of
+// the first export or the window's first paint, with every other text user
+// waiting. Listed on a helper once the built-in faces are in (their additions
+// would wait for that lock), while the caller goes on: the window builds its
+// parts, a driver opens its first deck. Once per process.
+void listInstalledFaces()
+{
+    static std::atomic<bool> started{false};
+    if (started.exchange(true))
+        return;
+    // Post routines run as the application object goes, before its font database.
+    qAddPostRoutine(joinListing);
+    listingThreads().start(QStringLiteral("pellavo.fontlist"), [] { (void)QFontDatabase::families(); });
+}
+
 } // namespace
 
 QString FontRegistry::placeFace(const QByteArray& bytes, const QString& runtimeFamily)
@@ -276,6 +308,8 @@ const BundledLoad& FontRegistry::loadBundled()
         m_bundled->error = QString::fromUtf8(e.what());
     }
     FontconfigMatches::forgetQueriesAhead();
+    if (engine)
+        listInstalledFaces();
     return *m_bundled;
 }
 

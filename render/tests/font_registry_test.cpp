@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+#include <vector>
+
 namespace font_registry_test {
 
 using namespace pellavo::render;
@@ -167,6 +172,52 @@ TEST(FontRegistryBundled, LoadsAllFiftySixFacesUnderTheirOwnNamesOnce)
     EXPECT_NE(registry.loadedFace(QStringLiteral("Pellavo Caladea boldItalic")), nullptr);
     EXPECT_EQ(registry.loadedFace(registry.match(QStringLiteral("Calibri"), true, false))->runtimeFamily,
               QStringLiteral("Pellavo Carlito bold"));
+}
+
+// The engine lists the installed faces on a helper once the built-in ones are in:
+// text looked up on other threads meanwhile finds both, and the listing keeps
+// every built-in face under its own name.
+TEST(FontRegistryBundled, FacesLookedUpWhileTheInstalledOnesAreListedAreTheBuiltInAndInstalledOnes)
+{
+    gui_app::ensureGuiApp();
+    FontRegistry registry;
+    ASSERT_FALSE(registry.loadBundled().error);
+    QStringList runtime;
+    for (const FontFamilyHandle& family : BundledFonts::all())
+        for (const FontFaceStyle style : kFontFaceStyles)
+            runtime << FontRegistry::runtimeFamily(*family, style);
+    QString installed;
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* families = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(nullptr, all, families);
+    FcObjectSetDestroy(families);
+    FcPatternDestroy(all);
+    if (set) {
+        FcChar8* name = nullptr;
+        for (int i = 0; i < set->nfont && installed.isEmpty(); ++i)
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch
+                && !QString::fromUtf8(reinterpret_cast<const char*>(name)).startsWith(QStringLiteral("Pellavo ")))
+                installed = QString::fromUtf8(reinterpret_cast<const char*>(name));
+        FcFontSetDestroy(set);
+    }
+    std::vector<QStringList> wrong(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (qsizetype i = qsizetype(t); i < runtime.size(); i += qsizetype(wrong.size()))
+                if (QFontInfo(QFont(runtime[i])).family() != runtime[i])
+                    wrong[t] << runtime[i];
+            const QStringList listed = QFontDatabase::families();
+            for (const QString& name : runtime)
+                if (!listed.contains(name))
+                    wrong[t] << QStringLiteral("unlisted ") + name;
+            if (!installed.isEmpty() && !listed.contains(installed, Qt::CaseInsensitive))
+                wrong[t] << QStringLiteral("unlisted installed ") + installed;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QStringList& found : wrong)
+        EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 
 TEST(FontRegistrySystem, RegistersUnderItsNamesAndRefusesBuiltInNames)
