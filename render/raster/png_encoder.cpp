@@ -742,34 +742,34 @@ namespace {
 // one plugin, from where the writer would look, and asks it for the same handler.
 QImageIOPlugin* jpegPlugin()
 {
-    static QImageIOPlugin* const plugin = []() -> QImageIOPlugin* {
+    struct Found {
+        QPluginLoader* loader = nullptr; // never unloaded, as the writer's own plugins are not
+        QImageIOPlugin* plugin = nullptr;
+    };
+    static const Found found = []() -> Found {
         for (const QString& path : QCoreApplication::libraryPaths()) {
             const QDir folder(path + QStringLiteral("/imageformats"));
             for (const QString& name : folder.entryList(QDir::Files)) {
                 if (!QLibrary::isLibrary(name))
                     continue;
-                // Never unloaded, as the writer's own plugins are not.
-                auto* loader = new QPluginLoader(folder.absoluteFilePath(name));
+                auto loader = std::make_unique<QPluginLoader>(folder.absoluteFilePath(name));
                 const QJsonArray keys = loader->metaData().value(QStringLiteral("MetaData")).toObject()
                                             .value(QStringLiteral("Keys")).toArray();
-                if (!keys.contains(QStringLiteral("jpeg"))) {
-                    delete loader;
+                if (!keys.contains(QStringLiteral("jpeg")))
                     continue;
-                }
-                if (auto* found = qobject_cast<QImageIOPlugin*>(loader->instance())) {
+                if (auto* plugin = qobject_cast<QImageIOPlugin*>(loader->instance())) {
                     // Where Qt's own plugin loader puts a plugin made on a worker: the
                     // readers and writers of other threads are handed this object too.
                     QCoreApplication* app = QCoreApplication::instance();
-                    if (app && !found->parent() && found->thread() == QThread::currentThread())
-                        found->moveToThread(app->thread());
-                    return found;
+                    if (app && !plugin->parent() && plugin->thread() == QThread::currentThread())
+                        plugin->moveToThread(app->thread());
+                    return Found{loader.release(), plugin};
                 }
-                delete loader;
             }
         }
-        return nullptr;
+        return Found{};
     }();
-    return plugin;
+    return found.plugin;
 }
 
 // The image through the JPEG writer at a quality of 1 to 100; empty when it fails.
