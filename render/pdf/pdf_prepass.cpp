@@ -207,6 +207,9 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool*
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // SVG is drawn only past the sanitiser: never by the reader's own plugin.
+    if (const QByteArray format = reader.format(); format == "svg" || format == "svgz")
+        return std::nullopt;
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     const bool scaled = size.isValid() && std::max(size.width(), size.height()) > longSide;

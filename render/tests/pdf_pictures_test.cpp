@@ -275,6 +275,8 @@ TEST(PdfPictures, DrawnPicturesArePaintedAtThePageSize)
         {QStringLiteral("emf"), redEmf()},
         {QStringLiteral("svg"), kBlueSvg},
         {QStringLiteral("bad-svg"), QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg'><rect")},
+        // Not taken for SVG (its declarations hide the root), though Qt's own reader draws it.
+        {QStringLiteral("doctype-svg"), "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY fill '#0000ff'>]>" + kBlueSvg},
         {QStringLiteral("png"), png},
     };
     const PdfPictureSource source = [&files](const QString& id) -> std::optional<QByteArray> {
@@ -296,6 +298,7 @@ TEST(PdfPictures, DrawnPicturesArePaintedAtThePageSize)
         {"svg planned ahead", QStringLiteral("svg"), true, true, qRgb(0, 0, 255), 209},
         {"metafile without a font mapping", QStringLiteral("emf"), false, false, std::nullopt, 0},
         {"svg that does not draw", QStringLiteral("bad-svg"), true, false, std::nullopt, 0},
+        {"svg with declarations of its own", QStringLiteral("doctype-svg"), true, false, std::nullopt, 0},
         {"png, never enlarged", QStringLiteral("png"), true, false, qRgb(0, 255, 0), 64},
         {"png planned ahead", QStringLiteral("png"), true, true, qRgb(0, 255, 0), 64},
     };
