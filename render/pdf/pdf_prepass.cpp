@@ -1061,15 +1061,15 @@ bool PdfPicturesAhead::makePlan(SlideWork& slide, PlanWork& w, bool offering)
     std::optional<PdfDecodedPicture> kept;
     bool whole = false;
     try {
+        // Off the registry's gate here: a metafile's fonts are matched under it.
+        PdfDrawnFonts gated;
+        if (m_drawnFonts)
+            gated = [fonts = m_drawnFonts](const QString& family, bool bold, bool italic) {
+                const std::shared_lock gate(FontRegistry::shared().gate());
+                return fonts(family, bold, italic);
+            };
         // A picture a shadow paints keeps its decode for the shadow when that is
         // the decode the shadow would make: one at the picture's own size.
-        // Off the registry's gate here: a metafile's fonts are matched under it.
-        const PdfDrawnFonts gated = m_drawnFonts ? PdfDrawnFonts([fonts = m_drawnFonts](const QString& family,
-                                                                                        bool bold, bool italic) {
-            const std::shared_lock gate(FontRegistry::shared().gate());
-            return fonts(family, bold, italic);
-        })
-                                                 : PdfDrawnFonts{};
         plan = planDecoding(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale,
                             slide.shadowed.count(w.id) ? &kept : nullptr, &whole, std::nullopt, &gated);
         m_decodes.fetch_add(1, std::memory_order_relaxed);
@@ -1312,7 +1312,8 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
     // A picture a shadow made ahead paints whole, needed whole here too, is decoded
     // once for both.
     if (const auto size = filePixelSize(bytes);
-        !drawnPicture(bytes) && m_ahead && size && std::max(size->first, size->second) <= limit && m_ahead->shadowPaints(id)) {
+        m_ahead && size && std::max(size->first, size->second) <= limit && !drawnPicture(bytes)
+        && m_ahead->shadowPaints(id)) {
         std::optional<PdfDecodedPicture> whole = m_ahead->wholeOnce(id, bytes);
         if (!whole)
             return std::nullopt;
