@@ -217,6 +217,7 @@ Exported exportThroughExporter(const QString& outDir, const QString& path, rende
         desktop::pdfPagesOf(plans, options, renderer, presentation, ids, titles).pages;
     render::PdfPrepass prepass(false, [&](const QString& id) { return pictures->bytes(id); },
                                render::PdfImageQuality::dpi150, registry);
+    prepass.setDrawnFonts(render::PictureDecoder::registryFonts());
     const QString destination = pdfDestination(outDir, path, mode);
     writeThroughExporter(prepass, slides, pages, render::PdfWriteSettings{QFileInfo(path).completeBaseName(), {}, false, 88},
                          destination);

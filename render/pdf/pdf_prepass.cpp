@@ -10,6 +10,7 @@
 #include "render/canvas/path_raster.h"
 #include "render/fonts/font_registry.h"
 #include "render/pictures/png_direct.h"
+#include "model/media/image_format.h"
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_writer.h"
 #include "model/base/worker_threads.h"
@@ -166,14 +167,49 @@ namespace {
 
 constexpr double kMaxRasterPixels = 6'000'000;
 
+// SVG and metafiles: drawn, at whatever size is asked, through the picture decoder.
+bool drawnPicture(const QByteArray& bytes)
+{
+    const model::ImageFormat format = model::ImageFormats::detect(bytes);
+    return format == model::ImageFormat::svg || format == model::ImageFormat::emf
+           || format == model::ImageFormat::wmf;
+}
+
+// A drawn picture as the image export draws it, `side` pixels on its long side;
+// none when it does not draw, or is a metafile and no font mapping was given.
+std::optional<QImage> drawBounded(const QByteArray& bytes, int side, const PdfDrawnFonts* fonts)
+{
+    const bool metafile = model::ImageFormats::detect(bytes) != model::ImageFormat::svg;
+    if (metafile && (!fonts || !*fonts))
+        return std::nullopt;
+    try {
+        QImage image = PictureDecoder::decode(bytes, std::max(1, side), metafile ? *fonts : PdfDrawnFonts{});
+        if (image.isNull())
+            return std::nullopt;
+        return image;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // The decoder, bounded on the long side; none when the bytes do not decode. `whole`
 // tells whether the picture came at its own size, as any larger bound decodes it.
-std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool* whole = nullptr)
+std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool* whole = nullptr,
+                                    const PdfDrawnFonts* fonts = nullptr)
 {
+    if (drawnPicture(bytes)) {
+        // Another bound draws it again, at that size.
+        if (whole)
+            *whole = false;
+        return drawBounded(bytes, longSide, fonts);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // SVG is drawn only past the sanitiser: never by the reader's own plugin.
+    if (const QByteArray format = reader.format(); format == "svg" || format == "svgz")
+        return std::nullopt;
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     const bool scaled = size.isValid() && std::max(size.width(), size.height()) > longSide;
@@ -202,7 +238,8 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool*
 std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
                                          int limit, PdfImageQuality quality, bool grayscale,
                                          std::optional<PdfDecodedPicture>* decodedOut, bool* whole,
-                                         std::optional<QImage> given = std::nullopt);
+                                         std::optional<QImage> given = std::nullopt,
+                                         const PdfDrawnFonts* fonts = nullptr);
 
 // The pixel size of a picture's file, from its header or as the decoder reads it
 // without decoding; none when neither tells.
@@ -210,6 +247,13 @@ std::optional<std::pair<int, int>> filePixelSize(const QByteArray& bytes)
 {
     if (const auto size = imagePixelSize(bytes))
         return size;
+    if (drawnPicture(bytes)) {
+        // Its size at 96 per inch, as the image export tells a drawn picture's own size.
+        const auto size = PictureDecoder::sourceSize(bytes);
+        if (size && !size->isEmpty())
+            return std::pair<int, int>(size->width(), size->height());
+        return std::nullopt;
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -217,6 +261,17 @@ std::optional<std::pair<int, int>> filePixelSize(const QByteArray& bytes)
     if (size.isValid() && !size.isEmpty())
         return std::pair<int, int>(size.width(), size.height());
     return std::nullopt;
+}
+
+// A picture whole, as shadows paint it: a raster one bounded to 4096 pixels, a drawn
+// one at its own size (4096 at most).
+std::optional<QImage> decodeWhole(const QByteArray& bytes, const PdfDrawnFonts* fonts)
+{
+    if (!drawnPicture(bytes))
+        return decodeBounded(bytes, 4096);
+    const auto size = filePixelSize(bytes);
+    const int side = size ? std::clamp(std::max(size->first, size->second), 1, 4096) : 1024;
+    return drawBounded(bytes, side, fonts);
 }
 
 // The pixel size of a picture's file; the decoded one's when the file tells none.
@@ -612,10 +667,13 @@ void raiseForTiles(PictureNeed& n, const std::optional<std::pair<int, int>>& sou
     }
 }
 
-// Pixels on the long side for a need in points.
-int pixelLimit(double need, PdfImageQuality quality)
+// Pixels on the long side for a need in points. A drawn picture has no pixels of its
+// own to keep at the original quality: it is drawn as finely as the finest quality.
+int pixelLimit(double need, PdfImageQuality quality, bool drawn = false)
 {
-    const auto dpi = resolutionOf(quality);
+    auto dpi = resolutionOf(quality);
+    if (!dpi && drawn)
+        dpi = resolutionOf(PdfImageQuality::dpi300);
     if (!dpi)
         return 4096;
     const double wanted = std::ceil(need * *dpi / 72);
@@ -645,11 +703,15 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
                 source = filePixelSize(*bytes);
             raiseForTiles(n, source);
         }
-        const int limit = pixelLimit(n.need, m_quality);
+        // Whether it is drawn is known from its bytes, read here for any picture not planned.
+        const bool drawn = planned != m_plans.end() ? m_drawn.count(n.id) > 0
+                                                    : !m_failed.count(n.id) && fetch() && drawnPicture(*bytes);
+        const int limit = pixelLimit(n.need, m_quality, drawn);
         if (planned != m_plans.end()) {
+            // A drawn picture is drawn again for a larger need; a raster one only up to its own pixels.
             const PdfImagePlan& plan = planned->second;
-            if (std::max(plan.pixelWidth, plan.pixelHeight)
-                >= std::min(limit, std::max(plan.naturalWidth, plan.naturalHeight)))
+            const int side = std::max(plan.pixelWidth, plan.pixelHeight);
+            if (side >= (drawn ? limit : std::min(limit, std::max(plan.naturalWidth, plan.naturalHeight))))
                 continue;
         }
         if (m_failed.count(n.id))
@@ -667,6 +729,8 @@ void PdfPrepass::planImages(const std::vector<DrawOpRef>& ops, double pageScale)
         if (!plan) {
             m_failed.insert(n.id);
         } else {
+            if (drawn)
+                m_drawn.insert(n.id);
             m_plans[key] = std::move(*plan);
             m_untaken.insert(key);
         }
@@ -843,7 +907,8 @@ void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, do
             continue;
         if (!n.tiles.empty())
             raiseForTiles(n, filePixelSize(*bytes));
-        Key key{n.key, pixelLimit(n.need, m_quality)};
+        const bool drawn = drawnPicture(*bytes);
+        Key key{n.key, pixelLimit(n.need, m_quality, drawn)};
         {
             const std::lock_guard lock(m_mutex);
             if (!m_known.insert(key).second)
@@ -854,9 +919,11 @@ void PdfPicturesAhead::offer(int position, const std::vector<DrawOpRef>& ops, do
         // then those pixels beside their copy as bytes; once made, its bytes.
         int64_t estimate = 0;
         if (const auto size = filePixelSize(*bytes); size && size->first > 0 && size->second > 0) {
-            const double k = std::min(1.0, double(key.second) / std::max(size->first, size->second));
+            // A drawn picture is drawn at the limit, larger or smaller than its own size.
+            const double bound = double(key.second) / std::max(size->first, size->second);
+            const double k = drawn ? bound : std::min(1.0, bound);
             const int64_t plan = int64_t(std::ceil(size->first * k)) * int64_t(std::ceil(size->second * k)) * 4;
-            estimate = int64_t(size->first) * size->second * 4 + plan;
+            estimate = (drawn ? plan : int64_t(size->first) * size->second * 4) + plan;
         }
         ++slide->plansLeft[n.id];
         slide->plans.push_back(PlanWork{n.id, std::move(key), n.matrix, *bytes, estimate});
@@ -994,10 +1061,17 @@ bool PdfPicturesAhead::makePlan(SlideWork& slide, PlanWork& w, bool offering)
     std::optional<PdfDecodedPicture> kept;
     bool whole = false;
     try {
+        // Off the registry's gate here: a metafile's fonts are matched under it.
+        PdfDrawnFonts gated;
+        if (m_drawnFonts)
+            gated = [fonts = m_drawnFonts](const QString& family, bool bold, bool italic) {
+                const std::shared_lock gate(FontRegistry::shared().gate());
+                return fonts(family, bold, italic);
+            };
         // A picture a shadow paints keeps its decode for the shadow when that is
         // the decode the shadow would make: one at the picture's own size.
         plan = planDecoding(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale,
-                            slide.shadowed.count(w.id) ? &kept : nullptr, &whole);
+                            slide.shadowed.count(w.id) ? &kept : nullptr, &whole, std::nullopt, &gated);
         m_decodes.fetch_add(1, std::memory_order_relaxed);
     } catch (...) {
         failed = true; // whatever failed here fails again where the prepass makes it
@@ -1056,6 +1130,7 @@ void PdfPicturesAhead::makeShadow(SlideWork& slide, const ShadowWork& shadow)
     // same source and decoded once for the slide's shadows, but for those the plans
     // decoded already; a cancel stops it inside a shadow.
     PdfPrepass local(m_grayscale, m_pictures, m_quality, *m_fonts);
+    local.setDrawnFonts(m_drawnFonts);
     local.sharePictures([this, &slide](const QString& id) { return sharedPicture(slide, id); });
     std::optional<PdfRasterPatch> patch;
     bool failed = false;
@@ -1096,7 +1171,7 @@ std::optional<PdfDecodedPicture> PdfPicturesAhead::wholeOnce(const QString& id, 
     std::optional<PdfDecodedPicture> picture;
     try {
         m_decodes.fetch_add(1, std::memory_order_relaxed);
-        if (auto image = decodeBounded(bytes, 4096)) {
+        if (auto image = decodeWhole(bytes, m_drawnFonts ? &m_drawnFonts : nullptr)) {
             const auto natural = naturalSize(bytes, *image);
             picture = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
         }
@@ -1183,9 +1258,9 @@ std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()
 
 std::optional<PdfImagePlan> planPicture(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
                                         int limit, PdfImageQuality quality, bool grayscale,
-                                        std::optional<PdfDecodedPicture>* decodedOut)
+                                        std::optional<PdfDecodedPicture>* decodedOut, const PdfDrawnFonts* drawnFonts)
 {
-    return planDecoding(bytes, matrix, limit, quality, grayscale, decodedOut, nullptr);
+    return planDecoding(bytes, matrix, limit, quality, grayscale, decodedOut, nullptr, std::nullopt, drawnFonts);
 }
 
 namespace {
@@ -1193,9 +1268,9 @@ namespace {
 std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::optional<std::vector<double>>& matrix,
                                          int limit, PdfImageQuality quality, bool grayscale,
                                          std::optional<PdfDecodedPicture>* decodedOut, bool* whole,
-                                         std::optional<QImage> given)
+                                         std::optional<QImage> given, const PdfDrawnFonts* fonts)
 {
-    auto decoded = given ? std::move(given) : decodeBounded(bytes, limit, whole);
+    auto decoded = given ? std::move(given) : decodeBounded(bytes, limit, whole, fonts);
     if (!decoded)
         return std::nullopt;
     const auto natural = naturalSize(bytes, *decoded);
@@ -1237,7 +1312,8 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
     // A picture a shadow made ahead paints whole, needed whole here too, is decoded
     // once for both.
     if (const auto size = filePixelSize(bytes);
-        m_ahead && size && std::max(size->first, size->second) <= limit && m_ahead->shadowPaints(id)) {
+        m_ahead && size && std::max(size->first, size->second) <= limit && !drawnPicture(bytes)
+        && m_ahead->shadowPaints(id)) {
         std::optional<PdfDecodedPicture> whole = m_ahead->wholeOnce(id, bytes);
         if (!whole)
             return std::nullopt;
@@ -1245,7 +1321,8 @@ std::optional<PdfImagePlan> PdfPrepass::planImage(const QString& id, const QByte
             decoded = whole;
         plan = planDecoding(bytes, matrix, limit, m_quality, m_grayscale, nullptr, nullptr, std::move(whole->image));
     } else {
-        plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr);
+        plan = planPicture(bytes, matrix, limit, m_quality, m_grayscale, forShadows ? &decoded : nullptr,
+                           m_drawnFonts ? &m_drawnFonts : nullptr);
         ++m_decodeCount;
     }
     if (decoded && kept->second->image.width() < decoded->image.width())
@@ -1343,7 +1420,7 @@ const PdfDecodedPicture* PdfPrepass::decodedPicture(const QString& id)
                 if (m_ahead) {
                     // The decode this slide's plan of the picture may have made.
                     decoded = m_ahead->wholeOnce(id, *bytes);
-                } else if (++m_decodeCount; auto image = decodeBounded(*bytes, 4096)) {
+                } else if (++m_decodeCount; auto image = decodeWhole(*bytes, m_drawnFonts ? &m_drawnFonts : nullptr)) {
                     const auto natural = naturalSize(*bytes, *image);
                     decoded = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
                 }

@@ -8,6 +8,7 @@
 #include "model/geometry/affine.h"
 #include "render/drawlist/draw_op.h"
 #include "render/pdf/pdf_prepared.h"
+#include "render/pictures/picture_decoder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -51,6 +52,10 @@ enum class PdfFontRefusal : uint8_t { notTrueType, restrictedLicense, noSubsetti
 
 // The bytes of a picture by its asset id; none when the session has none.
 using PdfPictureSource = std::function<std::optional<QByteArray>(const QString& assetId)>;
+
+// The faces metafile text is drawn with: PictureDecoder::registryFonts(), made on the
+// interface thread. Without one, SVG pictures are drawn and metafiles are not.
+using PdfDrawnFonts = PictureDecoder::FontMapping;
 
 // A picture decoded for painting coverage, with the pixel size of its file (larger
 // than the image's when decoding scaled it down): tiles are sized by the file's.
@@ -113,7 +118,8 @@ void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights
 [[nodiscard]] std::optional<PdfImagePlan> planPicture(const QByteArray& bytes,
                                                       const std::optional<std::vector<double>>& matrix, int limit,
                                                       PdfImageQuality quality, bool grayscale,
-                                                      std::optional<PdfDecodedPicture>* decoded = nullptr);
+                                                      std::optional<PdfDecodedPicture>* decoded = nullptr,
+                                                      const PdfDrawnFonts* drawnFonts = nullptr);
 
 // Picture plans and group shadows made ahead of the prepass on the threads that draw
 // the slides, so that a deck's pictures are decoded and scaled, and its shadows
@@ -154,6 +160,9 @@ public:
     void passed(int position);
     // The export is over: nothing more is planned, and what is held goes.
     void close();
+    // The faces of metafile text, for the plans and shadows made from now on; set
+    // before the first offer.
+    void setDrawnFonts(PdfDrawnFonts fonts) { m_drawnFonts = std::move(fonts); }
 
     // A picture decoded whole, as shadows paint it, for a plan and a shadow of one
     // slide at once: the first asker decodes, the other waits for that decode and
@@ -245,6 +254,7 @@ private:
     bool m_closed = false;
     int m_taken = 0;
     std::atomic<int> m_decodes{0};
+    PdfDrawnFonts m_drawnFonts;
 };
 
 class PdfPrepass {
@@ -292,6 +302,8 @@ public:
     void setAhead(std::shared_ptr<PdfPicturesAhead> ahead) { m_ahead = std::move(ahead); }
     // The slide at that position in the export is prepared (for the plans made ahead).
     void slidePrepared(int position);
+    // The faces of metafile text (drawn pictures are drawn as the image export draws them).
+    void setDrawnFonts(PdfDrawnFonts fonts) { m_drawnFonts = std::move(fonts); }
     [[nodiscard]] const FontRegistry& registry() const { return m_registry; }
 
 private:
@@ -314,6 +326,8 @@ private:
     std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
     std::shared_ptr<PdfPicturesAhead> m_ahead;
     PdfDecodedPictures m_shared;
+    PdfDrawnFonts m_drawnFonts;
+    std::set<QString> m_drawn; // ids of drawn pictures planned
 };
 
 } // namespace pellavo::render

@@ -6,6 +6,7 @@
 #include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
 #include "render/tests/gui_app.h"
+#include "render/tests/metafile_builder.h"
 #include "render/tests/pdf_test_support.h"
 
 #include <QBuffer>
@@ -233,6 +234,112 @@ TEST(PdfPictures, TransparentPixelsStayTransparentOnEveryPathThatDrawsAPicture)
     // The picture, the stretched fill and each of the 4 by 1 tiles of 20 by 5 points.
     const QString name = QStringLiteral("/Im%1 Do").arg(found.captured(1));
     EXPECT_EQ(w.streams.count(name.toLatin1()), 1 + 1 + 5 * 4) << w.streams.toStdString();
+}
+
+namespace {
+
+// A metafile filled red to its frame (2 by 1 inches: 192 by 96 pixels of its own).
+QByteArray redEmf()
+{
+    using pellavo::render::testing::EmfBuilder;
+    EmfBuilder::Header header;
+    header.frameRight = 5080;
+    header.frameBottom = 2540;
+    return EmfBuilder(header)
+        .record(39, {1, 0, 0x0000FF, 0})    // EMR_CREATEBRUSHINDIRECT: solid red
+        .record(37, {1})                    // EMR_SELECTOBJECT
+        .record(37, {int64_t(0x80000008)})  // EMR_SELECTOBJECT: the null pen
+        .record(43, {0, 0, 204, 102})       // EMR_RECTANGLE over the frame
+        .bytes();
+}
+
+const QByteArray kBlueSvg = QByteArrayLiteral(
+    "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20' viewBox='0 0 40 20'>"
+    "<rect width='40' height='20' fill='#0000ff'/></svg>");
+
+} // namespace
+
+// SVG and metafile pictures reach the page drawn, as the image export draws them, at
+// the size the page needs; what does not draw stays the grey box; raster pictures
+// keep their own pixels.
+TEST(PdfPictures, DrawnPicturesArePaintedAtThePageSize)
+{
+    gui_app::ensureGuiApp();
+    QImage green(64, 32, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "png").write(green));
+    const std::map<QString, QByteArray> files{
+        {QStringLiteral("emf"), redEmf()},
+        {QStringLiteral("svg"), kBlueSvg},
+        {QStringLiteral("bad-svg"), QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg'><rect")},
+        // Not taken for SVG (its declarations hide the root), though Qt's own reader draws it.
+        {QStringLiteral("doctype-svg"), "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY fill '#0000ff'>]>" + kBlueSvg},
+        {QStringLiteral("png"), png},
+    };
+    const PdfPictureSource source = [&files](const QString& id) -> std::optional<QByteArray> {
+        const auto found = files.find(id);
+        return found == files.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+    };
+    const struct {
+        const char* name;
+        QString id;
+        bool fonts;
+        bool ahead;
+        std::optional<QRgb> colour; // none: the grey box
+        int pixelWidth;             // of the plan embedded
+    } cases[] = {
+        // 100 points at 150 per inch: 209 pixels, more than the metafile's own 192.
+        {"metafile", QStringLiteral("emf"), true, false, qRgb(255, 0, 0), 209},
+        {"metafile planned ahead", QStringLiteral("emf"), true, true, qRgb(255, 0, 0), 209},
+        {"svg", QStringLiteral("svg"), false, false, qRgb(0, 0, 255), 209},
+        {"svg planned ahead", QStringLiteral("svg"), true, true, qRgb(0, 0, 255), 209},
+        {"metafile without a font mapping", QStringLiteral("emf"), false, false, std::nullopt, 0},
+        {"svg that does not draw", QStringLiteral("bad-svg"), true, false, std::nullopt, 0},
+        {"svg with declarations of its own", QStringLiteral("doctype-svg"), true, false, std::nullopt, 0},
+        {"png, never enlarged", QStringLiteral("png"), true, false, qRgb(0, 255, 0), 64},
+        {"png planned ahead", QStringLiteral("png"), true, true, qRgb(0, 255, 0), 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawImageSpec spec;
+        spec.transform = Affine::translation(50, 25);
+        const std::vector<DrawOpRef> ops{picture(c.id, spec)};
+        PdfPrepass prepass(false, source, PdfImageQuality::dpi150, FontRegistry::shared());
+        std::shared_ptr<PdfPicturesAhead> ahead;
+        if (c.ahead) {
+            ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false);
+            ahead->setDrawnFonts(PictureDecoder::registryFonts());
+            ahead->offer(0, ops, 1.0);
+            prepass.setAhead(ahead);
+        }
+        if (c.fonts)
+            prepass.setDrawnFonts(PictureDecoder::registryFonts());
+        const PdfPrepared prepared = prepass.prepare(ops);
+        std::map<QString, PdfImagePlan> plans = prepass.takeImagePlans();
+        if (c.ahead)
+            EXPECT_EQ(ahead->taken(), 1) << "the plan made ahead is the one embedded";
+        const auto plan = plans.find(c.id);
+        EXPECT_EQ(plan == plans.end() ? 0 : plan->second.pixelWidth, c.pixelWidth);
+        const Written w = writeSlides({ops}, std::move(plans), {prepared});
+        EXPECT_EQ(w.report.missingImages, c.colour ? 0 : 1);
+        const auto page = firstPageImage(w.pdf, 72);
+        if (!page)
+            GTEST_SKIP() << "pdftoppm is not installed";
+        ASSERT_EQ(page->size(), QSize(200, 100));
+        // The picture spans 50..150 by 25..75; its middle and a point near its corner.
+        for (const QPoint at : {QPoint(100, 50), QPoint(55, 30)}) {
+            const QRgb seen = page->pixel(at);
+            const QRgb want = c.colour.value_or(qRgb(0xE6, 0xE6, 0xE6));
+            EXPECT_LE(std::abs(qRed(seen) - qRed(want)) + std::abs(qGreen(seen) - qGreen(want))
+                          + std::abs(qBlue(seen) - qBlue(want)),
+                      12)
+                << std::hex << seen << " at " << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(page->pixel(10, 10), qRgb(255, 255, 255)) << "outside the picture";
+    }
 }
 
 } // namespace pdf_pictures_test

@@ -164,6 +164,28 @@ inline std::optional<QString> pdfText(const QByteArray& pdf)
     return QString::fromUtf8(run.readAllStandardOutput());
 }
 
+// The first page as pdftoppm draws it at that resolution; none when it is not installed.
+inline std::optional<QImage> firstPageImage(const QByteArray& pdf, int dpi)
+{
+    const QString tool = QStringLiteral("/usr/bin/pdftoppm");
+    if (!canRunTools() || !QFile::exists(tool))
+        return std::nullopt;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.pdf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    QProcess run;
+    run.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
+                     QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                     path, dir.filePath(QStringLiteral("page"))});
+    run.waitForFinished(60000);
+    QImage page(dir.filePath(QStringLiteral("page.png")));
+    EXPECT_FALSE(page.isNull()) << run.readAllStandardError().toStdString();
+    return page;
+}
+
 // Fails the test with qpdf's words when the file does not pass its check.
 inline void expectQpdfClean(const QByteArray& pdf)
 {

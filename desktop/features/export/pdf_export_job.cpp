@@ -54,6 +54,8 @@ struct PdfWork {
     ExportProgressSink progress;
     // The destination's part, written as the file is; none for a file in memory.
     std::shared_ptr<core::ExportPartStream> part;
+    // The faces of metafile text, made on the context's thread.
+    render::PdfDrawnFonts drawnFonts;
 
     [[nodiscard]] bool stopped() const { return stop->isCancelled() || (user && user->isCancelled()); }
     void report(core::ExportStage stage, int done, int total) const
@@ -216,6 +218,7 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
         pictureBytes, qualityOf(options.quality), options.grayscale,
         [stop = work.stop, user = work.user] { return stop->isCancelled() || (user && user->isCancelled()); },
         render::PdfPicturesAhead::kBudget, &fonts);
+    ahead->setDrawnFonts(work.drawnFonts);
     const AheadClosed closed{ahead};
     const auto root = request.presentation.find<model::DocumentRoot>(model::Presentation::rootId());
     const model::Box pageBox = root ? root->slideSize().pointBox() : model::Box{};
@@ -270,6 +273,7 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     // paths); the run then fails as cancelled.
     const render::DrawCancelScope scope([&work] { return work.stopped(); });
     render::PdfPrepass prepass(options.grayscale, pictureBytes, qualityOf(options.quality), fonts);
+    prepass.setDrawnFonts(work.drawnFonts);
     // Planned ahead for another page box, a picture would be planned at sizes the
     // prepass never asks.
     if (slides.front().box == pageBox)
@@ -406,7 +410,8 @@ model::Future<PdfExportResult> runPdfJob(QObject* context, PdfExportRequest requ
         run->part = run->files->partStream(request.destination);
     }
     auto work = std::make_shared<PdfWork>(
-        PdfWork{std::move(request), run->stop, cancel, model::QueuedTarget(context), std::move(progress), run->part});
+        PdfWork{std::move(request), run->stop, cancel, model::QueuedTarget(context), std::move(progress), run->part,
+                render::PictureDecoder::registryFonts()});
     const std::weak_ptr<PdfRun> weak = run;
     if (cancel)
         run->watch = std::make_unique<CancelWatch>(context, cancel, [weak] {
