@@ -993,12 +993,6 @@ Future<void> DocumentSession::close()
     m_recoveryTimer.reset();
     m_autosaveTimer.reset();
     dropStagedAhead();
-    // With no save nor copy running, the session ends now rather than a few
-    // events later (closing many decks one after another, each waits for that).
-    if ((!m_runningSave || m_runningSave->isDone()) && (!m_runningRecoveryWrite || m_runningRecoveryWrite->isDone())) {
-        m_closing = finishClose();
-        return *m_closing;
-    }
     const Future<void> afterSave = m_runningSave
         ? whenSettled(*m_runningSave, m_context.get(), [](const Future<SaveAttempt>&) {})
         : Future<void>::ready();
