@@ -146,6 +146,16 @@ inline QByteArray allStreams(const QByteArray& pdf)
     return out;
 }
 
+// The PDF written as a file in `dir`, for a tool to read.
+inline QString pdfFileIn(const QTemporaryDir& dir, const QByteArray& pdf)
+{
+    const QString path = dir.filePath(QStringLiteral("in.pdf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    return path;
+}
+
 // The text pdftotext reads from the file (layout order); none when it is not installed.
 inline std::optional<QString> pdfText(const QByteArray& pdf)
 {
@@ -153,11 +163,7 @@ inline std::optional<QString> pdfText(const QByteArray& pdf)
     if (!canRunTools() || !QFile::exists(tool))
         return std::nullopt;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("in.pdf"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    const QString path = pdfFileIn(dir, pdf);
     QProcess run;
     run.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     run.waitForFinished(60000);
@@ -171,11 +177,7 @@ inline std::optional<QImage> firstPageImage(const QByteArray& pdf, int dpi)
     if (!canRunTools() || !QFile::exists(tool))
         return std::nullopt;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("in.pdf"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    const QString path = pdfFileIn(dir, pdf);
     QProcess run;
     run.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
                      QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
