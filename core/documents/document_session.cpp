@@ -999,23 +999,20 @@ Future<void> DocumentSession::close()
     Future<void> closing = whenSettled(afterSave, m_context.get(), [this](const Future<void>&) {
         return m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
     });
-    closing = whenSettled(closing, m_context.get(), [this](const Future<void>&) { return finishClose(); });
+    closing = whenSettled(closing, m_context.get(), [this](const Future<void>&) {
+        if (m_closed)
+            return Future<void>::ready();
+        m_closed = true;
+        --g_openSessions;
+        m_recoveryTimer.reset();
+        m_autosaveTimer.reset();
+        m_state->removeListener(m_stateListener);
+        m_listeners.clear();
+        m_environment->closeWorker(m_f.actor);
+        return m_f.recovery->close();
+    });
     m_closing = closing;
     return closing;
-}
-
-Future<void> DocumentSession::finishClose()
-{
-    if (m_closed)
-        return Future<void>::ready();
-    m_closed = true;
-    --g_openSessions;
-    m_recoveryTimer.reset();
-    m_autosaveTimer.reset();
-    m_state->removeListener(m_stateListener);
-    m_listeners.clear();
-    m_environment->closeWorker(m_f.actor);
-    return m_f.recovery->close();
 }
 
 // --- copies outside the document worker ---------------------------------------

@@ -202,8 +202,6 @@ public:
 private:
     void setStatus(SaveStatus status, std::optional<SessionProblem> problem = std::nullopt);
     void notifyListeners();
-    // Close's last step: the timers, listeners and worker go, then the recovery folder.
-    model::Future<void> finishClose();
     model::Future<std::optional<SessionProblem>> runReload();
     void onDocument(const model::DocumentEvent& event);
     [[nodiscard]] bool pending() const;

@@ -220,17 +220,6 @@ void makeFolder(const QString& path)
     throw formats::FileSystemError(QStringLiteral("a pasta não foi criada"), path, error);
 }
 
-// Deletes a session's folder. As a session closes it holds only its lock file
-// unless copies were written: two calls then, where walking it costs ten times that.
-void removeFolder(const QString& folder)
-{
-    const QByteArray native = QFile::encodeName(folder);
-    (void)::unlink((native + "/session.lock").constData());
-    if (::rmdir(native.constData()) == 0 || errno == ENOENT)
-        return;
-    (void)formats::deleteDirectoryQuietly(folder);
-}
-
 // The number of a stored "base/<n>.bin" name, or -1.
 int64_t baseNumber(const QString& file)
 {
@@ -388,12 +377,10 @@ std::unique_ptr<RecoveryWriter> RecoveryWriter::open(LockedFolder folder, const 
 template <class T, class F>
 model::Future<T> RecoveryWriter::afterPrevious(F job)
 {
-    // After nothing still running, the job starts now rather than an event later.
-    model::Future<T> next = m_previous.isDone()
-        ? runInWorker(m_workers, QStringLiteral("pellavo.recovery"), std::move(job))
-        : whenSettled(m_previous, m_context.get(), [this, job = std::move(job)](const model::Future<void>&) {
-              return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), job);
-          });
+    model::Future<T> next =
+        whenSettled(m_previous, m_context.get(), [this, job = std::move(job)](const model::Future<void>&) {
+            return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), job);
+        });
     m_previous = whenSettled(next, m_context.get(), [](const model::Future<T>&) {});
     return next;
 }
@@ -971,8 +958,6 @@ model::Future<void> RecoveryWriter::settled() const
         m_ahead->commit = false;
     }
     m_ahead->told.notify_all();
-    if (m_previous.isDone() && m_discarding.isDone())
-        return model::Future<void>::ready();
     return whenSettled(m_previous, m_context.get(), [discarding = m_discarding](const model::Future<void>&) {
         return discarding;
     });
@@ -991,7 +976,7 @@ model::Future<void> RecoveryWriter::close()
         formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
         if (lock)
             lock->release();
-        removeFolder(folder);
+        formats::deleteDirectoryQuietly(folder);
     });
 }
 
