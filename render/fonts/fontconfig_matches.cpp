@@ -732,7 +732,8 @@ FcPattern* FcFontMatch(FcConfig* config, FcPattern* p, FcResult* result)
     } else {
         FcFontSet set{int(candidates.size()), int(candidates.size()), candidates.data()};
         FcFontSet* sets[] = {&set};
-        answer = FcFontSetMatch(nullptr, sets, 1, p, &found);
+        // fontconfig's own: a file's or a family's few fonts gain nothing from parts.
+        answer = pellavo::render::fcReal().fontSetMatch(nullptr, sets, 1, p, &found);
         for (FcPattern* font : candidates)
             FcPatternDestroy(font);
     }
