@@ -250,7 +250,7 @@ const BundledLoad& FontRegistry::loadBundled()
     }
     const AssetFontSource assets;
     const bool engine = QGuiApplication::instance() != nullptr;
-    const FontFileCache& cache = FontFileCache::shared(); // made here, not on a helper
+    (void)FontFileCache::shared(); // made here, not on a helper
     std::atomic<size_t> next{0};
     const auto prepare = [&] {
         for (size_t i = next++; i < faces.size(); i = next++) {
@@ -265,13 +265,12 @@ const BundledLoad& FontRegistry::loadBundled()
             if (!engine)
                 continue; // loading into the engine says why not
             try {
-                face.placed = placeRenamed(cache, face.bytes, face.name);
+                // Renamed, in the face cache, and what the engine reads of it when added, read here.
+                face.placed = placeFace(face.bytes, face.name);
             } catch (const FontFormatError& e) {
                 face.problem = e.message();
                 continue;
             }
-            // What the engine reads of the file when it is added, read here.
-            FontconfigMatches::queryAhead(QFile::encodeName(*face.placed));
         }
     };
     {
