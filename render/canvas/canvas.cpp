@@ -23,7 +23,6 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
-#include <thread>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -282,20 +281,18 @@ void kernelPass(const Line& in, Line& out, int n, const std::vector<float>& kern
 }
 
 // The exact kernel down the columns: row y of out from rows y - radius .. y + radius
-// of in (rowBytes a row), sixteen bytes at a time, each byte summed in the same order
-// as alone. Only the bytes first .. last - 1 of each row (first a multiple of sixteen).
-void kernelColumns(const uint8_t* in, size_t rowBytes, uint8_t* out, size_t outStride, int h,
-                   const std::vector<float>& kernel, size_t first, size_t last)
+// of in, sixteen bytes at a time, each byte summed in the same order as alone.
+void kernelColumns(const uint8_t* in, uint8_t* out, size_t rowBytes, int h, const std::vector<float>& kernel)
 {
     const int radius = int(kernel.size() / 2);
     for (int y = 0; y < h; ++y) {
         const int from = std::max(0, y - radius);
         const int to = std::min(h - 1, y + radius);
-        uint8_t* dst = out + outStride * size_t(y);
-        size_t i = first;
+        uint8_t* dst = out + rowBytes * size_t(y);
+        size_t i = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        for (; i + 16 <= last; i += 16) {
+        for (; i + 16 <= rowBytes; i += 16) {
             __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
             for (int k = from; k <= to; ++k) {
                 const __m128 w = _mm_set1_ps(kernel[size_t(k - y + radius)]);
@@ -313,7 +310,7 @@ void kernelColumns(const uint8_t* in, size_t rowBytes, uint8_t* out, size_t outS
             }
         }
 #endif
-        for (; i < last; ++i) {
+        for (; i < rowBytes; ++i) {
             float acc = 0;
             for (int k = from; k <= to; ++k)
                 acc += kernel[size_t(k - y + radius)] * float(in[rowBytes * size_t(k) + i]);
@@ -683,25 +680,6 @@ int64_t gaussianBlurCount()
     return blurCount.load(std::memory_order_relaxed);
 }
 
-namespace {
-
-thread_local const BlurSpread* t_blurSpread = nullptr;
-
-// Below this many pixels a blur is quicker whole than handed out.
-constexpr qsizetype kSpreadPixels = qsizetype(1) << 14;
-
-} // namespace
-
-BlurSpreadScope::BlurSpreadScope(BlurSpread spread) : m_spread(std::move(spread)), m_outer(t_blurSpread)
-{
-    t_blurSpread = &m_spread;
-}
-
-BlurSpreadScope::~BlurSpreadScope()
-{
-    t_blurSpread = m_outer;
-}
-
 void gaussianBlur(QImage& image, double sigma)
 {
     if (!(sigma > 0) || image.isNull())
@@ -713,76 +691,41 @@ void gaussianBlur(QImage& image, double sigma)
     const int w = image.width();
     const int h = image.height();
     const size_t rowBytes = size_t(w) * 4;
-    // Rows are found from the pixels' start, taken here once: the image's own row
-    // lookup counts its detaches, which threads must not do at once.
-    uint8_t* const pixels = image.bits();
-    const size_t stride = size_t(image.bytesPerLine());
-    const auto imageRow = [pixels, stride](int y) { return pixels + stride * size_t(y); };
-    const BlurSpread* spread = t_blurSpread;
-    const int helpers =
-        spread && spread->run && qsizetype(w) * h >= kSpreadPixels ? std::max(0, spread->helpers()) : 0;
-    // Along the rows in bands of rows, then down the columns in strips of whole runs
-    // of four pixels, each strip through every pass on its own. One set of tasks, the
-    // bands first: a strip taken up while bands are still in hand waits for them.
-    const int bands = helpers > 0 ? std::min(h, 4 * (helpers + 1)) : 1;
-    const int groups = (w + 3) / 4;
-    const int strips = helpers > 0 ? std::clamp(groups / 4, 1, 4 * (helpers + 1)) : 1;
-    std::atomic<int> bandsDone{0};
-    // Scratch of the columns, the calling thread's: for the box passes two
-    // whole images, each pass writing all of its output before the next reads it;
-    // for the kernel the rows blurred, which the strips read as they write the image.
-    thread_local BlurScratch scratchRows;
-    uint8_t* const first = scratchRows.get(0, rowBytes * size_t(h));
-    uint8_t* const second = plan.kernel.empty() ? scratchRows.get(1, rowBytes * size_t(h)) : nullptr;
-    const auto band = [&](int b) {
-        Line line(rowBytes);
-        Line scratch(rowBytes);
-        const int last = int(qsizetype(h) * (b + 1) / bands);
-        for (int y = int(qsizetype(h) * b / bands); y < last; ++y) {
-            uint8_t* row = imageRow(y);
-            if (!blurRowIsClear(row, rowBytes)) { // else it stays clear
-                std::copy(row, row + rowBytes, line.begin());
-                blurLine(line, scratch, w, plan);
-                std::copy(line.begin(), line.end(), row);
-            }
-            if (!plan.kernel.empty())
-                std::copy_n(row, rowBytes, first + rowBytes * size_t(y));
-        }
-    };
-    const auto strip = [&](int s) {
-        const int x0 = 4 * int(qsizetype(groups) * s / strips);
-        const int x1 = std::min(w, 4 * int(qsizetype(groups) * (s + 1) / strips));
-        const size_t at = size_t(x0) * 4;
-        if (!plan.kernel.empty()) {
-            kernelColumns(first, rowBytes, pixels, stride, h, plan.kernel, at, size_t(x1) * 4);
-            return;
-        }
-        std::vector<BlurSums> sums(static_cast<size_t>(x1 - x0));
-        const auto rowsOf = [rowBytes, at](uint8_t* data) {
-            return [data, rowBytes, at](int y) { return data + rowBytes * size_t(y) + at; };
-        };
-        const auto imageRows = [&imageRow, at](int y) { return imageRow(y) + at; };
-        const auto& boxes = plan.boxes;
-        boxColumns(imageRows, rowsOf(first), x1 - x0, h, boxes[0].first, boxes[0].second, sums);
-        boxColumns(rowsOf(first), rowsOf(second), x1 - x0, h, boxes[1].first, boxes[1].second, sums);
-        boxColumns(rowsOf(second), imageRows, x1 - x0, h, boxes[2].first, boxes[2].second, sums);
-    };
-    const std::function<void(int)> task = [&](int i) {
-        if (i < bands) {
-            band(i);
-            bandsDone.fetch_add(1, std::memory_order_release);
-            return;
-        }
-        while (bandsDone.load(std::memory_order_acquire) < bands)
-            std::this_thread::yield();
-        strip(i - bands);
-    };
-    if (helpers > 0) {
-        spread->run(bands + strips, task);
-    } else {
-        for (int i = 0; i < bands + strips; ++i)
-            task(i);
+    Line line(rowBytes);
+    Line scratch(rowBytes);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = image.scanLine(y);
+        if (blurRowIsClear(row, rowBytes))
+            continue; // stays clear
+        std::copy(row, row + rowBytes, line.begin());
+        blurLine(line, scratch, w, plan);
+        std::copy(line.begin(), line.end(), row);
     }
+    // Down the columns, a whole row at a time, so memory is read in order.
+    thread_local BlurScratch scratchRows;
+    if (plan.kernel.empty()) {
+        // Each pass writes every row of its output before the next reads it.
+        uint8_t* first = scratchRows.get(0, rowBytes * size_t(h));
+        uint8_t* second = scratchRows.get(1, rowBytes * size_t(h));
+        std::vector<BlurSums> sums(static_cast<size_t>(w));
+        const auto rowsOf = [rowBytes](uint8_t* data) {
+            return [data, rowBytes](int y) { return data + rowBytes * size_t(y); };
+        };
+        const auto imageRows = [&image](int y) { return image.scanLine(y); };
+        const auto& boxes = plan.boxes;
+        boxColumns(imageRows, rowsOf(first), w, h, boxes[0].first, boxes[0].second, sums);
+        boxColumns(rowsOf(first), rowsOf(second), w, h, boxes[1].first, boxes[1].second, sums);
+        boxColumns(rowsOf(second), imageRows, w, h, boxes[2].first, boxes[2].second, sums);
+        scratchRows.release();
+        return;
+    }
+    uint8_t* in = scratchRows.get(0, rowBytes * size_t(h));
+    uint8_t* out = scratchRows.get(1, rowBytes * size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::copy_n(image.constScanLine(y), rowBytes, in + rowBytes * size_t(y));
+    kernelColumns(in, out, rowBytes, h, plan.kernel);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(out + rowBytes * size_t(y), rowBytes, image.scanLine(y));
     scratchRows.release();
 }
 

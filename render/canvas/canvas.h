@@ -229,33 +229,8 @@ private:
 
 // Gaussian blur of a premultiplied ARGB32 image in place; pixels beyond the edges
 // count as transparent. Small sigmas use the exact kernel, larger ones three box
-// passes of the standard widths, which stay within a few percent of it. Under a
-// BlurSpreadScope a large image is blurred in bands on the threads it lends: the
-// same bytes, each one summed in the same order.
+// passes of the standard widths, which stay within a few percent of it.
 void gaussianBlur(QImage& image, double sigma);
-
-// Threads the blurs of the current thread may spread over: `helpers` tells how many
-// other threads would take part now (a hint, 0 for none); `run` runs task(0) …
-// task(count - 1), some of them on those threads, each taken up in the order of its
-// number (a task may wait for earlier ones that other threads have in hand), returns
-// once every one has run and rethrows the first failure.
-struct BlurSpread {
-    std::function<int()> helpers;
-    std::function<void(int count, const std::function<void(int)>& task)> run;
-};
-
-// While it lives, the blurs run on this thread may spread as `spread` says.
-class BlurSpreadScope {
-public:
-    explicit BlurSpreadScope(BlurSpread spread);
-    ~BlurSpreadScope();
-    BlurSpreadScope(const BlurSpreadScope&) = delete;
-    BlurSpreadScope& operator=(const BlurSpreadScope&) = delete;
-
-private:
-    BlurSpread m_spread;
-    const BlurSpread* m_outer;
-};
 // Blurs gaussianBlur has run so far in this process (any thread).
 [[nodiscard]] int64_t gaussianBlurCount();
 

@@ -1,7 +1,6 @@
 #include "render/raster/slide_image_pool.h"
 
 #include "formats/codec/document_codec.h"
-#include "render/canvas/canvas.h"
 #include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_list.h"
 #include "render/fonts/font_registry.h"
@@ -223,9 +222,6 @@ struct SlideImagePool::State {
                 continue;
             }
             std::function<void()> then;
-            // A slide's large shadows are blurred on the helpers too while
-            // nothing waits to be drawn (a small deck, or a deck's end).
-            const BlurSpreadScope spread(blurSpread());
             try {
                 // The registry does not change under a slide in hand.
                 const std::shared_lock gate(registry.gate());
@@ -253,25 +249,6 @@ struct SlideImagePool::State {
                 }
             }
         }
-    }
-
-    // The encoders' helpers lent to a blur, as they are to an encoding: only while
-    // some drawing thread is idle with nothing queued.
-    BlurSpread blurSpread()
-    {
-        HelperThreads& helpers = encodeHelp->threads;
-        return BlurSpread{[this, &helpers] { return encodeHelp->mayLend() ? helpers.idle() : 0; },
-                          [this, &helpers](int count, const std::function<void(int)>& task) {
-                              const auto tasks = std::make_shared<SharedTasks>(count, task);
-                              int lent = 0;
-                              const auto ask = [&] {
-                                  const int want = std::min(helpers.threads() - lent, tasks->unclaimed() - 1);
-                                  if (want > 0 && encodeHelp->mayLend())
-                                      lent += helpers.lend(tasks, want);
-                              };
-                              ask();
-                              tasks->finish(ask);
-                          }};
     }
 
     // Paints and encodes a slide's file; a cancel stops the painting inside the

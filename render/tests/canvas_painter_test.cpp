@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -251,50 +250,22 @@ QImage boxBlurredByHand(const QImage& source, double sigma)
     return out;
 }
 
-// Blurs spread over `threads` threads besides the caller, which take the tasks up in
-// order as they come free, as the slide pool's helpers do.
-BlurSpread spreadOver(int threads)
-{
-    return BlurSpread{[threads] { return threads; },
-                      [threads](int count, const std::function<void(int)>& task) {
-                          std::atomic<int> next{0};
-                          const auto work = [&] {
-                              for (int i = next++; i < count; i = next++)
-                                  task(i);
-                          };
-                          std::vector<std::thread> helpers;
-                          for (int t = 0; t < threads; ++t)
-                              helpers.emplace_back(work);
-                          work();
-                          for (std::thread& helper : helpers)
-                              helper.join();
-                      }};
-}
-
-// Noise on every other row (the rows between stay clear), translucent but for every
-// fifth column; the first `opaqueColumns` columns solid white.
-QImage blurNoise(QSize size, uint32_t seed, int firstColumn, int opaqueColumns)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    for (int y = 0; y < size.height(); y += 2)
-        for (int x = firstColumn; x < size.width(); ++x) {
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            image.setPixel(x, y, x < opaqueColumns ? 0xFFFFFFFFu
-                                                   : qPremultiply(seed | (x % 5 == 0 ? 0xFF000000u : 0)));
-        }
-    return image;
-}
-
 TEST(CanvasPainter, BoxBlurIsExactlyThreeRoundedBoxPassesEachWay)
 {
     // Sigmas with even and odd box widths; images narrower and shorter than a box,
     // clear rows and columns, translucent noise.
     for (const double sigma : {2.0, 4.2, 5.0, 11.0}) {
         for (const QSize size : {QSize(1, 1), QSize(3, 40), QSize(57, 33)}) {
-            QImage image = blurNoise(size, 2463534242u, 1, 0);
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            uint32_t seed = 2463534242u;
+            for (int y = 0; y < size.height(); y += 2)
+                for (int x = 1; x < size.width(); ++x) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 17;
+                    seed ^= seed << 5;
+                    image.setPixel(x, y, qPremultiply(seed | (x % 5 == 0 ? 0xFF000000u : 0)));
+                }
             const QImage expected = boxBlurredByHand(image, sigma);
             gaussianBlur(image, sigma);
             EXPECT_EQ(image, expected) << "sigma " << sigma << " at " << size.width() << "x" << size.height();
@@ -355,49 +326,21 @@ TEST(CanvasPainter, SmallBlursAreExactlyTheRoundedKernelSumsEachWay)
     // on halves and on 255.
     for (const double sigma : {0.4, 1.0, 1.37, 1.99}) {
         for (const QSize size : {QSize(1, 1), QSize(3, 40), QSize(57, 33), QSize(70, 9)}) {
-            QImage image = blurNoise(size, 88172645u, 0, 6);
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            uint32_t seed = 88172645u;
+            for (int y = 0; y < size.height(); y += 2)
+                for (int x = 0; x < size.width(); ++x) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 17;
+                    seed ^= seed << 5;
+                    image.setPixel(x, y, x < 6 ? 0xFFFFFFFFu : qPremultiply(seed | (x % 5 == 0 ? 0xFF000000u : 0)));
+                }
             const QImage expected = kernelBlurredByHand(image, sigma);
             gaussianBlur(image, sigma);
             EXPECT_EQ(image, expected) << "sigma " << sigma << " at " << size.width() << "x" << size.height();
         }
     }
-}
-
-TEST(CanvasPainter, BlursSpreadOverThreadsAreTheBytesOfBlursDoneWhole)
-{
-    // Large enough to be handed out, widths that end past a run of four pixels and
-    // strips narrower than a box; the kernel and both box splits; one to seven
-    // threads lent, and none (a scope whose helpers are all busy).
-    for (const double sigma : {1.37, 4.2, 11.0}) {
-        for (const QSize size : {QSize(211, 97), QSize(61, 301), QSize(400, 180)}) {
-            const QImage source = blurNoise(size, 2463534242u, 1, 7);
-            QImage whole = source;
-            gaussianBlur(whole, sigma);
-            for (const int threads : {0, 1, 3, 7}) {
-                const BlurSpreadScope scope(spreadOver(threads));
-                QImage spread = source;
-                gaussianBlur(spread, sigma);
-                EXPECT_EQ(spread, whole) << "sigma " << sigma << " at " << size.width() << "x" << size.height()
-                                         << " over " << threads << " threads";
-            }
-        }
-    }
-    // The scope ends with its life, and an inner one gives way to the outer again.
-    int asked = 0;
-    const BlurSpread counting{[&asked] { return ++asked, 1; }, spreadOver(1).run};
-    QImage image = blurNoise(QSize(200, 200), 7u, 0, 0);
-    {
-        const BlurSpreadScope outer(counting);
-        {
-            const BlurSpreadScope inner(spreadOver(0));
-            gaussianBlur(image, 3);
-        }
-        EXPECT_EQ(asked, 0);
-        gaussianBlur(image, 3);
-        EXPECT_EQ(asked, 1);
-    }
-    gaussianBlur(image, 3);
-    EXPECT_EQ(asked, 1);
 }
 
 TEST(CanvasPainter, StrokeAlignmentKeepsToItsSideOfClosedPaths)
