@@ -15,7 +15,6 @@
 
 #include "model/base/worker_threads.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QThread>
 #include <QUrl>

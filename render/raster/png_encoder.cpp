@@ -772,8 +772,9 @@ QImageIOPlugin* jpegPlugin()
     return found.plugin;
 }
 
-// The image through the JPEG writer at a quality of 1 to 100; empty when it fails.
-QByteArray jpegBytesOf(const QImage& image, int quality)
+} // namespace
+
+QByteArray encodeJpeg(const QImage& image, int quality)
 {
     if (image.isNull())
         return {};
@@ -807,13 +808,6 @@ QByteArray jpegBytesOf(const QImage& image, int quality)
     return jpeg;
 }
 
-} // namespace
-
-QByteArray encodeJpeg(const QImage& image, int quality)
-{
-    return jpegBytesOf(image, quality);
-}
-
 QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, int quality)
 {
     if (width <= 0 || height <= 0 || rgba.size() / 4 < qsizetype(width) * height)
@@ -821,7 +815,7 @@ QByteArray encodeJpegOverWhite(const QByteArray& rgba, int width, int height, in
     const QByteArray rgb = flattenOverWhite(rgba);
     const QImage image(reinterpret_cast<const uchar*>(rgb.constData()), width, height, qsizetype(width) * 3,
                        QImage::Format_RGB888);
-    return jpegBytesOf(image, quality);
+    return encodeJpeg(image, quality);
 }
 
 bool everyPixelOpaque(const QImage& image)
@@ -862,7 +856,7 @@ QByteArray encodeOpaqueJpeg(const QImage& picture, int quality)
     // bytes of each and no alpha.
     const QImage image(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(),
                        QImage::Format_RGB32);
-    return jpegBytesOf(image, quality);
+    return encodeJpeg(image, quality);
 }
 
 } // namespace pellavo::render
