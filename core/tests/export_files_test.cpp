@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -623,6 +625,41 @@ TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
     }
     EXPECT_EQ(pictures.failedCount(), 1);
     EXPECT_EQ(pictures.bytes(QStringLiteral("a")), bytes);
+}
+
+// Painting that must not wait (a preview, the window) is answered at once while
+// another thread is reading the picture's bytes, and is told when the picture
+// arrives once they are in.
+TEST(DecodedPictures, PaintingThatMustNotWaitIsAnsweredAtOnceWhileTheBytesAreBeingRead)
+{
+    ensureApp();
+    std::promise<void> reading;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const QByteArray bytes = png(400, 200);
+    DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString&) -> std::optional<QByteArray> {
+        reading.set_value();
+        released.wait();
+        return bytes;
+    }));
+    std::thread reader([&pictures] { (void)pictures.bytes(QStringLiteral("a")); });
+    reading.get_future().wait();
+    bool arrived = false;
+    QElapsedTimer clock;
+    clock.start();
+    const QImage meanwhile = pictures.imageOrLater(QStringLiteral("a"), 100, 50, [&arrived] { arrived = true; });
+    const qint64 waited = clock.elapsed();
+    release.set_value();
+    reader.join();
+    EXPECT_TRUE(meanwhile.isNull());
+    EXPECT_LT(waited, 500) << "the painting waited for the read under way";
+    EXPECT_TRUE(pictures.imageOrLater(QStringLiteral("a"), 100, 50, [&arrived] { arrived = true; }).isNull());
+    const QDeadlineTimer deadline(60000);
+    while (!arrived && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(pictures.imageOrLater(QStringLiteral("a"), 100, 50, {}).size(), QSize(100, 50));
+    EXPECT_EQ(pictures.reads(), 1);
 }
 
 // Reads `bytes` for every picture, counting the reads by picture.

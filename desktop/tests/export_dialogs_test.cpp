@@ -15,6 +15,7 @@
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/forms/ux_form_row.h"
 #include "ux_kit/values/ux_number_field.h"
+#include "ux_kit/values/ux_segmented_control.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -82,6 +83,16 @@ TEST_F(ExportDialogs, ARangeThatDoesNotExistIsNamedAndCannotBeExported)
     EXPECT_EQ(form->problemLine()->text(), QStringLiteral("This range does not exist in this presentation."));
     EXPECT_FALSE(primary->buttonProps().onPressed) << "the primary button is disabled";
     EXPECT_EQ(form->preview()->model()->pages().size(), 0u);
+    // The preview says there is nothing to show rather than standing blank.
+    auto* page = form->findChild<ExportPagePreview*>();
+    ASSERT_TRUE(page);
+    const QImage shown = page->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    bool drawn = false;
+    for (int y = 0; y < shown.height() && !drawn; ++y)
+        for (int x = 0; x < shown.width() && !drawn; ++x)
+            drawn = shown.pixel(x, y) != shown.pixel(0, 0);
+    EXPECT_TRUE(drawn) << "the empty preview shows its message";
 
     o.from = 2;
     o.to = 4;
@@ -165,6 +176,83 @@ TEST_F(ExportDialogs, EveryDropDownShowsTheChosenOption)
             ASSERT_TRUE(dropdown) << s.key;
             EXPECT_EQ(dropdown->shownText(), QString::fromUtf8(s.text)) << s.key;
         }
+    }
+    // Each count of slides a handout page holds is shown as itself.
+    for (const int perPage : {2, 3, 4, 6, 9}) {
+        PdfExportOptions handout = opened;
+        handout.perPage = perPage;
+        form.setOptions(handout);
+        auto* dropdown = form.findChild<ux::UxDropdown*>(QStringLiteral("export-per-page"));
+        ASSERT_TRUE(dropdown);
+        EXPECT_EQ(dropdown->shownText(), QString::number(perPage));
+    }
+}
+
+// Every number field and the format's choice show the options the form is opened
+// with and those set later, and a value typed past a field's bounds is held to them.
+TEST_F(ExportDialogs, EveryNumberFieldAndTheFormatShowTheChosenValue)
+{
+    PdfExportOptions pdfOpened = pdfExportDefaults();
+    pdfOpened.pageSize = ExportPageSize::custom;
+    pdfOpened.customWidthMm = 250;
+    pdfOpened.customHeightMm = 140;
+    pdfOpened.marginMm = 12;
+    PdfExportOptions pdfLater = pdfOpened;
+    pdfLater.customWidthMm = 300;
+    pdfLater.customHeightMm = 200;
+    pdfLater.marginMm = 5;
+    ImageExportOptions imageOpened;
+    imageOpened.format = SlideImageFormat::jpeg;
+    imageOpened.size = ImageExportSize::custom;
+    imageOpened.customWidth = 3000;
+    imageOpened.jpegQuality = 70;
+    ImageExportOptions imageLater = imageOpened;
+    imageLater.format = SlideImageFormat::png;
+    imageLater.customWidth = 1600;
+    imageLater.jpegQuality = 55;
+    PdfExportForm pdf(pdfOpened, source(3), PdfDialogMode::exportPdf, std::nullopt, &window);
+    ImageExportForm image(imageOpened, source(3), &window);
+    struct Shown {
+        QWidget* form;
+        const char* key;
+        double opened;
+        double later;
+    };
+    const Shown fields[] = {{&pdf, "export-custom-width", 250, 300},  {&pdf, "export-custom-height", 140, 200},
+                            {&pdf, "export-margins", 12, 5},          {&image, "export-image-width", 3000, 1600},
+                            {&image, "export-image-quality", 70, 55}};
+    const auto field = [](QWidget* form, const char* key) {
+        return form->findChild<ux::UxNumberField*>(QString::fromUtf8(key));
+    };
+    const auto format = [&image] {
+        auto* control = dynamic_cast<ux::UxSegmentedControl<int>*>(
+            image.findChild<QWidget*>(QStringLiteral("export-image-format")));
+        return control ? control->props().selected : std::set<int>{};
+    };
+    for (const Shown& s : fields) {
+        ASSERT_TRUE(field(s.form, s.key)) << s.key;
+        EXPECT_EQ(field(s.form, s.key)->props().value, s.opened) << s.key << " when opened";
+    }
+    EXPECT_EQ(format(), std::set<int>{int(SlideImageFormat::jpeg)});
+    pdf.setOptions(pdfLater);
+    image.setOptions(imageLater);
+    for (const Shown& s : fields)
+        EXPECT_EQ(field(s.form, s.key)->props().value, s.later) << s.key << " when changed";
+    EXPECT_EQ(format(), std::set<int>{int(SlideImageFormat::png)});
+
+    struct Typed {
+        const char* key;
+        double typed;
+        int held;
+        std::function<int()> kept;
+    };
+    const Typed typed[] = {{"export-image-width", 5, 16, [&image] { return image.options().customWidth; }},
+                           {"export-image-width", 25000, 20000, [&image] { return image.options().customWidth; }},
+                           {"export-image-quality", 0, 1, [&image] { return image.options().jpegQuality; }},
+                           {"export-image-quality", 150, 100, [&image] { return image.options().jpegQuality; }}};
+    for (const Typed& t : typed) {
+        field(&image, t.key)->props().onChanged(t.typed);
+        EXPECT_EQ(t.kept(), t.held) << t.key << " typed " << t.typed;
     }
 }
 

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace pellavo::desktop::export_plan_test {
@@ -64,6 +67,36 @@ TEST(ExportPlan, HandoutsOfThreeGiveEachSlideSevenRuleLinesOnTheRightHalf)
             EXPECT_NEAR(line.second.x, c.x + c.width, 1e-9);
         }
     }
+}
+
+// Whatever the count and the slide's shape, the slides of a full handout page keep
+// the slide's proportions and stand centred in the content box: as much room above
+// the first row as below the last and, but beside rule lines, left of the first
+// column as right of the last.
+TEST(ExportPlan, HandoutSlidesKeepTheirShapeAndStandCentredOnThePage)
+{
+    for (const model::Box& slide : {kWide, model::Box{0, 0, 540, 960}})
+        for (const int n : {2, 3, 4, 6, 9}) {
+            SCOPED_TRACE(testing::Message() << n << " a page of " << slide.width << " x " << slide.height);
+            const auto pages = pagePlan(n, handout(n), slide);
+            ASSERT_EQ(pages.size(), 1u);
+            const auto& page = pages[0];
+            ASSERT_EQ(page.slides.size(), size_t(n));
+            const model::Box c = contentBox(handout(n), page.width, page.height);
+            double top = HUGE_VAL, bottom = -HUGE_VAL, left = HUGE_VAL, right = -HUGE_VAL;
+            for (const auto& [index, box] : page.slides) {
+                EXPECT_NEAR(box.width / box.height, slide.width / slide.height, 1e-9) << "slide " << index;
+                top = std::min(top, box.y);
+                bottom = std::max(bottom, box.y + box.height);
+                left = std::min(left, box.x);
+                right = std::max(right, box.x + box.width);
+            }
+            EXPECT_GE(top, c.y - 1e-9);
+            EXPECT_NEAR(top - c.y, c.y + c.height - bottom, 1e-6);
+            if (n != 3) {
+                EXPECT_NEAR(left - c.x, c.x + c.width - right, 1e-6);
+            }
+        }
 }
 
 TEST(ExportPlan, SlidePagesTakeTheSlideSizeWithoutMarginOtherPapersFitInsideTheMargins)

@@ -209,6 +209,8 @@ void PdfExportForm::build()
     m_customHeight = numberField(form, t->pdfCustomPageHeight(), QStringLiteral("mm"), 20, 2000, [this](double v) {
         change([v](PdfExportOptions& o) { o.customHeightMm = v; });
     });
+    m_customWidth->setObjectName(QStringLiteral("export-custom-width"));
+    m_customHeight->setObjectName(QStringLiteral("export-custom-height"));
     m_custom = pair(form, m_customWidth, m_customHeight);
     column->addWidget(m_custom);
     using O = ExportOrientation;
@@ -409,6 +411,7 @@ void ImageExportForm::build()
     m_quality = numberField(form, QString(), QStringLiteral("%"), 1, 100, [this](double v) {
         change([v](ImageExportOptions& o) { o.jpegQuality = std::clamp(int(std::round(v)), 1, 100); });
     });
+    m_quality->setObjectName(QStringLiteral("export-image-quality"));
     m_qualityRow = row(form, column, t->jpegQuality(), m_quality);
     m_sizeLine = new QLabel(form);
     m_sizeLine->setObjectName(QStringLiteral("export-image-size-line"));
