@@ -152,8 +152,18 @@ public:
     // fileUnavailable without a path. Waits for a running save first.
     [[nodiscard]] model::Future<std::optional<SessionProblem>> reload();
 
-    // Saves to the session's file (none) or to `destination`.
-    [[nodiscard]] model::Future<SaveAttempt> save(std::optional<QString> destination = std::nullopt);
+    // Saves to the session's file (none) or to `destination`. A change the
+    // patch cannot make in place has the whole package written instead; when
+    // that would leave something out, only with `acceptLosses` (otherwise the
+    // answer is losesContent and wholeSaveLosses() says what).
+    [[nodiscard]] model::Future<SaveAttempt> save(std::optional<QString> destination = std::nullopt,
+                                                  bool acceptLosses = false);
+    // What the last save answered losesContent for: what the whole package
+    // would leave out. None after any other answer.
+    [[nodiscard]] const std::optional<formats::ConversionReport>& wholeSaveLosses() const
+    {
+        return m_wholeSaveLosses;
+    }
     // Writes a copy, in another format when asked; the session is unchanged.
     [[nodiscard]] model::Future<CopyAnswer> saveCopy(const QString& destination,
                                                      std::optional<QString> format = std::nullopt);
@@ -219,7 +229,13 @@ private:
                                                      const QDateTime& started, int64_t changes) const;
     [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged,
                                              const model::Presentation& revision) const;
-    model::Future<SaveAttempt> runSave(std::optional<QString> destination);
+    model::Future<SaveAttempt> runSave(std::optional<QString> destination, bool acceptLosses);
+    // The save of a change the patch refused: the whole package, written by
+    // the worker, which then holds it.
+    model::Future<SaveAttempt> rewriteWhole(const model::Presentation& revision, formats::CodecConvertRequest request,
+                                            std::optional<QString> target,
+                                            std::optional<formats::FileIdentity> expected, bool plain,
+                                            bool acceptLosses);
     SaveAttempt saveSucceeded(const QString& path, const FileFingerprint& identity);
     SaveAttempt saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
                            bool hadDocument);
@@ -240,6 +256,7 @@ private:
     std::optional<RecoveryTiming> m_lastRecoveryTiming;
     SaveStatus m_status = SaveStatus::clean;
     std::optional<SessionProblem> m_problem;
+    std::optional<formats::ConversionReport> m_wholeSaveLosses;
     bool m_keepMine = false;
     bool m_closed = false;
     std::optional<model::Future<SaveAttempt>> m_runningSave;
