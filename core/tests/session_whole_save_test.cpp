@@ -59,13 +59,7 @@ std::pair<QString, std::optional<model::ThemeColors>> themeOf(const model::Prese
 QString foreignDeckWithKeptObject(const SessionFixture& fixture)
 {
     formats::testing::PptxPackageFixture deck(1);
-    deck.put(deck.slide(1),
-             formats::testing::pptxSlideXml(
-                 "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
-                 "</p:nvGrpSpPr><p:grpSpPr/><p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Kept\"/>"
-                 "<p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"10\" y=\"20\"/>"
-                 "<a:ext cx=\"300\" cy=\"400\"/></p:xfrm><a:graphic><a:graphicData uri=\"urn:elsewhere:widget\"/>"
-                 "</a:graphic></p:graphicFrame></p:spTree></p:cSld>"));
+    deck.put(deck.slide(1), formats::testing::pptxSlideWithForeignObjectXml());
     const QString path = fixture.path(QStringLiteral("foreign.pptx"));
     writeFile(path, deck.bytes());
     return path;

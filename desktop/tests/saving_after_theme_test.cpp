@@ -91,13 +91,7 @@ TEST(SavingAfterATheme, AnotherProgramsFileIsWrittenWholeOnlyOnceWhatItLosesWasS
 {
     Saving w;
     formats::testing::PptxPackageFixture foreign(1);
-    foreign.put(foreign.slide(1),
-                formats::testing::pptxSlideXml(
-                    "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
-                    "</p:nvGrpSpPr><p:grpSpPr/><p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Kept\"/>"
-                    "<p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"10\" y=\"20\"/>"
-                    "<a:ext cx=\"300\" cy=\"400\"/></p:xfrm><a:graphic><a:graphicData uri=\"urn:elsewhere:widget\"/>"
-                    "</a:graphic></p:graphicFrame></p:spTree></p:cSld>"));
+    foreign.put(foreign.slide(1), formats::testing::pptxSlideWithForeignObjectXml());
     const QString deck = w.path(QStringLiteral("theirs.pptx"));
     core::testing::writeFile(deck, foreign.bytes());
     w.bloc->add(std::make_shared<core::WorkspaceOpenRequested>(QStringList{deck}));

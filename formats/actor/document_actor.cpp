@@ -292,6 +292,22 @@ private:
         return options;
     }
 
+    // How a save of the open document writes: with the session's journal, and
+    // over the file it replaces only as it was read (or as the caller expects).
+    SafeWriteOptions saveOptions(const Package& package, const std::optional<QString>& destination,
+                                 const std::optional<FileIdentity>& expected,
+                                 const std::optional<SaveFault>& fault) const
+    {
+        SafeWriteOptions write = options(m_environment.journal.get());
+        if (expected)
+            write.expected = expected;
+        else if (!destination)
+            write.expected = package.identity();
+        if (fault)
+            write.fault = saveFaultHook(*fault, m_environment.pause);
+        return write;
+    }
+
     SaveResult save(const SavePayload& payload, const CancelToken& token)
     {
         Package& package = requirePackage();
@@ -311,13 +327,7 @@ private:
         const bool inPlace = destination == *m_path;
         std::vector<PlannedEntry> planned = edit.plan();
 
-        SafeWriteOptions write = options(m_environment.journal.get());
-        if (payload.expected)
-            write.expected = payload.expected;
-        else if (!payload.destination)
-            write.expected = package.identity();
-        if (payload.fault)
-            write.fault = saveFaultHook(*payload.fault, m_environment.pause);
+        SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
         // The package the check read: the very file that replaces the
         // destination (a rename keeps it), so the worker goes on with it.
         std::unique_ptr<Package> checked;
@@ -493,13 +503,7 @@ private:
 
         const QString destination = payload.destination.value_or(*m_path);
         const bool inPlace = destination == *m_path;
-        SafeWriteOptions write = options(m_environment.journal.get());
-        if (payload.expected)
-            write.expected = payload.expected;
-        else if (!payload.destination)
-            write.expected = package.identity();
-        if (payload.fault)
-            write.fault = saveFaultHook(*payload.fault, m_environment.pause);
+        SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
         SaveOutcome outcome;
         try {
             outcome = SafePackageWriter::write(destination, generated.entries, write);
