@@ -345,7 +345,7 @@ void DocumentSession::stageAhead()
     const QDateTime began = m_environment->clock();
     const int64_t serial = ++m_stagings;
     try {
-        m_stagedAhead = StagedAhead{m_state->revision(), m_clears, m_pendingArrivals, stageForRecovery(), serial};
+        m_stagedAhead = StagedAhead{m_state->revision(), m_clears, m_pendingArrivals, stagePackage(std::nullopt), serial};
     } catch (...) {
         m_stagedAhead.reset(); // the copy stages for itself
         return;
@@ -463,7 +463,7 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             return ahead->staging;
         }
         tell(SessionActivity::copying, taken->revision);
-        return stageForRecovery();
+        return stagePackage(std::nullopt);
     };
     // Without media to wait for the staging starts now: a turn of a busy
     // interface thread is time the edit is in no copy.
@@ -570,7 +570,7 @@ bool DocumentSession::previousCopyLosesLess(const formats::StagedPackage& staged
     return missing < staged.losses.size();
 }
 
-Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecovery()
+Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stagePackage(std::optional<QByteArray> thumbnail)
 {
     using Staged = std::pair<formats::StagedPackage, bool>;
     // A conversion stages the very changes the refused patch had: the
@@ -581,10 +581,12 @@ Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecover
     std::optional<model::PresentationDiff> diff;
     if (m_f.actorHasDocument)
         diff = m_state->diffSinceSaved();
+    const std::optional<QString> entry = thumbnail ? std::optional<QString>(thumbnailEntry()) : std::nullopt;
     const Future<formats::StagedPackage> first =
-        diff ? actor->stage(formats::CodecSaveRequest{*diff, media, std::nullopt, std::nullopt}).reply
-             : actor->stage(std::nullopt, formats::CodecCreateRequest{m_f.format, current, media, std::nullopt}).reply;
-    return whenSettled(first, m_context.get(), [this, diff, media, actor](const Future<formats::StagedPackage>& done) {
+        diff ? actor->stage(formats::CodecSaveRequest{*diff, media, thumbnail, entry}).reply
+             : actor->stage(std::nullopt, formats::CodecCreateRequest{m_f.format, current, media, thumbnail}).reply;
+    return whenSettled(first, m_context.get(),
+                       [this, diff, media, actor, thumbnail](const Future<formats::StagedPackage>& done) {
         if (!done.error())
             return Future<Staged>::ready(Staged{*done.value(), false});
         bool unreadable = false;
@@ -600,7 +602,7 @@ Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecover
             && (refusedInPlace(done.error()) || (unreadable && changedOnDisk()));
         if (!convert)
             return Future<Staged>::failed(done.error());
-        formats::CodecConvertRequest request{m_f.format, *diff, media, std::nullopt};
+        formats::CodecConvertRequest request{m_f.format, *diff, media, thumbnail};
         return actor->stage(std::nullopt, std::nullopt, std::move(request))
             .reply.then(m_context.get(), [](const formats::StagedPackage& staged) { return Staged{staged, true}; });
     });
@@ -845,15 +847,16 @@ QString DocumentSession::newCopySuffix() const
 
 Future<formats::StagedPackage> DocumentSession::stage(bool withThumbnail)
 {
-    const model::Presentation& current = m_state->current();
-    const std::optional<QByteArray> thumbnail = withThumbnail ? thumbnailFor(current, m_f.format) : std::nullopt;
-    if (!m_f.actorHasDocument)
-        return m_f.actor
-            ->stage(std::nullopt, formats::CodecCreateRequest{m_f.format, current, mediaForSave(current), thumbnail})
-            .reply;
-    formats::CodecSaveRequest request{m_state->diffSinceSaved(), mediaForSave(current), thumbnail,
-                                      thumbnail ? std::optional<QString>(thumbnailEntry()) : std::nullopt};
-    return m_f.actor->stage(std::move(request)).reply;
+    const std::optional<QByteArray> thumbnail =
+        withThumbnail ? thumbnailFor(m_state->current(), m_f.format) : std::nullopt;
+    return stagePackage(thumbnail).then(m_context.get(), [](const std::pair<formats::StagedPackage, bool>& staged) {
+        // Generated whole, it would leave out what only the opened file held:
+        // that is no package a save writes without asking.
+        if (staged.second && !staged.first.losses.empty())
+            throw formats::ActorFailure::withDetail(formats::ActorErrorCode::unsupported,
+                                                    staged.first.losses.front().entityId.value_or(QString()));
+        return staged.first;
+    });
 }
 
 Future<std::optional<SessionProblem>> DocumentSession::duplicate(const QString& destination)

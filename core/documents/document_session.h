@@ -169,7 +169,9 @@ public:
                                                      std::optional<QString> format = std::nullopt);
     // Writes the package a save would write to `destination`; the session is unchanged.
     [[nodiscard]] model::Future<std::optional<SessionProblem>> duplicate(const QString& destination);
-    // The package a save would write, without writing it.
+    // The package a save would write, without writing it: generated whole
+    // when the patch refuses, unless that leaves something out (the stage then
+    // fails as the patch did).
     [[nodiscard]] model::Future<formats::StagedPackage> stage(bool withThumbnail = false);
     // What a copy in `format` would lose, from a dry run of its generator in a
     // worker; the session is unchanged. Fails for a format no generator writes.
@@ -220,7 +222,9 @@ private:
     void scheduleRecovery();
     void startRecoveryTimer(std::chrono::milliseconds delay);
     model::Future<void> runRecoveryWrite(bool force);
-    model::Future<std::pair<formats::StagedPackage, bool>> stageForRecovery();
+    // The package a save would write (with the thumbnail, when one is given),
+    // and whether it was generated whole because the patch refused.
+    model::Future<std::pair<formats::StagedPackage, bool>> stagePackage(std::optional<QByteArray> thumbnail);
     // Stages the next copy's package a little before its timer fires, so that
     // the copy begins with its changed parts in hand.
     void stageAhead();

@@ -13,6 +13,8 @@
 #include "model/objects/master.h"
 #include "model/theme/deck_theme.h"
 
+#include <QFileInfo>
+
 namespace session_whole_save_test {
 
 using namespace pellavo;
@@ -127,6 +129,32 @@ TEST(WholeSave, WhatAWholePackageLeavesOutIsAskedBeforeAnythingIsWritten)
     EXPECT_EQ(valueName(session->status()), QStringLiteral("clean"));
     EXPECT_EQ(themeOf(reread(path)), applied);
     await(session->close());
+}
+
+// A duplicate is the package a save would write: after a theme, the whole one
+// for a deck the program wrote; none for another program's file that it
+// would strip, which the save asks about and a duplicate cannot.
+TEST(WholeSave, ADuplicateAfterAThemeIsTheWholePackageWhenThatLosesNothing)
+{
+    ASSERT_TRUE(library());
+    SessionFixture f;
+    auto own = f.open(f.writeDeck(QStringLiteral("own.pptx")));
+    applyTheme(*own, QStringLiteral("editorial"), ThemeVariant::dark);
+    const auto applied = themeOf(own->state().current());
+    const QString copy = f.path(QStringLiteral("own copy.pptx"));
+    EXPECT_EQ(await(own->duplicate(copy)), std::nullopt);
+    EXPECT_EQ(themeOf(reread(copy)), applied);
+    EXPECT_EQ(valueName(own->status()), QStringLiteral("unsaved")) << "a duplicate leaves the session as it was";
+
+    auto theirs = f.open(foreignDeckWithKeptObject(f));
+    applyTheme(*theirs, QStringLiteral("editorial"), ThemeVariant::dark);
+    const QString stripped = f.path(QStringLiteral("theirs copy.pptx"));
+    const auto problem = await(theirs->duplicate(stripped));
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(valueName(problem->kind), QStringLiteral("unsupportedContent"));
+    EXPECT_FALSE(QFileInfo::exists(stripped));
+    await(own->close());
+    await(theirs->close());
 }
 
 } // namespace session_whole_save_test
