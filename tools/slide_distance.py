@@ -98,7 +98,9 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     run = subprocess.run([args.export, "--png", "--width", "1280", out] + decks, env=env, capture_output=True,
                          text=True)
-    if run.returncode != 0:
+    # A deck that fails (one without slides) is named below; only a run that ended
+    # without its summary line stops here.
+    if run.returncode != 0 and not any(line.startswith("summary") for line in run.stdout.splitlines()):
         sys.exit(run.stdout + run.stderr)
     for line in run.stdout.splitlines():
         fields = line.split("\t")

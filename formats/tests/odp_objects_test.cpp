@@ -336,6 +336,61 @@ TEST(OdpShapes, TextFramesWrapUnlessTheyGrowWithTheirText)
     }
 }
 
+// A mirrored custom shape mirrors its outline alone: its gradient runs as the
+// file says, so the model, which mirrors fills with the shape, takes the
+// gradient mirrored once more. Our own files were always read the other way.
+TEST(OdpShapes, AMirroredShapesGradientRunsAsWritten)
+{
+    const QByteArray styles =
+        R"~(<draw:gradient draw:name="Band" draw:style="linear" draw:angle="270deg" draw:start-color="#77caee" draw:end-color="#009bdd"/>)~"
+        R"~(<draw:gradient draw:name="Slant" draw:style="linear" draw:angle="30deg" draw:start-color="#ffffff" draw:end-color="#000000"/>)~"
+        R"~(<draw:gradient draw:name="Spot" draw:style="radial" draw:cx="25%" draw:cy="40%" draw:start-color="#ffffff" draw:end-color="#000000"/>)~"
+        R"~(<style:style style:name="Banded" style:family="graphic"><style:graphic-properties draw:fill="gradient" draw:fill-gradient-name="Band"/></style:style>)~";
+    const QByteArray automatic =
+        R"~(<style:style style:name="follows" style:family="graphic" style:parent-style-name="Banded"><style:graphic-properties draw:stroke="none"/></style:style>)~"
+        R"~(<style:style style:name="slant" style:family="graphic"><style:graphic-properties draw:fill="gradient" draw:fill-gradient-name="Slant"/></style:style>)~"
+        R"~(<style:style style:name="spot" style:family="graphic"><style:graphic-properties draw:fill="gradient" draw:fill-gradient-name="Spot"/></style:style>)~";
+    const auto shape = [](const char* style, const char* mirrors) {
+        return "<draw:custom-shape draw:style-name=\"" + QByteArray(style)
+            + "\" svg:width=\"4cm\" svg:height=\"1cm\"><draw:enhanced-geometry draw:type=\"rectangle\" " + mirrors
+            + "/></draw:custom-shape>";
+    };
+    const QByteArray both = R"(draw:mirror-horizontal="true" draw:mirror-vertical="true")";
+    const QByteArray across = R"(draw:mirror-horizontal="true")";
+    const QByteArray page = "<draw:page>" + shape("follows", both) + shape("follows", "") + shape("slant", across)
+        + shape("spot", across) + "</draw:page>";
+    const struct {
+        const char* what;
+        double angle;
+        double centerX;
+    } cases[] = {{"mirrored both ways, the gradient from its style", 0, 0.5},
+                 {"not mirrored", 180, 0.5},
+                 {"mirrored across, a slanted gradient", 120, 0.5},
+                 {"mirrored across, a radial gradient", 0, 0.75}};
+    const auto fillsOf = [](const OdpDocument& document) {
+        std::vector<model::Ref<model::Fill>> fills;
+        model::Resolver resolver(document.presentation);
+        for (const auto& object : objectsOf(document))
+            fills.push_back(resolver.resolveObject(object->id())->appearance.fill);
+        return fills;
+    };
+
+    const auto fills = fillsOf(readDeck(page, {}, automatic, odpStyles({}, styles)));
+    ASSERT_EQ(fills.size(), 4U);
+    for (size_t i = 0; i < fills.size(); ++i) {
+        ASSERT_TRUE(fills[i]->is<model::GradientFill>()) << cases[i].what;
+        EXPECT_NEAR(fills[i]->as<model::GradientFill>().angle, cases[i].angle, 1e-9) << cases[i].what;
+        EXPECT_NEAR(fills[i]->as<model::GradientFill>().centerX, cases[i].centerX, 1e-9) << cases[i].what;
+    }
+
+    FileSpecs files = odpPackage(odpContent(page, automatic), odpStyles({}, styles),
+                                 odpMeta("<meta:generator>Pellavo/1.0</meta:generator>"));
+    Package package = openPackage(files);
+    const auto ours = fillsOf(OdpReader::read(package));
+    ASSERT_EQ(ours.size(), 4U);
+    EXPECT_NEAR(ours[0]->as<model::GradientFill>().angle, 180, 1e-9) << "our own file";
+}
+
 // Text on a path is drawn as text alone: on one line, its glyphs in the shape's
 // fill (wherever the styles set it) rather than the run's colour, and the path
 // that only guides it neither filled nor stroked. Other shapes keep both.

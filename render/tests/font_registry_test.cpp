@@ -85,6 +85,43 @@ TEST(FontRegistryMatch, TablesCategoriesAndFallback)
     }
 }
 
+// A family that is not installed and that no table knows is drawn as the kind of
+// face the system's own matching gives it: the fallback family (a deck's body
+// font) stands in only when it is of that kind, so a sans design is never drawn
+// serif because the body font is.
+TEST(FontRegistryMatch, AnUnknownFamilyKeepsTheKindTheSystemGivesIt)
+{
+    if (FontconfigMatches::categoryOf(QStringLiteral("Zzyzx Grotesk")) != FontCategory::sans
+        || FontconfigMatches::categoryOf(QStringLiteral("Luxi Serif")) != FontCategory::serif
+        || FontconfigMatches::categoryOf(QStringLiteral("Luxi Mono")) != FontCategory::mono)
+        GTEST_SKIP() << "this fontconfig's rules do not name the generic families of Debian's configuration";
+    FontRegistry registry;
+    struct Case {
+        const char* family;
+        std::optional<QString> fallback;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"Zzyzx Grotesk", QStringLiteral("Liberation Serif"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Times New Roman"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Liberation Mono"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Inter"), "Inter"},
+        {"Zzyzx Grotesk", QStringLiteral("Calibri"), "Carlito"},
+        {"Luxi Serif", QStringLiteral("Inter"), "Noto Serif"},
+        {"Luxi Serif", QStringLiteral("Cambria"), "Caladea"},
+        {"Luxi Serif", std::nullopt, "Noto Serif"},
+        {"Luxi Mono", QStringLiteral("Inter"), "Liberation Mono"},
+    };
+    for (const Case& c : cases) {
+        FontMatchOptions options;
+        options.fallbackFamily = c.fallback;
+        const FontMatch match = registry.match(QString::fromUtf8(c.family), false, false, options);
+        EXPECT_EQ(match.family->name, QString::fromUtf8(c.expected))
+            << c.family << " with the fallback " << c.fallback.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(match.kind, FontMatchKind::substitute) << c.family;
+    }
+}
+
 TEST(FontRegistryMatch, SubstitutesNeverBeatANamedFamily)
 {
     FontRegistry registry;
