@@ -63,7 +63,8 @@ QImage painted(const std::vector<DrawOpRef>& ops, const std::optional<QRect>& cl
     return image;
 }
 
-// Whether the pixels of two images inside area are the same; how many of them are not white.
+// How many pixels of two images differ inside area, and how many of the second are
+// not white there.
 struct Within {
     int differing = 0;
     int inked = 0;
@@ -75,7 +76,7 @@ Within compare(const QImage& a, const QImage& b, const QRect& area)
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             out.differing += a.pixel(x, y) != b.pixel(x, y);
-            out.inked += a.pixel(x, y) != 0xFFFFFFFFu;
+            out.inked += b.pixel(x, y) != 0xFFFFFFFFu;
         }
     return out;
 }
