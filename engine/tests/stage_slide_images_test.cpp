@@ -367,7 +367,8 @@ TEST(StageSlideImagesHeavy, ASlideOfMoreHeavyPathsThanTheRastersKeptEndsPrepared
 
 // The stage asks for a slide at one size and, the window going full screen, at
 // another: the slide in hand, whose freeform of crossing segments takes seconds to
-// draw, stops and is dropped, and the one the stage wants now comes alone.
+// draw, stops inside its raster and is dropped, and the one the stage wants now
+// comes alone.
 TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNewOneArrives)
 {
     PathCommands commands{MoveTo::make({0, 0})};
@@ -391,15 +392,26 @@ TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNew
     images.useWorker({}, Drawing::loadedRegistry());
     std::vector<QString> told;
     images.setArrivalListener([&](const QString& id) { told.push_back(id); });
+    // Rasters of earlier tests still under way would blur the counts.
+    ASSERT_TRUE(spinUntil([] { return render::HeavyPathJobs::shared().running() == 0; }, 60000));
+    const render::PathRasterCounts start = render::pathRasterCounts();
     ASSERT_TRUE(images.prepareAhead(deck, "s1", 1.5));
-    QTest::qWait(300); // the worker is drawing the freeform now
+    // The worker is in the freeform once its first raster has begun.
+    ASSERT_TRUE(spinUntil([&] { return render::pathRasterCounts().paths > start.paths; }, 60000));
     ASSERT_TRUE(images.prepareAhead(deck, "s1", 2.0));
+    const render::PathRasterCounts asked = render::pathRasterCounts();
+    if (asked.pixels != start.pixels || asked.stopped != start.stopped)
+        GTEST_SKIP() << "the freeform's first raster at 1.5 had ended before the slide was asked for at 2.0: "
+                        "nothing in hand to stop";
     ASSERT_TRUE(spinUntil([&] { return !images.isComing("s1", 2.0); }, 120000));
-    QTest::qWait(200); // time for a late answer of the first job to come, were it sent
+    // An answer of the first job, had it been sent, would have come before this one.
+    QCoreApplication::processEvents();
+    EXPECT_GE(render::pathRasterCounts().stopped - start.stopped, 1)
+        << "the slide asked for at 1.5 was drawn to the end before it was dropped";
     const auto prepared = images.find("s1");
     ASSERT_TRUE(prepared) << images.failureOf("s1").value_or("").toStdString();
     EXPECT_DOUBLE_EQ(prepared->scale(), 2.0);
-    EXPECT_EQ(images.preparedAhead(), 1) << "the slide asked for at 1.5 was drawn to the end and delivered";
+    EXPECT_EQ(images.preparedAhead(), 1) << "the slide asked for at 1.5 was delivered";
     EXPECT_EQ(told, std::vector<QString>{"s1"});
     EXPECT_EQ(prepared->heavyPathsLeftOut(), 0);
 }

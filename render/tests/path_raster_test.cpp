@@ -118,7 +118,8 @@ struct Case {
     QPainterPath path;
     std::optional<QPen> pen; // none: filled
     QTransform transform;
-    // Dots a few pixels wide are all edge: point samples and exact areas part more.
+    // Dots and dashes a few pixels long are all edge: point samples and exact areas
+    // part more.
     double meanLimit = 2.0;
 };
 
@@ -127,7 +128,8 @@ PathRasterCounts since(const PathRasterCounts& before)
     const PathRasterCounts now = pathRasterCounts();
     return PathRasterCounts{now.paths - before.paths,         now.elements - before.elements,
                             now.edges - before.edges,         now.crossings - before.crossings,
-                            now.samples - before.samples,     now.pixels - before.pixels};
+                            now.samples - before.samples,     now.pixels - before.pixels,
+                            now.stopped - before.stopped};
 }
 
 } // namespace
@@ -149,6 +151,16 @@ TEST(PathRaster, DrawsHeavyPathsAsTheEngineDoes)
     zigzag.moveTo(10, 20);
     for (int i = 1; i <= kHeavyPathElements; ++i)
         zigzag.lineTo(10 + 180.0 * i / kHeavyPathElements, i % 2 ? 180 : 20);
+    // A hatch: every subpath one straight segment, heavy only by their number.
+    QPainterPath hatch;
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> at(10, 190), turn(0, 2 * std::numbers::pi);
+    for (int i = 0; i < kHeavyPathElements / 2 + 8; ++i) {
+        const QPointF from(at(random), at(random));
+        const double angle = turn(random);
+        hatch.moveTo(from);
+        hatch.lineTo(from + QPointF(std::cos(angle), std::sin(angle)) * 6);
+    }
     const std::vector<Case> cases = {
         {"even-odd fill", evenOdd, std::nullopt, {}},
         {"non-zero fill", winding, std::nullopt, {}},
@@ -158,6 +170,7 @@ TEST(PathRaster, DrawsHeavyPathsAsTheEngineDoes)
         {"wide round stroke", open, wide, {}},
         {"cosmetic stroke under a scale", open, cosmetic, QTransform::fromScale(0.5, 0.5)},
         {"square caps and miters", zigzag, miter, {}},
+        {"a hatch of separate segments", hatch, thin, {}, 5.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +203,7 @@ TEST(PathRaster, DrawsHeavyPathsAsTheEngineDoes)
             ours.save(QStringLiteral("/tmp/heavy/ours-%1.png").arg(QString::fromLatin1(c.name).replace(' ', '-')));
             engine.save(QStringLiteral("/tmp/heavy/engine-%1.png").arg(QString::fromLatin1(c.name).replace(' ', '-')));
         }
-        EXPECT_LT(d.mean, c.meanLimit);
+        EXPECT_LT(d.mean, c.meanLimit) << "ink: ours " << inkOf(ours) << ", the engine's " << inkOf(engine);
         EXPECT_LT(d.farPixels, 0.005);
     }
 }
@@ -426,7 +439,9 @@ TEST(DrawCancel, StopsThePainterBetweenOpsAndTheRasterInsideAPath)
     {
         DrawCancelScope scope([] { return false; });
         EXPECT_FALSE(drawingStopped());
+        const PathRasterCounts before = pathRasterCounts();
         EXPECT_FALSE(fillCoverage(heavy, QTransform::fromScale(4, 4), QRect(0, 0, 400, 400)).alpha.isNull());
+        EXPECT_EQ(since(before).stopped, 0);
     }
     EXPECT_FALSE(drawingStopped());
     // Stopped partway: the raster gives up, having asked a few times at most.
@@ -436,6 +451,7 @@ TEST(DrawCancel, StopsThePainterBetweenOpsAndTheRasterInsideAPath)
         const PathRasterCounts before = pathRasterCounts();
         EXPECT_TRUE(fillCoverage(heavy, QTransform::fromScale(4, 4), QRect(0, 0, 400, 400)).alpha.isNull());
         EXPECT_LT(since(before).samples, int64_t(400) * 400 * 16 * 16);
+        EXPECT_EQ(since(before).stopped, 1) << "the raster that gave up is counted";
         EXPECT_EQ(asked, 2);
         // Latched: the scope keeps saying stop without asking again.
         EXPECT_TRUE(drawingStopped());
