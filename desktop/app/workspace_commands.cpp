@@ -39,17 +39,6 @@ const QStringList& presentationExtensions()
     return extensions;
 }
 
-QStringList presentationPaths(const QStringList& paths)
-{
-    QStringList out;
-    for (const QString& path : paths) {
-        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0 && presentationExtensions().contains(path.mid(dot + 1).toLower()))
-            out << path;
-    }
-    return out;
-}
-
 QString tabTitle(const AppLocalizations& texts, const WorkspaceTab& tab)
 {
     if (tab.recoveredTitle) {
@@ -87,7 +76,14 @@ std::optional<WorkspaceTab> WorkspaceCommands::readyTab(const std::optional<QStr
 
 model::Future<void> WorkspaceCommands::openFiles(const QStringList& paths)
 {
-    const QStringList kept = presentationPaths(paths);
+    // Whatever its name, a file asked for is opened by what it holds, or
+    // comes back as a tab that says why it cannot be (another kind of file,
+    // an old binary deck, a damaged one): a file named on the command line or
+    // handed over by the desktop is never dropped without a word.
+    QStringList kept;
+    for (const QString& path : paths)
+        if (!path.isEmpty())
+            kept << path;
     if (kept.isEmpty())
         return model::Future<void>::ready();
     auto event = std::make_shared<core::WorkspaceOpenRequested>(kept);

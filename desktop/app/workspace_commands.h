@@ -47,8 +47,6 @@ class WorkspacePrompts;
 
 // The extensions the program opens, in the open filter's order.
 [[nodiscard]] const QStringList& presentationExtensions();
-// The paths of `paths` that name presentations, in order.
-[[nodiscard]] QStringList presentationPaths(const QStringList& paths);
 // The title a tab shows: its file name, "Untitled" (numbered from 2) or the
 // recovered form.
 [[nodiscard]] QString tabTitle(const AppLocalizations& texts, const core::WorkspaceTab& tab);

@@ -194,7 +194,16 @@ private:
     // place leaves the document saveable elsewhere.
     std::unique_ptr<Package> openFile(const QString& path) const
     {
-        auto package = std::make_unique<Package>(openPackageFile(path, m_limits));
+        std::unique_ptr<Package> package;
+        try {
+            package = std::make_unique<Package>(openPackageFile(path, m_limits));
+        } catch (const PackageRejected& rejected) {
+            // A flat presentation (one XML file) is no damaged package: it is
+            // a kind of file not read here, and says so.
+            if (rejected.problem() == PackageProblem::notZip && isFlatPresentation(path))
+                throw ActorFailure(ActorErrorCode::unsupported);
+            throw;
+        }
         try {
             package->holdEntries();
         } catch (...) {
@@ -202,6 +211,18 @@ private:
             throw;
         }
         return package;
+    }
+
+    static bool isFlatPresentation(const QString& path)
+    {
+        try {
+            const std::shared_ptr<FileByteSource> source = FileByteSource::open(path);
+            const bool flat = isFlatOdfPresentation(*source);
+            source->close();
+            return flat;
+        } catch (const std::exception&) {
+            return false;
+        }
     }
 
     // Whether the open file is no longer at its path as it was read: changed,
