@@ -3386,20 +3386,7 @@ TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
         return QRect(whole.left() + 6, whole.top() + 6, whole.width() / 3, whole.height() / 6);
     };
     // Pixels in the band unlike its first one (the slide's own colour).
-    const auto ink = [&] {
-        QCoreApplication::processEvents();
-        const QImage image = canvas.grab().toImage().copy(band());
-        const QColor paper = image.pixelColor(0, 0);
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green())
-                        + std::abs(c.blue() - paper.blue()) > 60)
-                    ++count;
-            }
-        return count;
-    };
+    const auto ink = [&] { return apptest::inkIn(canvas, band()); };
     ASSERT_GT(ink(), 20) << "the prompt stands in the band while the placeholder is alone";
 
     const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };
