@@ -10,6 +10,9 @@
 
 namespace pellavo::formats {
 
+// The height of a line set by the font size, in ems.
+inline constexpr double kFontSizeLineHeight = 1.2;
+
 struct FaceLines {
     double height = 0;  // ascent plus descent, in ems
     double descent = 0; // in ems

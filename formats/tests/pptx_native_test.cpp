@@ -1,6 +1,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/codec/face_line_heights.h"
+#include "formats/codec/font_names.h"
 #include "formats/pptx/write/pptx_native.h"
 #include "formats/pptx/write/pptx_quantize.h"
 
@@ -145,9 +146,13 @@ TEST(PptxNativeTest, ScalesLineSpacingOfAnOdfDeckByItsFacesHeight)
         {"Noto Sans", TextSpacing::ofPercent(150000), odf, TextSpacing::ofPercent(170250)},
         {"Liberation Sans", std::nullopt, odf, TextSpacing::ofPercent(93100)},
         {"arial", std::nullopt, odf, TextSpacing::ofPercent(93100)},
-        // Exact heights are the same in both formats; an unknown face is left alone.
+        // Exact heights are the same in both formats.
         {"Noto Sans", TextSpacing::ofPoints(2400), odf, std::nullopt},
-        {"Some Unknown Face", std::nullopt, odf, std::nullopt},
+        // A face not built in is drawn, and so scaled, as the face that stands in for
+        // it: the built-in sans face (the theme names no font), the monospaced one for
+        // a well-known monospaced name.
+        {"Some Unknown Face", std::nullopt, odf, TextSpacing::ofPercent(113500)},
+        {"Consolas", std::nullopt, odf, TextSpacing::ofPercent(94400)},
         // A deck from PPTX already spaces its lines by the font size.
         {"Noto Sans", std::nullopt, ooxml, std::nullopt},
     };
@@ -182,7 +187,7 @@ TEST(PptxNativeTest, ScalesLineSpacingOfAnOdfDeckByItsFacesHeight)
         // face's descent past 0.2 em of the largest size, the box's text area keeps its height.
         const auto was = Resolver(source).resolveObject(QStringLiteral("o1"))->body->props;
         const auto now = Resolver(native.presentation()).resolveObject(QStringLiteral("o1"))->body->props;
-        const auto face = odfFaceLines(QString::fromLatin1(c.face));
+        const auto face = drawnFaceLines(QString::fromLatin1(c.face), std::nullopt);
         const int64_t raise = c.written ? std::lround((face->descent - 0.2) * 2000 * 127.0) : 0;
         EXPECT_EQ(now.insetTop, was.insetTop - raise);
         EXPECT_EQ(now.insetBottom, was.insetBottom + raise);

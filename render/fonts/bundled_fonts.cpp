@@ -140,12 +140,7 @@ FontFamilyHandle BundledFonts::compatibleWith(const QString& name)
 
 FontFamilyHandle BundledFonts::fallbackFor(FontCategory category)
 {
-    switch (category) {
-    case FontCategory::serif: return find(QStringLiteral("Noto Serif"));
-    case FontCategory::mono: return find(QStringLiteral("Liberation Mono"));
-    case FontCategory::sans: break;
-    }
-    return find(QStringLiteral("Noto Sans"));
+    return find(formats::fallbackFamilyName(category));
 }
 
 QByteArray AssetFontSource::load(const QString& name) const

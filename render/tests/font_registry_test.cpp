@@ -1,3 +1,4 @@
+#include "formats/codec/font_names.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
@@ -83,6 +84,36 @@ TEST(FontRegistryMatch, TablesCategoriesAndFallback)
         EXPECT_EQ(registry.match(QString::fromUtf8(c.family), c.bold, c.italic, options).toString(),
                   QString::fromUtf8(c.expected));
     }
+}
+
+// The formats carry line heights between their two rules by the face a family is
+// drawn with (formats/codec/font_names.h); that face must be the one the registry
+// draws when no installed face of the name stands in, or the copies move their lines.
+TEST(FontRegistryMatch, TheFormatsReckonLineHeightsWithTheFaceTheRegistryDraws)
+{
+    FontRegistry registry;
+    std::vector<QString> names = {QStringLiteral("Georgia"), QStringLiteral("Consolas"), QStringLiteral("Futura"),
+                                  QStringLiteral("Verdana"), QStringLiteral("Segoe UI"), QStringLiteral("'Calibri'")};
+    for (const auto& [key, family] : BundledFonts::byName())
+        names.push_back(key);
+    for (const auto& [key, family] : BundledFonts::compatible())
+        names.push_back(key);
+    for (const QString& name : names)
+        for (const std::optional<QString>& fallback :
+             {std::optional<QString>(), std::optional(QStringLiteral("Calibri")), std::optional(QStringLiteral("Inter")),
+              std::optional(QStringLiteral("Nada"))}) {
+            FontMatchOptions options;
+            options.fallbackFamily = fallback;
+            const FontMatch match = registry.match(name, false, false, options);
+            const auto drawn = pellavo::formats::odfFaceLines(match.family->name);
+            const auto reckoned = pellavo::formats::drawnFaceLines(name, fallback);
+            ASSERT_TRUE(drawn) << match.family->name.toStdString() << " has no line heights";
+            ASSERT_TRUE(reckoned) << name.toStdString();
+            EXPECT_EQ(reckoned->height, drawn->height)
+                << name.toStdString() << " with " << fallback.value_or(QStringLiteral("no fallback")).toStdString()
+                << " is drawn in " << match.family->name.toStdString();
+            EXPECT_EQ(reckoned->descent, drawn->descent) << name.toStdString();
+        }
 }
 
 TEST(FontRegistryMatch, SubstitutesNeverBeatANamedFamily)

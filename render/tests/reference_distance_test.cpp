@@ -4,16 +4,9 @@
 // laid on white, and compared by the root mean square of the channel differences
 // (0 same, 1 opposite). The decks are not part of the project: the test skips
 // when they are absent.
-#include "formats/actor/document_actor.h"
+#include "bench/deck_drawings.h"
+#include "bench/picture_distance.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/document/presentation.h"
-#include "model/document/slide.h"
-#include "model/media/media_item.h"
-#include "render/backends/draw_list_painter.h"
-#include "render/pictures/picture_decoder.h"
-#include "render/raster/slide_image_pool.h"
-#include "render/raster/slide_raster.h"
-#include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
 #include "gui_app.h"
@@ -23,10 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 #include <iostream>
 #include <map>
 
@@ -34,44 +25,16 @@ namespace reference_distance_test {
 
 using namespace pellavo;
 
-constexpr int kWidth = 400;
-constexpr int kHeight = 225;
 // Set from the figures of the decks as they draw now (median 0.013; the worst
 // slide 0.074, a mirrored shape's gradient), above which a slide has lost
 // something a person sees: text off its box, a background covered, a fill gone
 // or drawn in another shape.
 constexpr double kSlideLimit = 0.10;
 constexpr double kMedianLimit = 0.035;
+// The maker's drawings are this wide.
+constexpr int kReferenceWidth = 1280;
 
-// The picture scaled to the compared size and laid on white, as 8-bit RGB.
-QImage flattened(const QImage& picture)
-{
-    QImage out(kWidth, kHeight, QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(0, 0, kWidth, kHeight), picture);
-    painter.end();
-    return out;
-}
-
-double distance(const QImage& a, const QImage& b)
-{
-    const QImage x = flattened(a);
-    const QImage y = flattened(b);
-    double sum = 0;
-    for (int row = 0; row < kHeight; ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int column = 0; column < kWidth; ++column) {
-            const QRgb u = p[column];
-            const QRgb v = q[column];
-            for (const int d : {qRed(u) - qRed(v), qGreen(u) - qGreen(v), qBlue(u) - qBlue(v)})
-                sum += (d / 255.0) * (d / 255.0);
-        }
-    }
-    return std::sqrt(sum / (3.0 * kWidth * kHeight));
-}
+using bench::pictureDistance;
 
 TEST(ReferenceDistance, MakersTemplateDecksDrawAsTheirMakerDrawsThem)
 {
@@ -82,39 +45,19 @@ TEST(ReferenceDistance, MakersTemplateDecksDrawAsTheirMakerDrawsThem)
     formats::installFormatCodecs();
     render::FontRegistry& registry = gui_app::loadedRegistry();
     render::SlideTextLayouter layouter(registry);
-    const render::PictureDecoder::FontMapping fonts = render::PictureDecoder::registryFonts();
 
     std::map<double, QString> worst;
     std::vector<double> figures;
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
-        auto actor = formats::DocumentActor::spawn();
-        model::Presentation deck;
-        ASSERT_NO_THROW(deck = actor->open(decks.filePath(name)).result.get().presentation);
-        const auto picture = [&](const QString& id, double w, double h) -> render::ResolvedPicture {
-            const auto item = deck.mediaItem(id);
-            if (!item)
-                return {};
-            try {
-                const QByteArray bytes = actor->readEntry(item->source().path).result.get();
-                const int side = int(std::clamp(std::ceil(std::max(w, h)), 1.0, 4096.0));
-                return {render::PictureDecoder::decode(bytes, side, fonts),
-                        render::PictureDecoder::sourceSize(bytes).value_or(QSize())};
-            } catch (const std::exception&) {
-                return {};
-            }
-        };
-        const render::DrawListPainter painter(picture);
-        render::SlideRenderer renderer({}, layouter);
+        std::vector<QImage> drawn;
+        ASSERT_NO_THROW(drawn = bench::drawnSlides(decks.filePath(name), layouter, kReferenceWidth));
         int number = 0;
-        for (const auto& slide : deck.slides()) {
+        for (const QImage& ours : drawn) {
             const QString slideName = QFileInfo(name).completeBaseName() + u'-' + QString::number(++number);
             const QImage reference(decks.filePath(QStringLiteral("reference/") + slideName + QStringLiteral(".png")));
             ASSERT_FALSE(reference.isNull()) << "no reference for " << slideName.toStdString();
-            const render::DrawListRef list = renderer.renderSlide(deck, slide->id());
-            const int height = render::SlideImagePool::heightFor(*list, reference.width());
-            const QImage ours = render::rasterise(*list, painter, reference.width(), height);
-            const double figure = distance(ours, reference);
+            const double figure = pictureDistance(ours, reference);
             figures.push_back(figure);
             worst.emplace(figure, slideName);
             EXPECT_LE(figure, kSlideLimit) << slideName.toStdString() << " is drawn far from its maker's picture";

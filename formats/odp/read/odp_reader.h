@@ -238,6 +238,8 @@ private:
     // Paragraphs whose lines the file sets by the font size get that height as a
     // spacing relative to their face's own, which is how the deck's text is laid out.
     [[nodiscard]] model::Presentation keepFontIndependentLines(const model::Presentation& presentation) const;
+    // The body key of the text of a table's cell.
+    [[nodiscard]] static QString cellTextId(const QString& tableId, int row, int column);
     // The fixes made once the deck is built, as one step of its opening; a deck they
     // would break is kept as it was.
     [[nodiscard]] static model::Presentation appliedAtOpen(const model::Presentation& presentation,
@@ -305,6 +307,13 @@ private:
                                                        bool independentByDefault = false);
     // Whether a paragraph style or the nearest of its parents that says sets lines by the font size.
     [[nodiscard]] std::optional<bool> fontIndependentLines(const OdfStyle* style) const;
+    // Whether text in a shape of this graphic or presentation style sets its lines by
+    // the font size where its own paragraph styles do not say: as the shape's text
+    // style, else its style's chain, ending in the document's default, says.
+    [[nodiscard]] bool shapeFontIndependentLines(const OdfStyle* textStyle, const OdfStyle* shapeStyle) const;
+    // The same for text that has no shape style of its own (a table's cells): the
+    // document's default graphic style.
+    [[nodiscard]] bool documentFontIndependentLines() const;
     // Whether a paragraph or span of the container sets a colour behind its words.
     [[nodiscard]] bool highlights(const XElement& container, const OdpPageContext& page) const;
     // `cut` is set when the text did not fit the budget.

@@ -346,6 +346,19 @@ std::optional<bool> OdpReader::fontIndependentLines(const OdfStyle* style) const
     return std::nullopt;
 }
 
+bool OdpReader::shapeFontIndependentLines(const OdfStyle* textStyle, const OdfStyle* shapeStyle) const
+{
+    if (const std::optional<bool> own = fontIndependentLines(textStyle))
+        return *own;
+    return m->sheet->inherited(shapeStyle, u"paragraph-properties", kOdfStyleNs, u"font-independent-line-spacing")
+        == u"true";
+}
+
+bool OdpReader::documentFontIndependentLines() const
+{
+    return shapeFontIndependentLines(nullptr, nullptr);
+}
+
 OdpParagraphStyle OdpReader::paragraphStyle(const XElement& paragraph, const OdpPageContext& page) const
 {
     OdpParagraphStyle result;
@@ -467,7 +480,7 @@ model::Ref<model::TextBody> OdpReader::textBody(const XElement& container, const
                     == walk.fontIndependentKeys.end())
                 walk.fontIndependentKeys.push_back(k);
     if (owner && !walk.fontIndependentKeys.empty())
-        m->fontIndependentParagraphs[*owner] = walk.fontIndependentKeys;
+        m->fontIndependentParagraphs[*owner][bodyKey] = walk.fontIndependentKeys;
     if (walk.cut)
         record(CompatLevel::visible, kOdpTextLimitFeature, page.slideId, owner);
     if (highlights(container, page))

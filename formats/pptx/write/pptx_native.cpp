@@ -1,6 +1,7 @@
 #include "formats/pptx/write/pptx_native.h"
 
 #include "formats/codec/face_line_heights.h"
+#include "formats/codec/font_names.h"
 
 #include "formats/pptx/write/pptx_doc_props.h"
 #include "formats/pptx/write/pptx_quantize.h"
@@ -991,7 +992,7 @@ private:
 
     // A deck of ODP's own sets each line as tall as its face says; a PPTX reader sets
     // it at 1.2 times the font size. Each shape's proportional line spacing is scaled
-    // by that ratio for the face of the paragraph's largest text, where the face is known.
+    // by that ratio for the face the paragraph's largest text is drawn with.
     bool keepLineHeights(const Presentation& native)
     {
         Resolver nativeResolver(native);
@@ -1005,7 +1006,8 @@ private:
             const auto resolved = nativeResolver.resolveObject(shape->id());
             if (!resolved || !resolved->body)
                 continue;
-            if (const auto text = scaledLineSpacing(*shape->text(), *resolved->body)) {
+            if (const auto text =
+                    scaledLineSpacing(*shape->text(), *resolved->body, themeBodyFamily(native, shape->id()))) {
                 put(shape->withText(text));
                 changed = true;
             }
@@ -1013,17 +1015,8 @@ private:
         return changed;
     }
 
-    // The largest text of a settled paragraph; its end mark when it has none.
-    static const ResolvedRunProps& largestRun(const ResolvedParagraph& paragraph)
-    {
-        const ResolvedRunProps* largest = nullptr;
-        for (const auto& run : paragraph.runs)
-            if (!run->text.isEmpty() && (!largest || run->props->size > largest->size))
-                largest = run->props.get();
-        return largest ? *largest : *paragraph.endProps;
-    }
-
-    static Ref<TextBody> scaledLineSpacing(const TextBody& text, const ResolvedBody& resolved)
+    static Ref<TextBody> scaledLineSpacing(const TextBody& text, const ResolvedBody& resolved,
+                                           const std::optional<QString>& themeFamily)
     {
         const TextContent::ParagraphList& own = text.content->paragraphs;
         if (own.size() != resolved.paragraphs.size())
@@ -1036,11 +1029,11 @@ private:
             const TextSpacing spacing = settled.props->lineSpacing;
             if (!spacing.percent)
                 continue;
-            const ResolvedRunProps& largest = largestRun(settled);
-            const std::optional<FaceLines> face = odfFaceLines(largest.latin);
+            const ResolvedRunProps& largest = settled.largestRun();
+            const std::optional<FaceLines> face = drawnFaceLines(largest.latin, themeFamily);
             if (!face)
                 continue;
-            const int percent = int(std::lround(*spacing.percent * face->height / 1.2));
+            const int percent = int(std::lround(*spacing.percent * face->height / kFontSizeLineHeight));
             // A PPTX reader adds a line's extra height above its text, where the face
             // puts its own ascent: every line's text sits lower by the descent past 0.2 em.
             // Lines closer than the face's own (set by the font size in the file) sit as
