@@ -2,8 +2,10 @@
 
 #include "model/document/presentation.h"
 #include "model/objects/master.h"
+#include "model/resolve/resolved_body.h"
 #include "model/theme/deck_theme.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace pellavo::formats {
@@ -71,6 +73,34 @@ std::optional<FaceLines> drawnFaceLines(const QString& family, const std::option
         if (const std::optional<FaceLines> theme = odfFaceLines(fontFamilyKey(*fallbackFamily)))
             return theme;
     return odfFaceLines(fallbackFamilyName(FontCategory::sans));
+}
+
+std::optional<ParagraphFaceLines> paragraphFaceLines(const model::ResolvedParagraph& paragraph,
+                                                     const std::optional<QString>& themeFamily)
+{
+    ParagraphFaceLines lines;
+    const auto take = [&](const model::ResolvedRunProps& run) {
+        const std::optional<FaceLines> face = drawnFaceLines(run.latin, themeFamily);
+        if (!face)
+            return false;
+        lines.ascent = std::max(lines.ascent, (face->height - face->descent) * run.size);
+        lines.descent = std::max(lines.descent, face->descent * run.size);
+        lines.size = std::max(lines.size, double(run.size));
+        return true;
+    };
+    bool any = false;
+    for (const auto& run : paragraph.runs) {
+        if (run->text.isEmpty())
+            continue;
+        if (!take(*run->props))
+            return std::nullopt;
+        any = true;
+    }
+    if (!any && !take(*paragraph.endProps))
+        return std::nullopt;
+    if (lines.size <= 0)
+        return std::nullopt;
+    return lines;
 }
 
 std::optional<QString> themeBodyFamily(const model::Presentation& presentation, const QString& objectId)

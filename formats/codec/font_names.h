@@ -14,7 +14,8 @@
 
 namespace pellavo::model {
 class Presentation;
-}
+struct ResolvedParagraph;
+} // namespace pellavo::model
 
 namespace pellavo::formats {
 
@@ -41,6 +42,23 @@ enum class FontCategory : uint8_t { sans, serif, mono };
 // theme); else the built-in sans face. None only when that face is not in the table.
 [[nodiscard]] std::optional<FaceLines> drawnFaceLines(const QString& family,
                                                       const std::optional<QString>& fallbackFamily);
+
+// A line holding every run of a paragraph that has text (its paragraph mark when
+// none has), as the faces drawn for them set it: the largest ascent and the largest
+// descent, and the largest font size, in hundredths of a point.
+struct ParagraphFaceLines {
+    double ascent = 0;
+    double descent = 0;
+    double size = 0;
+
+    // How much taller the line stands set by its faces' own heights than set by the
+    // font size (1.2 ems of the largest size).
+    [[nodiscard]] double overFontSizeLines() const { return (ascent + descent) / (kFontSizeLineHeight * size); }
+};
+
+// None when a run's face has no known lines, or the paragraph has no size.
+[[nodiscard]] std::optional<ParagraphFaceLines> paragraphFaceLines(const model::ResolvedParagraph& paragraph,
+                                                                   const std::optional<QString>& themeFamily);
 
 // The body font of the theme under which an object is drawn: its page's master's
 // theme, the first master's for an object on no page; none without one.

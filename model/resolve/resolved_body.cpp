@@ -96,15 +96,6 @@ Ref<ResolvedParagraph> ResolvedParagraph::withColor(const Ref<FixedColor>& color
     return copy;
 }
 
-const ResolvedRunProps& ResolvedParagraph::largestRun() const
-{
-    const ResolvedRunProps* largest = nullptr;
-    for (const auto& run : runs)
-        if (!run->text.isEmpty() && (!largest || run->props->size > largest->size))
-            largest = run->props.get();
-    return largest ? *largest : *endProps;
-}
-
 QString ResolvedBody::toString() const
 {
     return QStringLiteral("ResolvedBody(") + intText(int64_t(paragraphs.size())) + QStringLiteral(" parágrafos)");

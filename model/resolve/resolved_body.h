@@ -124,9 +124,6 @@ struct ResolvedParagraph {
     // The same source; every run, the end properties and a set bullet colour take the
     // given colour (a bullet colour that was null stays null). Always a new paragraph.
     [[nodiscard]] Ref<ResolvedParagraph> withColor(const Ref<FixedColor>& color) const;
-    // The look of its largest text, the first of equal sizes; the paragraph mark's
-    // when no run holds text. What a line's height follows.
-    [[nodiscard]] const ResolvedRunProps& largestRun() const;
 };
 
 // A settled text body. No equality: compare the objects.

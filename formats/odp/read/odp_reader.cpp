@@ -276,12 +276,11 @@ model::Ref<model::TextBody> withFontSizeLines(const model::TextBody& text, const
             continue;
         const model::ResolvedParagraph& settled = *resolved.paragraphs[i];
         const std::optional<int> percent = settled.props->lineSpacing.percent;
-        const std::optional<FaceLines> face = drawnFaceLines(settled.largestRun().latin, themeFamily);
-        if (!percent || !face)
+        const std::optional<ParagraphFaceLines> lines = paragraphFaceLines(settled, themeFamily);
+        if (!percent || !lines)
             continue;
         model::ParagraphProps props = *own[i]->props->props;
-        props.lineSpacing =
-            model::TextSpacing::ofPercent(int(std::lround(*percent * kFontSizeLineHeight / face->height)));
+        props.lineSpacing = model::TextSpacing::ofPercent(int(std::lround(*percent / lines->overFontSizeLines())));
         model::ParagraphAttrs attrs = *own[i]->props;
         attrs.props = model::makeRef<model::ParagraphProps>(std::move(props));
         paragraphs[i] = model::Paragraph::make(model::makeRef<model::ParagraphAttrs>(std::move(attrs)), own[i]->runs);

@@ -1029,17 +1029,16 @@ private:
             const TextSpacing spacing = settled.props->lineSpacing;
             if (!spacing.percent)
                 continue;
-            const ResolvedRunProps& largest = settled.largestRun();
-            const std::optional<FaceLines> face = drawnFaceLines(largest.latin, themeFamily);
-            if (!face)
+            const std::optional<ParagraphFaceLines> lines = paragraphFaceLines(settled, themeFamily);
+            if (!lines)
                 continue;
-            const int percent = int(std::lround(*spacing.percent * face->height / kFontSizeLineHeight));
+            const int percent = int(std::lround(*spacing.percent * lines->overFontSizeLines()));
             // A PPTX reader adds a line's extra height above its text, where the face
             // puts its own ascent: every line's text sits lower by the descent past 0.2 em.
             // Lines closer than the face's own (set by the font size in the file) sit as
             // a PPTX reader sets them.
             if (i == 0 && *spacing.percent >= 100000)
-                raise = std::lround((face->descent - 0.2) * largest.size * 127.0);
+                raise = std::lround((lines->descent - 0.2 * lines->size) * 127.0);
             if (percent == *spacing.percent)
                 continue;
             ParagraphProps props = *own[i]->props->props;
