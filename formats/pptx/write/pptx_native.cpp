@@ -26,6 +26,7 @@
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/table_object.h"
+#include "model/resolve/resolved_table.h"
 #include "model/table/table_cell_data.h"
 #include "model/table/table_model.h"
 #include "model/table/table_style_def.h"
@@ -198,6 +199,7 @@ public:
             if (const auto slide = m_source.find<Slide>(slideId))
                 if (writeSlide(*slide))
                     slideOrder.append(slideId);
+        layoutPlaceholders();
         writeRoot(*root, std::move(slideOrder), std::move(masterOrder));
         Presentation out = rebuild();
         // Masters first: what changes there shows through to layouts and slides.
@@ -594,6 +596,59 @@ private:
             ids.append(id);
         }
         return ids;
+    }
+
+    // A slide placeholder whose layout has none to match inherits, in this model, from
+    // the master's; PPTX readers look only on the layout. Each layout is given, as
+    // PPTX makers write them, the placeholders its slides point at: the master's, at
+    // the master's place, its text inheriting the master's text styles.
+    void layoutPlaceholders()
+    {
+        for (const QString& id : QStringList(m_order)) {
+            const auto slide = entityCast<Slide>(m_out.value(id));
+            const auto layout = slide ? entityCast<Layout>(m_out.value(slide->layoutId())) : nullptr;
+            const auto master = layout ? m_source.find<Master>(layout->masterId()) : nullptr;
+            if (!master)
+                continue;
+            QStringList children = layout->children();
+            std::vector<PlaceholderLink> present;
+            for (const QString& child : children)
+                if (const auto object = entityCast<SlideObject>(m_out.value(child)); object && object->base().placeholder)
+                    present.push_back(*object->base().placeholder);
+            std::vector<Ref<SlideObject>> templates;
+            std::vector<PlaceholderLink> templateLinks;
+            for (const auto& object : m_source.placeholderObjects(*master))
+                if (m_out.contains(object->id())) {
+                    templates.push_back(object);
+                    templateLinks.push_back(*object->base().placeholder);
+                }
+            bool added = false;
+            for (const QString& child : slide->children()) {
+                const auto object = entityCast<SlideObject>(m_out.value(child));
+                if (!object || !object->base().placeholder)
+                    continue;
+                const PlaceholderLink& link = *object->base().placeholder;
+                if (link.matchIndex(present))
+                    continue;
+                const auto at = link.matchRole(templateLinks);
+                if (!at)
+                    continue;
+                const Ref<SlideObject>& templ = templates[*at];
+                ObjectBase base;
+                base.parentId = layout->id();
+                base.frame = resolver().resolveObject(templ->id())->frame;
+                base.name = templ->base().name;
+                base.placeholder = link;
+                const QString placeholderId = newId(IdKind::object);
+                put(makeRef<ShapeObject>(placeholderId, std::move(base), PresetGeometry::make(QStringLiteral("rect")),
+                                         TextBody::empty()));
+                children.append(placeholderId);
+                present.push_back(link);
+                added = true;
+            }
+            if (added)
+                put(layout->withChildren(std::move(children)));
+        }
     }
 
     // The first object kept of the container linked to a placeholder of the family.
@@ -998,18 +1053,42 @@ private:
         Resolver nativeResolver(native);
         bool changed = false;
         for (const auto& entity : native.whereType(EntityFilter::slideObject())) {
-            if (entity->kind() != EntityKind::shapeObject)
-                continue;
-            const auto shape = std::static_pointer_cast<const ShapeObject>(entity);
-            if (!shape->text())
-                continue;
-            const auto resolved = nativeResolver.resolveObject(shape->id());
-            if (!resolved || !resolved->body)
-                continue;
-            if (const auto text =
-                    scaledLineSpacing(*shape->text(), *resolved->body, themeBodyFamily(native, shape->id()))) {
-                put(shape->withText(text));
-                changed = true;
+            if (entity->kind() == EntityKind::shapeObject) {
+                const auto shape = std::static_pointer_cast<const ShapeObject>(entity);
+                if (!shape->text())
+                    continue;
+                const auto resolved = nativeResolver.resolveObject(shape->id());
+                if (!resolved || !resolved->body)
+                    continue;
+                if (const auto text =
+                        scaledLineSpacing(*shape->text(), *resolved->body, themeBodyFamily(native, shape->id()))) {
+                    put(shape->withText(text));
+                    changed = true;
+                }
+            } else if (entity->kind() == EntityKind::tableObject) {
+                const auto table = std::static_pointer_cast<const TableObject>(entity);
+                const auto resolved = nativeResolver.resolveObject(table->id());
+                const auto settled = resolved ? resolved->table() : nullptr;
+                if (!settled)
+                    continue;
+                const std::optional<QString> themeFamily = themeBodyFamily(native, table->id());
+                std::vector<TableModel::Row> rows = table->model()->rows;
+                bool cellsChanged = false;
+                for (const ResolvedTableCellAt& at : settled->cells()) {
+                    if (size_t(at.row) >= rows.size() || size_t(at.column) >= rows[size_t(at.row)].size())
+                        continue;
+                    Ref<TableCellData>& cell = rows[size_t(at.row)][size_t(at.column)];
+                    if (const auto text = scaledLineSpacing(*cell->body, *at->body, themeFamily)) {
+                        TableCellData copy = *cell;
+                        copy.body = text;
+                        cell = makeRef<TableCellData>(std::move(copy));
+                        cellsChanged = true;
+                    }
+                }
+                if (cellsChanged) {
+                    put(table->withModel(table->model()->copyWith({.rows = std::move(rows)})));
+                    changed = true;
+                }
             }
         }
         return changed;
