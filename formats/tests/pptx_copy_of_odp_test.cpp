@@ -1,9 +1,11 @@
 // PPTX copies of decks another program made in ODP. The decks are not part of the
 // project: the tests skip when the shared data is absent.
 #include "bench/deck_diff.h"
+#include "formats/actor/codec_handler.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/font_names.h"
+#include "formats/convert/conversion.h"
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"
 #include "formats/xml/xml_part.h"
@@ -11,6 +13,7 @@
 #include "model/document/change.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/media/media_item.h"
 #include "model/objects/placeholder.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/table_object.h"
@@ -27,6 +30,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 namespace pptx_copy_of_odp_test {
 
@@ -220,6 +226,40 @@ TEST(PptxCopyOfOdp, TableCellsKeepTheirLineHeights)
         ++compared;
     }
     EXPECT_GT(compared, 0);
+}
+
+// What the copy loses of a master's shapes (hatched bars, outlines drawn from the
+// shapes' own formulas) is named on each slide that shows them, as the report names
+// every other loss, not once for the whole presentation.
+TEST(PptxCopyOfOdp, TheReportNamesWhatAMastersShapesLoseOnTheirSlides)
+{
+    const QString source = QStringLiteral(PELLAVO_SHARED_DATA "/odp-native/Grey_Elegant.odp");
+    if (!QFileInfo::exists(source))
+        GTEST_SKIP() << "no " << source.toStdString();
+    installFormatCodecs();
+    auto actor = DocumentActor::spawn();
+    const OpenResult opened = actor->open(source).result.get();
+    const InstalledCodecs installed = installedDocumentCodecs();
+    const auto odp = installed.odp();
+    const auto pptx = installed.pptx();
+    const auto generators = [&](const QString& format) -> DocumentCodec* {
+        return format == u"odp" ? odp.get() : format == u"pptx" ? pptx.get() : nullptr;
+    };
+    const MediaBytes standIn = [&](const model::MediaItem& item) -> std::optional<QByteArray> {
+        return actor->readEntry(item.source().path).result.get();
+    };
+    const ConversionReport report = ConversionResult::preview(opened.presentation, QStringLiteral("pptx"),
+                                                              QStringLiteral("odp"), opened.inventory, generators, standIn)
+                                        .report;
+    std::map<QString, std::vector<int>> slidesOf; // kind -> slide numbers
+    for (const ConversionGroup& group : report.groups()) {
+        EXPECT_TRUE(group.slideNumber) << "named for the whole presentation: " << group.toString().toStdString();
+        for (const auto& [kind, count] : group.counts)
+            if (group.slideNumber)
+                slidesOf[kind].push_back(*group.slideNumber);
+    }
+    EXPECT_EQ(slidesOf[QStringLiteral("hatchFill")], (std::vector<int>{6, 7}));
+    EXPECT_FALSE(slidesOf[QStringLiteral("shapeFormulas")].empty());
 }
 
 } // namespace pptx_copy_of_odp_test
