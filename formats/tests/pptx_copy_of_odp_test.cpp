@@ -4,7 +4,7 @@
 #include "formats/actor/codec_handler.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "formats/codec/font_names.h"
+#include "formats/codec/drawn_face_lines.h"
 #include "formats/convert/conversion.h"
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"

@@ -1,7 +1,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/read/pptx_reader.h"
-#include "formats/codec/face_line_heights.h"
-#include "formats/codec/font_names.h"
+#include "formats/codec/built_in_faces.h"
+#include "formats/codec/drawn_face_lines.h"
 #include "formats/pptx/write/pptx_native.h"
 #include "formats/pptx/write/pptx_quantize.h"
 

@@ -1,5 +1,7 @@
 #include "render/fonts/font_family.h"
 
+
+
 namespace pellavo::render {
 
 QString fontFaceStyleName(FontFaceStyle style)

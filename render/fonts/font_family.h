@@ -2,7 +2,7 @@
 // system ones registered from the computer's installed fonts.
 #pragma once
 
-#include "formats/codec/font_names.h"
+#include "formats/codec/built_in_faces.h"
 #include "model/base/ref.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ inline constexpr std::array<FontFaceStyle, 4> kFontFaceStyles{FontFaceStyle::reg
 }
 
 using formats::FontCategory;
-enum class FontFamilyRole : uint8_t { theme, reserve, metricCompatible, system };
+using formats::FontFamilyRole;
 enum class FontMatchKind : uint8_t { exact, metricCompatible, substitute };
 
 [[nodiscard]] QString fontMatchKindName(FontMatchKind kind);

@@ -1,8 +1,7 @@
 #include "formats/odp/read/odp_reader.h"
 
 #include "formats/codec/actor_failure.h"
-#include "formats/codec/face_line_heights.h"
-#include "formats/codec/font_names.h"
+#include "formats/codec/drawn_face_lines.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_guides.h"
 #include "formats/odp/read/odp_reader_state.h"

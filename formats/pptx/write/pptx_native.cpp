@@ -1,7 +1,7 @@
 #include "formats/pptx/write/pptx_native.h"
 
-#include "formats/codec/face_line_heights.h"
-#include "formats/codec/font_names.h"
+#include "formats/codec/built_in_faces.h"
+#include "formats/codec/drawn_face_lines.h"
 
 #include "formats/pptx/write/pptx_doc_props.h"
 #include "formats/pptx/write/pptx_quantize.h"

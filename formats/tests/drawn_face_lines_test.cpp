@@ -1,4 +1,4 @@
-#include "formats/codec/font_names.h"
+#include "formats/codec/drawn_face_lines.h"
 #include "model/resolve/resolved_body.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace font_names_test {
+namespace drawn_face_lines_test {
 
 using namespace pellavo;
 using namespace pellavo::formats;
@@ -55,4 +55,4 @@ TEST(ParagraphFaceLines, TheTallestAscentAndDescentOfAnyRunAgainstTheLargestSize
     EXPECT_FALSE(paragraphFaceLines(paragraphOf({{"Carlito", 0}}), std::nullopt)) << "a paragraph without a size";
 }
 
-} // namespace font_names_test
+} // namespace drawn_face_lines_test
