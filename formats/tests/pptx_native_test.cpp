@@ -194,6 +194,50 @@ TEST(PptxNativeTest, ScalesLineSpacingOfAnOdfDeckByItsFacesHeight)
     }
 }
 
+// PPTX readers look for a slide's placeholder on its layout. A layout that has none
+// for a placeholder its slides point at gets one: the master's, placed as the master
+// places it; failing that, placed where the slide's stands, unless a slide's
+// placeholder of that kind stands nowhere of its own (it would then stand there). Its
+// text inherits the master's text styles of its type.
+TEST(PptxNativeTest, LayoutsGetThePlaceholdersTheirSlidesPointAt)
+{
+    ObjectBase masterTitle = real::baseIn(QStringLiteral("m1"), EmuFrame(100000, 200000, 3000000, 600000));
+    masterTitle.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    ObjectBase slideTitle = real::baseIn(QStringLiteral("s1"), std::nullopt);
+    slideTitle.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    ObjectBase slideBody = real::baseIn(QStringLiteral("s1"), EmuFrame(400000, 900000, 2000000, 1500000));
+    slideBody.placeholder = PlaceholderLink{PlaceholderRole::body, 3};
+    ObjectBase otherBody = real::baseIn(QStringLiteral("s2"), EmuFrame(400000, 900000, 2000000, 1500000));
+    otherBody.placeholder = PlaceholderLink{PlaceholderRole::body, 3};
+    ObjectBase unplacedBody = real::baseIn(QStringLiteral("s3"), std::nullopt);
+    unplacedBody.placeholder = PlaceholderLink{PlaceholderRole::body, 3};
+    const auto source = deck({real::root({"s1", "s2", "s3"}, {"m1"}), real::theme("t1"),
+                              real::master("m1", "t1", {"l1", "l2"}, {"mt"}), real::shapeWith("mt", masterTitle),
+                              real::layout("l1", "m1"), real::layout("l2", "m1"),
+                              real::slide("s1", "l1", {"st", "sb"}), real::slide("s2", "l2", {"sb2"}),
+                              real::slide("s3", "l2", {"sb3"}), real::shapeWith("st", slideTitle),
+                              real::shapeWith("sb", slideBody), real::shapeWith("sb2", otherBody),
+                              real::shapeWith("sb3", unplacedBody)});
+    const Presentation out = PptxNative::normalize(source, kNoBytes).presentation();
+    const auto placedOn = [&](const char* layoutId) {
+        std::vector<std::pair<PlaceholderLink, std::optional<EmuFrame>>> placed;
+        if (const auto layout = out.find<Layout>(QString::fromLatin1(layoutId)))
+            for (const auto& object : out.objectsOf(*layout))
+                if (object->base().placeholder)
+                    placed.emplace_back(*object->base().placeholder, object->base().frame);
+        return placed;
+    };
+    using Placed = std::vector<std::pair<PlaceholderLink, std::optional<EmuFrame>>>;
+    EXPECT_EQ(placedOn("l1"), (Placed{{PlaceholderLink{PlaceholderRole::title, 0}, EmuFrame(100000, 200000, 3000000, 600000)},
+                                      {PlaceholderLink{PlaceholderRole::body, 3}, EmuFrame(400000, 900000, 2000000, 1500000)}}));
+    EXPECT_EQ(placedOn("l2"), Placed{}) << "the third slide's body would stand where the second's does";
+    // The slides still look as they did.
+    Resolver was(source);
+    Resolver now(out);
+    for (const QString id : {"st", "sb", "sb2", "sb3"})
+        EXPECT_EQ(now.resolveObject(id)->frame, was.resolveObject(id)->frame) << id.toStdString();
+}
+
 TEST(PptxNativeTest, DropsObjectsWithoutBytesAndTheirEffectsOnceEach)
 {
     const auto source = deck({

@@ -604,6 +604,14 @@ private:
     // the master's place, its text inheriting the master's text styles.
     void layoutPlaceholders()
     {
+        // Per layout, the slide placeholders that stand nowhere of their own.
+        std::map<QString, std::vector<PlaceholderLink>> unplaced;
+        for (const QString& id : m_order)
+            if (const auto slide = entityCast<Slide>(m_out.value(id)))
+                for (const QString& child : slide->children())
+                    if (const auto object = entityCast<SlideObject>(m_out.value(child));
+                        object && object->base().placeholder && !object->base().frame)
+                        unplaced[slide->layoutId()].push_back(*object->base().placeholder);
         for (const QString& id : QStringList(m_order)) {
             const auto slide = entityCast<Slide>(m_out.value(id));
             const auto layout = slide ? entityCast<Layout>(m_out.value(slide->layoutId())) : nullptr;
@@ -630,14 +638,24 @@ private:
                 const PlaceholderLink& link = *object->base().placeholder;
                 if (link.matchIndex(present))
                     continue;
+                // Without one on the master either, the placeholder stands where the
+                // slide's stands, its text taking the master's styles of its type; but
+                // not where a slide's placeholder of its kind stands nowhere, which would
+                // then stand there.
                 const auto at = link.matchRole(templateLinks);
-                if (!at)
-                    continue;
-                const Ref<SlideObject>& templ = templates[*at];
+                if (!at) {
+                    const auto& loose = unplaced[layout->id()];
+                    const bool claimed = std::any_of(loose.begin(), loose.end(), [&](const PlaceholderLink& other) {
+                        return other.matchIndex(std::span<const PlaceholderLink>(&link, 1)).has_value();
+                    });
+                    if (!object->base().frame || claimed || !m_source.find<SlideObject>(object->id()))
+                        continue;
+                }
+                const QString from = at ? templates[*at]->id() : object->id();
                 ObjectBase base;
                 base.parentId = layout->id();
-                base.frame = resolver().resolveObject(templ->id())->frame;
-                base.name = templ->base().name;
+                base.frame = resolver().resolveObject(from)->frame;
+                base.name = at ? templates[*at]->base().name : object->base().name;
                 base.placeholder = link;
                 const QString placeholderId = newId(IdKind::object);
                 put(makeRef<ShapeObject>(placeholderId, std::move(base), PresetGeometry::make(QStringLiteral("rect")),
