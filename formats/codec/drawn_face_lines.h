@@ -27,11 +27,12 @@ inline constexpr double kFontSizeLineHeight = 1.2;
 // the built-in face of its kind; else the face of fallbackFamily (the theme's body
 // font) when it is built in and of the family's kind (none: any); else the built-in
 // face of that kind, sans when none. kind is what the system's font matching makes
-// of the family, which only the render library can ask. None only for a face
-// without known lines.
+// of the family, which only the render library can ask; the system's rules give a
+// name they do not know the sans kind, which is what is taken when the caller
+// cannot ask. None only for a face without known lines.
 [[nodiscard]] std::optional<FaceLines> drawnFaceLines(const QString& family,
                                                       const std::optional<QString>& fallbackFamily,
-                                                      std::optional<FontCategory> kind = std::nullopt);
+                                                      std::optional<FontCategory> kind = FontCategory::sans);
 
 // A line holding every run of a paragraph that has text (its paragraph mark when
 // none has), as the faces drawn for them set it: the largest ascent and the largest

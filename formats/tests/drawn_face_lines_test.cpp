@@ -53,6 +53,10 @@ TEST(ParagraphFaceLines, TheTallestAscentAndDescentOfAnyRunAgainstTheLargestSize
         EXPECT_NEAR(lines->overFontSizeLines(), c.ratio, 1e-4) << c.name;
     }
     EXPECT_FALSE(paragraphFaceLines(paragraphOf({{"Carlito", 0}}), std::nullopt)) << "a paragraph without a size";
+    // A name the system does not know is drawn sans, so a serif body font does not stand in.
+    const auto underSerif = paragraphFaceLines(paragraphOf({{"Verdana", 2000}}), QStringLiteral("Times New Roman"));
+    ASSERT_TRUE(underSerif);
+    EXPECT_NEAR(underSerif->overFontSizeLines(), 1.362 / 1.2, 1e-4);
 }
 
 } // namespace drawn_face_lines_test
