@@ -315,15 +315,6 @@ private:
                                                        const OdpTextContext& text, const OdpPageContext& page,
                                                        const std::optional<QString>& owner,
                                                        bool independentByDefault = false);
-    // Whether a paragraph style or the nearest of its parents that says sets lines by the font size.
-    [[nodiscard]] std::optional<bool> fontIndependentLines(const OdfStyle* style) const;
-    // Whether text in a shape of this graphic or presentation style sets its lines by
-    // the font size where its own paragraph styles do not say: as the shape's text
-    // style, else its style's chain, ending in the document's default, says.
-    [[nodiscard]] bool shapeFontIndependentLines(const OdfStyle* textStyle, const OdfStyle* shapeStyle) const;
-    // The same for text that has no shape style of its own (a table's cells): the
-    // document's default graphic style.
-    [[nodiscard]] bool documentFontIndependentLines() const;
     // Whether a paragraph or span of the container sets a colour behind its words.
     [[nodiscard]] bool highlights(const XElement& container, const OdpPageContext& page) const;
     // `cut` is set when the text did not fit the budget.

@@ -551,7 +551,7 @@ model::TableCellData OdpReader::readCell(const XElement& cell, const OdfStyle* s
     const QString textId = cellTextId(tableId, row, column);
     OdpTextContext text{levels, [](int) { return std::optional<int64_t>(); },
                         [](int) { return std::optional<int64_t>(); }};
-    model::Ref<model::TextBody> paragraphs = textBody(cell, textId, text, context, tableId, documentFontIndependentLines());
+    model::Ref<model::TextBody> paragraphs = textBody(cell, textId, text, context, tableId, m->sheet->shapeFontIndependentLines(nullptr, nullptr));
     m->anchors->textContainers.put(textId, &cell);
 
     model::TableCellData data;

@@ -337,28 +337,6 @@ const OdfStyle* OdpReader::parentOf(const OdfStyle* style) const
     return style && style->parentName ? m->sheet->style(style->family, style->parentName) : nullptr;
 }
 
-std::optional<bool> OdpReader::fontIndependentLines(const OdfStyle* style) const
-{
-    for (int i = 0; style && i < kOdpMaxSpanChain; ++i, style = parentOf(style))
-        if (const auto independent =
-                odfAttrOf(style->paragraphProperties(), kOdfStyleNs, u"font-independent-line-spacing"))
-            return *independent == u"true";
-    return std::nullopt;
-}
-
-bool OdpReader::shapeFontIndependentLines(const OdfStyle* textStyle, const OdfStyle* shapeStyle) const
-{
-    if (const std::optional<bool> own = fontIndependentLines(textStyle))
-        return *own;
-    return m->sheet->inherited(shapeStyle, u"paragraph-properties", kOdfStyleNs, u"font-independent-line-spacing")
-        == u"true";
-}
-
-bool OdpReader::documentFontIndependentLines() const
-{
-    return shapeFontIndependentLines(nullptr, nullptr);
-}
-
 OdpParagraphStyle OdpReader::paragraphStyle(const XElement& paragraph, const OdpPageContext& page) const
 {
     OdpParagraphStyle result;
@@ -372,7 +350,7 @@ OdpParagraphStyle OdpReader::paragraphStyle(const XElement& paragraph, const Odp
         result.props = OdfStyleSheet::paragraphProps(style->paragraphProperties());
         result.runDefaults = m->sheet->runProps(style->textProperties(), page.styleContext);
     }
-    result.fontIndependent = fontIndependentLines(style);
+    result.fontIndependent = m->sheet->fontIndependentLines(style);
     if (reference
         && (reference->family == u"graphic" || reference->family == u"presentation"
             || reference->family == u"paragraph"))
