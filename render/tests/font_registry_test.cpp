@@ -1,8 +1,10 @@
+#include "formats/codec/built_in_faces.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/fontconfig_matches.h"
+#include "render/fonts/open_type_reader.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/sfnt_builder.h"
 
@@ -17,6 +19,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -50,6 +53,32 @@ TEST(BundledFonts, CatalogueAndDerivedTables)
     EXPECT_EQ(BundledFonts::compatibleWith(QStringLiteral("nimbus roman no9 l"))->name,
               QStringLiteral("Liberation Serif"));
     EXPECT_EQ(inter->faces.at(FontFaceStyle::boldItalic), QStringLiteral("Inter_18pt-BoldItalic.ttf"));
+}
+
+// The lines the table gives each family are those its embedded regular face sets,
+// and every name the registry finds a built-in family under gives that family's.
+TEST(BundledFonts, EachFamilysLinesAreItsRegularFacesUnderEveryNameItIsFoundBy)
+{
+    const AssetFontSource assets;
+    FontRegistry registry;
+    for (const FontFamilyHandle& family : BundledFonts::all()) {
+        SCOPED_TRACE(family->name.toStdString());
+        const FontVerticalMetrics face =
+            OpenTypeReader(assets.load(family->faces.at(FontFaceStyle::regular))).read().lineMetrics;
+        ASSERT_GT(face.unitsPerEm, 0);
+        const std::optional<pellavo::formats::FaceLines> lines = pellavo::formats::odfFaceLines(family->name);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(std::lround(lines->height * 10000), std::lround((face.ascent + face.descent) * 10000.0 / face.unitsPerEm));
+        EXPECT_EQ(std::lround(lines->descent * 10000), std::lround(face.descent * 10000.0 / face.unitsPerEm));
+        for (const QString& name : family->aliases + family->compatibleWith) {
+            EXPECT_EQ(registry.match(name, false, false).family, family) << name.toStdString();
+            const auto named = pellavo::formats::odfFaceLines(QStringLiteral("'") + name.toUpper() + QStringLiteral("'"));
+            ASSERT_TRUE(named) << name.toStdString();
+            EXPECT_EQ(named->height, lines->height) << name.toStdString();
+            EXPECT_EQ(named->descent, lines->descent) << name.toStdString();
+        }
+    }
+    EXPECT_FALSE(pellavo::formats::odfFaceLines(QStringLiteral("Lato")));
 }
 
 TEST(FontRegistryMatch, TablesCategoriesAndFallback)
