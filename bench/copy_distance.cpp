@@ -6,11 +6,12 @@
 // the `save_decks --mode generate` road), and the copy is opened again; every
 // slide of the original and of the copy is drawn PX wide (1280 unless said
 // otherwise) and the two drawings are compared (bench/picture_distance.h: both
-// at 400 x 225 on white, the normalised root mean square of the channel
+// on white at 400 x 225, the normalised root mean square of the channel
 // differences). A slide the copy lacks counts 1.0.
 //
-// Prints one tab-separated line per slide: the input path, the slide number and
-// the distance (or the input path, "error: " and the reason, for a deck that
+// Prints one tab-separated line per slide: the input path, the slide number, the
+// distance and that of the tile of a 10 x 5 grid that differs most (or the input
+// path, "error: " and the reason, for a deck that
 // did not open or save), then a summary line: decks, slides, the median, the
 // worst slide and the slides over 0.10. With --keep the copies and both
 // drawings of every slide ("<name>-<n>-a.png" the original's, "-b.png" the
@@ -111,7 +112,8 @@ int main(int argc, char** argv)
         }
         ++decks;
         for (size_t n = 0; n < original.size(); ++n) {
-            const double figure = n < copy.size() ? bench::pictureDistance(original[n], copy[n]) : 1.0;
+            const bench::Distance measured = n < copy.size() ? bench::distance(original[n], copy[n]) : bench::Distance{1.0, 1.0, {}};
+            const double figure = measured.slide;
             figures.push_back(figure);
             const QString slide = QFileInfo(path).completeBaseName() + u'-' + QString::number(n + 1);
             if (!worst || figure > worst->first)
@@ -121,7 +123,7 @@ int main(int argc, char** argv)
                 if (n < copy.size())
                     copy[n].save(QDir(outDir).filePath(slide + QStringLiteral("-b.png")));
             }
-            std::printf("%s\t%d\t%.4f\n", argv[i], int(n + 1), figure);
+            std::printf("%s\t%d\t%.4f\t%.4f\n", argv[i], int(n + 1), figure, measured.tile);
         }
         std::fflush(stdout);
     }

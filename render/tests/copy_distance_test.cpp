@@ -51,7 +51,7 @@ TEST(OtherFormatCopy, PptxCorpusSavedAsOdpDrawsAsTheOriginal)
                                                   layouter, 1280));
         ASSERT_EQ(copy.size(), original.size());
         for (size_t n = 0; n < original.size(); ++n) {
-            const double figure = bench::pictureDistance(original[n], copy[n]);
+            const double figure = bench::distance(original[n], copy[n]).slide;
             figures.push_back(figure);
             EXPECT_LE(figure, kSlideLimit) << "slide " << n + 1 << " of the copy is drawn far from the original";
         }
