@@ -23,8 +23,9 @@
 // default the input's format; otp writes a presentation template through
 // TemplateFiles::write, with the bytes of every media item read from the input's
 // package, and reports the road "template"); patch copies the input into OUTDIR and saves
-// the copy in place as the program does: when the change has no in-place
-// form, the whole package is generated into the copy instead.
+// the copy in place as the program does, a template (.otp) as an ODP: when the change has no
+// in-place form, the whole package is generated into the copy instead (a template through
+// TemplateFiles::write).
 //
 // One tab-separated line per file: the input path, "ok" or "error: " and the
 // reason, how it was saved ("patched" in place, "regenerated" from the
@@ -366,13 +367,17 @@ int main(int argc, char** argv)
                     try {
                         result = actor->save(formats::CodecSaveRequest{diff, {}, {}, {}}).result.get();
                         // ODP writes structural changes anew over its own packages.
-                        road = targetFormat == u"odp" && formats::needsRegeneration(diff) ? "regenerated" : "patched";
+                        road = (targetFormat == u"odp" || targetFormat == u"otp") && formats::needsRegeneration(diff)
+                            ? "regenerated"
+                            : "patched";
                     } catch (const formats::ActorFailure& failure) {
                         if (failure.code() != formats::ActorErrorCode::unsupported)
                             throw;
                     }
                 }
-                if (targetFormat == u"otp") {
+                // A template saved in place is patched as an ODP is; only a
+                // whole new one goes through the template writer.
+                if (targetFormat == u"otp" && !result) {
                     formats::MediaMap media;
                     for (const auto& item : current.whereType(model::entityFilterOf<model::MediaItem>())) {
                         const auto& source = model::entityCast<model::MediaItem>(item)->source();

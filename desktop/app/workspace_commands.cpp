@@ -39,17 +39,6 @@ const QStringList& presentationExtensions()
     return extensions;
 }
 
-QStringList presentationPaths(const QStringList& paths)
-{
-    QStringList out;
-    for (const QString& path : paths) {
-        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0 && presentationExtensions().contains(path.mid(dot + 1).toLower()))
-            out << path;
-    }
-    return out;
-}
-
 QString tabTitle(const AppLocalizations& texts, const WorkspaceTab& tab)
 {
     if (tab.recoveredTitle) {
@@ -87,7 +76,14 @@ std::optional<WorkspaceTab> WorkspaceCommands::readyTab(const std::optional<QStr
 
 model::Future<void> WorkspaceCommands::openFiles(const QStringList& paths)
 {
-    const QStringList kept = presentationPaths(paths);
+    // Whatever its name, a file asked for is opened by what it holds, or
+    // comes back as a tab that says why it cannot be (another kind of file,
+    // an old binary deck, a damaged one): a file named on the command line or
+    // handed over by the desktop is never dropped without a word.
+    QStringList kept;
+    for (const QString& path : paths)
+        if (!path.isEmpty())
+            kept << path;
     if (kept.isEmpty())
         return model::Future<void>::ready();
     auto event = std::make_shared<core::WorkspaceOpenRequested>(kept);
@@ -165,22 +161,45 @@ model::Future<bool> WorkspaceCommands::save(std::optional<QString> tabId)
     // The open version never overwrites a file another program changed.
     if (const auto session = m_bloc->sessionFor(id); session && !session->keepMineMark() && session->changedOnDisk())
         return settleDiskChange(id);
-    auto event = std::make_shared<core::WorkspaceSaveRequested>(tab->id);
+    return requestSave(id, std::nullopt, false);
+}
+
+model::Future<bool> WorkspaceCommands::requestSave(const QString& id, std::optional<QString> destination,
+                                                   bool acceptLosses)
+{
+    auto event = std::make_shared<core::WorkspaceSaveRequested>(id, destination, acceptLosses);
     auto answer = event->answer();
     m_bloc->add(event);
-    return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
+    return answer.then(this, [this, id, destination](SaveAttempt attempt) -> model::Future<bool> {
         switch (attempt) {
         case SaveAttempt::saved:
             return model::Future<bool>::ready(true);
         case SaveAttempt::needsDestination:
-            return saveAs(id);
+            return destination ? model::Future<bool>::ready(false) : saveAs(id);
         case SaveAttempt::failed:
             return saveFailed(id);
+        case SaveAttempt::losesContent:
+            return confirmWholeSave(id, destination);
         case SaveAttempt::busy:
             break;
         }
         return model::Future<bool>::ready(false);
     });
+}
+
+model::Future<bool> WorkspaceCommands::confirmWholeSave(const QString& id, std::optional<QString> destination)
+{
+    const auto session = m_bloc->sessionFor(id);
+    QWidget* where = context();
+    if (!session || !session->wholeSaveLosses() || !where)
+        return model::Future<bool>::ready(false);
+    // The change has no form in the file as it is: the whole file is written
+    // anew, which leaves out what the person is shown first.
+    const formats::ConversionReport report = *session->wholeSaveLosses();
+    return m_prompts->firstSaveLosses(where, session->format(), report)
+        .then(this, [this, id, destination](bool yes) {
+            return yes ? requestSave(id, destination, true) : model::Future<bool>::ready(false);
+        });
 }
 
 model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
@@ -208,18 +227,7 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
                 && (current == QLatin1String("odp") || current == QLatin1String("pptx"))) {
                 return convertOnSaveAs(session, *destination, *target);
             }
-            auto request = [this, id, destination]() -> model::Future<bool> {
-                auto event = std::make_shared<core::WorkspaceSaveRequested>(id, *destination);
-                auto answer = event->answer();
-                m_bloc->add(event);
-                return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
-                    if (attempt == SaveAttempt::saved)
-                        return model::Future<bool>::ready(true);
-                    if (attempt == SaveAttempt::failed)
-                        return saveFailed(id);
-                    return model::Future<bool>::ready(false);
-                });
-            };
+            auto request = [this, id, destination]() { return requestSave(id, *destination, false); };
             auto afterMacros = [this, session, destination, request]() -> model::Future<bool> {
                 const auto macros = session->macroReport(*destination);
                 if (!macros)

@@ -138,17 +138,52 @@ struct Workspace : desktop::apptest::GuiFirst, SessionFixture {
     std::unique_ptr<WorkspaceCommands> commands;
 };
 
-TEST(WorkspaceCommands, OpenFilesKeepsOnlyPresentations)
+// Files named on the command line, handed over by the desktop or dropped: a
+// presentation opens whatever its name, any other file comes back as a tab
+// saying why it does not.
+TEST(WorkspaceCommands, OpenFilesOpensPresentationsAndSaysWhyOtherFilesDoNot)
 {
-    EXPECT_EQ(presentationPaths({"/d/a.PPTX", "/d/notes.txt", "/d/b", "/d/c.potx", "/d.x/e"}),
-              (QStringList{"/d/a.PPTX", "/d/c.potx"}));
     Workspace w;
     const QString deck = w.writeDeck("a.pptx");
+    ASSERT_TRUE(QFile::copy(deck, w.path("b")));
     ASSERT_TRUE(QFile::rename(deck, w.path("a.PPTX")));
-    w.openAndWait({w.path("a.PPTX"), w.path("notes.txt"), w.path("b")});
-    ASSERT_EQ(w.state().tabs.size(), 1u);
-    EXPECT_EQ(w.state().tabs[0].title, QStringLiteral("a.PPTX"));
-    EXPECT_FALSE(w.state().tabs[0].openProblem);
+    const auto write = [&w](const QString& name, const QByteArray& bytes) {
+        QFile file(w.path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return w.path(name);
+    };
+    const QByteArray flat = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                            "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.";
+    const auto texts = englishAppTexts();
+    struct Case {
+        QString path;
+        QString shows; // the tab's problem, empty when it opened
+    };
+    const std::vector<Case> cases{
+        {w.path("a.PPTX"), {}},
+        {write("notes.txt", "Notes for the talk\n"), texts->fileDamagedOrNotPresentation()},
+        {w.path("b"), {}},
+        {write("deck.fodp", flat + "presentation\"><office:body><office:presentation/></office:body></office:document>\n"),
+         texts->cannotOpenKindOfFileYet()},
+        {write("letter.fodt", flat + "text\"><office:body><office:text/></office:body></office:document>\n"),
+         texts->fileDamagedOrNotPresentation()},
+        {write("old.ppt", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')), texts->legacyPptFile()},
+        {write("slides.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n"),
+         texts->fileDamagedOrNotPresentation()},
+    };
+    QStringList paths;
+    for (const Case& c : cases)
+        paths << c.path;
+    w.openAndWait(paths);
+    ASSERT_EQ(w.state().tabs.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const WorkspaceTab& tab = w.state().tabs[i];
+        SCOPED_TRACE(cases[i].path.toStdString());
+        EXPECT_EQ(tab.title, QFileInfo(cases[i].path).fileName());
+        EXPECT_EQ(tab.openProblem ? problemMessage(*texts, *tab.openProblem) : QString(), cases[i].shows);
+    }
 }
 
 TEST(WorkspaceCommands, TabTitlesNumberUntitledDocumentsAndMarkRecoveredOnes)

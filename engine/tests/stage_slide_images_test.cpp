@@ -267,24 +267,29 @@ TEST(StageSlideWorker, AnAnswerForARevisionTheStoreLeftIsDropped)
 }
 
 // The slides of another painter with a red outline of 200,000 random segments on
-// top: past the size a canvas on the interface thread leaves to a worker.
+// top: past the size a canvas on the interface thread leaves to a worker. Or a row
+// of such outlines, each of `segments` in a square of 30 points.
 class HeavyOutlinePainter final : public render::SlidePainter {
 public:
-    explicit HeavyOutlinePainter(render::SlidePainter& slides) : m_slides(slides)
+    explicit HeavyOutlinePainter(render::SlidePainter& slides, int outlines = 1, int segments = 200000)
+        : m_slides(slides)
     {
         std::mt19937 random(11);
-        std::uniform_real_distribution<double> at(100, 400);
-        std::vector<model::Vec2> points;
-        for (int i = 0; i < 200000; ++i)
-            points.push_back({at(random), at(random)});
-        m_outline = render::DrawPath::make(QStringLiteral("heavy"), model::PathData::polygon(points), nullptr,
-                                           render::DrawStroke{1.0, 0xFFFF0000u});
+        for (int n = 0; n < outlines; ++n) {
+            const double left = outlines == 1 ? 100 : 10 + 40.0 * n;
+            std::uniform_real_distribution<double> at(left, left + (outlines == 1 ? 300 : 30));
+            std::vector<model::Vec2> points;
+            for (int i = 0; i < segments; ++i)
+                points.push_back({at(random), at(random) - left + 100});
+            m_outlines.push_back(render::DrawPath::make(QStringLiteral("heavy"), model::PathData::polygon(points),
+                                                        nullptr, render::DrawStroke{1.0, 0xFFFF0000u}));
+        }
     }
     render::DrawListRef renderSlide(const Presentation& p, const QString& id, const render::ExcludedIds& ex) override
     {
         const render::DrawListRef list = m_slides.renderSlide(p, id, ex);
         std::vector<render::DrawOpRef> ops = list->ops;
-        ops.push_back(m_outline);
+        ops.insert(ops.end(), m_outlines.begin(), m_outlines.end());
         return std::make_shared<const render::DrawList>(list->box, std::move(ops), list->background, list->sourceId);
     }
     render::DrawListRef drawObject(const Presentation& p, const QString& id) override
@@ -298,7 +303,7 @@ public:
 
 private:
     render::SlidePainter& m_slides;
-    render::DrawOpRef m_outline;
+    std::vector<render::DrawOpRef> m_outlines;
 };
 
 int redPixels(const QImage& image)
@@ -335,6 +340,29 @@ TEST(StageSlideImagesHeavy, ASlidePreparedWithoutItsHeavyPathIsPreparedAgainOnce
     ASSERT_TRUE(second);
     EXPECT_EQ(second->heavyPathsLeftOut(), 0);
     EXPECT_GT(redPixels(second->layers().front().image), 5000);
+}
+
+// A slide of more heavy outlines than the rasters kept for every view, prepared on
+// the interface thread: prepared again as they come, it ends with all of them.
+TEST(StageSlideImagesHeavy, ASlideOfMoreHeavyPathsThanTheRastersKeptEndsPreparedWithAllOfThem)
+{
+    Drawing drawing;
+    HeavyOutlinePainter painter(drawing.renderer, 12, render::kHeavyPathElements);
+    SlideAnimationPlayer player{AnimationCatalog::standard()};
+    StageSlideImages images{painter, drawing.pictures, player};
+    const Presentation p = anim::deck({box("a", 10, 10, 50, 50, 0x0000ff)}, {"a"}, {});
+    engine::StagePreparedRef prepared = images.preparedFor(p, "s1", 1.0);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->heavyPathsLeftOut(), 12);
+    const bool whole = spinUntil(
+        [&] {
+            if (prepared->isDisposed())
+                prepared = images.preparedFor(p, "s1", 1.0);
+            return prepared && prepared->heavyPathsLeftOut() == 0;
+        },
+        20000);
+    ASSERT_TRUE(whole) << "still prepared without " << prepared->heavyPathsLeftOut() << " outlines";
+    EXPECT_GT(redPixels(prepared->layers().front().image), 12 * 500);
 }
 
 // The stage asks for a slide at one size and, the window going full screen, at
