@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QFile>
 #include <QFileInfo>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -370,6 +371,25 @@ TEST(FontRegistrySystem, AFaceTheEngineRefusesIsReportedAndNotRegistered)
     ASSERT_EQ(registry.loadProblems().size(), 1);
     EXPECT_TRUE(registry.loadProblems().front().startsWith(QStringLiteral("Pellavo Quebrada regular: ")));
     EXPECT_EQ(registry.revision(), 0);
+}
+
+// A face loaded under the program's own family name answers to that name, keeps
+// its style, and carries its maker's copyright notice on into what it is embedded in.
+TEST(FaceRenaming, ARenamedFaceTakesTheFamilyAndKeepsItsStyleAndCopyright)
+{
+    gui_app::ensureGuiApp();
+    for (const char* asset : {"Carlito-Regular.ttf", "Caladea-BoldItalic.ttf", "DMSans-Bold.ttf"}) {
+        SCOPED_TRACE(asset);
+        const QByteArray source = AssetFontSource().load(QString::fromLatin1(asset));
+        const QByteArray renamed = renameFontFace(source, QStringLiteral("Pellavo Ensaio"));
+        const std::optional<QString> copyright = OpenTypeReader(source).read().copyright;
+        ASSERT_TRUE(copyright && !copyright->isEmpty());
+        EXPECT_EQ(OpenTypeReader(renamed).read().copyright, copyright);
+        const QRawFont face(renamed, 12);
+        ASSERT_TRUE(face.isValid());
+        EXPECT_EQ(face.familyName(), QStringLiteral("Pellavo Ensaio"));
+        EXPECT_EQ(face.styleName(), QRawFont(source, 12).styleName());
+    }
 }
 
 TEST(FontFileCache, FindsAMadeFaceByItsSourceAndRecipeAndMakesItAgainWhenCut)
