@@ -620,33 +620,16 @@ Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
     tell(SessionActivity::saving, r);
     const auto fault = m_environment->saveFault;
 
-    if (!m_f.actorHasDocument) {
-        const QString target = destination.value_or(m_f.path.value_or(QString()));
-        if (const std::optional<QString> format = formatOfPath(target))
-            m_f.format = *format;
-        formats::CodecCreateRequest request{m_f.format, r, mediaForSave(r), thumbnailFor(r, m_f.format)};
-        const auto sentTo = m_f.actor;
-        return whenSettled(sentTo->create(target, std::move(request), fault).reply, m_context.get(),
-                           [this, r, plain, hadDocument, sentTo](const Future<formats::OpenResult>& done) {
-                               if (done.error())
-                                   return saveFailed(done.error(), r, plain, hadDocument);
-                               const formats::OpenResult reply = *done.value();
-                               const FileFingerprint identity = FileFingerprint::fromSummary(reply.summary);
-                               const bool editedMeanwhile = !m_state->current().sameAs(r);
-                               if (editedMeanwhile && !(reply.presentation == r)) {
-                                   m_state->markSaved(r);
-                                   replaceWorker();
-                               } else {
-                                   m_f.actorHasDocument = true;
-                                   if (reply.presentation == r)
-                                       m_state->markSaved(r);
-                                   else
-                                       m_state->reset(reply.presentation);
-                               }
-                               const SaveAttempt answer = saveSucceeded(reply.summary.path, identity);
-                               tell(SessionActivity::saved, r);
-                               return answer;
-                           });
+    if (!m_f.actorHasDocument)
+        return runCreate(destination.value_or(m_f.path.value_or(QString())), r, mediaForSave(r), plain);
+    // A package cannot be patched into a file of the other format: the deck
+    // is written whole in that one, its media read from the package first.
+    if (const std::optional<QString> format = destination ? formatOfPath(*destination) : std::nullopt;
+        format && *format != m_f.format) {
+        auto media = std::make_shared<formats::MediaMap>();
+        return gatherMedia(r, media).then(m_context.get(), [this, target = *destination, r, media, plain] {
+            return runCreate(target, r, *media, plain);
+        });
     }
 
     std::optional<QString> target = destination;
@@ -665,6 +648,43 @@ Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
                            const FileFingerprint identity{reply.path, reply.summary.size, reply.summary.centralDigest};
                            m_state->markSaved(r);
                            const SaveAttempt answer = saveSucceeded(reply.path, identity);
+                           tell(SessionActivity::saved, r);
+                           return answer;
+                       });
+}
+
+Future<SaveAttempt> DocumentSession::runCreate(const QString& target, const model::Presentation& r,
+                                               formats::MediaMap media, bool plain)
+{
+    const bool hadDocument = m_f.actorHasDocument;
+    if (const std::optional<QString> format = formatOfPath(target))
+        m_f.format = *format;
+    // Kept for the saves after this one should they be written whole too.
+    auto kept = std::make_shared<formats::MediaMap>(hadDocument ? media : formats::MediaMap());
+    formats::CodecCreateRequest request{m_f.format, r, std::move(media), thumbnailFor(r, m_f.format)};
+    const auto sentTo = m_f.actor;
+    return whenSettled(sentTo->create(target, std::move(request), m_environment->saveFault).reply, m_context.get(),
+                       [this, r, plain, hadDocument, sentTo, kept](const Future<formats::OpenResult>& done) {
+                           if (done.error())
+                               return saveFailed(done.error(), r, plain, hadDocument);
+                           const formats::OpenResult reply = *done.value();
+                           const FileFingerprint identity = FileFingerprint::fromSummary(reply.summary);
+                           const bool editedMeanwhile = !m_state->current().sameAs(r);
+                           if (editedMeanwhile && !(reply.presentation == r)) {
+                               m_state->markSaved(r);
+                               // The next save writes the deck whole from what this session holds.
+                               for (const auto& [id, bytes] : *kept)
+                                   if (!m_media.count(id))
+                                       (void)addMedia(id, bytes);
+                               replaceWorker();
+                           } else {
+                               m_f.actorHasDocument = true;
+                               if (reply.presentation == r)
+                                   m_state->markSaved(r);
+                               else
+                                   m_state->reset(reply.presentation);
+                           }
+                           const SaveAttempt answer = saveSucceeded(reply.summary.path, identity);
                            tell(SessionActivity::saved, r);
                            return answer;
                        });
@@ -867,24 +887,7 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
     const Future<void> gathered = awaitPendingMedia().then(m_context.get(), [this, media, revision] {
         const model::Presentation current = m_state->current();
         *revision = current; // the one revision whose media are gathered and reported
-        *media = mediaForSave(current);
-        Future<void> reads = Future<void>::ready();
-        if (!m_f.actorHasDocument || m_closed)
-            return reads;
-        for (const QString& id : current.referencedMediaIds()) {
-            const auto item = current.find<model::MediaItem>(id);
-            if (!item || media->count(id) || item->source().kind != model::MediaSourceKind::package)
-                continue;
-            const Future<QByteArray> read = m_f.actor->readEntry(item->source().path).reply;
-            QObject* context = m_context.get();
-            reads = whenSettled(reads, context, [read, media, id, context](const Future<void>&) {
-                return whenSettled(read, context, [media, id](const Future<QByteArray>& done) {
-                    if (!done.error())
-                        media->emplace(id, *done.value());
-                });
-            });
-        }
-        return reads;
+        return gatherMedia(current, media);
     });
     return gathered.then(m_context.get(), [this, format, media, revision] {
         const model::Presentation current = **revision;
@@ -969,6 +972,29 @@ Future<std::optional<QByteArray>> DocumentSession::mediaBytes(const model::Media
                                return *read.value();
                            });
     });
+}
+
+Future<void> DocumentSession::gatherMedia(const model::Presentation& presentation,
+                                          const std::shared_ptr<formats::MediaMap>& media)
+{
+    *media = mediaForSave(presentation);
+    Future<void> reads = Future<void>::ready();
+    if (!m_f.actorHasDocument || m_closed)
+        return reads;
+    for (const QString& id : presentation.referencedMediaIds()) {
+        const auto item = presentation.find<model::MediaItem>(id);
+        if (!item || media->count(id) || item->source().kind != model::MediaSourceKind::package)
+            continue;
+        const Future<QByteArray> read = m_f.actor->readEntry(item->source().path).reply;
+        QObject* context = m_context.get();
+        reads = whenSettled(reads, context, [read, media, id, context](const Future<void>&) {
+            return whenSettled(read, context, [media, id](const Future<QByteArray>& done) {
+                if (!done.error())
+                    media->emplace(id, *done.value());
+            });
+        });
+    }
+    return reads;
 }
 
 formats::MediaMap DocumentSession::mediaForSave(const model::Presentation& presentation) const

@@ -220,6 +220,14 @@ private:
     [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged,
                                              const model::Presentation& revision) const;
     model::Future<SaveAttempt> runSave(std::optional<QString> destination);
+    // Writes the revision whole at `target`, in the format its name gives,
+    // and goes on from the package written.
+    model::Future<SaveAttempt> runCreate(const QString& target, const model::Presentation& r, formats::MediaMap media,
+                                         bool plain);
+    // Fills `media` with every media item `presentation` uses: this session's,
+    // the others read from the package the worker holds.
+    model::Future<void> gatherMedia(const model::Presentation& presentation,
+                                    const std::shared_ptr<formats::MediaMap>& media);
     SaveAttempt saveSucceeded(const QString& path, const FileFingerprint& identity);
     SaveAttempt saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
                            bool hadDocument);

@@ -226,8 +226,10 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
                 return m_prompts->firstSaveLosses(where, QStringLiteral("pptx"), *macros)
                     .then(this, [request](bool yes) { return yes ? request() : model::Future<bool>::ready(false); });
             };
-            if (!session->path() && target) {
-                // A first save in a format that cannot hold everything says so.
+            // A first save written whole, in a format that cannot hold
+            // everything, says so; one that patches the package the worker
+            // holds (a recovered deck, in its own format) keeps it all.
+            if (!session->path() && target && !(session->actorHasDocument() && session->format() == *target)) {
                 model::Promise<bool> confirmed;
                 session->conversionReport(*target).whenDone(
                     this, [this, target, confirmed](const model::Future<formats::ConversionReport>& report) mutable {
