@@ -161,22 +161,45 @@ model::Future<bool> WorkspaceCommands::save(std::optional<QString> tabId)
     // The open version never overwrites a file another program changed.
     if (const auto session = m_bloc->sessionFor(id); session && !session->keepMineMark() && session->changedOnDisk())
         return settleDiskChange(id);
-    auto event = std::make_shared<core::WorkspaceSaveRequested>(tab->id);
+    return requestSave(id, std::nullopt, false);
+}
+
+model::Future<bool> WorkspaceCommands::requestSave(const QString& id, std::optional<QString> destination,
+                                                   bool acceptLosses)
+{
+    auto event = std::make_shared<core::WorkspaceSaveRequested>(id, destination, acceptLosses);
     auto answer = event->answer();
     m_bloc->add(event);
-    return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
+    return answer.then(this, [this, id, destination](SaveAttempt attempt) -> model::Future<bool> {
         switch (attempt) {
         case SaveAttempt::saved:
             return model::Future<bool>::ready(true);
         case SaveAttempt::needsDestination:
-            return saveAs(id);
+            return destination ? model::Future<bool>::ready(false) : saveAs(id);
         case SaveAttempt::failed:
             return saveFailed(id);
+        case SaveAttempt::losesContent:
+            return confirmWholeSave(id, destination);
         case SaveAttempt::busy:
             break;
         }
         return model::Future<bool>::ready(false);
     });
+}
+
+model::Future<bool> WorkspaceCommands::confirmWholeSave(const QString& id, std::optional<QString> destination)
+{
+    const auto session = m_bloc->sessionFor(id);
+    QWidget* where = context();
+    if (!session || !session->wholeSaveLosses() || !where)
+        return model::Future<bool>::ready(false);
+    // The change has no form in the file as it is: the whole file is written
+    // anew, which leaves out what the person is shown first.
+    const formats::ConversionReport report = *session->wholeSaveLosses();
+    return m_prompts->firstSaveLosses(where, session->format(), report)
+        .then(this, [this, id, destination](bool yes) {
+            return yes ? requestSave(id, destination, true) : model::Future<bool>::ready(false);
+        });
 }
 
 model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
@@ -204,27 +227,19 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
                 && (current == QLatin1String("odp") || current == QLatin1String("pptx"))) {
                 return convertOnSaveAs(session, *destination, *target);
             }
-            auto request = [this, id, destination]() -> model::Future<bool> {
-                auto event = std::make_shared<core::WorkspaceSaveRequested>(id, *destination);
-                auto answer = event->answer();
-                m_bloc->add(event);
-                return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
-                    if (attempt == SaveAttempt::saved)
-                        return model::Future<bool>::ready(true);
-                    if (attempt == SaveAttempt::failed)
-                        return saveFailed(id);
-                    return model::Future<bool>::ready(false);
-                });
-            };
-            auto afterMacros = [this, session, destination, request]() -> model::Future<bool> {
+            // `accepted`: what writing the file whole leaves out was asked about already.
+            auto request = [this, id, destination](bool accepted) { return requestSave(id, *destination, accepted); };
+            auto afterMacros = [this, session, destination, request](bool accepted) -> model::Future<bool> {
                 const auto macros = session->macroReport(*destination);
                 if (!macros)
-                    return request();
+                    return request(accepted);
                 QWidget* where = context();
                 if (!where)
                     return model::Future<bool>::ready(false);
                 return m_prompts->firstSaveLosses(where, QStringLiteral("pptx"), *macros)
-                    .then(this, [request](bool yes) { return yes ? request() : model::Future<bool>::ready(false); });
+                    .then(this, [request, accepted](bool yes) {
+                        return yes ? request(accepted) : model::Future<bool>::ready(false);
+                    });
             };
             // A first save written whole, in a format that cannot hold
             // everything, says so; one that patches the package the worker
@@ -248,10 +263,10 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
                             });
                     });
                 return confirmed.future().then(this, [afterMacros](bool yes) {
-                    return yes ? afterMacros() : model::Future<bool>::ready(false);
+                    return yes ? afterMacros(true) : model::Future<bool>::ready(false);
                 });
             }
-            return afterMacros();
+            return afterMacros(false);
         });
 }
 

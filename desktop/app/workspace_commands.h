@@ -112,6 +112,11 @@ public:
 private:
     [[nodiscard]] QWidget* context() const;
     [[nodiscard]] std::optional<core::WorkspaceTab> readyTab(const std::optional<QString>& id) const;
+    // Saves the tab through the workspace (to its file, or to `destination`)
+    // and follows the answer: a destination asked for, a failure explained,
+    // what a whole package would leave out confirmed first.
+    model::Future<bool> requestSave(const QString& id, std::optional<QString> destination, bool acceptLosses);
+    model::Future<bool> confirmWholeSave(const QString& id, std::optional<QString> destination);
     model::Future<bool> saveFailed(const QString& tabId);
     model::Future<bool> saveCopyAfterFailure(const QString& tabId);
     // Save's way with a file changed on disk: the disk-change question, then

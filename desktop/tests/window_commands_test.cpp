@@ -77,6 +77,7 @@
 #include "ux_kit/window/ux_window_layout.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/menu_clicks.h"
 #include "desktop/tests/presenter_fixture.h"
 #include "core/presentation/stage_copy.h"
 #include "engine/editor/editor_controller.h"
@@ -278,45 +279,12 @@ struct Window : apptest::GuiFirst, SessionFixture {
         session->select(caret, caret);
         return session;
     }
-    // Chooses an entry of the menu bar as a person does: a click on the menu's
-    // name in the bar, then on each row of `path` in the drop-downs it opens.
+    // Chooses an entry of the menu bar as a person does.
     void chooseFromMenuBar(const QString& menu, const QStringList& path)
     {
-        // As long as a person takes to reach the bar: the window's menus follow
-        // what just changed (an ended show, a new selection) after a frame.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const auto& menus = window->menuBar()->menus();
-        const auto top = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.label == menu; });
-        ASSERT_NE(top, menus.end()) << menu.toStdString();
-        QTest::mouseClick(window->menuBar()->buttons()[size_t(top - menus.begin())], Qt::LeftButton);
-        for (const QString& label : path)
-            chooseMenuRow(label);
+        apptest::chooseFromMenuBar(*window, menu, path);
     }
-    // Clicks the row of an open menu (a drop-down of the bar or of a field).
-    static void chooseMenuRow(const QString& label)
-    {
-        ux::UxMenuEntryView* row = nullptr;
-        QStringList shown;
-        // The row of a menu that has finished opening: one still unfolding is
-        // shorter than its rows, and a press below its edge closes it.
-        (void)QTest::qWaitFor([&] {
-            shown.clear();
-            for (auto* panel : ux::UxContextMenu::openMenus())
-                for (auto* view : panel->views()) {
-                    shown << view->label();
-                    if (view->label() == label && view->isVisible() && panel->animation()->value() >= 1.0)
-                        row = view;
-                }
-            return row != nullptr;
-        }, 5000);
-        ASSERT_TRUE(row) << label.toStdString() << " among " << shown.join(u',').toStdString();
-        ASSERT_TRUE(row->canChoose()) << label.toStdString() << " is disabled";
-        QTest::mouseClick(row, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
+    static void chooseMenuRow(const QString& label) { apptest::chooseMenuRow(label); }
     // Keys typed as a person types them: to the focused widget, or the window.
     void type(const QString& keys)
     {

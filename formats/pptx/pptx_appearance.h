@@ -1,7 +1,8 @@
 // DrawingML fills, lines and effects to the model's appearance values.
 //
 // The model is smaller than DrawingML and each difference is settled one fixed
-// way: a pattern fill becomes a solid colour (the colour that dominates it), a
+// way: a pattern fill becomes a solid colour (the colour it shows from a
+// distance, its two colours mixed by the share of the cell each covers), a
 // path gradient becomes a radial one centred on its fill rectangle, a compound
 // line is read as a single line, and of all effects only the outer shadow is
 // kept. The effects we cannot draw are reported by name (unsupportedEffects) so

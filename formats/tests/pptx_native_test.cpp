@@ -1,6 +1,6 @@
 #include "formats/package/package.h"
 #include "formats/pptx/read/pptx_reader.h"
-#include "formats/codec/face_line_heights.h"
+#include "formats/codec/built_in_faces.h"
 #include "formats/pptx/write/pptx_native.h"
 #include "formats/pptx/write/pptx_quantize.h"
 

@@ -26,20 +26,6 @@ QString fontMatchKindName(FontMatchKind kind)
     return QStringLiteral("exact");
 }
 
-QString fontFamilyKey(const QString& name)
-{
-    // Matching asks for keys all the time: quotes are stripped by hand.
-    const auto quote = [](QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); };
-    const QString trimmed = name.trimmed();
-    qsizetype from = 0;
-    qsizetype to = trimmed.size();
-    while (from < to && quote(trimmed.at(from)))
-        ++from;
-    while (to > from && quote(trimmed.at(to - 1)))
-        --to;
-    return trimmed.mid(from, to - from).toLower();
-}
-
 std::optional<FontCategory> guessFontCategory(const QString& family)
 {
     static const std::unordered_set<QString> mono = {

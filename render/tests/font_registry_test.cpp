@@ -1,8 +1,10 @@
+#include "formats/codec/built_in_faces.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/fontconfig_matches.h"
+#include "render/fonts/open_type_reader.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/sfnt_builder.h"
 
@@ -17,6 +19,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -52,6 +55,32 @@ TEST(BundledFonts, CatalogueAndDerivedTables)
     EXPECT_EQ(inter->faces.at(FontFaceStyle::boldItalic), QStringLiteral("Inter_18pt-BoldItalic.ttf"));
 }
 
+// The lines the table gives each family are those its embedded regular face sets,
+// and every name the registry finds a built-in family under gives that family's.
+TEST(BundledFonts, EachFamilysLinesAreItsRegularFacesUnderEveryNameItIsFoundBy)
+{
+    const AssetFontSource assets;
+    FontRegistry registry;
+    for (const FontFamilyHandle& family : BundledFonts::all()) {
+        SCOPED_TRACE(family->name.toStdString());
+        const FontVerticalMetrics face =
+            OpenTypeReader(assets.load(family->faces.at(FontFaceStyle::regular))).read().lineMetrics;
+        ASSERT_GT(face.unitsPerEm, 0);
+        const std::optional<pellavo::formats::FaceLines> lines = pellavo::formats::odfFaceLines(family->name);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(std::lround(lines->height * 10000), std::lround((face.ascent + face.descent) * 10000.0 / face.unitsPerEm));
+        EXPECT_EQ(std::lround(lines->descent * 10000), std::lround(face.descent * 10000.0 / face.unitsPerEm));
+        for (const QString& name : family->aliases + family->compatibleWith) {
+            EXPECT_EQ(registry.match(name, false, false).family, family) << name.toStdString();
+            const auto named = pellavo::formats::odfFaceLines(QStringLiteral("'") + name.toUpper() + QStringLiteral("'"));
+            ASSERT_TRUE(named) << name.toStdString();
+            EXPECT_EQ(named->height, lines->height) << name.toStdString();
+            EXPECT_EQ(named->descent, lines->descent) << name.toStdString();
+        }
+    }
+    EXPECT_FALSE(pellavo::formats::odfFaceLines(QStringLiteral("Lato")));
+}
+
 TEST(FontRegistryMatch, TablesCategoriesAndFallback)
 {
     FontRegistry registry;
@@ -82,6 +111,43 @@ TEST(FontRegistryMatch, TablesCategoriesAndFallback)
         options.fallbackFamily = c.fallback;
         EXPECT_EQ(registry.match(QString::fromUtf8(c.family), c.bold, c.italic, options).toString(),
                   QString::fromUtf8(c.expected));
+    }
+}
+
+// A family that is not installed and that no table knows is drawn as the kind of
+// face the system's own matching gives it: the fallback family (a deck's body
+// font) stands in only when it is of that kind, so a sans design is never drawn
+// serif because the body font is.
+TEST(FontRegistryMatch, AnUnknownFamilyKeepsTheKindTheSystemGivesIt)
+{
+    if (FontconfigMatches::categoryOf(QStringLiteral("Zzyzx Grotesk")) != FontCategory::sans
+        || FontconfigMatches::categoryOf(QStringLiteral("Luxi Serif")) != FontCategory::serif
+        || FontconfigMatches::categoryOf(QStringLiteral("Luxi Mono")) != FontCategory::mono)
+        GTEST_SKIP() << "this fontconfig's rules do not name the generic families of Debian's configuration";
+    FontRegistry registry;
+    struct Case {
+        const char* family;
+        std::optional<QString> fallback;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"Zzyzx Grotesk", QStringLiteral("Liberation Serif"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Times New Roman"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Liberation Mono"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Inter"), "Inter"},
+        {"Zzyzx Grotesk", QStringLiteral("Calibri"), "Carlito"},
+        {"Luxi Serif", QStringLiteral("Inter"), "Noto Serif"},
+        {"Luxi Serif", QStringLiteral("Cambria"), "Caladea"},
+        {"Luxi Serif", std::nullopt, "Noto Serif"},
+        {"Luxi Mono", QStringLiteral("Inter"), "Liberation Mono"},
+    };
+    for (const Case& c : cases) {
+        FontMatchOptions options;
+        options.fallbackFamily = c.fallback;
+        const FontMatch match = registry.match(QString::fromUtf8(c.family), false, false, options);
+        EXPECT_EQ(match.family->name, QString::fromUtf8(c.expected))
+            << c.family << " with the fallback " << c.fallback.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(match.kind, FontMatchKind::substitute) << c.family;
     }
 }
 

@@ -513,7 +513,7 @@ public:
             event->result.complete(SaveAttempt::failed);
             return Future<void>::ready();
         }
-        return whenSettled(session->save(event->destination), context(),
+        return whenSettled(session->save(event->destination, event->acceptLosses), context(),
                            [this, session, event, publish](const Future<SaveAttempt>& done) {
                                const SaveAttempt attempt = done.error() ? SaveAttempt::failed : *done.value();
                                if (attempt == SaveAttempt::saved) {

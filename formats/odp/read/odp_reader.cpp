@@ -1,7 +1,7 @@
 #include "formats/odp/read/odp_reader.h"
 
 #include "formats/codec/actor_failure.h"
-#include "formats/codec/face_line_heights.h"
+#include "formats/codec/built_in_faces.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_guides.h"
 #include "formats/odp/read/odp_reader_state.h"

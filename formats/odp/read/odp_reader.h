@@ -221,6 +221,16 @@ private:
                                                                   const std::optional<model::PlaceholderLink>& link,
                                                                   const model::EmuFrame& frame,
                                                                   const OdpPageContext& context) const;
+    // The fill an object's styles give it, wherever along their chain it is set.
+    [[nodiscard]] model::Ref<model::Fill> inheritedFill(const OdpObjectInput& input,
+                                                        const OdpPageContext& context) const;
+    // A mirrored shape's gradient as the model draws it unmirrored: the file
+    // mirrors the outline alone.
+    void keepGradientUnmirrored(model::ObjectBase& base, const OdpObjectInput& input, const OdpPageContext& context);
+    // A shape whose text runs on its path: the text is what is drawn, on one line,
+    // its glyphs in the shape's fill; the path only guides it and is not drawn.
+    void readTextOnPath(model::ObjectBase& base, model::Ref<model::TextBody>& text, const OdpObjectInput& input,
+                        const OdpPageContext& context) const;
     // What the object's look holds that the drawing only approximates (text on a path,
     // extrusion, a hatch fill), kept on it by name and recorded as one visible item.
     [[nodiscard]] model::ObjectBase effects(model::ObjectBase base, const XElement* enhanced,

@@ -1,6 +1,6 @@
 #include "formats/pptx/write/pptx_native.h"
 
-#include "formats/codec/face_line_heights.h"
+#include "formats/codec/built_in_faces.h"
 
 #include "formats/pptx/write/pptx_doc_props.h"
 #include "formats/pptx/write/pptx_quantize.h"
