@@ -39,6 +39,17 @@ const QStringList& presentationExtensions()
     return extensions;
 }
 
+bool isPresentationFile(const QString& path)
+{
+    static const QStringList refused{QStringLiteral("ppt"), QStringLiteral("pps"), QStringLiteral("pot"),
+                                     QStringLiteral("fodp")};
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || path.indexOf(u'/', dot) >= 0)
+        return false;
+    const QString extension = path.mid(dot + 1).toLower();
+    return presentationExtensions().contains(extension) || refused.contains(extension);
+}
+
 QString tabTitle(const AppLocalizations& texts, const WorkspaceTab& tab)
 {
     if (tab.recoveredTitle) {
