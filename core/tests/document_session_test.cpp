@@ -317,7 +317,8 @@ TEST(DocumentSessionFullDisk, OnTheDisk)
     const QString elsewhere = f.path(QStringLiteral("elsewhere/copy.pptx"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
     EXPECT_EQ(await(session->save(elsewhere)), SaveAttempt::saved);
-    EXPECT_EQ(QDir(QFileInfo(elsewhere).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"copy.pptx"});
+    EXPECT_EQ(QDir(QFileInfo(elsewhere).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"copy.pptx"});
     EXPECT_EQ(filesUnder(f.env->dirs.savesDir()), QStringList());
 
     // Room again: the next copy is written and the trouble is gone, and the

@@ -180,8 +180,8 @@ QString FileSaveJournal::besideFile(const QString& destination, const QString& j
     QString stem = splitPath(journalFile).second;
     if (stem.endsWith(QLatin1StringView(".json")))
         stem.chop(5);
-    return (folder == u"/" ? QString() : folder) + QStringLiteral("/.~") + (name.isEmpty() ? QStringLiteral("sem-nome") : name) + u'.' + stem
-        + QStringLiteral(".pellavo-journal");
+    return (folder == u"/" ? QString() : folder) + QStringLiteral("/.~")
+        + (name.isEmpty() ? QStringLiteral("sem-nome") : name) + u'.' + stem + QStringLiteral(".pellavo-journal");
 }
 
 void FileSaveJournal::write(JournalRecord record)
@@ -371,7 +371,8 @@ std::vector<JournalRepair> FileSaveJournal::repairBeside(const QStringList& fold
             // Only a record that names this very file as its own is taken.
             if (!record || record->session.isEmpty() || openIds.contains(record->session))
                 continue;
-            const QString prefix = QStringLiteral(".~") + splitPath(record->destination).second + u'.' + record->session;
+            const QString prefix =
+                QStringLiteral(".~") + splitPath(record->destination).second + u'.' + record->session;
             if (QDir::cleanPath(splitPath(record->destination).first) != clean || !entry.fileName().startsWith(prefix)
                 || (entry.fileName().size() > prefix.size() && entry.fileName().at(prefix.size()) != u'.'))
                 continue;

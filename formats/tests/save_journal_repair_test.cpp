@@ -194,7 +194,8 @@ TEST_F(Journals, AJournalTheDataFolderCannotTakeIsKeptBesideTheFileSavedAndRepai
         JournalOutcome outcome;
         bool orphan;
     };
-    for (const Case& c : {Case{"4:kill", JournalOutcome::oldKept, true}, Case{"7:kill", JournalOutcome::newInPlace, false}}) {
+    for (const Case& c :
+         {Case{"4:kill", JournalOutcome::oldKept, true}, Case{"7:kill", JournalOutcome::newInPlace, false}}) {
         SCOPED_TRACE(c.setting);
         put(dest, "old bytes");
         saveKilledAt(c.setting, journalFile);
@@ -203,7 +204,8 @@ TEST_F(Journals, AJournalTheDataFolderCannotTakeIsKeptBesideTheFileSavedAndRepai
         const std::optional<JournalRecord> left = FileSaveJournal::readRecord(beside);
         ASSERT_TRUE(left);
         EXPECT_EQ(left->destination, dest);
-        EXPECT_EQ(FileSaveJournal::repairBeside({docs}, {QStringLiteral("sabcdef1")}).size(), 0u) << "a session still open";
+        EXPECT_EQ(FileSaveJournal::repairBeside({docs}, {QStringLiteral("sabcdef1")}).size(), 0u)
+            << "a session still open";
         const std::vector<JournalRepair> repairs = FileSaveJournal::repairBeside({docs, docs + u'/'}, {});
         ASSERT_EQ(repairs.size(), 1u);
         EXPECT_EQ(repairs[0].outcome, c.outcome);
