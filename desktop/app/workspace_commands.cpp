@@ -156,7 +156,12 @@ QString WorkspaceCommands::suggestedName(const WorkspaceTab& tab, bool copy) con
     static const QRegularExpression extension(QStringLiteral("\\.(odp|otp|pptx|pptm|ppsx|potx)$"),
                                               QRegularExpression::CaseInsensitiveOption);
     const auto texts = appTextsOf(context());
-    QString name = tabTitle(*texts, tab);
+    // A recovered deck's title ends with its mark, after the file's own name:
+    // the extension goes from that name, so that the file has only the new one.
+    WorkspaceTab named = tab;
+    if (named.recoveredTitle)
+        named.recoveredTitle->remove(extension);
+    QString name = tabTitle(*texts, named);
     name.remove(extension);
     if (copy)
         name = (name + QLatin1Char(' ') + texts->copyFileNameWord()).trimmed();
