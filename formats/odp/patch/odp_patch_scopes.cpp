@@ -263,18 +263,7 @@ void OdpPatcher::setUp()
         return model::ColorMath::settle(color, *m_themeColors, *m_colorMap);
     };
     environment.slotOf = [this](model::ThemeColorRole role) { return m_colorMap->slotOf(role); };
-    environment.familyName = [this](const model::FontRef& font) -> std::optional<QString> {
-        if (const auto* named = font.find<model::NamedFont>())
-            return named->name;
-        if (const auto* themed = font.find<model::ThemeFont>()) {
-            if (!m_theme)
-                return QStringLiteral("Liberation Sans");
-            const auto& spec =
-                themed->slot == model::ThemeFontSlot::heading ? m_theme->headingFont() : m_theme->bodyFont();
-            return spec ? std::optional<QString>(spec->latin) : std::nullopt;
-        }
-        return std::nullopt;
-    };
+    environment.familyName = [this](const model::FontRef& font) { return odpFamilyName(font, m_theme.get()); };
     environment.imageHref = [this](const QString& mediaId) -> std::optional<QString> {
         const QString* path = m_anchors->mediaEntries.find(mediaId);
         return path ? std::optional<QString>(*path) : std::nullopt;
