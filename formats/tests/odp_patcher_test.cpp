@@ -563,7 +563,7 @@ TEST(OdpPatcher, FlippingAPlainShapeWritesItAnewOnlyWhenNothingWouldBeLost)
 // The draw:angle and draw:cx of the gradient the style of the first drawing
 // element of the first page (in a group, the group's first) names, wherever
 // along the style's chain it is set.
-std::pair<std::optional<QString>, std::optional<QString>> writtenGradientOf(const QByteArray& package)
+std::pair<std::optional<QString>, std::optional<QString>> writtenGradientOf(const QByteArray& package, int member = 0)
 {
     Package saved = openPackage(package);
     const XmlPart content = saved.readXml(u"content.xml");
@@ -577,8 +577,11 @@ std::pair<std::optional<QString>, std::optional<QString>> writtenGradientOf(cons
                                ->element(kOdfOfficeNs, u"presentation")
                                ->element(kOdfDrawNs, u"page");
     const XElement* shape = page->firstElement();
-    if (shape->isNamed(kOdfDrawNs, u"g"))
-        shape = shape->firstElement();
+    if (shape->isNamed(kOdfDrawNs, u"g")) {
+        auto members = shape->elements(kOdfDrawNs, u"custom-shape").begin();
+        std::advance(members, member);
+        shape = *members;
+    }
     const OdfStyle* style = sheet.styleOf(u"graphic", drawAttr(shape, u"style-name"), true);
     const auto name = sheet.inherited(style, u"graphic-properties", kOdfDrawNs, u"fill-gradient-name");
     if (!name)
@@ -664,7 +667,7 @@ TEST(OdpPatcher, AMirroredShapesGradientIsSavedInPlaceAsTheFileRunsIt)
         {"a rectangle mirrored anew, written as a custom shape", rect, theirs, mirror, "330deg", std::nullopt},
         {"a mirrored shape new to the file", custom("follows", false), theirs, replace, "330deg", std::nullopt},
         {"mirrored with its group", "<draw:g>" + custom("follows", false) + custom("spot", false) + "</draw:g>", theirs,
-         mirror, "150deg", std::nullopt},
+         mirror, "330deg", std::nullopt},
         {"ours, mirrored anew", custom("follows", false), ours, mirror, "30deg", std::nullopt},
         {"ours, a mirrored shape new to the file", custom("follows", false), ours, replace, "30deg", std::nullopt},
     };
@@ -699,6 +702,15 @@ TEST(OdpPatcher, AMirroredShapesGradientIsSavedInPlaceAsTheFileRunsIt)
         const auto [angle, centerX] = writtenGradientOf(saved);
         EXPECT_EQ(angle, c.angle);
         EXPECT_EQ(centerX, c.centerX);
+        if (c.shape.startsWith("<draw:g>")) {
+            // The members are mirrored sideways, not turned half round and mirrored
+            // upside down: the other program turns no fill with them, as it reads.
+            const QString content = entryText(saved, QStringLiteral("content.xml"));
+            EXPECT_EQ(content.count(QStringLiteral("draw:mirror-horizontal=\"true\"")), 2) << content.toStdString();
+            EXPECT_FALSE(content.contains(QStringLiteral("rotate ("))) << content.toStdString();
+            EXPECT_FALSE(content.contains(QStringLiteral("mirror-vertical=\"true\""))) << content.toStdString();
+            EXPECT_EQ(writtenGradientOf(saved, 1).second, QStringLiteral("75%"));
+        }
 
         const Drawn read = drawn(Opened(saved).presentation());
         const Drawn meant = drawn(after);
