@@ -2,6 +2,8 @@
 #include "core/export/export_files.h"
 #include "core/tests/session_support.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/features/fonts/font_picker_button.h"
+#include "desktop/features/fonts/missing_fonts_dialog.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/shared/export_channel.h"
@@ -17,6 +19,7 @@
 #include "model/style/fill.h"
 #include "model/style/stroke_props.h"
 #include "ox_kit/base/overlay_host.h"
+#include "render/fonts/font_registry.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/fields/ux_dropdown.h"
@@ -484,10 +487,10 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
 }
 
-TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAsSoonAsClicked)
+// Slides heavy enough that an export of them outlasts a look at the window: a
+// freeform of many segments on each of 120.
+model::Presentation longFreeformDeck()
 {
-    // Slides heavy enough that the export outlasts the look at the window: a
-    // freeform of many segments on each.
     namespace real = model::testing::real;
     const model::Presentation one = freeformDeck(40000);
     std::vector<model::EntityRef> entities;
@@ -505,7 +508,36 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         entities.push_back(real::slide(slide, "l1", {object}));
         entities.push_back(model::makeRef<model::ShapeObject>(object, base, shape->geometry(), nullptr));
     }
-    customDeck = real::unchecked(entities);
+    return real::unchecked(entities);
+}
+
+// The longest gap between the ticks of a 10 ms timer of the window's own while
+// `during` runs and the event loop turns for at least `atLeastMs`: how long the
+// window did not answer.
+qint64 longestTimerGap(const std::function<void()>& during, int atLeastMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    during();
+    QTest::qWait(int(std::max<qint64>(0, atLeastMs - clock.elapsed())));
+    tick.stop();
+    return std::max(longest, clock.elapsed() - last);
+}
+
+TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAsSoonAsClicked)
+{
+    customDeck = longFreeformDeck();
     makeWithTheProgramsDialogs();
     struct Case {
         const char* name;
@@ -535,23 +567,8 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         ux::UxProgressDialog* progress = nullptr;
         spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
 
-        // A timer of the window's own fires every 10 ms while the export runs: the
-        // longest gap between its ticks is how long the window did not answer.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        tick.start();
-        QTest::qWait(400);
-        tick.stop();
+        // While the export runs.
+        const qint64 longest = longestTimerGap([] {}, 400);
         ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
         EXPECT_LT(longest, 100) << "the window did not answer for " << longest << " ms";
 
@@ -560,13 +577,73 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         // progress dialog then fades out).
         const size_t toastsBefore = toasts.toasts().size();
         QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         spinUntil([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
         const qint64 waited = clock.elapsed();
         EXPECT_LE(waited, 100) << "Cancel took " << waited << " ms";
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
     }
+}
+
+// Every drawing thread of an export reads the font registry slide after slide;
+// a person who picks a font substitute meanwhile changes it from the window. The
+// window answers as it does when idle: the change waits for no drawing.
+TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteIsChosen)
+{
+    render::FontRegistry& registry = render::FontRegistry::shared();
+    (void)registry.loadBundled();
+    const std::map<QString, QString> substitutes = registry.substitutes();
+    const QString zorg = QStringLiteral("Zorg Sans");
+    const auto zorgDrawnWith = [&] { return registry.match(zorg, false, false).family->name; };
+    ASSERT_NE(zorgDrawnWith(), QStringLiteral("Caladea"));
+    namespace real = model::testing::real;
+    const model::Presentation naming =
+        real::unchecked({real::root({"f1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                         real::layout("l1", "m1"), real::slide("f1", "l1", {"a"}),
+                         real::shape("a", "f1", real::textInFonts({zorg}))});
+    customDeck = longFreeformDeck();
+    make(0);
+
+    // The control: the same timer, the window idle, in this run.
+    const qint64 idle = longestTimerGap([] {}, 400);
+
+    ImageExportOptions all;
+    all.scope = ImageExportScope::all;
+    auto exported = commands->runImageExport(all, out.filePath(QStringLiteral("Long.png")));
+    QTest::qWait(200); // every drawing thread at work
+    ASSERT_TRUE(commands->busy());
+    // Tools › Missing fonts lists Zorg Sans; the person picks Caladea for it and
+    // clicks Apply.
+    auto done = showMissingFontsDialog(&window, naming, {.registry = &registry, .store = [](const QString&) {}});
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] {
+        for (ux::UxDialog* d : window.findChildren<ux::UxDialog*>())
+            if (!qobject_cast<ux::UxProgressDialog*>(d) && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    });
+    auto* picker = window.findChild<FontPickerButton*>(QStringLiteral("missing-font:") + zorg);
+    ASSERT_NE(picker, nullptr);
+    bool applied = false;
+    const qint64 choosing = longestTimerGap(
+        [&] {
+            picker->props().onChanged(QStringLiteral("Caladea"));
+            QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+            spinUntil([&] { return done.isDone(); });
+            applied = true;
+        },
+        500);
+    ASSERT_TRUE(applied);
+    const bool stillExporting = commands->busy();
+    EXPECT_EQ(zorgDrawnWith(), QStringLiteral("Caladea"));
+    registry.setSubstitutes(substitutes);
+    if (auto* progress = window.findChild<ux::UxProgressDialog*>(); progress && commands->busy())
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    (void)awaitFuture(exported);
+    ASSERT_TRUE(stillExporting) << "the export must still run when the substitute is applied";
+    EXPECT_LT(choosing, idle + 50) << "the window did not answer for " << choosing << " ms (idle: " << idle << " ms)";
 }
 
 // Cancel while the one freeform of the slide is being drawn, as a person does it

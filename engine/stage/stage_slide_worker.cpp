@@ -17,7 +17,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -141,7 +140,7 @@ struct StageSlideWorker::State {
                 });
                 bool hasPictures = false;
                 {
-                    const std::shared_lock gate(registry.gate());
+                    const render::FontRegistry::Reading reading(registry);
                     const render::DrawListRef list = renderer.renderSlide(job.presentation, job.slideId);
                     hasPictures = list && !list->assetIds()->isEmpty();
                     if (hasPictures)
@@ -155,7 +154,7 @@ struct StageSlideWorker::State {
                     (void)pictures.imagesChanged();
                 }
                 {
-                    const std::shared_lock gate(registry.gate());
+                    const render::FontRegistry::Reading reading(registry);
                     // A slide of a heavy drawing takes seconds; once the stage wants it
                     // at another size (the window going full screen) the drawing stops
                     // and the next job starts.

@@ -3,10 +3,12 @@
 //
 // The thread draws with a text layouter and slide renderer of its own (shaped text
 // holds the font engines of the thread that shaped it), over the same field texts
-// and font registry as the interface thread's renderer, and holds the registry's
-// read gate while it draws. Pictures come from the interface thread's resolver,
-// which only that thread may call: the thread asks it once per slide for every
-// picture the slide draws, and waits for the answers without holding the gate.
+// and font registry as the interface thread's renderer, through a reading of the
+// registry while it draws (a change made meanwhile waits for nothing: the drawing
+// goes on with the registry it began with). Pictures come from the interface
+// thread's resolver, which only that thread may call: the thread asks it once per
+// slide for every picture the slide draws, and waits for the answers between two
+// readings.
 // Results are handed to `done` on the interface thread; jobs of a generation
 // before the one given to dropBefore are not drawn, and a slide in hand stops (at
 // the drawing's next cancel point, its result dropped) once it is dropped or the

@@ -26,7 +26,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <shared_mutex>
 #include <utility>
 
 namespace pellavo::render {
@@ -1061,11 +1060,11 @@ bool PdfPicturesAhead::makePlan(SlideWork& slide, PlanWork& w, bool offering)
     std::optional<PdfDecodedPicture> kept;
     bool whole = false;
     try {
-        // Off the registry's gate here: a metafile's fonts are matched under it.
+        // A metafile's fonts are matched in one reading of the registry each.
         PdfDrawnFonts gated;
         if (m_drawnFonts)
             gated = [fonts = m_drawnFonts](const QString& family, bool bold, bool italic) {
-                const std::shared_lock gate(FontRegistry::shared().gate());
+                const FontRegistry::Reading reading(FontRegistry::shared());
                 return fonts(family, bold, italic);
             };
         // A picture a shadow paints keeps its decode for the shadow when that is
@@ -1136,7 +1135,7 @@ void PdfPicturesAhead::makeShadow(SlideWork& slide, const ShadowWork& shadow)
     bool failed = false;
     {
         const DrawCancelScope scope([this] { return stopping(); });
-        const std::shared_lock gate(m_fonts->gate());
+        const FontRegistry::Reading reading(*m_fonts);
         try {
             patch = local.shadowPatch(*shadow.group, shadow.key.second);
         } catch (...) {
