@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -374,9 +375,85 @@ TEST_F(ExportCommandsTest, TheSavePanelsOfExportsOpenInTheDocumentsFolder)
     EXPECT_EQ(dialogs.folders.back(), out.filePath(QStringLiteral("decks")));
 }
 
+// Slides heavy enough that an export of them outlasts a look at the window: a
+// freeform of many segments on each of 120.
+model::Presentation longFreeformDeck()
+{
+    namespace real = model::testing::real;
+    const model::Presentation one = freeformDeck(40000);
+    std::vector<model::EntityRef> entities;
+    QStringList ids;
+    for (int i = 1; i <= 120; ++i)
+        ids << QStringLiteral("s%1").arg(i);
+    entities = {real::root(ids, {QStringLiteral("m1")}), real::theme("t1"), real::master("m1", "t1", {QStringLiteral("l1")}),
+                real::layout("l1", "m1")};
+    const auto shape = one.find<model::ShapeObject>(QStringLiteral("o1"));
+    for (int i = 1; i <= 120; ++i) {
+        const QString slide = QStringLiteral("s%1").arg(i);
+        const QString object = QStringLiteral("o%1").arg(i);
+        model::ObjectBase base = shape->base();
+        base.parentId = slide;
+        entities.push_back(real::slide(slide, "l1", {object}));
+        entities.push_back(model::makeRef<model::ShapeObject>(object, base, shape->geometry(), nullptr));
+    }
+    return real::unchecked(entities);
+}
+
+// The longest gap between the ticks of a 10 ms timer of the window's own while
+// `during` runs and the event loop turns for at least `atLeastMs`: how long the
+// window did not answer.
+qint64 longestTimerGap(const std::function<void()>& during, int atLeastMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    during();
+    QTest::qWait(int(std::max<qint64>(0, atLeastMs - clock.elapsed())));
+    tick.stop();
+    return std::max(longest, clock.elapsed() - last);
+}
+
+// Counts the progress dialogs shown while it lives.
+struct ProgressDialogsShown : QObject {
+    ProgressDialogsShown() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ProgressDialogsShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<ux::UxProgressDialog*>(watched))
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// An export that ends within a moment puts up no progress dialog (whose scrim and
+// paints cost several times a small export); a long one puts it up once it has
+// run that moment.
+TEST_F(ExportCommandsTest, OnlyAnExportThatRunsAWhilePutsUpItsProgressDialog)
+{
+    make(3);
+    const ProgressDialogsShown shown;
+    ASSERT_TRUE(awaitFuture(commands->runPdfExport(pdfExportDefaults(), out.filePath("Small.pdf"))));
+    ASSERT_TRUE(awaitFuture(commands->runImageExport(ImageExportOptions{}, out.filePath("Small.png"))));
+    QTest::qWait(int(ExportCommands::kProgressAfter.count()) + 100);
+    EXPECT_EQ(shown.count, 0) << "a progress dialog came up for a small export";
+    EXPECT_EQ(toastTexts().size(), 2u) << "each export still tells its outcome";
+}
+
 TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
 {
-    make(200);
+    customDeck = longFreeformDeck();
+    make(0);
     const QString path = out.filePath("Big.pdf");
     auto running = commands->runPdfExport(pdfExportDefaults(), path);
     EXPECT_TRUE(commands->busy());
@@ -385,8 +462,13 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     EXPECT_FALSE(awaitFuture(commands->runPrint(printDefaults())));
     EXPECT_EQ(port.prints, 0);
 
+    const ProgressDialogsShown shown;
+    QTest::qWait(100);
+    EXPECT_EQ(shown.count, 0) << "the progress dialog came up at once";
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(shown.count, 1);
     progress->cancelButton()->buttonProps().onPressed();
     EXPECT_FALSE(awaitFuture(running));
     EXPECT_FALSE(commands->busy());
@@ -485,54 +567,6 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
         << "no part left";
     EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
-}
-
-// Slides heavy enough that an export of them outlasts a look at the window: a
-// freeform of many segments on each of 120.
-model::Presentation longFreeformDeck()
-{
-    namespace real = model::testing::real;
-    const model::Presentation one = freeformDeck(40000);
-    std::vector<model::EntityRef> entities;
-    QStringList ids;
-    for (int i = 1; i <= 120; ++i)
-        ids << QStringLiteral("s%1").arg(i);
-    entities = {real::root(ids, {QStringLiteral("m1")}), real::theme("t1"), real::master("m1", "t1", {QStringLiteral("l1")}),
-                real::layout("l1", "m1")};
-    const auto shape = one.find<model::ShapeObject>(QStringLiteral("o1"));
-    for (int i = 1; i <= 120; ++i) {
-        const QString slide = QStringLiteral("s%1").arg(i);
-        const QString object = QStringLiteral("o%1").arg(i);
-        model::ObjectBase base = shape->base();
-        base.parentId = slide;
-        entities.push_back(real::slide(slide, "l1", {object}));
-        entities.push_back(model::makeRef<model::ShapeObject>(object, base, shape->geometry(), nullptr));
-    }
-    return real::unchecked(entities);
-}
-
-// The longest gap between the ticks of a 10 ms timer of the window's own while
-// `during` runs and the event loop turns for at least `atLeastMs`: how long the
-// window did not answer.
-qint64 longestTimerGap(const std::function<void()>& during, int atLeastMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
-    during();
-    QTest::qWait(int(std::max<qint64>(0, atLeastMs - clock.elapsed())));
-    tick.stop();
-    return std::max(longest, clock.elapsed() - last);
 }
 
 TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAsSoonAsClicked)
@@ -671,8 +705,11 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         spinUntil([&] { return !commands->busy(); });
-        // This export's own dialogs: those of the last ones may still be fading out.
-        const QList<ux::UxProgressDialog*> earlier = window.findChildren<ux::UxProgressDialog*>();
+        // This export's own dialogs: those of the last ones may still be fading out
+        // (held weakly: a new dialog may take the place of one gone since).
+        QList<QPointer<ux::UxProgressDialog>> earlier;
+        for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
+            earlier << d;
         dialogs.answer = c.file;
         c.command();
         ux::UxDialog* dialog = nullptr;
@@ -683,14 +720,16 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
             return dialog != nullptr;
         });
         QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+        QElapsedTimer sinceExport;
+        sinceExport.start();
         ux::UxProgressDialog* progress = nullptr;
         spinUntil([&] {
             for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
-                if (!earlier.contains(d))
+                if (std::none_of(earlier.begin(), earlier.end(), [d](const auto& e) { return e == d; }))
                     progress = d;
             return progress != nullptr;
         });
-        QTest::qWait(c.afterMs);
+        QTest::qWait(int(std::max<qint64>(0, c.afterMs - sinceExport.elapsed())));
         ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
         QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
         QElapsedTimer clock;
