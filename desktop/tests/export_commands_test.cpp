@@ -581,8 +581,10 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         spinUntil([&] { return !commands->busy(); });
-        // This export's own dialogs: those of the last ones may still be fading out.
-        const QList<ux::UxProgressDialog*> earlier = window.findChildren<ux::UxProgressDialog*>();
+        // This export's own dialogs: those of the last ones may still be fading out,
+        // and one deleted meanwhile may leave its address to the new one.
+        for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
+            d->setProperty("earlierExport", true);
         dialogs.answer = c.file;
         clicked = false;
         placedAfterClick = 0;
@@ -599,7 +601,7 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
         ux::UxProgressDialog* progress = nullptr;
         spinUntil([&] {
             for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
-                if (!earlier.contains(d))
+                if (!d->property("earlierExport").toBool())
                     progress = d;
             return progress != nullptr;
         });
@@ -608,8 +610,10 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
         // A busy machine may have drawn it all by now: nothing is left to cancel.
         const bool running = commands->busy() && placedBeforeClick == 0;
         if (running) {
-            clicked = true;
             QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+            // The click has told the export: a file put in place from now on
+            // went on after Cancel (one begun during the click is not judged).
+            clicked = true;
         }
         QElapsedTimer clock;
         clock.start();
