@@ -5,6 +5,7 @@
 #include "core/themes/app_themes.h"
 #include "l10n/locale.h"
 #include "model/document/document_root.h"
+#include "model/tests/real_deck.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
 #include "model/objects/image_object.h"
@@ -84,11 +85,12 @@ PdfImport::NewPresentation themed()
 }
 
 PdfImportResult importWith(std::shared_ptr<FakePages> pages, std::function<bool()> cancelled = {},
-                           PdfImportTiming timing = {}, std::vector<std::pair<int, int>>* progress = nullptr)
+                           PdfImportTiming timing = {}, std::vector<std::pair<int, int>>* progress = nullptr,
+                           PdfImport::NewPresentation made = themed())
 {
     QObject context;
     return await(PdfImport::toPresentation(
-        &context, themed(), kPdfBytes, std::move(cancelled), QStringLiteral("relatório.pdf"),
+        &context, std::move(made), kPdfBytes, std::move(cancelled), QStringLiteral("relatório.pdf"),
         [progress](int done, int total) {
             if (progress)
                 progress->emplace_back(done, total);
@@ -217,6 +219,46 @@ TEST(PdfImport, EachPageBecomesASlideWithItsPicture)
     EXPECT_EQ(blank.presentation->slides().size(), 3u);
     EXPECT_EQ(blank.blankPages, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(blank.media.empty());
+}
+
+// A new presentation whose master has no blank layout (a template of the
+// person's own): the pages go on its layout with the fewest placeholders, the
+// earlier of two that tie.
+TEST(PdfImport, WithoutABlankLayoutThePagesTakeTheLayoutWithTheFewestPlaceholders)
+{
+    namespace real = model::testing::real;
+    const auto layout = [](const char* id, model::LayoutRole role, const QStringList& children) {
+        return model::makeRef<model::Layout>(QString::fromLatin1(id), QStringLiteral("m1"), QString::fromLatin1(id),
+                                             role, nullptr, std::nullopt, true, children);
+    };
+    const auto placeholder = [](const char* id, const char* layoutId, model::PlaceholderRole role) {
+        model::ObjectBase base = real::baseIn(QString::fromLatin1(layoutId));
+        base.placeholder = model::PlaceholderLink{role, 0};
+        return real::shapeWith(QString::fromLatin1(id), base);
+    };
+    const PdfImport::NewPresentation ownTemplate = [&](const model::SlideSize&) {
+        return model::Presentation::fromEntities(
+            {real::root({QStringLiteral("s1")}, {QStringLiteral("m1")}), real::theme(QStringLiteral("t1")),
+             real::master(QStringLiteral("m1"), QStringLiteral("t1"),
+                          {QStringLiteral("lTitle"), QStringLiteral("lHeading"), QStringLiteral("lSection")}),
+             layout("lTitle", model::LayoutRole::title, {QStringLiteral("p1"), QStringLiteral("p2")}),
+             placeholder("p1", "lTitle", model::PlaceholderRole::centeredTitle),
+             placeholder("p2", "lTitle", model::PlaceholderRole::subtitle),
+             layout("lHeading", model::LayoutRole::titleOnly, {QStringLiteral("p3")}),
+             placeholder("p3", "lHeading", model::PlaceholderRole::title),
+             layout("lSection", model::LayoutRole::section, {QStringLiteral("p4")}),
+             placeholder("p4", "lSection", model::PlaceholderRole::title),
+             real::slide(QStringLiteral("s1"), QStringLiteral("lTitle"))});
+    };
+    auto pages = std::make_shared<FakePages>(std::vector<PdfPageSize>{{612, 792}, {612, 792}});
+    pages->draw = [](int) { return model::Future<std::optional<QByteArray>>::ready(tinyPng()); };
+    const PdfImportResult result = importWith(pages, {}, {}, nullptr, ownTemplate);
+    ASSERT_TRUE(result.presentation);
+    EXPECT_FALSE(result.problem);
+    const auto slides = result.presentation->slides();
+    ASSERT_EQ(slides.size(), 2u);
+    for (const auto& slide : slides)
+        EXPECT_EQ(slide->layoutId(), QStringLiteral("lHeading"));
 }
 
 TEST(PdfImport, AGivenUpPageKeepsTheDocumentOpenUntilItEnds)

@@ -403,6 +403,9 @@ int killTwiceAtEach(const QString& deck, uint64_t seed, std::initializer_list<in
 // SIGTERM or the window losing focus asks), killed `ms` after the copy began.
 struct EditKill {
     bool copyBegan = false;
+    // Why the kill says nothing of the moment it aims at: the machine left the
+    // copy no package staged in the pause, or its disk job not yet its turn.
+    std::optional<std::string> unjudged;
     QString opened;
     QString edited;
     QString recovered; // empty when nothing was offered
@@ -410,6 +413,31 @@ struct EditKill {
     QString leftovers;
     std::string context;
 };
+
+// Whether a thread of `pid` whose name begins with `name` is running or waiting
+// for a processor (rather than for a lock, a signal or the disk).
+bool threadRunnable(qint64 pid, const QByteArray& name)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(name) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype state = line.lastIndexOf(')') + 2;
+        if (state > 1 && state < line.size() && line[state] == 'R')
+            return true;
+    }
+    return false;
+}
+
+// Whether a file of that name is anywhere under `folder`.
+bool anyFileNamed(const QString& folder, const QString& name)
+{
+    QDirIterator it(folder, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    return it.hasNext();
+}
 
 EditKill killAfterTheCopyBegins(const QString& deck, uint64_t seed, int ms, bool askedFor)
 {
@@ -449,8 +477,20 @@ EditKill killAfterTheCopyBegins(const QString& deck, uint64_t seed, int ms, bool
                 since.start();
                 while (since.nsecsElapsed() < qint64(ms) * 1000000)
                     ;
+                // Told before the copy is announced, the disk job that puts the
+                // record in place is woken: still runnable, the machine has not
+                // yet given it the moment the move takes.
+                const bool recordJobWaiting = threadRunnable(child.processId(), "pellavo.recover");
                 ::kill(pid_t(child.processId()), SIGKILL);
                 killed = true;
+                // The files are as the kill left them.
+                const QString data = dir.filePath(QStringLiteral("xd"));
+                if (!anyFileNamed(data, QStringLiteral("recovery.json"))) {
+                    if (!anyFileNamed(data, QStringLiteral(".recovery.json.ahead")))
+                        out.unjudged = "no record was written ahead in the pause before the copy";
+                    else if (recordJobWaiting)
+                        out.unjudged = "the disk job told to put the record in place was still waiting for a processor";
+                }
             }
         }
     }
@@ -489,12 +529,23 @@ TEST(SessionKill, AKillJustAfterAFirstCopyBeginsKeepsTheEdit)
     for (const bool askedFor : {false, true}) {
         for (const int ms : {0, 1, 2, 5}) {
             for (int repeat = 0; repeat < 2; ++repeat) {
-                SCOPED_TRACE(QStringLiteral("%1, killed %2 ms after it began, seed %3")
+                SCOPED_TRACE(QStringLiteral("%1, killed %2 ms after it began, from seed %3")
                                  .arg(askedFor ? QStringLiteral("a copy asked for") : QStringLiteral("the timer's copy"))
                                  .arg(ms)
                                  .arg(seed)
                                  .toStdString());
-                const EditKill run = killAfterTheCopyBegins(deck, seed++, ms, askedFor);
+                // A kill the machine made say nothing (see EditKill::unjudged) is
+                // tried again; the last try is judged whatever its reason, so a
+                // copy that never writes its record ahead, or whose job does
+                // other work before the move, still loses the edit here.
+                EditKill run;
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    run = killAfterTheCopyBegins(deck, seed++, ms, askedFor);
+                    if (!run.unjudged || attempt == 2)
+                        break;
+                    std::printf("[ NOTE     ] kill of seed %d tried again: %s\n", int(seed - 1),
+                                run.unjudged->c_str());
+                }
                 ASSERT_TRUE(run.copyBegan) << run.context;
                 ASSERT_FALSE(run.edited.isEmpty()) << run.context;
                 EXPECT_NE(run.edited, run.opened) << run.context;

@@ -669,11 +669,10 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         spinUntil([&] { return !commands->busy(); });
-        // This export's own dialogs: those of the last ones may still be fading out
-        // (held weakly: a new dialog may take the place of one gone since).
-        QList<QPointer<ux::UxProgressDialog>> earlier;
+        // This export's own dialogs: those of the last ones may still be fading out,
+        // and one deleted meanwhile may leave its address to the new one.
         for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
-            earlier << d;
+            d->setProperty("earlierExport", true);
         dialogs.answer = c.file;
         clicked = false;
         placedAfterClick = 0;
@@ -692,7 +691,7 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
         ux::UxProgressDialog* progress = nullptr;
         spinUntil([&] {
             for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
-                if (std::none_of(earlier.begin(), earlier.end(), [d](const auto& e) { return e == d; }))
+                if (!d->property("earlierExport").toBool())
                     progress = d;
             return progress != nullptr;
         });
@@ -701,8 +700,10 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
         // A busy machine may have drawn it all by now: nothing is left to cancel.
         const bool running = commands->busy() && placedBeforeClick == 0;
         if (running) {
-            clicked = true;
             QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+            // The click has told the export: a file put in place from now on
+            // went on after Cancel (one begun during the click is not judged).
+            clicked = true;
         }
         QElapsedTimer clock;
         clock.start();

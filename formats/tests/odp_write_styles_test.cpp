@@ -195,6 +195,37 @@ TEST(OdpInheritedLevels, SlidePlaceholderCarriesWhatItsRoleAdds)
     }
 }
 
+// Each paragraph setting the body role adds beyond what any object gets is
+// carried, one at a time, and nothing else comes with it.
+TEST(OdpInheritedLevels, EachParagraphSettingTheRoleAddsIsCarried)
+{
+    struct Case {
+        const char* name;
+        ParagraphProps props;
+    };
+    const Case cases[] = {
+        {"alignment", {.alignment = ParagraphAlign::center}},
+        {"space before", {.spaceBefore = TextSpacing::ofPoints(1200)}},
+        {"space after", {.spaceAfter = TextSpacing::ofPoints(600)}},
+        {"line spacing", {.lineSpacing = TextSpacing::ofPercent(150000)}},
+        {"left margin", {.marginLeft = 342900}},
+        {"right margin", {.marginRight = 127000}},
+        {"indent", {.indent = -342900}},
+        {"bullet size", {.bulletSize = 80000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto level = makeRef<TextLevelStyle>(TextLevelStyle{makeRef<ParagraphProps>(c.props), RunProps::empty()});
+        const auto shape = objectPlaceholder(QStringLiteral("ph"));
+        const Presentation deck = deckWith({{TextStyleRole::body, levelsOf({level})}}, {shape});
+        OdpWriteScope scope(deck);
+        OdpPartWriter writer(scope);
+        const auto levels = writer.inheritedLevels(*scope.resolver->resolveObject(QStringLiteral("ph")), *shape);
+        ASSERT_EQ(levels->levels.size(), 9u);
+        EXPECT_EQ(*levels->levels[0]->paragraph, c.props);
+    }
+}
+
 TEST(OdpInheritedLevels, OwnNamedStyleChainCountsAsWhatItGetsAnyway)
 {
     // The placeholder's own style inherits 32 pt from its parent; the master's

@@ -202,10 +202,15 @@ std::shared_future<T> beside(std::function<T()> work)
 {
     auto promise = std::make_shared<std::promise<T>>();
     std::shared_future<T> out = promise->get_future().share();
-    std::function<void()> job = [promise, work = std::move(work)] {
+    // The work, and the pixels it holds, goes before its answer is given: whoever
+    // takes the answer holds the only copies left.
+    std::function<void()> job = [promise, work = std::move(work)]() mutable {
         try {
-            promise->set_value(work());
+            T value = work();
+            work = nullptr;
+            promise->set_value(std::move(value));
         } catch (...) {
+            work = nullptr;
             promise->set_exception(std::current_exception());
         }
     };

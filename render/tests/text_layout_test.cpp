@@ -152,6 +152,28 @@ TEST(TextLayout, CaretSelectionAndHitTestsAgreeAtEveryOffset)
     }
 }
 
+// A double click takes the word the offset falls in, in whichever paragraph:
+// the words of the second paragraph are found from its own start.
+TEST(TextLayout, TheWordAroundAnOffsetIsTheOneItFallsIn)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    // "alpha beta gamma\ndelta epsilon": the second paragraph starts at 17.
+    const auto layout = layouter.layoutBody(
+        body({paragraph({run(QStringLiteral("alpha beta gamma"))}), paragraph({run(QStringLiteral("delta epsilon"))})}),
+        400, 200);
+    ASSERT_EQ(layout->length(), 30);
+    struct Case {
+        int offset;
+        std::pair<int, int> word;
+    };
+    for (const Case& c : {Case{0, {0, 5}}, Case{3, {0, 5}}, Case{6, {6, 10}}, Case{8, {6, 10}}, Case{12, {11, 16}},
+                          Case{15, {11, 16}}, Case{18, {17, 22}}, Case{25, {23, 30}}, Case{29, {23, 30}}}) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(layout->wordAt(c.offset), c.word);
+    }
+}
+
 TEST(TextLayout, WidthsAreShapedAdvancesInPoints)
 {
     FontRegistry& registry = gui_app::loadedRegistry();
