@@ -431,6 +431,67 @@ std::optional<IntegrityIssue> firstOf(const Checker& checker)
 std::atomic<WholeIntegrityCheck> g_wholeCheck{&checkIntegrityBuiltIn};
 std::atomic<ChangeIntegrityCheck> g_changeCheck{&checkChangeIntegrityBuiltIn};
 
+// A paragraph that left a text while an effect of the object's slide still
+// animates it.
+std::optional<IntegrityIssue> paragraphStillAnimated(
+    const Presentation& before, const Presentation& after,
+    const std::vector<std::pair<QString, QSet<int>>>& removedParagraphs)
+{
+    for (const auto& [objectId, removed] : removedParagraphs) {
+        const EntityRef owner = before.ownerOf(objectId);
+        if (!owner)
+            continue;
+        const EntityRef slideEntity = after[owner->id()];
+        const Slide* slide = slideEntity ? concrete<Slide>(*slideEntity) : nullptr;
+        if (!slide)
+            continue;
+        for (const Effect& effect : slide->timeline()->effects) {
+            if (effect.target.objectId != objectId)
+                continue;
+            const std::optional<int> first = effect.target.firstParagraphKey;
+            const std::optional<int> last = effect.target.lastKeyOrFirst();
+            if ((first && removed.contains(*first)) || (last && removed.contains(*last)))
+                return issue(slide->id(), "danglingParagraph",
+                             QStringLiteral("o efeito ") + effect.id + QStringLiteral(" anima um parágrafo que saiu do texto"));
+        }
+    }
+    return std::nullopt;
+}
+
+// A slide of the deck on a layout the change deleted.
+std::optional<IntegrityIssue> slideOnDeletedLayout(const Entity& root, const Presentation& after,
+                                                   const QSet<QString>& deletedLayouts)
+{
+    if (deletedLayouts.isEmpty())
+        return std::nullopt;
+    for (const QString& slideId : refsOfKind(root, RefKind::slide)) {
+        const EntityRef slide = after[slideId];
+        if (!slide || slide->kind() != EntityKind::slide)
+            continue;
+        const std::optional<QString> layoutId = layoutIdOf(*slide);
+        if (layoutId && deletedLayouts.contains(*layoutId))
+            return issue(slideId, "missingLayout", QStringLiteral("o leiaute do slide foi apagado"));
+    }
+    return std::nullopt;
+}
+
+// A master of the deck on a theme the change deleted.
+std::optional<IntegrityIssue> masterOnDeletedTheme(const Entity& root, const Presentation& after,
+                                                   const QSet<QString>& deletedThemes)
+{
+    if (deletedThemes.isEmpty())
+        return std::nullopt;
+    for (const QString& masterId : refsOfKind(root, RefKind::masterOfRoot)) {
+        const EntityRef master = after[masterId];
+        if (!master || master->kind() != EntityKind::master)
+            continue;
+        const std::optional<QString> themeId = firstRefOfKind(*master, RefKind::theme);
+        if (themeId && deletedThemes.contains(*themeId))
+            return issue(masterId, "missingTheme", QStringLiteral("o tema do mestre foi apagado"));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<IntegrityIssue> checkIntegrityBuiltIn(const Presentation& presentation)
@@ -514,47 +575,12 @@ std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& be
             return checker.issues.front();
     }
 
-    // Paragraphs that left a text while an effect of the object's slide still
-    // animates them.
-    for (const auto& [objectId, removed] : removedParagraphs) {
-        const EntityRef owner = before.ownerOf(objectId);
-        if (!owner)
-            continue;
-        const EntityRef slideEntity = after[owner->id()];
-        const Slide* slide = slideEntity ? concrete<Slide>(*slideEntity) : nullptr;
-        if (!slide)
-            continue;
-        for (const Effect& effect : slide->timeline()->effects) {
-            if (effect.target.objectId != objectId)
-                continue;
-            const std::optional<int> first = effect.target.firstParagraphKey;
-            const std::optional<int> last = effect.target.lastKeyOrFirst();
-            if ((first && removed.contains(*first)) || (last && removed.contains(*last)))
-                return issue(slide->id(), "danglingParagraph",
-                             QStringLiteral("o efeito ") + effect.id + QStringLiteral(" anima um parágrafo que saiu do texto"));
-        }
-    }
-
-    if (!deletedLayouts.isEmpty()) {
-        for (const QString& slideId : refsOfKind(*root, RefKind::slide)) {
-            const EntityRef slide = after[slideId];
-            if (!slide || slide->kind() != EntityKind::slide)
-                continue;
-            const std::optional<QString> layoutId = layoutIdOf(*slide);
-            if (layoutId && deletedLayouts.contains(*layoutId))
-                return issue(slideId, "missingLayout", QStringLiteral("o leiaute do slide foi apagado"));
-        }
-    }
-    if (!deletedThemes.isEmpty()) {
-        for (const QString& masterId : refsOfKind(*root, RefKind::masterOfRoot)) {
-            const EntityRef master = after[masterId];
-            if (!master || master->kind() != EntityKind::master)
-                continue;
-            const std::optional<QString> themeId = firstRefOfKind(*master, RefKind::theme);
-            if (themeId && deletedThemes.contains(*themeId))
-                return issue(masterId, "missingTheme", QStringLiteral("o tema do mestre foi apagado"));
-        }
-    }
+    if (auto found = paragraphStillAnimated(before, after, removedParagraphs))
+        return found;
+    if (auto found = slideOnDeletedLayout(*root, after, deletedLayouts))
+        return found;
+    if (auto found = masterOnDeletedTheme(*root, after, deletedThemes))
+        return found;
 
     if (!deletedObjects.isEmpty()) {
         const QSet<QString> deleted(deletedObjects.begin(), deletedObjects.end());
