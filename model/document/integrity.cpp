@@ -458,36 +458,22 @@ std::optional<IntegrityIssue> paragraphStillAnimated(
     return std::nullopt;
 }
 
-// A slide of the deck on a layout the change deleted.
-std::optional<IntegrityIssue> slideOnDeletedLayout(const Entity& root, const Presentation& after,
-                                                   const QSet<QString>& deletedLayouts)
+// An entity of the deck (the root's `members`, of `kind`) on a parent the change
+// deleted: a slide on its layout, a master on its theme.
+template <class ParentOf>
+std::optional<IntegrityIssue> onDeletedParent(const Entity& root, const Presentation& after, RefKind members,
+                                              EntityKind kind, const QSet<QString>& deleted, ParentOf parentOf,
+                                              const char* code, const QString& message)
 {
-    if (deletedLayouts.isEmpty())
+    if (deleted.isEmpty())
         return std::nullopt;
-    for (const QString& slideId : refsOfKind(root, RefKind::slide)) {
-        const EntityRef slide = after[slideId];
-        if (!slide || slide->kind() != EntityKind::slide)
+    for (const QString& id : refsOfKind(root, members)) {
+        const EntityRef member = after[id];
+        if (!member || member->kind() != kind)
             continue;
-        const std::optional<QString> layoutId = layoutIdOf(*slide);
-        if (layoutId && deletedLayouts.contains(*layoutId))
-            return issue(slideId, "missingLayout", QStringLiteral("o leiaute do slide foi apagado"));
-    }
-    return std::nullopt;
-}
-
-// A master of the deck on a theme the change deleted.
-std::optional<IntegrityIssue> masterOnDeletedTheme(const Entity& root, const Presentation& after,
-                                                   const QSet<QString>& deletedThemes)
-{
-    if (deletedThemes.isEmpty())
-        return std::nullopt;
-    for (const QString& masterId : refsOfKind(root, RefKind::masterOfRoot)) {
-        const EntityRef master = after[masterId];
-        if (!master || master->kind() != EntityKind::master)
-            continue;
-        const std::optional<QString> themeId = firstRefOfKind(*master, RefKind::theme);
-        if (themeId && deletedThemes.contains(*themeId))
-            return issue(masterId, "missingTheme", QStringLiteral("o tema do mestre foi apagado"));
+        const std::optional<QString> parent = parentOf(*member);
+        if (parent && deleted.contains(*parent))
+            return issue(id, code, message);
     }
     return std::nullopt;
 }
@@ -577,9 +563,13 @@ std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& be
 
     if (auto found = paragraphStillAnimated(before, after, removedParagraphs))
         return found;
-    if (auto found = slideOnDeletedLayout(*root, after, deletedLayouts))
+    if (auto found = onDeletedParent(*root, after, RefKind::slide, EntityKind::slide, deletedLayouts,
+                                     [](const Entity& slide) { return layoutIdOf(slide); }, "missingLayout",
+                                     QStringLiteral("o leiaute do slide foi apagado")))
         return found;
-    if (auto found = masterOnDeletedTheme(*root, after, deletedThemes))
+    if (auto found = onDeletedParent(*root, after, RefKind::masterOfRoot, EntityKind::master, deletedThemes,
+                                     [](const Entity& master) { return firstRefOfKind(master, RefKind::theme); },
+                                     "missingTheme", QStringLiteral("o tema do mestre foi apagado")))
         return found;
 
     if (!deletedObjects.isEmpty()) {
