@@ -64,6 +64,7 @@ std::optional<core::ExportProblem> problemOf(std::exception_ptr error)
     } catch (const core::ExportException& e) {
         return e.problem();
     } catch (...) {
+        // Not one of the export's own problems: the caller tells it as a general failure.
         return std::nullopt;
     }
 }
@@ -254,12 +255,7 @@ model::Future<std::optional<T>> ExportCommands::run(const QString& label, Task<T
         if (dialog)
             dialog->update(exportFraction(p));
     };
-    model::Future<T> work;
-    try {
-        work = task(cancel, progress);
-    } catch (...) {
-        work = model::Future<T>::failed(std::current_exception());
-    }
+    const model::Future<T> work = model::Future<T>::attempt([&] { return task(cancel, progress); });
     model::Promise<std::optional<T>> out;
     work.whenDone(m_context.get(), [this, out, dialog, clock](const model::Future<T>& done) mutable {
         if (dialog)
