@@ -297,6 +297,10 @@ public:
     void releaseDiagramDrawing(const XElement& element, const QString& partName);
     // Relationships nothing refers to, and the parts nothing reaches.
     void dropUnreferenced();
+    [[nodiscard]] bool mayHaveLostRelationship(const QString& name, const XmlPart& part);
+    [[nodiscard]] std::map<QString, std::vector<QString>> relationshipTargets();
+    void eraseKeptRelationships(const QString& part, std::set<QString>& ids) const;
+    [[nodiscard]] QString entryNameOf(const QString& name) const;
 
     // Style resolution over the current and the baseline presentation, made
     // on first use.
