@@ -259,12 +259,7 @@ model::Future<void> BenchPointer::runSteps(std::shared_ptr<std::vector<BenchPoin
 {
     if (index >= steps->size())
         return model::Future<void>::ready();
-    model::Future<void> step;
-    try {
-        step = runStep((*steps)[index]);
-    } catch (...) {
-        return model::Future<void>::failed(std::current_exception());
-    }
+    const auto step = model::Future<void>::attempt([&] { return runStep((*steps)[index]); });
     return step.then(&m_bench, [this] { return frame(); }).then(&m_bench, [this, steps, index] {
         return runSteps(steps, index + 1);
     });

@@ -51,6 +51,7 @@ SessionProblem copyProblemOf(std::exception_ptr error)
     } catch (const formats::SaveFailure& failure) {
         return SessionProblem{SessionProblemKind::saveFailed, failure.reason(), failure.step(), std::nullopt};
     } catch (...) {
+        // Any other failure of a copy (no memory, a worker that ended) is an internal problem.
         return SessionProblem::of(SessionProblemKind::internal);
     }
 }
@@ -64,6 +65,7 @@ bool refusedInPlace(std::exception_ptr error)
     } catch (const formats::ActorFailure& failure) {
         return failure.code() == formats::ActorErrorCode::unsupported && failure.detail().has_value();
     } catch (...) {
+        // Only the worker refuses a change in place.
         return false;
     }
 }
@@ -225,6 +227,8 @@ Future<std::optional<SessionProblem>> DocumentSession::runReload()
                                } catch (const formats::ActorFailure& failure) {
                                    return SessionProblem::fromFailure(failure);
                                } catch (...) {
+                                   // Any other failure of the reload (no memory, a worker that ended) is an
+                                   // internal problem.
                                    return SessionProblem::of(SessionProblemKind::internal);
                                }
                            }
@@ -347,6 +351,8 @@ void DocumentSession::stageAhead()
     try {
         m_stagedAhead = StagedAhead{m_state->revision(), m_clears, m_pendingArrivals, stagePackage(std::nullopt), serial};
     } catch (...) {
+        // A package that cannot be staged ahead (a part that does not read, no memory): nothing is lost, the
+        // copy stages for itself and tells its own failure.
         m_stagedAhead.reset(); // the copy stages for itself
         return;
     }
@@ -472,13 +478,11 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     const Future<Staged> staging = [&] {
         if (!m_pendingMedia.empty())
             return awaitPendingMedia().then(m_context.get(), [beginStaging] { return beginStaging(false); });
-        try {
+        return Future<Staged>::attempt([&] {
             const Future<Staged> begun = beginStaging(true);
             announceNow = *aheadSerial != 0 && begun.isDone();
             return begun;
-        } catch (...) {
-            return Future<Staged>::failed(std::current_exception());
-        }
+        });
     }();
     auto kept = std::make_shared<bool>(false);
     const auto toDisk = [this, started, taken, mediaDone, stagedAt, writeStart, kept, aheadSerial](
@@ -502,11 +506,7 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
     Future<std::optional<RecoveryRecord>> written = [&] {
         if (!staging.isDone() || staging.error())
             return staging.then(m_context.get(), toDisk);
-        try {
-            return toDisk(*staging.value());
-        } catch (...) {
-            return Future<std::optional<RecoveryRecord>>::failed(std::current_exception());
-        }
+        return Future<std::optional<RecoveryRecord>>::attempt([&] { return toDisk(*staging.value()); });
     }();
     if (announceNow)
         tell(SessionActivity::copying, taken->revision);
@@ -597,6 +597,8 @@ Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stagePackage(st
             unreadable = failure.code() == ActorErrorCode::rejected || failure.code() == ActorErrorCode::internal
                 || failure.code() == ActorErrorCode::fileUnavailable;
         } catch (...) {
+            // Only the worker tells an unreadable file; any other failure (no memory) is not one, and
+            // fails the save below as it is.
         }
         const bool convert = diff && writesWhole(m_f.format)
             && (refusedInPlace(done.error()) || (unreadable && changedOnDisk()));
@@ -794,6 +796,8 @@ SaveAttempt DocumentSession::saveFailed(std::exception_ptr error, const model::P
                     m_f.identity = now;
         }
     } catch (...) {
+        // Reading the failure back is best effort: any error leaves the document unsaved, the safe answer,
+        // and the failure told below.
     }
     setStatus(SaveStatus::failed, problem);
     tell(SessionActivity::saveFailed, revision);
@@ -842,6 +846,8 @@ std::optional<QByteArray> DocumentSession::thumbnailFor(const model::Presentatio
     try {
         return m_environment->thumbnailRenderer(presentation, format, m_thumbnailPictures);
     } catch (...) {
+        // A thumbnail is optional in a saved file: a drawing that fails (a picture that does not decode, no
+        // memory) saves the file without one.
         return std::nullopt;
     }
 }
@@ -1106,6 +1112,8 @@ void writeStagedCopy(const formats::StagedPackage& staged, const QString& destin
         try {
             base.emplace(formats::openPackageFile(*staged.sourcePath));
         } catch (...) {
+            // A source that no longer opens (moved, rewritten, unreadable) cannot be checked against: the
+            // save fails at its check.
             throw SaveFailure(SaveStep::writeTemporary, SaveFailureReason::verifyFailed);
         }
     }

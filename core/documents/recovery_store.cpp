@@ -41,12 +41,19 @@ uint32_t storedCrc(const QByteArray& bytes)
                             uInt(bytes.size())));
 }
 
+// None for a record that is missing or does not read (torn by a crash, written
+// by another version, no memory): a folder without a readable record is not
+// offered.
 std::optional<RecoveryRecord> readRecordIn(const QString& folder)
 {
     QFile file(folder + QStringLiteral("/recovery.json"));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return RecoveryRecord::fromJson(file.readAll());
+    try {
+        return RecoveryRecord::fromJson(file.readAll());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 // An entry of `package` with the recorded size and CRC-32, to be copied raw.
@@ -134,6 +141,8 @@ RecoveryRebuild RecoveryCandidate::rebuildNow(const QString& folder, const Recov
                 result.originalFingerprint = FileFingerprint{*originalPath, original->sourceLength(),
                                                              original->index().centralDigest()};
             } catch (...) {
+                // An original that no longer opens (moved, rewritten, unreadable): the copy rebuilds without
+                // it.
                 original.reset();
             }
         }
@@ -146,6 +155,7 @@ RecoveryRebuild RecoveryCandidate::rebuildNow(const QString& folder, const Recov
                     origin.reset();
                 }
             } catch (...) {
+                // An origin that no longer opens: the copy rebuilds without it.
                 origin.reset();
             }
         }
@@ -205,11 +215,7 @@ RecoveryRebuild RecoveryCandidate::rebuildNow(const QString& folder, const Recov
 
 std::optional<RecoveryRecord> RecoveryStore::readRecord(const AppDataDirs& dirs, const QString& id)
 {
-    try {
-        return readRecordIn(dirs.recoveryDir() + u'/' + id);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return readRecordIn(dirs.recoveryDir() + u'/' + id);
 }
 
 std::vector<std::shared_ptr<RecoveryCandidate>> RecoveryStore::scan(const AppDataDirs& dirs,
@@ -229,11 +235,7 @@ std::vector<std::shared_ptr<RecoveryCandidate>> RecoveryStore::scan(const AppDat
         std::unique_ptr<SessionLock> lock = SessionLock::tryAcquire(folder + QStringLiteral("/session.lock"));
         if (!lock)
             continue;
-        std::optional<RecoveryRecord> record;
-        try {
-            record = readRecordIn(folder);
-        } catch (...) {
-        }
+        std::optional<RecoveryRecord> record = readRecordIn(folder);
         if (!record || record->session != name) {
             lock->release();
             formats::deleteDirectoryQuietly(folder);

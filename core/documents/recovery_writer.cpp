@@ -138,6 +138,8 @@ bool writeRaw(const QString& folder, const QString& source, const std::vector<Ra
                 writeStarted(folder + u'/' + copies[i].file, bytes);
                 written[i] = 1;
             } catch (...) {
+                // A part that does not read or write here (a base that does not open, a full disk, no
+                // memory) stays unmarked in `written`, and is the caller's to write and to fail on.
                 if (!base)
                     baseFailed = true;
             }
@@ -802,6 +804,8 @@ void RecoveryWriter::prewrite(RecoveryCopyRequest copy, int64_t token)
                 written = true;
             }
         } catch (...) {
+            // Whatever stopped the copy ahead (a disk that is full or gone, no memory): not written, the
+            // generation is written whole below and tells its own failure.
         }
         std::unique_lock lock(ahead->mutex);
         if (!written) {

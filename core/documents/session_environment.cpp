@@ -122,6 +122,8 @@ void SessionEnvironment::prepareFonts(const model::Presentation& presentation) c
     try {
         fontPreparation(presentation);
     } catch (...) {
+        // Fonts are prepared for speed only: a failure (a face that does not read, no memory) leaves the deck
+        // drawn with the fonts already loaded.
     }
 }
 

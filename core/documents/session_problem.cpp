@@ -94,6 +94,7 @@ RecoveryTrouble recoveryTroubleOf(std::exception_ptr error)
             break;
         }
     } catch (...) {
+        // Not a failure of the disk: a copy that failed.
     }
     return RecoveryTrouble::failed;
 }
@@ -106,6 +107,7 @@ std::optional<FileFingerprint> FileFingerprint::of(const QString& path)
         package.close();
         return FileFingerprint{path, identity.size, identity.centralDigest};
     } catch (...) {
+        // A file that does not open (gone, unreadable, not a package) has no fingerprint.
         return std::nullopt;
     }
 }

@@ -69,16 +69,13 @@ struct DecodedPictures::Step {
             return;
         }
         const QString assetId = self->wanted[self->next++];
-        model::Future<std::optional<QByteArray>> bytes;
         {
             std::lock_guard lock(owner->m_mutex);
             ++owner->m_reads;
         }
-        try {
-            bytes = owner->m_bytesOf(assetId);
-        } catch (...) {
-            bytes = model::Future<std::optional<QByteArray>>::ready(std::nullopt);
-        }
+        // A read that fails, at once or later, is a picture without bytes below.
+        const auto bytes =
+            model::Future<std::optional<QByteArray>>::attempt([&] { return owner->m_bytesOf(assetId); });
         bytes.whenDone(self->context.data(), [self, assetId](const model::Future<std::optional<QByteArray>>& got) {
             if (!self->context) {
                 self->done.complete();
@@ -201,6 +198,8 @@ std::optional<QByteArray> DecodedPictures::bytes(const QString& assetId)
         try {
             read = m_readNow(assetId);
         } catch (...) {
+            // A picture whose bytes do not read (a part that fails, no memory) is failed below, like one that
+            // has none.
             read.reset();
         }
         if (!read)

@@ -254,6 +254,8 @@ void ExportPartStream::openLocked()
     try {
         m_staged.part = m_platform.partPathFor(m_destination);
     } catch (...) {
+        // No place for the part beside the destination (a folder that cannot be listed, no memory): not
+        // writable.
         throw ExportException(ExportProblem::notWritable);
     }
     recordPart(m_destination, m_staged.part);
@@ -443,6 +445,7 @@ ExportException ExportFiles::exportProblemOf(std::exception_ptr failure)
         default: return ExportException(ExportProblem::writeFailed);
         }
     } catch (...) {
+        // Not a failure of the disk (no memory, a worker that ended): a write that failed.
     }
     return ExportException(ExportProblem::writeFailed);
 }

@@ -109,6 +109,7 @@ TemplateContent TemplateFiles::readNow(const QString& path)
     try {
         opened.emplace(formats::openPackageFile(path));
     } catch (...) {
+        // A file that does not open as a package, whatever the reason, is told as such.
         throw TemplateReadException(QStringLiteral("package"));
     }
     formats::Package& package = *opened;
@@ -119,6 +120,7 @@ TemplateContent TemplateFiles::readNow(const QString& path)
     try {
         document = formats::OdpReader::read(package);
     } catch (...) {
+        // Content that does not read, whatever the reason, is told as such.
         throw TemplateReadException(QStringLiteral("content"));
     }
     if (document.presentation.masters().empty())

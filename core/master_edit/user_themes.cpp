@@ -264,12 +264,9 @@ model::Future<UserTheme> UserThemes::save(model::WorkerThreads& workers, QObject
                 return;
             }
             const auto item = items[next++];
-            model::Future<std::optional<QByteArray>> bytes;
-            try {
-                bytes = bytesOf ? bytesOf(*item) : model::Future<std::optional<QByteArray>>::ready(std::nullopt);
-            } catch (...) {
-                bytes = model::Future<std::optional<QByteArray>>::ready(std::nullopt);
-            }
+            // A medium whose bytes fail to read, at once or later, is left out of the theme.
+            const auto bytes = model::Future<std::optional<QByteArray>>::attempt(
+                [&] { return bytesOf ? bytesOf(*item) : model::Future<std::optional<QByteArray>>::ready(std::nullopt); });
             bytes.whenDone(context.data(), [self, id = item->id()](const model::Future<std::optional<QByteArray>>& got) {
                 if (!got.isFailed())
                     if (const auto value = got.value(); value && *value)

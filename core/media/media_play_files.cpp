@@ -64,6 +64,8 @@ void MediaPlayFiles::write(const model::MediaItem& item, model::Promise<Answer> 
     try {
         bytes = m_loader(item);
     } catch (...) {
+        // A loader that fails before it answers (a part that does not read, no memory): nothing to play, as
+        // for bytes that never come.
         answer.complete(std::nullopt);
         return;
     }

@@ -240,11 +240,9 @@ struct PageImport : std::enable_shared_from_this<PageImport> {
                 return;
             }
             const auto [width, height] = PdfImport::pixelSizeFor(page);
-            try {
-                drawing = document->renderPage(next, width, height);
-            } catch (...) {
-                drawing = model::Future<std::optional<QByteArray>>::ready(std::nullopt);
-            }
+            // A drawing that fails, at once or later, is a blank page.
+            drawing = model::Future<std::optional<QByteArray>>::attempt(
+                [&] { return document->renderPage(next, width, height); });
             wait(created.slide->id(), width, height);
         } catch (...) {
             fail(std::current_exception());
@@ -447,6 +445,7 @@ PdfImport::openPages(const QByteArray& bytes, const Opener& opener)
     } catch (const PdfPagesException& e) {
         return {nullptr, e.problem()};
     } catch (...) {
+        // Any other failure of the reader (no memory, a worker that ended): the file is unreadable.
         return {nullptr, PdfImportProblem::unreadable};
     }
     if (!document)

@@ -107,6 +107,8 @@ model::Future<std::shared_ptr<StageCopyDocument>> StageCopyDocument::open(const 
                 if (failure.problem() == formats::PackageProblem::notPresentation)
                     throw StageCopyFailure(StageCopyProblem::notAPresentation);
             } catch (...) {
+                // Any other failure to open the copy (a file gone, a worker that ended, no memory) is an
+                // unreadable copy, told below.
             }
             throw StageCopyFailure(StageCopyProblem::unreadable);
         }

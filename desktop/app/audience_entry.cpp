@@ -196,6 +196,8 @@ struct AudienceEntry::Show {
                     } catch (const core::StageCopyFailure& failure) {
                         reason = core::valueName(failure.problem());
                     } catch (...) {
+                        // Any other failure to open the copy keeps the general reason, told to the main
+                        // window.
                     }
                     channel.sendToMain(failed(reason));
                     return;

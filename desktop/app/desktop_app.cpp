@@ -35,12 +35,7 @@ model::Future<bool> flushLayoutCheck(ux::UxWindowLayoutController* layout, QObje
         out.complete(true);
         return out.future();
     }
-    model::Future<void> written;
-    try {
-        written = layout->flushBounds();
-    } catch (...) {
-        written = model::Future<void>::failed(std::current_exception());
-    }
+    const model::Future<void> written = model::Future<void>::attempt([&] { return layout->flushBounds(); });
     written.whenDone(context, [out](const model::Future<void>& done) mutable {
         if (auto error = done.error()) {
             qWarning().noquote() << QStringLiteral("janela: falha ao gravar antes de fechar (")

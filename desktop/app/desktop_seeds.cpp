@@ -210,12 +210,8 @@ model::Future<void> AppearanceSettings::writeAppearance(const DesktopSeeds& prev
     write(next.fontFamily != previous.fontFamily, "desktop_font_family", ox::nameOf(next.fontFamily));
     if (next.fontFamily != previous.fontFamily) {
         steps.push_back([this, family = next.fontFamily] {
-            model::Future<void> loading;
-            try {
-                loading = m_preload ? m_preload(family, kPreloadWeights) : model::Future<void>::ready();
-            } catch (...) {
-                loading = model::Future<void>::failed(std::current_exception());
-            }
+            const model::Future<void> loading = model::Future<void>::attempt(
+                [&] { return m_preload ? m_preload(family, kPreloadWeights) : model::Future<void>::ready(); });
             model::Promise<void> done;
             loading.whenDone(this, [done](const model::Future<void>& f) mutable {
                 if (auto error = f.error()) {
@@ -238,12 +234,7 @@ model::Future<void> AppearanceSettings::writeAppearance(const DesktopSeeds& prev
             result.complete();
             return;
         }
-        model::Future<void> step;
-        try {
-            step = steps[i]();
-        } catch (...) {
-            step = model::Future<void>::failed(std::current_exception());
-        }
+        const model::Future<void> step = model::Future<void>::attempt([&] { return steps[i](); });
         step.whenDone(this, [result, weak, i](const model::Future<void>& f) mutable {
             if (auto error = f.error()) {
                 result.fail(error);

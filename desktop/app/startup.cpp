@@ -257,6 +257,243 @@ NativeFileDialogs::Texts fileDialogTexts(QWidget* window)
     return texts;
 }
 
+namespace {
+
+// Another instance holds the lock: the files go to it, and this one ends, or,
+// when it does not answer, says so in a window of its own.
+int runSecondInstance(QApplication& app, const core::AppDataDirs& dirs, const QStringList& files,
+                      const ProofRun& proof)
+{
+    const bool delivered = core::InstanceInbox::send(dirs, files);
+    if (proof.bench) {
+        const auto outcome = delivered ? SmokeSecondInstance::delivered : SmokeSecondInstance::noAnswer;
+        reportSecondInstance(*proof.config, outcome);
+        return exitCodeOf(outcome);
+    }
+    if (delivered)
+        return 0;
+    qWarning().noquote() << QStringLiteral("instância: a instância aberta não respondeu");
+    AlreadyRunningApp screen(systemLanguage());
+    screen.resize(560, 240);
+    screen.show();
+    return app.exec();
+}
+
+// The developer commands of a proof run, one group each in the dev mode. They
+// leave (stop) before the window and the services they drive; the menu
+// recorder stays until the window has gone.
+struct ProofCommands {
+    struct Services {
+        ProofConfig config;
+        core::AppDataDirs dirs;
+        ux::UxWindow* window = nullptr;
+        MainWindowShell* shell = nullptr;
+        PellavoWindow* home = nullptr;
+        AppearanceSettings* appearance = nullptr;
+        DesktopDocuments* documents = nullptr;
+        core::WorkspaceBloc* bloc = nullptr;
+        core::RecentsStore* recents = nullptr;
+        FileDialogs* fileDialogs = nullptr;
+        WorkspacePrompts* prompts = nullptr;
+        PresentationWindowsChannel* presentationWindows = nullptr;
+        DesktopPresenter* presenter = nullptr;
+        engine::PresentationWindowPort* presentationWindow = nullptr;
+        SystemKeepAwake* keepAwake = nullptr;
+        ox::BinaryMessenger* runner = nullptr;
+        ProofPresentationWindow* proofShowWindow = nullptr;
+        DualScreens* dualScreens = nullptr;
+        engine::PresentationWindowsPort* presentationPort = nullptr;
+        FakeDisplaysPort* fakeDisplays = nullptr;
+        PresentationSettings* presentationSettings = nullptr;
+        render::SystemFonts* systemFonts = nullptr;
+        std::function<void(const QString&)> storeSubstitutes;
+        std::shared_ptr<const core::AppThemes> themes;
+    };
+
+    void start(const Services& s)
+    {
+        // Every service a command drives outlives the commands (stop comes first).
+        Q_ASSERT(s.window && s.shell && s.home && s.appearance && s.documents && s.bloc && s.presenter);
+        Q_ASSERT(!devMode);
+        menuRecorder = std::make_unique<DevMenuRecorder>();
+        menuRecorder->watch(s.home->menuBar());
+        DevCommands::Services dev;
+        dev.config = s.config;
+        dev.window = s.window;
+        dev.appearance = s.appearance;
+        dev.menus = menuRecorder.get();
+        dev.documents = s.documents;
+        dev.dirs = s.dirs;
+        dev.bloc = s.bloc;
+        dev.recents = s.recents;
+        dev.fileDialogs = s.fileDialogs;
+        dev.prompts = s.prompts;
+        dev.windowState = [view = QPointer<PellavoWindow>(s.home)] { return view.data(); };
+        devMode = std::make_unique<DevMode>(s.config, std::move(dev));
+        PerfDevCommands::Services perf;
+        perf.windows = s.presentationWindows;
+        perf.bloc = s.bloc;
+        perf.activeParts = [view = QPointer<PellavoWindow>(s.home)]() -> core::WorkspaceTabParts* {
+            return view && view->workspace() ? view->workspace()->activeParts() : nullptr;
+        };
+        perf.activeEditor = [view = QPointer<PellavoWindow>(s.home)]() -> TabEditor* {
+            return view && view->workspace() ? view->workspace()->activeEditor() : nullptr;
+        };
+        perf.windowState = [view = QPointer<PellavoWindow>(s.home)] { return view.data(); };
+        perfCommands = std::make_unique<PerfDevCommands>(perf);
+        devMode->addGroup(DevGroup::perf, [group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        const DevTabAccess::Services tabs{.windowState = [view = QPointer<PellavoWindow>(s.home)] { return view.data(); },
+                                          .waits = {}};
+        objectCommands = std::make_unique<ObjectDevCommands>(tabs);
+        devMode->addGroup(DevGroup::objects, [group = objectCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        shapeCommands = std::make_unique<ShapesImagesDevCommands>(tabs);
+        devMode->addGroup(DevGroup::shapesImages, [group = shapeCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        tableCommands = std::make_unique<TableDevCommands>(tabs);
+        devMode->addGroup(DevGroup::tables, [group = tableCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        SlidePanelCommands::Services panelServices;
+        panelServices.config = s.config;
+        panelServices.bloc = s.bloc;
+        panelServices.activeEditor = perf.activeEditor;
+        panelServices.windowState = perf.windowState;
+        slidePanelCommands = std::make_unique<SlidePanelCommands>(std::move(panelServices));
+        devMode->addGroup(DevGroup::slidePanel, [g = slidePanelCommands.get()](DevRegistry& r) { return g->registerInto(r); });
+        PresenterDevCommands::Services showServices;
+        showServices.config = s.config;
+        showServices.presenter = s.presenter;
+        showServices.windowState = perf.windowState;
+        showServices.activeEditor = perf.activeEditor;
+        showServices.window = s.window;
+        showServices.port = s.presentationWindow;
+        showServices.keepAwake = s.keepAwake;
+        showServices.runner = s.runner;
+        showServices.proofWindow = s.proofShowWindow;
+        presenterCommands = std::make_unique<PresenterDevCommands>(
+            std::move(showServices), std::make_unique<ProofPointer>([shell = s.shell]() -> QWidget* { return shell; }));
+        devMode->addGroup(DevGroup::presenter, [g = presenterCommands.get()](DevRegistry& r) { return g->registerInto(r); });
+        PresenterWindowsDevCommands::Services screens;
+        screens.config = s.config;
+        screens.presenter = s.presenter;
+        screens.screens = s.dualScreens;
+        screens.proofWindow = s.proofShowWindow;
+        screens.port = s.presentationPort ? s.presentationPort : s.presentationWindows;
+        screens.fakeDisplays = s.fakeDisplays;
+        screens.channel = s.presentationWindows;
+        screens.settings = s.presentationSettings;
+        screens.windowState = perf.windowState;
+        windowsCommands = std::make_unique<PresenterWindowsDevCommands>(std::move(screens));
+        devMode->addGroup(DevGroup::presenterWindows, [g = windowsCommands.get()](DevRegistry& r) { return g->registerInto(r); });
+        AnimationBenchCommands::Services animated;
+        animated.config = s.config;
+        animated.presenter = s.presenter;
+        animated.windowState = perf.windowState;
+        animated.window = s.window;
+        animationBench = std::make_unique<AnimationBenchCommands>(std::move(animated));
+        devMode->addGroup(DevGroup::animationBench, [g = animationBench.get()](DevRegistry& r) { return g->registerInto(r); });
+        EditorBenchCommands::Services bench;
+        bench.config = s.config;
+        bench.window = [shell = s.shell]() -> QWidget* { return shell; };
+        bench.activeEditing = [view = QPointer<PellavoWindow>(s.home)] { return benchTabEditing(view.data()); };
+        benchCommands = std::make_unique<EditorBenchCommands>(std::move(bench));
+        devMode->addGroup(DevGroup::editorBench, [group = benchCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
+        FeatureDevGroups::Services feature;
+        feature.windowState = [view = QPointer<PellavoWindow>(s.home)] { return view.data(); };
+        feature.systemFonts = s.systemFonts;
+        feature.storeSubstitutes = s.storeSubstitutes;
+        featureGroups = std::make_unique<FeatureDevGroups>(std::move(feature));
+        featureGroups->addTo(*devMode);
+        const auto homeView = [view = QPointer<PellavoWindow>(s.home)] { return view.data(); };
+        chartCommands = std::make_unique<ChartDevCommands>(ChartDevCommands::Services{homeView, {}});
+        devMode->addGroup(DevGroup::charts, [group = chartCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        diagramCommands = std::make_unique<DiagramDevCommands>(DiagramDevCommands::Services{homeView, {}});
+        devMode->addGroup(DevGroup::diagrams, [group = diagramCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        themeCommands = std::make_unique<ThemeDevCommands>(ThemeDevCommands::Services{homeView, s.themes, {}});
+        devMode->addGroup(DevGroup::themes, [group = themeCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        masterCommands = std::make_unique<MasterDevCommands>(MasterDevCommands::Services{homeView, s.fileDialogs, {}});
+        devMode->addGroup(DevGroup::masters, [group = masterCommands.get()](DevRegistry& r) { return group->registerInto(r); });
+        devMode->start();
+    }
+
+    void stop()
+    {
+        devMode.reset();
+        perfCommands.reset();
+        objectCommands.reset();
+        shapeCommands.reset();
+        tableCommands.reset();
+        slidePanelCommands.reset();
+        presenterCommands.reset();
+        windowsCommands.reset();
+        animationBench.reset();
+        benchCommands.reset();
+        featureGroups.reset();
+        chartCommands.reset();
+        diagramCommands.reset();
+        themeCommands.reset();
+        masterCommands.reset();
+    }
+
+    std::unique_ptr<DevMenuRecorder> menuRecorder;
+    std::unique_ptr<DevMode> devMode;
+    std::unique_ptr<PerfDevCommands> perfCommands;
+    std::unique_ptr<ObjectDevCommands> objectCommands;
+    std::unique_ptr<ShapesImagesDevCommands> shapeCommands;
+    std::unique_ptr<TableDevCommands> tableCommands;
+    std::unique_ptr<SlidePanelCommands> slidePanelCommands;
+    std::unique_ptr<PresenterDevCommands> presenterCommands;
+    std::unique_ptr<PresenterWindowsDevCommands> windowsCommands;
+    std::unique_ptr<AnimationBenchCommands> animationBench;
+    std::unique_ptr<EditorBenchCommands> benchCommands;
+    std::unique_ptr<FeatureDevGroups> featureGroups;
+    std::unique_ptr<ChartDevCommands> chartCommands;
+    std::unique_ptr<DiagramDevCommands> diagramCommands;
+    std::unique_ptr<ThemeDevCommands> themeCommands;
+    std::unique_ptr<MasterDevCommands> masterCommands;
+};
+
+// Walks the smoke route once the event loop turns, then ends with its verdict.
+std::unique_ptr<SmokeRoute> startSmokeRoute(SmokeRoute::Services services)
+{
+    auto smoke = std::make_unique<SmokeRoute>(std::move(services));
+    QTimer::singleShot(0, smoke.get(), [route = smoke.get()] {
+        int code = 1;
+        try {
+            code = route->run();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("smoke: ") + QString::fromUtf8(e.what());
+        }
+        QCoreApplication::exit(code);
+    });
+    return smoke;
+}
+
+// The first end signal writes the unsaved work as recovery copies, then ends
+// the program as the signal asks; after kEndCopiesMs it ends whatever is still
+// being written, and a stuck event loop ends after kEndBackstopSeconds.
+std::unique_ptr<EndSignals> watchEndSignals(core::WorkspaceBloc& bloc)
+{
+    auto ending = std::make_shared<bool>(false);
+    auto self = std::make_shared<EndSignals*>(nullptr);
+    auto watcher = std::make_unique<EndSignals>(
+        [&bloc, ending, self](int signal) {
+            if (*ending)
+                return;
+            *ending = true;
+            QTimer::singleShot(kEndCopiesMs, *self, [signal] {
+                qWarning().noquote() << QStringLiteral("recuperação: o prazo acabou; fim pelo sinal %1").arg(signal);
+                EndSignals::endAs(signal);
+            });
+            bloc.keepUnsavedWork().whenDone(*self, [signal](const model::Future<void>&) {
+                qWarning().noquote() << QStringLiteral("recuperação: cópias escritas; fim pelo sinal %1").arg(signal);
+                EndSignals::endAs(signal);
+            });
+        },
+        kEndBackstopSeconds);
+    *self = watcher.get();
+    return watcher;
+}
+
+} // namespace
+
 int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe, ox::BinaryMessenger* runner)
 {
     const core::AppDataDirs dirs = core::AppDataDirs::locate();
@@ -279,21 +516,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         qWarning().noquote() << QStringLiteral("instância: o bloqueio falhou (") + QString::fromUtf8(e.what())
                 + QLatin1Char(')');
     }
-    if (!held) {
-        const bool delivered = core::InstanceInbox::send(dirs, files);
-        if (proof.bench) {
-            const auto outcome = delivered ? SmokeSecondInstance::delivered : SmokeSecondInstance::noAnswer;
-            reportSecondInstance(*proof.config, outcome);
-            return exitCodeOf(outcome);
-        }
-        if (delivered)
-            return 0;
-        qWarning().noquote() << QStringLiteral("instância: a instância aberta não respondeu");
-        AlreadyRunningApp screen(systemLanguage());
-        screen.resize(560, 240);
-        screen.show();
-        return app.exec();
-    }
+    if (!held)
+        return runSecondInstance(app, dirs, files, proof);
 
     if (proof.bench && !files.isEmpty()) {
         reportSecondInstance(*proof.config, SmokeSecondInstance::tookTheLock);
@@ -336,6 +560,8 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     try {
         layout = await(services.windowPrefs().load());
     } catch (...) {
+        // Stored bounds that do not read (a preferences file that failed or is torn): the window opens at its
+        // default place.
         layout = ux::UxWindowPrefs::defaults();
     }
     ux::UxWindow& window = services.window();
@@ -369,23 +595,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     // next start offers (the sessions stay open: closing one deletes its
     // copy). The copies get a few seconds, then the program ends as the
     // signal asks, whatever is still being written.
-    std::unique_ptr<EndSignals> endSignals;
-    bool ending = false;
-    endSignals = std::make_unique<EndSignals>(
-        [&bloc, &ending, &endSignals](int signal) {
-            if (ending)
-                return;
-            ending = true;
-            QTimer::singleShot(kEndCopiesMs, endSignals.get(), [signal] {
-                qWarning().noquote() << QStringLiteral("recuperação: o prazo acabou; fim pelo sinal %1").arg(signal);
-                EndSignals::endAs(signal);
-            });
-            bloc.keepUnsavedWork().whenDone(endSignals.get(), [signal](const model::Future<void>&) {
-                qWarning().noquote() << QStringLiteral("recuperação: cópias escritas; fim pelo sinal %1").arg(signal);
-                EndSignals::endAs(signal);
-            });
-        },
-        kEndBackstopSeconds);
+    const std::unique_ptr<EndSignals> endSignals = watchEndSignals(bloc);
     // The display going away (a logout, an X server that crashed or stopped)
     // ends the program from inside Qt; the same copies are written first.
     const DisplayLoss displayLoss([&bloc] { return bloc.keepUnsavedWork(); }, kEndCopiesMs);
@@ -522,119 +732,32 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     }
     if (probe.started)
         probe.started(&shell, &documents, &bloc);
-    std::unique_ptr<DevMenuRecorder> menuRecorder;
-    std::unique_ptr<DevMode> devMode;
-    std::unique_ptr<PerfDevCommands> perfCommands;
-    std::unique_ptr<ObjectDevCommands> objectCommands;
-    std::unique_ptr<ShapesImagesDevCommands> shapeCommands;
-    std::unique_ptr<TableDevCommands> tableCommands;
-    std::unique_ptr<SlidePanelCommands> slidePanelCommands;
-    std::unique_ptr<PresenterDevCommands> presenterCommands;
-    std::unique_ptr<PresenterWindowsDevCommands> windowsCommands;
-    std::unique_ptr<AnimationBenchCommands> animationBench;
-    std::unique_ptr<EditorBenchCommands> benchCommands;
-    std::unique_ptr<FeatureDevGroups> featureGroups;
-    std::unique_ptr<ChartDevCommands> chartCommands;
-    std::unique_ptr<DiagramDevCommands> diagramCommands;
-    std::unique_ptr<ThemeDevCommands> themeCommands;
-    std::unique_ptr<MasterDevCommands> masterCommands;
+    ProofCommands proofCommands;
     if (proof.active()) {
-        menuRecorder = std::make_unique<DevMenuRecorder>();
-        menuRecorder->watch(home->menuBar());
-        DevCommands::Services dev;
-        dev.config = *proof.config;
-        dev.window = &window;
-        dev.appearance = &appearance;
-        dev.menus = menuRecorder.get();
-        dev.documents = &documents;
-        dev.dirs = dirs;
-        dev.bloc = &bloc;
-        dev.recents = recents.get();
-        dev.fileDialogs = &fileDialogs;
-        dev.prompts = &prompts;
-        dev.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
-        devMode = std::make_unique<DevMode>(*proof.config, std::move(dev));
-        PerfDevCommands::Services perf;
-        perf.windows = &presentationWindows;
-        perf.bloc = &bloc;
-        perf.activeParts = [view = QPointer<PellavoWindow>(home)]() -> core::WorkspaceTabParts* {
-            return view && view->workspace() ? view->workspace()->activeParts() : nullptr;
-        };
-        perf.activeEditor = [view = QPointer<PellavoWindow>(home)]() -> TabEditor* {
-            return view && view->workspace() ? view->workspace()->activeEditor() : nullptr;
-        };
-        perf.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
-        perfCommands = std::make_unique<PerfDevCommands>(perf);
-        devMode->addGroup(DevGroup::perf, [group = perfCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
-        const DevTabAccess::Services tabs{.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); },
-                                          .waits = {}};
-        objectCommands = std::make_unique<ObjectDevCommands>(tabs);
-        devMode->addGroup(DevGroup::objects, [group = objectCommands.get()](DevRegistry& r) { return group->registerInto(r); });
-        shapeCommands = std::make_unique<ShapesImagesDevCommands>(tabs);
-        devMode->addGroup(DevGroup::shapesImages, [group = shapeCommands.get()](DevRegistry& r) { return group->registerInto(r); });
-        tableCommands = std::make_unique<TableDevCommands>(tabs);
-        devMode->addGroup(DevGroup::tables, [group = tableCommands.get()](DevRegistry& r) { return group->registerInto(r); });
-        SlidePanelCommands::Services panelServices;
-        panelServices.config = *proof.config;
-        panelServices.bloc = &bloc;
-        panelServices.activeEditor = perf.activeEditor;
-        panelServices.windowState = perf.windowState;
-        slidePanelCommands = std::make_unique<SlidePanelCommands>(std::move(panelServices));
-        devMode->addGroup(DevGroup::slidePanel, [g = slidePanelCommands.get()](DevRegistry& r) { return g->registerInto(r); });
-        PresenterDevCommands::Services showServices;
-        showServices.config = *proof.config;
-        showServices.presenter = &presenter;
-        showServices.windowState = perf.windowState;
-        showServices.activeEditor = perf.activeEditor;
-        showServices.window = &window;
-        showServices.port = &presentationWindow;
-        showServices.keepAwake = &keepAwake;
-        showServices.runner = runner;
-        showServices.proofWindow = proofShowWindow.get();
-        presenterCommands = std::make_unique<PresenterDevCommands>(
-            std::move(showServices), std::make_unique<ProofPointer>([&shell]() -> QWidget* { return &shell; }));
-        devMode->addGroup(DevGroup::presenter, [g = presenterCommands.get()](DevRegistry& r) { return g->registerInto(r); });
-        PresenterWindowsDevCommands::Services screens;
-        screens.config = *proof.config;
-        screens.presenter = &presenter;
-        screens.screens = &dualScreens;
-        screens.proofWindow = proofShowWindow.get();
-        screens.port = presentationPort ? presentationPort : &presentationWindows;
-        screens.fakeDisplays = fakeDisplays.get();
-        screens.channel = &presentationWindows;
-        screens.settings = &presentationSettings;
-        screens.windowState = perf.windowState;
-        windowsCommands = std::make_unique<PresenterWindowsDevCommands>(std::move(screens));
-        devMode->addGroup(DevGroup::presenterWindows, [g = windowsCommands.get()](DevRegistry& r) { return g->registerInto(r); });
-        AnimationBenchCommands::Services animated;
-        animated.config = *proof.config;
-        animated.presenter = &presenter;
-        animated.windowState = perf.windowState;
-        animated.window = &window;
-        animationBench = std::make_unique<AnimationBenchCommands>(std::move(animated));
-        devMode->addGroup(DevGroup::animationBench, [g = animationBench.get()](DevRegistry& r) { return g->registerInto(r); });
-        EditorBenchCommands::Services bench;
-        bench.config = *proof.config;
-        bench.window = [&shell]() -> QWidget* { return &shell; };
-        bench.activeEditing = [view = QPointer<PellavoWindow>(home)] { return benchTabEditing(view.data()); };
-        benchCommands = std::make_unique<EditorBenchCommands>(std::move(bench));
-        devMode->addGroup(DevGroup::editorBench, [group = benchCommands.get()](DevRegistry& registry) { return group->registerInto(registry); });
-        FeatureDevGroups::Services feature;
-        feature.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
-        feature.systemFonts = &systemFonts;
-        feature.storeSubstitutes = storeSubstitutes;
-        featureGroups = std::make_unique<FeatureDevGroups>(std::move(feature));
-        featureGroups->addTo(*devMode);
-        const auto homeView = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
-        chartCommands = std::make_unique<ChartDevCommands>(ChartDevCommands::Services{homeView, {}});
-        devMode->addGroup(DevGroup::charts, [group = chartCommands.get()](DevRegistry& r) { return group->registerInto(r); });
-        diagramCommands = std::make_unique<DiagramDevCommands>(DiagramDevCommands::Services{homeView, {}});
-        devMode->addGroup(DevGroup::diagrams, [group = diagramCommands.get()](DevRegistry& r) { return group->registerInto(r); });
-        themeCommands = std::make_unique<ThemeDevCommands>(ThemeDevCommands::Services{homeView, themes, {}});
-        devMode->addGroup(DevGroup::themes, [group = themeCommands.get()](DevRegistry& r) { return group->registerInto(r); });
-        masterCommands = std::make_unique<MasterDevCommands>(MasterDevCommands::Services{homeView, &fileDialogs, {}});
-        devMode->addGroup(DevGroup::masters, [group = masterCommands.get()](DevRegistry& r) { return group->registerInto(r); });
-        devMode->start();
+        proofCommands.start(ProofCommands::Services{.config = *proof.config,
+                                                    .dirs = dirs,
+                                                    .window = &window,
+                                                    .shell = &shell,
+                                                    .home = home,
+                                                    .appearance = &appearance,
+                                                    .documents = &documents,
+                                                    .bloc = &bloc,
+                                                    .recents = recents.get(),
+                                                    .fileDialogs = &fileDialogs,
+                                                    .prompts = &prompts,
+                                                    .presentationWindows = &presentationWindows,
+                                                    .presenter = &presenter,
+                                                    .presentationWindow = &presentationWindow,
+                                                    .keepAwake = &keepAwake,
+                                                    .runner = runner,
+                                                    .proofShowWindow = proofShowWindow.get(),
+                                                    .dualScreens = &dualScreens,
+                                                    .presentationPort = presentationPort,
+                                                    .fakeDisplays = fakeDisplays.get(),
+                                                    .presentationSettings = &presentationSettings,
+                                                    .systemFonts = &systemFonts,
+                                                    .storeSubstitutes = storeSubstitutes,
+                                                    .themes = themes});
     }
     // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
     std::unique_ptr<SmokeRoute> smoke;
@@ -648,16 +771,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         route.prompts = queuedPrompts.get();
         route.dialogs = proofDialogs.get();
         route.networkAttempts = probe.networkAttempts;
-        smoke = std::make_unique<SmokeRoute>(std::move(route));
-        QTimer::singleShot(0, smoke.get(), [&smoke] {
-            int code = 1;
-            try {
-                code = smoke->run();
-            } catch (const std::exception& e) {
-                qWarning().noquote() << QStringLiteral("smoke: ") + QString::fromUtf8(e.what());
-            }
-            QCoreApplication::exit(code);
-        });
+        smoke = startSmokeRoute(std::move(route));
     }
 
     const int status = app.exec();
@@ -665,21 +779,7 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     if (!guard.isApproved())
         await(bloc.shutdown());
     smoke.reset();
-    devMode.reset();
-    perfCommands.reset();
-    objectCommands.reset();
-    shapeCommands.reset();
-    tableCommands.reset();
-    slidePanelCommands.reset();
-    presenterCommands.reset();
-    windowsCommands.reset();
-    animationBench.reset();
-    benchCommands.reset();
-    featureGroups.reset();
-    chartCommands.reset();
-    diagramCommands.reset();
-    themeCommands.reset();
-    masterCommands.reset();
+    proofCommands.stop();
     delete root;
     return status;
 }

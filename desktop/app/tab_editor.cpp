@@ -110,8 +110,72 @@ TabEditor::TabEditor(std::shared_ptr<core::DocumentSession> session, QString tab
 void TabEditor::build(TabShared& shared)
 {
     model::DocumentState& state = m_session->state();
-    const std::shared_ptr<core::DocumentSession> session = m_session;
+    makeControllers(shared);
+    // Field values follow the window's locale.
+    const QString localeName = locale().name();
+    const std::shared_ptr<render::SlideRenderer> renderer =
+        core::EditorParts::renderer([localeName] { return localeName; });
+    auto editorFocus = std::make_shared<core::TabFocusNode>(QStringLiteral("editor-area"));
+    makePictures();
+    makeObjectActions(shared);
+    m_current = std::make_unique<engine::Notifier<std::optional<QString>>>(m_slides->currentSlideId());
+    m_currentListener = m_slides->current().addListener([this] { m_current->set(m_slides->currentSlideId()); });
+    auto master = std::make_unique<core::MasterViewController>(state, *m_current);
 
+    const std::shared_ptr<engine::EditorAreaRequest> request = editorRequest(shared, renderer, *master);
+    m_parts = std::make_unique<core::WorkspaceTabParts>(std::move(editorFocus), core::TabViewKey{QStringLiteral("canvas")},
+                                                        m_controller, m_images, renderer, request);
+    m_parts->objectActions = m_objectActions;
+    m_parts->slides = m_slides;
+    m_parts->setMaster(std::move(master));
+
+    makeCommands(shared);
+    // Text links of the tab, and the disk-change question waiting while the user
+    // is in the middle of something.
+    m_textBinding = std::make_unique<TextEditingBinding>(
+        shared.context, *m_controller, [slides = m_slides.get()](const QString& id) { slides->goTo(id); }, shared.links,
+        &m_parts->notesEditing, m_session.get(), [slides = m_slides.get()] { return slides->currentSlideId(); });
+
+    layOut(shared, renderer, *request);
+    // The canvas takes its prompts and colours from the window when it is made.
+    const auto refreshCanvas = [this] {
+        engine::EditorAreaRequest request = m_area->canvas().request();
+        request.config = core::SlideEditorHost::completeConfig(request.config, core::SlideEditorHostContext::of(this));
+        m_area->canvas().setRequest(std::move(request));
+    };
+    // What the tab's parts were given in the old language: the slide menus' texts
+    // and the canvas's placeholder prompts.
+    followLanguage(this, [this, refreshCanvas] {
+        m_menus->setTexts(appTextsOf(this));
+        refreshCanvas();
+    });
+    followTheme(this, refreshCanvas);
+
+    m_historyListener = m_controller->history().addListener([this] { touch(); });
+    m_viewListener = m_controller->viewOptions().addListener([this] { touch(); });
+    m_slidesListener = m_slides->addListener([this] { touch(); });
+    m_selectionListener = m_slides->selection().addListener([this] { touch(); });
+    m_current->addListener([this] { touch(); });
+    m_masterListener = m_parts->master()->toggled().addListener([this] { refreshChrome(); });
+    m_objectsListener = m_controller->selection().addListener([this] { touch(); });
+    m_textListener = engine::SlideTextEditing::of(*m_controller).session().addListener([this] { touch(); });
+    if (shared.options)
+        applyOptions(*shared.options);
+
+    // Menus and toolbars rebuild for the new tab once it has been drawn.
+    QPointer<TabEditor> self(this);
+    render::FrameClock::shared().addPostFrameCallback([self] {
+        if (self && self->m_shared->options && self->m_shared->context())
+            self->m_shared->options->refresh();
+    });
+    render::FrameClock::shared().requestFrame();
+}
+
+// The editor's controller and the slide panel's, which toasts what it refuses.
+void TabEditor::makeControllers(TabShared& shared)
+{
+    model::DocumentState& state = m_session->state();
+    const std::shared_ptr<core::DocumentSession> session = m_session;
     engine::EditorController::Options editorOptions;
     editorOptions.fragments = shared.fragments;
     m_controller = std::make_shared<engine::EditorController>(state, editorOptions);
@@ -135,11 +199,11 @@ void TabEditor::build(TabShared& shared)
             }
         },
         std::move(hooks));
+}
 
-    // Field values follow the window's locale.
-    const QString localeName = locale().name();
-    auto renderer = core::EditorParts::renderer([localeName] { return localeName; });
-    auto editorFocus = std::make_shared<core::TabFocusNode>(QStringLiteral("editor-area"));
+// The pictures the editor decodes, shared with the save's preview.
+void TabEditor::makePictures()
+{
     m_images = std::make_shared<core::DocumentImages>(*m_session);
     // A save draws the file's preview with the pictures the editor has decoded.
     m_session->setThumbnailPictures(
@@ -154,7 +218,12 @@ void TabEditor::build(TabShared& shared)
     // area hears of it, so it repaints from the new ones.
     render::SlidePictures* pictures = m_pictures.get();
     m_picturesListener = m_images->addListener([pictures] { (void)pictures->imagesChanged(); });
+}
 
+// The object actions, where the window offers their services.
+void TabEditor::makeObjectActions(TabShared& shared)
+{
+    const std::shared_ptr<core::DocumentSession> session = m_session;
     if (shared.objectServices) {
         m_objectActions = std::make_shared<ObjectActions>(
             [session](const QString& id, const QByteArray& bytes) { (void)session->addMedia(id, bytes); },
@@ -168,14 +237,17 @@ void TabEditor::build(TabShared& shared)
         // Insert ▸ Icon… asks the editor for an icon, chosen in the window's dialog.
         m_controller->iconPicker = iconPickerHook(shared.context);
     }
+}
 
-    m_current = std::make_unique<engine::Notifier<std::optional<QString>>>(m_slides->currentSlideId());
-    m_currentListener = m_slides->current().addListener([this] { m_current->set(m_slides->currentSlideId()); });
-    auto master = std::make_unique<core::MasterViewController>(state, *m_current);
-
+// What the canvas draws and how it answers: activations, refusals, the context menu.
+std::shared_ptr<engine::EditorAreaRequest> TabEditor::editorRequest(TabShared& shared,
+                                                                    const std::shared_ptr<render::SlideRenderer>& renderer,
+                                                                    core::MasterViewController& master)
+{
+    model::DocumentState& state = m_session->state();
     auto request = std::make_shared<engine::EditorAreaRequest>();
     request->document = &state;
-    request->slide = &master->shown();
+    request->slide = &master.shown();
     request->painter = renderer.get();
     request->layouter = &renderer->layouter();
     request->controller = m_controller.get();
@@ -214,12 +286,12 @@ void TabEditor::build(TabShared& shared)
         };
     }
 
-    m_parts = std::make_unique<core::WorkspaceTabParts>(std::move(editorFocus), core::TabViewKey{QStringLiteral("canvas")},
-                                                        m_controller, m_images, renderer, request);
-    m_parts->objectActions = m_objectActions;
-    m_parts->slides = m_slides;
-    m_parts->setMaster(std::move(master));
+    return request;
+}
 
+// The commands the status bar and the slide menus run.
+void TabEditor::makeCommands(TabShared& shared)
+{
     onGoToSlide = [this] {
         if (m_shared->run)
             m_shared->run(AppCommand::goToSlide);
@@ -250,13 +322,12 @@ void TabEditor::build(TabShared& shared)
     m_menus = std::make_shared<SlideMenus>(*m_slides, appTextsOf(shared.context()), ox::targetPlatformOf(this, false),
                                            std::move(commands));
     m_parts->setMenus(m_menus);
+}
 
-    // Text links of the tab, and the disk-change question waiting while the user
-    // is in the middle of something.
-    m_textBinding = std::make_unique<TextEditingBinding>(
-        shared.context, *m_controller, [slides](const QString& id) { slides->goTo(id); }, shared.links,
-        &m_parts->notesEditing, m_session.get(), [slides] { return slides->currentSlideId(); });
-
+void TabEditor::layOut(TabShared& shared, const std::shared_ptr<render::SlideRenderer>& renderer,
+                       engine::EditorAreaRequest& request)
+{
+    model::DocumentState& state = m_session->state();
     // The body: the slide panel beside the editor, or the sorter in its place,
     // over the status bar. With object actions the chrome frames it: the context
     // toolbar above, the properties pane at its end.
@@ -287,7 +358,7 @@ void TabEditor::build(TabShared& shared)
     m_panel->setMenus(m_menus.get());
     m_parts->slidePanelFocus->attach(m_panel);
     m_centre = new QStackedWidget(scaffold);
-    m_area = core::SlideEditorHost::build(*request, m_centre);
+    m_area = core::SlideEditorHost::build(request, m_centre);
     // The animation preview plays over the canvas area, on the slide's place.
     m_preview = new AnimationPreviewLayer(*m_controller, *renderer, *m_pictures, m_area, &m_area->canvas(), m_centre);
     m_centre->addWidget(m_preview);
@@ -388,40 +459,9 @@ void TabEditor::build(TabShared& shared)
                 view->feed()->imagesChanged();
     });
 
+
     m_status = new WorkspaceStatusBar(*this, this);
     rows->addWidget(m_status);
-    // The canvas takes its prompts and colours from the window when it is made.
-    const auto refreshCanvas = [this] {
-        engine::EditorAreaRequest request = m_area->canvas().request();
-        request.config = core::SlideEditorHost::completeConfig(request.config, core::SlideEditorHostContext::of(this));
-        m_area->canvas().setRequest(std::move(request));
-    };
-    // What the tab's parts were given in the old language: the slide menus' texts
-    // and the canvas's placeholder prompts.
-    followLanguage(this, [this, refreshCanvas] {
-        m_menus->setTexts(appTextsOf(this));
-        refreshCanvas();
-    });
-    followTheme(this, refreshCanvas);
-
-    m_historyListener = m_controller->history().addListener([this] { touch(); });
-    m_viewListener = m_controller->viewOptions().addListener([this] { touch(); });
-    m_slidesListener = m_slides->addListener([this] { touch(); });
-    m_selectionListener = m_slides->selection().addListener([this] { touch(); });
-    m_current->addListener([this] { touch(); });
-    m_masterListener = m_parts->master()->toggled().addListener([this] { refreshChrome(); });
-    m_objectsListener = m_controller->selection().addListener([this] { touch(); });
-    m_textListener = engine::SlideTextEditing::of(*m_controller).session().addListener([this] { touch(); });
-    if (shared.options)
-        applyOptions(*shared.options);
-
-    // Menus and toolbars rebuild for the new tab once it has been drawn.
-    QPointer<TabEditor> self(this);
-    render::FrameClock::shared().addPostFrameCallback([self] {
-        if (self && self->m_shared->options && self->m_shared->context())
-            self->m_shared->options->refresh();
-    });
-    render::FrameClock::shared().requestFrame();
 }
 
 TabEditor::~TabEditor()

@@ -28,11 +28,13 @@ class QStackedWidget;
 namespace pellavo::core {
 class DocumentImages;
 class DocumentSession;
+class MasterViewController;
 class TabFocusNode;
 class WorkspaceTabParts;
 } // namespace pellavo::core
 
 namespace pellavo::engine {
+struct EditorAreaRequest;
 class EditorController;
 class EditorFragmentStore;
 class SlideTextEditArea;
@@ -42,6 +44,7 @@ class Notifier;
 
 namespace pellavo::render {
 class SlidePictures;
+class SlideRenderer;
 }
 
 namespace pellavo::ux {
@@ -192,6 +195,17 @@ protected:
 
 private:
     void build(TabShared& shared);
+    void makeControllers(TabShared& shared);
+    void makePictures();
+    void makeObjectActions(TabShared& shared);
+    [[nodiscard]] std::shared_ptr<engine::EditorAreaRequest>
+    editorRequest(TabShared& shared, const std::shared_ptr<render::SlideRenderer>& renderer,
+                  core::MasterViewController& master);
+    void makeCommands(TabShared& shared);
+    // The slide panel beside the editor (or the sorter in its place) over the
+    // status bar, framed by the chrome where there are object actions.
+    void layOut(TabShared& shared, const std::shared_ptr<render::SlideRenderer>& renderer,
+                engine::EditorAreaRequest& request);
     [[nodiscard]] double notesLimit() const;
     void touch();
     void compareSignature();

@@ -109,6 +109,7 @@ void NativeClipboard::read(std::function<void(engine::ClipboardContent)> reply)
         text = m_system->text();
         image = m_system->image();
     } catch (...) {
+        // The system clipboard failed to read: an empty clipboard, as the editor pastes nothing.
         reply(engine::ClipboardContent{m_lastMarker, QString(), std::nullopt});
         return;
     }

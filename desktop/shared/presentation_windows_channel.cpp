@@ -214,6 +214,7 @@ bool AudienceChannel::fullScreen()
         const QVariant answer = callRunnerNow(m_runner, kAudience, QStringLiteral("fullScreen"), {});
         return answer.typeId() == QMetaType::Bool && answer.toBool();
     } catch (...) {
+        // A runner that does not answer (gone, or the call refused) has no full-screen audience.
         return false;
     }
 }

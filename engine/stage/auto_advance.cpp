@@ -85,6 +85,7 @@ std::optional<microseconds> AutoAdvanceDriver::dueAt(MediaClickSteps& steps, con
             return std::nullopt; // clicks are still to be taken
         animation = std::max(steps.stepDuration(presentation, *id, state.step), microseconds(0));
     } catch (...) {
+        // Timings that do not resolve: no automatic advance, the show waits for a click.
         return std::nullopt;
     }
     const microseconds advance =

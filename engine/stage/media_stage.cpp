@@ -3,6 +3,7 @@
 #include "engine/stage/media_click_steps.h"
 #include "engine/stage/slide_stage.h"
 #include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_guard.h"
 #include "engine/stage/stage_painter.h"
 #include "model/document/document_root.h"
 #include "model/media/media_item.h"
@@ -303,12 +304,7 @@ void MediaStage::buildRuns()
 {
     const int generation = m_generation;
     const QString slideId = *m_frame.slideId;
-    int animated = 0;
-    try {
-        animated = m_steps.animationSteps(m_presentation, slideId);
-    } catch (...) {
-        animated = 0;
-    }
+    const int animated = stageGuard([&] { return m_steps.animationSteps(m_presentation, slideId); }, 0);
     int k = 0;
     for (auto& object : MediaClickSteps::mediaObjectsOf(m_presentation, slideId)) {
         auto item = m_presentation.find<model::MediaItem>(object->mediaId());
@@ -366,6 +362,8 @@ void MediaStage::open(Run& run, int generation)
                         player->setVolume(volume);
                         player->setLooping(loop);
                     } catch (...) {
+                        // A player that refuses its volume or looping (a backend that failed): the medium is
+                        // told failed and the show goes on without it.
                         player->dispose();
                         opened(id, generation, nullptr, true);
                         return;
@@ -373,10 +371,12 @@ void MediaStage::open(Run& run, int generation)
                     opened(id, generation, player, player->status() == StageMediaStatus::failed);
                 });
             } catch (...) {
+                // The backend failed to hand over a player: the medium is told failed.
                 opened(id, generation, nullptr, true);
             }
         });
     } catch (...) {
+        // The backend failed to start opening the medium: the medium is told failed.
         opened(id, generation, nullptr, true);
     }
 }
@@ -483,14 +483,14 @@ std::map<QString, StageObjectState> MediaStage::statesNow() const
 {
     if (!m_frame.slideId)
         return {};
-    try {
-        const microseconds elapsed = m_frame.settled
-                                         ? m_steps.stepDuration(m_presentation, *m_frame.slideId, m_frame.step)
-                                         : m_clock->now() - m_frame.stepStart;
-        return m_steps.statesAt(m_presentation, *m_frame.slideId, m_frame.step, std::max(elapsed, microseconds(0)));
-    } catch (...) {
-        return {};
-    }
+    return stageGuard(
+        [&] {
+            const microseconds elapsed = m_frame.settled
+                                             ? m_steps.stepDuration(m_presentation, *m_frame.slideId, m_frame.step)
+                                             : m_clock->now() - m_frame.stepStart;
+            return m_steps.statesAt(m_presentation, *m_frame.slideId, m_frame.step, std::max(elapsed, microseconds(0)));
+        },
+        std::map<QString, StageObjectState>());
 }
 
 QString MediaStage::signatureOf() const
@@ -612,6 +612,8 @@ void drawAbove(render::Canvas& canvas, const model::Presentation& presentation, 
     try {
         list = renderer.drawObject(presentation, id);
     } catch (...) {
+        // An object whose drawing fails (a picture or shape that does not resolve, no memory) is skipped; the
+        // others are still drawn.
         return; // skipped; the others are still drawn
     }
     if (!list || list->ops.empty())

@@ -2,6 +2,7 @@
 
 #include "engine/stage/media_click_steps.h"
 #include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_guard.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
 
@@ -52,31 +53,20 @@ PresentationState PresentationController::initialState(const model::Presentation
 
 int PresentationController::stepCount(const QString& slideId) const
 {
-    try {
-        return std::clamp(m_steps.stepCount(m_presentation, slideId), 0, kMaxSteps);
-    } catch (...) {
-        return 0;
-    }
+    return stageGuard([&] { return std::clamp(m_steps.stepCount(m_presentation, slideId), 0, kMaxSteps); }, 0);
 }
 
 microseconds PresentationController::stepDuration(const QString& slideId, int step) const
 {
-    try {
-        return std::max(m_steps.stepDuration(m_presentation, slideId, step), microseconds(0));
-    } catch (...) {
-        return microseconds(0);
-    }
+    return stageGuard([&] { return std::max(m_steps.stepDuration(m_presentation, slideId, step), microseconds(0)); },
+                      microseconds(0));
 }
 
 StageTransitionSpec PresentationController::pickTransition(const QString& fromSlideId, const QString& toSlideId) const
 {
     if (!m_picker)
         return StageTransitionSpec::none();
-    try {
-        return m_picker(m_presentation, fromSlideId, toSlideId);
-    } catch (...) {
-        return StageTransitionSpec::none();
-    }
+    return stageGuard([&] { return m_picker(m_presentation, fromSlideId, toSlideId); }, StageTransitionSpec::none());
 }
 
 void PresentationController::apply(PresentationCommand command)

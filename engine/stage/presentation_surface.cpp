@@ -2,6 +2,7 @@
 
 #include "engine/stage/audience_state.h"
 #include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_guard.h"
 
 #include <QTimer>
 
@@ -10,26 +11,6 @@
 namespace pellavo::engine {
 
 namespace {
-
-// Port calls never fail for the caller: a failure is the fallback answer.
-template <class F, class T>
-T guard(F&& call, T otherwise)
-{
-    try {
-        return call();
-    } catch (...) {
-        return otherwise;
-    }
-}
-
-template <class F>
-void guard(F&& call)
-{
-    try {
-        call();
-    } catch (...) {
-    }
-}
 
 class QtShowTimers final : public ShowTimers {
 public:
@@ -108,8 +89,8 @@ void SingleWindowSurface::open(const std::optional<PresentationDisplay>& present
 {
     m_arrangement.set(presenter ? PresentationArrangement::presenter : PresentationArrangement::audience);
     m_opened = true;
-    if (!guard([&] { return m_window.isFullScreen(); }, false))
-        m_enteredFullScreen = guard([&] { return m_window.enterFullScreen(); }, false);
+    if (!stageGuard([&] { return m_window.isFullScreen(); }, false))
+        m_enteredFullScreen = stageGuard([&] { return m_window.enterFullScreen(); }, false);
 }
 
 void SingleWindowSurface::close()
@@ -119,7 +100,7 @@ void SingleWindowSurface::close()
     m_opened = false;
     if (m_enteredFullScreen) {
         m_enteredFullScreen = false; // a window full screen before the show stays so
-        guard([&] { m_window.exitFullScreen(); });
+        stageGuard([&] { m_window.exitFullScreen(); });
     }
 }
 
@@ -136,7 +117,7 @@ void SingleWindowSurface::update(const PresentationState& state)
 
 std::vector<PresentationDisplay> SingleWindowSurface::displays()
 {
-    return {guard([&] { return m_window.currentDisplay(); }, PresentationDisplay::fallback())};
+    return {stageGuard([&] { return m_window.currentDisplay(); }, PresentationDisplay::fallback())};
 }
 
 void SingleWindowSurface::dispose()
@@ -176,7 +157,7 @@ void DualWindowSurface::open(const std::optional<PresentationDisplay>& presenter
     m_placement = placement;
     m_status.set(DualStatus::preparing);
     showPresenter();
-    guard([&] {
+    stageGuard([&] {
         m_port.subscribe([this](const DisplaySetup& setup) { displaysChanged(setup); },
                          [this](const AudienceEvent& event) { this->event(event); });
     });
@@ -188,12 +169,12 @@ void DualWindowSurface::open(const std::optional<PresentationDisplay>& presenter
 
 void DualWindowSurface::launch(DualPlacement placement)
 {
-    m_presenterPlaced = guard([&] { return m_port.placePresenter(placement.presenter); }, false);
+    m_presenterPlaced = stageGuard([&] { return m_port.placePresenter(placement.presenter); }, false);
     std::weak_ptr<bool> alive = m_alive;
     auto answer = [this, alive, placement](std::optional<AudienceLaunch> launch) {
         if (alive.expired() || !*alive.lock()) {
             if (launch && launch->cleanUp)
-                guard([&] { launch->cleanUp(); });
+                stageGuard([&] { launch->cleanUp(); });
             return;
         }
         launched(std::move(launch), placement);
@@ -201,6 +182,7 @@ void DualWindowSurface::launch(DualPlacement placement)
     try {
         m_launchFactory(answer);
     } catch (...) {
+        // A launch factory that fails (no window, no memory) answers no launch, as a refused one does.
         answer(std::nullopt);
     }
 }
@@ -209,7 +191,7 @@ void DualWindowSurface::launched(std::optional<AudienceLaunch> launch, const Dua
 {
     if (m_closed || m_status.value() != DualStatus::preparing) {
         if (launch && launch->cleanUp)
-            guard([&] { launch->cleanUp(); });
+            stageGuard([&] { launch->cleanUp(); });
         return;
     }
     if (!launch) {
@@ -218,10 +200,10 @@ void DualWindowSurface::launched(std::optional<AudienceLaunch> launch, const Dua
     }
     m_launch = std::move(launch);
     const PresentationDisplay audience = m_placement ? m_placement->audience : placement.audience;
-    const bool opened = guard([&] { return m_port.openAudience(audience, m_launch->arguments); }, false);
+    const bool opened = stageGuard([&] { return m_port.openAudience(audience, m_launch->arguments); }, false);
     if (m_closed || m_status.value() != DualStatus::preparing) {
         if (opened)
-            guard([&] { m_port.closeAudience(); }); // opened after the show let it go
+            stageGuard([&] { m_port.closeAudience(); }); // opened after the show let it go
         return;
     }
     if (!opened) {
@@ -284,9 +266,9 @@ void DualWindowSurface::displaysChanged(const DisplaySetup& setup)
     }
     m_placement = kept;
     if (!(kept->audience == old.audience) && m_audienceOpen)
-        guard([&] { return m_port.moveAudience(kept->audience); }, false);
+        stageGuard([&] { return m_port.moveAudience(kept->audience); }, false);
     if (!(kept->presenter == old.presenter))
-        guard([&] { return m_port.placePresenter(kept->presenter); }, false);
+        stageGuard([&] { return m_port.placePresenter(kept->presenter); }, false);
 }
 
 void DualWindowSurface::swap()
@@ -298,7 +280,7 @@ void DualWindowSurface::swap()
     }
     m_placement = m_placement->swapped();
     if (m_audienceOpen)
-        guard([&] { return m_port.moveAudience(m_placement->audience); }, false);
+        stageGuard([&] { return m_port.moveAudience(m_placement->audience); }, false);
     try {
         m_presenterPlaced = m_port.placePresenter(m_placement->presenter);
     } catch (...) {
@@ -330,7 +312,7 @@ void DualWindowSurface::send(const PresentationState& state)
 {
     ++m_sent;
     const nlohmann::ordered_json message = state.wireState(clockSync(), m_sent);
-    guard([&] { return m_port.sendToAudience(message); }, false); // a lost message costs nothing lasting
+    stageGuard([&] { return m_port.sendToAudience(message); }, false); // a lost message costs nothing lasting
 }
 
 void DualWindowSurface::lose(DualLoss loss)
@@ -353,13 +335,13 @@ void DualWindowSurface::closeAudienceWindow()
 {
     if (m_audienceOpen) {
         m_audienceOpen = false;
-        guard([&] { m_port.closeAudience(); });
+        stageGuard([&] { m_port.closeAudience(); });
     }
     if (m_launch) {
         const AudienceLaunch launch = std::move(*m_launch);
         m_launch.reset();
         if (launch.cleanUp)
-            guard([&] { launch.cleanUp(); });
+            stageGuard([&] { launch.cleanUp(); });
     }
 }
 
@@ -367,7 +349,7 @@ void DualWindowSurface::restorePresenterWindow()
 {
     if (m_presenterPlaced) {
         m_presenterPlaced = false;
-        guard([&] { m_port.restorePresenter(); });
+        stageGuard([&] { m_port.restorePresenter(); });
     }
 }
 
@@ -384,7 +366,7 @@ void DualWindowSurface::stopListening()
         m_clock.removeListener(m_clockListener);
     m_clockListener = 0;
     if (m_subscribed)
-        guard([&] { m_port.subscribe({}, {}); });
+        stageGuard([&] { m_port.subscribe({}, {}); });
     m_subscribed = false;
 }
 

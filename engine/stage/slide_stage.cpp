@@ -5,6 +5,7 @@
 #include "engine/stage/presentation_state.h"
 
 #include "engine/stage/stage_clock.h"
+#include "engine/stage/stage_guard.h"
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
 #include "engine/stage/stage_slide_worker.h"
@@ -45,12 +46,7 @@ std::optional<StageFrame> nextStageFrame(const PresentationState& state, MediaCl
     const std::optional<QString> current = state.currentSlideId();
     if (!current)
         return std::nullopt;
-    int count = 0;
-    try {
-        count = steps.stepCount(presentation, *current);
-    } catch (...) {
-        count = 0;
-    }
+    const int count = stageGuard([&] { return steps.stepCount(presentation, *current); }, 0);
     StageFrame frame;
     frame.settled = true;
     if (state.step < count) {

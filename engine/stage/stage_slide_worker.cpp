@@ -103,6 +103,8 @@ struct StageSlideWorker::State {
                     try {
                         answers.push_back(state->guiPictures ? state->guiPictures(id, w, h) : render::ResolvedPicture{});
                     } catch (...) {
+                        // A picture the interface thread fails to resolve (a part that does not read, no
+                        // memory) is drawn as missing; the worker waits on every answer.
                         answers.emplace_back();
                     }
                 }

@@ -435,8 +435,8 @@ private:
         const auto find = [this, &package, &expected, &edit] {
             try {
                 return m_handler->unchangedSlides(package, *m_base, expected, edit);
-            } catch (...) {
-                return std::set<QString>();
+            } catch (const std::exception&) {
+                return std::set<QString>(); // a part that does not read, or no memory
             }
         };
         try {
@@ -467,7 +467,8 @@ private:
             if (expected)
                 m_base = std::make_unique<const model::Presentation>(*expected);
         } catch (...) {
-            // Keep the old package: the request fails with the save failure anyway.
+            // Whatever reopening throws (the file unreadable, no memory): keep the
+            // old package; the request fails with the save failure anyway.
         }
     }
 
@@ -537,7 +538,8 @@ private:
                 try {
                     (void)adoptWritten(destination);
                 } catch (...) {
-                    // Keep the old package: the request fails with the save failure anyway.
+                    // Whatever reopening throws gives way to the save failure, the one
+                    // reported; the worker keeps the old package.
                 }
             }
             throw;
@@ -723,6 +725,9 @@ struct DocumentActor::Impl {
                     promise->set_exception(std::make_exception_ptr(failure));
                     replyPromise.fail(failure);
                 } catch (...) {
+                    // Only a promise answered already (a value set, then a later
+                    // step threw) or no memory to tell the failure: the caller has
+                    // the first answer, and the worker's thread must not end here.
                 }
             }
         };
@@ -821,6 +826,7 @@ void DocumentActor::close()
     try {
         m_impl->send<std::monostate>(Kind::close, std::monostate()).result.get();
     } catch (const ActorFailure&) {
+        // A worker that had ended already, or a close that failed: it is closed either way.
     }
     std::map<int, std::function<void(Reply&)>> left;
     {

@@ -63,7 +63,7 @@ ActorFailure ActorFailure::from(std::exception_ptr error) noexcept
         } catch (const std::exception& e) {
             return withDetail(ActorErrorCode::internal, QString::fromUtf8(e.what()));
         } catch (...) {
-            return ActorFailure(ActorErrorCode::internal);
+            return ActorFailure(ActorErrorCode::internal); // not a standard exception: nothing more to tell
         }
     } catch (...) {
         // Building the text of the failure itself failed (out of memory).

@@ -73,6 +73,7 @@ bool diagonalHasFill(const QString& xml)
                 if (e->namespaceUri() == kDrawingMl && isFillName(e->localName()))
                     return true;
     } catch (const std::exception&) {
+        // Kept text that does not parse carries no fill.
     }
     return false;
 }

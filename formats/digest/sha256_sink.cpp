@@ -138,8 +138,8 @@ std::optional<QString> digestOrNull(const QString& path)
 {
     try {
         return sha256OfFile(path);
-    } catch (...) {
-        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt; // unreadable (std::system_error), or no memory for the buffer
     }
 }
 

@@ -130,8 +130,8 @@ std::optional<QByteArray> Package::tryReadBytes(QStringView name) const
 {
     try {
         return readBytes(name);
-    } catch (...) {
-        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt; // no such entry, a rejected or unreadable one, or no memory
     }
 }
 

@@ -187,7 +187,9 @@ std::optional<WrittenFile> readBack(const QString& path, const std::vector<Writt
         }
         if (same)
             return WrittenFile{path, std::move(source), std::move(index)};
-    } catch (...) {
+    } catch (const std::exception&) {
+        // A file that no longer opens, scans or inflates (rejected, unreadable,
+        // no memory) is not the file written: the check fails below.
     }
     if (source)
         source->close();
@@ -211,7 +213,19 @@ bool isFile(const QString& path, const struct stat& written, int64_t size)
     } catch (const SaveFailure&) {
         throw;
     } catch (...) {
+        // Any other failure is told as the failure of the step it stopped.
         throw SaveFailure(step, SafePackageWriter::failureReasonFor(step, error));
+    }
+}
+
+// Tidying after a failed save: whatever the tidying throws (a journal that
+// cannot be rewritten) gives way to the save's own failure, the one reported.
+template <class F>
+void tidyAfterFailure(F&& tidy) noexcept
+{
+    try {
+        tidy();
+    } catch (const std::exception&) {
     }
 }
 
@@ -359,6 +373,7 @@ SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::except
         if (isNoSpace(e.code().value()) && step != SaveStep::verifyInPlace && step != SaveStep::finish)
             return SaveFailureReason::diskFull;
     } catch (...) {
+        // Any other failure: the step's own reason.
     }
     switch (step) {
     case SaveStep::prepare:
@@ -506,25 +521,16 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         platform.replace(*temporary, path);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (kept) {
-            try {
-                discardTemp(*kept, journal);
-            } catch (...) {
-            }
-        }
+        if (kept)
+            tidyAfterFailure([&] { discardTemp(*kept, journal); });
         // A replace that failed after all but moved the new file in: nothing
         // may be deleted, and the journal stays for the next start.
         if (step == SaveStep::swap && !digest.isEmpty() && digestOrNull(path) == digest)
             throw SaveFailure(SaveStep::verifyInPlace, SaveFailureReason::verifyInPlaceFailed);
         if (temporary && temporaryIsOurs)
             deleteQuietly(*temporary);
-        if (journal && journalBegun) {
-            try {
-                journal->abandon();
-            } catch (...) {
-                // the save's own failure is the one to report
-            }
-        }
+        if (journal && journalBegun)
+            tidyAfterFailure([&] { journal->abandon(); });
         failAt(step, error);
     }
 
@@ -551,12 +557,8 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
         return SaveOutcome{path, digest};
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (kept) {
-            try {
-                discardTemp(*kept, journal);
-            } catch (...) {
-            }
-        }
+        if (kept)
+            tidyAfterFailure([&] { discardTemp(*kept, journal); });
         failAt(step, error);
     }
 }

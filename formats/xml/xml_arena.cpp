@@ -64,6 +64,7 @@ void giveBackArenaBlock(void* memory, size_t size)
                 spares.bytes += size;
                 return;
             } catch (const std::bad_alloc&) {
+                // no room to list it: freed below
             }
         }
     }

@@ -189,6 +189,17 @@ public:
         p.fail(std::move(error));
         return p.future();
     }
+    // The future fn() answers, or one failed with whatever fn threw: a call that
+    // fails before it could answer reaches the chain like one that fails later.
+    template <class F>
+    [[nodiscard]] static Future attempt(F&& fn)
+    {
+        try {
+            return fn();
+        } catch (...) {
+            return failed(std::current_exception());
+        }
+    }
 
     [[nodiscard]] bool isDone() const
     {

@@ -431,6 +431,53 @@ std::optional<IntegrityIssue> firstOf(const Checker& checker)
 std::atomic<WholeIntegrityCheck> g_wholeCheck{&checkIntegrityBuiltIn};
 std::atomic<ChangeIntegrityCheck> g_changeCheck{&checkChangeIntegrityBuiltIn};
 
+// A paragraph that left a text while an effect of the object's slide still
+// animates it.
+std::optional<IntegrityIssue> paragraphStillAnimated(
+    const Presentation& before, const Presentation& after,
+    const std::vector<std::pair<QString, QSet<int>>>& removedParagraphs)
+{
+    for (const auto& [objectId, removed] : removedParagraphs) {
+        const EntityRef owner = before.ownerOf(objectId);
+        if (!owner)
+            continue;
+        const EntityRef slideEntity = after[owner->id()];
+        const Slide* slide = slideEntity ? concrete<Slide>(*slideEntity) : nullptr;
+        if (!slide)
+            continue;
+        for (const Effect& effect : slide->timeline()->effects) {
+            if (effect.target.objectId != objectId)
+                continue;
+            const std::optional<int> first = effect.target.firstParagraphKey;
+            const std::optional<int> last = effect.target.lastKeyOrFirst();
+            if ((first && removed.contains(*first)) || (last && removed.contains(*last)))
+                return issue(slide->id(), "danglingParagraph",
+                             QStringLiteral("o efeito ") + effect.id + QStringLiteral(" anima um parágrafo que saiu do texto"));
+        }
+    }
+    return std::nullopt;
+}
+
+// An entity of the deck (the root's `members`, of `kind`) on a parent the change
+// deleted: a slide on its layout, a master on its theme.
+template <class ParentOf>
+std::optional<IntegrityIssue> onDeletedParent(const Entity& root, const Presentation& after, RefKind members,
+                                              EntityKind kind, const QSet<QString>& deleted, ParentOf parentOf,
+                                              const char* code, const QString& message)
+{
+    if (deleted.isEmpty())
+        return std::nullopt;
+    for (const QString& id : refsOfKind(root, members)) {
+        const EntityRef member = after[id];
+        if (!member || member->kind() != kind)
+            continue;
+        const std::optional<QString> parent = parentOf(*member);
+        if (parent && deleted.contains(*parent))
+            return issue(id, code, message);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<IntegrityIssue> checkIntegrityBuiltIn(const Presentation& presentation)
@@ -514,47 +561,16 @@ std::optional<IntegrityIssue> checkChangeIntegrityBuiltIn(const Presentation& be
             return checker.issues.front();
     }
 
-    // Paragraphs that left a text while an effect of the object's slide still
-    // animates them.
-    for (const auto& [objectId, removed] : removedParagraphs) {
-        const EntityRef owner = before.ownerOf(objectId);
-        if (!owner)
-            continue;
-        const EntityRef slideEntity = after[owner->id()];
-        const Slide* slide = slideEntity ? concrete<Slide>(*slideEntity) : nullptr;
-        if (!slide)
-            continue;
-        for (const Effect& effect : slide->timeline()->effects) {
-            if (effect.target.objectId != objectId)
-                continue;
-            const std::optional<int> first = effect.target.firstParagraphKey;
-            const std::optional<int> last = effect.target.lastKeyOrFirst();
-            if ((first && removed.contains(*first)) || (last && removed.contains(*last)))
-                return issue(slide->id(), "danglingParagraph",
-                             QStringLiteral("o efeito ") + effect.id + QStringLiteral(" anima um parágrafo que saiu do texto"));
-        }
-    }
-
-    if (!deletedLayouts.isEmpty()) {
-        for (const QString& slideId : refsOfKind(*root, RefKind::slide)) {
-            const EntityRef slide = after[slideId];
-            if (!slide || slide->kind() != EntityKind::slide)
-                continue;
-            const std::optional<QString> layoutId = layoutIdOf(*slide);
-            if (layoutId && deletedLayouts.contains(*layoutId))
-                return issue(slideId, "missingLayout", QStringLiteral("o leiaute do slide foi apagado"));
-        }
-    }
-    if (!deletedThemes.isEmpty()) {
-        for (const QString& masterId : refsOfKind(*root, RefKind::masterOfRoot)) {
-            const EntityRef master = after[masterId];
-            if (!master || master->kind() != EntityKind::master)
-                continue;
-            const std::optional<QString> themeId = firstRefOfKind(*master, RefKind::theme);
-            if (themeId && deletedThemes.contains(*themeId))
-                return issue(masterId, "missingTheme", QStringLiteral("o tema do mestre foi apagado"));
-        }
-    }
+    if (auto found = paragraphStillAnimated(before, after, removedParagraphs))
+        return found;
+    if (auto found = onDeletedParent(*root, after, RefKind::slide, EntityKind::slide, deletedLayouts,
+                                     [](const Entity& slide) { return layoutIdOf(slide); }, "missingLayout",
+                                     QStringLiteral("o leiaute do slide foi apagado")))
+        return found;
+    if (auto found = onDeletedParent(*root, after, RefKind::masterOfRoot, EntityKind::master, deletedThemes,
+                                     [](const Entity& master) { return firstRefOfKind(master, RefKind::theme); },
+                                     "missingTheme", QStringLiteral("o tema do mestre foi apagado")))
+        return found;
 
     if (!deletedObjects.isEmpty()) {
         const QSet<QString> deleted(deletedObjects.begin(), deletedObjects.end());

@@ -84,6 +84,13 @@ private:
     Box legend(const Box& box);
     void legendEntry(const QString& name, const FixedColor& color, double x, double y);
     void categoryPlot(const Box& outer);
+    // The steps of a category plot, over the frame they share.
+    struct CategoryFrame;
+    [[nodiscard]] CategoryFrame categoryFrame(const Box& outer) const;
+    void categoryGrid(const CategoryFrame& frame);
+    void categoryBars(const CategoryFrame& frame, std::vector<ChartText>& dataLabels);
+    void categoryLines(const CategoryFrame& frame, std::vector<ChartText>& dataLabels);
+    void categoryAxes(const Box& outer, const CategoryFrame& frame);
     void scatterPlot(const Box& outer);
     void piePlot(const Box& outer);
 

@@ -218,31 +218,44 @@ ResolvedTableCell TableResolution::settleCell(const ObjectResolution& context, c
     return cell;
 }
 
-Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context, const TableModel& source)
-{
-    const Ref<TableModel> model = source.normalized();
-    const int rows = model->rowCount();
-    const int columns = model->columnCount();
-    const TableOwners& owners = TableGrid::ownersOf(*model);
+// The steps of resolving a table, over what they share: the normalised model,
+// its owner grid and the table as it is built.
+class TableResolution::Build {
+public:
+    Build(const ObjectResolution& context, const TableModel& source)
+        : m_context(context),
+          m_model(source.normalized()),
+          m_rows(m_model->rowCount()),
+          m_columns(m_model->columnCount()),
+          m_owners(TableGrid::ownersOf(*m_model)),
+          m_shared(std::make_shared<const detail::TableCellContext>(
+              detail::TableCellContext{m_model->bands, m_model->style, context.theme(), context.master(),
+                                       context.root(), context.colorMap()})),
+          m_placeMask(textAndLinePlaces(*m_model)),
+          m_noNamedStyles(source.paragraphStyleIds().isEmpty())
+    {
+        m_out->model = m_model;
+        m_out->rows.resize(size_t(m_rows));
+    }
 
-    auto out = std::make_shared<ResolvedTable>();
-    out->model = model;
-    out->rows.resize(size_t(rows));
-    const auto shared = std::make_shared<const detail::TableCellContext>(detail::TableCellContext{
-        model->bands, model->style, context.theme(), context.master(), context.root(), context.colorMap()});
-    const detail::TableCellContext* lastEqual = nullptr;
-    const uint32_t placeMask = textAndLinePlaces(*model);
-    // Known per model (the document's reference checks ask for it first).
-    const bool noNamedStyles = source.paragraphStyleIds().isEmpty();
+    Ref<ResolvedTable> run()
+    {
+        takeRows();
+        settleFreshCells();
+        edgeRowsBuilt();
+        horizontalEdges();
+        styleFills();
+        return m_out;
+    }
 
-    // Rows whose memo holds are taken whole; in the others, cells whose memo holds
-    // are taken from it and the rest are settled together, so that cells of the same
-    // look share their settled text properties.
+private:
+    // A row built here, and the place it is remembered for when it may be.
     struct Built {
         int row;
         std::shared_ptr<detail::TableRowMemo> made;
-        std::optional<uint32_t> memoPlace; // set when the row may be remembered
+        std::optional<uint32_t> memoPlace;
     };
+    // A cell no memo holds, settled with the others once every row is taken.
     struct Fresh {
         ResolvedTableRow* row;
         size_t at;
@@ -250,65 +263,75 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
         int rowIndex;
         std::optional<detail::TableCellMemoKey> key;
     };
-    std::vector<Built> built;
-    std::vector<Fresh> fresh;
-    std::vector<Ref<TextBody>> freshBodies;
-    for (int r = 0; r < rows; ++r) {
-        const TableModel::Row& cells = model->rows[size_t(r)];
-        const uint32_t rowPlace = placeBits(*model, r, 0) & kRowPlaceBits & placeMask;
-        if (const auto memo = cells.empty() ? nullptr : cells.front()->resolvedRow.load();
-            memo && memo->matches(cells, rowPlace, shared, lastEqual)) {
-            out->rows[size_t(r)] = Ref<ResolvedTableRow>(memo, &memo->row);
-            continue;
-        }
-        const std::shared_ptr<detail::TableRowMemo> made(new detail::TableRowMemo);
-        ResolvedTableRow* row = &made->row;
-        row->coverers.assign(size_t(columns), -1);
-        bool selfContained = true;
-        bool memoable = true;
-        for (int c = 0; c < columns; ++c) {
-            const TableCellData& data = *cells[size_t(c)];
-            if (data.covered) {
-                const CellPosition owner = owners.at(r, c);
-                if (owner.row == r)
-                    row->coverers[size_t(c)] = row->coverers[size_t(owner.column)];
-                else
-                    selfContained = false;
+
+    // Rows whose memo holds are taken whole; in the others, cells whose memo holds
+    // are taken from it and the rest are listed to be settled together, so that
+    // cells of the same look share their settled text properties.
+    void takeRows()
+    {
+        const TableModel& model = *m_model;
+        const detail::TableCellContext* lastEqual = nullptr;
+        for (int r = 0; r < m_rows; ++r) {
+            const TableModel::Row& cells = model.rows[size_t(r)];
+            const uint32_t rowPlace = placeBits(model, r, 0) & kRowPlaceBits & m_placeMask;
+            if (const auto memo = cells.empty() ? nullptr : cells.front()->resolvedRow.load();
+                memo && memo->matches(cells, rowPlace, m_shared, lastEqual)) {
+                m_out->rows[size_t(r)] = Ref<ResolvedTableRow>(memo, &memo->row);
                 continue;
             }
-            selfContained = selfContained && data.rowSpan == 1;
-            const bool cellMemoable = noNamedStyles || !referencesNamedStyle(data);
-            memoable = memoable && cellMemoable;
-            const uint32_t place = cellPlace(*model, r, c, data) & placeMask;
-            Ref<ResolvedTableCell> cell;
-            if (cellMemoable) {
-                if (const auto memo = data.resolved.load(); memo && memo->key.matches(place, shared, lastEqual))
-                    cell = Ref<ResolvedTableCell>(memo, &memo->cell);
+            const std::shared_ptr<detail::TableRowMemo> made(new detail::TableRowMemo);
+            ResolvedTableRow* row = &made->row;
+            row->coverers.assign(size_t(m_columns), -1);
+            bool selfContained = true;
+            bool memoable = true;
+            for (int c = 0; c < m_columns; ++c) {
+                const TableCellData& data = *cells[size_t(c)];
+                if (data.covered) {
+                    const CellPosition owner = m_owners.at(r, c);
+                    if (owner.row == r)
+                        row->coverers[size_t(c)] = row->coverers[size_t(owner.column)];
+                    else
+                        selfContained = false;
+                    continue;
+                }
+                selfContained = selfContained && data.rowSpan == 1;
+                const bool cellMemoable = m_noNamedStyles || !referencesNamedStyle(data);
+                memoable = memoable && cellMemoable;
+                const uint32_t place = cellPlace(model, r, c, data) & m_placeMask;
+                Ref<ResolvedTableCell> cell;
+                if (cellMemoable) {
+                    if (const auto memo = data.resolved.load(); memo && memo->key.matches(place, m_shared, lastEqual))
+                        cell = Ref<ResolvedTableCell>(memo, &memo->cell);
+                }
+                row->coverers[size_t(c)] = int(row->cells.size());
+                row->columns.push_back(c);
+                if (!cell) {
+                    m_fresh.push_back(Fresh{row, row->cells.size(), c, r,
+                                            cellMemoable ? std::optional(detail::TableCellMemoKey{place, m_shared})
+                                                         : std::nullopt});
+                    m_freshBodies.push_back(model.styledCellBody(r, c));
+                }
+                row->cells.push_back(std::move(cell));
             }
-            row->coverers[size_t(c)] = int(row->cells.size());
-            row->columns.push_back(c);
-            if (!cell) {
-                fresh.push_back(Fresh{row, row->cells.size(), c, r,
-                                      cellMemoable ? std::optional(detail::TableCellMemoKey{place, shared})
-                                                   : std::nullopt});
-                freshBodies.push_back(model->styledCellBody(r, c));
-            }
-            row->cells.push_back(std::move(cell));
+            row->selfContained = selfContained;
+            m_out->rows[size_t(r)] = Ref<ResolvedTableRow>(made, row);
+            m_built.push_back(Built{r, made, selfContained && memoable ? std::optional(rowPlace) : std::nullopt});
         }
-        row->selfContained = selfContained;
-        out->rows[size_t(r)] = Ref<ResolvedTableRow>(made, row);
-        built.push_back(Built{r, made, selfContained && memoable ? std::optional(rowPlace) : std::nullopt});
     }
-    if (!fresh.empty()) {
+
+    void settleFreshCells()
+    {
+        if (m_fresh.empty())
+            return;
         std::vector<std::shared_ptr<ResolvedBody>> bodies =
-            TextResolution::resolveBodies(context, freshBodies, TextStyleRole::other);
-        for (size_t i = 0; i < fresh.size(); ++i) {
-            Fresh& f = fresh[i];
-            ResolvedTableCell settled = settleCell(context, *model, f.rowIndex, f.column, std::move(bodies[i]));
+            TextResolution::resolveBodies(m_context, m_freshBodies, TextStyleRole::other);
+        for (size_t i = 0; i < m_fresh.size(); ++i) {
+            Fresh& f = m_fresh[i];
+            ResolvedTableCell settled = settleCell(m_context, *m_model, f.rowIndex, f.column, std::move(bodies[i]));
             if (f.key) {
                 const std::shared_ptr<const detail::TableCellMemo> memo(
                     new detail::TableCellMemo{std::move(*f.key), std::move(settled)});
-                model->cellAt(f.rowIndex, f.column).resolved.store(memo);
+                m_model->cellAt(f.rowIndex, f.column).resolved.store(memo);
                 f.row->cells[f.at] = Ref<ResolvedTableCell>(memo, &memo->cell);
             } else {
                 f.row->cells[f.at] = std::make_shared<const ResolvedTableCell>(std::move(settled));
@@ -316,103 +339,136 @@ Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context
         }
     }
 
-    const auto cellAt = [&](int r, int c) -> const ResolvedTableCell* {
-        const CellPosition owner = owners.at(r, c);
-        const ResolvedTableRow& row = *out->rows[size_t(owner.row)];
+    const ResolvedTableCell* cellAt(int r, int c) const
+    {
+        const CellPosition owner = m_owners.at(r, c);
+        const ResolvedTableRow& row = *m_out->rows[size_t(owner.row)];
         return row.cells[size_t(row.coverers[size_t(owner.column)])].get();
-    };
+    }
     // Inside one merged cell no line is drawn. Memos hand the same resolved cell, even
     // the same row, to positions alike in style, so only the grid tells a merge.
-    const auto sameOwner = [&](int r1, int c1, int r2, int c2) { return owners.at(r1, c1) == owners.at(r2, c2); };
-    const auto horizontalLine = [&](int line) {
-        auto strokes = std::make_shared<TableEdgeLine>(size_t(columns));
-        for (int c = 0; c < columns; ++c) {
-            if (line > 0 && line < rows && sameOwner(line - 1, c, line, c))
+    bool sameOwner(int r1, int c1, int r2, int c2) const { return m_owners.at(r1, c1) == m_owners.at(r2, c2); }
+    std::shared_ptr<TableEdgeLine> horizontalLine(int line) const
+    {
+        auto strokes = std::make_shared<TableEdgeLine>(size_t(m_columns));
+        for (int c = 0; c < m_columns; ++c) {
+            if (line > 0 && line < m_rows && sameOwner(line - 1, c, line, c))
                 continue;
             const ResolvedTableCell* above = line > 0 ? cellAt(line - 1, c) : nullptr;
-            const ResolvedTableCell* below = line < rows ? cellAt(line, c) : nullptr;
+            const ResolvedTableCell* below = line < m_rows ? cellAt(line, c) : nullptr;
             (*strokes)[size_t(c)] = winner(above ? &above->bottom : nullptr, below ? &below->top : nullptr);
         }
         return strokes;
-    };
+    }
 
-    for (Built& b : built) {
-        ResolvedTableRow& row = b.made->row;
-        row.ownFilled.reserve(row.cells.size());
-        for (const Ref<ResolvedTableCell>& cell : row.cells)
-            row.ownFilled.push_back(cell->ownFill != nullptr);
-        auto vertical = std::make_shared<TableEdgeLine>(size_t(columns) + 1);
-        for (int line = 0; line <= columns; ++line) {
-            if (line > 0 && line < columns && sameOwner(b.row, line - 1, b.row, line))
-                continue;
-            const ResolvedTableCell* left = line > 0 ? cellAt(b.row, line - 1) : nullptr;
-            const ResolvedTableCell* right = line < columns ? cellAt(b.row, line) : nullptr;
-            (*vertical)[size_t(line)] = winner(left ? &left->right : nullptr, right ? &right->left : nullptr);
-        }
-        row.verticalEdges = std::move(vertical);
-        if (row.selfContained && b.row == 0)
-            row.topLine = horizontalLine(0);
-        if (row.selfContained && b.row == rows - 1)
-            row.bottomLine = horizontalLine(rows);
-        if (b.memoPlace && columns > 0) {
-            detail::TableRowMemo& memo = *b.made;
-            const TableModel::Row& cells = model->rows[size_t(b.row)];
-            memo.cells.reserve(cells.size());
-            for (const Ref<TableCellData>& cell : cells)
-                memo.cells.emplace_back(cell.get(), cell);
-            memo.place = *b.memoPlace;
-            memo.context = shared;
-            cells.front()->resolvedRow.store(b.made);
+    // The rows built here get their vertical edges, their outer lines when
+    // they stand alone, and their memos where they may be remembered.
+    void edgeRowsBuilt()
+    {
+        for (Built& b : m_built) {
+            ResolvedTableRow& row = b.made->row;
+            row.ownFilled.reserve(row.cells.size());
+            for (const Ref<ResolvedTableCell>& cell : row.cells)
+                row.ownFilled.push_back(cell->ownFill != nullptr);
+            auto vertical = std::make_shared<TableEdgeLine>(size_t(m_columns) + 1);
+            for (int line = 0; line <= m_columns; ++line) {
+                if (line > 0 && line < m_columns && sameOwner(b.row, line - 1, b.row, line))
+                    continue;
+                const ResolvedTableCell* left = line > 0 ? cellAt(b.row, line - 1) : nullptr;
+                const ResolvedTableCell* right = line < m_columns ? cellAt(b.row, line) : nullptr;
+                (*vertical)[size_t(line)] = winner(left ? &left->right : nullptr, right ? &right->left : nullptr);
+            }
+            row.verticalEdges = std::move(vertical);
+            if (row.selfContained && b.row == 0)
+                row.topLine = horizontalLine(0);
+            if (row.selfContained && b.row == m_rows - 1)
+                row.bottomLine = horizontalLine(m_rows);
+            if (b.memoPlace && m_columns > 0) {
+                detail::TableRowMemo& memo = *b.made;
+                const TableModel::Row& cells = m_model->rows[size_t(b.row)];
+                memo.cells.reserve(cells.size());
+                for (const Ref<TableCellData>& cell : cells)
+                    memo.cells.emplace_back(cell.get(), cell);
+                memo.place = *b.memoPlace;
+                memo.context = m_shared;
+                cells.front()->resolvedRow.store(b.made);
+            }
         }
     }
 
     // A line between two self-contained rows depends on them alone: the lower one
     // keeps it for as long as the same row lies above.
-    out->horizontalEdges.resize(size_t(rows) + 1);
-    for (int line = 0; line <= rows; ++line) {
-        const ResolvedTableRow* above = line > 0 ? out->rows[size_t(line - 1)].get() : nullptr;
-        const ResolvedTableRow* below = line < rows ? out->rows[size_t(line)].get() : nullptr;
-        Ref<TableEdgeLine>& target = out->horizontalEdges[size_t(line)];
-        if (!above && below && below->topLine)
-            target = below->topLine;
-        else if (above && !below && above->bottomLine)
-            target = above->bottomLine;
-        else if (above && below && above->selfContained && below->selfContained) {
-            const Ref<ResolvedTableRow>& aboveRef = out->rows[size_t(line - 1)];
-            if (const auto memo = below->lineAbove.load();
-                memo && !memo->above.owner_before(aboveRef) && !aboveRef.owner_before(memo->above)) {
-                target = memo->line;
+    void horizontalEdges()
+    {
+        m_out->horizontalEdges.resize(size_t(m_rows) + 1);
+        for (int line = 0; line <= m_rows; ++line) {
+            const ResolvedTableRow* above = line > 0 ? m_out->rows[size_t(line - 1)].get() : nullptr;
+            const ResolvedTableRow* below = line < m_rows ? m_out->rows[size_t(line)].get() : nullptr;
+            Ref<TableEdgeLine>& target = m_out->horizontalEdges[size_t(line)];
+            if (!above && below && below->topLine)
+                target = below->topLine;
+            else if (above && !below && above->bottomLine)
+                target = above->bottomLine;
+            else if (above && below && above->selfContained && below->selfContained) {
+                const Ref<ResolvedTableRow>& aboveRef = m_out->rows[size_t(line - 1)];
+                if (const auto memo = below->lineAbove.load();
+                    memo && !memo->above.owner_before(aboveRef) && !aboveRef.owner_before(memo->above)) {
+                    target = memo->line;
+                } else {
+                    target = horizontalLine(line);
+                    below->lineAbove.store(std::make_shared<const detail::TableLineMemo>(
+                        detail::TableLineMemo{std::weak_ptr<const ResolvedTableRow>(aboveRef), target}));
+                }
             } else {
                 target = horizontalLine(line);
-                below->lineAbove.store(std::make_shared<const detail::TableLineMemo>(
-                    detail::TableLineMemo{std::weak_ptr<const ResolvedTableRow>(aboveRef), target}));
             }
-        } else {
-            target = horizontalLine(line);
         }
     }
+
     // The style's fills, settled once per place a cell without its own takes.
-    auto styleFills = std::make_shared<TableStyleFills>(kPlaceCount);
-    std::vector<bool> settled(kPlaceCount, false);
-    std::vector<uint32_t> columnPlaces(static_cast<size_t>(columns), 0);
-    for (int c = 0; c < columns; ++c)
-        columnPlaces[size_t(c)] = placeBits(*model, 0, c) & ~kRowPlaceBits;
-    int placedRow = -1;
-    uint32_t rowPlace = 0;
-    out->index(styleFills, [&](int r, int c) {
-        if (r != placedRow) {
-            placedRow = r;
-            rowPlace = placeBits(*model, r, 0) & kRowPlaceBits;
-        }
-        const size_t place = rowPlace | columnPlaces[size_t(c)];
-        if (!settled[place]) {
-            const Ref<Fill> fill = model->styleFillAt(r, c);
-            (*styleFills)[place] = fill ? context.settleFill(fill) : NoFill::instance();
-            settled[place] = true;
-        }
-        return place;
-    });
-    return out;
+    void styleFills()
+    {
+        const TableModel& model = *m_model;
+        auto styleFills = std::make_shared<TableStyleFills>(kPlaceCount);
+        std::vector<bool> settled(kPlaceCount, false);
+        std::vector<uint32_t> columnPlaces(static_cast<size_t>(m_columns), 0);
+        for (int c = 0; c < m_columns; ++c)
+            columnPlaces[size_t(c)] = placeBits(model, 0, c) & ~kRowPlaceBits;
+        int placedRow = -1;
+        uint32_t rowPlace = 0;
+        m_out->index(styleFills, [&](int r, int c) {
+            if (r != placedRow) {
+                placedRow = r;
+                rowPlace = placeBits(model, r, 0) & kRowPlaceBits;
+            }
+            const size_t place = rowPlace | columnPlaces[size_t(c)];
+            if (!settled[place]) {
+                const Ref<Fill> fill = model.styleFillAt(r, c);
+                (*styleFills)[place] = fill ? m_context.settleFill(fill) : NoFill::instance();
+                settled[place] = true;
+            }
+            return place;
+        });
+    }
+
+    const ObjectResolution& m_context;
+    const Ref<TableModel> m_model;
+    const int m_rows;
+    const int m_columns;
+    const TableOwners& m_owners;
+    const std::shared_ptr<const detail::TableCellContext> m_shared;
+    const uint32_t m_placeMask;
+    // Known per model (the document's reference checks ask for it first).
+    const bool m_noNamedStyles;
+    const std::shared_ptr<ResolvedTable> m_out = std::make_shared<ResolvedTable>();
+    std::vector<Built> m_built;
+    std::vector<Fresh> m_fresh;
+    std::vector<Ref<TextBody>> m_freshBodies;
+};
+
+Ref<ResolvedTable> TableResolution::resolveTable(const ObjectResolution& context, const TableModel& source)
+{
+    return Build(context, source).run();
 }
 
 ResolvedContent TableResolution::resolveContent(const ObjectResolution& context, const SlideObject& object)

@@ -23,6 +23,8 @@ public:
     [[nodiscard]] static OptionalTableStroke strokeOf(const ObjectResolution& context, const StrokeProps& border);
 
 private:
+    // The steps of resolveTable, over the table they build.
+    class Build;
     // One visible cell of a normalised model around its freshly resolved text, whose
     // frame properties it narrows to what a cell takes.
     [[nodiscard]] static ResolvedTableCell settleCell(const ObjectResolution& context, const TableModel& model,

@@ -335,11 +335,7 @@ model::Future<QByteArray> BinaryMessenger::send(const QString& channel, const QB
     }
     // A copy: the handler may replace itself while it runs.
     const Handler handler = it->second;
-    try {
-        return handler(message);
-    } catch (...) {
-        return model::Future<QByteArray>::failed(std::current_exception());
-    }
+    return model::Future<QByteArray>::attempt([&] { return handler(message); });
 }
 
 MethodChannel::MethodChannel(QString name, BinaryMessenger* messenger)
@@ -354,12 +350,8 @@ void MethodChannel::setMethodCallHandler(Handler handler)
         return;
     }
     m_messenger->setMessageHandler(m_name, [handler = std::move(handler)](const QByteArray& message) {
-        model::Future<QVariant> result;
-        try {
-            result = handler(standard_method_codec::decodeCall(message));
-        } catch (...) {
-            result = model::Future<QVariant>::failed(std::current_exception());
-        }
+        const model::Future<QVariant> result =
+            model::Future<QVariant>::attempt([&] { return handler(standard_method_codec::decodeCall(message)); });
         model::Promise<QByteArray> reply;
         result.whenDone(replyContext(), [reply](const model::Future<QVariant>& done) mutable {
             const auto error = done.error();

@@ -315,6 +315,9 @@ void SystemFontScanner::scanInBackground(model::WorkerThreads& workers, const QS
             }
             result = Scanned{std::move(walked), std::move(catalog)};
         } catch (...) {
+            // A folder or face the walk could not take, or no memory: the caller
+            // hears of no scan and keeps the fonts it has. Anything at all, as
+            // nothing may leave the worker's thread.
             result.reset();
         }
         auto shared = std::make_shared<std::optional<Scanned>>(std::move(result));

@@ -284,6 +284,8 @@ void SystemFonts::preview(const SystemFontFamily& family, std::function<void(std
             if (read.info.coverage.coversText(name))
                 *renamed = renameFontFace(read.bytes, engineFamily);
         } catch (...) {
+            // A face that does not read or rename (FontFileError, FontFormatError,
+            // no memory) has no preview; nothing may leave the reader's thread.
             renamed->reset();
         }
         // The bytes go with the posted call: the interface thread reads them and lets
@@ -358,6 +360,8 @@ void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t m
         try {
             *result = readFace(path, index, maxBytes);
         } catch (...) {
+            // A face that does not read (FontFileError, FontFormatError, no memory)
+            // is answered as none; nothing may leave the worker's thread.
             result->reset();
         }
         // Renaming the face, writing it to the face cache and querying it for the

@@ -733,6 +733,7 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
     try {
         state->exporter->exportPages(prepass, std::move(slides), std::move(pages), settings, ahead);
     } catch (...) {
+        // Whatever stopped the pages from starting ends the run, told as a failure.
         state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
         state->exporter->cancel();
     }

@@ -1075,8 +1075,8 @@ bool PdfPicturesAhead::makePlan(SlideWork& slide, PlanWork& w, bool offering)
         plan = planDecoding(w.bytes, w.matrix, w.key.second, m_quality, m_grayscale,
                             slide.shadowed.count(w.id) ? &kept : nullptr, &whole, std::nullopt, &gated);
         m_decodes.fetch_add(1, std::memory_order_relaxed);
-    } catch (...) {
-        failed = true; // whatever failed here fails again where the prepass makes it
+    } catch (const std::exception&) {
+        failed = true; // a picture that does not decode fails again where the prepass makes it, and is told there
     }
     {
         const std::lock_guard lock(slide.mutex);
@@ -1110,8 +1110,8 @@ const PdfDecodedPicture* PdfPicturesAhead::sharedPicture(SlideWork& slide, const
     try {
         if (const auto bytes = m_pictures ? m_pictures(id) : std::nullopt)
             picture = wholeOnce(id, *bytes, slide.position);
-    } catch (...) {
-        picture.reset();
+    } catch (const std::exception&) {
+        picture.reset(); // not decoded ahead: the prepass decodes it where it draws it, and tells a failure there
     }
     lock.lock();
     slide.decoding.erase(id);
@@ -1141,8 +1141,8 @@ void PdfPicturesAhead::makeShadow(SlideWork& slide, const ShadowWork& shadow)
         const FontRegistry::Reading reading(*m_fonts);
         try {
             patch = local.shadowPatch(*shadow.group, shadow.key.second);
-        } catch (...) {
-            failed = true;
+        } catch (const std::exception&) {
+            failed = true; // made again, and a failure told, where the prepass draws the shadow
         }
     }
     // A patch cut short by a cancel is not the prepass's.
@@ -1177,8 +1177,8 @@ std::optional<PdfDecodedPicture> PdfPicturesAhead::wholeOnce(const QString& id, 
             const auto natural = naturalSize(bytes, *image);
             picture = PdfDecodedPicture{std::move(*image), QSize(natural.first, natural.second)};
         }
-    } catch (...) {
-        picture.reset();
+    } catch (const std::exception&) {
+        picture.reset(); // not decoded ahead: decoded, and a failure told, where the prepass draws it
     }
     promise.set_value(picture);
     return picture;

@@ -342,7 +342,8 @@ public:
             try {
                 if (font->second->take(ahead.get()))
                     ++m_fontsCutAhead;
-            } catch (...) {
+            } catch (const std::exception&) {
+                // the failed cut ahead: the font's own cut below fails as it would have, and is reported
             }
         }
         // The fonts' subsets can only be cut once every glyph has been written; they

@@ -251,7 +251,8 @@ struct SlideImagePool::State {
                 try {
                     then();
                 } catch (...) {
-                    // Work that follows a drawing is its caller's to redo.
+                    // Work that follows a drawing is its caller's to redo, and
+                    // nothing may leave the pool's thread.
                 }
             }
         }

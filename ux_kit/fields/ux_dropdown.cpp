@@ -6,7 +6,7 @@
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
-#include "ux_kit/fields/ux_field_guard.h"
+#include "ux_kit/forms/ux_owner_call.h"
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/theme/ux_text_styles.h"
 

@@ -3,7 +3,7 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/dialogs/ux_dialog.h"
-#include "ux_kit/fields/ux_field_guard.h"
+#include "ux_kit/forms/ux_owner_call.h"
 #include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"

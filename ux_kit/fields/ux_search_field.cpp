@@ -4,7 +4,7 @@
 #include "ox_kit/icons/ox_icon.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
-#include "ux_kit/fields/ux_field_guard.h"
+#include "ux_kit/forms/ux_owner_call.h"
 #include "ux_kit/fields/ux_text_field.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 

@@ -4,7 +4,7 @@
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
-#include "ux_kit/fields/ux_field_guard.h"
+#include "ux_kit/forms/ux_owner_call.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -26,17 +26,6 @@
 namespace pellavo::ux {
 
 using namespace pellavo::ox;
-
-void uxReportCallbackFailure(const char* area, const char* callback, std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: falha em %s (%s: %s)\n", area, callback, typeid(e).name(), e.what());
-    } catch (...) {
-        std::fprintf(stderr, "%s: falha em %s (desconhecida)\n", area, callback);
-    }
-}
 
 bool uxAnswerEnterKeyQuery(QWidget* editor, QEvent* event, Qt::EnterKeyType action)
 {

@@ -26,18 +26,22 @@ std::string ownerFailureTypeName(const std::type_info& type)
 
 } // namespace
 
+void uxReportCallbackFailure(const char* area, const char* callback, std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: falha em %s (%s: %s)\n", area, callback, ownerFailureTypeName(typeid(e)).c_str(),
+                     e.what());
+    } catch (...) {
+        // Not a standard exception: nothing more to tell than that it failed.
+        std::fprintf(stderr, "%s: falha em %s (desconhecida)\n", area, callback);
+    }
+}
+
 void uxCallOwner(const char* area, const char* what, const std::function<void()>& fn)
 {
-    if (!fn) {
-        return;
-    }
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: falha em %s (%s: %s)\n", area, what, ownerFailureTypeName(typeid(e)).c_str(), e.what());
-    } catch (...) {
-        std::fprintf(stderr, "%s: falha em %s (desconhecida)\n", area, what);
-    }
+    (void)uxGuardedCall(area, what, fn);
 }
 
 int uxOwnWidth(const QWidget* child, int room)

@@ -1,12 +1,39 @@
-// What the form and notice controls share: the guard around every owner callback
-// and the sizing of a child control inside a row laid out by hand.
+// What every control of the kit shares: the guard around every owner callback
+// (a failure never throws on into the kit or Qt's event loop: it is printed and
+// the control carries on in the state it had reached) and the sizing of a child
+// control inside a row laid out by hand.
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 class QWidget;
 
 namespace pellavo::ux {
+
+// Prints "AREA: falha em CALLBACK (TYPE: WHAT)" on standard error.
+void uxReportCallbackFailure(const char* area, const char* callback, std::exception_ptr error);
+
+// Calls fn(args...) when fn is set; answers false when it is unset or failed,
+// the failure printed as uxReportCallbackFailure prints it.
+template <class F, class... A>
+bool uxGuardedCall(const char* area, const char* callback, const F& fn, A&&... args)
+{
+    if constexpr (std::is_constructible_v<bool, const F&>) {
+        if (!static_cast<bool>(fn)) {
+            return false;
+        }
+    }
+    try {
+        fn(std::forward<A>(args)...);
+        return true;
+    } catch (...) {
+        uxReportCallbackFailure(area, callback, std::current_exception());
+        return false;
+    }
+}
 
 // Calls an owner's callback; a failure never reaches the kit: it is printed as
 // "<area>: falha em <what> (<type>: <message>)" and the caller carries on, its

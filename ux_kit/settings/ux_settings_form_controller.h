@@ -83,12 +83,7 @@ public:
         if (m_status == UxSettingsFormStatus::saving || isDirty()) {
             return model::Future<void>::ready();
         }
-        model::Future<T> loading;
-        try {
-            loading = m_load();
-        } catch (...) {
-            loading = model::Future<T>::failed(std::current_exception());
-        }
+        const model::Future<T> loading = model::Future<T>::attempt([&] { return m_load(); });
         model::Promise<void> done;
         std::weak_ptr<bool> alive = m_alive;
         loading.whenDone(QCoreApplication::instance(), [this, alive, done](const model::Future<T>& answer) mutable {
@@ -119,12 +114,7 @@ public:
         m_status = UxSettingsFormStatus::saving;
         notifyIfLive();
         const T written = *m_edited;
-        model::Future<void> saving;
-        try {
-            saving = m_save(*m_saved, written);
-        } catch (...) {
-            saving = model::Future<void>::failed(std::current_exception());
-        }
+        const model::Future<void> saving = model::Future<void>::attempt([&] { return m_save(*m_saved, written); });
         model::Promise<UxSettingsFormStatus> result;
         std::weak_ptr<bool> alive = m_alive;
         saving.whenDone(QCoreApplication::instance(),

@@ -8,6 +8,7 @@
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/forms/ux_owner_call.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/theme/ux_text_styles.h"
 
@@ -46,22 +47,6 @@ OxIcons iconOf(UxToastKind kind)
     return OxIcons::info;
 }
 
-// Owner callbacks never throw on into the kit: a failure is printed and the kit
-// carries on (the toast still goes).
-void guarded(const char* what, const std::function<void()>& fn)
-{
-    if (!fn) {
-        return;
-    }
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "UxToast: falha em %s (%s: %s)\n", what, typeid(e).name(), e.what());
-    } catch (...) {
-        std::fprintf(stderr, "UxToast: falha em %s (desconhecida)\n", what);
-    }
-}
-
 } // namespace
 
 UxToast::UxToast(Props props, QWidget* parent) : QWidget(parent), m_props(std::move(props))
@@ -94,7 +79,7 @@ UxToast::UxToast(Props props, QWidget* parent) : QWidget(parent), m_props(std::m
         undo.kind = UxButtonKind::text;
         undo.onPressed = [this] {
             // Undo first; the toast goes even when it fails.
-            guarded("desfazer", m_props.onUndo);
+            uxCallOwner("UxToast", "desfazer", m_props.onUndo);
             dismiss();
         };
         m_undo = new UxButton(std::move(undo), this);
@@ -159,7 +144,7 @@ void UxToast::dismiss()
     stop();
     // The owner usually deletes this toast from inside the call.
     auto onDismiss = m_props.onDismiss;
-    guarded("fechar", onDismiss);
+    uxCallOwner("UxToast", "fechar", onDismiss);
 }
 
 void UxToast::showEvent(QShowEvent* event)

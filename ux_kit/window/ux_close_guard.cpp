@@ -6,20 +6,6 @@
 
 namespace pellavo::ux {
 
-namespace {
-
-template <class T, class F>
-model::Future<T> callSafely(F& fn)
-{
-    try {
-        return fn();
-    } catch (...) {
-        return model::Future<T>::failed(std::current_exception());
-    }
-}
-
-} // namespace
-
 UxCloseGuard::UxCloseGuard(UxWindow* window, OnError onError, QObject* parent)
     : QObject(parent), m_window(window), m_onError(std::move(onError))
 {
@@ -111,8 +97,10 @@ model::Future<bool> UxCloseGuard::askHandlers()
             p->answer.complete(true);
             return;
         }
+        // One step at a time: a step starts only once the one before has answered.
+        Q_ASSERT(p->next < p->handlers.size());
         auto& handler = p->handlers[p->next++];
-        callSafely<UxCloseAnswer>(handler).whenDone(this, [this, p](const model::Future<UxCloseAnswer>& done) {
+        model::Future<UxCloseAnswer>::attempt(handler).whenDone(this, [this, p](const model::Future<UxCloseAnswer>& done) {
             if (auto error = done.error()) {
                 if (m_onError) {
                     m_onError(error);
@@ -153,8 +141,9 @@ model::Future<bool> UxCloseGuard::runChecks()
             p->answer.complete(p->allYes);
             return;
         }
+        Q_ASSERT(p->next < p->checks.size());
         auto& check = p->checks[p->next++];
-        callSafely<bool>(check).whenDone(this, [this, p](const model::Future<bool>& done) {
+        model::Future<bool>::attempt(check).whenDone(this, [this, p](const model::Future<bool>& done) {
             if (auto error = done.error()) {
                 if (m_onError) {
                     m_onError(error);

@@ -333,12 +333,7 @@ model::Future<QVariant> UxWindow::exitRequested()
     if (!m_canExit) {
         return model::Future<QVariant>::ready(QStringLiteral("exit"));
     }
-    model::Future<bool> asked;
-    try {
-        asked = m_canExit();
-    } catch (...) {
-        asked = model::Future<bool>::failed(std::current_exception());
-    }
+    const model::Future<bool> asked = model::Future<bool>::attempt([&] { return m_canExit(); });
     model::Promise<QVariant> reply;
     asked.whenDone(this, [reply](const model::Future<bool>& done) mutable {
         if (auto error = done.error()) {

@@ -99,12 +99,8 @@ model::Future<UxWindowLayout> UxWindowPrefs::load()
         reads->answer.complete(layout);
     };
     for (size_t i = 0; i < names.size(); ++i) {
-        model::Future<std::optional<QString>> read;
-        try {
-            read = m_storage->getString(keyPrefix() + QLatin1String(names[i]));
-        } catch (...) {
-            read = model::Future<std::optional<QString>>::failed(std::current_exception());
-        }
+        const auto read = model::Future<std::optional<QString>>::attempt(
+            [&] { return m_storage->getString(keyPrefix() + QLatin1String(names[i])); });
         read.whenDone(this, [reads, i, finish](const model::Future<std::optional<QString>>& done) {
             if (auto error = done.error()) {
                 if (!reads->error) {
@@ -123,12 +119,8 @@ model::Future<UxWindowLayout> UxWindowPrefs::load()
 
 model::Future<std::optional<QString>> UxWindowPrefs::readString(const QString& name)
 {
-    model::Future<std::optional<QString>> read;
-    try {
-        read = m_storage->getString(keyPrefix() + name);
-    } catch (...) {
-        read = model::Future<std::optional<QString>>::failed(std::current_exception());
-    }
+    const auto read =
+        model::Future<std::optional<QString>>::attempt([&] { return m_storage->getString(keyPrefix() + name); });
     model::Promise<std::optional<QString>> answer;
     read.whenDone(this, [this, answer](const model::Future<std::optional<QString>>& done) mutable {
         if (auto error = done.error()) {
@@ -145,12 +137,8 @@ model::Future<std::optional<QString>> UxWindowPrefs::readString(const QString& n
 
 model::Future<void> UxWindowPrefs::writeString(const QString& name, const QString& text)
 {
-    model::Future<void> write;
-    try {
-        write = m_storage->setString(keyPrefix() + name, text);
-    } catch (...) {
-        write = model::Future<void>::failed(std::current_exception());
-    }
+    const model::Future<void> write =
+        model::Future<void>::attempt([&] { return m_storage->setString(keyPrefix() + name, text); });
     model::Promise<void> answer;
     write.whenDone(this, [this, answer](const model::Future<void>& done) mutable {
         if (auto error = done.error(); error && m_onError) {

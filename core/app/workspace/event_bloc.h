@@ -147,12 +147,8 @@ private:
         if (found == m_handlers.end())
             return;
         auto open = std::make_shared<bool>(true);
-        model::Future<void> running;
-        try {
-            running = found->second(event, Emitter(m_core, open));
-        } catch (...) {
-            running = model::Future<void>::failed(std::current_exception());
-        }
+        const model::Future<void> running =
+            model::Future<void>::attempt([&] { return found->second(event, Emitter(m_core, open)); });
         running.whenDone(m_context.get(), [open](const model::Future<void>& done) {
             *open = false;
             if (const auto error = done.error()) {

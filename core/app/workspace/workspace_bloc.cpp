@@ -53,6 +53,7 @@ SessionProblem openProblemOf(const std::exception_ptr& error)
     } catch (const SessionOpenException& e) {
         return e.problem();
     } catch (...) {
+        // Any other failure of an open (a worker that ended, no memory) is told as an internal problem.
         return SessionProblem::of(SessionProblemKind::internal);
     }
 }
@@ -267,6 +268,7 @@ public:
         try {
             bookmark = files->bookmark(*session.path());
         } catch (...) {
+            // No bookmark (the channel refused or failed): the path alone is remembered.
         }
         // The list is a convenience: failing to write it must not fail the
         // open or save that asked for it.
@@ -288,6 +290,8 @@ public:
                 if (const auto resolved = files->resolve(*entry.bookmark))
                     return resolved->path;
             } catch (...) {
+                // A bookmark that no longer resolves (the channel refused or failed): the remembered path is
+                // tried as it is.
             }
             return path;
         }
@@ -331,12 +335,8 @@ public:
         tabs.push_back(opening);
         put(publish, now().copyWith(std::move(tabs), id));
 
-        Future<std::shared_ptr<DocumentSession>> session;
-        try {
-            session = environment->openPath(path, id);
-        } catch (...) {
-            session = Future<std::shared_ptr<DocumentSession>>::failed(std::current_exception());
-        }
+        const Future<std::shared_ptr<DocumentSession>> session =
+            Future<std::shared_ptr<DocumentSession>>::attempt([&] { return environment->openPath(path, id); });
         return whenSettled(session, context(),
                            [this, id, path, publish](const Future<std::shared_ptr<DocumentSession>>& done) {
                                if (const auto error = done.error()) {
@@ -606,12 +606,8 @@ public:
             if (resolved != recorded)
                 located = resolved;
         }
-        Future<RecoveryRebuild> rebuilt;
-        try {
-            rebuilt = candidate->rebuild(environment->dirs.stageDir(), located);
-        } catch (...) {
-            rebuilt = Future<RecoveryRebuild>::failed(std::current_exception());
-        }
+        const Future<RecoveryRebuild> rebuilt = Future<RecoveryRebuild>::attempt(
+            [&] { return candidate->rebuild(environment->dirs.stageDir(), located); });
         auto rebuild = std::make_shared<std::optional<RecoveryRebuild>>();
         const Future<std::shared_ptr<DocumentSession>> opened =
             rebuilt.then(context(), [this, candidate, rebuild](const RecoveryRebuild& done) {

@@ -118,11 +118,7 @@ bool DevRegistry::add(const QString& name, DevCommand command)
 model::Future<DevJson> DevRegistry::call(const QString& name, const DevParams& params) const
 {
     const DevCommand& command = m_commands.at(name);
-    try {
-        return command(params);
-    } catch (...) {
-        return model::Future<DevJson>::failed(std::current_exception());
-    }
+    return model::Future<DevJson>::attempt([&] { return command(params); });
 }
 
 DevServer::DevServer(const DevRegistry& registry, QObject* parent) : QObject(parent), m_registry(registry) {}

@@ -205,6 +205,7 @@ bool PresenterWindowsDevCommands::sendToAudience(engine::DualWindowSurface& surf
     try {
         return m_s.port->sendToAudience(message);
     } catch (...) {
+        // The audience gone, or the runner refused the message: not sent.
         return false;
     }
 }
@@ -217,6 +218,7 @@ DevJson PresenterWindowsDevCommands::memory()
         try {
             footprint = m_s.channel->memory();
         } catch (...) {
+            // The runner did not answer: the report has no footprint of the audience.
             footprint.reset();
         }
     }
@@ -229,6 +231,7 @@ DevJson PresenterWindowsDevCommands::report()
         try {
             (void)m_s.channel->displays();
         } catch (...) {
+            // Asked only to refresh the set-up: a runner that fails leaves the displays as they were.
         }
     }
     const engine::DisplaySetup setup =

@@ -687,6 +687,7 @@ DevJson SmokeRoute::videoEPdf()
             answered = result.has_value();
             return result ? *result : std::nullopt;
         } catch (...) {
+            // A probe that failed answered: the route goes on with no probe, as promised above.
             answered = true;
             return std::nullopt;
         }

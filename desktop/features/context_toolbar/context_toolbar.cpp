@@ -82,6 +82,63 @@ QString pointsText(const QWidget* context, double points)
     return formatDecimal(context, points) + QStringLiteral(" ") + appTextsOf(context)->pointsUnit();
 }
 
+// A button of the row; no action greys it out.
+UxToolbarEntry toolbarButton(QString key, Icon icon, QString tip, std::function<void()> onPressed, bool selected = false,
+                             std::optional<ux::UxActivator> shortcut = std::nullopt)
+{
+    return entry([=] {
+        return named(new ux::UxToolbarButton({.icon = icon,
+                                              .tooltip = tip,
+                                              .shortcut = shortcut,
+                                              .selected = selected,
+                                              .onPressed = onPressed}),
+                     key, tip);
+    });
+}
+
+// The command's action, or none where it cannot run now.
+std::function<void()> commandAction(ObjectActions* actions, EditorCommand c)
+{
+    if (!actions->canRun(c))
+        return {};
+    return [actions, c] { actions->run(c); };
+}
+
+// A menu button of editor commands, those that cannot run now greyed out.
+UxToolbarEntry commandMenu(ObjectActions* actions, QString key, QString tip,
+                           std::vector<std::pair<EditorCommand, std::pair<QString, Icon>>> list)
+{
+    std::vector<ux::UxToolbarMenuButton::Item> items;
+    for (const auto& [c, label] : list)
+        items.push_back({QVariant(int(c)), label.first, label.second, actions->canRun(c)});
+    return entry([=] {
+        return named(new ux::UxToolbarMenuButton({.items = items,
+                                                  .value = items.front().value,
+                                                  .onSelected =
+                                                      [actions](const QVariant& v) {
+                                                          actions->run(EditorCommand(v.toInt()));
+                                                      },
+                                                  .tooltip = tip}),
+                     key, tip);
+    });
+}
+
+// A list box of the row; `shown` names a value that is not among the items.
+UxToolbarEntry toolbarDropdown(QString key, QString tip, std::vector<ux::UxDropdownItem> items,
+                               std::optional<QVariant> value, QString shown, double width,
+                               std::function<void(const QVariant&)> onChanged)
+{
+    return entry([=] {
+        return named(new ux::UxToolbarDropdown({.value = value,
+                                                .items = items,
+                                                .onChanged = onChanged,
+                                                .tooltip = tip,
+                                                .fallbackLabel = shown,
+                                                .width = scaledWidth(width)}),
+                     key, tip);
+    });
+}
+
 // The size box: an editable list whose typed text is read as the size rules say.
 class FontSizeValidator final : public QValidator {
 public:
@@ -304,61 +361,15 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
     const core::ObjectFormatState state = actions->state().value();
     const bool hasSlide = controller.slideId().value().has_value();
     const auto tool = controller.toolSpec().value().kind;
-    ContextToolbarMemory* memory = &m_memory;
     QPointer<ContextToolbar> self = this;
-
-    const auto button = [](QString key, Icon icon, QString tip, std::function<void()> onPressed, bool selected = false,
-                           std::optional<ux::UxActivator> shortcut = std::nullopt) {
-        return entry([=] {
-            return named(new ux::UxToolbarButton({.icon = icon,
-                                                  .tooltip = tip,
-                                                  .shortcut = shortcut,
-                                                  .selected = selected,
-                                                  .onPressed = onPressed}),
-                         key, tip);
-        });
-    };
-    const auto command = [actions](EditorCommand c) -> std::function<void()> {
-        if (!actions->canRun(c))
-            return {};
-        return [actions, c] { actions->run(c); };
-    };
-    const auto menu = [actions](QString key, QString tip, std::vector<std::pair<EditorCommand, std::pair<QString, Icon>>> list) {
-        std::vector<ux::UxToolbarMenuButton::Item> items;
-        for (const auto& [c, label] : list)
-            items.push_back({QVariant(int(c)), label.first, label.second, actions->canRun(c)});
-        return entry([=] {
-            return named(new ux::UxToolbarMenuButton({.items = items,
-                                                      .value = items.front().value,
-                                                      .onSelected =
-                                                          [actions](const QVariant& v) {
-                                                              actions->run(EditorCommand(v.toInt()));
-                                                          },
-                                                      .tooltip = tip}),
-                         key, tip);
-        });
-    };
-    const auto dropdown = [](QString key, QString tip, std::vector<ux::UxDropdownItem> items, std::optional<QVariant> value,
-                             QString shown, double width, std::function<void(const QVariant&)> onChanged) {
-        return entry([=] {
-            return named(new ux::UxToolbarDropdown({.value = value,
-                                                    .items = items,
-                                                    .onChanged = onChanged,
-                                                    .tooltip = tip,
-                                                    .fallbackLabel = shown,
-                                                    .width = scaledWidth(width)}),
-                         key, tip);
-        });
-    };
-    const auto swatches = [&controller] { return oxSwatches(controller); };
 
     switch (control) {
     case C::undo:
-        return {button(QStringLiteral("toolbar-undo"), Icon::undo, t->toolbarUndo(),
+        return {toolbarButton(QStringLiteral("toolbar-undo"), Icon::undo, t->toolbarUndo(),
                        controller.history().value().undo ? std::function<void()>([actions] { actions->undo(); }) : nullptr,
                        false, shortcutOf(core::ShortcutAction::undo))};
     case C::redo:
-        return {button(QStringLiteral("toolbar-redo"), Icon::redo, t->toolbarRedo(),
+        return {toolbarButton(QStringLiteral("toolbar-redo"), Icon::redo, t->toolbarRedo(),
                        controller.history().value().redo ? std::function<void()>([actions] { actions->redo(); }) : nullptr,
                        false, shortcutOf(core::ShortcutAction::redo))};
     case C::leading: return m_props.leading;
@@ -366,7 +377,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
     case C::idle: return m_props.idle;
     case C::separator: return {ux::UxToolbar::separator()};
     case C::textBox:
-        return {button(QStringLiteral("toolbar-text-box"), Icon::textFixedSize, t->textBox(),
+        return {toolbarButton(QStringLiteral("toolbar-text-box"), Icon::textFixedSize, t->textBox(),
                        hasSlide ? std::function<void()>([&controller] {
                            controller.setTool({.kind = engine::EditorToolKind::textBox});
                        })
@@ -391,7 +402,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
         })};
     }
     case C::picture:
-        return {button(QStringLiteral("toolbar-picture"), Icon::image, t->toolbarInsertPicture(),
+        return {toolbarButton(QStringLiteral("toolbar-picture"), Icon::image, t->toolbarInsertPicture(),
                        hasSlide ? std::function<void()>([actions] { actions->insertImages(); }) : nullptr)};
     case C::table:
         return {entry([=] {
@@ -408,12 +419,12 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
         })};
     case C::media:
         // Asked when pressed: the row is not rebuilt when the first slide arrives.
-        return {button(QStringLiteral("toolbar-media"), Icon::video, t->mediaInsertTooltip(), [actions] {
+        return {toolbarButton(QStringLiteral("toolbar-media"), Icon::video, t->mediaInsertTooltip(), [actions] {
             if (MediaCommands::canInsert(actions))
                 (void)MediaCommands(*actions).insertMedia();
         })};
     case C::align:
-        return {menu(QStringLiteral("toolbar-align"), t->align(),
+        return {commandMenu(actions, QStringLiteral("toolbar-align"), t->align(),
                      {{EditorCommand::alignLeft, {t->alignLeft(), Icon::alignLeft}},
                       {EditorCommand::alignCenter, {t->alignCenter(), Icon::alignCenterH}},
                       {EditorCommand::alignRight, {t->alignRight(), Icon::alignRight}},
@@ -421,21 +432,50 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
                       {EditorCommand::alignMiddle, {t->alignMiddle(), Icon::alignMiddleV}},
                       {EditorCommand::alignBottom, {t->alignBottom(), Icon::alignBottom}}})};
     case C::distribute:
-        return {menu(QStringLiteral("toolbar-distribute"), t->distributeMenu(),
+        return {commandMenu(actions, QStringLiteral("toolbar-distribute"), t->distributeMenu(),
                      {{EditorCommand::distributeHorizontally, {t->distributeHorizontally(), Icon::distributeH}},
                       {EditorCommand::distributeVertically, {t->distributeVertically(), Icon::distributeV}}})};
     case C::group:
-        return {button(QStringLiteral("toolbar-group"), Icon::groupObjects, t->group(), command(EditorCommand::group),
+        return {toolbarButton(QStringLiteral("toolbar-group"), Icon::groupObjects, t->group(), commandAction(actions, EditorCommand::group),
                        false, shortcutOf(core::ShortcutAction::group))};
     case C::ungroup:
-        return {button(QStringLiteral("toolbar-ungroup"), Icon::ungroupObjects, t->ungroup(),
-                       command(EditorCommand::ungroup), false, shortcutOf(core::ShortcutAction::ungroup))};
+        return {toolbarButton(QStringLiteral("toolbar-ungroup"), Icon::ungroupObjects, t->ungroup(),
+                       commandAction(actions, EditorCommand::ungroup), false, shortcutOf(core::ShortcutAction::ungroup))};
     case C::order:
-        return {menu(QStringLiteral("toolbar-order"), t->order(),
+        return {commandMenu(actions, QStringLiteral("toolbar-order"), t->order(),
                      {{EditorCommand::bringToFront, {t->bringToFront(), Icon::bringToFront}},
                       {EditorCommand::bringForward, {t->bringForward(), Icon::bringForward}},
                       {EditorCommand::sendBackward, {t->sendBackward(), Icon::sendBackward}},
                       {EditorCommand::sendToBack, {t->sendToBack(), Icon::sendToBack}}})};
+    case C::fill:
+    case C::stroke:
+    case C::lineWidth:
+    case C::dash:
+    case C::startArrow:
+    case C::endArrow:
+    case C::connectorKind:
+    case C::shadow:
+    case C::opacity:
+    case C::cornerRadius: return lineEntries(control, state);
+    case C::changeShape:
+    case C::formatPainter:
+    case C::crop:
+    case C::replacePicture:
+    case C::resetPicture: return pictureEntries(control, state, tool);
+    case C::tableGroup: return tableGroup();
+    case C::textGroup: return textGroup();
+    }
+    return {};
+}
+
+std::vector<UxToolbarEntry> ContextToolbar::lineEntries(ToolbarControl control, const core::ObjectFormatState& state)
+{
+    using C = ToolbarControl;
+    ObjectActions* actions = m_props.actions;
+    engine::EditorController& controller = actions->controller();
+    const auto t = appTextsOf(this);
+    ContextToolbarMemory* memory = &m_memory;
+    switch (control) {
     case C::fill: {
         const auto shown = state.fillKind == core::FillKind::solid ? oxOf(state.fillColor) : std::nullopt;
         return {entry([=, &controller] {
@@ -456,7 +496,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
                                       actions->formatter().setFill(model::ColorFill::make(memory->lastFill));
                                   },
                               .noneLabel = t->fillNoFill(),
-                              .swatches = swatches(),
+                              .swatches = oxSwatches(controller),
                               .onChangeStart = [actions] { actions->formatter().begin(); },
                               .onChangeEnd = [actions] { actions->formatter().end(); }}),
                          QStringLiteral("toolbar-fill"), t->formatFill());
@@ -481,7 +521,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
                                                                 : nullptr);
                                   },
                               .noneLabel = connectors ? std::nullopt : std::optional(t->strokeNoOutline()),
-                              .swatches = swatches(),
+                              .swatches = oxSwatches(controller),
                               .onChangeStart = [actions] { actions->formatter().begin(); },
                               .onChangeEnd = [actions] { actions->formatter().end(); }}),
                          QStringLiteral("toolbar-stroke"), t->outline());
@@ -493,7 +533,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
             items.push_back({QVariant(w), pointsText(this, w)});
         const auto item = values::lineWidthItem(state);
         const auto shown = values::lineWidthShown(state);
-        return {dropdown(QStringLiteral("toolbar-line-width"), t->widthLabel(), items,
+        return {toolbarDropdown(QStringLiteral("toolbar-line-width"), t->widthLabel(), items,
                          item ? std::optional(QVariant(*item)) : std::nullopt, shown ? pointsText(this, *shown) : QString(),
                          76, [actions, memory](const QVariant& v) {
                              values::applyLineWidth(actions->formatter(), actions->state().value(), *memory,
@@ -507,7 +547,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
         for (size_t i = 0; i < values::kDashes.size(); ++i)
             items.push_back({QVariant(int(values::kDashes[i])), labels[i]});
         const auto value = state.dash ? std::optional(QVariant(int(*state.dash))) : std::nullopt;
-        return {dropdown(QStringLiteral("toolbar-dash"), t->dash(), items, value, QString(), 132,
+        return {toolbarDropdown(QStringLiteral("toolbar-dash"), t->dash(), items, value, QString(), 132,
                          [actions](const QVariant& v) {
                              auto stroke = std::make_shared<model::StrokeProps>();
                              stroke->dash = model::Dash(model::DashPreset(v.toInt()));
@@ -523,7 +563,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
         for (int i = 0; i < 6; ++i)
             items.push_back({QVariant(i), labels[i]});
         const auto common = start ? state.startArrow : state.endArrow;
-        return {dropdown(start ? QStringLiteral("toolbar-start-arrow") : QStringLiteral("toolbar-end-arrow"),
+        return {toolbarDropdown(start ? QStringLiteral("toolbar-start-arrow") : QStringLiteral("toolbar-end-arrow"),
                          start ? t->startArrowhead() : t->endArrowhead(), items,
                          common ? std::optional(QVariant(int(*common))) : std::nullopt, QString(), 104,
                          [actions, start](const QVariant& v) {
@@ -537,14 +577,14 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
                                               {QVariant(int(model::ConnectorKind::elbow)), t->connectorElbow()},
                                               {QVariant(int(model::ConnectorKind::curved)), t->connectorCurved()}};
         const auto value = state.connectorKind ? std::optional(QVariant(int(*state.connectorKind))) : std::nullopt;
-        return {dropdown(QStringLiteral("toolbar-connector-kind"), t->connectorLineType(), items, value, QString(), 104,
+        return {toolbarDropdown(QStringLiteral("toolbar-connector-kind"), t->connectorLineType(), items, value, QString(), 104,
                          [actions](const QVariant& v) {
                              actions->formatter().setConnectorKind(model::ConnectorKind(v.toInt()));
                          })};
     }
     case C::shadow: {
         const bool on = state.shadowOn == true;
-        return {button(QStringLiteral("toolbar-shadow"), Icon::dropShadow, on ? t->shadowRemove() : t->shadowAdd(),
+        return {toolbarButton(QStringLiteral("toolbar-shadow"), Icon::dropShadow, on ? t->shadowRemove() : t->shadowAdd(),
                        [actions] { values::toggleShadow(actions->formatter(), actions->state().value()); }, on)};
     }
     case C::opacity: {
@@ -553,7 +593,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
             items.push_back({QVariant(p), t->percentValue(p)});
         const auto item = values::opacityItem(state);
         const auto shown = values::opacityShown(state);
-        return {dropdown(QStringLiteral("toolbar-opacity"), t->opacityLabel(), items,
+        return {toolbarDropdown(QStringLiteral("toolbar-opacity"), t->opacityLabel(), items,
                          item ? std::optional(QVariant(*item)) : std::nullopt, shown ? t->percentValue(*shown) : QString(),
                          76, [actions](const QVariant& v) { actions->formatter().setOpacity(v.toInt() / 100.0); })};
     }
@@ -563,12 +603,24 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
             items.push_back({QVariant(p), pointsText(this, p)});
         const auto item = values::cornerItem(state);
         const auto shown = values::cornerShown(state);
-        return {dropdown(QStringLiteral("toolbar-corner-radius"), t->cornerRadius(), items,
+        return {toolbarDropdown(QStringLiteral("toolbar-corner-radius"), t->cornerRadius(), items,
                          item ? std::optional(QVariant(*item)) : std::nullopt, shown ? pointsText(this, *shown) : QString(),
                          76, [actions](const QVariant& v) {
                              actions->formatter().setCornerRadius(int64_t(v.toInt()) * values::kPoint);
                          })};
     }
+    default: return {};
+    }
+}
+
+std::vector<UxToolbarEntry> ContextToolbar::pictureEntries(ToolbarControl control, const core::ObjectFormatState& state,
+                                                           engine::EditorToolKind tool)
+{
+    using C = ToolbarControl;
+    ObjectActions* actions = m_props.actions;
+    const auto t = appTextsOf(this);
+    QPointer<ContextToolbar> self = this;
+    switch (control) {
     case C::changeShape:
         return {entry([=] {
             auto* b = new ux::UxToolbarButton({.icon = Icon::polygon, .tooltip = t->changeShape()});
@@ -582,7 +634,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
     case C::formatPainter: {
         const bool paste = actions->canPasteFormat();
         const bool held = actions->services().formatSample.value() != nullptr;
-        return {button(QStringLiteral("toolbar-format-painter"), Icon::formatPainter,
+        return {toolbarButton(QStringLiteral("toolbar-format-painter"), Icon::formatPainter,
                        paste ? t->pasteFormatting() : t->copyFormatting(),
                        paste ? std::function<void()>([actions] { actions->pasteFormat(); })
                              : std::function<void()>([actions] { actions->copyFormat(); }),
@@ -591,7 +643,7 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
     }
     case C::crop: {
         const bool cropping = tool == engine::EditorToolKind::crop;
-        return {button(QStringLiteral("toolbar-crop"), Icon::crop, t->crop(),
+        return {toolbarButton(QStringLiteral("toolbar-crop"), Icon::crop, t->crop(),
                        state.ids.size() == 1 ? std::function<void()>([actions, cropping] {
                            if (cropping)
                                actions->controller().setTool({});
@@ -602,55 +654,58 @@ std::vector<UxToolbarEntry> ContextToolbar::entriesFor(ToolbarControl control)
                        cropping)};
     }
     case C::replacePicture:
-        return {button(QStringLiteral("toolbar-replace-picture"), Icon::imageReplace, t->pictureToolbarReplace(),
+        return {toolbarButton(QStringLiteral("toolbar-replace-picture"), Icon::imageReplace, t->pictureToolbarReplace(),
                        [actions] { actions->replaceImage(); })};
     case C::resetPicture:
-        return {button(QStringLiteral("toolbar-reset-picture"), Icon::reset, t->pictureToolbarReset(),
+        return {toolbarButton(QStringLiteral("toolbar-reset-picture"), Icon::reset, t->pictureToolbarReset(),
                        [actions] { actions->formatter().resetImage(); })};
-    case C::tableGroup: {
-        using T = engine::TableCommand;
-        auto* table = &engine::SlideTableEditing::of(controller);
-        const auto tableMenu = [table](QString key, QString tip, T face, std::vector<std::tuple<T, QString, Icon>> list) {
-            std::vector<ux::UxToolbarMenuButton::Item> items;
-            for (const auto& [c, label, icon] : list)
-                items.push_back({QVariant(int(c)), label, icon, table->canRun(c)});
-            return entry([=] {
-                return named(new ux::UxToolbarMenuButton(
-                                 {.items = items,
-                                  .value = QVariant(int(face)),
-                                  .onSelected = [table](const QVariant& v) { table->run(T(v.toInt())); },
-                                  .tooltip = tip}),
-                             key, tip);
-            });
-        };
-        const auto tableButton = [table](QString key, Icon icon, QString tip, T c) {
-            return entry([=] {
-                return named(new ux::UxToolbarButton(
-                                 {.icon = icon,
-                                  .tooltip = tip,
-                                  .onPressed = table->canRun(c) ? std::function<void()>([table, c] { table->run(c); })
-                                                                : nullptr}),
-                             key, tip);
-            });
-        };
-        std::vector<UxToolbarEntry> row{tableMenu(QStringLiteral("toolbar-table-insert"), t->tableInsertAction(), T::insertRowBelow,
-                          {{T::insertRowAbove, t->insertRowAbove(), Icon::rowInsertAbove},
-                           {T::insertRowBelow, t->insertRowBelow(), Icon::rowInsertBelow},
-                           {T::insertColumnLeft, t->insertColumnLeft(), Icon::columnInsertLeft},
-                           {T::insertColumnRight, t->insertColumnRight(), Icon::columnInsertRight}}),
-                tableMenu(QStringLiteral("toolbar-table-delete"), t->deleteAction(), T::deleteRows,
-                          {{T::deleteRows, t->deleteRows(), Icon::rowDelete},
-                           {T::deleteColumns, t->deleteColumns(), Icon::columnDelete},
-                           {T::deleteTable, t->deleteTable(), Icon::trashCan}}),
-                tableButton(QStringLiteral("toolbar-table-merge"), Icon::mergeCells, t->mergeCells(), T::merge),
-                tableButton(QStringLiteral("toolbar-table-split"), Icon::splitCells, t->splitCells(), T::split)};
-        for (auto& item : tableFormatting())
-            row.push_back(std::move(item));
-        return row;
+    default: return {};
     }
-    case C::textGroup: return textGroup();
-    }
-    return {};
+}
+
+// Insert and delete, merge and split, then the cells' formatting.
+std::vector<UxToolbarEntry> ContextToolbar::tableGroup()
+{
+    using T = engine::TableCommand;
+    const auto t = appTextsOf(this);
+    auto* table = &engine::SlideTableEditing::of(m_props.actions->controller());
+    const auto tableMenu = [table](QString key, QString tip, T face, std::vector<std::tuple<T, QString, Icon>> list) {
+        std::vector<ux::UxToolbarMenuButton::Item> items;
+        for (const auto& [c, label, icon] : list)
+            items.push_back({QVariant(int(c)), label, icon, table->canRun(c)});
+        return entry([=] {
+            return named(new ux::UxToolbarMenuButton(
+                             {.items = items,
+                              .value = QVariant(int(face)),
+                              .onSelected = [table](const QVariant& v) { table->run(T(v.toInt())); },
+                              .tooltip = tip}),
+                         key, tip);
+        });
+    };
+    const auto tableButton = [table](QString key, Icon icon, QString tip, T c) {
+        return entry([=] {
+            return named(new ux::UxToolbarButton(
+                             {.icon = icon,
+                              .tooltip = tip,
+                              .onPressed = table->canRun(c) ? std::function<void()>([table, c] { table->run(c); })
+                                                            : nullptr}),
+                         key, tip);
+        });
+    };
+    std::vector<UxToolbarEntry> row{tableMenu(QStringLiteral("toolbar-table-insert"), t->tableInsertAction(), T::insertRowBelow,
+                      {{T::insertRowAbove, t->insertRowAbove(), Icon::rowInsertAbove},
+                       {T::insertRowBelow, t->insertRowBelow(), Icon::rowInsertBelow},
+                       {T::insertColumnLeft, t->insertColumnLeft(), Icon::columnInsertLeft},
+                       {T::insertColumnRight, t->insertColumnRight(), Icon::columnInsertRight}}),
+            tableMenu(QStringLiteral("toolbar-table-delete"), t->deleteAction(), T::deleteRows,
+                      {{T::deleteRows, t->deleteRows(), Icon::rowDelete},
+                       {T::deleteColumns, t->deleteColumns(), Icon::columnDelete},
+                       {T::deleteTable, t->deleteTable(), Icon::trashCan}}),
+            tableButton(QStringLiteral("toolbar-table-merge"), Icon::mergeCells, t->mergeCells(), T::merge),
+            tableButton(QStringLiteral("toolbar-table-split"), Icon::splitCells, t->splitCells(), T::split)};
+    for (auto& item : tableFormatting())
+        row.push_back(std::move(item));
+    return row;
 }
 
 std::vector<UxToolbarEntry> ContextToolbar::tableFormatting()

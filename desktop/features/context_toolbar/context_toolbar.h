@@ -54,6 +54,14 @@ private:
     void rebuildFrom(Shown now);
     [[nodiscard]] Shown shown();
     [[nodiscard]] std::vector<ux::UxToolbarEntry> entriesFor(ToolbarControl control);
+    // Fill, outline, line width, dash, arrowheads, connector, shadow, opacity, corners.
+    [[nodiscard]] std::vector<ux::UxToolbarEntry> lineEntries(ToolbarControl control,
+                                                              const core::ObjectFormatState& state);
+    // Change shape, the format painter and the picture's crop, replace and reset.
+    [[nodiscard]] std::vector<ux::UxToolbarEntry> pictureEntries(ToolbarControl control,
+                                                                 const core::ObjectFormatState& state,
+                                                                 engine::EditorToolKind tool);
+    [[nodiscard]] std::vector<ux::UxToolbarEntry> tableGroup();
     [[nodiscard]] std::vector<ux::UxToolbarEntry> textGroup();
     // Cell fill, borders, border colour and width, cell alignment and table style.
     [[nodiscard]] std::vector<ux::UxToolbarEntry> tableFormatting();

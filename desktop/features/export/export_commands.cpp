@@ -65,6 +65,7 @@ std::optional<core::ExportProblem> problemOf(std::exception_ptr error)
     } catch (const core::ExportException& e) {
         return e.problem();
     } catch (...) {
+        // Not one of the export's own problems: the caller tells it as a general failure.
         return std::nullopt;
     }
 }
@@ -287,12 +288,7 @@ model::Future<std::optional<T>> ExportCommands::run(const QString& label, Task<T
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     const ExportProgressSink progress = [shown](const core::ExportProgress& p) { shown->update(exportFraction(p)); };
-    model::Future<T> work;
-    try {
-        work = task(cancel, progress);
-    } catch (...) {
-        work = model::Future<T>::failed(std::current_exception());
-    }
+    const model::Future<T> work = model::Future<T>::attempt([&] { return task(cancel, progress); });
     model::Promise<std::optional<T>> out;
     work.whenDone(m_context.get(), [this, out, shown, clock](const model::Future<T>& done) mutable {
         shown->end();

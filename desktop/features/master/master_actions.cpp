@@ -81,6 +81,7 @@ bool isLimit(const std::exception_ptr& error)
     } catch (const model::ModelLimitException&) {
         return true;
     } catch (...) {
+        // Any other failure is not the limit: the caller tells it as a failure.
         return false;
     }
 }

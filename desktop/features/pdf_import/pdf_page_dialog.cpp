@@ -91,6 +91,7 @@ model::Future<std::optional<PdfPagePreview>> renderPagePreview(core::PdfPagesDoc
     try {
         drawn = document.renderPage(index, size.first, size.second);
     } catch (...) {
+        // A page the reader fails to draw (no memory, a worker that ended) has no preview, as a blank page.
         return model::Future<Answer>::ready(std::nullopt);
     }
     model::Promise<Answer> out;

@@ -139,6 +139,7 @@ DualScreens::~DualScreens()
     try {
         m_port.subscribe({}, {});
     } catch (...) {
+        // A port that fails while the screens go: nothing more will be told to them.
     }
     m_displays.dispose();
 }
@@ -148,6 +149,7 @@ engine::DisplaySetup DualScreens::refresh()
     try {
         m_displays.set(m_port.displays());
     } catch (...) {
+        // A port that fails to list the displays: the set-up stays as last known.
     }
     return m_displays.value();
 }

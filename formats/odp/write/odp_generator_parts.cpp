@@ -383,6 +383,131 @@ StyleSpec OdpGenerator::State::namedStyleSpec(const model::NamedStyle& style, st
     return spec;
 }
 
+namespace {
+
+// A style's generated properties made once and copied, under another parent.
+StyleSpec copiedSpec(const StyleSpec& from, std::optional<QString> parent)
+{
+    StyleSpec out = from;
+    out.parent = std::move(parent);
+    for (StyleGroup& group : out.groups)
+        for (XElementPtr& child : group.children)
+            child = child->copy();
+    for (XElementPtr& extra : out.extras)
+        extra = extra->copy();
+    return out;
+}
+
+} // namespace
+
+// The paragraph and text properties of a presentation style's level; a list's
+// level keeps its indent and margin for the list style, and no bullet.
+void OdpGenerator::State::levelText(StyleSpec& spec, const model::TextLevelStyle& level, bool list)
+{
+    const model::ParagraphProps& p = *level.paragraph;
+    const int64_t margin = list ? 0 : p.marginLeft.value_or(0);
+    const int64_t indent = list ? std::max<int64_t>(p.indent.value_or(0), 0) : p.indent.value_or(0);
+    model::ParagraphProps value = p;
+    value.bullet.reset();
+    value.bulletColor = nullptr;
+    value.bulletFont.reset();
+    value.bulletSize.reset();
+    styleWriter->paragraphProperties(spec, model::ParagraphProps(), value, level.run->size, indent, margin, true);
+    styleWriter->textProperties(spec, model::RunProps(), *level.run);
+}
+
+// Each outline style inherits from the one above it, so a property that one
+// level sets and another leaves open would leak downwards: the open ones take
+// the baseline's value instead.
+void OdpGenerator::State::fillOpenOutlineProperties(std::vector<model::Ref<model::TextLevelStyle>>& levels)
+{
+    model::Ref<model::ParagraphProps> anyParagraphRef = model::ParagraphProps::empty();
+    model::Ref<model::RunProps> anyRunRef = model::RunProps::empty();
+    for (const auto& level : levels) {
+        if (level->isEmpty())
+            continue;
+        anyParagraphRef = model::ParagraphProps::inherit(anyParagraphRef, *level->paragraph);
+        anyRunRef = model::RunProps::inherit(anyRunRef, *level->run);
+    }
+    const model::ParagraphProps& anyParagraph = *anyParagraphRef;
+    const model::RunProps& anyRun = *anyRunRef;
+    const model::Ref<model::TextLevelStyle> base = baselineLevel();
+    const model::ParagraphProps& bp = *base->paragraph;
+    const model::RunProps& br = *base->run;
+    for (auto& level : levels) {
+        model::ParagraphProps p = *level->paragraph;
+        model::RunProps r = *level->run;
+        const auto fill = [](auto& field, const auto& any, const auto& from) {
+            if (!field && any)
+                field = from;
+        };
+        fill(p.alignment, anyParagraph.alignment, bp.alignment);
+        fill(p.spaceBefore, anyParagraph.spaceBefore, bp.spaceBefore);
+        fill(p.spaceAfter, anyParagraph.spaceAfter, bp.spaceAfter);
+        fill(p.lineSpacing, anyParagraph.lineSpacing, bp.lineSpacing);
+        fill(p.marginLeft, anyParagraph.marginLeft, bp.marginLeft);
+        fill(p.marginRight, anyParagraph.marginRight, bp.marginRight);
+        fill(p.indent, anyParagraph.indent, bp.indent);
+        fill(p.bullet, anyParagraph.bullet, bp.bullet);
+        fill(p.bulletSize, anyParagraph.bulletSize, bp.bulletSize);
+        fill(p.rtl, anyParagraph.rtl, bp.rtl);
+        fill(r.latinFont, anyRun.latinFont, br.latinFont);
+        fill(r.size, anyRun.size, br.size);
+        fill(r.bold, anyRun.bold, br.bold);
+        fill(r.italic, anyRun.italic, br.italic);
+        fill(r.underline, anyRun.underline, br.underline);
+        fill(r.strike, anyRun.strike, br.strike);
+        fill(r.color, anyRun.color, br.color);
+        fill(r.baseline, anyRun.baseline, br.baseline);
+        fill(r.kerning, anyRun.kerning, br.kerning);
+        fill(r.letterSpacing, anyRun.letterSpacing, br.letterSpacing);
+        fill(r.caps, anyRun.caps, br.caps);
+        level = model::makeRef<model::TextLevelStyle>(model::TextLevelStyle{
+            model::makeRef<model::ParagraphProps>(std::move(p)), model::makeRef<model::RunProps>(std::move(r))});
+    }
+}
+
+// The outline list's level `i` (from 0): its bullet or numbering, and where its label sits.
+XNodePtr OdpGenerator::State::outlineListLevel(int i, const model::ParagraphProps& p)
+{
+    const model::Bullet bullet = p.bullet.value_or(model::Bullet(model::NoBullet{}));
+    const int64_t indent = p.indent.value_or(0);
+    const int64_t labelWidth = indent < 0 ? -indent : 0;
+    OdfNames::Attributes textAttrs;
+    if (p.bulletFont)
+        if (const auto family = styleWriter->environment().familyName(*p.bulletFont))
+            textAttrs.emplace_back(names.foName(u"font-family"), OdpStyleWriter::quoteFamily(*family));
+    if (p.bulletColor)
+        textAttrs.emplace_back(names.foName(u"color"),
+                               OdfUnits::hexColor(uint32_t(styleWriter->environment().resolveColor(p.bulletColor)->rgb)));
+    textAttrs.emplace_back(names.foName(u"font-size"), OdfUnits::percentText(p.bulletSize.value_or(100000) / 100000.0));
+    OdfNames::Attributes levelAttrs{{names.textName(u"level"), QString::number(i + 1)}};
+    QStringView local = u"list-level-style-number";
+    if (const auto* ch = bullet.find<model::CharBullet>()) {
+        local = u"list-level-style-bullet";
+        levelAttrs.emplace_back(names.textName(u"bullet-char"), ch->character);
+    } else if (const auto* number = bullet.find<model::NumberBullet>()) {
+        static const char16_t* formats[] = {u"1", u"a", u"A", u"i", u"I"};
+        levelAttrs.emplace_back(names.styleName(u"num-format"), QString::fromUtf16(formats[size_t(number->format)]));
+        if (number->decoration == model::ListNumberDecoration::parenBoth)
+            levelAttrs.emplace_back(names.styleName(u"num-prefix"), QStringLiteral("("));
+        if (number->decoration == model::ListNumberDecoration::period)
+            levelAttrs.emplace_back(names.styleName(u"num-suffix"), QStringLiteral("."));
+        else if (number->decoration != model::ListNumberDecoration::plain)
+            levelAttrs.emplace_back(names.styleName(u"num-suffix"), QStringLiteral(")"));
+        if (number->startAt != 1)
+            levelAttrs.emplace_back(names.textName(u"start-value"), QString::number(number->startAt));
+    } else {
+        levelAttrs.emplace_back(names.styleName(u"num-format"), QString());
+    }
+    return names.element(
+        kOdfTextNs, local, std::move(levelAttrs),
+        {names.element(kOdfStyleNs, u"list-level-properties",
+                       {{names.textName(u"space-before"), OdfUnits::cm(p.marginLeft.value_or(0) - labelWidth)},
+                        {names.textName(u"min-label-width"), OdfUnits::cm(labelWidth)}}),
+         names.element(kOdfStyleNs, u"text-properties", std::move(textAttrs))});
+}
+
 void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
 {
     if (!presentationStylesDone.insert(page.name).second)
@@ -471,16 +596,6 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
     // The generated part of a class's styles is the same for all its levels:
     // made once, copied for each.
     std::map<QString, StyleSpec> baseMemo;
-    const auto copySpec = [](const StyleSpec& from, std::optional<QString> parent) {
-        StyleSpec out = from;
-        out.parent = std::move(parent);
-        for (StyleGroup& group : out.groups)
-            for (XElementPtr& child : group.children)
-                child = child->copy();
-        for (XElementPtr& extra : out.extras)
-            extra = extra->copy();
-        return out;
-    };
     const auto generatedSpec = [&](const QString& cls) {
         StyleSpec spec(QStringLiteral("presentation"));
         model::Ref<model::AppearanceProps> look = model::AppearanceProps::empty();
@@ -514,19 +629,7 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
         auto found = baseMemo.find(cls);
         if (found == baseMemo.end())
             found = baseMemo.emplace(cls, generatedSpec(cls)).first;
-        return copySpec(found->second, std::move(parent));
-    };
-    const auto writeText = [this](StyleSpec& spec, const model::TextLevelStyle& level, bool list) {
-        const model::ParagraphProps& p = *level.paragraph;
-        const int64_t margin = list ? 0 : p.marginLeft.value_or(0);
-        const int64_t indent = list ? std::max<int64_t>(p.indent.value_or(0), 0) : p.indent.value_or(0);
-        model::ParagraphProps value = p;
-        value.bullet.reset();
-        value.bulletColor = nullptr;
-        value.bulletFont.reset();
-        value.bulletSize.reset();
-        styleWriter->paragraphProperties(spec, model::ParagraphProps(), value, level.run->size, indent, margin, true);
-        styleWriter->textProperties(spec, model::RunProps(), *level.run);
+        return copiedSpec(found->second, std::move(parent));
     };
     const auto append = [&](StyleSpec& spec, const QString& name, const QString& displayName) {
         officeStyles->append(spec.toElement(name, names,
@@ -535,108 +638,23 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
     for (const char16_t* clsText : {u"title", u"subtitle", u"notes"}) {
         const QString cls = QString::fromUtf16(clsText);
         StyleSpec spec = baseSpec(page.name + u'-' + cls, cls, std::nullopt);
-        writeText(spec, *levelStyle(cls, 0), false);
+        levelText(spec, *levelStyle(cls, 0), false);
         append(spec, page.name + u'-' + cls, page.displayName + u'-' + cls);
     }
     std::vector<model::Ref<model::TextLevelStyle>> levels;
     for (int i = 0; i < 9; ++i)
         levels.push_back(levelStyle(QStringLiteral("outline"), i));
-    // Each outline style inherits from the one above it, so a property that one
-    // level sets and another leaves open would leak downwards: the open ones take
-    // the baseline's value instead.
-    {
-        model::Ref<model::ParagraphProps> anyParagraphRef = model::ParagraphProps::empty();
-        model::Ref<model::RunProps> anyRunRef = model::RunProps::empty();
-        for (const auto& level : levels) {
-            if (level->isEmpty())
-                continue;
-            anyParagraphRef = model::ParagraphProps::inherit(anyParagraphRef, *level->paragraph);
-            anyRunRef = model::RunProps::inherit(anyRunRef, *level->run);
-        }
-        const model::ParagraphProps& anyParagraph = *anyParagraphRef;
-        const model::RunProps& anyRun = *anyRunRef;
-        const model::Ref<model::TextLevelStyle> base = baselineLevel();
-        const model::ParagraphProps& bp = *base->paragraph;
-        const model::RunProps& br = *base->run;
-        for (auto& level : levels) {
-            model::ParagraphProps p = *level->paragraph;
-            model::RunProps r = *level->run;
-            const auto fill = [](auto& field, const auto& any, const auto& from) {
-                if (!field && any)
-                    field = from;
-            };
-            fill(p.alignment, anyParagraph.alignment, bp.alignment);
-            fill(p.spaceBefore, anyParagraph.spaceBefore, bp.spaceBefore);
-            fill(p.spaceAfter, anyParagraph.spaceAfter, bp.spaceAfter);
-            fill(p.lineSpacing, anyParagraph.lineSpacing, bp.lineSpacing);
-            fill(p.marginLeft, anyParagraph.marginLeft, bp.marginLeft);
-            fill(p.marginRight, anyParagraph.marginRight, bp.marginRight);
-            fill(p.indent, anyParagraph.indent, bp.indent);
-            fill(p.bullet, anyParagraph.bullet, bp.bullet);
-            fill(p.bulletSize, anyParagraph.bulletSize, bp.bulletSize);
-            fill(p.rtl, anyParagraph.rtl, bp.rtl);
-            fill(r.latinFont, anyRun.latinFont, br.latinFont);
-            fill(r.size, anyRun.size, br.size);
-            fill(r.bold, anyRun.bold, br.bold);
-            fill(r.italic, anyRun.italic, br.italic);
-            fill(r.underline, anyRun.underline, br.underline);
-            fill(r.strike, anyRun.strike, br.strike);
-            fill(r.color, anyRun.color, br.color);
-            fill(r.baseline, anyRun.baseline, br.baseline);
-            fill(r.kerning, anyRun.kerning, br.kerning);
-            fill(r.letterSpacing, anyRun.letterSpacing, br.letterSpacing);
-            fill(r.caps, anyRun.caps, br.caps);
-            level = model::makeRef<model::TextLevelStyle>(model::TextLevelStyle{
-                model::makeRef<model::ParagraphProps>(std::move(p)), model::makeRef<model::RunProps>(std::move(r))});
-        }
-    }
+    fillOpenOutlineProperties(levels);
     std::vector<StyleSpec> specs;
     std::vector<XNodePtr> listLevels;
-    OdpPartWriter* none = nullptr;
-    Q_UNUSED(none);
     for (int i = 0; i < 9; ++i) {
         const QString name = page.name + QStringLiteral("-outline") + QString::number(i + 1);
         StyleSpec spec = baseSpec(name, QStringLiteral("outline"),
                                   i > 0 ? std::optional<QString>(page.name + QStringLiteral("-outline") + QString::number(i))
                                         : std::nullopt);
-        writeText(spec, *levels[size_t(i)], true);
+        levelText(spec, *levels[size_t(i)], true);
         const model::ParagraphProps& p = *levels[size_t(i)]->paragraph;
-        const model::Bullet bullet = p.bullet.value_or(model::Bullet(model::NoBullet{}));
-        const int64_t indent = p.indent.value_or(0);
-        const int64_t labelWidth = indent < 0 ? -indent : 0;
-        OdfNames::Attributes textAttrs;
-        if (p.bulletFont)
-            if (const auto family = styleWriter->environment().familyName(*p.bulletFont))
-                textAttrs.emplace_back(names.foName(u"font-family"), OdpStyleWriter::quoteFamily(*family));
-        if (p.bulletColor)
-            textAttrs.emplace_back(names.foName(u"color"),
-                                   OdfUnits::hexColor(uint32_t(styleWriter->environment().resolveColor(p.bulletColor)->rgb)));
-        textAttrs.emplace_back(names.foName(u"font-size"), OdfUnits::percentText(p.bulletSize.value_or(100000) / 100000.0));
-        OdfNames::Attributes levelAttrs{{names.textName(u"level"), QString::number(i + 1)}};
-        QStringView local = u"list-level-style-number";
-        if (const auto* ch = bullet.find<model::CharBullet>()) {
-            local = u"list-level-style-bullet";
-            levelAttrs.emplace_back(names.textName(u"bullet-char"), ch->character);
-        } else if (const auto* number = bullet.find<model::NumberBullet>()) {
-            static const char16_t* formats[] = {u"1", u"a", u"A", u"i", u"I"};
-            levelAttrs.emplace_back(names.styleName(u"num-format"), QString::fromUtf16(formats[size_t(number->format)]));
-            if (number->decoration == model::ListNumberDecoration::parenBoth)
-                levelAttrs.emplace_back(names.styleName(u"num-prefix"), QStringLiteral("("));
-            if (number->decoration == model::ListNumberDecoration::period)
-                levelAttrs.emplace_back(names.styleName(u"num-suffix"), QStringLiteral("."));
-            else if (number->decoration != model::ListNumberDecoration::plain)
-                levelAttrs.emplace_back(names.styleName(u"num-suffix"), QStringLiteral(")"));
-            if (number->startAt != 1)
-                levelAttrs.emplace_back(names.textName(u"start-value"), QString::number(number->startAt));
-        } else {
-            levelAttrs.emplace_back(names.styleName(u"num-format"), QString());
-        }
-        listLevels.push_back(names.element(
-            kOdfTextNs, local, std::move(levelAttrs),
-            {names.element(kOdfStyleNs, u"list-level-properties",
-                           {{names.textName(u"space-before"), OdfUnits::cm(p.marginLeft.value_or(0) - labelWidth)},
-                            {names.textName(u"min-label-width"), OdfUnits::cm(labelWidth)}}),
-             names.element(kOdfStyleNs, u"text-properties", std::move(textAttrs))}));
+        listLevels.push_back(outlineListLevel(i, p));
         specs.push_back(std::move(spec));
     }
     specs.front().group(u"graphic-properties", names).children.push_back(

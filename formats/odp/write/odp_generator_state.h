@@ -90,6 +90,9 @@ struct OdpGenerator::State {
     // styles.xml
     void officeStyles_();
     void presentationStyles(const OdpMasterPageInfo& page);
+    void levelText(StyleSpec& spec, const model::TextLevelStyle& level, bool list);
+    void fillOpenOutlineProperties(std::vector<model::Ref<model::TextLevelStyle>>& levels);
+    XNodePtr outlineListLevel(int i, const model::ParagraphProps& p);
     // The text level every default, standard and presentation style starts from.
     model::Ref<model::TextLevelStyle> baselineLevel();
     StyleSpec namedStyleSpec(const model::NamedStyle& style, std::optional<QString> parent);

@@ -9,6 +9,7 @@
 #include "model/document/slide.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -192,56 +193,197 @@ const XElement* elementAt(const XElement* root, int64_t at)
     return element;
 }
 
+using AnchorMap = PptxAnchors::WrittenAnchor::Map;
+using ParagraphAnchors = std::vector<std::pair<int, const XElement*>>;
+// The keys of the anchors that found no element, by map.
+using LostAnchors = std::array<std::set<QString>, 4>;
+
+// Calls visit(map, key, index, element) for every anchor: the elements, the
+// text bodies, the styles, then each body's paragraphs.
+template <class Visit>
+void forEachAnchor(const PptxAnchors& anchors, const Visit& visit)
+{
+    for (const auto& [key, element] : anchors.elements)
+        visit(AnchorMap::element, key, uint32_t(0), element);
+    for (const auto& [key, element] : anchors.textBodies)
+        visit(AnchorMap::textBody, key, uint32_t(0), element);
+    for (const auto& [key, element] : anchors.styles)
+        visit(AnchorMap::style, key, uint32_t(0), element);
+    for (const auto& [key, list] : anchors.paragraphs)
+        for (size_t i = 0; i < list.size(); ++i)
+            visit(AnchorMap::paragraph, key, uint32_t(i), list[i].second);
+}
+
+// The map of the anchors of one element each: elements, text bodies or styles.
+template <class Anchors>
+auto& singleAnchors(Anchors& anchors, AnchorMap map)
+{
+    return map == AnchorMap::element ? anchors.elements : map == AnchorMap::textBody ? anchors.textBodies : anchors.styles;
+}
+
+// Whether the anchor stands empty in `anchors`, waiting for its element.
+bool waitsForPlace(const PptxAnchors& anchors, const PptxAnchors::WrittenAnchor& anchor)
+{
+    if (anchor.map == AnchorMap::paragraph) {
+        const auto* list = anchors.paragraphs.find(anchor.key);
+        return list && anchor.index < list->size() && !(*list)[anchor.index].second;
+    }
+    const auto* value = singleAnchors(anchors, anchor.map).find(anchor.key);
+    return value && !*value;
+}
+
+// Points the anchor, which stands in `anchors`, at `element`.
+void putAnchor(PptxAnchors& anchors, const PptxAnchors::WrittenAnchor& anchor, const XElement* element)
+{
+    if (anchor.map != AnchorMap::paragraph) {
+        singleAnchors(anchors, anchor.map).put(anchor.key, element);
+        return;
+    }
+    ParagraphAnchors kept = *std::as_const(anchors.paragraphs).find(anchor.key);
+    kept[anchor.index].second = element;
+    anchors.paragraphs.put(anchor.key, std::move(kept));
+}
+
+// Takes the lost anchors out of their maps.
+void dropLost(PptxAnchors& anchors, const LostAnchors& lost)
+{
+    const auto drop = [&lost](auto& map, AnchorMap kind) {
+        const std::set<QString>& keys = lost[size_t(kind)];
+        if (!keys.empty())
+            map.eraseIf([&keys](const QString& key) { return keys.count(key) != 0; });
+    };
+    drop(anchors.elements, AnchorMap::element);
+    drop(anchors.textBodies, AnchorMap::textBody);
+    drop(anchors.styles, AnchorMap::style);
+    drop(anchors.paragraphs, AnchorMap::paragraph);
+}
+
+// Empties every anchor whose element `in` holds, keeping its key: the element
+// goes, and the anchor waits for its place.
+template <class In>
+void clearAnchorsIn(PptxAnchors& anchors, const In& in)
+{
+    for (auto* map : {&anchors.elements, &anchors.textBodies, &anchors.styles})
+        for (const auto& [key, element] : std::as_const(*map))
+            if (in(element))
+                map->put(key, nullptr);
+    for (const auto& [key, list] : std::as_const(anchors.paragraphs)) {
+        if (std::none_of(list.begin(), list.end(), [&in](const auto& p) { return in(p.second); }))
+            continue;
+        auto kept = list;
+        for (auto& p : kept)
+            if (in(p.second))
+                p.second = nullptr;
+        anchors.paragraphs.put(key, std::move(kept));
+    }
+}
+
+// A body's paragraph anchors, each element taken to `to(element)`.
+template <class List, class To>
+ParagraphAnchors paragraphsTo(const List& list, const To& to)
+{
+    ParagraphAnchors kept;
+    kept.reserve(list.size());
+    for (const auto& [key, element] : list)
+        kept.emplace_back(key, to(element));
+    return kept;
+}
+
+// A relationships part left without relationships: not written.
+bool isEmptyRelationships(const QString& name, const XElement& root)
+{
+    return name.endsWith(QStringLiteral(".rels")) && !root.firstElement();
+}
+
 // Puts into `part` the place in its source text of every anchor of `opened`
 // into the part whose tree is `document`; false when one of them has none.
 bool placeAnchors(const PptxAnchors& opened, const XNode* document, PptxAnchors::WrittenPart& part)
 {
-    using Map = PptxAnchors::WrittenAnchor::Map;
     bool placed = true;
-    const auto place = [&](Map map, const QString& key, uint32_t index, const XElement* element) {
+    forEachAnchor(opened, [&](AnchorMap map, const QString& key, uint32_t index, const XElement* element) {
         if (!element || documentOf(element) != document)
             return;
         if (element->start() < 0)
             placed = false;
         else
             part.anchors.push_back({map, index, key, element->start(), element->name()});
-    };
-    for (const auto& [key, element] : opened.elements)
-        place(Map::element, key, 0, element);
-    for (const auto& [key, element] : opened.textBodies)
-        place(Map::textBody, key, 0, element);
-    for (const auto& [key, element] : opened.styles)
-        place(Map::style, key, 0, element);
-    for (const auto& [key, list] : opened.paragraphs)
-        for (size_t i = 0; i < list.size(); ++i)
-            place(Map::paragraph, key, uint32_t(i), list[i].second);
+    });
     return placed;
+}
+
+// The anchors of `next` into a part written with its places, each at its
+// place in the written text, with those of the part's tree as opened
+// (`released`, when that tree went) that still wait for an element; none when
+// one of them has no place there.
+std::optional<PptxAnchors::WrittenPart> writtenAnchors(const PptxAnchors& next, const QString& name,
+                                                       const WrittenPlaces& places,
+                                                       const PptxAnchors::WrittenPart* released)
+{
+    PptxAnchors::WrittenPart part{name, {}};
+    bool placed = true;
+    forEachAnchor(next, [&](AnchorMap map, const QString& key, uint32_t index, const XElement* element) {
+        if (!placed || !element)
+            return;
+        const XNode* document = documentOf(element);
+        if (!document) {
+            // A detached element of the working tree would not outlive it.
+            if (&element->source() == places.text())
+                placed = false;
+            return;
+        }
+        if (!places.holds(document))
+            return;
+        const auto at = places.placeOf(element, places.isWorking(document));
+        if (!at) {
+            placed = false;
+            return;
+        }
+        part.anchors.push_back({map, index, key, *at, element->name()});
+    });
+    if (placed && released) {
+        for (const PptxAnchors::WrittenAnchor& anchor : released->anchors) {
+            if (!waitsForPlace(next, anchor))
+                continue;
+            const auto at = places.placeOfStart(anchor.at);
+            if (!at) {
+                placed = false;
+                break;
+            }
+            part.anchors.push_back({anchor.map, anchor.index, anchor.key, *at, anchor.name});
+        }
+    }
+    if (!placed)
+        return std::nullopt;
+    return part;
 }
 
 } // namespace
 
-void PptxPatcher::finish()
-{
-    dropUnreferenced();
-    PackageEdit& edit = *m_edit;
+// What the steps of finish() share: the parts written and how their anchors
+// go over, and the next anchors as they are made.
+struct PptxPatcher::Finishing {
+    explicit Finishing(const PptxAnchors& base) : base(base) {}
 
-    // A relationships part that ends up empty is not written; its Override
-    // must not stay behind naming a part the package does not have.
-    for (const auto& [name, root] : m_newParts) {
-        if (name.endsWith(QStringLiteral(".rels")) && !root->firstElement())
-            removeOverride(name);
+    // The part of the written parts an anchored element lies in, if any.
+    [[nodiscard]] const QString* writtenPartOf(const XElement* element) const
+    {
+        if (written.empty() || !element)
+            return nullptr;
+        const XNode* document = documentOf(element);
+        for (const auto& [name, places] : written)
+            if (places.holds(document))
+                return &name;
+        return nullptr;
+    }
+    // A new part's element as its part was read back.
+    [[nodiscard]] const XElement* movedOf(const XElement* element) const
+    {
+        const auto found = moved.find(element);
+        return found == moved.end() ? element : found->second;
     }
 
-    // A changed part whose working tree was read from the anchored text is
-    // written recording where its elements went: the next anchors are taken
-    // over to the written text as it is read back, and the working tree goes
-    // with this patch instead of being paired whole to carry them.
-    //
-    // The tree as opened is let go first: the working tree writes from the
-    // text both were read from, and a part as large as a slide of a quarter
-    // of a million shapes would otherwise hold both trees, the text and the
-    // new bytes at once.
-    const PptxAnchors& base = *m_baselineAnchors;
+    const PptxAnchors& base;
+    // Changed parts written recording where their elements went.
     std::map<QString, WrittenPlaces> written;
     // The parts whose tree as opened went, with the places of its anchors.
     std::map<QString, PptxAnchors::WrittenPart> released;
@@ -250,13 +392,55 @@ void PptxPatcher::finish()
     std::vector<std::pair<PptxAnchors::WrittenPart, const XmlPart*>> unplaced;
     // Written parts whose working tree let its text go (see XmlPart::utf8BytesWithoutText).
     std::set<QString> textAway;
+    // New parts as read back, and their elements paired from the trees written.
+    std::vector<std::pair<QString, std::shared_ptr<XmlPart>>> reread;
+    PptxAnchors::ElementPairs moved;
+    std::shared_ptr<PptxAnchors> next = std::make_shared<PptxAnchors>();
+    // Trees read again to take anchors over to working trees.
+    std::vector<std::shared_ptr<XmlPart>> readAgain;
+};
+
+void PptxPatcher::finish()
+{
+    dropUnreferenced();
+    // A relationships part that ends up empty is not written; its Override
+    // must not stay behind naming a part the package does not have.
+    for (const auto& [name, root] : m_newParts) {
+        if (isEmptyRelationships(name, *root))
+            removeOverride(name);
+    }
+    Finishing work(*m_baselineAnchors);
+    writeChangedParts(work);
+    writeRemovedAndNewParts(work);
+    carryPartsOver(work);
+    carryAnchorsOver(work);
+    for (const auto& [starts, working] : work.unplaced)
+        moveAnchorsToWorking(work, starts, *working);
+    for (const auto& written : work.written)
+        settleWrittenPart(work, written.first);
+    leaveEarlyPartsUnsettled(work);
+    m_anchors = std::move(work.next);
+}
+
+// A changed part whose working tree was read from the anchored text is
+// written recording where its elements went: the next anchors are taken
+// over to the written text as it is read back, and the working tree goes
+// with this patch instead of being paired whole to carry them.
+//
+// The tree as opened is let go first: the working tree writes from the
+// text both were read from, and a part as large as a slide of a quarter
+// of a million shapes would otherwise hold both trees, the text and the
+// new bytes at once.
+void PptxPatcher::writeChangedParts(Finishing& work)
+{
+    PackageEdit& edit = *m_edit;
     for (const auto& [name, part] : m_parts) {
         if (isRemoved(name) || !part->changed())
             continue;
         m_report.replaced.insert(name);
         // A slide whose tree as opened went when the patch opened it.
         const auto early = m_early.find(name);
-        const auto* anchored = early == m_early.end() ? base.parts.find(name) : nullptr;
+        const auto* anchored = early == m_early.end() ? work.base.parts.find(name) : nullptr;
         if ((early != m_early.end() || (anchored && (*anchored)->root() && m_lazyRoots.count((*anchored)->root())))
             && part->source().encoding == XmlEncoding::utf8) {
             const XNode* opened = anchored ? &(*anchored)->document() : nullptr;
@@ -276,28 +460,22 @@ void PptxPatcher::finish()
             if (withoutText && !found.sound())
                 part->restoreText(); // the next anchors go over to the working tree
             else if (withoutText)
-                textAway.insert(name);
+                work.textAway.insert(name);
             if (found.sound())
-                written.emplace(name, std::move(found));
+                work.written.emplace(name, std::move(found));
             if (starts && found.sound())
-                released.emplace(name, std::move(*starts));
+                work.released.emplace(name, std::move(*starts));
             else if (starts)
-                unplaced.emplace_back(std::move(*starts), part.get());
+                work.unplaced.emplace_back(std::move(*starts), part.get());
         } else {
             edit.replace(name, part->bytes());
         }
     }
-    // The part of the written parts an anchored element lies in, if any.
-    const auto writtenPartOf = [&written](const XElement* element) -> const QString* {
-        if (written.empty() || !element)
-            return nullptr;
-        const XNode* document = documentOf(element);
-        for (const auto& [name, places] : written)
-            if (places.holds(document))
-                return &name;
-        return nullptr;
-    };
+}
 
+void PptxPatcher::writeRemovedAndNewParts(Finishing& work)
+{
+    PackageEdit& edit = *m_edit;
     // Removals go first: a part may come back under a removed name (a
     // relationships part made anew), and adding it needs the name free.
     for (const QString& name : m_removedParts) {
@@ -307,348 +485,231 @@ void PptxPatcher::finish()
 
     // New parts are read back at once, so that the next save pairs anchors
     // that point into a tree with source positions.
-    PptxAnchors::ElementPairs moved;
-    std::vector<std::pair<QString, std::shared_ptr<XmlPart>>> reread;
     for (const auto& [name, root] : m_newParts) {
-        if (name.endsWith(QStringLiteral(".rels")) && !root->firstElement())
+        if (isEmptyRelationships(name, *root))
             continue;
         const QByteArray bytes = root->toXmlUtf8(kPartDeclaration);
         edit.add(name, bytes);
         m_report.added.insert(name);
         auto part = std::make_shared<XmlPart>(XmlPart::parse(name, bytes, m_package.limits()));
-        PptxAnchors::pairTrees(*root, *part->root(), moved);
-        reread.emplace_back(name, std::move(part));
+        PptxAnchors::pairTrees(*root, *part->root(), work.moved);
+        work.reread.emplace_back(name, std::move(part));
     }
-    const auto movedOf = [&moved](const XElement* element) -> const XElement* {
-        const auto found = moved.find(element);
-        return found == moved.end() ? element : found->second;
-    };
-    const auto workingOf = [this](const XElement* element) -> const XElement* {
-        const XElement* paired = pairedOf(element);
-        return paired ? paired : element;
-    };
 
     for (const auto& [name, part] : m_restoredParts) {
         edit.add(name, part->changed() ? part->bytes() : part->sourceBytes());
         m_report.added.insert(name);
     }
+}
 
-    // The next anchors start as copies of the last ones (shared until
-    // changed), so their cost follows what the patch touched, not the deck.
-    auto next = std::make_shared<PptxAnchors>();
-    next->parts = base.parts;
-    next->parts.eraseIf([this](const QString& name) { return isRemoved(name); });
+// The next anchors start as copies of the last ones (shared until changed),
+// so their cost follows what the patch touched, not the deck.
+void PptxPatcher::carryPartsOver(Finishing& work)
+{
+    const PptxAnchors& base = work.base;
+    PptxAnchors& next = *work.next;
+    next.parts = base.parts;
+    next.parts.eraseIf([this](const QString& name) { return isRemoved(name); });
     for (const auto& [name, part] : m_parts) {
         if (!isRemoved(name))
-            next->parts.put(name, part);
+            next.parts.put(name, part);
     }
-    for (const auto& [name, part] : reread) {
+    for (const auto& [name, part] : work.reread) {
         if (!name.endsWith(QStringLiteral(".rels")))
-            next->parts.put(name, part);
+            next.parts.put(name, part);
     }
     for (const auto& [name, part] : m_restoredParts) {
         if (!name.endsWith(QStringLiteral(".rels")))
-            next->parts.put(name, part);
+            next.parts.put(name, part);
     }
 
-    next->heldTrees = base.heldTrees;
-    next->retiredParts = base.retiredParts;
-    next->retiredParts.insert(m_removedParts.begin(), m_removedParts.end());
+    next.heldTrees = base.heldTrees;
+    next.retiredParts = base.retiredParts;
+    next.retiredParts.insert(m_removedParts.begin(), m_removedParts.end());
 
     for (const auto& [slideId, retired] : base.retiredSlides) {
         if (!m_current.find<model::Slide>(slideId))
-            next->retiredSlides.put(slideId, retired);
+            next.retiredSlides.put(slideId, retired);
     }
     for (const auto& [slideId, parts] : m_removedSlides) {
         if (auto retired = retireSlide(slideId, parts.first, parts.second))
-            next->retiredSlides.put(slideId, std::move(*retired));
+            next.retiredSlides.put(slideId, std::move(*retired));
     }
-    trimRetiredSlides(next->retiredSlides);
+    trimRetiredSlides(next.retiredSlides);
+}
 
+const XElement* PptxPatcher::workingOrSelf(const XElement* element)
+{
+    const XElement* paired = pairedOf(element);
+    return paired ? paired : element;
+}
+
+template <class Moves>
+void PptxPatcher::toWorkingCounterparts(OrderedTextMap<const XElement*>& map, const Moves& moves)
+{
+    for (const auto& [key, element] : std::as_const(map)) {
+        if (!moves(element))
+            continue;
+        if (XElement* paired = pairedOf(element); paired && paired != element)
+            map.put(key, paired);
+    }
+}
+
+void PptxPatcher::carryAnchorsOver(Finishing& work)
+{
+    const PptxAnchors& base = work.base;
+    PptxAnchors& next = *work.next;
     // Elements of the parts this patch opened move over to the working trees;
     // the rest stay where they are.
-    const auto remap = [this, &writtenPartOf](auto& map) {
-        if (m_working.empty())
-            return;
-        for (const auto& [key, element] : std::as_const(map)) {
-            if (!element || writtenPartOf(element))
-                continue;
-            if (XElement* paired = pairedOf(element); paired && paired != element)
-                map.put(key, paired);
-        }
+    const auto remap = [this, &work](OrderedTextMap<const XElement*>& map) {
+        if (!m_working.empty())
+            toWorkingCounterparts(map, [&work](const XElement* e) { return e && !work.writtenPartOf(e); });
     };
-    next->elements = base.elements;
+    next.elements = base.elements;
     if (!m_removedIds.empty() || !m_newElements.empty())
-        next->elements.eraseIf(
+        next.elements.eraseIf(
             [this](const QString& id) { return m_removedIds.count(id) != 0 || m_newElements.contains(id); });
-    remap(next->elements);
+    remap(next.elements);
     for (const auto& [id, element] : m_newElements)
-        next->elements.put(id, movedOf(element.get()));
-    next->partOf = base.partOf;
+        next.elements.put(id, work.movedOf(element.get()));
+    next.partOf = base.partOf;
     if (!m_removedIds.empty())
-        next->partOf.eraseIf([this](const QString& id) { return m_removedIds.count(id) != 0; });
+        next.partOf.eraseIf([this](const QString& id) { return m_removedIds.count(id) != 0; });
     for (const auto& [id, part] : m_newPartOf)
-        next->partOf.put(id, part);
-    next->notesParts = base.notesParts;
+        next.partOf.put(id, part);
+    next.notesParts = base.notesParts;
     if (!m_removedIds.empty() || !m_removedParts.empty())
-        next->notesParts.eraseIf([this, &base](const QString& slideId) {
+        next.notesParts.eraseIf([this, &base](const QString& slideId) {
             return m_removedIds.count(slideId) != 0 || isRemoved(*base.notesParts.find(slideId));
         });
     for (const auto& [slideId, part] : m_newNotes)
-        next->notesParts.put(slideId, part);
+        next.notesParts.put(slideId, part);
 
     const auto stale = [this](const QString& textId) {
         return m_staleText.count(textId) || m_removedIds.count(finishTextOwner(textId));
     };
     const bool anyStale = !m_staleText.empty() || !m_removedIds.empty();
-    next->textBodies = base.textBodies;
+    next.textBodies = base.textBodies;
     if (anyStale || !m_newBodies.empty())
-        next->textBodies.eraseIf(
+        next.textBodies.eraseIf(
             [&](const QString& textId) { return stale(textId) || m_newBodies.contains(textId); });
-    remap(next->textBodies);
+    remap(next.textBodies);
     for (const auto& [textId, body] : m_newBodies)
-        next->textBodies.put(textId, movedOf(body.get()));
-    next->paragraphs = base.paragraphs;
+        next.textBodies.put(textId, work.movedOf(body.get()));
+    next.paragraphs = base.paragraphs;
     if (anyStale || !m_newParagraphs.empty())
-        next->paragraphs.eraseIf(
+        next.paragraphs.eraseIf(
             [&](const QString& textId) { return stale(textId) || m_newParagraphs.contains(textId); });
     if (!m_working.empty()) {
+        const auto toWorking = [this](const XElement* element) { return workingOrSelf(element); };
         for (const auto& [textId, paragraphs] : base.paragraphs) {
             // The paragraphs of a body lie in one part: the first tells
             // whether the patch opened it.
-            if (paragraphs.empty() || !paragraphs.front().second || writtenPartOf(paragraphs.front().second)
-                || workingOf(paragraphs.front().second) == paragraphs.front().second
-                || !next->paragraphs.contains(textId))
+            if (paragraphs.empty() || !paragraphs.front().second || work.writtenPartOf(paragraphs.front().second)
+                || workingOrSelf(paragraphs.front().second) == paragraphs.front().second
+                || !next.paragraphs.contains(textId))
                 continue;
-            std::vector<std::pair<int, const XElement*>> kept;
-            kept.reserve(paragraphs.size());
-            for (const auto& [key, element] : paragraphs)
-                kept.emplace_back(key, workingOf(element));
-            next->paragraphs.put(textId, std::move(kept));
+            next.paragraphs.put(textId, paragraphsTo(paragraphs, toWorking));
         }
     }
-    for (const auto& [textId, paragraphs] : m_newParagraphs) {
-        std::vector<std::pair<int, const XElement*>> kept;
-        kept.reserve(paragraphs.size());
-        for (const auto& [key, element] : paragraphs)
-            kept.emplace_back(key, movedOf(element.get()));
-        next->paragraphs.put(textId, std::move(kept));
-    }
-    next->mediaEntries = base.mediaEntries;
+    for (const auto& [textId, paragraphs] : m_newParagraphs)
+        next.paragraphs.put(textId,
+                            paragraphsTo(paragraphs, [&work](const XElementPtr& e) { return work.movedOf(e.get()); }));
+    next.mediaEntries = base.mediaEntries;
     for (const auto& [mediaId, entry] : m_newMedia)
-        next->mediaEntries.put(mediaId, entry);
-    next->styles = base.styles;
-    remap(next->styles);
+        next.mediaEntries.put(mediaId, entry);
+    next.styles = base.styles;
+    remap(next.styles);
 
-    next->presentationPart = base.presentationPart;
-    next->viewPropsPart = base.viewPropsPart;
-    next->inventory = base.inventory;
-    next->corePropertiesPart = m_newCoreProperties ? m_newCoreProperties : base.corePropertiesPart;
-    next->notesMasterPart = m_newNotesMaster ? m_newNotesMaster : base.notesMasterPart;
+    next.presentationPart = base.presentationPart;
+    next.viewPropsPart = base.viewPropsPart;
+    next.inventory = base.inventory;
+    next.corePropertiesPart = m_newCoreProperties ? m_newCoreProperties : base.corePropertiesPart;
+    next.notesMasterPart = m_newNotesMaster ? m_newNotesMaster : base.notesMasterPart;
+}
 
-    // The anchors of a part whose tree as opened went, taken over to the
-    // working tree through a tree read anew from the text both came from:
-    // elements read from one text sit at the same places in both. An anchor
-    // without a counterpart goes.
-    std::vector<std::shared_ptr<XmlPart>> readAgain;
-    const auto toWorking = [&](const PptxAnchors::WrittenPart& starts, const XmlPart& working) {
-        using Map = PptxAnchors::WrittenAnchor::Map;
-        auto again = std::make_shared<XmlPart>(
-            XmlPart::parse(working.entryName(), working.source(), working.keptBytes(), m_package.limits()));
-        PptxAnchors::pairTrees(*again->root(), *working.root(), m_working, true);
-        m_lazyRoots.insert(again->root());
-        std::set<QString> lost[4];
-        for (const PptxAnchors::WrittenAnchor& anchor : starts.anchors) {
-            const XElement* was = elementAt(again->root(), anchor.at);
-            XElement* now = was && was->name() == anchor.name ? pairedOf(was) : nullptr;
-            const auto moveIn = [&](OrderedTextMap<const XElement*>& map) {
-                if (const auto* value = map.find(anchor.key); value && !*value) {
-                    if (now)
-                        map.put(anchor.key, now);
-                    else
-                        lost[size_t(anchor.map)].insert(anchor.key);
-                }
-            };
-            switch (anchor.map) {
-            case Map::element:
-                moveIn(next->elements);
-                break;
-            case Map::textBody:
-                moveIn(next->textBodies);
-                break;
-            case Map::style:
-                moveIn(next->styles);
-                break;
-            case Map::paragraph:
-                if (const auto* list = std::as_const(next->paragraphs).find(anchor.key);
-                    list && anchor.index < list->size() && !(*list)[anchor.index].second) {
-                    if (!now) {
-                        lost[size_t(anchor.map)].insert(anchor.key);
-                        break;
-                    }
-                    auto kept = *list;
-                    kept[anchor.index].second = now;
-                    next->paragraphs.put(anchor.key, std::move(kept));
-                }
-                break;
-            }
-        }
-        const auto drop = [&lost](auto& map, Map kind) {
-            const std::set<QString>& keys = lost[size_t(kind)];
-            if (!keys.empty())
-                map.eraseIf([&keys](const QString& key) { return keys.count(key) != 0; });
-        };
-        drop(next->elements, Map::element);
-        drop(next->textBodies, Map::textBody);
-        drop(next->styles, Map::style);
-        drop(next->paragraphs, Map::paragraph);
-        readAgain.push_back(std::move(again));
-    };
-    for (const auto& [starts, working] : unplaced)
-        toWorking(starts, *working);
-
-    // The anchors into each part written with its places wait for the written
-    // text; where one cannot be placed, the part's anchors go over to the
-    // working tree after all.
-    for (const auto& entry : written) {
-        // Named, not bound: the lambdas below capture them.
-        const auto& name = entry.first;
-        const auto& places = entry.second;
-        PptxAnchors::WrittenPart part{name, {}};
-        bool placed = true;
-        const auto place = [&](PptxAnchors::WrittenAnchor::Map map, const QString& key, uint32_t index,
-                               const XElement* element) {
-            if (!placed || !element)
-                return;
-            const XNode* document = documentOf(element);
-            if (!document) {
-                // A detached element of the working tree would not outlive it.
-                if (&element->source() == places.text())
-                    placed = false;
-                return;
-            }
-            if (!places.holds(document))
-                return;
-            const auto at = places.placeOf(element, places.isWorking(document));
-            if (!at) {
-                placed = false;
-                return;
-            }
-            part.anchors.push_back({map, index, key, *at, element->name()});
-        };
-        using Map = PptxAnchors::WrittenAnchor::Map;
-        for (const auto& [key, element] : next->elements)
-            place(Map::element, key, 0, element);
-        for (const auto& [key, element] : next->textBodies)
-            place(Map::textBody, key, 0, element);
-        for (const auto& [key, element] : next->styles)
-            place(Map::style, key, 0, element);
-        for (const auto& [key, list] : next->paragraphs)
-            for (size_t i = 0; i < list.size(); ++i)
-                place(Map::paragraph, key, uint32_t(i), list[i].second);
-        // The anchors into the tree as opened, by their places in its text.
-        const auto releasedPart = released.find(name);
-        if (releasedPart != released.end()) {
-            for (const PptxAnchors::WrittenAnchor& anchor : releasedPart->second.anchors) {
-                if (!placed)
-                    break;
-                bool waiting = false;
-                switch (anchor.map) {
-                case Map::element:
-                case Map::textBody:
-                case Map::style: {
-                    const auto& map = anchor.map == Map::element ? next->elements
-                        : anchor.map == Map::textBody              ? next->textBodies
-                                                                   : next->styles;
-                    const auto* value = map.find(anchor.key);
-                    waiting = value && !*value;
-                    break;
-                }
-                case Map::paragraph: {
-                    const auto* list = std::as_const(next->paragraphs).find(anchor.key);
-                    waiting = list && anchor.index < list->size() && !(*list)[anchor.index].second;
-                    break;
-                }
-                }
-                if (!waiting)
-                    continue;
-                const auto at = places.placeOfStart(anchor.at);
-                if (!at)
-                    placed = false;
-                else
-                    part.anchors.push_back({anchor.map, anchor.index, anchor.key, *at, anchor.name});
-            }
-        }
-        if (placed) {
-            // Elements of the working tree are not pointed at once it goes.
-            const auto forget = [&places](auto& map) {
-                for (const auto& [key, element] : std::as_const(map))
-                    if (element && places.isWorking(documentOf(element)))
-                        map.put(key, nullptr);
-            };
-            forget(next->elements);
-            forget(next->textBodies);
-            forget(next->styles);
-            for (const auto& [key, list] : std::as_const(next->paragraphs)) {
-                if (std::none_of(list.begin(), list.end(), [&places](const auto& p) {
-                        return p.second && places.isWorking(documentOf(p.second));
-                    }))
-                    continue;
-                auto kept = list;
-                for (auto& p : kept)
-                    if (p.second && places.isWorking(documentOf(p.second)))
-                        p.second = nullptr;
-                next->paragraphs.put(key, std::move(kept));
-            }
-            if (releasedPart != released.end())
-                next->parts.eraseIf([&name](const QString& held) { return held == name; });
-            else
-                next->parts.put(name, *base.parts.find(name));
-            next->unsettled.push_back(std::move(part));
+// The anchors of a part whose tree as opened went, taken over to the working
+// tree through a tree read anew from the text both came from: elements read
+// from one text sit at the same places in both. An anchor without a
+// counterpart goes.
+void PptxPatcher::moveAnchorsToWorking(Finishing& work, const PptxAnchors::WrittenPart& starts,
+                                       const XmlPart& working)
+{
+    PptxAnchors& next = *work.next;
+    auto again = std::make_shared<XmlPart>(
+        XmlPart::parse(working.entryName(), working.source(), working.keptBytes(), m_package.limits()));
+    PptxAnchors::pairTrees(*again->root(), *working.root(), m_working, true);
+    m_lazyRoots.insert(again->root());
+    LostAnchors lost;
+    for (const PptxAnchors::WrittenAnchor& anchor : starts.anchors) {
+        const XElement* was = elementAt(again->root(), anchor.at);
+        XElement* now = was && was->name() == anchor.name ? pairedOf(was) : nullptr;
+        if (!waitsForPlace(next, anchor))
             continue;
-        }
-        if (releasedPart != released.end()) {
-            XmlPart& working = **m_parts.find(name);
-            // The anchors go over to the working tree, read again from its text.
-            if (textAway.count(name))
-                working.restoreText();
-            toWorking(releasedPart->second, working);
-        }
-        const auto inPart = [&places](const XElement* element) {
-            return element && places.holds(documentOf(element));
-        };
-        for (auto* map : {&next->elements, &next->textBodies, &next->styles}) {
-            for (const auto& [key, element] : std::as_const(*map)) {
-                if (!inPart(element))
-                    continue;
-                if (XElement* paired = pairedOf(element); paired && paired != element)
-                    map->put(key, paired);
-            }
-        }
-        for (const auto& [key, list] : std::as_const(next->paragraphs)) {
-            if (list.empty() || !inPart(list.front().second) || workingOf(list.front().second) == list.front().second)
-                continue;
-            std::vector<std::pair<int, const XElement*>> kept;
-            kept.reserve(list.size());
-            for (const auto& [paragraphKey, element] : list)
-                kept.emplace_back(paragraphKey, workingOf(element));
-            next->paragraphs.put(key, std::move(kept));
-        }
+        if (now)
+            putAnchor(next, anchor, now);
+        else
+            lost[size_t(anchor.map)].insert(anchor.key);
     }
-    // A slide let go early that the patch left as it was is not written: its
-    // anchors wait at their places in its text, to be settled over the
-    // written package like those of the parts written.
+    dropLost(next, lost);
+    work.readAgain.push_back(std::move(again));
+}
+
+// The anchors into a part written with its places wait for the written text;
+// where one cannot be placed, the part's anchors go over to the working tree
+// after all.
+void PptxPatcher::settleWrittenPart(Finishing& work, const QString& name)
+{
+    const WrittenPlaces& places = work.written.find(name)->second;
+    PptxAnchors& next = *work.next;
+    const auto releasedPart = work.released.find(name);
+    const bool wasReleased = releasedPart != work.released.end();
+    std::optional<PptxAnchors::WrittenPart> part =
+        writtenAnchors(next, name, places, wasReleased ? &releasedPart->second : nullptr);
+    if (part) {
+        // Elements of the working tree are not pointed at once it goes.
+        clearAnchorsIn(next, [&places](const XElement* e) { return e && places.isWorking(documentOf(e)); });
+        if (wasReleased)
+            next.parts.eraseIf([&name](const QString& held) { return held == name; });
+        else
+            next.parts.put(name, *work.base.parts.find(name));
+        next.unsettled.push_back(std::move(*part));
+        return;
+    }
+    if (wasReleased) {
+        XmlPart& working = **m_parts.find(name);
+        // The anchors go over to the working tree, read again from its text.
+        if (work.textAway.count(name))
+            working.restoreText();
+        moveAnchorsToWorking(work, releasedPart->second, working);
+    }
+    const auto inPart = [&places](const XElement* element) {
+        return element && places.holds(documentOf(element));
+    };
+    for (auto* map : {&next.elements, &next.textBodies, &next.styles})
+        toWorkingCounterparts(*map, inPart);
+    const auto toWorking = [this](const XElement* element) { return workingOrSelf(element); };
+    for (const auto& [key, list] : std::as_const(next.paragraphs)) {
+        if (list.empty() || !inPart(list.front().second) || workingOrSelf(list.front().second) == list.front().second)
+            continue;
+        next.paragraphs.put(key, paragraphsTo(list, toWorking));
+    }
+}
+
+// A slide let go early that the patch left as it was is not written: its
+// anchors wait at their places in its text, to be settled over the written
+// package like those of the parts written.
+void PptxPatcher::leaveEarlyPartsUnsettled(Finishing& work)
+{
     for (const auto& entry : m_early) {
         // Named, not bound: the lambda below captures the name.
         const QString& name = entry.first;
-        const EarlyPart& early = entry.second;
         const auto* part = m_parts.find(name);
         if (isRemoved(name) || (part && (*part)->changed()))
             continue;
-        next->parts.eraseIf([&name](const QString& held) { return held == name; });
-        next->unsettled.push_back(early.starts);
+        work.next->parts.eraseIf([&name](const QString& held) { return held == name; });
+        work.next->unsettled.push_back(entry.second.starts);
     }
-    m_anchors = std::move(next);
 }
 
 std::optional<PptxAnchors::WrittenPart> PptxPatcher::releaseOpened(const QString& partName)
@@ -673,19 +734,7 @@ std::optional<PptxAnchors::WrittenPart> PptxPatcher::releaseOpened(const QString
     std::erase_if(m_working, [&in](const auto& pair) { return in(pair.first); });
     std::erase_if(m_pairedLevels, [&in](const auto& level) { return in(level.first); });
     m_lazyRoots.erase(root);
-    for (auto* map : {&opened.elements, &opened.textBodies, &opened.styles})
-        for (const auto& [key, element] : std::as_const(*map))
-            if (in(element))
-                map->put(key, nullptr);
-    for (const auto& [key, list] : std::as_const(opened.paragraphs)) {
-        if (std::none_of(list.begin(), list.end(), [&in](const auto& p) { return in(p.second); }))
-            continue;
-        auto kept = list;
-        for (auto& p : kept)
-            if (in(p.second))
-                p.second = nullptr;
-        opened.paragraphs.put(key, std::move(kept));
-    }
+    clearAnchorsIn(opened, in);
     opened.parts.eraseIf([&partName](const QString& name) { return name == partName; });
     opened.forgetPartIndex();
     opened.unsettled.push_back(part);
@@ -764,19 +813,7 @@ void PptxPatcher::release(PptxAnchors& opened, PptxAnchors& next)
         if (!placeAnchors(opened, document, part))
             continue;
         for (PptxAnchors* anchors : {&opened, &next}) {
-            for (auto* map : {&anchors->elements, &anchors->textBodies, &anchors->styles})
-                for (const auto& [key, element] : std::as_const(*map))
-                    if (in(element))
-                        map->put(key, nullptr);
-            for (const auto& [key, list] : std::as_const(anchors->paragraphs)) {
-                if (std::none_of(list.begin(), list.end(), [&in](const auto& p) { return in(p.second); }))
-                    continue;
-                auto kept = list;
-                for (auto& p : kept)
-                    if (in(p.second))
-                        p.second = nullptr;
-                anchors->paragraphs.put(key, std::move(kept));
-            }
+            clearAnchorsIn(*anchors, in);
             anchors->parts.eraseIf([&pending](const QString& name) { return name == pending.name; });
             anchors->forgetPartIndex();
         }
@@ -787,7 +824,6 @@ void PptxPatcher::release(PptxAnchors& opened, PptxAnchors& next)
 void PptxPatcher::settle(PptxAnchors& anchors, Package& written,
                          const OrderedTextMap<std::shared_ptr<const XmlPart>>* read)
 {
-    using Map = PptxAnchors::WrittenAnchor::Map;
     for (const PptxAnchors::WrittenPart& part : anchors.unsettled) {
         std::shared_ptr<const XmlPart> xml;
         if (read) {
@@ -802,70 +838,37 @@ void PptxPatcher::settle(PptxAnchors& anchors, Package& written,
             }
         }
         const XElement* root = xml ? xml->root() : nullptr;
-        std::set<QString> lost[4];
-        std::map<QString, std::vector<std::pair<int, const XElement*>>> paragraphs;
+        LostAnchors lost;
+        std::map<QString, ParagraphAnchors> paragraphs;
         for (const PptxAnchors::WrittenAnchor& anchor : part.anchors) {
             const XElement* now = root ? elementAt(root, anchor.at) : nullptr;
             const XElement* was = nullptr;
-            const auto valueIn = [&anchor](const OrderedTextMap<const XElement*>& map) {
-                const auto* value = map.find(anchor.key);
-                return value ? *value : nullptr;
-            };
-            switch (anchor.map) {
-            case Map::element:
-                was = valueIn(anchors.elements);
-                break;
-            case Map::textBody:
-                was = valueIn(anchors.textBodies);
-                break;
-            case Map::style:
-                was = valueIn(anchors.styles);
-                break;
-            case Map::paragraph: {
+            if (anchor.map == AnchorMap::paragraph) {
                 auto list = paragraphs.find(anchor.key);
                 if (list == paragraphs.end()) {
                     const auto* held = std::as_const(anchors.paragraphs).find(anchor.key);
-                    list = paragraphs.emplace(anchor.key, held ? *held : std::vector<std::pair<int, const XElement*>>()).first;
+                    list = paragraphs.emplace(anchor.key, held ? *held : ParagraphAnchors()).first;
                 }
                 if (anchor.index >= list->second.size())
                     now = nullptr;
                 else
                     was = list->second[anchor.index].second;
-                break;
-            }
+            } else {
+                const auto* value = std::as_const(singleAnchors(anchors, anchor.map)).find(anchor.key);
+                was = value ? *value : nullptr;
             }
             if (now && (anchor.name.isEmpty() ? was && was->name() != now->name() : anchor.name != now->name()))
                 now = nullptr;
-            if (!now) {
+            if (!now)
                 lost[size_t(anchor.map)].insert(anchor.key);
-                continue;
-            }
-            switch (anchor.map) {
-            case Map::element:
-                anchors.elements.put(anchor.key, now);
-                break;
-            case Map::textBody:
-                anchors.textBodies.put(anchor.key, now);
-                break;
-            case Map::style:
-                anchors.styles.put(anchor.key, now);
-                break;
-            case Map::paragraph:
+            else if (anchor.map == AnchorMap::paragraph)
                 paragraphs.find(anchor.key)->second[anchor.index].second = now;
-                break;
-            }
+            else
+                singleAnchors(anchors, anchor.map).put(anchor.key, now);
         }
         for (auto& [key, list] : paragraphs)
             anchors.paragraphs.put(key, std::move(list));
-        const auto drop = [&lost](auto& map, Map kind) {
-            const std::set<QString>& keys = lost[size_t(kind)];
-            if (!keys.empty())
-                map.eraseIf([&keys](const QString& key) { return keys.count(key) != 0; });
-        };
-        drop(anchors.elements, Map::element);
-        drop(anchors.textBodies, Map::textBody);
-        drop(anchors.styles, Map::style);
-        drop(anchors.paragraphs, Map::paragraph);
+        dropLost(anchors, lost);
         if (xml)
             anchors.parts.put(part.name, std::move(xml));
     }

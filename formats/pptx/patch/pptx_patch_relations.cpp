@@ -540,165 +540,10 @@ void PptxPatcher::dropLegacyDrawings()
     }
 }
 
-void PptxPatcher::dropUnreferenced()
+// Who still points at what: sources (empty: the package) to their targets.
+std::map<QString, std::vector<QString>> PptxPatcher::relationshipTargets()
 {
     const OpcPackageInfo& opc = *m_package.opc();
-    const auto entryName = [this](const QString& name) {
-        const ZipEntry* entry = m_package.entry(name);
-        return entry ? entry->name : name;
-    };
-    const auto sourceOf = [](const QString& part) {
-        return part.isEmpty() ? std::nullopt : std::optional<QString>(part);
-    };
-    std::vector<QString> candidates;
-    const auto dropRelationship = [&](const QString& part, XElement& relationship) {
-        const XNodePtr removed = relationship.parent()->remove(relationship);
-        ++m_report.relationshipsRemoved;
-        if (isExternalRelationship(relationship))
-            return;
-        if (const auto resolved =
-                resolveRelationshipTarget(sourceOf(part), relationship.attr(u"Target").value_or(QString())))
-            candidates.push_back(entryName(*resolved));
-    };
-
-    std::vector<std::pair<QString, XmlPart*>> edited;
-    for (const auto& [name, part] : m_parts) {
-        if (name.endsWith(QStringLiteral(".rels")) || name == kContentTypesPart || isRemoved(name) || !part->changed())
-            continue;
-        edited.emplace_back(name, part.get());
-    }
-    // Whether the patch may have taken away the last mention of a relationship
-    // in the part. Where the working tree was paired with the anchored tree of
-    // the same bytes, the subtrees the patch left alone mention the same ids
-    // in both and are not read: only ids of the rest, mentioned in the old
-    // tree and not the new, can be gone. False means none is gone; true sends
-    // the part to the whole comparison below.
-    const auto mayHaveLost = [this](const QString& name, const XmlPart& part) {
-        // A slide whose tree as opened went early is walked against a tree
-        // read anew from the text both came from, built only where walked.
-        if (m_early.count(name)) {
-            if (!part.root() || part.root()->start() < 0)
-                return true;
-            std::optional<std::set<QString>> lost = lostByEarlyPart(*part.root(), m_package.limits());
-            if (!lost)
-                return true;
-            for (const auto& [keptPart, keptId] : m_keptRelationships)
-                if (keptPart == name)
-                    lost->erase(keptId);
-            return !lost->empty();
-        }
-        const auto* anchored = m_baselineAnchors->parts.find(name);
-        if (!anchored || !(*anchored)->root() || !part.root())
-            return true;
-        const XElement* oldRoot = (*anchored)->root();
-        const auto pairedRoot = m_working.find(oldRoot);
-        if (pairedRoot == m_working.end() || pairedRoot->second != part.root())
-            return true;
-        const XElement* newRoot = part.root();
-        const auto untouched = [newRoot](const XElement* now) {
-            return !now->changed() && !now->descendantChanged() && isUnder(now, newRoot);
-        };
-        if (untouched(newRoot))
-            return false;
-        // Both trees are walked side by side from the roots down through the
-        // counterparts the patch changed: a subtree left alone mentions the
-        // same ids in both and is skipped in both. What is left of the old
-        // tree may be gone unless what is left of the new one mentions it.
-        // Children are paired by their places in the text where both trees
-        // came from it (a sorted list per level walked, let go after it).
-        const bool byStart = m_lazyRoots.count(oldRoot) != 0;
-        std::set<QString> lost;
-        std::set<QString> present;
-        std::vector<std::pair<const XElement*, const XElement*>> pairs{{oldRoot, newRoot}};
-        std::vector<std::pair<int64_t, uint32_t>> starts;
-        std::vector<const XElement*> newChildren;
-        std::vector<bool> reached;
-        while (!pairs.empty()) {
-            const auto [old, now] = pairs.back();
-            pairs.pop_back();
-            relsIdsInto(*old, lost);
-            relsIdsInto(*now, present);
-            newChildren.clear();
-            starts.clear();
-            for (const auto& child : now->childNodes())
-                if (const auto* e = child->tryAs<XElement>()) {
-                    if (byStart && e->start() >= 0)
-                        starts.emplace_back(e->start(), uint32_t(newChildren.size()));
-                    newChildren.push_back(e);
-                }
-            std::stable_sort(starts.begin(), starts.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            reached.assign(newChildren.size(), false);
-            const auto indexOf = [&](int64_t start) -> std::optional<uint32_t> {
-                const auto found = std::lower_bound(starts.begin(), starts.end(), start,
-                                                    [](const auto& entry, int64_t value) { return entry.first < value; });
-                if (found == starts.end() || found->first != start)
-                    return std::nullopt;
-                return found->second;
-            };
-            for (const auto& child : old->childNodes()) {
-                const auto* c = child->tryAs<XElement>();
-                if (!c)
-                    continue;
-                const XElement* counterpart = nullptr;
-                if (const auto found = m_working.find(c); found != m_working.end())
-                    counterpart = found->second;
-                else if (const auto index = byStart && c->start() >= 0 ? indexOf(c->start()) : std::nullopt)
-                    counterpart = newChildren[*index];
-                if (counterpart && !isUnder(counterpart, newRoot))
-                    counterpart = nullptr;
-                if (counterpart && counterpart->parent() == now && counterpart->start() >= 0)
-                    if (const auto index = indexOf(counterpart->start()); index && newChildren[*index] == counterpart)
-                        reached[*index] = true;
-                if (!counterpart)
-                    relsIdsInto(*c, lost, true);
-                else if (!untouched(counterpart))
-                    pairs.emplace_back(c, counterpart);
-            }
-            for (size_t i = 0; i < newChildren.size(); ++i)
-                if (!reached[i])
-                    relsIdsInto(*newChildren[i], present, true);
-        }
-        for (const QString& id : present)
-            lost.erase(id);
-        for (const auto& [keptPart, keptId] : m_keptRelationships)
-            if (keptPart == name)
-                lost.erase(keptId);
-        return !lost.empty();
-    };
-    for (const auto& [name, part] : edited) {
-        if (!mayHaveLost(name, *part))
-            continue;
-        const XmlPart stored = m_package.readXml(name);
-        std::set<QString> gone = relsIdsIn(*stored.root());
-        for (const QString& id : relsIdsIn(*part->root()))
-            gone.erase(id);
-        for (const auto& [keptPart, keptId] : m_keptRelationships)
-            if (keptPart == name)
-                gone.erase(keptId);
-        for (const QString& id : gone) {
-            if (XElement* relationship = relsOf(name).find(id))
-                dropRelationship(name, *relationship);
-        }
-    }
-    for (const auto& [part, id] : m_dropRelationships) {
-        if (isRemoved(part))
-            continue;
-        if (XElement* relationship = relsOf(part).find(id))
-            dropRelationship(part, *relationship);
-    }
-    for (const QString& name : m_removedParts) {
-        if (name.endsWith(QStringLiteral(".rels")) || !m_package.contains(name))
-            continue;
-        for (const OpcRelationship& relationship : opc.relationships(name)) {
-            if (!relationship.isExternal && relationship.targetEntry)
-                candidates.push_back(*relationship.targetEntry);
-        }
-    }
-    if (candidates.empty())
-        return;
-
-    // Who still points at what: sources (empty: the package) to their targets.
     std::map<QString, std::vector<QString>> mentions;
     const auto addRels = [&](const std::optional<QString>& source, const XElement& root) {
         std::vector<QString>& targets = mentions[source.value_or(QString())];
@@ -708,7 +553,7 @@ void PptxPatcher::dropUnreferenced()
                 continue;
             if (const auto resolved =
                     resolveRelationshipTarget(source, relationship->attr(u"Target").value_or(QString())))
-                targets.push_back(entryName(*resolved));
+                targets.push_back(entryNameOf(*resolved));
         }
     };
     for (const ZipEntry& entry : m_package.index().entries()) {
@@ -734,6 +579,176 @@ void PptxPatcher::dropUnreferenced()
             addRels(relsSourceOf(name), *part->root());
     }
 
+    return mentions;
+}
+
+// The name a part has in the package (its case as stored), or the name itself.
+QString PptxPatcher::entryNameOf(const QString& name) const
+{
+    const ZipEntry* entry = m_package.entry(name);
+    return entry ? entry->name : name;
+}
+
+// The relationships kept on purpose (a part the patch left as it was reads them)
+// are never lost.
+void PptxPatcher::eraseKeptRelationships(const QString& part, std::set<QString>& ids) const
+{
+    for (const auto& [keptPart, keptId] : m_keptRelationships)
+        if (keptPart == part)
+            ids.erase(keptId);
+}
+
+// Whether the patch may have taken away the last mention of a relationship
+// in the part. Where the working tree was paired with the anchored tree of
+// the same bytes, the subtrees the patch left alone mention the same ids
+// in both and are not read: only ids of the rest, mentioned in the old
+// tree and not the new, can be gone. False means none is gone; true sends
+// the part to the whole comparison below.
+bool PptxPatcher::mayHaveLostRelationship(const QString& name, const XmlPart& part)
+{
+    // A slide whose tree as opened went early is walked against a tree
+    // read anew from the text both came from, built only where walked.
+    if (m_early.count(name)) {
+        if (!part.root() || part.root()->start() < 0)
+            return true;
+        std::optional<std::set<QString>> lost = lostByEarlyPart(*part.root(), m_package.limits());
+        if (!lost)
+            return true;
+        eraseKeptRelationships(name, *lost);
+        return !lost->empty();
+    }
+    const auto* anchored = m_baselineAnchors->parts.find(name);
+    if (!anchored || !(*anchored)->root() || !part.root())
+        return true;
+    const XElement* oldRoot = (*anchored)->root();
+    const auto pairedRoot = m_working.find(oldRoot);
+    if (pairedRoot == m_working.end() || pairedRoot->second != part.root())
+        return true;
+    const XElement* newRoot = part.root();
+    const auto untouched = [newRoot](const XElement* now) {
+        return !now->changed() && !now->descendantChanged() && isUnder(now, newRoot);
+    };
+    if (untouched(newRoot))
+        return false;
+    // Both trees are walked side by side from the roots down through the
+    // counterparts the patch changed: a subtree left alone mentions the
+    // same ids in both and is skipped in both. What is left of the old
+    // tree may be gone unless what is left of the new one mentions it.
+    // Children are paired by their places in the text where both trees
+    // came from it (a sorted list per level walked, let go after it).
+    const bool byStart = m_lazyRoots.count(oldRoot) != 0;
+    std::set<QString> lost;
+    std::set<QString> present;
+    std::vector<std::pair<const XElement*, const XElement*>> pairs{{oldRoot, newRoot}};
+    std::vector<std::pair<int64_t, uint32_t>> starts;
+    std::vector<const XElement*> newChildren;
+    std::vector<bool> reached;
+    while (!pairs.empty()) {
+        const auto [old, now] = pairs.back();
+        pairs.pop_back();
+        relsIdsInto(*old, lost);
+        relsIdsInto(*now, present);
+        newChildren.clear();
+        starts.clear();
+        for (const auto& child : now->childNodes())
+            if (const auto* e = child->tryAs<XElement>()) {
+                if (byStart && e->start() >= 0)
+                    starts.emplace_back(e->start(), uint32_t(newChildren.size()));
+                newChildren.push_back(e);
+            }
+        std::stable_sort(starts.begin(), starts.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        reached.assign(newChildren.size(), false);
+        const auto indexOf = [&](int64_t start) -> std::optional<uint32_t> {
+            const auto found = std::lower_bound(starts.begin(), starts.end(), start,
+                                                [](const auto& entry, int64_t value) { return entry.first < value; });
+            if (found == starts.end() || found->first != start)
+                return std::nullopt;
+            return found->second;
+        };
+        for (const auto& child : old->childNodes()) {
+            const auto* c = child->tryAs<XElement>();
+            if (!c)
+                continue;
+            const XElement* counterpart = nullptr;
+            if (const auto found = m_working.find(c); found != m_working.end())
+                counterpart = found->second;
+            else if (const auto index = byStart && c->start() >= 0 ? indexOf(c->start()) : std::nullopt)
+                counterpart = newChildren[*index];
+            if (counterpart && !isUnder(counterpart, newRoot))
+                counterpart = nullptr;
+            if (counterpart && counterpart->parent() == now && counterpart->start() >= 0)
+                if (const auto index = indexOf(counterpart->start()); index && newChildren[*index] == counterpart)
+                    reached[*index] = true;
+            if (!counterpart)
+                relsIdsInto(*c, lost, true);
+            else if (!untouched(counterpart))
+                pairs.emplace_back(c, counterpart);
+        }
+        for (size_t i = 0; i < newChildren.size(); ++i)
+            if (!reached[i])
+                relsIdsInto(*newChildren[i], present, true);
+    }
+    for (const QString& id : present)
+        lost.erase(id);
+    eraseKeptRelationships(name, lost);
+    return !lost.empty();
+}
+
+void PptxPatcher::dropUnreferenced()
+{
+    const OpcPackageInfo& opc = *m_package.opc();
+    const auto sourceOf = [](const QString& part) {
+        return part.isEmpty() ? std::nullopt : std::optional<QString>(part);
+    };
+    std::vector<QString> candidates;
+    const auto dropRelationship = [&](const QString& part, XElement& relationship) {
+        const XNodePtr removed = relationship.parent()->remove(relationship);
+        ++m_report.relationshipsRemoved;
+        if (isExternalRelationship(relationship))
+            return;
+        if (const auto resolved =
+                resolveRelationshipTarget(sourceOf(part), relationship.attr(u"Target").value_or(QString())))
+            candidates.push_back(entryNameOf(*resolved));
+    };
+
+    std::vector<std::pair<QString, XmlPart*>> edited;
+    for (const auto& [name, part] : m_parts) {
+        if (name.endsWith(QStringLiteral(".rels")) || name == kContentTypesPart || isRemoved(name) || !part->changed())
+            continue;
+        edited.emplace_back(name, part.get());
+    }
+    for (const auto& [name, part] : edited) {
+        if (!mayHaveLostRelationship(name, *part))
+            continue;
+        const XmlPart stored = m_package.readXml(name);
+        std::set<QString> gone = relsIdsIn(*stored.root());
+        for (const QString& id : relsIdsIn(*part->root()))
+            gone.erase(id);
+        eraseKeptRelationships(name, gone);
+        for (const QString& id : gone) {
+            if (XElement* relationship = relsOf(name).find(id))
+                dropRelationship(name, *relationship);
+        }
+    }
+    for (const auto& [part, id] : m_dropRelationships) {
+        if (isRemoved(part))
+            continue;
+        if (XElement* relationship = relsOf(part).find(id))
+            dropRelationship(part, *relationship);
+    }
+    for (const QString& name : m_removedParts) {
+        if (name.endsWith(QStringLiteral(".rels")) || !m_package.contains(name))
+            continue;
+        for (const OpcRelationship& relationship : opc.relationships(name)) {
+            if (!relationship.isExternal && relationship.targetEntry)
+                candidates.push_back(*relationship.targetEntry);
+        }
+    }
+    if (candidates.empty())
+        return;
+
+    const std::map<QString, std::vector<QString>> mentions = relationshipTargets();
     const auto reached = [&](const QString& name) {
         for (const auto& [source, targets] : mentions) {
             if (!source.isEmpty() && isRemoved(source))

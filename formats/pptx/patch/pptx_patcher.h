@@ -297,6 +297,10 @@ public:
     void releaseDiagramDrawing(const XElement& element, const QString& partName);
     // Relationships nothing refers to, and the parts nothing reaches.
     void dropUnreferenced();
+    [[nodiscard]] bool mayHaveLostRelationship(const QString& name, const XmlPart& part);
+    [[nodiscard]] std::map<QString, std::vector<QString>> relationshipTargets();
+    void eraseKeptRelationships(const QString& part, std::set<QString>& ids) const;
+    [[nodiscard]] QString entryNameOf(const QString& name) const;
 
     // Style resolution over the current and the baseline presentation, made
     // on first use.
@@ -588,7 +592,23 @@ private:
     void reorderSlideList();
     void syncMediaTiming(const std::vector<const model::EntityDiff*>& objectDiffs);
     void patchAppProperties();
+    // The end of a patch: the package edit and the next anchors, in the steps
+    // below over the work they share.
     void finish();
+    struct Finishing;
+    void writeChangedParts(Finishing& work);
+    void writeRemovedAndNewParts(Finishing& work);
+    void carryPartsOver(Finishing& work);
+    void carryAnchorsOver(Finishing& work);
+    void moveAnchorsToWorking(Finishing& work, const PptxAnchors::WrittenPart& starts, const XmlPart& working);
+    void settleWrittenPart(Finishing& work, const QString& name);
+    void leaveEarlyPartsUnsettled(Finishing& work);
+    // The element's working counterpart, or the element itself when it has none.
+    const XElement* workingOrSelf(const XElement* element);
+    // Points each anchor of `map` that `moves` picks at its element's working
+    // counterpart, where that is another element.
+    template <class Moves>
+    void toWorkingCounterparts(OrderedTextMap<const XElement*>& map, const Moves& moves);
     // Lets the open document's tree of a part go before the part's new text
     // is written from its working tree (which shares the text both were read
     // from): the open document's anchors into it wait as places in that

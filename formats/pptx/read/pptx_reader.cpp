@@ -479,8 +479,8 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         try {
             std::vector<PackageIssue> unrecorded;
             relationships = m_package.opc()->readRelationships(*rel->targetEntry, unrecorded);
-        } catch (...) {
-            continue; // the reader meets the failure when it comes to the master
+        } catch (const std::exception&) {
+            continue; // a part that does not read: the reader meets it when it comes to the master
         }
         const auto theme = std::find_if(relationships.begin(), relationships.end(), [](const OpcRelationship& r) {
             return r.type == PptxRelationshipTypes::theme;
@@ -509,7 +509,9 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         });
         if (core != packageRelationships.end())
             (void)queue(core->targetEntry, false);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Relationships that do not read: nothing is read ahead for them, and the
+        // reader's own read reports them.
     }
     if (const OpcRelationship* rel = presentation.relationshipOfType(PptxRelationshipTypes::viewProps))
         (void)queue(rel->targetEntry, false);

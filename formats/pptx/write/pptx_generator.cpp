@@ -54,6 +54,13 @@ XElementPtr contentTypesElement(const pptx_generator_detail::OrderedTypes& defau
                               std::move(children));
 }
 
+// A loss told once, however many places find it.
+void noteLoss(std::vector<CodecLoss>& losses, CodecLoss loss)
+{
+    if (std::find(losses.begin(), losses.end(), loss) == losses.end())
+        losses.push_back(std::move(loss));
+}
+
 } // namespace
 
 
@@ -152,106 +159,131 @@ CodecGenerated PptxGenerator::generate()
         throw XmlStateError("o gerador já correu");
     m->ran = true;
 
-    // 1. Media bytes.
+    gatherMediaBytes();
+
+    // Normalised: from here on only the PPTX-native document is read.
+    PptxNative native = PptxNative::normalize(
+        m->source, [this](const model::MediaItem& item) { return m->bytesByMedia.count(item.id()) > 0; });
+    m->normalised = native.presentation();
+    std::vector<CodecLoss> losses = native.losses();
+    const model::Presentation& doc = *m->normalised;
+    // Slides whose file timing was not read whole lose what was left unread.
+    for (auto& loss : pptxAnimationLosses(m->source))
+        if (doc.contains(*loss.slideId))
+            noteLoss(losses, std::move(loss));
+
+    writeMediaParts(losses);
+    const auto masters = doc.masters();
+    const auto slides = doc.slides();
+    nameParts(masters, slides);
+
+    const QString presentationPart = QStringLiteral("ppt/presentation.xml");
+    auto presentationRels = relationsFor(presentationPart);
+    PptxNames names;
+    std::vector<XNodePtr> masterIds = writeMasters(masters, *presentationRels, names);
+    const std::optional<NotesMasterPart> notesMaster = writeNotesMasterIfAny(masters, slides, *presentationRels);
+    const std::optional<QString> notesMasterPath =
+        notesMaster ? std::optional<QString>(notesMaster->path) : std::nullopt;
+
+    std::vector<XNodePtr> slideIds;
+    for (size_t k = 0; k < slides.size(); ++k) {
+        const QString rid =
+            presentationRels->addPart(PptxRelationshipTypes::slide, m->slidePath.at(slides[k]->id()));
+        slideIds.push_back(names.p(u"sldId", {{QStringLiteral("id"), model::intText(255 + int64_t(k) + 1)},
+                                              {names.r(u"id"), rid}}));
+        slidePart(*slides[k], int(k) + 1, notesMasterPath);
+    }
+    for (auto& loss : m->timingLosses)
+        noteLoss(losses, std::move(loss));
+    m->timingLosses.clear();
+
+    writePresentationPart(presentationPart, *presentationRels, names, std::move(masterIds),
+                          notesMaster ? std::optional<QString>(notesMaster->rid) : std::nullopt, std::move(slideIds));
+    return packaged(presentationPart, int64_t(slides.size()), std::move(losses));
+}
+
+// The bytes of every medium the caller has.
+void PptxGenerator::gatherMediaBytes()
+{
     for (const auto& entity : m->source.whereType(model::EntityFilter(model::EntityKind::mediaItem))) {
         const auto& item = static_cast<const model::MediaItem&>(*entity);
         auto bytes = m->mediaBytes ? m->mediaBytes(item) : std::nullopt;
         if (bytes && !bytes->isEmpty())
             m->bytesByMedia.emplace(item.id(), std::move(*bytes));
     }
+}
 
-    // 2. Normalise: from here on only the PPTX-native document is read.
-    PptxNative native = PptxNative::normalize(
-        m->source, [this](const model::MediaItem& item) { return m->bytesByMedia.count(item.id()) > 0; });
-    m->normalised = native.presentation();
-    std::vector<CodecLoss> losses = native.losses();
+// Media parts, one per distinct content, in id order.
+void PptxGenerator::writeMediaParts(std::vector<CodecLoss>& losses)
+{
     const model::Presentation& doc = *m->normalised;
-    auto noteLoss = [&losses](CodecLoss loss) {
-        if (std::find(losses.begin(), losses.end(), loss) == losses.end())
-            losses.push_back(std::move(loss));
-    };
-    // Slides whose file timing was not read whole lose what was left unread.
-    for (auto& loss : pptxAnimationLosses(m->source))
-        if (doc.contains(*loss.slideId))
-            noteLoss(std::move(loss));
-
-    // 3. Media parts, one per distinct content, in id order.
-    {
-        std::vector<QString> ids;
-        for (const auto& entity : doc.entities())
-            ids.push_back(entity->id());
-        std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) {
-            return QStringView(a).compare(QStringView(b)) < 0;
-        });
-        // Written parts by the size of their bytes: only bytes of the same
-        // size can be the same content, and comparing those is cheaper than
-        // digesting every item.
-        std::unordered_map<qsizetype, std::vector<std::pair<const QByteArray*, QString>>> partsBySize;
-        int counter = 0;
-        for (const QString& id : ids) {
-            const auto bytes = m->bytesByMedia.find(id);
-            if (bytes == m->bytesByMedia.end())
-                continue;
-            const auto item = doc.find<model::MediaItem>(id);
-            if (!item)
-                continue;
-            // The bytes at hand decide, not an item's stored digest, which may
-            // be empty (pictures are not read whole when a file opens).
-            auto& sameSize = partsBySize[bytes->second.size()];
-            const auto same = std::find_if(sameSize.begin(), sameSize.end(),
-                                           [&](const auto& part) { return *part.first == bytes->second; });
-            if (same != sameSize.end()) {
-                m->mediaPath.emplace(id, same->second);
-                continue;
-            }
-            const auto name = mediaPartName(*item, bytes->second);
-            if (!name) {
-                // Audio or video in a container PPTX readers would not know:
-                // the object cannot be written, and that is said.
-                for (const auto& [object, slideId] : pptxObjectsInDeckOrder(doc))
-                    if (object->mediaIds().contains(id))
-                        noteLoss(CodecLoss{QStringLiteral("media"), slideId, object->id()});
-                continue;
-            }
-            const QString partName = name->prefix + model::intText(++counter) + u'.' + name->extension;
-            sameSize.emplace_back(&bytes->second, partName);
-            m->mediaPath.emplace(id, partName);
-            m->defaults.set(name->extension, name->contentType);
-            m->entries.push_back(NewEntry{partName, bytes->second, true, {}});
+    std::vector<QString> ids;
+    for (const auto& entity : doc.entities())
+        ids.push_back(entity->id());
+    std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) {
+        return QStringView(a).compare(QStringView(b)) < 0;
+    });
+    // Written parts by the size of their bytes: only bytes of the same
+    // size can be the same content, and comparing those is cheaper than
+    // digesting every item.
+    std::unordered_map<qsizetype, std::vector<std::pair<const QByteArray*, QString>>> partsBySize;
+    int counter = 0;
+    for (const QString& id : ids) {
+        const auto bytes = m->bytesByMedia.find(id);
+        if (bytes == m->bytesByMedia.end())
+            continue;
+        const auto item = doc.find<model::MediaItem>(id);
+        if (!item)
+            continue;
+        // The bytes at hand decide, not an item's stored digest, which may
+        // be empty (pictures are not read whole when a file opens).
+        auto& sameSize = partsBySize[bytes->second.size()];
+        const auto same = std::find_if(sameSize.begin(), sameSize.end(),
+                                       [&](const auto& part) { return *part.first == bytes->second; });
+        if (same != sameSize.end()) {
+            m->mediaPath.emplace(id, same->second);
+            continue;
         }
-    }
-
-    // 4. Part names.
-    const auto masters = doc.masters();
-    const auto slides = doc.slides();
-    {
-        int layoutNumber = 0;
-        for (size_t i = 0; i < masters.size(); ++i) {
-            m->masterPath.emplace(masters[i]->id(), QStringLiteral("ppt/slideMasters/slideMaster")
-                                                        + model::intText(int64_t(i) + 1) + QStringLiteral(".xml"));
-            for (const QString& layoutId : masters[i]->layoutIds())
-                m->layoutPath.emplace(layoutId, QStringLiteral("ppt/slideLayouts/slideLayout")
-                                                    + model::intText(++layoutNumber) + QStringLiteral(".xml"));
+        const auto name = mediaPartName(*item, bytes->second);
+        if (!name) {
+            // Audio or video in a container PPTX readers would not know:
+            // the object cannot be written, and that is said.
+            for (const auto& [object, slideId] : pptxObjectsInDeckOrder(doc))
+                if (object->mediaIds().contains(id))
+                    noteLoss(losses, CodecLoss{QStringLiteral("media"), slideId, object->id()});
+            continue;
         }
-        for (size_t k = 0; k < slides.size(); ++k)
-            m->slidePath.emplace(slides[k]->id(), QStringLiteral("ppt/slides/slide") + model::intText(int64_t(k) + 1)
-                                                      + QStringLiteral(".xml"));
+        const QString partName = name->prefix + model::intText(++counter) + u'.' + name->extension;
+        sameSize.emplace_back(&bytes->second, partName);
+        m->mediaPath.emplace(id, partName);
+        m->defaults.set(name->extension, name->contentType);
+        m->entries.push_back(NewEntry{partName, bytes->second, true, {}});
     }
+}
 
-    // 5. A notes master when any slide has notes or any master a notes style.
-    const bool needsNotesMaster =
-        std::any_of(slides.begin(), slides.end(), [](const auto& slide) { return slide->notes() != nullptr; })
-        || std::any_of(masters.begin(), masters.end(), [](const auto& master) {
-               return master->textStyles().count(model::TextStyleRole::notes) > 0;
-           });
+// The part names of the masters, their layouts and the slides.
+void PptxGenerator::nameParts(const std::vector<model::Ref<model::Master>>& masters,
+                              const std::vector<model::Ref<model::Slide>>& slides)
+{
+    int layoutNumber = 0;
+    for (size_t i = 0; i < masters.size(); ++i) {
+        m->masterPath.emplace(masters[i]->id(), QStringLiteral("ppt/slideMasters/slideMaster")
+                                                    + model::intText(int64_t(i) + 1) + QStringLiteral(".xml"));
+        for (const QString& layoutId : masters[i]->layoutIds())
+            m->layoutPath.emplace(layoutId, QStringLiteral("ppt/slideLayouts/slideLayout")
+                                                + model::intText(++layoutNumber) + QStringLiteral(".xml"));
+    }
+    for (size_t k = 0; k < slides.size(); ++k)
+        m->slidePath.emplace(slides[k]->id(), QStringLiteral("ppt/slides/slide") + model::intText(int64_t(k) + 1)
+                                                  + QStringLiteral(".xml"));
+}
 
-    // 6. Presentation relationships.
-    const QString presentationPart = QStringLiteral("ppt/presentation.xml");
-    auto presentationRels = relationsFor(presentationPart);
-    PptxNames names;
+// Masters with their themes and layouts; answers their entries of the presentation part.
+std::vector<XNodePtr> PptxGenerator::writeMasters(const std::vector<model::Ref<model::Master>>& masters,
+                                                  PptxRelations& presentationRels, PptxNames& names)
+{
+    const model::Presentation& doc = *m->normalised;
     std::vector<XNodePtr> masterIds;
-
-    // 7. Masters with their themes and layouts.
     int64_t runningId = 2147483648LL;
     for (size_t i = 0; i < masters.size(); ++i) {
         const model::Master& master = *masters[i];
@@ -260,7 +292,7 @@ CodecGenerated PptxGenerator::generate()
         const auto theme = doc.require<model::DeckTheme>(master.themeId());
         writePart(themePart, *PptxThemePart::themeElement(theme.get()), PptxContentTypes::theme);
         const QString rid =
-            presentationRels->addPart(PptxRelationshipTypes::slideMaster, m->masterPath.at(master.id()));
+            presentationRels.addPart(PptxRelationshipTypes::slideMaster, m->masterPath.at(master.id()));
         masterIds.push_back(names.p(u"sldMasterId", {{QStringLiteral("id"), model::intText(runningId)},
                                                      {names.r(u"id"), rid}}));
         std::vector<int64_t> layoutIds;
@@ -271,76 +303,83 @@ CodecGenerated PptxGenerator::generate()
         for (const auto& layout : doc.layoutsOf(master))
             writeLayout(*layout);
     }
+    return masterIds;
+}
 
-    // 8. The notes master.
-    std::optional<QString> notesMasterPath;
-    std::optional<QString> notesMasterRid;
-    if (needsNotesMaster) {
-        const QString themePart = QStringLiteral("ppt/theme/theme") + model::intText(int64_t(masters.size()) + 1)
-                                  + QStringLiteral(".xml");
-        model::Ref<model::DeckTheme> firstTheme =
-            masters.empty() ? nullptr : doc.require<model::DeckTheme>(masters.front()->themeId());
-        writePart(themePart, *PptxThemePart::themeElement(firstTheme.get()), PptxContentTypes::theme);
-        model::Ref<model::TextLevels> notesLevels = model::TextLevels::empty();
-        if (!masters.empty())
-            if (const auto found = masters.front()->textStyles().find(model::TextStyleRole::notes);
-                found != masters.front()->textStyles().end() && found->second)
-                notesLevels = found->second;
-        writeNotesMaster(themePart, *notesLevels);
-        notesMasterPath = QStringLiteral("ppt/notesMasters/notesMaster1.xml");
-        notesMasterRid = presentationRels->addPart(PptxRelationshipTypes::notesMaster, *notesMasterPath);
+// A notes master when any slide has notes or any master a notes style.
+std::optional<PptxGenerator::NotesMasterPart>
+PptxGenerator::writeNotesMasterIfAny(const std::vector<model::Ref<model::Master>>& masters,
+                                     const std::vector<model::Ref<model::Slide>>& slides,
+                                     PptxRelations& presentationRels)
+{
+    const bool needed =
+        std::any_of(slides.begin(), slides.end(), [](const auto& slide) { return slide->notes() != nullptr; })
+        || std::any_of(masters.begin(), masters.end(), [](const auto& master) {
+               return master->textStyles().count(model::TextStyleRole::notes) > 0;
+           });
+    if (!needed)
+        return std::nullopt;
+    const model::Presentation& doc = *m->normalised;
+    const QString themePart = QStringLiteral("ppt/theme/theme") + model::intText(int64_t(masters.size()) + 1)
+                              + QStringLiteral(".xml");
+    model::Ref<model::DeckTheme> firstTheme =
+        masters.empty() ? nullptr : doc.require<model::DeckTheme>(masters.front()->themeId());
+    writePart(themePart, *PptxThemePart::themeElement(firstTheme.get()), PptxContentTypes::theme);
+    model::Ref<model::TextLevels> notesLevels = model::TextLevels::empty();
+    if (!masters.empty())
+        if (const auto found = masters.front()->textStyles().find(model::TextStyleRole::notes);
+            found != masters.front()->textStyles().end() && found->second)
+            notesLevels = found->second;
+    writeNotesMaster(themePart, *notesLevels);
+    const QString path = QStringLiteral("ppt/notesMasters/notesMaster1.xml");
+    return NotesMasterPart{path, presentationRels.addPart(PptxRelationshipTypes::notesMaster, path)};
+}
+
+void PptxGenerator::writePresentationPart(const QString& presentationPart, PptxRelations& presentationRels,
+                                          PptxNames& names, std::vector<XNodePtr> masterIds,
+                                          const std::optional<QString>& notesMasterRid, std::vector<XNodePtr> slideIds)
+{
+    const model::Presentation& doc = *m->normalised;
+    const auto root = doc.require<model::DocumentRoot>(model::DocumentRoot::rootId());
+    XElement::AttributeList attributes{{QStringLiteral("xmlns:a"), PptxNamespaces::a},
+                                       {QStringLiteral("xmlns:r"), PptxNamespaces::r},
+                                       {QStringLiteral("xmlns:p"), PptxNamespaces::p}};
+    if (root->firstSlideNumber() != 1)
+        attributes.emplace_back(QStringLiteral("firstSlideNum"), model::intText(root->firstSlideNumber()));
+    PptxWrite write(names, presentationRels);
+    std::vector<XNodePtr> children;
+    children.push_back(names.p(u"sldMasterIdLst", {}, std::move(masterIds)));
+    if (notesMasterRid) {
+        std::vector<XNodePtr> notesIds;
+        notesIds.push_back(names.p(u"notesMasterId", {{names.r(u"id"), *notesMasterRid}}));
+        children.push_back(names.p(u"notesMasterIdLst", {}, std::move(notesIds)));
     }
-
-    // 9. Slides.
-    std::vector<XNodePtr> slideIds;
-    for (size_t k = 0; k < slides.size(); ++k) {
-        const QString rid =
-            presentationRels->addPart(PptxRelationshipTypes::slide, m->slidePath.at(slides[k]->id()));
-        slideIds.push_back(names.p(u"sldId", {{QStringLiteral("id"), model::intText(255 + int64_t(k) + 1)},
-                                              {names.r(u"id"), rid}}));
-        slidePart(*slides[k], int(k) + 1, notesMasterPath);
+    if (!slideIds.empty())
+        children.push_back(names.p(u"sldIdLst", {}, std::move(slideIds)));
+    children.push_back(names.p(u"sldSz", {{QStringLiteral("cx"), model::intText(root->slideSize().width)},
+                                          {QStringLiteral("cy"), model::intText(root->slideSize().height)}}));
+    children.push_back(names.p(u"notesSz", {{QStringLiteral("cx"), QStringLiteral("6858000")},
+                                            {QStringLiteral("cy"), QStringLiteral("9144000")}}));
+    children.push_back(names.p(u"defaultTextStyle", {}, write.levelStyles(*root->defaults().levels)));
+    if (!root->guides().empty()) {
+        std::vector<XNodePtr> extensions;
+        extensions.push_back(PptxWrite::guideListExtension(names, root->guides()));
+        children.push_back(names.p(u"extLst", {}, std::move(extensions)));
     }
-    for (auto& loss : m->timingLosses)
-        noteLoss(std::move(loss));
-    m->timingLosses.clear();
+    const auto element = names.p(u"presentation", std::move(attributes), std::move(children));
+    writePart(presentationPart, *element, PptxContentTypes::presentation, &presentationRels);
+}
 
-    // 10. The presentation part.
-    {
-        const auto root = doc.require<model::DocumentRoot>(model::DocumentRoot::rootId());
-        XElement::AttributeList attributes{{QStringLiteral("xmlns:a"), PptxNamespaces::a},
-                                           {QStringLiteral("xmlns:r"), PptxNamespaces::r},
-                                           {QStringLiteral("xmlns:p"), PptxNamespaces::p}};
-        if (root->firstSlideNumber() != 1)
-            attributes.emplace_back(QStringLiteral("firstSlideNum"), model::intText(root->firstSlideNumber()));
-        PptxWrite write(names, *presentationRels);
-        std::vector<XNodePtr> children;
-        children.push_back(names.p(u"sldMasterIdLst", {}, std::move(masterIds)));
-        if (notesMasterRid) {
-            std::vector<XNodePtr> notesIds;
-            notesIds.push_back(names.p(u"notesMasterId", {{names.r(u"id"), *notesMasterRid}}));
-            children.push_back(names.p(u"notesMasterIdLst", {}, std::move(notesIds)));
-        }
-        if (!slideIds.empty())
-            children.push_back(names.p(u"sldIdLst", {}, std::move(slideIds)));
-        children.push_back(names.p(u"sldSz", {{QStringLiteral("cx"), model::intText(root->slideSize().width)},
-                                              {QStringLiteral("cy"), model::intText(root->slideSize().height)}}));
-        children.push_back(names.p(u"notesSz", {{QStringLiteral("cx"), QStringLiteral("6858000")},
-                                                {QStringLiteral("cy"), QStringLiteral("9144000")}}));
-        children.push_back(names.p(u"defaultTextStyle", {}, write.levelStyles(*root->defaults().levels)));
-        if (!root->guides().empty()) {
-            std::vector<XNodePtr> extensions;
-            extensions.push_back(PptxWrite::guideListExtension(names, root->guides()));
-            children.push_back(names.p(u"extLst", {}, std::move(extensions)));
-        }
-        const auto element = names.p(u"presentation", std::move(attributes), std::move(children));
-        writePart(presentationPart, *element, PptxContentTypes::presentation, presentationRels.get());
-    }
-
-    // 11. Document properties.
+// Document properties, the package's relationships and the thumbnail, then the
+// content types first and everything else after.
+CodecGenerated PptxGenerator::packaged(const QString& presentationPart, int64_t slideCount,
+                                       std::vector<CodecLoss> losses)
+{
+    const model::Presentation& doc = *m->normalised;
     const auto& metadata = doc.require<model::DocumentRoot>(model::DocumentRoot::rootId())->metadata();
     writePart(QStringLiteral("docProps/core.xml"), *PptxDocProps::corePropertiesElement(metadata),
               PptxContentTypes::coreProperties);
-    writePart(QStringLiteral("docProps/app.xml"), *PptxDocProps::extendedPropertiesElement(int64_t(slides.size())),
+    writePart(QStringLiteral("docProps/app.xml"), *PptxDocProps::extendedPropertiesElement(slideCount),
               PptxContentTypes::extendedProperties);
 
     // 12-13. Package relationships and the thumbnail.
@@ -369,7 +408,6 @@ CodecGenerated PptxGenerator::generate()
         result.entries.emplace_back(std::move(entry));
     m->entries.clear();
     result.losses = std::move(losses);
-    return result;
-}
+    return result;}
 
 } // namespace pellavo::formats

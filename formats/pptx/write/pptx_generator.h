@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::model {
 class ChartObject;
@@ -29,6 +30,7 @@ struct TextLevels;
 
 namespace pellavo::formats {
 
+class PptxNames;
 class PptxPartWriter;
 
 class PptxRelations;
@@ -99,6 +101,26 @@ public:
 
 private:
     struct State;
+    // The notes master's part and its relationship from the presentation.
+    struct NotesMasterPart {
+        QString path;
+        QString rid;
+    };
+
+    void gatherMediaBytes();
+    void writeMediaParts(std::vector<CodecLoss>& losses);
+    void nameParts(const std::vector<model::Ref<model::Master>>& masters,
+                   const std::vector<model::Ref<model::Slide>>& slides);
+    [[nodiscard]] std::vector<XNodePtr> writeMasters(const std::vector<model::Ref<model::Master>>& masters,
+                                                     PptxRelations& presentationRels, PptxNames& names);
+    [[nodiscard]] std::optional<NotesMasterPart>
+    writeNotesMasterIfAny(const std::vector<model::Ref<model::Master>>& masters,
+                          const std::vector<model::Ref<model::Slide>>& slides, PptxRelations& presentationRels);
+    void writePresentationPart(const QString& presentationPart, PptxRelations& presentationRels, PptxNames& names,
+                               std::vector<XNodePtr> masterIds, const std::optional<QString>& notesMasterRid,
+                               std::vector<XNodePtr> slideIds);
+    [[nodiscard]] CodecGenerated packaged(const QString& presentationPart, int64_t slideCount,
+                                          std::vector<CodecLoss> losses);
 
     void writeMaster(const model::Master& master, const QString& themePart, const std::vector<int64_t>& layoutIds);
     void writeLayout(const model::Layout& layout);
