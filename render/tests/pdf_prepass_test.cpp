@@ -256,7 +256,9 @@ TEST(PdfPrepass, EncodingsByQualityTransparencyAndGreyscale)
     EXPECT_LT(uint8_t(swapped.bytes[2]), 50);
 }
 
-TEST(PdfPrepass, OnlyUprightEmbeddableJpegFilesPassThrough)
+// An orientation tag is applied by no reader: the file passes through as it is, and
+// PDF viewers, which ignore the tag too, show what the editor shows.
+TEST(PdfPrepass, EmbeddableJpegFilesPassThroughWhateverTheirOrientationTag)
 {
     gui_app::ensureGuiApp();
     const QByteArray upright = encoded(filled(40, 30, QColor(200, 100, 0)), "jpeg");
@@ -280,9 +282,17 @@ TEST(PdfPrepass, OnlyUprightEmbeddableJpegFilesPassThrough)
     (void)prepass.prepare({picture(QStringLiteral("upright"), 40, 30), picture(QStringLiteral("turned"), 30, 40),
                            picture(QStringLiteral("deep"), 40, 30)});
     EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("upright")).encoding, PdfImageEncoding::jpegFile);
-    const PdfImagePlan& decoded = prepass.imagePlans().at(QStringLiteral("turned"));
+    const PdfImagePlan& kept = prepass.imagePlans().at(QStringLiteral("turned"));
+    EXPECT_EQ(kept.encoding, PdfImageEncoding::jpegFile);
+    EXPECT_EQ(kept.bytes, turned);
+    EXPECT_EQ(std::make_pair(kept.pixelWidth, kept.pixelHeight), std::make_pair(40, 30)) << "not turned";
+    // Recoloured, it is decoded as the editor decodes it: not turned either.
+    PdfPrepass grey(true, pictures.source(), PdfImageQuality::original, FontRegistry::shared());
+    (void)grey.prepare({picture(QStringLiteral("turned"), 30, 40)});
+    const PdfImagePlan& decoded = grey.imagePlans().at(QStringLiteral("turned"));
     EXPECT_EQ(decoded.encoding, PdfImageEncoding::rgba);
-    EXPECT_EQ(std::make_pair(decoded.pixelWidth, decoded.pixelHeight), std::make_pair(30, 40)) << "turned upright";
+    EXPECT_EQ(std::make_pair(decoded.pixelWidth, decoded.pixelHeight), std::make_pair(40, 30)) << "not turned";
+    EXPECT_EQ(RasterDecoder::decode(turned, 100).size(), QSize(40, 30));
     const auto deepPlan = prepass.imagePlans().find(QStringLiteral("deep"));
     EXPECT_TRUE(deepPlan == prepass.imagePlans().end() || deepPlan->second.encoding != PdfImageEncoding::jpegFile);
 }
