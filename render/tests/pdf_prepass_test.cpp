@@ -256,6 +256,35 @@ TEST(PdfPrepass, EncodingsByQualityTransparencyAndGreyscale)
     EXPECT_LT(uint8_t(swapped.bytes[2]), 50);
 }
 
+// The PDF plans the very pixels the editor decodes: a picture cut short shows the
+// rows it holds, at its own size and shrunk, instead of the missing-picture box.
+TEST(PdfPrepass, APictureCutShortIsPlannedAsTheEditorDecodesIt)
+{
+    gui_app::ensureGuiApp();
+    QImage source(120, 80, QImage::Format_RGB32);
+    source.fill(Qt::blue);
+    // Stored without compression, so that the bytes follow the rows.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setCompression(0);
+        ASSERT_TRUE(writer.write(source));
+    }
+    const QByteArray cut = png.left(png.size() * 6 / 10);
+    for (const int limit : {120, 60}) {
+        const auto plan = planPicture(cut, std::nullopt, limit, PdfImageQuality::dpi300, false);
+        ASSERT_TRUE(plan.has_value()) << limit;
+        const QImage editor = RasterDecoder::decode(cut, limit).convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_EQ(std::make_pair(plan->pixelWidth, plan->pixelHeight), std::make_pair(editor.width(), editor.height()))
+            << limit;
+        EXPECT_EQ(plan->encoding, PdfImageEncoding::rgba) << "its missing rows are transparent";
+        EXPECT_EQ(plan->bytes, QByteArray(reinterpret_cast<const char*>(editor.constBits()), editor.sizeInBytes()))
+            << limit;
+    }
+}
+
 // An orientation tag is applied by no reader: the file passes through as it is, and
 // PDF viewers, which ignore the tag too, show what the editor shows.
 TEST(PdfPrepass, EmbeddableJpegFilesPassThroughWhateverTheirOrientationTag)
