@@ -31,12 +31,13 @@ using pellavo::model::PathData;
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format)
+QByteArray encoded(const QImage& image, const char* format, int compression = -1)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
+    writer.setCompression(compression);
     EXPECT_TRUE(writer.write(image));
     return bytes;
 }
@@ -264,14 +265,7 @@ TEST(PdfPrepass, APictureCutShortIsPlannedAsTheEditorDecodesIt)
     QImage source(120, 80, QImage::Format_RGB32);
     source.fill(Qt::blue);
     // Stored without compression, so that the bytes follow the rows.
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setCompression(0);
-        ASSERT_TRUE(writer.write(source));
-    }
+    const QByteArray png = encoded(source, "png", 0);
     const QByteArray cut = png.left(png.size() * 6 / 10);
     for (const int limit : {120, 60}) {
         const auto plan = planPicture(cut, std::nullopt, limit, PdfImageQuality::dpi300, false);
