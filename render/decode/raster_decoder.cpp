@@ -167,6 +167,16 @@ QImage RasterDecoder::decode(const QByteArray& bytes, int side, QSize* natural)
     return target == own ? part : part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+bool RasterDecoder::decodes(const QByteArray& bytes)
+{
+    try {
+        return !decode(bytes, kNaturalSide).isNull();
+    } catch (const std::exception&) {
+        // What it raised is the answer: no image.
+        return false;
+    }
+}
+
 std::optional<QSize> RasterDecoder::naturalSize(const QByteArray& bytes)
 {
     const char* format = readerFormatOf(model::ImageFormats::detect(bytes));

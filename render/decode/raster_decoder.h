@@ -65,6 +65,9 @@ public:
     // decodes).
     [[nodiscard]] static QImage decode(const QByteArray& bytes, int side, QSize* natural = nullptr);
 
+    // Whether decode gives the picture an image at its own size; never throws.
+    [[nodiscard]] static bool decodes(const QByteArray& bytes);
+
     // The picture's own pixel size from its header; none for another format or a
     // header that tells none. Never throws.
     [[nodiscard]] static std::optional<QSize> naturalSize(const QByteArray& bytes);

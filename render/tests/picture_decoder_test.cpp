@@ -243,6 +243,10 @@ TEST(PictureDecoder, RefusesFormatsItDoesNotRead)
     QByteArray broken = pngHeader(20, 20);
     pngChunk(broken, "IDAT", QByteArray("not deflate"));
     EXPECT_EQ(errorOf(broken, 100), QStringLiteral("codec"));
+    // Those that check bytes before taking them hear it as no image.
+    for (const QByteArray& refused : {heif, QByteArray("plain text, no picture"), broken})
+        EXPECT_FALSE(RasterDecoder::decodes(refused));
+    EXPECT_TRUE(RasterDecoder::decodes(encoded(filled(20, 10, Qt::red), "png")));
 }
 
 TEST(PictureDecoder, APictureCutShortShowsTheRowsItHoldsAndTheRestTransparent)
