@@ -29,16 +29,6 @@ void printFailure(const char* prefix)
             + render::PictureDecoder::errorTypeName(std::current_exception()) + QLatin1Char(')');
 }
 
-// Whether a picture another program offers decodes as the program would draw it.
-bool decodes(const QByteArray& bytes)
-{
-    try {
-        return !render::RasterDecoder::decode(bytes, render::RasterDecoder::kNaturalSide).isNull();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 class QtSystemClipboard final : public SystemClipboard {
 public:
     void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
@@ -64,7 +54,7 @@ public:
         if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
             if (mime->hasFormat(QStringLiteral("image/png"))) {
                 QByteArray png = mime->data(QStringLiteral("image/png"));
-                if (!png.isEmpty() && decodes(png))
+                if (!png.isEmpty() && render::RasterDecoder::decodes(png))
                     return png;
             }
         }
