@@ -6,7 +6,7 @@
 // 1350 x 1013 a PDF at 150 dpi asks of it, both ways.
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"
-#include "render/pictures/png_direct.h"
+#include "render/decode/png_direct.h"
 
 #include <QBuffer>
 #include <QImageReader>

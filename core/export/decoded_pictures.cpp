@@ -349,7 +349,7 @@ std::optional<render::PictureSizes> DecodedPictures::sizes(const QString& assetI
     const auto data = bytes(assetId);
     if (!data)
         return std::nullopt;
-    const auto image = render::PictureDecoder::rasterSizeAt(*data, sideFor(width, height));
+    const auto image = render::RasterDecoder::sizeAt(*data, sideFor(width, height));
     if (!image)
         return std::nullopt;
     return render::PictureSizes{*image, sourceOf(assetId, true)};

@@ -7,9 +7,8 @@
 #include "model/media/image_format.h"
 #include "model/media/media_source.h"
 #include "model/svg/svg_size.h"
+#include "render/decode/raster_decoder.h"
 
-#include <QBuffer>
-#include <QImageReader>
 
 namespace pellavo::core {
 
@@ -46,18 +45,11 @@ std::optional<std::pair<int64_t, int64_t>> MediaIntake::probeImageSize(const QBy
     case ImageFormat::png:
     case ImageFormat::gif:
     case ImageFormat::bmp:
-    case ImageFormat::webp: {
-        // The header only: size() never decodes, and both go with this scope.
-        QBuffer buffer;
-        buffer.setData(bytes);
-        if (!buffer.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (!size.isValid())
-            return std::nullopt;
-        return std::pair<int64_t, int64_t>(size.width(), size.height());
-    }
+    case ImageFormat::webp:
+        // The header only: nothing is decoded.
+        if (const auto size = render::RasterDecoder::naturalSize(bytes))
+            return std::pair<int64_t, int64_t>(size->width(), size->height());
+        return std::nullopt;
     default:
         return std::nullopt;
     }

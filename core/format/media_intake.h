@@ -8,6 +8,7 @@
 
 #include "model/base/ref.h"
 #include "model/media/media_item.h"
+#include "render/decode/pixel_limit.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,7 +39,7 @@ struct MediaIntakeResult {
 class MediaIntake {
 public:
     static constexpr int64_t kMaxBytes = 104857600;    // 100 MiB
-    static constexpr int64_t kMaxPixels = 100000000;
+    static constexpr int64_t kMaxPixels = render::kPixelLimit; // what the decoder decodes
 
     // name: the file name or path the bytes came from, if any.
     [[nodiscard]] static MediaIntakeResult intakeImage(const QByteArray& bytes, model::RandomIdSource& ids,

@@ -34,8 +34,17 @@ public:
     void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
     void setImage(const QByteArray& bytes) override
     {
+        // At its own size; a drawn picture at its size at 96 per inch.
+        const QSize own = render::PictureDecoder::sourceSize(bytes).value_or(QSize());
+        const int side = own.isEmpty() ? render::PictureDecoder::kCappedSide : std::max(own.width(), own.height());
         QImage image;
-        if (image.loadFromData(bytes))
+        try {
+            image = render::PictureDecoder::decode(bytes, side, render::PictureDecoder::registryFonts());
+        } catch (const std::exception&) {
+            printFailure("área de transferência: imagem não decodificou (");
+            return;
+        }
+        if (!image.isNull())
             QGuiApplication::clipboard()->setImage(image);
     }
     QString text() const override { return QGuiApplication::clipboard()->text(); }
@@ -45,7 +54,7 @@ public:
         if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
             if (mime->hasFormat(QStringLiteral("image/png"))) {
                 QByteArray png = mime->data(QStringLiteral("image/png"));
-                if (!png.isEmpty() && !QImage::fromData(png, "PNG").isNull())
+                if (!png.isEmpty() && render::RasterDecoder::decodes(png))
                     return png;
             }
         }

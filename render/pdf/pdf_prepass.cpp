@@ -9,14 +9,12 @@
 #include "render/canvas/draw_cancel.h"
 #include "render/canvas/path_raster.h"
 #include "render/fonts/font_registry.h"
-#include "render/pictures/png_direct.h"
+#include "render/decode/raster_decoder.h"
 #include "model/media/image_format.h"
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_writer.h"
 #include "model/base/worker_threads.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -203,35 +201,18 @@ std::optional<QImage> decodeBounded(const QByteArray& bytes, int longSide, bool*
             *whole = false;
         return drawBounded(bytes, longSide, fonts);
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // SVG is drawn only past the sanitiser: never by the reader's own plugin.
-    if (const QByteArray format = reader.format(); format == "svg" || format == "svgz")
+    try {
+        QSize natural;
+        QImage image = RasterDecoder::decode(bytes, longSide, &natural);
+        if (whole)
+            *whole = std::max(natural.width(), natural.height()) <= longSide;
+        if (image.isNull())
+            return std::nullopt;
+        return image;
+    } catch (const std::exception&) {
+        // Drawn as a missing picture, as the editor draws it.
         return std::nullopt;
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    const bool scaled = size.isValid() && std::max(size.width(), size.height()) > longSide;
-    if (whole)
-        *whole = !scaled;
-    QSize target;
-    if (scaled) {
-        const double k = double(longSide) / std::max(size.width(), size.height());
-        target = QSize(std::max(1, int(std::lround(size.width() * k))), std::max(1, int(std::lround(size.height() * k))));
-        reader.setScaledSize(target);
     }
-    // A plain PNG file is the reader's image without the reader; one larger than
-    // the reader's allocation limit is the reader's to refuse.
-    const int64_t limit = int64_t(reader.allocationLimit()) << 20;
-    if (bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
-        && (limit == 0 || int64_t(size.width()) * size.height() * 4 < limit))
-        if (auto direct = PngDirect::decode(bytes, target))
-            return direct;
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
 }
 
 // planPicture, telling in `whole` whether the decode is the one decodedPicture makes.
@@ -247,19 +228,10 @@ std::optional<std::pair<int, int>> filePixelSize(const QByteArray& bytes)
 {
     if (const auto size = imagePixelSize(bytes))
         return size;
-    if (drawnPicture(bytes)) {
-        // Its size at 96 per inch, as the image export tells a drawn picture's own size.
-        const auto size = PictureDecoder::sourceSize(bytes);
-        if (size && !size->isEmpty())
-            return std::pair<int, int>(size->width(), size->height());
-        return std::nullopt;
-    }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QSize size = QImageReader(&buffer).size();
-    if (size.isValid() && !size.isEmpty())
-        return std::pair<int, int>(size.width(), size.height());
+    // A drawn picture's size is its size at 96 per inch, as the image export tells it.
+    const auto size = PictureDecoder::sourceSize(bytes);
+    if (size && !size->isEmpty())
+        return std::pair<int, int>(size->width(), size->height());
     return std::nullopt;
 }
 
@@ -278,16 +250,6 @@ std::optional<QImage> decodeWhole(const QByteArray& bytes, const PdfDrawnFonts* 
 std::pair<int, int> naturalSize(const QByteArray& bytes, const QImage& decoded)
 {
     return filePixelSize(bytes).value_or(std::pair<int, int>(decoded.width(), decoded.height()));
-}
-
-// PDF viewers ignore a JPEG's orientation tag: only an upright file passes through.
-bool jpegUpright(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.transformation() == QImageIOHandler::TransformationNone;
 }
 
 // Converted in the picture's own pixels when nothing else holds them, so that the
@@ -1279,8 +1241,10 @@ std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::opt
     if (decodedOut)
         *decodedOut = PdfDecodedPicture{*decoded, QSize(natural.first, natural.second)};
     const bool hasMatrix = matrix && matrix->size() == 20;
+    // A JPEG file passes through with its orientation tag, which PDF viewers ignore
+    // as the decoder does: it shows as the editor shows it.
     if (quality == PdfImageQuality::original && !hasMatrix && !grayscale && isJpeg(bytes)
-        && PdfDocument::canEmbedJpeg(bytes) && jpegUpright(bytes))
+        && PdfDocument::canEmbedJpeg(bytes))
         return PdfImagePlan{bytes, natural.first, natural.second, PdfImageEncoding::jpegFile, natural.first,
                             natural.second};
     const int width = decoded->width(), height = decoded->height();

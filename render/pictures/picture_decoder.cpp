@@ -3,16 +3,13 @@
 #include "model/base/queued_call.h"
 #include "model/base/worker_threads.h"
 #include "render/fonts/font_registry.h"
-#include "render/pictures/png_direct.h"
 #include "render/vector/metafile_svg.h"
 #include "render/vector/svg_sanitizer.h"
 
 #include "model/media/image_format.h"
 #include "model/media/image_probe.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QRunnable>
 #include <QThread>
@@ -20,9 +17,6 @@
 
 #include <cxxabi.h>
 
-#include <array>
-#include <cmath>
-#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -30,88 +24,6 @@
 namespace pellavo::render {
 
 namespace {
-
-// Qt's own cap on one image allocation, raised so that every picture within the
-// pixel limit decodes at four bytes a pixel.
-constexpr int kDecodeAllocationMiB = int((PictureDecoder::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
-
-// The image reader's name of a raster format; null for the others.
-const char* readerFormatOf(model::ImageFormat format)
-{
-    switch (format) {
-    case model::ImageFormat::jpeg: return "jpeg";
-    case model::ImageFormat::png: return "png";
-    case model::ImageFormat::gif: return "gif";
-    case model::ImageFormat::bmp: return "bmp";
-    case model::ImageFormat::webp: return "webp";
-    default: return nullptr;
-    }
-}
-
-// A reader of the bytes in that format, never guessing another, with the raised cap.
-class RasterReader {
-public:
-    RasterReader(const QByteArray& bytes, const char* format)
-    {
-        m_buffer.setData(bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_reader.setDevice(&m_buffer);
-        m_reader.setFormat(format);
-        m_reader.setDecideFormatFromContent(false);
-        m_reader.setAllocationLimit(kDecodeAllocationMiB);
-    }
-    QImageReader* operator->() { return &m_reader; }
-
-private:
-    QBuffer m_buffer;
-    QImageReader m_reader;
-};
-
-// Above this the part of a damaged picture is not looked for: it takes two more
-// decodes at full size.
-constexpr int64_t kMaxPartialPixels = 25000000;
-
-// What a damaged or cut-short raster picture holds before its damage, at its
-// natural size: decoded twice over opposite fills, the pixels both decodes agree
-// on are the picture's and the others transparent. Null when nothing decoded.
-QImage decodedPart(const QByteArray& bytes, const char* format, QSize natural)
-{
-    if (int64_t(natural.width()) * natural.height() > kMaxPartialPixels)
-        return {};
-    std::array<QImage, 2> over;
-    for (size_t i = 0; i < over.size(); ++i) {
-        RasterReader reader(bytes, format);
-        // The reader draws into an image of its own size and format as it is.
-        const QImage::Format own = reader->imageFormat();
-        if (own == QImage::Format_Invalid)
-            return {};
-        over[i] = QImage(natural, own);
-        if (over[i].isNull())
-            return {};
-        over[i].fill(i == 0 ? 0u : ~0u);
-        (void)reader->read(&over[i]);
-        if (over[i].size() != natural || over[i].format() != own)
-            return {};
-    }
-    const int depth = over[0].depth();
-    QImage out = over[0].convertToFormat(QImage::Format_ARGB32);
-    bool any = false;
-    for (int y = 0; y < natural.height(); ++y) {
-        const uchar* a = over[0].constScanLine(y);
-        const uchar* b = over[1].constScanLine(y);
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < natural.width(); ++x) {
-            const bool same = depth % 8 == 0
-                                  ? std::memcmp(a + x * (depth / 8), b + x * (depth / 8), size_t(depth / 8)) == 0
-                                  : over[0].pixelIndex(x, y) == over[1].pixelIndex(x, y);
-            if (same)
-                any = true;
-            else
-                row[x] = 0;
-        }
-    }
-    return any ? out : QImage();
-}
 
 model::ProcessPool& pictureWorkers()
 {
@@ -160,55 +72,6 @@ void rasterizeOnWorker(QByteArray svg, int side, QPointer<QObject> context, std:
 
 } // namespace
 
-PictureFormatUnsupported::PictureFormatUnsupported(const QString& formatName)
-    : m_what((QStringLiteral("imagem fora dos formatos lidos (") + formatName + QLatin1Char(')')).toStdString())
-{
-}
-
-PictureCodecError::PictureCodecError(const QString& reason) : m_what(reason.toStdString()) {}
-
-QSize PictureDecoder::rasterTargetSize(int width, int height, int side)
-{
-    if (std::max(width, height) <= side)
-        return {width, height};
-    // The longer side becomes `side`; the other follows the proportion.
-    if (width < height)
-        return {std::max(1, int(std::round(double(width) * side / height))), side};
-    return {side, std::max(1, int(std::round(double(height) * side / width)))};
-}
-
-QImage PictureDecoder::decodeRaster(const QByteArray& bytes, int side)
-{
-    const model::ImageFormat detected = model::ImageFormats::detect(bytes);
-    const char* format = readerFormatOf(detected);
-    if (!format)
-        throw PictureFormatUnsupported(model::imageFormatName(detected));
-    // A plain PNG picture decodes to the reader's image several times faster.
-    if (detected == model::ImageFormat::png)
-        if (const auto natural = PngDirect::declaredSize(bytes))
-            if (auto image = PngDirect::decode(bytes, rasterTargetSize(natural->width(), natural->height(),
-                                                                       std::max(1, side))))
-                return std::move(*image);
-    RasterReader reader(bytes, format);
-    const QSize natural = reader->size();
-    if (!natural.isValid() || natural.isEmpty())
-        throw PictureCodecError(QStringLiteral("sem dimensões: ") + reader->errorString());
-    if (int64_t(natural.width()) * natural.height() > kMaxPixels)
-        throw ImageOverPixelLimit(natural.width(), natural.height());
-    const QSize target = rasterTargetSize(natural.width(), natural.height(), std::max(1, side));
-    if (target != natural)
-        reader->setScaledSize(target);
-    QImage image = reader->read();
-    if (!image.isNull())
-        return image;
-    // A picture cut short (a file copied in part) still shows what it holds.
-    const QString reason = reader->errorString();
-    const QImage part = decodedPart(bytes, format, natural);
-    if (part.isNull())
-        throw PictureCodecError(reason);
-    return target == natural ? part : part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 QByteArray PictureDecoder::metafileToSvgBytes(const QByteArray& bytes, const FontMapping& fonts)
 {
     return MetafileSvg::resolveFonts(MetafileSvg::toSvg(bytes), fonts).toUtf8();
@@ -216,30 +79,12 @@ QByteArray PictureDecoder::metafileToSvgBytes(const QByteArray& bytes, const Fon
 
 std::optional<QSize> PictureDecoder::sourceSize(const QByteArray& bytes)
 {
-    if (const char* format = readerFormatOf(model::ImageFormats::detect(bytes))) {
-        // The size decodeRaster scales from.
-        RasterReader reader(bytes, format);
-        const QSize natural = reader->size();
-        if (natural.isValid() && !natural.isEmpty())
-            return natural;
-        return std::nullopt;
-    }
+    if (RasterDecoder::handles(bytes))
+        return RasterDecoder::naturalSize(bytes);
     const std::optional<model::ImageProbe> probe = model::ImageProbe::probe(bytes);
     if (!probe)
         return std::nullopt;
     return QSize(int(probe->width()), int(probe->height()));
-}
-
-std::optional<QSize> PictureDecoder::rasterSizeAt(const QByteArray& bytes, int side)
-{
-    const char* format = readerFormatOf(model::ImageFormats::detect(bytes));
-    if (!format)
-        return std::nullopt;
-    RasterReader reader(bytes, format);
-    const QSize natural = reader->size();
-    if (!natural.isValid() || natural.isEmpty())
-        return std::nullopt;
-    return rasterTargetSize(natural.width(), natural.height(), std::max(1, side));
 }
 
 QImage PictureDecoder::decode(const QByteArray& bytes, int side, const FontMapping& fonts)
@@ -248,7 +93,7 @@ QImage PictureDecoder::decode(const QByteArray& bytes, int side, const FontMappi
     case model::ImageFormat::svg: return rasterizeSvg(bytes, side);
     case model::ImageFormat::emf:
     case model::ImageFormat::wmf: return rasterizeSvg(metafileToSvgBytes(bytes, fonts), side);
-    default: return decodeRaster(bytes, side);
+    default: return RasterDecoder::decode(bytes, side);
     }
 }
 
@@ -293,7 +138,7 @@ void decodePicture(QByteArray bytes, int side, QObject* context, std::function<v
             result->source = PictureDecoder::sourceSize(bytes).value_or(QSize());
             try {
                 result->image = format == model::ImageFormat::svg ? PictureDecoder::rasterizeSvg(bytes, side)
-                                                                  : PictureDecoder::decodeRaster(bytes, side);
+                                                                  : RasterDecoder::decode(bytes, side);
             } catch (...) {
                 result->error = std::current_exception();
             }

@@ -1,10 +1,9 @@
 // Picture bytes turned into a decoded image no longer on its long side than asked.
 //
-// The format comes from the leading bytes. Raster formats are decoded by Qt's image
-// reader directly at the target size; SVG is sanitised and drawn by librsvg to fill
-// the side (at most 4096 pixels); WMF and EMF become SVG first. A raster picture
-// whose header declares more than 100 megapixels is refused before anything is
-// decoded.
+// The format comes from the leading bytes. Raster formats are decoded by the raster
+// decoder (render/decode/raster_decoder.h), the one every reader uses, under its pixel
+// limit; SVG is sanitised and drawn by librsvg to fill the side (at most 4096 pixels);
+// WMF and EMF become SVG first.
 //
 // The synchronous calls run on any thread. The asynchronous ones never decode on the
 // calling thread: the work runs on the picture workers and the answer comes back as a
@@ -13,7 +12,7 @@
 // registry belongs to the interface thread.
 #pragma once
 
-#include "render/raster/pixel_limit.h"
+#include "render/decode/raster_decoder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -30,28 +29,6 @@ class QObject;
 
 namespace pellavo::render {
 
-// Bytes of a format that is not decoded (heif, other).
-class PictureFormatUnsupported : public std::exception {
-public:
-    explicit PictureFormatUnsupported(const QString& formatName);
-    // "imagem fora dos formatos lidos (heif)"
-    [[nodiscard]] QString toString() const { return QString::fromStdString(m_what); }
-    [[nodiscard]] const char* what() const noexcept override { return m_what.c_str(); }
-
-private:
-    std::string m_what;
-};
-
-// The image reader or the SVG renderer could not make an image of the bytes.
-class PictureCodecError : public std::exception {
-public:
-    explicit PictureCodecError(const QString& reason);
-    [[nodiscard]] const char* what() const noexcept override { return m_what.c_str(); }
-
-private:
-    std::string m_what;
-};
-
 // The outcome of an asynchronous decode: an image, or the error it raised, and the
 // picture's own pixel size (sourceSize; empty when it cannot be told).
 struct PictureResult {
@@ -62,23 +39,12 @@ struct PictureResult {
 
 class PictureDecoder {
 public:
-    static constexpr int64_t kMaxPixels = 100000000;
     static constexpr int kMaxVectorSide = 4096;
     static constexpr int kCappedSide = 4096;
 
     // Answers the face for (family, bold, italic) in metafile text.
     using FontMapping = std::function<QString(const QString& family, bool bold, bool italic)>;
 
-    // The size a raster picture of w × h is decoded at for `side`: unchanged when it
-    // fits, else `side` on the longer side and the other in proportion (at least 1).
-    [[nodiscard]] static QSize rasterTargetSize(int width, int height, int side);
-
-    // Decodes a JPEG, PNG, GIF, BMP or WebP picture (the first frame of an animated
-    // one) at rasterTargetSize. A picture that breaks off (cut short, or damaged
-    // part way) gives the pixels decoded before the break, the rest transparent.
-    // Throws ImageOverPixelLimit, PictureFormatUnsupported or PictureCodecError
-    // (nothing decodes).
-    [[nodiscard]] static QImage decodeRaster(const QByteArray& bytes, int side);
     // Sanitises and draws an SVG picture at min(side, 4096) on its longer side,
     // enlarging a smaller one. Throws SvgRefused or PictureCodecError.
     [[nodiscard]] static QImage rasterizeSvg(const QByteArray& bytes, int side);
@@ -88,9 +54,6 @@ public:
     // pixels, a vector picture's size at 96 per inch; none when it cannot be told.
     // Never throws.
     [[nodiscard]] static std::optional<QSize> sourceSize(const QByteArray& bytes);
-    // The size decode gives a raster picture for `side`, from its header alone; none
-    // for a drawn picture (SVG, metafiles) or a header that tells no size.
-    [[nodiscard]] static std::optional<QSize> rasterSizeAt(const QByteArray& bytes, int side);
     // Any accepted picture, synchronously (metafile fonts through `fonts`).
     [[nodiscard]] static QImage decode(const QByteArray& bytes, int side, const FontMapping& fonts);
 

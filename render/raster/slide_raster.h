@@ -9,7 +9,7 @@
 #pragma once
 
 #include "render/backends/draw_list_painter.h"
-#include "render/raster/pixel_limit.h"
+#include "render/decode/pixel_limit.h"
 #include "render/raster/png_encoder.h"
 
 #include <QByteArray>

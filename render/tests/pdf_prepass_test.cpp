@@ -31,12 +31,13 @@ using pellavo::model::PathData;
 
 namespace {
 
-QByteArray encoded(const QImage& image, const char* format)
+QByteArray encoded(const QImage& image, const char* format, int compression = -1)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
+    writer.setCompression(compression);
     EXPECT_TRUE(writer.write(image));
     return bytes;
 }
@@ -256,7 +257,31 @@ TEST(PdfPrepass, EncodingsByQualityTransparencyAndGreyscale)
     EXPECT_LT(uint8_t(swapped.bytes[2]), 50);
 }
 
-TEST(PdfPrepass, OnlyUprightEmbeddableJpegFilesPassThrough)
+// The PDF plans the very pixels the editor decodes: a picture cut short shows the
+// rows it holds, at its own size and shrunk, instead of the missing-picture box.
+TEST(PdfPrepass, APictureCutShortIsPlannedAsTheEditorDecodesIt)
+{
+    gui_app::ensureGuiApp();
+    QImage source(120, 80, QImage::Format_RGB32);
+    source.fill(Qt::blue);
+    // Stored without compression, so that the bytes follow the rows.
+    const QByteArray png = encoded(source, "png", 0);
+    const QByteArray cut = png.left(png.size() * 6 / 10);
+    for (const int limit : {120, 60}) {
+        const auto plan = planPicture(cut, std::nullopt, limit, PdfImageQuality::dpi300, false);
+        ASSERT_TRUE(plan.has_value()) << limit;
+        const QImage editor = RasterDecoder::decode(cut, limit).convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_EQ(std::make_pair(plan->pixelWidth, plan->pixelHeight), std::make_pair(editor.width(), editor.height()))
+            << limit;
+        EXPECT_EQ(plan->encoding, PdfImageEncoding::rgba) << "its missing rows are transparent";
+        EXPECT_EQ(plan->bytes, QByteArray(reinterpret_cast<const char*>(editor.constBits()), editor.sizeInBytes()))
+            << limit;
+    }
+}
+
+// An orientation tag is applied by no reader: the file passes through as it is, and
+// PDF viewers, which ignore the tag too, show what the editor shows.
+TEST(PdfPrepass, EmbeddableJpegFilesPassThroughWhateverTheirOrientationTag)
 {
     gui_app::ensureGuiApp();
     const QByteArray upright = encoded(filled(40, 30, QColor(200, 100, 0)), "jpeg");
@@ -280,9 +305,17 @@ TEST(PdfPrepass, OnlyUprightEmbeddableJpegFilesPassThrough)
     (void)prepass.prepare({picture(QStringLiteral("upright"), 40, 30), picture(QStringLiteral("turned"), 30, 40),
                            picture(QStringLiteral("deep"), 40, 30)});
     EXPECT_EQ(prepass.imagePlans().at(QStringLiteral("upright")).encoding, PdfImageEncoding::jpegFile);
-    const PdfImagePlan& decoded = prepass.imagePlans().at(QStringLiteral("turned"));
+    const PdfImagePlan& kept = prepass.imagePlans().at(QStringLiteral("turned"));
+    EXPECT_EQ(kept.encoding, PdfImageEncoding::jpegFile);
+    EXPECT_EQ(kept.bytes, turned);
+    EXPECT_EQ(std::make_pair(kept.pixelWidth, kept.pixelHeight), std::make_pair(40, 30)) << "not turned";
+    // Recoloured, it is decoded as the editor decodes it: not turned either.
+    PdfPrepass grey(true, pictures.source(), PdfImageQuality::original, FontRegistry::shared());
+    (void)grey.prepare({picture(QStringLiteral("turned"), 30, 40)});
+    const PdfImagePlan& decoded = grey.imagePlans().at(QStringLiteral("turned"));
     EXPECT_EQ(decoded.encoding, PdfImageEncoding::rgba);
-    EXPECT_EQ(std::make_pair(decoded.pixelWidth, decoded.pixelHeight), std::make_pair(30, 40)) << "turned upright";
+    EXPECT_EQ(std::make_pair(decoded.pixelWidth, decoded.pixelHeight), std::make_pair(40, 30)) << "not turned";
+    EXPECT_EQ(RasterDecoder::decode(turned, 100).size(), QSize(40, 30));
     const auto deepPlan = prepass.imagePlans().find(QStringLiteral("deep"));
     EXPECT_TRUE(deepPlan == prepass.imagePlans().end() || deepPlan->second.encoding != PdfImageEncoding::jpegFile);
 }

@@ -7,6 +7,7 @@
 #include "model/tests/qstring_print.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <cstring>
 
 namespace picture_decoder_test {
 
@@ -156,7 +159,7 @@ TEST(PictureDecoder, RasterTargetSizeKeepsTheLongerSideWithinTheSide)
         {4000, 4000, 256, 256, 256},   // square counts as landscape
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PictureDecoder::rasterTargetSize(c.width, c.height, c.side), QSize(c.targetWidth, c.targetHeight))
+        EXPECT_EQ(RasterDecoder::targetSize(c.width, c.height, c.side), QSize(c.targetWidth, c.targetHeight))
             << c.width << "x" << c.height << " at " << c.side;
 }
 
@@ -188,6 +191,32 @@ TEST(PictureDecoder, DecodesRasterFormatsAtTheTargetSize)
     EXPECT_EQ(pixel.pixelColor(0, 0), QColor(255, 0, 0));
 }
 
+// A bitmap stored top row first declares a negative height: it is the same picture.
+TEST(PictureDecoder, DecodesABitmapStoredTopRowFirst)
+{
+    gui_app::ensureGuiApp();
+    QImage picture = filled(40, 20, Qt::blue);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.setPixelColor(x, y, Qt::red);
+    const QByteArray bottomUp = encoded(picture, "bmp");
+    QByteArray topDown = bottomUp;
+    const qsizetype pixelsAt = qFromLittleEndian<quint32>(bottomUp.constData() + 10);
+    const qsizetype row = (40 * qFromLittleEndian<quint16>(bottomUp.constData() + 28) / 8 + 3) / 4 * 4;
+    qToLittleEndian<qint32>(-20, topDown.data() + 22);
+    for (int y = 0; y < 20; ++y)
+        std::memcpy(topDown.data() + pixelsAt + y * row, bottomUp.constData() + pixelsAt + (19 - y) * row, row);
+    EXPECT_EQ(RasterDecoder::naturalSize(topDown), QSize(40, 20));
+    for (const int side : {40, 20}) {
+        QSize natural;
+        const QImage image = RasterDecoder::decode(topDown, side, &natural);
+        EXPECT_EQ(natural, QSize(40, 20)) << side;
+        ASSERT_EQ(image.size(), QSize(side, side / 2)) << side;
+        EXPECT_EQ(image.pixelColor(side / 2, 0), QColor(Qt::red)) << side;
+        EXPECT_EQ(image.pixelColor(side / 2, side / 2 - 1), QColor(Qt::blue)) << side;
+    }
+}
+
 TEST(PictureDecoder, RefusesPicturesOverOneHundredMegapixelsBeforeDecoding)
 {
     // Only the header: the refusal must not need the pixels.
@@ -214,6 +243,10 @@ TEST(PictureDecoder, RefusesFormatsItDoesNotRead)
     QByteArray broken = pngHeader(20, 20);
     pngChunk(broken, "IDAT", QByteArray("not deflate"));
     EXPECT_EQ(errorOf(broken, 100), QStringLiteral("codec"));
+    // Those that check bytes before taking them hear it as no image.
+    for (const QByteArray& refused : {heif, QByteArray("plain text, no picture"), broken})
+        EXPECT_FALSE(RasterDecoder::decodes(refused));
+    EXPECT_TRUE(RasterDecoder::decodes(encoded(filled(20, 10, Qt::red), "png")));
 }
 
 TEST(PictureDecoder, APictureCutShortShowsTheRowsItHoldsAndTheRestTransparent)

@@ -1,4 +1,4 @@
-#include "render/pictures/png_direct.h"
+#include "render/decode/png_direct.h"
 #include "render/pictures/picture_decoder.h"
 #include "render/pdf/pdf_prepass.h"
 
@@ -362,7 +362,7 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
         QString readerError;
         const QImage expected = readerImage(c.bytes, {}, &readerError);
         try {
-            const QImage decoded = PictureDecoder::decodeRaster(c.bytes, 4096);
+            const QImage decoded = RasterDecoder::decode(c.bytes, 4096);
             if (!expected.isNull()) {
                 EXPECT_EQ(difference(decoded, expected), "") << c.name;
             }
@@ -386,9 +386,9 @@ TEST(PngDirect, ThePictureDecoderGivesTheReadersImageAtItsTargetSize)
     const QByteArray bytes
         = png(make(6, 300, 200, [&](Spec& s) { s.idatParts = 3; s.beforeData = phys(3780, 3780, 1); }));
     for (int side : {4096, 300, 299, 150, 7, 1}) {
-        const QSize target = PictureDecoder::rasterTargetSize(300, 200, side);
+        const QSize target = RasterDecoder::targetSize(300, 200, side);
         const QImage expected = readerImage(bytes, target == QSize(300, 200) ? QSize() : target);
-        EXPECT_EQ(difference(PictureDecoder::decodeRaster(bytes, side), expected), "") << side;
+        EXPECT_EQ(difference(RasterDecoder::decode(bytes, side), expected), "") << side;
     }
 }
 
@@ -411,9 +411,10 @@ TEST(PngDirect, APdfPlanHoldsTheReadersPixelsAsRgba)
     }
 }
 
-// The PDF road keeps the reader's allocation limit: a picture over it read at its
-// own size is refused there as the reader refuses it, and one shrunk is read.
-TEST(PngDirect, ThePdfRoadRefusesWhatItsReaderRefusesAtItsOwnSize)
+// The PDF decodes what the editor decodes: a picture within the pixel limit that
+// Qt's reader, at the process's allocation limit, would refuse at its own size is
+// planned at its own size all the same, and one shrunk is read.
+TEST(PngDirect, ThePdfPlansAtItsOwnSizeWhatTheReaderAloneWouldRefuse)
 {
     const int width = 8192, height = 4097; // four bytes a pixel: just over 128 MiB
     QByteArray raw;
@@ -438,10 +439,10 @@ TEST(PngDirect, ThePdfRoadRefusesWhatItsReaderRefusesAtItsOwnSize)
     const int kept = QImageReader::allocationLimit();
     for (const int limit : {128, 512}) {
         QImageReader::setAllocationLimit(limit);
-        const bool read = !readerImage(bytes, {}).isNull();
-        EXPECT_EQ(read, limit > 128) << limit;
-        EXPECT_EQ(planPicture(bytes, std::nullopt, width, PdfImageQuality::original, false).has_value(), read)
-            << limit;
+        EXPECT_EQ(readerImage(bytes, {}).isNull(), limit == 128) << limit;
+        const auto whole = planPicture(bytes, std::nullopt, width, PdfImageQuality::original, false);
+        ASSERT_TRUE(whole.has_value()) << limit;
+        EXPECT_EQ(std::make_pair(whole->pixelWidth, whole->pixelHeight), std::make_pair(width, height)) << limit;
         const auto shrunk = planPicture(bytes, std::nullopt, 4096, PdfImageQuality::original, false);
         ASSERT_TRUE(shrunk.has_value()) << limit;
         EXPECT_EQ(shrunk->pixelWidth, 4096);
@@ -469,8 +470,8 @@ TEST(PngDirect, CorpusPicturesDecodeAsTheReaderDoes)
             if (!bytes || !bytes->startsWith("\x89PNG"))
                 continue;
             const QSize natural = PngDirect::declaredSize(*bytes).value_or(QSize());
-            for (const QSize target : {QSize(), PictureDecoder::rasterTargetSize(natural.width(), natural.height(), 333),
-                                       PictureDecoder::rasterTargetSize(natural.width(), natural.height(), 64)}) {
+            for (const QSize target : {QSize(), RasterDecoder::targetSize(natural.width(), natural.height(), 333),
+                                       RasterDecoder::targetSize(natural.width(), natural.height(), 64)}) {
                 const std::optional<QImage> decoded = PngDirect::decode(*bytes, target == natural ? QSize() : target);
                 if (!decoded)
                     continue;

@@ -9,7 +9,7 @@
 #include "model/objects/table_object.h"
 #include "model/table/table_model.h"
 #include "render/drawlist/draw_list.h"
-#include "render/raster/pixel_limit.h"
+#include "render/decode/pixel_limit.h"
 #include "render/slide/slide_renderer.h"
 #include "render/tests/gui_app.h"
 #include "render/text/slide_text_layouter.h"

@@ -1,10 +1,11 @@
 #include "render/vector/metafile_bitmaps.h"
 
+#include "model/media/image_format.h"
+#include "render/decode/raster_decoder.h"
 #include "render/vector/metafile_state.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -22,24 +23,28 @@ void putLe32(QByteArray& out, uint32_t value)
         out += char((value >> (8 * i)) & 0xFF);
 }
 
-std::optional<QImage> readEmbedded(QByteArrayView bits, const char* format, int64_t pixelBudget, int64_t& pixels)
+// A picture file of that format at its own size, within the budgets; none otherwise.
+std::optional<QImage> readFile(const QByteArray& file, model::ImageFormat format, int64_t pixelBudget,
+                               int64_t& pixels)
 {
-    QByteArray data = bits.toByteArray();
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (size.width() <= 0 || size.height() <= 0)
+    if (model::ImageFormats::detect(file) != format)
         return std::nullopt;
-    const int64_t count = int64_t(size.width()) * size.height();
+    const auto size = RasterDecoder::naturalSize(file);
+    if (!size)
+        return std::nullopt;
+    const int64_t count = int64_t(size->width()) * size->height();
     if (count > maxBitmapPixels || count > pixelBudget)
         return std::nullopt;
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size)
+    try {
+        QImage image = RasterDecoder::decode(file, RasterDecoder::kNaturalSide);
+        if (image.isNull() || image.size() != *size)
+            return std::nullopt;
+        pixels = count;
+        return image;
+    } catch (const std::exception&) {
+        // The record draws nothing, as one whose bitmap is missing.
         return std::nullopt;
-    pixels = count;
-    return image;
+    }
 }
 
 } // namespace
@@ -69,13 +74,14 @@ std::optional<DecodedBitmap> decodeBitmap(QByteArrayView header, QByteArrayView 
         QImage image;
         int64_t pixels = 0;
         if (compression == 4 || compression == 5) {
-            auto embedded = readEmbedded(bits, compression == 4 ? "jpeg" : "png", pixelBudget, pixels);
+            auto embedded = readFile(bits.toByteArray(), compression == 4 ? model::ImageFormat::jpeg
+                                                                            : model::ImageFormat::png,
+                                     pixelBudget, pixels);
             if (!embedded)
                 return std::nullopt;
             image = std::move(*embedded);
         } else {
-            pixels = width * std::abs(height);
-            if (pixelBudget < pixels)
+            if (pixelBudget < width * std::abs(height))
                 return std::nullopt;
             QByteArray file;
             file.reserve(14 + header.size() + bits.size());
@@ -85,8 +91,10 @@ std::optional<DecodedBitmap> decodeBitmap(QByteArrayView header, QByteArrayView 
             putLe32(file, uint32_t(14 + header.size()));
             file.append(header.data(), header.size());
             file.append(bits.data(), bits.size());
-            if (!image.loadFromData(file, "BMP") || image.isNull())
+            auto bitmap = readFile(file, model::ImageFormat::bmp, pixelBudget, pixels);
+            if (!bitmap)
                 return std::nullopt;
+            image = std::move(*bitmap);
         }
 
         const int w = image.width();

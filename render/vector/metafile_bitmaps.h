@@ -1,5 +1,5 @@
 // Raster pictures inside metafiles (device-independent bitmaps, or JPEG and PNG
-// data in their place), decoded and written back as embedded PNG.
+// data in their place), decoded by the raster decoder and written back as embedded PNG.
 #pragma once
 
 #include <QByteArray>

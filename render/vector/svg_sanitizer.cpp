@@ -1,14 +1,13 @@
 #include "render/vector/svg_sanitizer.h"
 
 #include "model/media/image_format.h"
+#include "render/decode/raster_decoder.h"
 #include "render/vector/svg_dash_budget.h"
 #include "render/vector/svg_find.h"
 #include "render/vector/svg_text_scan.h"
 #include "render/vector/svg_xml.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 
 #include <array>
 #include <charconv>
@@ -374,27 +373,18 @@ std::optional<int64_t> SvgSanitizer::embeddedImagePixels(QStringView href, int64
     if (!decoded)
         return std::nullopt;
     const QByteArray& bytes = decoded.decoded;
-    const char* format = nullptr;
-    switch (model::ImageFormats::detect(bytes)) {
-    case model::ImageFormat::jpeg: format = "jpeg"; break;
-    case model::ImageFormat::png: format = "png"; break;
-    case model::ImageFormat::gif: format = "gif"; break;
-    case model::ImageFormat::bmp: format = "bmp"; break;
-    case model::ImageFormat::webp: format = "webp"; break;
-    default: return std::nullopt;
-    }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
-    const QSize declared = reader.size();
-    if (declared.width() >= 1 && declared.height() >= 1 && int64_t(declared.width()) * declared.height() > pixelsLeft)
-        return int64_t(declared.width()) * declared.height();
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
+    if (const auto declared = RasterDecoder::naturalSize(bytes))
+        if (const int64_t pixels = int64_t(declared->width()) * declared->height(); pixels > pixelsLeft)
+            return pixels;
+    try {
+        const QImage image = RasterDecoder::decode(bytes, RasterDecoder::kNaturalSide);
+        if (image.isNull())
+            return std::nullopt;
+        return int64_t(image.width()) * image.height();
+    } catch (const std::exception&) {
+        // Not a raster format, or it does not decode: the picture has no size.
         return std::nullopt;
-    return int64_t(image.width()) * image.height();
+    }
 }
 
 SvgSanitized SvgSanitizer::sanitize(const QByteArray& bytes)

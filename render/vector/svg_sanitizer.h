@@ -65,7 +65,7 @@ public:
     [[nodiscard]] static SvgSanitized sanitize(const QByteArray& bytes);
 
     // The pixels of an embedded picture given as a base64 data address, when it
-    // decodes. A picture whose header already declares more than `pixelsLeft` is
+    // decodes (through the raster decoder, as every picture of the program). A picture whose header already declares more than `pixelsLeft` is
     // answered from the header without decoding.
     [[nodiscard]] static std::optional<int64_t> embeddedImagePixels(QStringView href, int64_t pixelsLeft);
 };

@@ -9,12 +9,14 @@
 // reader: other depths, interlacing, colour spaces (gAMA, sRGB, iCCP), offsets,
 // compressed texts, every chunk this does not know as harmless, a damaged or short
 // file (its chunks' CRCs are checked), a palette index past the palette, more than
-// kMaxPixels pixels, and a downscale of a grey or palette picture over
+// the pixel limit, and a downscale of a grey or palette picture over
 // kMaxScaledRawBytes (those are read whole, by the reader too, then shrunk; this
 // would hold their data beside them). Colour pictures shrunk are read as the
 // reader reads them, a row at a time through zlib, holding no more than the
 // reader does.
 #pragma once
+
+#include "render/decode/pixel_limit.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -27,7 +29,6 @@ namespace pellavo::render {
 
 class PngDirect {
 public:
-    static constexpr int64_t kMaxPixels = 100000000;
     static constexpr int64_t kMaxScaledRawBytes = int64_t(64) << 20;
 
     // The image Qt's PNG reader reads from the bytes, with setScaledSize(target) when

@@ -1,4 +1,4 @@
-#include "render/pictures/png_direct.h"
+#include "render/decode/png_direct.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -707,7 +707,7 @@ std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
     if (!parsed)
         return std::nullopt;
     const Header& h = parsed->header;
-    if (int64_t(h.width) * h.height > kMaxPixels)
+    if (int64_t(h.width) * h.height > kPixelLimit)
         return std::nullopt;
     const QSize natural(int(h.width), int(h.height));
     const bool scaled = target.isValid() && target != natural;

@@ -1,4 +1,4 @@
-#include "render/raster/pixel_limit.h"
+#include "render/decode/pixel_limit.h"
 
 #include <string>
 
