@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -135,25 +136,45 @@ inline qint64 idleLateness(int ms = 300, int intervalMs = 10)
     return latenessWhile({}, ms, intervalMs);
 }
 
-// Each live thread of this process with that name: its processor time, in clock
-// ticks, and whether it is running (or ready to) rather than waiting.
+// A thread's processor time: in clock ticks, and in nanoseconds as the scheduler
+// counts it (up to one scheduler tick behind for a thread that is running), and
+// whether it is running (or ready to) rather than waiting.
 struct ThreadStat {
     long ticks = 0;
+    qint64 ranNs = 0;
     bool running = false;
 };
+
+// The thread whose folder under /proc that is ("/proc/thread-self" for the one
+// asking); nothing once it has ended.
+inline std::optional<ThreadStat> threadStatIn(const QString& folder)
+{
+    QFile stat(folder + QStringLiteral("/stat"));
+    QFile schedstat(folder + QStringLiteral("/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The state, then utime and stime as the 14th and 15th fields, counted after the name's ")".
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() <= 12)
+        return std::nullopt;
+    ThreadStat result{fields[11].toLong() + fields[12].toLong(), 0, fields[0] == "R"};
+    if (schedstat.open(QIODevice::ReadOnly))
+        result.ranNs = schedstat.readAll().split(' ').front().toLongLong();
+    return result;
+}
+
+// Each live thread of this process with that name.
 inline std::map<QString, ThreadStat> threadStats(const QByteArray& name)
 {
     std::map<QString, ThreadStat> stats;
     for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly))
+        const QString folder = QStringLiteral("/proc/self/task/") + task;
+        QFile comm(folder + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
             continue;
-        // The state, then utime and stime as the 14th and 15th fields, counted after the name's ")".
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            stats[task] = ThreadStat{fields[11].toLong() + fields[12].toLong(), fields[0] == "R"};
+        if (const std::optional<ThreadStat> stat = threadStatIn(folder))
+            stats[task] = *stat;
     }
     return stats;
 }

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace heavy_drawing_test {
@@ -210,6 +211,8 @@ TEST(HeavyDrawing, EveryViewPaintingAPageOfMoreHeavyFreeformsThanTheRastersKeptC
 
 // The deck opens as a tab while a 5 ms timer keeps firing: no turn of the event
 // loop is held by the drawing, which arrives in the editor once it is rastered.
+// A turn is judged by the processor time the interface thread itself spent in
+// it, which a busy machine does not stretch as it stretches the time on the clock.
 TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswering)
 {
     apptest::WorkspaceWindow w;
@@ -220,15 +223,23 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(crossingDeck(1000000));
     }
+    const auto ranNs = [] {
+        const std::optional<apptest::ThreadStat> stat = apptest::threadStatIn(QStringLiteral("/proc/thread-self"));
+        return stat ? stat->ranNs : qint64(-1);
+    };
+    ASSERT_GT(ranNs(), 0) << "the interface thread's processor time cannot be read";
     QElapsedTimer clock;
-    qint64 last = -1, longest = 0;
+    qint64 last = -1, longest = 0, lastRan = -1, longestRan = 0;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (last >= 0)
+        const qint64 now = clock.elapsed(), ran = ranNs();
+        if (last >= 0) {
             longest = std::max(longest, now - last);
+            longestRan = std::max(longestRan, ran - lastRan);
+        }
         last = now;
+        lastRan = ran;
     });
     clock.start();
     tick.start();
@@ -241,30 +252,27 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
     settle.start();
     spinUntil([&] { return render::HeavyPathJobs::shared().running() == 0 && settle.elapsed() > 1500; }, 60000);
     tick.stop();
-    // The same timer's lateness with nothing to do, over as long: what the machine
-    // gives this thread now.
-    const qint64 late = apptest::idleLateness(int(std::min<qint64>(clock.elapsed(), 3000)), 5);
     // Shown: the red line covers the freeform's box.
     QWidget& canvas = active()->area()->canvas();
     int red = 0;
     spinUntil([&] { return (red = redPixels(canvas.grab().toImage())) > 2000; }, 30000);
     EXPECT_GT(red, 2000);
+    const qint64 held = longestRan / 1000000;
     RecordProperty("longest_gap_ms", int(longest));
-    RecordProperty("idle_late_ms", int(late));
+    RecordProperty("longest_turn_cpu_ms", int(held));
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    // Instrumented, the opening's own work alone takes seconds on a loaded machine:
-    // the gap no longer tells a drawing on the interface thread from it.
-    GTEST_SKIP() << "the longest gap (" << longest << " ms, idle " << late
-                 << " ms late) is judged in builds without a sanitizer";
+    // Instrumented, the opening's own work on the interface thread is several
+    // times as long: the turn no longer tells a drawing there from it.
+    GTEST_SKIP() << "the longest turn (" << held << " ms on the processor, " << longest
+                 << " ms on the clock) is judged in builds without a sanitizer";
 #endif
 #endif
-    // Drawing it on the interface thread holds it for seconds (over 2 s here), and
-    // building the freeform's path there while the slide's drawing is made some
-    // 200 ms; what is left is the opening's own work, some 30 ms, and the turns
-    // the machine made the thread wait.
-    EXPECT_LT(longest, 50 + 2 * late) << "the interface thread was held " << longest << " ms, where it is up to "
-                                      << late << " ms late when idle";
+    // Drawing it on the interface thread takes that thread seconds (over 2 s here),
+    // and building the freeform's path there while the slide's drawing is made
+    // some 200 ms; what is left is the opening's own work, some 30 ms.
+    EXPECT_LT(held, 50) << "the interface thread worked " << held << " ms in one turn of its event loop ("
+                        << longest << " ms on the clock)";
 }
 
 } // namespace heavy_drawing_test
