@@ -228,20 +228,19 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
         return stat ? stat->ranNs : qint64(-1);
     };
     ASSERT_GT(ranNs(), 0) << "the interface thread's processor time cannot be read";
+    // The first turn is the one that asks for the opening, as a click would.
     QElapsedTimer clock;
-    qint64 last = -1, longest = 0, lastRan = -1, longestRan = 0;
+    clock.start();
+    qint64 last = 0, longest = 0, lastRan = ranNs(), longestRan = 0;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed(), ran = ranNs();
-        if (last >= 0) {
-            longest = std::max(longest, now - last);
-            longestRan = std::max(longestRan, ran - lastRan);
-        }
+        longest = std::max(longest, now - last);
+        longestRan = std::max(longestRan, ran - lastRan);
         last = now;
         lastRan = ran;
     });
-    clock.start();
     tick.start();
     (void)w.window->commands()->openFiles({file});
     const auto active = [&] { return w.window->workspace()->activeEditor(); };
@@ -269,9 +268,11 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
 #endif
 #endif
     // Drawing it on the interface thread takes that thread seconds (over 2 s here),
-    // and building the freeform's path there while the slide's drawing is made
-    // some 200 ms; what is left is the opening's own work, some 30 ms.
-    EXPECT_LT(held, 50) << "the interface thread worked " << held << " ms in one turn of its event loop ("
+    // reading the file there over 1.5 s, and building the freeform's path there
+    // while the slide's drawing is made some 100 ms. The opening's own work, in the
+    // turn the editor arrives, is some 25 ms, up to 45 ms with every core busy
+    // (the processor's caches shared).
+    EXPECT_LT(held, 70) << "the interface thread worked " << held << " ms in one turn of its event loop ("
                         << longest << " ms on the clock)";
 }
 
