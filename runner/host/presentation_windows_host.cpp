@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <malloc.h>
 
@@ -125,6 +126,27 @@ QRect audienceFrame(const std::optional<QString>& display, const QVariant& bound
     if (display && !size.isEmpty())
         return QRect(QPoint(qRound(list[0].toDouble()), qRound(list[1].toDouble())), size);
     return QRect(baseFrame.topLeft(), size);
+}
+
+void placeOnScreen(QWidget& window, QScreen* screen, const QRect& frame, bool focus)
+{
+    window.winId();
+    QWindow* handle = window.windowHandle();
+    if (screen && handle && handle->screen() != screen && !handle->screen()->virtualSiblings().contains(screen)) {
+        const bool shown = window.isVisible();
+        window.hide();
+        handle->setScreen(screen);
+        window.setGeometry(frame);
+        if (shown) {
+            window.show();
+            if (focus) {
+                window.raise();
+                window.activateWindow();
+            }
+        }
+        return;
+    }
+    window.setGeometry(frame);
 }
 
 int64_t footprintBytes()
@@ -306,9 +328,11 @@ bool PresentationWindowsChannel::placePresenter(const QVariant& display, const Q
                            list[2].toDouble() >= 1 && list[3].toDouble() >= 1;
     if (!screen && !simulated)
         return false;
-    if (!m_savedPresenterFrame)
-        m_savedPresenterFrame = window->geometry(); // only the first placement is remembered
-    window->setGeometry(screen ? screen->availableGeometry() : audienceFrame(id, bounds, window));
+    if (!m_savedPresenterFrame) { // only the first placement is remembered
+        m_savedPresenterFrame = window->geometry();
+        m_savedPresenterScreen = window->screen();
+    }
+    placeOnScreen(*window, screen, screen ? screen->availableGeometry() : audienceFrame(id, bounds, window), true);
     return true;
 }
 
@@ -320,7 +344,8 @@ void PresentationWindowsChannel::restorePresenter()
     const QRect saved = *m_savedPresenterFrame;
     m_savedPresenterFrame.reset();
     if (!window->isFullScreen())
-        window->setGeometry(saved);
+        placeOnScreen(*window, m_savedPresenterScreen, saved, true);
+    m_savedPresenterScreen.clear();
 }
 
 bool PresentationWindowsChannel::openAudience(const QVariantMap& args)
