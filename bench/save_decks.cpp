@@ -38,6 +38,7 @@
 // out, an effect the format cannot hold, a macro project removed; 0 for a save
 // in place that kept everything). A summary line follows with the totals and
 // the peak resident memory.
+#include "core/a11y_check/readable_theme.h"
 #include "bench/await_future.h"
 #include "bench/deck_diff.h"
 #include "core/documents/app_data_dirs.h"
@@ -50,7 +51,6 @@
 #include "core/network_guard/network_guard.h"
 #include "core/slides/slide_use_cases.h"
 #include "core/themes/app_themes.h"
-#include "core/themes/layout_ops.h"
 #include "core/themes/theme_builder.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -155,7 +155,7 @@ model::Presentation restyled(const model::Presentation& presentation, const core
 {
     const core::LibraryThemeRef ref{themeId, core::ThemeVariant::light, QStringLiteral("pt_BR")};
     auto ids = model::RandomIdSource::seeded(57);
-    const auto change = core::LayoutOps::applyTheme(presentation, themes.bundleFor(presentation, ref), *ids);
+    const auto change = core::ReadableTheme::applyTheme(presentation, themes.bundleFor(presentation, ref), *ids);
     return change ? presentation.apply(*change) : presentation;
 }
 

@@ -671,6 +671,16 @@ Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination,
                            });
     }
 
+    // A package cannot be patched into a file of the other format (a recovered
+    // deck saved as the other kind): it is written whole in that one, from the
+    // package the worker holds.
+    if (const std::optional<QString> format = destination ? formatOfPath(*destination) : std::nullopt;
+        format && *format != m_f.format && writesWhole(*format))
+        return rewriteWhole(r,
+                            formats::CodecConvertRequest{*format, m_state->diffSinceSaved(), mediaForSave(r),
+                                                         thumbnailFor(r, *format)},
+                            destination, std::nullopt, plain, acceptLosses);
+
     std::optional<QString> target = destination;
     std::optional<formats::FileIdentity> expected;
     if (plain && m_f.recoveredOriginal) {
@@ -704,9 +714,10 @@ Future<SaveAttempt> DocumentSession::rewriteWhole(const model::Presentation& r, 
                                                   bool acceptLosses)
 {
     const auto fault = m_environment->saveFault;
+    const QString format = request.format;
     return whenSettled(
         m_f.actor->rewrite(std::move(request), acceptLosses, std::move(target), std::move(expected), fault).reply,
-        m_context.get(), [this, r, plain](const Future<formats::RewriteResult>& done) {
+        m_context.get(), [this, r, plain, format](const Future<formats::RewriteResult>& done) {
             if (done.error())
                 return saveFailed(done.error(), r, plain, true);
             const formats::RewriteResult reply = *done.value();
@@ -719,6 +730,7 @@ Future<SaveAttempt> DocumentSession::rewriteWhole(const model::Presentation& r, 
             }
             const formats::OpenResult& opened = *reply.opened;
             m_f.openReport = opened.inventory;
+            m_f.format = format;
             // As after a first save: what was read back of a document left
             // alone becomes the document. Edited meanwhile, the edits stay
             // against the revision written, which the worker's package holds

@@ -39,6 +39,17 @@ const QStringList& presentationExtensions()
     return extensions;
 }
 
+bool isPresentationFile(const QString& path)
+{
+    static const QStringList refused{QStringLiteral("ppt"), QStringLiteral("pps"), QStringLiteral("pot"),
+                                     QStringLiteral("fodp")};
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || path.indexOf(u'/', dot) >= 0)
+        return false;
+    const QString extension = path.mid(dot + 1).toLower();
+    return presentationExtensions().contains(extension) || refused.contains(extension);
+}
+
 QString tabTitle(const AppLocalizations& texts, const WorkspaceTab& tab)
 {
     if (tab.recoveredTitle) {
@@ -145,7 +156,12 @@ QString WorkspaceCommands::suggestedName(const WorkspaceTab& tab, bool copy) con
     static const QRegularExpression extension(QStringLiteral("\\.(odp|otp|pptx|pptm|ppsx|potx)$"),
                                               QRegularExpression::CaseInsensitiveOption);
     const auto texts = appTextsOf(context());
-    QString name = tabTitle(*texts, tab);
+    // A recovered deck's title ends with its mark, after the file's own name:
+    // the extension goes from that name, so that the file has only the new one.
+    WorkspaceTab named = tab;
+    if (named.recoveredTitle)
+        named.recoveredTitle->remove(extension);
+    QString name = tabTitle(*texts, named);
     name.remove(extension);
     if (copy)
         name = (name + QLatin1Char(' ') + texts->copyFileNameWord()).trimmed();
@@ -227,19 +243,24 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
                 && (current == QLatin1String("odp") || current == QLatin1String("pptx"))) {
                 return convertOnSaveAs(session, *destination, *target);
             }
-            auto request = [this, id, destination]() { return requestSave(id, *destination, false); };
-            auto afterMacros = [this, session, destination, request]() -> model::Future<bool> {
+            // `accepted`: what writing the file whole leaves out was asked about already.
+            auto request = [this, id, destination](bool accepted) { return requestSave(id, *destination, accepted); };
+            auto afterMacros = [this, session, destination, request](bool accepted) -> model::Future<bool> {
                 const auto macros = session->macroReport(*destination);
                 if (!macros)
-                    return request();
+                    return request(accepted);
                 QWidget* where = context();
                 if (!where)
                     return model::Future<bool>::ready(false);
                 return m_prompts->firstSaveLosses(where, QStringLiteral("pptx"), *macros)
-                    .then(this, [request](bool yes) { return yes ? request() : model::Future<bool>::ready(false); });
+                    .then(this, [request, accepted](bool yes) {
+                        return yes ? request(accepted) : model::Future<bool>::ready(false);
+                    });
             };
-            if (!session->path() && target) {
-                // A first save in a format that cannot hold everything says so.
+            // A first save written whole, in a format that cannot hold
+            // everything, says so; one that patches the package the worker
+            // holds (a recovered deck, in its own format) keeps it all.
+            if (!session->path() && target && !(session->actorHasDocument() && session->format() == *target)) {
                 model::Promise<bool> confirmed;
                 session->conversionReport(*target).whenDone(
                     this, [this, target, confirmed](const model::Future<formats::ConversionReport>& report) mutable {
@@ -258,10 +279,10 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
                             });
                     });
                 return confirmed.future().then(this, [afterMacros](bool yes) {
-                    return yes ? afterMacros() : model::Future<bool>::ready(false);
+                    return yes ? afterMacros(true) : model::Future<bool>::ready(false);
                 });
             }
-            return afterMacros();
+            return afterMacros(false);
         });
 }
 

@@ -47,6 +47,10 @@ class WorkspacePrompts;
 
 // The extensions the program opens, in the open filter's order.
 [[nodiscard]] const QStringList& presentationExtensions();
+// Whether the path names a presentation by its extension (any case): one the
+// program opens, or one of a format it refuses with a reason of its own (an
+// old binary deck, a flat OpenDocument one).
+[[nodiscard]] bool isPresentationFile(const QString& path);
 // The title a tab shows: its file name, "Untitled" (numbered from 2) or the
 // recovered form.
 [[nodiscard]] QString tabTitle(const AppLocalizations& texts, const core::WorkspaceTab& tab);

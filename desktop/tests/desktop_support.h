@@ -12,17 +12,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -74,6 +78,25 @@ void spinUntil(Done done, int ms = 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
     QCoreApplication::processEvents();
+}
+
+// How many pixels of a band of the widget, as it paints now, stand apart from the
+// band's first pixel (the paper behind): ink drawn there.
+inline int inkIn(QWidget& widget, const QRect& band)
+{
+    QCoreApplication::processEvents();
+    const QImage image = widget.grab().toImage().copy(band);
+    const QColor paper = image.pixelColor(0, 0);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green())
+                    + std::abs(c.blue() - paper.blue())
+                > 60)
+                ++count;
+        }
+    return count;
 }
 
 // The longest a timer of intervalMs on this thread's event loop fired past its time

@@ -2838,6 +2838,31 @@ TEST(Recovery, OffersAreAskedInTurnAndLocateOrDiscardThenCancelLeavesThemForLate
     EXPECT_EQ(QDir(w.env->dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
+// A recovered deck whose file has gone meanwhile opens untitled; Ctrl+S asks
+// where to save it, under the deck's name marked as recovered, with one extension.
+TEST(Recovery, ARecoveredDeckIsSavedUnderItsNameMarkedRecovered)
+{
+    Window w([](Window& w) {
+        crashedCopy(w, "deck.pptx");
+        QFile::remove(w.path(QStringLiteral("deck.pptx")));
+        w.dialogs = ProofFileDialogs(std::nullopt, w.path(QStringLiteral("saved")));
+    });
+    (void)QTest::qWaitFor([&] {
+        render::FrameClock::shared().requestFrame();
+        w.window->update();
+        return w.prompts.waiting() == QStringLiteral("recoveryMissing");
+    }, 10000);
+    ASSERT_EQ(w.prompts.waiting(), std::optional<QString>(QStringLiteral("recoveryMissing"))) << w.prompts.asked().join(u',').toStdString();
+    w.prompts.answer(QStringLiteral("recover"));
+    spinUntil([&] { return w.active() != nullptr; });
+    const auto texts = englishAppTexts();
+    ASSERT_EQ(tabTitle(*texts, *w.bloc->state()->activeTab()), QStringLiteral("deck.pptx (recovered)"));
+    w.press(Qt::Key_S, Qt::ControlModifier);
+    const QString saved = w.path(QStringLiteral("saved/deck (recovered).pptx"));
+    spinUntil([&] { return QFileInfo::exists(saved) || !QDir(w.path(QStringLiteral("saved"))).isEmpty(); }, 20000);
+    EXPECT_EQ(QDir(w.path(QStringLiteral("saved"))).entryList(QDir::Files), QStringList{"deck (recovered).pptx"});
+}
+
 // The slide panel stands in the window scaffold's sidebar at the stored width (260
 // when none is stored, held within 200..480); dragging its right edge resizes it and
 // stores the width, dragging it too narrow collapses it, and the panel command
@@ -3361,20 +3386,7 @@ TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
         return QRect(whole.left() + 6, whole.top() + 6, whole.width() / 3, whole.height() / 6);
     };
     // Pixels in the band unlike its first one (the slide's own colour).
-    const auto ink = [&] {
-        QCoreApplication::processEvents();
-        const QImage image = canvas.grab().toImage().copy(band());
-        const QColor paper = image.pixelColor(0, 0);
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green())
-                        + std::abs(c.blue() - paper.blue()) > 60)
-                    ++count;
-            }
-        return count;
-    };
+    const auto ink = [&] { return apptest::inkIn(canvas, band()); };
     ASSERT_GT(ink(), 20) << "the prompt stands in the band while the placeholder is alone";
 
     const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };

@@ -15,6 +15,7 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "formats/convert/conversion.h"
+#include "formats/package/package.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -29,6 +30,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace workspace_commands_test {
 
@@ -89,9 +92,12 @@ public:
 };
 
 struct Workspace : desktop::apptest::GuiFirst, SessionFixture {
-    Workspace()
+    // `before` runs before the workspace starts (to leave recovery copies behind).
+    explicit Workspace(const std::function<void(Workspace&)>& before = {})
     {
         desktop::apptest::ensureGuiApp();
+        if (before)
+            before(*this);
         recents = std::make_shared<core::RecentsStore>(env->dirs);
         bloc = std::make_unique<core::WorkspaceBloc>(
             false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
@@ -312,6 +318,70 @@ TEST(WorkspaceCommands, SaveAsInTheOtherFormatOpensTheCopyAndKeepsTheOriginalTab
     w.dialogs.nextSavePath = w.path("declined.pptx");
     EXPECT_FALSE(awaitFuture(w.commands->saveAs(id)));
     EXPECT_FALSE(QFile::exists(w.path("declined.pptx")));
+}
+
+// A recovered deck whose file is gone holds the package it was rebuilt into:
+// its first Save As in that package's format patches it and keeps all it
+// preserves, so the question before it names nothing; in the other format it
+// is written anew in that format, and the question names what that leaves out.
+TEST(WorkspaceCommands, ARecoveredDecksFirstSaveAsAsksOnlyAboutWhatItWouldLeaveOut)
+{
+    const QString corpusDeck =
+        QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/features__steps__test_files__ph-populated-placeholders.pptx");
+    if (!QFileInfo::exists(corpusDeck))
+        GTEST_SKIP() << "no corpus";
+    // Another program's deck with embedded parts and diagrams, some of which
+    // this program only keeps: those parts, by name.
+    const auto embedded = [](const QString& path) {
+        formats::Package package = formats::openPackageFile(path);
+        QStringList names;
+        for (const formats::ZipEntry& entry : package.index().entries())
+            if (entry.name.startsWith(u"ppt/embeddings/") || entry.name.startsWith(u"ppt/diagrams/"))
+                names << entry.name;
+        package.close();
+        return names;
+    };
+    struct Case {
+        const char* saveAs;
+        QStringList asked;
+        const char* kind; // of the file written
+    };
+    const Case cases[] = {
+        {"again.pptx", {}, "pptx"},
+        {"again.odp", {"firstSaveLosses:odp"}, "odp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saveAs);
+        Workspace w([&corpusDeck](Workspace& w) {
+            const QString deck = w.path("deck.pptx");
+            ASSERT_TRUE(QFile::copy(corpusDeck, deck));
+            QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
+            auto session = w.open(deck);
+            SessionFixture::type(*session, QStringLiteral("recovered words"));
+            core::testing::await(session->writeRecovery());
+            session.reset(); // what a crash leaves
+            ASSERT_TRUE(QFile::remove(deck));
+        });
+        ASSERT_EQ(w.state().offers.size(), 1u);
+        auto decided = std::make_shared<core::WorkspaceRecoveryDecided>(w.state().offers[0]->record.session,
+                                                                         core::RecoveryDecision::recover);
+        auto rebuilt = decided->answer();
+        w.bloc->add(decided);
+        ASSERT_TRUE(awaitFuture(rebuilt));
+        spinUntil([&] { return w.state().tabs.size() == 1 && w.bloc->sessionFor(w.state().tabs[0].id); });
+        const QString id = w.state().tabs[0].id;
+        ASSERT_TRUE(w.state().tabs[0].recoveredTitle);
+
+        w.dialogs.nextSavePath = w.path(c.saveAs);
+        EXPECT_TRUE(awaitFuture(w.commands->saveAs(id)));
+        EXPECT_EQ(w.prompts.asked, c.asked);
+        formats::Package written = formats::openPackageFile(w.path(c.saveAs));
+        EXPECT_EQ(written.kind() == formats::PackageKind::opc ? "pptx" : "odp", std::string(c.kind));
+        written.close();
+        if (QLatin1StringView(c.kind) == u"pptx")
+            EXPECT_EQ(embedded(w.path(c.saveAs)), embedded(corpusDeck));
+        EXPECT_EQ(w.bloc->sessionFor(id)->format(), QString::fromLatin1(c.kind));
+    }
 }
 
 TEST(WorkspaceCommands, SaveAsAndDuplicateOpenTheSystemPanelInTheDocumentsFolder)

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <unordered_set>
+
 namespace pellavo::formats {
 
 namespace {
@@ -30,6 +32,35 @@ QString fontFamilyKey(const QString& name)
     while (to > from && quote(trimmed.at(to - 1)))
         --to;
     return trimmed.mid(from, to - from).toLower();
+}
+
+std::optional<FontCategory> guessFontCategory(const QString& family)
+{
+    static const std::unordered_set<QString> mono = {
+        QStringLiteral("consolas"), QStringLiteral("lucida console"), QStringLiteral("lucida sans typewriter"),
+        QStringLiteral("menlo"), QStringLiteral("monaco"), QStringLiteral("andale mono"),
+        QStringLiteral("dejavu sans mono"), QStringLiteral("source code pro"), QStringLiteral("inconsolata"),
+        QStringLiteral("sf mono"), QStringLiteral("fira code"), QStringLiteral("fira mono"),
+        QStringLiteral("roboto mono"), QStringLiteral("ubuntu mono"), QStringLiteral("jetbrains mono"),
+        QStringLiteral("cascadia code"), QStringLiteral("cascadia mono"), QStringLiteral("ocr a extended"),
+        QStringLiteral("letter gothic")};
+    static const std::unordered_set<QString> serif = {
+        QStringLiteral("georgia"), QStringLiteral("garamond"), QStringLiteral("eb garamond"),
+        QStringLiteral("palatino"), QStringLiteral("palatino linotype"), QStringLiteral("book antiqua"),
+        QStringLiteral("constantia"), QStringLiteral("century schoolbook"), QStringLiteral("bookman old style"),
+        QStringLiteral("baskerville"), QStringLiteral("baskerville old face"), QStringLiteral("didot"),
+        QStringLiteral("minion pro"), QStringLiteral("perpetua"), QStringLiteral("goudy old style"),
+        QStringLiteral("cambria math"), QStringLiteral("times new roman ps"), QStringLiteral("linux libertine g"),
+        QStringLiteral("dejavu serif"), QStringLiteral("charter"), QStringLiteral("bitstream charter"),
+        QStringLiteral("lora"), QStringLiteral("merriweather"), QStringLiteral("pt serif"),
+        QStringLiteral("noto serif display"), QStringLiteral("big caslon"), QStringLiteral("hoefler text"),
+        QStringLiteral("sitka text")};
+    const QString key = fontFamilyKey(family);
+    if (mono.count(key))
+        return FontCategory::mono;
+    if (serif.count(key))
+        return FontCategory::serif;
+    return std::nullopt;
 }
 
 std::span<const BuiltInFamily> builtInFamilies()
@@ -75,6 +106,16 @@ const BuiltInFamily* builtInFamilyCompatibleWith(const QString& name)
     const FamilyKeys& keys = builtInFamilyCompatibles();
     const auto it = keys.find(fontFamilyKey(name));
     return it == keys.end() ? nullptr : it->second;
+}
+
+const BuiltInFamily& builtInFallbackFor(FontCategory category)
+{
+    const char* name = "Noto Sans";
+    if (category == FontCategory::serif)
+        name = "Noto Serif";
+    else if (category == FontCategory::mono)
+        name = "Liberation Mono";
+    return *builtInFamilyNamed(QString::fromUtf8(name));
 }
 
 std::optional<FaceLines> odfFaceLines(const QString& family)

@@ -48,12 +48,19 @@ struct BuiltInFamily {
     [[nodiscard]] FaceLines lines() const { return {lineHeight / 10000.0, lineDescent / 10000.0}; }
 };
 
+// The category of a well-known family name (by family key); none for names in
+// neither fixed set (treated as sans). Names merely containing "mono" or "serif"
+// are not guessed.
+[[nodiscard]] std::optional<FontCategory> guessFontCategory(const QString& family);
+
 // In catalogue order (the order of loading and of licence entries).
 [[nodiscard]] std::span<const BuiltInFamily> builtInFamilies();
 // The family whose name or alias has the name's family key.
 [[nodiscard]] const BuiltInFamily* builtInFamilyNamed(const QString& name);
 // The family that lists the name among the families it is metric-compatible with.
 [[nodiscard]] const BuiltInFamily* builtInFamilyCompatibleWith(const QString& name);
+// The family drawn for a family of that category that nothing else stands in for.
+[[nodiscard]] const BuiltInFamily& builtInFallbackFor(FontCategory category);
 // Both lookups by family key: the names and aliases (15 keys) and the compatible
 // names (23 keys).
 [[nodiscard]] const std::unordered_map<QString, const BuiltInFamily*>& builtInFamilyNames();

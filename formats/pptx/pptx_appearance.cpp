@@ -425,6 +425,24 @@ Ref<OuterShadow> readShadow(const XElement* effectLst, const Ref<ColorValue>& pl
     return model::makeRef<OuterShadow>(std::move(result));
 }
 
+bool hasImageEffect(const XElement* blip)
+{
+    if (!blip)
+        return false;
+    static const QStringList names = {
+        QStringLiteral("duotone"), QStringLiteral("clrChange"),    QStringLiteral("clrRepl"),
+        QStringLiteral("biLevel"), QStringLiteral("blur"),         QStringLiteral("tint"),
+        QStringLiteral("hsl"),     QStringLiteral("alphaBiLevel"), QStringLiteral("alphaInv"),
+        QStringLiteral("fillOverlay"),
+    };
+    for (const XNodePtr& node : blip->childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (child && child->namespaceUri() == PptxNamespaces::a && names.contains(child->localName()))
+            return true;
+    }
+    return false;
+}
+
 QStringList unsupportedEffects(const XElement* spPr)
 {
     QStringList names;

@@ -109,6 +109,9 @@ struct PptxEffectNames {
 // The effects of an "spPr" the model cannot draw, by name, in a fixed order,
 // possibly with repeats.
 [[nodiscard]] QStringList unsupportedEffects(const XElement* spPr);
+// Whether a picture's "a:blip" recolours or adjusts it in a way the model does not
+// draw (duotone, colour change or replacement, tint, ...).
+[[nodiscard]] bool hasImageEffect(const XElement* blip);
 
 // The appearance of an "spPr": fill (grpFill gives groupFill), line, outer
 // shadow and the given opacity.

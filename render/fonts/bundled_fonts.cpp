@@ -98,12 +98,7 @@ FontFamilyHandle BundledFonts::compatibleWith(const QString& name)
 
 FontFamilyHandle BundledFonts::fallbackFor(FontCategory category)
 {
-    switch (category) {
-    case FontCategory::serif: return find(QStringLiteral("Noto Serif"));
-    case FontCategory::mono: return find(QStringLiteral("Liberation Mono"));
-    case FontCategory::sans: break;
-    }
-    return find(QStringLiteral("Noto Sans"));
+    return find(QString::fromUtf8(formats::builtInFallbackFor(category).name));
 }
 
 QByteArray AssetFontSource::load(const QString& name) const

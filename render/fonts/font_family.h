@@ -39,11 +39,7 @@ enum class FontMatchKind : uint8_t { exact, metricCompatible, substitute };
 [[nodiscard]] QString fontMatchKindName(FontMatchKind kind);
 
 using formats::fontFamilyKey;
-
-// The category of a well-known family name (by family key); none for names in
-// neither fixed set (treated as sans). Names merely containing "mono" or "serif"
-// are not guessed.
-[[nodiscard]] std::optional<FontCategory> guessFontCategory(const QString& family);
+using formats::guessFontCategory;
 
 struct FontFamilyRef {
     QString name;

@@ -1,4 +1,5 @@
 #include "formats/codec/built_in_faces.h"
+#include "formats/codec/drawn_face_lines.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
@@ -13,6 +14,7 @@
 #include <QFontInfo>
 #include <QFile>
 #include <QFileInfo>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,39 @@ TEST(FontRegistryMatch, AnUnknownFamilyKeepsTheKindTheSystemGivesIt)
             << c.family << " with the fallback " << c.fallback.value_or(QStringLiteral("none")).toStdString();
         EXPECT_EQ(match.kind, FontMatchKind::substitute) << c.family;
     }
+}
+
+// The formats carry line heights between their two rules by the face a family is
+// drawn with (formats/codec/drawn_face_lines.h); told what the system's font matching
+// makes of a family, they must choose the face the registry draws where no installed
+// face of the name stands in, or the copies move their lines.
+TEST(FontRegistryMatch, TheFormatsReckonLineHeightsWithTheFaceTheRegistryDraws)
+{
+    FontRegistry registry;
+    std::vector<QString> names = {QStringLiteral("Georgia"), QStringLiteral("Consolas"), QStringLiteral("Futura"),
+                                  QStringLiteral("Verdana"), QStringLiteral("Segoe UI"), QStringLiteral("'Calibri'"),
+                                  QStringLiteral("Lato"), QStringLiteral("Bodoni MT")};
+    for (const auto& [key, family] : BundledFonts::byName())
+        names.push_back(key);
+    for (const auto& [key, family] : BundledFonts::compatible())
+        names.push_back(key);
+    for (const QString& name : names)
+        for (const std::optional<QString>& fallback :
+             {std::optional<QString>(), std::optional(QStringLiteral("Calibri")), std::optional(QStringLiteral("Inter")),
+              std::optional(QStringLiteral("Cambria")), std::optional(QStringLiteral("Nada"))}) {
+            FontMatchOptions options;
+            options.fallbackFamily = fallback;
+            const FontMatch match = registry.match(name, false, false, options);
+            const auto drawn = pellavo::formats::odfFaceLines(match.family->name);
+            const auto reckoned =
+                pellavo::formats::drawnFaceLines(name, fallback, FontconfigMatches::categoryOf(name));
+            ASSERT_TRUE(drawn) << match.family->name.toStdString() << " has no line heights";
+            ASSERT_TRUE(reckoned) << name.toStdString();
+            EXPECT_EQ(reckoned->height, drawn->height)
+                << name.toStdString() << " with " << fallback.value_or(QStringLiteral("no fallback")).toStdString()
+                << " is drawn in " << match.family->name.toStdString();
+            EXPECT_EQ(reckoned->descent, drawn->descent) << name.toStdString();
+        }
 }
 
 TEST(FontRegistryMatch, SubstitutesNeverBeatANamedFamily)
@@ -336,6 +371,25 @@ TEST(FontRegistrySystem, AFaceTheEngineRefusesIsReportedAndNotRegistered)
     ASSERT_EQ(registry.loadProblems().size(), 1);
     EXPECT_TRUE(registry.loadProblems().front().startsWith(QStringLiteral("Pellavo Quebrada regular: ")));
     EXPECT_EQ(registry.revision(), 0);
+}
+
+// A face loaded under the program's own family name answers to that name, keeps
+// its style, and carries its maker's copyright notice on into what it is embedded in.
+TEST(FaceRenaming, ARenamedFaceTakesTheFamilyAndKeepsItsStyleAndCopyright)
+{
+    gui_app::ensureGuiApp();
+    for (const char* asset : {"Carlito-Regular.ttf", "Caladea-BoldItalic.ttf", "DMSans-Bold.ttf"}) {
+        SCOPED_TRACE(asset);
+        const QByteArray source = AssetFontSource().load(QString::fromLatin1(asset));
+        const QByteArray renamed = renameFontFace(source, QStringLiteral("Pellavo Ensaio"));
+        const std::optional<QString> copyright = OpenTypeReader(source).read().copyright;
+        ASSERT_TRUE(copyright && !copyright->isEmpty());
+        EXPECT_EQ(OpenTypeReader(renamed).read().copyright, copyright);
+        const QRawFont face(renamed, 12);
+        ASSERT_TRUE(face.isValid());
+        EXPECT_EQ(face.familyName(), QStringLiteral("Pellavo Ensaio"));
+        EXPECT_EQ(face.styleName(), QRawFont(source, 12).styleName());
+    }
 }
 
 TEST(FontFileCache, FindsAMadeFaceByItsSourceAndRecipeAndMakesItAgainWhenCut)

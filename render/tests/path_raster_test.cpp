@@ -8,6 +8,7 @@
 #include "render/drawlist/draw_path.h"
 
 #include "model/geometry/path_data.h"
+#include "model/tests/thread_clock.h"
 #include "render/tests/gui_app.h"
 
 #include <QCoreApplication>
@@ -297,9 +298,9 @@ TEST(PathRaster, OnTheInterfaceThreadAHeavyPathWaitsForItsWorker)
     QImage first = white(160, 160);
     QElapsedTimer clock;
     clock.start();
+    const auto paintedFrom = thread_clock::threadCpuTime();
     EXPECT_EQ(paint(first, true), 2);
-    // The paint came back before either raster could be made.
-    EXPECT_LT(clock.elapsed(), 100);
+    const auto deferredWork = thread_clock::threadCpuTime() - paintedFrom;
     EXPECT_EQ(first, white(160, 160));
     while (arrivals < 2 && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -307,8 +308,14 @@ TEST(PathRaster, OnTheInterfaceThreadAHeavyPathWaitsForItsWorker)
     jobs.removeListener(listener);
     QImage second = white(160, 160), now = white(160, 160);
     EXPECT_EQ(paint(second, true), 0);
+    const auto nowFrom = thread_clock::threadCpuTime();
     EXPECT_EQ(paint(now, false), 0);
+    const auto rasterWork = thread_clock::threadCpuTime() - nowFrom;
     EXPECT_EQ(second, now);
+    // The first paint came back before either raster was made: it did a small
+    // part of the work of the paint that rasters both on this thread.
+    EXPECT_LT(deferredWork * 10, rasterWork) << "the deferred paint took " << deferredWork.count() / 1000
+                                             << " us of this thread's time, rastering both " << rasterWork.count() / 1000;
     EXPECT_GT(inkOf(second), 0.5);
 }
 

@@ -372,7 +372,13 @@ public:
             openIds.insert(id);
         DocumentsStartupReport report;
         try {
-            report = DocumentsStartupReport::collect(environment->dirs, openIds);
+            // The files the data folder names, beside which a save may have
+            // kept its journal.
+            QStringList known = openTabs.read().paths;
+            if (recents)
+                for (const RecentDocument& entry : recents->entries())
+                    known.append(entry.path);
+            report = DocumentsStartupReport::collect(environment->dirs, openIds, known);
             // Shows of an earlier run left their copies and play files here.
             cleanStageCopies(environment->dirs.stageCopiesDir());
             MediaPlayFiles::clearAll(environment->dirs.stageCopiesDir());

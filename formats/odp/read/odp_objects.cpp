@@ -358,7 +358,7 @@ model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, co
         ? m->sheet->styleOf(u"paragraph", odfAttrOf(input.element, kOdfDrawNs, u"text-style-name"), context.inContent)
         : nullptr;
     model::Ref<model::TextBody> paragraphs = textBody(textElement, input.id, text, context, input.id,
-                                                      fontIndependentLines(shapeTextStyle).value_or(false));
+                                                      m->sheet->shapeFontIndependentLines(shapeTextStyle, style));
     m->anchors->textContainers.put(input.id, &textElement);
     model::TextBody body = *paragraphs;
     body.props = bodyProps;

@@ -248,6 +248,8 @@ private:
     // Paragraphs whose lines the file sets by the font size get that height as a
     // spacing relative to their face's own, which is how the deck's text is laid out.
     [[nodiscard]] model::Presentation keepFontIndependentLines(const model::Presentation& presentation) const;
+    // The body key of the text of a table's cell.
+    [[nodiscard]] static QString cellTextId(const QString& tableId, int row, int column);
     // The fixes made once the deck is built, as one step of its opening; a deck they
     // would break is kept as it was.
     [[nodiscard]] static model::Presentation appliedAtOpen(const model::Presentation& presentation,
@@ -313,8 +315,6 @@ private:
                                                        const OdpTextContext& text, const OdpPageContext& page,
                                                        const std::optional<QString>& owner,
                                                        bool independentByDefault = false);
-    // Whether a paragraph style or the nearest of its parents that says sets lines by the font size.
-    [[nodiscard]] std::optional<bool> fontIndependentLines(const OdfStyle* style) const;
     // Whether a paragraph or span of the container sets a colour behind its words.
     [[nodiscard]] bool highlights(const XElement& container, const OdpPageContext& page) const;
     // `cut` is set when the text did not fit the budget.
