@@ -31,8 +31,6 @@ ux::UxShortcuts::Bindings AppShortcuts::scopeBindings(ox::OxTargetPlatform platf
         out.emplace_back(appCommandName(command), activator);
     for (const auto& [command, activator] : first) {
         const auto& binding = core::ShortcutTable::forAction(*appCommandShortcut(command));
-        if (binding.character)
-            continue;
         for (const ux::UxActivator& extra : binding.extraActivators(platform))
             out.emplace_back(appCommandName(command), extra);
     }
@@ -90,9 +88,7 @@ std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const MenuTex
         for (const auto& [command, key] : keys) {
             if (!(key == activator))
                 continue;
-            const auto& binding = core::ShortcutTable::forAction(*appCommandShortcut(command));
-            if (!binding.character)
-                out = binding.extraActivators(platform);
+            out = core::ShortcutTable::forAction(*appCommandShortcut(command)).extraActivators(platform);
         }
         return out;
     };

@@ -79,6 +79,8 @@ TEST(AppShortcuts, KeysReachTheirCommandsIncludingRedosSecondComboAndTheZoomChar
         {Qt::Key_Z, Qt::ControlModifier, "z", AppCommand::undo},
         // "+" is Shift and "=" on a US keyboard.
         {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, "+", AppCommand::zoomIn},
+        // ... and the key alone, as it is labelled.
+        {Qt::Key_Equal, Qt::ControlModifier, "=", AppCommand::zoomIn},
         {Qt::Key_Minus, Qt::ControlModifier, "-", AppCommand::zoomOut},
         {Qt::Key_W, Qt::ControlModifier, "w", AppCommand::closeWindow},
         {Qt::Key_F6, Qt::NoModifier, "", AppCommand::nextArea},

@@ -9,6 +9,7 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -391,8 +392,8 @@ void SlideCollectionView::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
-    m_input.press(contentOf(event->position()), m_geometry, event->modifiers().testFlag(Qt::ShiftModifier),
-                  event->modifiers().testFlag(Qt::ControlModifier));
+    const ox::OxModifierKeys keys = ox::OxModifierKeys::of(event->modifiers());
+    m_input.press(contentOf(event->position()), m_geometry, keys.shift, keys.primary(ox::targetPlatformOf(this, false)));
 }
 
 void SlideCollectionView::mouseMoveEvent(QMouseEvent* event)
@@ -456,7 +457,8 @@ void SlideCollectionView::focusOutEvent(QFocusEvent* event)
 void SlideCollectionView::keyPressEvent(QKeyEvent* event)
 {
     const SlideKeyAnswer answer =
-        m_input.key(event->key(), event->modifiers(), m_geometry, viewport()->height(), bool(onOpen));
+        m_input.key(event->key(), event->modifiers(), m_geometry, viewport()->height(), bool(onOpen),
+                    ox::targetPlatformOf(this, false));
     if (!answer.handled)
         return QAbstractScrollArea::keyPressEvent(event);
     if (answer.endDrag)
