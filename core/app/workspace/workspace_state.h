@@ -20,7 +20,7 @@ struct RecoveryCandidate;
 struct WorkspaceTab {
     QString id; // the session id
     std::optional<QString> path;
-    std::optional<QString> title; // last segment of the path
+    std::optional<QString> title; // last segment of the path, or the name a new document was given
     std::optional<QString> recoveredTitle;
     int untitledNumber = 0; // 1, 2, ... for a new document; 0 otherwise
     SaveStatus status = SaveStatus::clean;
