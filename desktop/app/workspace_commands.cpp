@@ -32,13 +32,6 @@ namespace pellavo::desktop {
 using core::SaveAttempt;
 using core::WorkspaceTab;
 
-const QStringList& presentationExtensions()
-{
-    static const QStringList extensions{QStringLiteral("odp"),  QStringLiteral("otp"),  QStringLiteral("pptx"),
-                                        QStringLiteral("pptm"), QStringLiteral("ppsx"), QStringLiteral("potx")};
-    return extensions;
-}
-
 bool isPresentationFile(const QString& path)
 {
     static const QStringList refused{QStringLiteral("ppt"), QStringLiteral("pps"), QStringLiteral("pot"),
