@@ -49,7 +49,7 @@ QString tabTitle(const AppLocalizations& texts, const WorkspaceTab& tab)
         return texts.nameRecovered(tab.recoveredTitle->isEmpty() ? texts.untitled() : *tab.recoveredTitle);
     }
     if (tab.title)
-        return *tab.title;
+        return tab.recoveredInPlace ? texts.nameRecovered(*tab.title) : *tab.title;
     return tab.untitledNumber >= 2 ? texts.untitledNumber(tab.untitledNumber) : texts.untitled();
 }
 
@@ -154,6 +154,8 @@ QString WorkspaceCommands::suggestedName(const WorkspaceTab& tab, bool copy) con
     WorkspaceTab named = tab;
     if (named.recoveredTitle)
         named.recoveredTitle->remove(extension);
+    // A deck recovered over its own file is still that file.
+    named.recoveredInPlace = false;
     QString name = tabTitle(*texts, named);
     name.remove(extension);
     if (copy)

@@ -180,6 +180,7 @@ public:
         tab.path = session.path();
         tab.title = session.title();
         tab.recoveredTitle = session.recoveredTitle();
+        tab.recoveredInPlace = session.recoveredOriginal().has_value();
         tab.status = session.status();
         tab.problem = session.problem();
         tab.dirty = session.hasUnsavedChanges();
@@ -673,7 +674,8 @@ public:
             return Future<void>::ready();
         const WorkspaceTab fresh = tabFromSession(*session, tab->revision);
         const bool same = fresh.path == tab->path && fresh.title == tab->title
-            && fresh.recoveredTitle == tab->recoveredTitle && fresh.untitledNumber == tab->untitledNumber
+            && fresh.recoveredTitle == tab->recoveredTitle && fresh.recoveredInPlace == tab->recoveredInPlace
+            && fresh.untitledNumber == tab->untitledNumber
             && fresh.status == tab->status && fresh.problem == tab->problem && fresh.dirty == tab->dirty
             && fresh.recoveryTrouble == tab->recoveryTrouble;
         if (!same)
