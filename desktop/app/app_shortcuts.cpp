@@ -1,6 +1,7 @@
 #include "desktop/app/app_shortcuts.h"
 
 #include "desktop/app/app_menus.h"
+#include "desktop/features/slide_panel/slide_menus.h"
 
 #include "core/shortcuts/shortcut_table.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -138,6 +139,10 @@ std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const MenuTex
     action(app.deleteSlides(1), core::ShortcutAction::delete_);
     action(app.copySlides(), core::ShortcutAction::copy);
     action(app.pasteSlides(), core::ShortcutAction::paste);
+    // The panel's strip; the sorter's grid moves them with Left and Right.
+    const auto [up, down] = slideMoveKeys(false);
+    panel.entries.push_back({app.moveUp(), up});
+    panel.entries.push_back({app.moveDown(), down});
     if (!panel.entries.empty())
         out.push_back(std::move(panel));
 

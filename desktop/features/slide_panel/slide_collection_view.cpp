@@ -251,7 +251,7 @@ void SlideCollectionView::contextPress(uint64_t press, QPointF local, QPointF gl
     if (index)
         m_controller.selectForMenu(order[*index]);
     if (m_menus)
-        (void)ux::UxContextMenu::show(this, index ? m_menus->contextEntries() : m_menus->backgroundEntries(), global);
+        (void)ux::UxContextMenu::show(this, index ? m_menus->contextEntries(m_geometry.columns > 1) : m_menus->backgroundEntries(), global);
 }
 
 void SlideCollectionView::openMenuAtCurrent()
@@ -265,7 +265,7 @@ void SlideCollectionView::openMenuAtCurrent()
             at = m_geometry.cellOrigin(index) + QPointF(m_geometry.thumbWidth / 2, m_geometry.thumbHeight / 2) -
                  QPointF(0, verticalScrollBar()->value());
     }
-    (void)ux::UxContextMenu::show(this, m_menus->contextEntries(), viewport()->mapToGlobal(at));
+    (void)ux::UxContextMenu::show(this, m_menus->contextEntries(m_geometry.columns > 1), viewport()->mapToGlobal(at));
 }
 
 void SlideCollectionView::contextMenuEvent(QContextMenuEvent* event)
