@@ -9,10 +9,14 @@
 #include <QLocalServer>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
+#include <xcb/xcb.h>
 
 // A sanitizer's allocator takes the place of the C library's, whose figures then
 // stay still: its own interface answers what the process has in use.
@@ -128,6 +132,33 @@ QRect audienceFrame(const std::optional<QString>& display, const QVariant& bound
     return QRect(baseFrame.topLeft(), size);
 }
 
+namespace {
+
+// activateWindow() asks the window manager, and on a second X screen (which the
+// manager of the first leaves alone) nobody answers: a window made anew there
+// would never get the keyboard, and the presenter's keys would go nowhere. When
+// the window still lacks it once it stands, the X server is told directly. The
+// X library is in the process with the X11 plugin, so its calls are looked up.
+void takeTheKeyboardWhenNobodyGivesIt(QWidget& window)
+{
+    QTimer::singleShot(300, &window, [guard = QPointer<QWidget>(&window)] {
+        if (!guard || !guard->isVisible() || guard->isActiveWindow())
+            return;
+        auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        using SetInputFocus = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, xcb_timestamp_t);
+        using Flush = int (*)(xcb_connection_t*);
+        static const auto setInputFocus = reinterpret_cast<SetInputFocus>(::dlsym(RTLD_DEFAULT, "xcb_set_input_focus"));
+        static const auto flush = reinterpret_cast<Flush>(::dlsym(RTLD_DEFAULT, "xcb_flush"));
+        if (!x11 || !x11->connection() || !setInputFocus || !flush)
+            return;
+        setInputFocus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(guard->winId()), XCB_CURRENT_TIME);
+        flush(x11->connection());
+    });
+}
+
+} // namespace
+
 void placeOnScreen(QWidget& window, QScreen* screen, const QRect& frame, bool focus)
 {
     window.winId();
@@ -142,6 +173,7 @@ void placeOnScreen(QWidget& window, QScreen* screen, const QRect& frame, bool fo
             if (focus) {
                 window.raise();
                 window.activateWindow();
+                takeTheKeyboardWhenNobodyGivesIt(window);
             }
         }
         return;
