@@ -3,7 +3,7 @@
 // too, images 1280 pixels wide), against export_decks on the same decks, in
 // one run:
 //
-//     export_command_time [--runs N] [--pdf-only|--images-only] [--menu-only] [--keep DIR] [DECK...]
+//     export_command_time [--runs N] [--pdf-only|--images-only] [--menu-only [--first-slides]] [--keep DIR] [DECK...]
 //
 // Decks default to the shared PPTX corpus; a 200-slide deck is made with
 // tools/grow_pptx.py. For each road it prints one line per deck (the command's
@@ -18,7 +18,9 @@
 // the files stay in DIR ("menu-pdf", "driver-pdf", ...) instead of a temporary
 // folder, the driver's of the last deck compared. --menu-only runs the
 // commands alone (no driver, no comparison), for timing the whole process
-// from outside.
+// from outside; with --first-slides the image command exports each deck's
+// first slide only (the current slide, as a deck just opened has it), like
+// for like with a converter that makes one image a deck.
 //
 // The driver exports several decks at once over its pool (one per thread), the
 // menu one deck at a time, so a second line per road compares like with like:
@@ -120,6 +122,7 @@ int main(int argc, char** argv)
     QStringList decks;
     QString keep;
     bool menuOnly = false;
+    bool firstSlides = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--runs") && i + 1 < args.size())
@@ -130,10 +133,16 @@ int main(int argc, char** argv)
             roads = {Road::images};
         else if (args[i] == QStringLiteral("--menu-only"))
             menuOnly = true;
+        else if (args[i] == QStringLiteral("--first-slides"))
+            firstSlides = true;
         else if (args[i] == QStringLiteral("--keep") && i + 1 < args.size())
             keep = args[++i];
         else
             decks << QFileInfo(args[i]).absoluteFilePath();
+    }
+    if (firstSlides && !menuOnly) {
+        std::fprintf(stderr, "--first-slides goes with --menu-only: the driver exports every slide\n");
+        return 2;
     }
     if (decks.isEmpty()) {
         const QDir dir(QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus"));
@@ -156,6 +165,11 @@ int main(int argc, char** argv)
     std::shared_ptr<core::DocumentSession> active;
     desktop::ExportCommands::Services services;
     services.activeSession = [&active] { return active; };
+    if (firstSlides)
+        services.currentSlide = [&active]() -> std::optional<QString> {
+            const auto slides = active->state().current().slides();
+            return slides.empty() ? std::nullopt : std::optional<QString>(slides.front()->id());
+        };
     // The driver's field texts and chart numbers (no locale), so that the
     // menu's files can be compared with its files.
     services.renderer = [] { return std::shared_ptr<render::SlidePainter>(core::EditorParts::renderer()); };
@@ -163,7 +177,7 @@ int main(int argc, char** argv)
     desktop::PdfExportOptions pdfOptions = desktop::pdfExportDefaults();
     pdfOptions.includeHidden = true;
     desktop::ImageExportOptions imageOptions;
-    imageOptions.scope = core::ImageExportScope::all;
+    imageOptions.scope = firstSlides ? core::ImageExportScope::current : core::ImageExportScope::all;
     imageOptions.includeHidden = true;
     imageOptions.size = core::ImageExportSize::hd720;
 
@@ -183,6 +197,8 @@ int main(int argc, char** argv)
             active = bench::await(env->openPath(deck, env->newSessionId()));
             figure.openCloseMs = double(opening.nsecsElapsed()) / 1e6;
             figure.slides = int(active->state().current().slides().size());
+            if (firstSlides && !pdf)
+                figure.slides = std::min(figure.slides, 1);
             const QString base = QDir(menuDir).filePath(QFileInfo(deck).completeBaseName());
             for (int r = 0; r < runs && !figure.refused; ++r) {
                 for (const QString& stale : QDir(menuDir).entryList(QDir::Files))

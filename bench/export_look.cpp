@@ -3,7 +3,7 @@
 // The export dialogs and the export's progress dialog over a 1280 x 820 window,
 // for looking at under Xvfb: the PDF dialog on DECK (one slide a page, then a
 // handout of three), the print dialog, the image dialog, and the progress dialog
-// of an export of 200 slides, each grabbed into OUT; the export is then
+// of an export of 2000 slides, each grabbed into OUT; the export is then
 // cancelled through the dialog's Cancel button; then the PDF page dialog, Check
 // Accessibility, the title dialog it opens for a slide without one, and the
 // preserved items of DECK. Prints ok or FAILED per check.
@@ -129,8 +129,8 @@ int main(int argc, char** argv)
     shoot(window, out, QStringLiteral("image-dialog"));
     closeTop(window);
 
-    // A 200-slide export under its progress dialog, cancelled from it.
-    std::shared_ptr<core::DocumentSession> big = env->createNew(bench::textSlides(200), env->newSessionId());
+    // A 2000-slide export, long enough to put up its progress dialog, cancelled from it.
+    std::shared_ptr<core::DocumentSession> big = env->createNew(bench::textSlides(2000), env->newSessionId());
     ux::UxToastService toasts;
     desktop::ExportCommands::Services services;
     services.activeSession = [&big] { return big; };

@@ -4,7 +4,8 @@
 // the main window (in the program's shell, whose paints run the frame clock's
 // post-frame phase, at WxH, 1920 x 1080 unless --size says otherwise), F5 starts
 // the show in that window on a manual stage clock, and Right is pressed once each
-// step has settled and the slides the stage prepares ahead have come, as a
+// step has settled and what the stage prepares ahead has come (the next slides,
+// the morph or the images of the transition into the next slide), as a
 // presenter who looks at a slide before going on; so every visible slide is
 // entered with its stored transition and every click step (click-started media
 // included) is taken. The clock moves by --every milliseconds (16 by default)
@@ -305,13 +306,16 @@ DeckRun ShowBench::play(const QString& path, const QString& outDir)
             stage->grab().save(base + QStringLiteral("-%1-%2-%3.png").arg(slide).arg(step).arg(since.count() / 1000));
     };
     // What a presenter waits for before the next click: the step played out and the
-    // slides the stage asked its worker for come (each frame's post-frame phase
+    // slides the stage asked its worker for come, and the morph or the images the
+    // transition into the next slide starts from (each frame's post-frame phase
     // asks for the next ones).
     const auto dwell = [&] {
         (void)bench::spinUntil([&] {
             for (const QString& id : stage->frame().prefetch)
                 if (stage->images().isComing(id, stage->pixelScale()))
                     return false;
+            if (stage->preparingAhead())
+                return false;
             return !(stage->frame().slideId && stage->images().isComing(*stage->frame().slideId, stage->pixelScale()));
         }, kPatienceMs);
         bench::settle(20);
@@ -340,7 +344,7 @@ DeckRun ShowBench::play(const QString& path, const QString& outDir)
     }
     if (const auto* painter = show->assembly().transitions().find(QStringLiteral("morph")))
         if (const auto* morph = dynamic_cast<const engine::MorphTransition*>(painter->get())) {
-            result.morphPlans = morph->prepared();
+            result.morphPlans = morph->prepared() + morph->adopted(); // here or on the stage's worker
             result.morphFallbacks = morph->fallbacks();
         }
     stage->setObserver(nullptr);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -100,10 +101,8 @@ inline int inkIn(QWidget& widget, const QRect& band)
 }
 
 // The longest a timer of intervalMs on this thread's event loop fired past its time
-// over ms with nothing else asked of the loop: what the machine gives a test at
-// the moment. A bound on how soon the window answers is judged against it, not
-// against how fast a machine should be.
-inline qint64 idleLateness(int ms = 300, int intervalMs = 10)
+// while `during` ran on that loop and for the rest of ms after it began.
+inline qint64 latenessWhile(const std::function<void()>& during, int ms, int intervalMs = 10)
 {
     ensureGuiApp();
     QElapsedTimer clock;
@@ -118,11 +117,22 @@ inline qint64 idleLateness(int ms = 300, int intervalMs = 10)
         worst = std::max(worst, now - last - intervalMs);
         last = now;
     });
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     tick.start();
+    if (during)
+        during();
+    QEventLoop loop;
+    QTimer::singleShot(int(std::max<qint64>(0, ms - clock.elapsed())), &loop, &QEventLoop::quit);
     loop.exec();
-    return worst;
+    // A tick still owed at the end counts too.
+    return std::max(worst, clock.elapsed() - last - intervalMs);
+}
+
+// The same with nothing else asked of the loop: what the machine gives a test at
+// the moment. A bound on how soon the window answers is judged against it, not
+// against how fast a machine should be.
+inline qint64 idleLateness(int ms = 300, int intervalMs = 10)
+{
+    return latenessWhile({}, ms, intervalMs);
 }
 
 // Each live thread of this process with that name: its processor time, in clock

@@ -2,6 +2,8 @@
 #include "core/export/export_files.h"
 #include "core/tests/session_support.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/features/fonts/font_picker_button.h"
+#include "desktop/features/fonts/missing_fonts_dialog.h"
 #include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/shared/export_channel.h"
@@ -17,6 +19,7 @@
 #include "model/style/fill.h"
 #include "model/style/stroke_props.h"
 #include "ox_kit/base/overlay_host.h"
+#include "render/fonts/font_registry.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/fields/ux_dropdown.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -351,9 +355,61 @@ TEST_F(ExportCommandsTest, TheSavePanelsOfExportsOpenInTheDocumentsFolder)
     EXPECT_EQ(dialogs.folders.back(), out.filePath(QStringLiteral("decks")));
 }
 
+// Slides heavy enough that an export of them outlasts a look at the window: a
+// freeform of many segments on each of 120.
+model::Presentation longFreeformDeck()
+{
+    namespace real = model::testing::real;
+    const model::Presentation one = freeformDeck(40000);
+    std::vector<model::EntityRef> entities;
+    QStringList ids;
+    for (int i = 1; i <= 120; ++i)
+        ids << QStringLiteral("s%1").arg(i);
+    entities = {real::root(ids, {QStringLiteral("m1")}), real::theme("t1"), real::master("m1", "t1", {QStringLiteral("l1")}),
+                real::layout("l1", "m1")};
+    const auto shape = one.find<model::ShapeObject>(QStringLiteral("o1"));
+    for (int i = 1; i <= 120; ++i) {
+        const QString slide = QStringLiteral("s%1").arg(i);
+        const QString object = QStringLiteral("o%1").arg(i);
+        model::ObjectBase base = shape->base();
+        base.parentId = slide;
+        entities.push_back(real::slide(slide, "l1", {object}));
+        entities.push_back(model::makeRef<model::ShapeObject>(object, base, shape->geometry(), nullptr));
+    }
+    return real::unchecked(entities);
+}
+
+// Counts the progress dialogs shown while it lives.
+struct ProgressDialogsShown : QObject {
+    ProgressDialogsShown() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ProgressDialogsShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<ux::UxProgressDialog*>(watched))
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// An export that ends within a moment puts up no progress dialog (whose scrim and
+// paints cost several times a small export); a long one puts it up once it has
+// run that moment.
+TEST_F(ExportCommandsTest, OnlyAnExportThatRunsAWhilePutsUpItsProgressDialog)
+{
+    make(3);
+    const ProgressDialogsShown shown;
+    ASSERT_TRUE(awaitFuture(commands->runPdfExport(pdfExportDefaults(), out.filePath("Small.pdf"))));
+    ASSERT_TRUE(awaitFuture(commands->runImageExport(ImageExportOptions{}, out.filePath("Small.png"))));
+    QTest::qWait(int(ExportCommands::kProgressAfter.count()) + 100);
+    EXPECT_EQ(shown.count, 0) << "a progress dialog came up for a small export";
+    EXPECT_EQ(toastTexts().size(), 2u) << "each export still tells its outcome";
+}
+
 TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
 {
-    make(200);
+    customDeck = longFreeformDeck();
+    make(0);
     const QString path = out.filePath("Big.pdf");
     auto running = commands->runPdfExport(pdfExportDefaults(), path);
     EXPECT_TRUE(commands->busy());
@@ -362,8 +418,13 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     EXPECT_FALSE(awaitFuture(commands->runPrint(printDefaults())));
     EXPECT_EQ(port.prints, 0);
 
+    const ProgressDialogsShown shown;
+    QTest::qWait(100);
+    EXPECT_EQ(shown.count, 0) << "the progress dialog came up at once";
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(shown.count, 1);
     progress->cancelButton()->buttonProps().onPressed();
     EXPECT_FALSE(awaitFuture(running));
     EXPECT_FALSE(commands->busy());
@@ -460,26 +521,7 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
 
 TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAsSoonAsClicked)
 {
-    // Slides heavy enough that the export outlasts the look at the window: a
-    // freeform of many segments on each.
-    namespace real = model::testing::real;
-    const model::Presentation one = freeformDeck(40000);
-    std::vector<model::EntityRef> entities;
-    QStringList ids;
-    for (int i = 1; i <= 120; ++i)
-        ids << QStringLiteral("s%1").arg(i);
-    entities = {real::root(ids, {QStringLiteral("m1")}), real::theme("t1"), real::master("m1", "t1", {QStringLiteral("l1")}),
-                real::layout("l1", "m1")};
-    const auto shape = one.find<model::ShapeObject>(QStringLiteral("o1"));
-    for (int i = 1; i <= 120; ++i) {
-        const QString slide = QStringLiteral("s%1").arg(i);
-        const QString object = QStringLiteral("o%1").arg(i);
-        model::ObjectBase base = shape->base();
-        base.parentId = slide;
-        entities.push_back(real::slide(slide, "l1", {object}));
-        entities.push_back(model::makeRef<model::ShapeObject>(object, base, shape->geometry(), nullptr));
-    }
-    customDeck = real::unchecked(entities);
+    customDeck = longFreeformDeck();
     makeWithTheProgramsDialogs();
     struct Case {
         const char* name;
@@ -509,23 +551,9 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         ux::UxProgressDialog* progress = nullptr;
         spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
 
-        // A timer of the window's own fires every 10 ms while the export runs: the
-        // longest gap between its ticks is how long the window did not answer.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        tick.start();
-        QTest::qWait(400);
-        tick.stop();
+        // A timer of the window's own while the export runs: the longest gap between
+        // its ticks is how long the window did not answer.
+        const qint64 longest = apptest::idleLateness(400) + 10;
         ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
 
         // Cancel's delay as a person waits it: from the click to the export
@@ -533,7 +561,8 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         // progress dialog then fades out).
         const size_t toastsBefore = toasts.toasts().size();
         QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         spinUntil([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
         const qint64 waited = clock.elapsed();
         // Both judged against how late the same loop is with nothing to do, as
@@ -546,6 +575,65 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
     }
+}
+
+// Every drawing thread of an export reads the font registry slide after slide;
+// a person who picks a font substitute meanwhile changes it from the window. The
+// window answers as it does when idle: the change waits for no drawing.
+TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteIsChosen)
+{
+    render::FontRegistry& registry = render::FontRegistry::shared();
+    (void)registry.loadBundled();
+    const std::map<QString, QString> substitutes = registry.substitutes();
+    const QString zorg = QStringLiteral("Zorg Sans");
+    const auto zorgDrawnWith = [&] { return registry.match(zorg, false, false).family->name; };
+    ASSERT_NE(zorgDrawnWith(), QStringLiteral("Caladea"));
+    namespace real = model::testing::real;
+    const model::Presentation naming =
+        real::unchecked({real::root({"f1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                         real::layout("l1", "m1"), real::slide("f1", "l1", {"a"}),
+                         real::shape("a", "f1", real::textInFonts({zorg}))});
+    customDeck = longFreeformDeck();
+    make(0);
+
+    // The control: the same timer, the window idle, in this run.
+    const qint64 idle = apptest::idleLateness(400);
+
+    ImageExportOptions all;
+    all.scope = ImageExportScope::all;
+    auto exported = commands->runImageExport(all, out.filePath(QStringLiteral("Long.png")));
+    QTest::qWait(200); // every drawing thread at work
+    ASSERT_TRUE(commands->busy());
+    // Tools › Missing fonts lists Zorg Sans; the person picks Caladea for it and
+    // clicks Apply.
+    auto done = showMissingFontsDialog(&window, naming, {.registry = &registry, .store = [](const QString&) {}});
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] {
+        for (ux::UxDialog* d : window.findChildren<ux::UxDialog*>())
+            if (!qobject_cast<ux::UxProgressDialog*>(d) && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    });
+    auto* picker = window.findChild<FontPickerButton*>(QStringLiteral("missing-font:") + zorg);
+    ASSERT_NE(picker, nullptr);
+    bool applied = false;
+    const qint64 choosing = apptest::latenessWhile(
+        [&] {
+            picker->props().onChanged(QStringLiteral("Caladea"));
+            QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+            spinUntil([&] { return done.isDone(); });
+            applied = true;
+        },
+        500);
+    ASSERT_TRUE(applied);
+    const bool stillExporting = commands->busy();
+    EXPECT_EQ(zorgDrawnWith(), QStringLiteral("Caladea"));
+    registry.setSubstitutes(substitutes);
+    if (auto* progress = window.findChild<ux::UxProgressDialog*>(); progress && commands->busy())
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    (void)awaitFuture(exported);
+    ASSERT_TRUE(stillExporting) << "the export must still run when the substitute is applied";
+    EXPECT_LT(choosing, idle + 50) << "the window's timer fired " << choosing << " ms late (idle: " << idle << " ms)";
 }
 
 // Cancel while the one freeform of the slide is being drawn, as a person does it
@@ -581,8 +669,11 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         spinUntil([&] { return !commands->busy(); });
-        // This export's own dialogs: those of the last ones may still be fading out.
-        const QList<ux::UxProgressDialog*> earlier = window.findChildren<ux::UxProgressDialog*>();
+        // This export's own dialogs: those of the last ones may still be fading out
+        // (held weakly: a new dialog may take the place of one gone since).
+        QList<QPointer<ux::UxProgressDialog>> earlier;
+        for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
+            earlier << d;
         dialogs.answer = c.file;
         clicked = false;
         placedAfterClick = 0;
@@ -596,15 +687,17 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
             return dialog != nullptr;
         });
         QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
+        QElapsedTimer sinceExport;
+        sinceExport.start();
         ux::UxProgressDialog* progress = nullptr;
         spinUntil([&] {
             for (ux::UxProgressDialog* d : window.findChildren<ux::UxProgressDialog*>())
-                if (!earlier.contains(d))
+                if (std::none_of(earlier.begin(), earlier.end(), [d](const auto& e) { return e == d; }))
                     progress = d;
             return progress != nullptr;
         });
-        // The loop's lateness while the slide is drawn behind it.
-        const qint64 lateBefore = apptest::idleLateness(c.afterMs);
+        // The loop's lateness while the slide is drawn behind it, to afterMs from Export.
+        const qint64 lateBefore = apptest::idleLateness(int(std::max<qint64>(10, c.afterMs - sinceExport.elapsed())));
         // A busy machine may have drawn it all by now: nothing is left to cancel.
         const bool running = commands->busy() && placedBeforeClick == 0;
         if (running) {

@@ -28,22 +28,10 @@ using apptest::spinUntil;
 
 namespace {
 
-Ref<TextBody> textIn(const QStringList& fonts)
-{
-    Paragraph::RunList runs;
-    for (const QString& f : fonts) {
-        RunProps props;
-        props.latinFont = FontRef(NamedFont{f});
-        runs.push_back(TextRun::make(QStringLiteral("texto"), makeRef<RunProps>(props)));
-    }
-    TextContent::ParagraphList list{Paragraph::make(ParagraphAttrs::defaults(), std::move(runs))};
-    return TextBody::empty()->copyWith({.content = TextContent::make(std::move(list))});
-}
-
 Presentation deckNaming(const QStringList& fonts)
 {
     return unchecked({root({"s1"}, {"m1"}), theme("t1"), master("m1", "t1", {"l1"}), layout("l1", "m1"),
-                      slide("s1", "l1", {"a"}), shape("a", "s1", textIn(fonts))});
+                      slide("s1", "l1", {"a"}), shape("a", "s1", textInFonts(fonts))});
 }
 
 struct Window : apptest::GuiFirst {

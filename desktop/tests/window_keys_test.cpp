@@ -272,8 +272,6 @@ TEST_F(WindowKeys, ShortcutsWorkAtOnceAfterTheExportDialogsClose)
     expectOpenWorks("after the export");
 }
 
-// A save draws the file's preview with the pictures the window shows, not with
-// their grey placeholders.
 // A logout, or an X server that crashed or stopped, takes the display from
 // under the program, which Qt then ends at once: the edit made just before,
 // long before any copy was due, is offered at the next start all the same.
@@ -301,6 +299,8 @@ TEST_F(WindowKeys, TheEditsBeforeTheDisplayWentAwayAreOfferedAtTheNextStart)
     EXPECT_EQ(slidesOf(rebuilt.path), slides + 1) << "the new slide is not in the copy";
 }
 
+// A save draws the file's preview with the pictures the window shows, not with
+// their grey placeholders.
 TEST(WindowSave, TheSavedFilesPreviewShowsThePictureOfItsFirstSlide)
 {
     const QString corpus =

@@ -63,6 +63,15 @@ int morphLevelOf(const model::ResolvedParagraph& paragraph)
     return paragraph.source ? paragraph.source->props->level : 0;
 }
 
+// The text layouter of the scene's renderer, the slide renderer's own.
+render::SlideTextLayouter& morphLayouterOf(const StageScene& scene)
+{
+    const auto* renderer = dynamic_cast<const render::SlideRenderer*>(scene.renderer);
+    if (!renderer)
+        throw std::logic_error("morph needs the slide renderer's text layouter");
+    return renderer->layouter();
+}
+
 // What a side moved from its own frame onto another, as one group.
 DrawOpRef morphMoved(const MorphSide& side, const std::vector<DrawOpRef>& ops, const model::EmuFrame& frame)
 {
@@ -241,13 +250,12 @@ std::shared_ptr<const MorphPlan> MorphPlan::build(const StageScene& scene)
     if (!layouts)
         throw std::logic_error("morph needs the slide renderer's text layouter");
     plan->textContext = textContext;
-    plan->layouter = &layouts->layouter();
     return plan;
 }
 
-std::vector<DrawOpRef> MorphPlan::opsAt(double e) const
+std::vector<DrawOpRef> MorphPlan::opsAt(double e, render::SlideTextLayouter& layouter) const
 {
-    const render::MorphPlan drawing{presentation, *layouter, textContext};
+    const render::MorphPlan drawing{presentation, layouter, textContext};
     std::vector<DrawOpRef> out;
     for (const MorphLayer& layer : layers) {
         if (const auto* lone = std::get_if<MorphLone>(&layer)) {
@@ -381,11 +389,65 @@ const MorphTransition::MorphRun& MorphTransition::runFor(const StageScene& scene
     MorphRun run;
     run.plan = MorphPlan::build(scene);
     ++m_prepared;
-    m_runs.emplace_back(key, std::move(run));
+    return keepRun(key, std::move(run));
+}
+
+const MorphTransition::MorphRun& MorphTransition::keepRun(_RunKey key, MorphRun run) const
+{
+    m_runs.emplace_back(std::move(key), std::move(run));
     while (m_runs.size() > kRunsKept)
         m_runs.erase(m_runs.begin());
     dropOlderImages(m_runs);
     return m_runs.back().second;
+}
+
+class MorphTransition::Ahead {
+public:
+    MorphRun run;
+};
+
+std::shared_ptr<const MorphPlan> MorphTransition::planAhead(const StageScene& scene)
+{
+    std::shared_ptr<const MorphPlan> plan = MorphPlan::build(scene);
+    const double scale = scene.pixelScale;
+    (void)scene.pictures->recordList(plan->fromBase, scale);
+    (void)scene.pictures->recordList(plan->toBase, scale);
+    (void)scene.pictures->recordOps(std::make_shared<const std::vector<DrawOpRef>>(plan->opsAt(0, morphLayouterOf(scene))),
+                                    scale);
+    return plan;
+}
+
+std::shared_ptr<MorphTransition::Ahead> MorphTransition::drawAhead(const StageScene& scene,
+                                                                   std::shared_ptr<const MorphPlan> plan)
+{
+    auto ahead = std::make_shared<Ahead>();
+    MorphRun& run = ahead->run;
+    run.plan = std::move(plan);
+    if (!run.drawImages(scene))
+        return nullptr;
+    run.warm(scene);
+    // Shaped here, for this thread's font engines: they go here, not where the run goes.
+    run.texts.reset();
+    return ahead;
+}
+
+bool MorphTransition::adopt(const StageScene& scene, std::shared_ptr<Ahead> ahead, int picturesGeneration) const
+{
+    _RunKey key = _RunKey::of(scene);
+    if (holdsRun(key) || std::find(m_failed.begin(), m_failed.end(), key) != m_failed.end())
+        return false;
+    if (!ahead) {
+        failed(std::move(key));
+        return false;
+    }
+    MorphRun run = std::move(ahead->run);
+    // The shadows are pixels, whichever thread blurred them; the shaped texts belong
+    // to the thread that shaped them, so this one shapes its own.
+    run.shadowGeneration = picturesGeneration;
+    run.texts = std::make_shared<render::ShapedTextCache>();
+    ++m_adopted;
+    (void)keepRun(std::move(key), std::move(run));
+    return true;
 }
 
 void MorphTransition::MorphRun::dropImages() const
@@ -465,7 +527,7 @@ void MorphTransition::MorphRun::paintLayers(render::Canvas& canvas, const StageS
 {
     const QSizeF size = morphSlideSize(*plan);
     const QRectF& stage = scene.stageRect;
-    const std::vector<DrawOpRef> ops = plan->opsAt(e);
+    const std::vector<DrawOpRef> ops = plan->opsAt(e, morphLayouterOf(scene));
     keepCaches(scene);
     canvas.save();
     canvas.clipRect(stage);

@@ -7,7 +7,10 @@
 // pair of slides and kept for the last four pairs; a frame only interpolates the
 // couples and replays the two recorded bases. A pair whose plan or paint fails is
 // cross-faded by the stage instead and not tried again while it stays among the
-// last four failures. Interface thread only.
+// last four failures. Interface thread only, but for planAhead and drawAhead: a
+// stage with a worker has the run planned and drawn there, with the worker's own
+// renderer and pictures, and adopts it (draw ops are plain values; only the
+// shaping of their texts belongs to the thread that paints them).
 #pragma once
 
 #include "engine/stage/stage_transitions.h"
@@ -90,8 +93,9 @@ public:
     // text of its own.
     [[nodiscard]] static std::shared_ptr<const MorphPlan> build(const StageScene& scene);
 
-    // The draw operations of every layer at eased progress e.
-    [[nodiscard]] std::vector<render::DrawOpRef> opsAt(double e) const;
+    // The draw operations of every layer at eased progress e, the objects built
+    // between their two sides with layouter (the painting thread's).
+    [[nodiscard]] std::vector<render::DrawOpRef> opsAt(double e, render::SlideTextLayouter& layouter) const;
 
     // How a pair travels: fuse across kinds or flips; shapes, pictures and connectors
     // morph when they interpolate; other kinds are carried when size and look agree.
@@ -107,7 +111,6 @@ public:
     std::shared_ptr<const render::DrawList> toBase{};
     std::vector<MorphLayer> layers{}; // in paint order
     render::TextLayoutContext textContext{};
-    render::SlideTextLayouter* layouter = nullptr;
 };
 
 class MorphTransition final : public StageTransition {
@@ -149,8 +152,27 @@ public:
     // be drawn first. Plans the run when needed; false when the scene cannot morph.
     bool coversStage(const StageScene& scene) const;
 
-    // Plans built so far, and paints declined.
+    // A run made ahead on another thread, for adopt.
+    class Ahead;
+    // On a thread whose scene's renderer and pictures are its own: the scene's plan,
+    // every picture its bases and first frame draw asked of the scene's pictures
+    // (recorded, not drawn). Throws when the scene cannot morph.
+    [[nodiscard]] static std::shared_ptr<const MorphPlan> planAhead(const StageScene& scene);
+    // On the same thread, once the pictures asked have come: the run of plan with
+    // its two bases drawn and the shadows of its first frame kept, as prepare makes
+    // them; null when the slide has no size.
+    [[nodiscard]] static std::shared_ptr<Ahead> drawAhead(const StageScene& scene,
+                                                          std::shared_ptr<const MorphPlan> plan);
+    // Takes a run made ahead as the run of scene (whose renderer and pictures paint
+    // its frames), its shadows kept as drawn while scene's pictures are still at
+    // picturesGeneration; false, keeping nothing, when the scene has a run already
+    // or its pair failed. No run (the pair failed ahead) counts as the pair's
+    // failure: its frames cross-fade.
+    bool adopt(const StageScene& scene, std::shared_ptr<Ahead> ahead, int picturesGeneration) const;
+
+    // Plans built so far (adopted runs not counted), runs adopted, and paints declined.
     [[nodiscard]] int64_t prepared() const { return m_prepared; }
+    [[nodiscard]] int64_t adopted() const { return m_adopted; }
     [[nodiscard]] int64_t fallbacks() const { return m_fallbacks; }
     // Whether a plan of the key is cached.
     [[nodiscard]] bool holdsRun(const _RunKey& key) const;
@@ -189,12 +211,14 @@ private:
     };
 
     const MorphRun& runFor(const StageScene& scene, const _RunKey& key) const;
+    const MorphRun& keepRun(_RunKey key, MorphRun run) const;
     void failed(_RunKey key) const;
 
     // Least recently used first.
     mutable std::vector<std::pair<_RunKey, MorphRun>> m_runs;
     mutable std::vector<_RunKey> m_failed; // oldest first
     mutable int64_t m_prepared = 0;
+    mutable int64_t m_adopted = 0;
     mutable int64_t m_fallbacks = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/stage/stage_clock.h"
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
+#include "engine/stage/stage_slide_worker.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
@@ -130,6 +131,8 @@ void SlideStage::resetImages()
     if (m_images)
         m_images->clear();
     m_images.reset();
+    m_morphComing.reset();
+    m_compositesComing.clear();
 }
 
 void SlideStage::setFrame(StageFrame frame)
@@ -237,6 +240,17 @@ QSizeF SlideStage::slideSizePoints() const
     if (!root)
         return {};
     return QSizeF(double(root->slideSize().width) / kEmuPerPoint, double(root->slideSize().height) / kEmuPerPoint);
+}
+
+bool SlideStage::preparingAhead() const
+{
+    if (!m_images)
+        return false;
+    const bool composing = std::any_of(m_compositesComing.begin(), m_compositesComing.end(), [](const auto& c) {
+        const auto prepared = c.prepared.lock();
+        return prepared && !prepared->isDisposed();
+    });
+    return composing || (m_morphComing && m_morphComing->generation == m_images->generation());
 }
 
 bool SlideStage::wantsTicks(std::chrono::microseconds now) const
@@ -389,8 +403,40 @@ void SlideStage::prepareNextComposites()
     StagePainter painter;
     painter.presentation = m_presentation.get();
     painter.animations = m_animations;
+    StageSlideWorker* worker = m_images->worker();
     try {
-        painter.prepareComposites(*outgoing, m_frame.step, *incoming);
+        if (!worker) {
+            painter.prepareComposites(outgoing, m_frame.step, incoming);
+            return;
+        }
+        std::erase_if(m_compositesComing, [](const CompositeComing& coming) {
+            const auto prepared = coming.prepared.lock();
+            return !prepared || prepared->isDisposed();
+        });
+        for (StagePainter::WantedComposite& wanted : painter.compositesWanted(outgoing, m_frame.step, incoming)) {
+            const bool coming = std::any_of(m_compositesComing.begin(), m_compositesComing.end(), [&](const auto& c) {
+                return c.prepared.lock() == wanted.prepared && c.key == wanted.key;
+            });
+            if (coming)
+                continue;
+            m_compositesComing.push_back({wanted.prepared, wanted.key});
+            // The worker composes a copy of the layers: the slide's own may go meanwhile.
+            const StagePreparedSlide& shown = *wanted.prepared;
+            auto copy = std::make_shared<const StagePreparedSlide>(shown.slideId(), shown.scale(), shown.pixelWidth(),
+                                                                   shown.pixelHeight(), shown.layers());
+            worker->queuePaint(
+                m_images->generation(),
+                [copy, states = std::move(wanted.states)] { return StagePainter::composed(*copy, states); },
+                [this, target = std::weak_ptr<StagePreparedSlide>(wanted.prepared), key = wanted.key](QImage image) {
+                    const auto prepared = target.lock();
+                    std::erase_if(m_compositesComing, [&](const CompositeComing& c) {
+                        return c.prepared.lock() == prepared && c.key == key;
+                    });
+                    // A null image (no memory): the transition's first frame tries again.
+                    if (prepared && !prepared->isDisposed() && !image.isNull() && !prepared->compositeFor(key))
+                        prepared->setComposite(std::move(image), key);
+                });
+        }
     } catch (const std::exception&) {
         // The transition's first frame tries again.
     }
@@ -424,7 +470,30 @@ void SlideStage::prepareNextMorph()
     }
     scene.stageRect = m_stageRect;
     scene.pixelScale = m_pixelScale;
-    (void)morph->prepare(scene);
+    StageSlideWorker* worker = m_images ? m_images->worker() : nullptr;
+    if (!worker) {
+        (void)morph->prepare(scene);
+        return;
+    }
+    MorphTransition::_RunKey key = MorphTransition::_RunKey::of(scene);
+    if (morph->holdsRun(key)
+        || (m_morphComing && m_morphComing->generation == m_images->generation() && m_morphComing->key == key))
+        return;
+    m_morphComing = MorphComing{key, m_images->generation()};
+    StageSlideWorker::MorphJob job{scene.presentation, scene.fromSlideId, scene.toSlideId, scene.fromStates,
+                                   scene.toStates, scene.stageRect, scene.pixelScale, m_images->generation()};
+    const int picturesGeneration = m_pictures->generation();
+    // Answered only while the worker lives, which the stage's images own.
+    worker->queueMorph(std::move(job), [this, scene = std::move(scene), key = std::move(key), picturesGeneration,
+                                        type = slide->transition()->type](StageSlideWorker::MorphDone done) {
+        if (m_morphComing && m_morphComing->key == key)
+            m_morphComing.reset();
+        const StageTransitions& transitions = m_transitions ? *m_transitions : m_ownTransitions;
+        const auto* current = dynamic_cast<const MorphTransition*>(transitions.lookup(type).get());
+        // Planned for this stage's renderer and pictures, or for none it still has.
+        if (current && scene.renderer == m_renderer && scene.pictures == m_pictures)
+            (void)current->adopt(scene, std::move(done.ahead), picturesGeneration);
+    });
 }
 
 } // namespace pellavo::engine

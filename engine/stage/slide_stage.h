@@ -11,7 +11,9 @@
 // only.
 #pragma once
 
+#include "engine/stage/morph_transition.h"
 #include "engine/stage/stage_frame.h"
+#include "engine/stage/stage_slide_images.h"
 #include "engine/stage/stage_transitions.h"
 
 #include <QRectF>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo::model {
 class Presentation;
@@ -89,6 +92,10 @@ public:
     [[nodiscard]] double pixelScale() const { return m_pixelScale; }
     [[nodiscard]] QRectF stageRect() const { return m_stageRect; }
     [[nodiscard]] StageSlideImages& images();
+    // Whether the morph or the composites of the transition into the next slide
+    // are on their way from the worker (a click before they come makes them in
+    // its first frame).
+    [[nodiscard]] bool preparingAhead() const;
     // Whether the stage needs clock ticks at now. Errors count as no.
     [[nodiscard]] bool wantsTicks(std::chrono::microseconds now) const;
 
@@ -107,9 +114,11 @@ private:
     void listenTo(StageClock& clock);
     void resetImages();
     void schedulePrefetch();
-    // Plans the morph into the next slide, when it enters with one.
+    // Plans the morph into the next slide, when it enters with one: on the worker
+    // when there is one, here otherwise.
     void prepareNextMorph();
-    // Composes the two images the transition into the next slide starts from.
+    // Composes the two images the transition into the next slide starts from, on
+    // the worker when there is one.
     void prepareNextComposites();
     [[nodiscard]] QSizeF slideSizePoints() const;
     void showError(const std::optional<QString>& error);
@@ -137,6 +146,17 @@ private:
     bool m_ahead = false;
     double m_shownScale = 0; // of the last frame that showed a slide
     std::shared_ptr<bool> m_alive; // post-frame work checks it before touching the stage
+    // On their way from the worker, under the images' generation they were asked in.
+    struct MorphComing {
+        MorphTransition::_RunKey key;
+        uint64_t generation = 0;
+    };
+    std::optional<MorphComing> m_morphComing;
+    struct CompositeComing {
+        std::weak_ptr<StagePreparedSlide> prepared;
+        StageCompositeKey key;
+    };
+    std::vector<CompositeComing> m_compositesComing;
 };
 
 } // namespace pellavo::engine

@@ -240,6 +240,13 @@ QImage StagePainter::compositeOf(StagePreparedSlide& prepared, const StageStates
         return prepared.layers().front().image;
     if (const QImage* kept = prepared.compositeFor(key))
         return *kept;
+    QImage image = composed(prepared, states);
+    prepared.setComposite(image, key);
+    return image;
+}
+
+QImage StagePainter::composed(const StagePreparedSlide& prepared, const StageStates& states)
+{
     QImage image = render::newPixelImage(prepared.pixelWidth(), prepared.pixelHeight(),
                                          QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -250,7 +257,6 @@ QImage StagePainter::compositeOf(StagePreparedSlide& prepared, const StageStates
         render::Canvas canvas(painter);
         paintPrepared(canvas, QRectF(0, 0, prepared.pixelWidth(), prepared.pixelHeight()), prepared, states);
     }
-    prepared.setComposite(image, key);
     return image;
 }
 
@@ -269,17 +275,27 @@ microseconds StagePainter::frozenOf(const StageTransitionRun& run) const
     return frozen;
 }
 
-void StagePainter::prepareComposites(StagePreparedSlide& outgoing, int step, StagePreparedSlide& incoming) const
+std::vector<StagePainter::WantedComposite> StagePainter::compositesWanted(const StagePreparedRef& outgoing, int step,
+                                                                          const StagePreparedRef& incoming) const
 {
+    std::vector<WantedComposite> wanted;
     if (!animations || !presentation)
-        return;
-    const microseconds end = animations->stepDuration(*presentation, outgoing.slideId(), step);
-    if (!outgoing.isSingleBand() && !outgoing.compositeFor(StageCompositeKey{QStringLiteral("out"), step, end}))
-        (void)compositeOf(outgoing, statesFor(outgoing.slideId(), step, end),
-                          StageCompositeKey{QStringLiteral("out"), step, end});
+        return wanted;
+    const microseconds end = animations->stepDuration(*presentation, outgoing->slideId(), step);
+    const StageCompositeKey out{QStringLiteral("out"), step, end};
+    if (!outgoing->isSingleBand() && !outgoing->compositeFor(out))
+        wanted.push_back({outgoing, statesFor(outgoing->slideId(), step, end), out});
     const StageCompositeKey in{QStringLiteral("in"), 0, std::nullopt};
-    if (!incoming.isSingleBand() && !incoming.compositeFor(in))
-        (void)compositeOf(incoming, statesFor(incoming.slideId(), 0, microseconds(0)), in);
+    if (!incoming->isSingleBand() && !incoming->compositeFor(in))
+        wanted.push_back({incoming, statesFor(incoming->slideId(), 0, microseconds(0)), in});
+    return wanted;
+}
+
+void StagePainter::prepareComposites(const StagePreparedRef& outgoing, int step,
+                                     const StagePreparedRef& incoming) const
+{
+    for (const WantedComposite& side : compositesWanted(outgoing, step, incoming))
+        (void)compositeOf(*side.prepared, side.states, side.key);
 }
 
 std::optional<StagePainter::MorphFrame> StagePainter::morphScene(microseconds now) const

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pellavo::model {
 class Presentation;
@@ -89,13 +90,25 @@ public:
     // Throws when the image cannot be allocated.
     [[nodiscard]] static QImage compositeOf(StagePreparedSlide& prepared, const StageStates& states,
                                             const StageCompositeKey& key);
+    // The slide in those states as one image, composed anew: safe on any thread
+    // whose prepared slide is its own. Throws when the image cannot be allocated.
+    [[nodiscard]] static QImage composed(const StagePreparedSlide& prepared, const StageStates& states);
     // How long into its step the outgoing slide was frozen: a step whose animations
     // had all ended (and do not loop) counts as frozen at its end, so its composite
     // can be made before the transition begins.
     [[nodiscard]] std::chrono::microseconds frozenOf(const StageTransitionRun& run) const;
+    // A side's composite a transition will draw and has not got yet.
+    struct WantedComposite {
+        StagePreparedRef prepared;
+        StageStates states;
+        StageCompositeKey key;
+    };
     // The composites a transition from outgoing, settled at the end of step, into
-    // incoming will draw, made now (after a frame, ahead of the click).
-    void prepareComposites(StagePreparedSlide& outgoing, int step, StagePreparedSlide& incoming) const;
+    // incoming will draw and neither has yet.
+    [[nodiscard]] std::vector<WantedComposite> compositesWanted(const StagePreparedRef& outgoing, int step,
+                                                                const StagePreparedRef& incoming) const;
+    // Those composites, made now (after a frame, ahead of the click).
+    void prepareComposites(const StagePreparedRef& outgoing, int step, const StagePreparedRef& incoming) const;
     // Drawn not at all: every part invisible, or hidden, transparent or flattened.
     [[nodiscard]] static bool isInvisible(const model::StageObjectState& state);
     // max(3, 0.012 × the shorter side).

@@ -160,6 +160,11 @@ public:
     [[nodiscard]] bool isComing(const QString& slideId, double scale) const;
     // Told on the interface thread when a slide from the worker was kept or failed.
     void setArrivalListener(std::function<void(const QString& slideId)> listener) { m_arrived = std::move(listener); }
+    // The worker, for what a frame would otherwise make ahead of a click (a morph, a
+    // transition's composites), and the generation such jobs take: they are dropped
+    // once the store is cleared. Null without a worker.
+    [[nodiscard]] StageSlideWorker* worker() const { return m_worker.get(); }
+    [[nodiscard]] uint64_t generation() const { return m_generation; }
 
     [[nodiscard]] size_t preparedCount() const { return m_prepared.size(); }
     // Preparations attempted here (reuses, remembered failures and the worker's not counted).

@@ -77,6 +77,15 @@ Ref<ShapeObject> textBox(const QString& id, double x, double y, const QString& t
                                  QStringLiteral("rect"), frame, parent);
 }
 
+// A red 100 pt square at (x, 220) casting a soft half-black shadow.
+Ref<ShapeObject> shadowed(const QString& id, double x, const QString& parent)
+{
+    const EmuFrame frame{int64_t(std::llround(x * 12700)), 220 * 12700, 100 * 12700, 100 * 12700};
+    builder_deck::Look look{builder_deck::solid(0xff0000)};
+    look.shadow = makeRef<OuterShadow>(OuterShadow{true, FixedColor::make(0x000000, 0.5), 50800, 50800, 127000});
+    return builder_deck::shapeOf(id, look, nullptr, QStringLiteral("rect"), frame, parent);
+}
+
 int countTexts(const std::vector<DrawOpRef>& ops)
 {
     return int(builder_deck::opsOf<DrawText>(ops).size());
@@ -245,12 +254,6 @@ TEST_F(MorphTransitionTest, ASquareMovingRightIsHalfwayAtHalfTimeOnTheStage)
 // along one axis: A / (4 s sqrt(2 pi)) + A / (33 s^2) + 1 of 255).
 TEST_F(MorphTransitionTest, AShadowedShapeThatOnlyMovesIsBlurredOnceAndDrawsWhereASlideWould)
 {
-    const auto shadowed = [](const QString& id, double x, const QString& parent) {
-        const EmuFrame frame{int64_t(std::llround(x * 12700)), 220 * 12700, 100 * 12700, 100 * 12700};
-        builder_deck::Look look{builder_deck::solid(0xff0000)};
-        look.shadow = makeRef<OuterShadow>(OuterShadow{true, FixedColor::make(0x000000, 0.5), 50800, 50800, 127000});
-        return builder_deck::shapeOf(id, look, nullptr, QStringLiteral("rect"), frame, parent);
-    };
     const Presentation deck = slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
                                          {shadowed("a", 100, "s1"), keyed(shadowed("b", 760, "s2"), "a")});
     SlideAnimationPlayer player(AnimationCatalog::standard());
@@ -320,12 +323,6 @@ TEST_F(MorphTransitionTest, AShadowedShapeThatOnlyMovesIsBlurredOnceAndDrawsWher
 // of a quarter-pixel move of the shadow along both axes.
 TEST_F(MorphTransitionTest, APreparedMorphBlursAndMovesNoShadowInItsFrames)
 {
-    const auto shadowed = [](const QString& id, double x, const QString& parent) {
-        const EmuFrame frame{int64_t(std::llround(x * 12700)), 220 * 12700, 100 * 12700, 100 * 12700};
-        builder_deck::Look look{builder_deck::solid(0xff0000)};
-        look.shadow = makeRef<OuterShadow>(OuterShadow{true, FixedColor::make(0x000000, 0.5), 50800, 50800, 127000});
-        return builder_deck::shapeOf(id, look, nullptr, QStringLiteral("rect"), frame, parent);
-    };
     const Presentation deck = slidesWith({{"s1", {"a"}}, {"s2", {"b"}}},
                                          {shadowed("a", 100, "s1"), keyed(shadowed("b", 760, "s2"), "a")});
     SlideAnimationPlayer player(AnimationCatalog::standard());
@@ -476,6 +473,63 @@ TEST_F(MorphTransitionTest, TheStagePlansTheMorphIntoTheNextSlideBeforeItsFirstF
     EXPECT_EQ(half.pixel(150, 270), kWhite);
     EXPECT_EQ(shown.morph().prepared(), 1) << "the first frame paints the plan made ahead";
     EXPECT_EQ(shown.morph().fallbacks(), 0);
+}
+
+// With a worker, the stage has the morph into the next slide planned, its bases
+// drawn and its shadows blurred there, not on this thread, and its frames are
+// those of a morph prepared here: the texts shaped here, the shadows the worker's.
+TEST_F(MorphTransitionTest, AStageWithAWorkerHasTheMorphPreparedThereAndPaintsTheSameFrames)
+{
+    const Presentation deck = slidesWith(
+        {{"s1", {"a", "x1"}}, {"s2", {"b", "x2"}}},
+        {shadowed("a", 100, "s1"), keyed(shadowed("b", 760, "s2"), "a"), textBox("x1", 100, 400, "Hello world", "s1"),
+         keyed(textBox("x2", 500, 440, "Hello world", "s2"), "x1")},
+        {{"s2", transition("morph", std::nullopt, 1000)}});
+    const auto paintOn = [](MorphStage& shown) {
+        QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        shown.stage.paintStage(painter, QSizeF(960, 540), 1.0);
+        return image;
+    };
+    const auto enter = [](MorphStage& shown) {
+        StageFrame entering;
+        entering.slideId = QStringLiteral("s2");
+        entering.transition =
+            StageTransitionRun{"s1", 0, 0us, StageTransitionSpec{"morph", std::nullopt, 1000ms}, 0us};
+        shown.stage.setFrame(entering);
+    };
+
+    MorphStage here(deck, drawing);
+    (void)paintOn(here);
+    here.frames.runFrame();
+    ASSERT_EQ(here.morph().prepared(), 1);
+    enter(here);
+    here.clock.advance(500ms);
+    const QImage expected = paintOn(here);
+
+    Drawing own;
+    MorphStage ahead(deck, own);
+    ahead.stage.setPreparesAhead(true);
+    (void)paintOn(ahead);
+    ASSERT_TRUE(spinUntil([&] { return !ahead.stage.images().isComing("s1", 1.0); }));
+    (void)paintOn(ahead);
+    ahead.frames.runFrame(); // the prefetch pass: s2 and the morph asked of the worker
+    EXPECT_EQ(ahead.morph().prepared() + ahead.morph().adopted(), 0) << "nothing made on this thread";
+    ASSERT_TRUE(ahead.stage.preparingAhead());
+    ASSERT_TRUE(spinUntil([&] { return !ahead.stage.preparingAhead() && !ahead.stage.images().isComing("s2", 1.0); }));
+    EXPECT_EQ(ahead.morph().adopted(), 1);
+    enter(ahead);
+    ahead.clock.advance(500ms);
+    const QImage half = paintOn(ahead);
+    EXPECT_EQ(ahead.morph().prepared(), 0) << "the first frame paints the run the worker made";
+    EXPECT_EQ(ahead.morph().fallbacks(), 0);
+    EXPECT_EQ(half.pixel(480, 270), kRed);
+    int differing = 0;
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 960; ++x)
+            differing += half.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels unlike the morph prepared on this thread";
 }
 
 // A ball filled with a radial gradient travels on the painting thread alone: the
@@ -667,13 +721,13 @@ TEST_F(MorphTransitionTest, AnIncomingObjectWhoseEntranceHasNotRunIsNeitherPaire
     EXPECT_EQ(leaving.side.resolved->object->id(), "a");
     EXPECT_FALSE(arriving.outgoing);
     EXPECT_EQ(arriving.side.resolved->object->id(), "c");
-    const auto ops = plan->opsAt(0.5);
+    const auto ops = plan->opsAt(0.5, drawing.layouter);
     EXPECT_TRUE(draws(ops, "a"));
     EXPECT_TRUE(draws(ops, "c"));
     EXPECT_FALSE(draws(ops, "b"));
     // At the ends the lone objects of the other slide are gone.
-    EXPECT_FALSE(draws(plan->opsAt(0), "c"));
-    EXPECT_FALSE(draws(plan->opsAt(1), "a"));
+    EXPECT_FALSE(draws(plan->opsAt(0, drawing.layouter), "c"));
+    EXPECT_FALSE(draws(plan->opsAt(1, drawing.layouter), "a"));
 }
 
 TEST_F(MorphTransitionTest, UnchangedTextMovesAsOneCopyAndAChangedWordCrossFades)
@@ -690,13 +744,13 @@ TEST_F(MorphTransitionTest, UnchangedTextMovesAsOneCopyAndAChangedWordCrossFades
     EXPECT_TRUE(same.sameText);
     const int texts = countTexts(same.to.textOps);
     ASSERT_GT(texts, 0);
-    EXPECT_EQ(countTexts(moved->opsAt(0.5)), texts);
+    EXPECT_EQ(countTexts(moved->opsAt(0.5, drawing.layouter)), texts);
 
     const auto changed = MorphPlan::build(sceneOf(deck, "s2", "s3"));
     ASSERT_EQ(changed->layers.size(), 1u);
     const auto& other = std::get<MorphCouple>(changed->layers[0]);
     EXPECT_FALSE(other.sameText);
-    const auto ops = changed->opsAt(0.5);
+    const auto ops = changed->opsAt(0.5, drawing.layouter);
     EXPECT_EQ(countTexts(ops), countTexts(other.from.textOps) + countTexts(other.to.textOps));
     int halfFaded = 0;
     for (const DrawGroup* group : builder_deck::opsOf<DrawGroup>(ops))

@@ -188,7 +188,9 @@ TEST_F(SlideStageTest, ASlidePushedInOnAFractionOfAPixelKeepsItsPreparedRows)
 // Once a step has played out, the prefetch pass composes the two images the
 // transition into the next slide starts from: its first frame composes nothing and
 // shows the outgoing slide as the step left it.
-TEST_F(SlideStageTest, TheImagesATransitionStartsFromAreComposedBeforeItsFirstFrame)
+// s1 and s2, each with a box that fades in over 500 ms on a click; s2 enters with a
+// push of 1000 ms.
+Presentation fadingBoxesPushedIn()
 {
     namespace real = pellavo::model::testing::real;
     const auto animatedSlide = [](const QString& id, const QString& objectId, std::optional<DeckTransition> entry) {
@@ -197,11 +199,16 @@ TEST_F(SlideStageTest, TheImagesATransitionStartsFromAreComposedBeforeItsFirstFr
                               makeRef<AnimationTimeline>(AnimationTimeline{{fadeIn("e" + objectId, objectId, 500)}, {}}),
                               std::move(entry));
     };
-    const Presentation deck = real::unchecked(
+    return real::unchecked(
         {real::root({"s1", "s2"}, {"m1"})->copyWith({.slideSize = SlideSize{12192000, 6858000}}), real::theme("t1"),
          real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"), animatedSlide("s1", "a", std::nullopt),
          animatedSlide("s2", "b", transition("push", QString("left"), 1000)),
          box("a", 380, 220, 200, 100, 0xff0000), box("b", 0, 0, 100, 100, 0x0000ff, "s2")});
+}
+
+TEST_F(SlideStageTest, TheImagesATransitionStartsFromAreComposedBeforeItsFirstFrame)
+{
+    const Presentation deck = fadingBoxesPushedIn();
     SlideAnimationPlayer player(AnimationCatalog::standard());
     const StageTransitions builtIn = StageTransitions::builtIn();
     StageFrame shown;
@@ -234,6 +241,61 @@ TEST_F(SlideStageTest, TheImagesATransitionStartsFromAreComposedBeforeItsFirstFr
     EXPECT_EQ(in->compositions(), 1);
     // 100 ms into the push the outgoing box, shown, has barely moved.
     EXPECT_EQ(first.pixel(476, 270), 0xFFFF0000u);
+}
+
+// With a worker, the two images a transition starts from are composed there once
+// the step has played out, not in the frame that ends the step, and are those
+// composed here.
+TEST_F(SlideStageTest, WithAWorkerTheImagesATransitionStartsFromAreComposedThere)
+{
+    const Presentation deck = fadingBoxesPushedIn();
+    SlideAnimationPlayer player(AnimationCatalog::standard());
+    const StageTransitions builtIn = StageTransitions::builtIn();
+    StageFrame shown;
+    shown.slideId = "s1";
+    shown.step = 1; // the box fades in
+    shown.stepStart = 0us;
+    shown.prefetch = {QStringLiteral("s2")};
+    SlideStage stage(deck, drawing.renderer, drawing.pictures, shown, clock, nullptr, &frames);
+    stage.setAnimations(player);
+    stage.setTransitions(&builtIn);
+    stage.setPreparesAhead(true);
+    (void)paint(stage, QSize(960, 540));
+    ASSERT_TRUE(spinUntil([&] { return !stage.images().isComing("s1", 1.0); }));
+    (void)paint(stage, QSize(960, 540));
+    frames.runFrame();
+    ASSERT_TRUE(spinUntil([&] { return stage.images().find("s2") != nullptr; }));
+    const auto out = stage.images().find("s1");
+    const auto in = stage.images().find("s2");
+    ASSERT_TRUE(out && in);
+    clock.advance(600ms);
+    (void)paint(stage, QSize(960, 540)); // the step's last frame
+    frames.runFrame();
+    EXPECT_EQ(out->compositions() + in->compositions(), 0) << "composed in the frame that ended the step";
+    EXPECT_TRUE(stage.preparingAhead());
+    ASSERT_TRUE(spinUntil([&] { return !stage.preparingAhead(); }));
+    EXPECT_EQ(out->compositions(), 1);
+    EXPECT_EQ(in->compositions(), 1);
+
+    // The same images as those composed on this thread.
+    StagePainter here;
+    here.presentation = &deck;
+    here.animations = &player;
+    const std::chrono::microseconds end = player.stepDuration(deck, "s1", 1);
+    const StageCompositeKey outKey{QStringLiteral("out"), 1, end};
+    const StageCompositeKey inKey{QStringLiteral("in"), 0, std::nullopt};
+    ASSERT_TRUE(out->compositeFor(outKey) && in->compositeFor(inKey));
+    EXPECT_EQ(*out->compositeFor(outKey), StagePainter::composed(*out, here.statesFor("s1", 1, end)));
+    EXPECT_EQ(*in->compositeFor(inKey), StagePainter::composed(*in, here.statesFor("s2", 0, 0us)));
+
+    StageFrame entering;
+    entering.slideId = "s2";
+    entering.transition = StageTransitionRun{"s1", 1, 0us, StageTransitionSpec{"push", QString("left"), 1000ms}, 5s};
+    stage.setFrame(entering);
+    clock.advance(5s - clock.now() + 100ms);
+    (void)paint(stage, QSize(960, 540));
+    EXPECT_EQ(out->compositions(), 1) << "the transition's first frame composes nothing";
+    EXPECT_EQ(in->compositions(), 1);
 }
 
 TEST_F(SlideStageTest, PaintsAreNumberedAsTheFrameWhoseTimingTheyEndUpIn)

@@ -12,6 +12,7 @@
 #include "engine/tests/test_app.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 
 namespace stage_fixture {
@@ -22,6 +23,17 @@ using namespace pellavo::model;
 inline void ensureApp()
 {
     pellavo::engine::testing::ensureTestApp();
+}
+
+// Runs the event loop until done holds, for at most ten seconds by default.
+template <class Done>
+bool spinUntil(Done done, qint64 ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return done();
 }
 
 // A renderer and pictures over the built-in faces; the pictures' assets come from

@@ -186,17 +186,6 @@ TEST_F(StageSlideImagesTest, AnImageThatCannotBeAllocatedIsAFailureNotACrash)
     EXPECT_FALSE(images.failureOf("s1"));
 }
 
-// Runs the event loop until done holds, for at most ten seconds by default.
-template <class Done>
-bool spinUntil(Done done, qint64 ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
-
 TEST(StageSlideWorker, PreparesWhatTheInterfaceThreadWouldAskingForPicturesOnThatThreadOnly)
 {
     int asked = 0;

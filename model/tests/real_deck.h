@@ -139,6 +139,19 @@ inline Ref<TextBody> textOfParagraphs(const QStringList& texts)
     return TextBody::empty()->copyWith({.content = TextContent::make(std::move(paragraphs))});
 }
 
+// One paragraph with a run "texto" in each of the given font families, in order.
+inline Ref<TextBody> textInFonts(const QStringList& fonts)
+{
+    Paragraph::RunList runs;
+    for (const QString& font : fonts) {
+        RunProps props;
+        props.latinFont = FontRef(NamedFont{font});
+        runs.push_back(TextRun::make(QStringLiteral("texto"), makeRef<RunProps>(props)));
+    }
+    TextContent::ParagraphList list{Paragraph::make(ParagraphAttrs::defaults(), std::move(runs))};
+    return TextBody::empty()->copyWith({.content = TextContent::make(std::move(list))});
+}
+
 // An entrance effect on an object, or on its paragraphs first..last.
 inline Effect effect(const QString& id, const QString& objectId, std::optional<int> first = std::nullopt,
                      std::optional<int> last = std::nullopt)

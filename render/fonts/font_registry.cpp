@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace pellavo::render {
 
@@ -33,6 +34,71 @@ QString FontMatch::toString() const
 {
     return QStringLiteral("FontMatch(") + requestedFamily + QStringLiteral(" → ") + family->name + QLatin1Char(' ')
         + fontFaceStyleName(style) + QStringLiteral(", ") + fontMatchKindName(kind) + QLatin1Char(')');
+}
+
+// What a change replaces whole. Faces are held by pointer, so a face looked up in
+// one revision's tables is the same object in every later one (faces never go).
+struct FontRegistry::Tables {
+    std::unordered_map<QString, std::shared_ptr<const LoadedFontFace>> faces;
+    std::unordered_map<QString, FontFamilyHandle> families;
+    std::map<QString, QString> substitutes;
+    int64_t revision = 0;
+};
+
+namespace {
+
+// The innermost reading of this thread; each links to the one it was begun inside.
+thread_local const void* t_innermostReading = nullptr;
+
+} // namespace
+
+FontRegistry::Reading::Reading(const FontRegistry& registry)
+    : m_registry(&registry), m_outer(static_cast<const Reading*>(t_innermostReading))
+{
+    for (const Reading* outer = m_outer; outer; outer = outer->m_outer)
+        if (outer->m_registry == &registry) {
+            m_tables = outer->m_tables;
+            break;
+        }
+    if (!m_tables) {
+        const std::lock_guard lock(registry.m_publishing);
+        m_tables = registry.m_tables;
+    }
+    t_innermostReading = this;
+}
+
+FontRegistry::Reading::~Reading()
+{
+    t_innermostReading = m_outer;
+}
+
+FontRegistry::FontRegistry() : m_tables(std::make_shared<const Tables>()) {}
+
+FontRegistry::~FontRegistry() = default;
+
+std::shared_ptr<const FontRegistry::Tables> FontRegistry::tables() const
+{
+    for (auto* reading = static_cast<const Reading*>(t_innermostReading); reading; reading = reading->m_outer)
+        if (reading->m_registry == this)
+            return reading->m_tables;
+    const std::lock_guard lock(m_publishing);
+    return m_tables;
+}
+
+template <class Change>
+void FontRegistry::publish(Change&& change, bool newRevision)
+{
+    // Only this thread publishes, so the tables copied are the last published.
+    auto next = std::make_shared<Tables>(*tables());
+    change(*next);
+    if (newRevision)
+        ++next->revision;
+    std::shared_ptr<const Tables> old;
+    {
+        const std::lock_guard lock(m_publishing);
+        old = std::exchange(m_tables, std::move(next));
+    }
+    // The old tables go with their last reader, here or on its own thread.
 }
 
 FontRegistry& FontRegistry::shared()
@@ -61,11 +127,17 @@ FontMatch FontRegistry::match(const QString& family, bool bold, bool italic, con
     const QString key = familyKey(family);
     if (FontFamilyHandle f = BundledFonts::find(family))
         return {family, f, style, FontMatchKind::exact};
-    if (const auto it = m_families.find(key); it != m_families.end())
+    const std::shared_ptr<const Tables> t = tables();
+    const auto& families = t->families;
+    if (const auto it = families.find(key); it != families.end())
         return {family, it->second, it->second->availableStyle(style), FontMatchKind::exact};
     if (options.useSubstitutes) {
-        if (const auto it = m_substitutes.find(key); it != m_substitutes.end()) {
-            if (FontFamilyHandle f = familyOf(it->second))
+        if (const auto it = t->substitutes.find(key); it != t->substitutes.end()) {
+            FontFamilyHandle f = BundledFonts::find(it->second);
+            if (!f)
+                if (const auto named = families.find(familyKey(it->second)); named != families.end())
+                    f = named->second;
+            if (f)
                 return {family, f, f->availableStyle(style), FontMatchKind::substitute};
         }
     }
@@ -82,7 +154,7 @@ FontMatch FontRegistry::match(const QString& family, bool bold, bool italic, con
         if (const auto builtIn = builtInFor(*options.fallbackFamily)) {
             if (!kind || builtIn->first->category == *kind)
                 return {family, builtIn->first, style, FontMatchKind::substitute};
-        } else if (const auto it = m_families.find(familyKey(*options.fallbackFamily)); it != m_families.end()) {
+        } else if (const auto it = families.find(familyKey(*options.fallbackFamily)); it != families.end()) {
             if (!kind || it->second->category == *kind)
                 return {family, it->second, it->second->availableStyle(style), FontMatchKind::substitute};
         }
@@ -97,32 +169,45 @@ const LoadedFontFace* FontRegistry::loadedFace(const FontMatch& match) const
 
 const LoadedFontFace* FontRegistry::loadedFace(const QString& runtimeFamily) const
 {
-    const auto it = m_faces.find(runtimeFamily);
-    return it == m_faces.end() ? nullptr : &it->second;
+    // The face outlives these tables: every later revision holds it too.
+    const std::shared_ptr<const Tables> t = tables();
+    const auto it = t->faces.find(runtimeFamily);
+    return it == t->faces.end() ? nullptr : it->second.get();
 }
 
 FontFamilyHandle FontRegistry::familyOf(const QString& name) const
 {
     if (FontFamilyHandle f = BundledFonts::find(name))
         return f;
-    const auto it = m_families.find(familyKey(name));
-    return it == m_families.end() ? nullptr : it->second;
+    const std::shared_ptr<const Tables> t = tables();
+    const auto it = t->families.find(familyKey(name));
+    return it == t->families.end() ? nullptr : it->second;
 }
 
 bool FontRegistry::hasFamily(const QString& name) const
 {
-    return m_families.count(familyKey(name)) > 0;
+    return tables()->families.count(familyKey(name)) > 0;
 }
 
 std::vector<FontFamilyHandle> FontRegistry::families() const
 {
     std::vector<FontFamilyHandle> out;
     std::set<const FontFamilyRef*> seen;
-    for (const auto& [key, f] : m_families) {
+    for (const auto& [key, f] : tables()->families) {
         if (seen.insert(f.get()).second)
             out.push_back(f);
     }
     return out;
+}
+
+std::map<QString, QString> FontRegistry::substitutes() const
+{
+    return tables()->substitutes;
+}
+
+int64_t FontRegistry::revision() const
+{
+    return tables()->revision;
 }
 
 void FontRegistry::setSubstitutes(const std::map<QString, QString>& substitutes)
@@ -133,12 +218,9 @@ void FontRegistry::setSubstitutes(const std::map<QString, QString>& substitutes)
         if (!trimmed.isEmpty())
             next[familyKey(name)] = trimmed;
     }
-    if (next == m_substitutes)
+    if (next == tables()->substitutes)
         return;
-    {
-        const std::unique_lock gate(m_gate);
-        m_substitutes = std::move(next);
-    }
+    publish([&](Tables& t) { t.substitutes = std::move(next); });
     changed();
 }
 
@@ -249,10 +331,11 @@ const BundledLoad& FontRegistry::loadBundled()
         std::exception_ptr error;       // reading failed: the load stops at this face
     };
     std::vector<Face> faces;
+    const std::shared_ptr<const Tables> before = tables();
     for (const FontFamilyHandle& family : BundledFonts::all()) {
         for (const FontFaceStyle style : kFontFaceStyles) {
             const QString n = runtimeFamily(*family, style);
-            if (!m_faces.count(n))
+            if (!before->faces.count(n))
                 faces.push_back(Face{family, style, n, {}, std::nullopt, std::nullopt, std::nullopt, nullptr});
         }
     }
@@ -296,6 +379,7 @@ const BundledLoad& FontRegistry::loadBundled()
         for (std::thread& thread : threads)
             thread.join();
     }
+    std::vector<std::shared_ptr<const LoadedFontFace>> loaded;
     try {
         for (Face& face : faces) {
             if (face.error)
@@ -306,14 +390,20 @@ const BundledLoad& FontRegistry::loadBundled()
                 m_bundled->problems << m_loadProblems.back();
                 continue;
             }
-            m_faces.emplace(face.name,
-                            LoadedFontFace{face.family, face.name, std::move(face.bytes), std::move(*face.info)});
-            m_faceOrder.push_back(face.name);
+            loaded.push_back(std::make_shared<const LoadedFontFace>(
+                LoadedFontFace{face.family, face.name, std::move(face.bytes), std::move(*face.info)}));
             ++m_bundled->loaded;
         }
     } catch (const std::exception& e) {
         m_bundled->error = QString::fromUtf8(e.what());
     }
+    // No revision: the built-in faces change no match.
+    publish(
+        [&](Tables& t) {
+            for (auto& face : loaded)
+                t.faces.emplace(face->runtimeFamily, std::move(face));
+        },
+        false);
     FontconfigMatches::forgetQueriesAhead();
     if (engine)
         listInstalledFaces();
@@ -337,9 +427,11 @@ bool FontRegistry::registerSystemFamily(const FontFamilyHandle& family,
         return false;
     }
     int usable = 0;
+    const std::shared_ptr<const Tables> before = tables();
+    std::vector<std::shared_ptr<const LoadedFontFace>> loaded;
     for (const auto& [style, face] : faces) {
         const QString n = runtimeFamily(*family, style);
-        if (m_faces.count(n)) {
+        if (before->faces.count(n)) {
             ++usable;
             continue;
         }
@@ -347,9 +439,7 @@ bool FontRegistry::registerSystemFamily(const FontFamilyHandle& family,
         if (!loadIntoEngine(face.first, n,
                             ahead == placed.end() ? std::nullopt : std::optional<QString>(ahead->second)))
             continue;
-        const std::unique_lock gate(m_gate);
-        m_faces.emplace(n, LoadedFontFace{family, n, face.first, face.second});
-        m_faceOrder.push_back(n);
+        loaded.push_back(std::make_shared<const LoadedFontFace>(LoadedFontFace{family, n, face.first, face.second}));
         ++usable;
     }
     forgetAhead();
@@ -362,13 +452,14 @@ bool FontRegistry::registerSystemFamily(const FontFamilyHandle& family,
         if (!names.contains(name))
             names << name;
     }
-    {
-        const std::unique_lock gate(m_gate);
+    publish([&](Tables& t) {
+        for (auto& face : loaded)
+            t.faces.emplace(face->runtimeFamily, std::move(face));
         for (const QString& name : names) {
             if (!BundledFonts::find(name))
-                m_families[familyKey(name)] = family;
+                t.families[familyKey(name)] = family;
         }
-    }
+    });
     changed();
     return true;
 }
@@ -387,10 +478,6 @@ void FontRegistry::removeListener(int id)
 
 void FontRegistry::changed()
 {
-    {
-        const std::unique_lock gate(m_gate);
-        ++m_revision;
-    }
     // A listener may remove itself: walk a copy.
     const auto listeners = m_listeners;
     for (const auto& [id, listener] : listeners)

@@ -7,8 +7,10 @@
 // family no table knows resolves to a built-in family. Every change that can alter a
 // match (a system family registered, substitutes replaced) raises `revision` and
 // notifies listeners; holders of derived data (layout caches, missing-font lists)
-// compare revisions. Changed on the interface thread only; another thread reads
-// it only while it holds the gate shared, which each change takes exclusively.
+// compare revisions. Changed on the interface thread only. Each change publishes
+// new tables whole; the old ones stay with whoever reads them: a thread drawing a
+// slide reads through a Reading, which keeps the tables of its start to its end,
+// so a change never waits for a reader and a reader never waits for a change.
 #pragma once
 
 #include "render/fonts/font_family.h"
@@ -22,8 +24,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -67,8 +69,30 @@ struct BundledLoad {
 };
 
 class FontRegistry {
+    struct Tables;
+
 public:
-    FontRegistry() = default;
+    // The registry as it stood when the reading began, for every read made on this
+    // thread until it ends: held by a thread other than the interface thread for as
+    // long as it reads (a slide drawn, a page prepared), so that what it matches
+    // stays one registry's answers whatever the interface thread changes meanwhile.
+    // A reading of the same registry begun inside another keeps the outer one's.
+    class Reading {
+    public:
+        explicit Reading(const FontRegistry& registry);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        friend class FontRegistry;
+        const FontRegistry* m_registry;
+        std::shared_ptr<const Tables> m_tables;
+        const Reading* m_outer;
+    };
+
+    FontRegistry();
+    ~FontRegistry();
     FontRegistry(const FontRegistry&) = delete;
     FontRegistry& operator=(const FontRegistry&) = delete;
 
@@ -90,7 +114,7 @@ public:
     // A system family registered under the name's key (built-ins do not count).
     [[nodiscard]] bool hasFamily(const QString& name) const;
     [[nodiscard]] std::vector<FontFamilyHandle> families() const;
-    [[nodiscard]] const std::map<QString, QString>& substitutes() const { return m_substitutes; }
+    [[nodiscard]] std::map<QString, QString> substitutes() const;
     // Normalises keys, drops blank substitutes; a change only when the content differs.
     void setSubstitutes(const std::map<QString, QString>& substitutes);
 
@@ -115,10 +139,7 @@ public:
     // on the interface thread.
     [[nodiscard]] static QString placeFace(const QByteArray& bytes, const QString& runtimeFamily);
 
-    [[nodiscard]] int64_t revision() const { return m_revision; }
-    // Held shared by a thread other than the interface thread for as long as it
-    // reads the registry (a slide drawn, a page prepared).
-    [[nodiscard]] std::shared_mutex& gate() const { return m_gate; }
+    [[nodiscard]] int64_t revision() const;
     // Called after every change; answers an id for removeListener.
     int addListener(std::function<void()> listener);
     void removeListener(int id);
@@ -127,6 +148,13 @@ public:
     [[nodiscard]] const QStringList& loadProblems() const { return m_loadProblems; }
 
 private:
+    // The tables this thread reads: its reading's, else the last published.
+    [[nodiscard]] std::shared_ptr<const Tables> tables() const;
+    // Publishes tables made from the current ones by change; a new revision unless
+    // told otherwise. Interface thread only.
+    template <class Change>
+    void publish(Change&& change, bool newRevision = true);
+    // Tells the listeners.
     void changed();
     // Renames and hands the face to the engine; false when the engine refuses it.
     // `placed`: the face cache's answer for this face, when asked already (empty
@@ -134,16 +162,13 @@ private:
     bool loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily,
                         const std::optional<QString>& placed = std::nullopt);
 
-    std::unordered_map<QString, LoadedFontFace> m_faces;
-    std::vector<QString> m_faceOrder;
-    std::unordered_map<QString, FontFamilyHandle> m_families;
-    std::map<QString, QString> m_substitutes;
+    // Swapped whole under m_publishing, which guards nothing but the pointer.
+    std::shared_ptr<const Tables> m_tables;
+    mutable std::mutex m_publishing;
     std::unique_ptr<BundledLoad> m_bundled;
-    int64_t m_revision = 0;
     std::map<int, std::function<void()>> m_listeners;
     int m_nextListener = 1;
     QStringList m_loadProblems;
-    mutable std::shared_mutex m_gate;
 };
 
 } // namespace pellavo::render

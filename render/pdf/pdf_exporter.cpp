@@ -18,7 +18,6 @@
 #include <iterator>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <typeinfo>
 #include <utility>
 
@@ -111,8 +110,8 @@ public:
     std::vector<PdfExportMessage> next(const std::function<void(PdfExportMessage)>& early = {})
     {
     const PdfExportPage& page = m_pages.at(m_next++);
-        // Drawings still to come are awaited before the registry's gate is
-        // taken: their drawing threads take it too.
+        // Drawings still to come are awaited first: the page is then prepared in
+        // one reading of the registry, with nothing to wait for inside it.
         for (const auto& part : page.parts)
             if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {
                 PdfExportSlide& slide = m_slides[size_t(placed->slideIndex)];
@@ -121,7 +120,7 @@ public:
             }
         // Prepared off the interface thread too: the registry stays as it is
         // for the page.
-        const std::shared_lock gate(m_prepass.registry().gate());
+        const FontRegistry::Reading reading(m_prepass.registry());
         if (early)
             for (const auto& part : page.parts)
                 if (const auto* placed = std::get_if<PdfPlacedSlide>(&part)) {

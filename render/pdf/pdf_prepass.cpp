@@ -25,8 +25,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <shared_mutex>
 #include <utility>
 
 namespace pellavo::render {
@@ -297,15 +297,17 @@ QByteArray straightRgba(QImage image)
     if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) {
         // Their pixels' bytes reordered straight into the copy, with no image between.
         const bool opaque = image.format() == QImage::Format_RGB32;
-        QByteArray out(qsizetype(image.width()) * image.height() * 4, Qt::Uninitialized);
+        const int width = image.width(), height = image.height();
+        QByteArray out(qsizetype(width) * height * 4, Qt::Uninitialized);
         auto* to = reinterpret_cast<uchar*>(out.data());
-        for (int y = 0; y < image.height(); ++y) {
+        // 0xAARRGGBB read as one word, written as the bytes R, G, B, A.
+        const uint32_t alpha = opaque ? 0xFF000000u : 0;
+        for (int y = 0; y < height; ++y) {
             const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x, to += 4) {
-                to[0] = uchar(qRed(from[x]));
-                to[1] = uchar(qGreen(from[x]));
-                to[2] = uchar(qBlue(from[x]));
-                to[3] = opaque ? uchar(0xFF) : uchar(qAlpha(from[x]));
+            for (int x = 0; x < width; ++x, to += 4) {
+                const uint32_t p = from[x] | alpha;
+                const uint32_t rgba = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | (p & 0xFF000000u);
+                std::memcpy(to, &rgba, 4);
             }
         }
         return out;
@@ -1061,11 +1063,11 @@ bool PdfPicturesAhead::makePlan(SlideWork& slide, PlanWork& w, bool offering)
     std::optional<PdfDecodedPicture> kept;
     bool whole = false;
     try {
-        // Off the registry's gate here: a metafile's fonts are matched under it.
+        // A metafile's fonts are matched in one reading of the registry each.
         PdfDrawnFonts gated;
         if (m_drawnFonts)
             gated = [fonts = m_drawnFonts](const QString& family, bool bold, bool italic) {
-                const std::shared_lock gate(FontRegistry::shared().gate());
+                const FontRegistry::Reading reading(FontRegistry::shared());
                 return fonts(family, bold, italic);
             };
         // A picture a shadow paints keeps its decode for the shadow when that is
@@ -1136,7 +1138,7 @@ void PdfPicturesAhead::makeShadow(SlideWork& slide, const ShadowWork& shadow)
     bool failed = false;
     {
         const DrawCancelScope scope([this] { return stopping(); });
-        const std::shared_lock gate(m_fonts->gate());
+        const FontRegistry::Reading reading(*m_fonts);
         try {
             patch = local.shadowPatch(*shadow.group, shadow.key.second);
         } catch (...) {
@@ -1282,6 +1284,8 @@ std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::opt
         return PdfImagePlan{bytes, natural.first, natural.second, PdfImageEncoding::jpegFile, natural.first,
                             natural.second};
     const int width = decoded->width(), height = decoded->height();
+    // Pixels that cannot be anything but opaque, nor made otherwise, need no look.
+    bool opaque = !decoded->hasAlphaChannel() && !hasMatrix;
     QByteArray rgba = straightRgba(*std::exchange(decoded, std::nullopt));
     if (rgba.isEmpty())
         return std::nullopt;
@@ -1289,9 +1293,11 @@ std::optional<PdfImagePlan> planDecoding(const QByteArray& bytes, const std::opt
         applyColorMatrix(rgba, *matrix);
     if (grayscale)
         toGrey(rgba);
-    bool opaque = true;
-    for (qsizetype i = 3; i < rgba.size() && opaque; i += 4)
-        opaque = uint8_t(rgba[i]) == 255;
+    if (!opaque) {
+        opaque = true;
+        for (qsizetype i = 3; i < rgba.size() && opaque; i += 4)
+            opaque = uint8_t(rgba[i]) == 255;
+    }
     const PdfImageEncoding encoding
         = !opaque || quality == PdfImageQuality::original ? PdfImageEncoding::rgba : PdfImageEncoding::rgbaAsJpeg;
     return PdfImagePlan{std::move(rgba), width, height, encoding, natural.first, natural.second};

@@ -1,5 +1,5 @@
 // The PDF export's prepass, run on the thread that feeds the writer (an export's
-// job thread; it holds the font registry's gate for each page): it plans every picture at the size
+// job thread; it reads the font registry through one reading a page): it plans every picture at the size
 // the export needs, rasterises group shadows, and plans every text run glyph by glyph
 // (with patches for whatever the embedded fonts cannot carry). Its results are plain
 // values that the writer consumes on a worker thread.

@@ -471,25 +471,62 @@ private:
     bool m_ended = false;
 };
 
-// n / d rounded down, for n up to 255 d (a sum of d bytes): looked up in a table
-// of every quotient where the divisor is small enough, else multiplied by the
-// inverse and set right.
+// n / d rounded down, for n up to 255 d (a sum of d bytes): a multiply and a shift
+// (exact for every n below 2^(8 + l), l the bits of d, by the choice of multiplier:
+// d m lies in (2^(8 + 2l), 2^(8 + 2l) + d]), else, for a divisor too wide for the
+// product to fit, multiplied by the inverse and set right. A table of quotients
+// would not stay in the cache for the widths of photographs.
 class Divider {
 public:
-    static constexpr uint32_t kMaxTabled = 8192;
-
     explicit Divider(uint32_t d) : m_d(d), m_inverse(1.0 / d)
     {
-        if (d > kMaxTabled)
+        uint32_t bits = 0;
+        while ((uint64_t(1) << bits) < d)
+            ++bits;
+        // n < 2^(8 + l) and m <= 2^(9 + l): the product fits in 64 bits up to l = 23.
+        if (bits > 23)
             return;
-        m_table.resize(size_t(d) * 256);
-        for (size_t q = 0; q < 256; ++q)
-            std::memset(m_table.data() + q * d, int(q), d);
+        m_shift = 8 + 2 * bits;
+        m_multiplier = (uint64_t(1) << m_shift) / d + 1;
     }
     uint8_t operator()(uint32_t n) const
     {
-        if (!m_table.empty())
-            return m_table[n];
+        if (m_multiplier != 0)
+            return uint8_t((uint64_t(n) * m_multiplier) >> m_shift);
+        return slow(n);
+    }
+    // out[i] = in[i] / d over count values.
+    void divide(const uint32_t* in, uint8_t* out, size_t count) const
+    {
+        size_t i = 0;
+#if defined(__SSE2__)
+        if (fourAtOnce())
+            for (; i + 4 <= count; i += 4) {
+                const __m128i q = divide4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+                const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q));
+                std::memcpy(out + i, &packed, 4);
+            }
+#endif
+        for (; i < count; ++i)
+            out[i] = (*this)(in[i]);
+    }
+#if defined(__SSE2__)
+    // Whether divide4 holds: the multiplier fits a lane of 32 bits.
+    [[nodiscard]] bool fourAtOnce() const { return m_multiplier != 0 && m_multiplier <= 0xFFFFFFFFu; }
+    // Four values of 32 bits divided at once, the quotients in the same lanes.
+    [[nodiscard]] __m128i divide4(__m128i n) const
+    {
+        const __m128i m = _mm_set1_epi64x(int64_t(m_multiplier));
+        const __m128i shift = _mm_cvtsi32_si128(int(m_shift));
+        const __m128i even = _mm_srl_epi64(_mm_mul_epu32(n, m), shift);
+        const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), m), shift);
+        return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    }
+#endif
+
+private:
+    uint8_t slow(uint32_t n) const
+    {
         auto q = uint32_t(double(n) * m_inverse);
         // Off by one at most either way.
         if (uint64_t(q) * m_d > n)
@@ -499,10 +536,10 @@ public:
         return uint8_t(q);
     }
 
-private:
     uint32_t m_d;
     double m_inverse;
-    std::vector<uint8_t> m_table;
+    uint64_t m_multiplier = 0;
+    uint32_t m_shift = 0;
 };
 
 // acc[i] (or 0 when `fresh`) + fact * in[i] over n bytes.
@@ -563,12 +600,38 @@ QImage boxScaled(QSize natural, QImage::Format format, QSize target, const std::
             accumulate(acc.data(), inRow, uint32_t(std::min<int64_t>(oysz, rval)), ibw, false);
         }
         rval = -rval;
-        for (size_t i = 0; i < ibw; ++i)
-            outRow[i] = byRows(acc[i]);
+        byRows.divide(acc.data(), outRow.data(), ibw);
         uint32_t a[4];
         int64_t cval = oxsz;
         size_t ix = 0;
         uint8_t* dest = out.scanLine(int(oy));
+#if defined(__SSE2__)
+        // A pixel's four bytes weighted at once (every weight is at most oxsz).
+        if (byColumns.fourAtOnce() && oxsz <= 0xFFFF) {
+            const __m128i zero128 = _mm_setzero_si128();
+            const auto weighted = [&](size_t at, uint32_t fact) {
+                int bytes = 0;
+                std::memcpy(&bytes, outRow.data() + at, 4);
+                const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero128);
+                const __m128i f = _mm_set1_epi16(short(uint16_t(fact)));
+                return _mm_unpacklo_epi16(_mm_mullo_epi16(words, f), _mm_mulhi_epu16(words, f));
+            };
+            for (uint32_t ox = 0; ox < oxsz; ++ox) {
+                __m128i sum = weighted(ix, uint32_t(cval));
+                for (cval = int64_t(ixsz) - cval; cval > 0; cval -= oxsz) {
+                    ix += 4;
+                    if (ix >= ibw)
+                        break;
+                    sum = _mm_add_epi32(sum, weighted(ix, uint32_t(std::min<int64_t>(oxsz, cval))));
+                }
+                cval = -cval;
+                const __m128i q = byColumns.divide4(sum);
+                const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q));
+                std::memcpy(dest + size_t(ox) * 4, &packed, 4);
+            }
+            continue;
+        }
+#endif
         for (uint32_t ox = 0; ox < oxsz; ++ox) {
             for (int i = 0; i < 4; ++i)
                 a[i] = uint32_t(cval) * outRow[ix + size_t(i)];

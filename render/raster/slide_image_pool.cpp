@@ -19,7 +19,6 @@
 #include <deque>
 #include <list>
 #include <mutex>
-#include <shared_mutex>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -230,8 +229,8 @@ struct SlideImagePool::State {
             }
             std::function<void()> then;
             try {
-                // The registry does not change under a slide in hand.
-                const std::shared_lock gate(registry.gate());
+                // The registry stays as it was for the slide in hand.
+                const FontRegistry::Reading reading(registry);
                 ThreadDeckDrawing& drawing = drawingFor(drawings, job.deck);
                 const DrawListRef list = drawing.renderer->renderSlide(job.deck->presentation, job.slideId);
                 // Each slide is drawn once: what it alone needed goes before it is

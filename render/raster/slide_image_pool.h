@@ -16,9 +16,10 @@
 // end of a small deck, which its export waits for. The bytes are those
 // SlideImageExport::renderFile gives for the same list, whichever thread drew it.
 //
-// A thread holds the font registry's read gate while it draws a slide, so the
-// interface thread's changes to the registry wait for the slide in hand; a
-// deck's picture resolver is called from every thread at once.
+// A thread reads the font registry through one reading a slide: the slide in
+// hand is drawn with the registry as it was when the slide began, and the
+// interface thread's changes to the registry wait for no slide; a deck's picture
+// resolver is called from every thread at once.
 #pragma once
 
 #include "model/document/presentation.h"
@@ -52,7 +53,7 @@ struct SlideImageDeck {
     // are encoded), with its list: what it drew need not be kept for it any longer.
     std::function<void(const DrawList&)> painted = {};
     // Called on the drawing thread once a draw list asked of drawList() is answered,
-    // outside the registry's gate, with the slide's id: work that follows from the
+    // outside the slide's reading of the registry, with the slide's id: work that follows from the
     // drawing (a PDF's pictures) runs there, beside the other slides.
     std::function<void(const QString& slideId, const DrawList&)> listed = {};
     // The sizes `pictures` answers with, told without decoding; none tells nothing.

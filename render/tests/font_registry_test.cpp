@@ -21,7 +21,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -250,6 +253,71 @@ TEST(FontRegistryMatch, SubstitutesNeverBeatANamedFamily)
     EXPECT_EQ(notified, 1);
 }
 
+
+// A thread drawing a slide reads the registry as it was when its reading began,
+// and the interface thread's change waits for no such reader, however many
+// overlap: readers that follow each other on several threads never leave the
+// registry unread.
+TEST(FontRegistryReading, AReaderKeepsTheRegistryItBeganWithAndAChangeWaitsForNoReader)
+{
+    FontRegistry registry;
+    registry.setSubstitutes({{QStringLiteral("Zorg Sans"), QStringLiteral("Caladea")}});
+    const auto familyOfZorg = [&registry] {
+        return registry.match(QStringLiteral("Zorg Sans"), false, false).family->name;
+    };
+    std::promise<void> begun;
+    std::promise<void> changed;
+    std::shared_future<void> changedDone = changed.get_future().share();
+    struct Seen {
+        QString during, nested, after;
+        int64_t revisionDuring = -1, revisionAfter = -1;
+        bool waitedTooLong = false;
+    } seen;
+    std::thread reader([&] {
+        {
+            const FontRegistry::Reading reading(registry);
+            begun.set_value();
+            seen.waitedTooLong = changedDone.wait_for(std::chrono::seconds(1)) != std::future_status::ready;
+            seen.during = familyOfZorg();
+            seen.revisionDuring = registry.revision();
+            const FontRegistry::Reading nested(registry);
+            seen.nested = familyOfZorg();
+        }
+        seen.after = familyOfZorg();
+        seen.revisionAfter = registry.revision();
+    });
+    // Readers overlapping on other threads, one slide after another (for two
+    // seconds at most: a registry whose change waits for them is not left hanging).
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> drawing;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int i = 0; i < 4; ++i)
+        drawing.emplace_back([&] {
+            while (!stop && std::chrono::steady_clock::now() < until) {
+                const FontRegistry::Reading reading(registry);
+                (void)familyOfZorg();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    begun.get_future().wait();
+    const auto start = std::chrono::steady_clock::now();
+    registry.setSubstitutes({{QStringLiteral("Zorg Sans"), QStringLiteral("Carlito")}});
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    changed.set_value();
+    EXPECT_EQ(familyOfZorg(), QStringLiteral("Carlito")) << "the interface thread reads its own change";
+    reader.join();
+    stop = true;
+    for (std::thread& t : drawing)
+        t.join();
+    EXPECT_LT(took, 100) << "the change waited " << took << " ms for readers";
+    EXPECT_FALSE(seen.waitedTooLong);
+    EXPECT_EQ(seen.during, QStringLiteral("Caladea")) << "a reading keeps the registry it began with";
+    EXPECT_EQ(seen.revisionDuring, 1);
+    EXPECT_EQ(seen.nested, QStringLiteral("Caladea")) << "a reading inside another keeps the outer one's";
+    EXPECT_EQ(seen.after, QStringLiteral("Carlito"));
+    EXPECT_EQ(seen.revisionAfter, 2);
+}
 TEST(FontFamilyRefStyle, AvailableStyleAlternatives)
 {
     FontFamilyRef regularOnly;

@@ -533,7 +533,7 @@ model::Future<DevJson> PresenterDevCommands::measureStage(const DevParams& p)
                         const auto& painter = now->assembly().transitions().lookup(QStringLiteral("morph"));
                         if (auto morph = std::dynamic_pointer_cast<const engine::MorphTransition>(painter))
                             m->data.morph =
-                                DevJson{{"preparadas", morph->prepared()}, {"reservas", morph->fallbacks()}};
+                                DevJson{{"preparadas", morph->prepared() + morph->adopted()}, {"reservas", morph->fallbacks()}};
                     }
                     const std::optional<QRectF> rect = slideRect();
                     DevJson proofSize = nullptr;

@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -236,24 +237,56 @@ void ExportCommands::toast(const QString& message, bool error, std::function<voi
                             std::move(options));
 }
 
+namespace {
+
+// The progress dialog of one export, shown only once the export has run for
+// ExportCommands::kProgressAfter: most exports end sooner, and a modal dialog
+// put up and taken down around them (its scrim over the window, its paints)
+// cost several times the export itself.
+struct ExportProgressShown {
+    std::shared_ptr<ux::UxProgressController> dialog;
+    std::optional<double> fraction;
+    bool ended = false;
+
+    void update(double value)
+    {
+        fraction = value;
+        if (dialog)
+            dialog->update(value);
+    }
+    void end()
+    {
+        ended = true;
+        if (dialog)
+            dialog->close();
+    }
+};
+
+} // namespace
+
 template <class T>
 model::Future<std::optional<T>> ExportCommands::run(const QString& label, Task<T> task)
 {
     auto cancel = std::make_shared<formats::CancelToken>();
     m_busy = true;
-    std::shared_ptr<ux::UxProgressController> dialog;
+    auto shown = std::make_shared<ExportProgressShown>();
     if (QWidget* window = context()) {
-        const auto kit = texts();
-        dialog = ux::showUxProgressDialog(
-            window, [cancel] { cancel->cancel(); }, label,
-            kit ? std::optional<QString>(ux::desktopOxLocalizationsOf(window)->cancel()) : std::nullopt);
+        const bool kit = texts() != nullptr;
+        QTimer::singleShot(kProgressAfter, m_context.get(),
+                           [this, shown, cancel, label, kit, mounted = QPointer<QWidget>(window)] {
+                               if (shown->ended || !mounted || context() != mounted)
+                                   return;
+                               shown->dialog = ux::showUxProgressDialog(
+                                   mounted, [cancel] { cancel->cancel(); }, label,
+                                   kit ? std::optional<QString>(ux::desktopOxLocalizationsOf(mounted)->cancel())
+                                       : std::nullopt);
+                               if (shown->fraction)
+                                   shown->dialog->update(*shown->fraction);
+                           });
     }
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    const ExportProgressSink progress = [dialog](const core::ExportProgress& p) {
-        if (dialog)
-            dialog->update(exportFraction(p));
-    };
+    const ExportProgressSink progress = [shown](const core::ExportProgress& p) { shown->update(exportFraction(p)); };
     model::Future<T> work;
     try {
         work = task(cancel, progress);
@@ -261,9 +294,8 @@ model::Future<std::optional<T>> ExportCommands::run(const QString& label, Task<T
         work = model::Future<T>::failed(std::current_exception());
     }
     model::Promise<std::optional<T>> out;
-    work.whenDone(m_context.get(), [this, out, dialog, clock](const model::Future<T>& done) mutable {
-        if (dialog)
-            dialog->close();
+    work.whenDone(m_context.get(), [this, out, shown, clock](const model::Future<T>& done) mutable {
+        shown->end();
         m_busy = false;
         const auto error = done.error();
         if (!error) {

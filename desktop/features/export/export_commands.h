@@ -1,6 +1,6 @@
 // Export PDF, Export images and Print for one main window: the options dialog,
-// the destination, the job under a progress dialog with a Cancel button, and a
-// toast of the outcome. One export runs at a time; the options chosen last for
+// the destination, the job (under a progress dialog with a Cancel button once it
+// has run for kProgressAfter), and a toast of the outcome. One export runs at a time; the options chosen last for
 // each command are offered again while the window lives; the last outcome is
 // kept as JSON for the developer commands.
 //
@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,9 @@ struct ExportSource {
 
 class ExportCommands {
 public:
+    // How long an export runs before its progress dialog comes up.
+    static constexpr std::chrono::milliseconds kProgressAfter{400};
+
     using PdfDialog = std::function<model::Future<std::optional<PdfExportOptions>>(
         QWidget* context, const PdfExportOptions& options, const ExportSource& source, PdfDialogMode mode,
         std::optional<core::PrintRoute> route)>;

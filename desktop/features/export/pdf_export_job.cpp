@@ -26,7 +26,6 @@
 #include <cmath>
 #include <future>
 #include <map>
-#include <shared_mutex>
 #include <utility>
 
 namespace pellavo::desktop {
@@ -306,7 +305,7 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
         titles.push_back(slide.title);
     {
         // The notes of notes pages, laid out here as the pool lays out slides.
-        const std::shared_lock gate(fonts.gate());
+        const render::FontRegistry::Reading reading(fonts);
         render::SlideTextLayouter layouter(fonts);
         render::SlideRenderer renderer(request.fieldValues, layouter);
         PdfPages built = pdfPagesOf(plans, options, renderer, request.presentation, request.slideIds, titles);
