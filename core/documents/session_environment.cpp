@@ -234,13 +234,15 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QStr
 }
 
 std::shared_ptr<DocumentSession> SessionEnvironment::createNew(const model::Presentation& presentation,
-                                                               const QString& id, bool unsavedFromStart)
+                                                               const QString& id, bool unsavedFromStart,
+                                                               std::optional<QString> name)
 {
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
     SessionFields fields = startFields(actor, presentation, id);
     fields.format = QStringLiteral("odp");
     fields.actorHasDocument = false;
     fields.unsavedFromStart = unsavedFromStart;
+    fields.name = std::move(name);
     return std::make_shared<DocumentSession>(shared_from_this(), presentation, std::move(fields));
 }
 

@@ -89,11 +89,13 @@ public:
     // when the worker refuses it (the worker is closed), or with the error of
     // the recovery folder.
     [[nodiscard]] model::Future<std::shared_ptr<DocumentSession>> openPath(const QString& path, const QString& id);
-    // A new untitled document ("odp", no path, no package yet); unsaved from
-    // the start when it is work no file holds (an imported PDF, a deck made
-    // from a template). Throws what opening the recovery folder throws.
+    // A new document ("odp", no path, no package yet), untitled unless given a
+    // `name`; unsaved from the start when it is work no file holds (an imported
+    // PDF, a deck made from a template). Throws what opening the recovery
+    // folder throws.
     [[nodiscard]] std::shared_ptr<DocumentSession> createNew(const model::Presentation& presentation,
-                                                             const QString& id, bool unsavedFromStart = false);
+                                                             const QString& id, bool unsavedFromStart = false,
+                                                             std::optional<QString> name = std::nullopt);
     // Opens a rebuilt recovery copy under a new session id and writes its first
     // copy at once; the candidate is discarded only when that copy exists,
     // else only released.

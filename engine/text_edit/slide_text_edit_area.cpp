@@ -1,6 +1,7 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 
 #include "engine/editor/editor_controller.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/scene_object.h"
 #include "engine/text_edit/qt_text_input.h"
@@ -568,7 +569,7 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
     EditorController& controller = m_text.controller();
     const InputProfile profile = m_request.config.profile.value_or(InputProfile::macOS());
     const InputModifiers held = InputModifiers::read(profile, event.modifiers());
-    const bool secondary = profile.controlClick && (event.modifiers() & Qt::ControlModifier);
+    const bool secondary = profile.controlClick && ox::OxModifierKeys::of(event.modifiers()).control;
     const auto session = m_text.session().value();
     const auto geometry = session ? m_text.boxGeometry() : nullptr;
     if (session && geometry && !secondary && takesText(at)) {
@@ -614,7 +615,7 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
     }
     // A plain click on the selected empty placeholder of a text role starts typing
     // once it is released where it went down.
-    if (m_clicks == 1 && !open && held.isNone() && !(event.modifiers() & Qt::MetaModifier) && hit &&
+    if (m_clicks == 1 && !open && !ox::OxModifierKeys::of(event.modifiers()).any() && hit &&
         controller.toolSpec().value() == EditorToolSpec{} &&
         controller.selection().value().ids == QStringList{hit->id}) {
         const auto object = controller.scene()->objectFor(hit->id);

@@ -9,6 +9,7 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -250,7 +251,7 @@ void SlideCollectionView::contextPress(uint64_t press, QPointF local, QPointF gl
     if (index)
         m_controller.selectForMenu(order[*index]);
     if (m_menus)
-        (void)ux::UxContextMenu::show(this, index ? m_menus->contextEntries() : m_menus->backgroundEntries(), global);
+        (void)ux::UxContextMenu::show(this, index ? m_menus->contextEntries(m_geometry.columns > 1) : m_menus->backgroundEntries(), global);
 }
 
 void SlideCollectionView::openMenuAtCurrent()
@@ -264,7 +265,7 @@ void SlideCollectionView::openMenuAtCurrent()
             at = m_geometry.cellOrigin(index) + QPointF(m_geometry.thumbWidth / 2, m_geometry.thumbHeight / 2) -
                  QPointF(0, verticalScrollBar()->value());
     }
-    (void)ux::UxContextMenu::show(this, m_menus->contextEntries(), viewport()->mapToGlobal(at));
+    (void)ux::UxContextMenu::show(this, m_menus->contextEntries(m_geometry.columns > 1), viewport()->mapToGlobal(at));
 }
 
 void SlideCollectionView::contextMenuEvent(QContextMenuEvent* event)
@@ -391,8 +392,8 @@ void SlideCollectionView::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
-    m_input.press(contentOf(event->position()), m_geometry, event->modifiers().testFlag(Qt::ShiftModifier),
-                  event->modifiers().testFlag(Qt::ControlModifier));
+    const ox::OxModifierKeys keys = ox::OxModifierKeys::of(event->modifiers());
+    m_input.press(contentOf(event->position()), m_geometry, keys.shift, keys.primary(ox::targetPlatformOf(this, false)));
 }
 
 void SlideCollectionView::mouseMoveEvent(QMouseEvent* event)
@@ -456,7 +457,8 @@ void SlideCollectionView::focusOutEvent(QFocusEvent* event)
 void SlideCollectionView::keyPressEvent(QKeyEvent* event)
 {
     const SlideKeyAnswer answer =
-        m_input.key(event->key(), event->modifiers(), m_geometry, viewport()->height(), bool(onOpen));
+        m_input.key(event->key(), event->modifiers(), m_geometry, viewport()->height(), bool(onOpen),
+                    ox::targetPlatformOf(this, false));
     if (!answer.handled)
         return QAbstractScrollArea::keyPressEvent(event);
     if (answer.endDrag)
