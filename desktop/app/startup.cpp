@@ -37,6 +37,7 @@
 #include "desktop/app/end_signals.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
+#include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/service_registry.h"
 #include "desktop/app/system_fonts_setup.h"
@@ -299,6 +300,17 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         return exitCodeOf(SmokeSecondInstance::tookTheLock);
     }
 
+    // The decks the program was started with are read while the window is built.
+    formats::installFormatCodecs();
+    auto environment = std::make_shared<core::SessionEnvironment>();
+    environment->dirs = dirs;
+    {
+        QStringList decks;
+        for (const QString& path : presentationPaths(files))
+            decks << core::WorkspaceBloc::canonicalPath(path);
+        environment->openAhead(decks);
+    }
+
     // A proof run asks the runner to keep it going while it is driven.
     if (proof.active())
         (void)beginProofActivity(runner, &app);
@@ -351,9 +363,6 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         filesMethods = std::make_shared<core::RefusingFilesMethods>();
     auto filesChannel = std::make_shared<core::MacFilesChannel>(filesMethods);
     DesktopFilesChannel systemFiles(runner);
-    formats::installFormatCodecs();
-    auto environment = std::make_shared<core::SessionEnvironment>();
-    environment->dirs = dirs;
     environment->thumbnailRenderer = makeThumbnail;
     SystemFontsSetup fontsSetup(&systemFonts, &registry);
     environment->fontPreparation = [&fontsSetup](const model::Presentation& p) { (void)fontsSetup.prepare(p); };

@@ -320,7 +320,7 @@ public:
                     return next();
                 }
 
-        const QString id = environment->newSessionId();
+        const QString id = environment->sessionIdFor(path);
         WorkspaceTab opening;
         opening.id = id;
         if (!isTemplate)
