@@ -293,6 +293,9 @@ void SlideEditorArea::repaintActive(const model::DocumentEvent& event)
 void SlideEditorArea::onDocument(const model::DocumentEvent& event)
 {
     m_documentSeen = m_request.document->revision();
+    // A save leaves what is shown as it was.
+    if (event.kind == model::DocumentEventKind::saved)
+        return;
     EditorController& c = controller();
     const QSet<QString>& active = c.activeIds().value();
     if (!active.isEmpty() && event.kind == model::DocumentEventKind::applied && event.change) {
