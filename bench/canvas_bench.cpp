@@ -1,9 +1,12 @@
 // Painting a busy slide (50 ops: gradients, dashed outlines, text runs, shadowed and
 // faded groups, picture placeholders) at 1920 pixels: walking the draw list against
-// replaying its recorded picture, and a 9000-pixel PNG streamed in bands.
+// replaying its recorded picture, and a 9000-pixel PNG streamed in bands. And a
+// window's repaint of eight heavy freeforms whose rasters are kept: what finding
+// them again costs.
 #include "render/backends/draw_list_painter.h"
 #include "render/backends/slide_pictures.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/heavy_path_jobs.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"
@@ -15,11 +18,14 @@
 
 #include "model/geometry/path_data.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
+
+#include <random>
 
 namespace {
 
@@ -127,6 +133,67 @@ void BM_StreamedPngAt9000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StreamedPngAt9000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2);
+
+// Eight random walks of `segments` lines, each in a square of 200 points of a 4 x 2
+// grid: freeforms past the size a window's canvas draws itself.
+std::vector<QPainterPath> heavyFreeforms(int segments)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> step(-6, 6);
+    std::vector<QPainterPath> paths;
+    for (int i = 0; i < 8; ++i) {
+        const QPointF corner(20 + (i % 4) * 230, 40 + (i / 4) * 250);
+        QPointF at(100, 100);
+        QPainterPath path;
+        path.moveTo(corner + at);
+        for (int n = 0; n < segments; ++n) {
+            at = QPointF(std::clamp(at.x() + step(random), 0.0, 200.0), std::clamp(at.y() + step(random), 0.0, 200.0));
+            path.lineTo(corner + at);
+        }
+        path.closeSubpath();
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// Painted on the interface thread, as a window paints: the first paints leave the
+// freeforms to their workers; once every raster is kept, each repaint finds them.
+// The second argument 1: every other paint draws a copy of the freeforms built
+// anew, the same elements in data of its own (a slide whose paths are made again
+// for each paint), so that each is found by comparing its elements.
+void BM_RepaintEightKeptHeavyPathsAt1920(benchmark::State& state)
+{
+    ensureFonts();
+    const std::vector<QPainterPath> paths = heavyFreeforms(int(state.range(0)));
+    const std::vector<QPainterPath> rebuilt = heavyFreeforms(int(state.range(0)));
+    const bool alternate = state.range(1) != 0;
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    int paints = 0;
+    const auto paint = [&] {
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        canvas.scale(2, 2);
+        for (const QPainterPath& path : alternate && ++paints % 2 ? rebuilt : paths)
+            canvas.fillPath(path, QBrush(QColor(40, 90, 160)));
+        return canvas.heavyPathsLeftOut();
+    };
+    for (int tries = 0; paint() > 0; ++tries) {
+        if (tries > 100) {
+            state.SkipWithError("the rasters never all came");
+            return;
+        }
+        HeavyPathJobs::shared().join();
+        QCoreApplication::processEvents();
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paint());
+}
+BENCHMARK(BM_RepaintEightKeptHeavyPathsAt1920)
+    ->Args({20000, 0})
+    ->Args({200000, 0})
+    ->Args({200000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -23,8 +23,9 @@
 // default the input's format; otp writes a presentation template through
 // TemplateFiles::write, with the bytes of every media item read from the input's
 // package, and reports the road "template"); patch copies the input into OUTDIR and saves
-// the copy in place as the program does: when the change has no in-place
-// form, the whole package is generated into the copy instead.
+// the copy in place as the program does, a template (.otp) as an ODP: when the change has no
+// in-place form, the whole package is generated into the copy instead (a template through
+// TemplateFiles::write).
 //
 // One tab-separated line per file: the input path, "ok" or "error: " and the
 // reason, how it was saved ("patched" in place, "regenerated" from the
@@ -37,6 +38,7 @@
 // out, an effect the format cannot hold, a macro project removed; 0 for a save
 // in place that kept everything). A summary line follows with the totals and
 // the peak resident memory.
+#include "core/a11y_check/readable_theme.h"
 #include "bench/await_future.h"
 #include "bench/deck_diff.h"
 #include "core/documents/app_data_dirs.h"
@@ -49,7 +51,6 @@
 #include "core/network_guard/network_guard.h"
 #include "core/slides/slide_use_cases.h"
 #include "core/themes/app_themes.h"
-#include "core/themes/layout_ops.h"
 #include "core/themes/theme_builder.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
@@ -154,7 +155,7 @@ model::Presentation restyled(const model::Presentation& presentation, const core
 {
     const core::LibraryThemeRef ref{themeId, core::ThemeVariant::light, QStringLiteral("pt_BR")};
     auto ids = model::RandomIdSource::seeded(57);
-    const auto change = core::LayoutOps::applyTheme(presentation, themes.bundleFor(presentation, ref), *ids);
+    const auto change = core::ReadableTheme::applyTheme(presentation, themes.bundleFor(presentation, ref), *ids);
     return change ? presentation.apply(*change) : presentation;
 }
 
@@ -366,13 +367,17 @@ int main(int argc, char** argv)
                     try {
                         result = actor->save(formats::CodecSaveRequest{diff, {}, {}, {}}).result.get();
                         // ODP writes structural changes anew over its own packages.
-                        road = targetFormat == u"odp" && formats::needsRegeneration(diff) ? "regenerated" : "patched";
+                        road = (targetFormat == u"odp" || targetFormat == u"otp") && formats::needsRegeneration(diff)
+                            ? "regenerated"
+                            : "patched";
                     } catch (const formats::ActorFailure& failure) {
                         if (failure.code() != formats::ActorErrorCode::unsupported)
                             throw;
                     }
                 }
-                if (targetFormat == u"otp") {
+                // A template saved in place is patched as an ODP is; only a
+                // whole new one goes through the template writer.
+                if (targetFormat == u"otp" && !result) {
                     formats::MediaMap media;
                     for (const auto& item : current.whereType(model::entityFilterOf<model::MediaItem>())) {
                         const auto& source = model::entityCast<model::MediaItem>(item)->source();

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
-"""slide_distance.py [--export EXPORT_DECKS] [--out DIR] [--keep] DECKDIR
+"""slide_distance.py [--export EXPORT_DECKS] [--out DIR] [--keep] [--worst N] DECKDIR
 
 Draws every slide of the decks in DECKDIR with the program's own export driver
 (`export_decks --png --width 1280`, build/bench/export_decks by default) and
 compares each with the other program's drawing of it, DECKDIR/reference/DECK-N.png.
 The distance is ImageMagick's normalised RMSE (`compare -metric RMSE`, the figure
 in parentheses) of the two pictures, both scaled to 400x225 and flattened on
-white. Prints one line per slide (name, distance), then the median and how many
-slides lie over 0.10 and over 0.20. A slide without a reference, or a reference
-without a slide, is listed as "missing" and counts as over both limits.
+white. The same two pictures are cut into a grid of 10 x 5 tiles of 40 x 45
+pixels, and the tile that differs most is the slide's worst tile (the same RMSE
+over that tile alone; column and row counted from 0 at the top left): one
+missing line or one wrong word hardly moves the slide's figure but stands out in
+its tile. Prints one line per slide (name, distance, worst tile, its column and
+row), then the median, how many slides lie over 0.10 and over 0.20, and how many
+have a worst tile over 0.20 and over 0.40; then the N slides with the worst tiles
+(10 unless --worst says otherwise). A slide without a reference, or a reference
+without a slide, is listed as "missing" and counts as over every limit.
 
     tools/slide_distance.py ../shared/data/odp-native
 """
@@ -22,7 +28,9 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SIZE = "400x225!"
+WIDTH, HEIGHT = 400, 225
+SIZE = "%dx%d!" % (WIDTH, HEIGHT)
+COLUMNS, ROWS = 10, 5
 
 
 def flattened(path, out):
@@ -30,7 +38,35 @@ def flattened(path, out):
                     "-alpha", "off", out], check=True)
 
 
+def pixels(path):
+    """The flattened picture's 8-bit RGB bytes, row by row."""
+    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    if len(data) != WIDTH * HEIGHT * 3:
+        raise RuntimeError("%s: %d bytes of RGB" % (path, len(data)))
+    return data
+
+
+def worst_tile(a, b):
+    """(distance, column, row) of the tile of the grid where the pictures differ most."""
+    x, y = pixels(a), pixels(b)
+    tile_w, tile_h = WIDTH // COLUMNS, HEIGHT // ROWS
+    sums = [0] * (COLUMNS * ROWS)
+    squares = [d * d for d in range(256)]
+    for row in range(HEIGHT):
+        start = row * WIDTH * 3
+        base = (row // tile_h) * COLUMNS
+        line_x = x[start:start + WIDTH * 3]
+        line_y = y[start:start + WIDTH * 3]
+        for column in range(COLUMNS):
+            lo, hi = column * tile_w * 3, (column + 1) * tile_w * 3
+            sums[base + column] += sum(squares[abs(p - q)] for p, q in zip(line_x[lo:hi], line_y[lo:hi]))
+    index = max(range(len(sums)), key=lambda i: sums[i])
+    figure = (sums[index] / (3.0 * tile_w * tile_h)) ** 0.5 / 255.0
+    return figure, index % COLUMNS, index // COLUMNS
+
+
 def distance(ours, theirs, scratch):
+    """(whole-slide distance, worst tile, its column, its row)."""
     a = os.path.join(scratch, os.path.basename(ours) + ".a.png")
     b = os.path.join(scratch, os.path.basename(ours) + ".b.png")
     flattened(ours, a)
@@ -40,7 +76,7 @@ def distance(ours, theirs, scratch):
     if result.returncode not in (0, 1):
         raise RuntimeError(result.stderr.strip())
     text = result.stderr.strip()
-    return float(text[text.index("(") + 1:text.index(")")])
+    return (float(text[text.index("(") + 1:text.index(")")]),) + worst_tile(a, b)
 
 
 def main():
@@ -48,6 +84,7 @@ def main():
     parser.add_argument("--export", default=os.path.join(ROOT, "build", "bench", "export_decks"))
     parser.add_argument("--out", help="folder for our drawings (a temporary one by default)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--worst", type=int, default=10, help="slides with the worst tiles to list again")
     parser.add_argument("decks")
     args = parser.parse_args()
 
@@ -61,7 +98,9 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     run = subprocess.run([args.export, "--png", "--width", "1280", out] + decks, env=env, capture_output=True,
                          text=True)
-    if run.returncode != 0:
+    # A deck that fails (one without slides) is named below; only a run that ended
+    # without its summary line stops here.
+    if run.returncode != 0 and not any(line.startswith("summary") for line in run.stdout.splitlines()):
         sys.exit(run.stdout + run.stderr)
     for line in run.stdout.splitlines():
         fields = line.split("\t")
@@ -91,19 +130,27 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     values = []
+    tiles = []
     missing = 0
     for name, figure in zip(names, figures):
         if figure is None:
             missing += 1
             print("%s\tmissing" % name[:-4])
         else:
-            values.append(figure)
-            print("%s\t%.4f" % (name[:-4], figure))
+            values.append(figure[0])
+            tiles.append((figure[1], name[:-4], figure[2], figure[3]))
+            print("%s\t%.4f\ttile %.4f\t%d,%d" % (name[:-4], figure[0], figure[1], figure[2], figure[3]))
     median = statistics.median(values) if values else float("nan")
     over10 = sum(1 for v in values if v > 0.10) + missing
     over20 = sum(1 for v in values if v > 0.20) + missing
     print("slides %d\tmedian %.4f\tover 0.10: %d\tover 0.20: %d\tworst %.4f"
           % (len(names), median, over10, over20, max(values) if values else float("nan")))
+    tile_median = statistics.median(t[0] for t in tiles) if tiles else float("nan")
+    print("worst tiles\tmedian %.4f\tover 0.20: %d\tover 0.40: %d"
+          % (tile_median, sum(1 for t in tiles if t[0] > 0.20) + missing,
+             sum(1 for t in tiles if t[0] > 0.40) + missing))
+    for figure, name, column, row in sorted(tiles, reverse=True)[:args.worst]:
+        print("  %s\ttile %.4f\t%d,%d" % (name, figure, column, row))
     if not args.out and not args.keep:
         shutil.rmtree(out, ignore_errors=True)
     elif not args.out:

@@ -55,6 +55,25 @@ SessionProblem copyProblemOf(std::exception_ptr error)
     }
 }
 
+// A change the format's patch cannot make in place (it names the entity):
+// the whole package can be written instead.
+bool refusedInPlace(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const formats::ActorFailure& failure) {
+        return failure.code() == formats::ActorErrorCode::unsupported && failure.detail().has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+// The formats whose packages the program writes whole.
+bool writesWhole(const QString& format)
+{
+    return format == QLatin1StringView("odp") || format == QLatin1StringView("pptx");
+}
+
 } // namespace
 
 std::optional<QString> formatOfPath(const QString& path)
@@ -326,7 +345,7 @@ void DocumentSession::stageAhead()
     const QDateTime began = m_environment->clock();
     const int64_t serial = ++m_stagings;
     try {
-        m_stagedAhead = StagedAhead{m_state->revision(), m_clears, m_pendingArrivals, stageForRecovery(), serial};
+        m_stagedAhead = StagedAhead{m_state->revision(), m_clears, m_pendingArrivals, stagePackage(std::nullopt), serial};
     } catch (...) {
         m_stagedAhead.reset(); // the copy stages for itself
         return;
@@ -444,7 +463,7 @@ Future<void> DocumentSession::runRecoveryWrite(bool force)
             return ahead->staging;
         }
         tell(SessionActivity::copying, taken->revision);
-        return stageForRecovery();
+        return stagePackage(std::nullopt);
     };
     // Without media to wait for the staging starts now: a turn of a busy
     // interface thread is time the edit is in no copy.
@@ -551,7 +570,7 @@ bool DocumentSession::previousCopyLosesLess(const formats::StagedPackage& staged
     return missing < staged.losses.size();
 }
 
-Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecovery()
+Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stagePackage(std::optional<QByteArray> thumbnail)
 {
     using Staged = std::pair<formats::StagedPackage, bool>;
     // A conversion stages the very changes the refused patch had: the
@@ -562,27 +581,28 @@ Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecover
     std::optional<model::PresentationDiff> diff;
     if (m_f.actorHasDocument)
         diff = m_state->diffSinceSaved();
+    const std::optional<QString> entry = thumbnail ? std::optional<QString>(thumbnailEntry()) : std::nullopt;
     const Future<formats::StagedPackage> first =
-        diff ? actor->stage(formats::CodecSaveRequest{*diff, media, std::nullopt, std::nullopt}).reply
-             : actor->stage(std::nullopt, formats::CodecCreateRequest{m_f.format, current, media, std::nullopt}).reply;
-    return whenSettled(first, m_context.get(), [this, diff, media, actor](const Future<formats::StagedPackage>& done) {
+        diff ? actor->stage(formats::CodecSaveRequest{*diff, media, thumbnail, entry}).reply
+             : actor->stage(std::nullopt, formats::CodecCreateRequest{m_f.format, current, media, thumbnail}).reply;
+    return whenSettled(first, m_context.get(),
+                       [this, diff, media, actor, thumbnail](const Future<formats::StagedPackage>& done) {
         if (!done.error())
             return Future<Staged>::ready(Staged{*done.value(), false});
-        bool convert = false;
+        bool unreadable = false;
         try {
             std::rethrow_exception(done.error());
         } catch (const formats::ActorFailure& failure) {
             using formats::ActorErrorCode;
-            const bool unsupportedEntity = failure.code() == ActorErrorCode::unsupported && failure.detail();
-            const bool unreadable = failure.code() == ActorErrorCode::rejected
-                || failure.code() == ActorErrorCode::internal || failure.code() == ActorErrorCode::fileUnavailable;
-            convert = (unsupportedEntity || (unreadable && changedOnDisk())) && diff
-                && (m_f.format == QLatin1StringView("odp") || m_f.format == QLatin1StringView("pptx"));
+            unreadable = failure.code() == ActorErrorCode::rejected || failure.code() == ActorErrorCode::internal
+                || failure.code() == ActorErrorCode::fileUnavailable;
         } catch (...) {
         }
+        const bool convert = diff && writesWhole(m_f.format)
+            && (refusedInPlace(done.error()) || (unreadable && changedOnDisk()));
         if (!convert)
             return Future<Staged>::failed(done.error());
-        formats::CodecConvertRequest request{m_f.format, *diff, media, std::nullopt};
+        formats::CodecConvertRequest request{m_f.format, *diff, media, thumbnail};
         return actor->stage(std::nullopt, std::nullopt, std::move(request))
             .reply.then(m_context.get(), [](const formats::StagedPackage& staged) { return Staged{staged, true}; });
     });
@@ -590,7 +610,7 @@ Future<std::pair<formats::StagedPackage, bool>> DocumentSession::stageForRecover
 
 // --- saving ----------------------------------------------------------------
 
-Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination)
+Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination, bool acceptLosses)
 {
     if (m_closed || m_closing)
         return Future<SaveAttempt>::ready(SaveAttempt::failed);
@@ -604,16 +624,18 @@ Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination)
     const Future<void> before = m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
     const Future<void> ready =
         whenSettled(before, m_context.get(), [this](const Future<void>&) { return awaitPendingMedia(); });
-    Future<SaveAttempt> running =
-        whenSettled(ready, m_context.get(), [this, destination](const Future<void>&) { return runSave(destination); });
+    Future<SaveAttempt> running = whenSettled(ready, m_context.get(), [this, destination, acceptLosses](const Future<void>&) {
+        return runSave(destination, acceptLosses);
+    });
     m_runningSave = running;
     running.whenDone(m_context.get(), [this](const Future<SaveAttempt>&) { m_runningSave.reset(); });
     return running;
 }
 
-Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
+Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination, bool acceptLosses)
 {
     const model::Presentation r = m_state->current();
+    m_wholeSaveLosses.reset();
     const bool plain = !destination;
     const bool hadDocument = m_f.actorHasDocument;
     setStatus(SaveStatus::saving);
@@ -649,6 +671,16 @@ Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
                            });
     }
 
+    // A package cannot be patched into a file of the other format (a recovered
+    // deck saved as the other kind): it is written whole in that one, from the
+    // package the worker holds.
+    if (const std::optional<QString> format = destination ? formatOfPath(*destination) : std::nullopt;
+        format && *format != m_f.format && writesWhole(*format))
+        return rewriteWhole(r,
+                            formats::CodecConvertRequest{*format, m_state->diffSinceSaved(), mediaForSave(r),
+                                                         thumbnailFor(r, *format)},
+                            destination, std::nullopt, plain, acceptLosses);
+
     std::optional<QString> target = destination;
     std::optional<formats::FileIdentity> expected;
     if (plain && m_f.recoveredOriginal) {
@@ -657,17 +689,61 @@ Future<SaveAttempt> DocumentSession::runSave(std::optional<QString> destination)
     }
     formats::CodecSaveRequest request{m_state->diffSinceSaved(), mediaForSave(r), thumbnailFor(r, m_f.format),
                                       thumbnailEntry()};
+    // Kept for the whole package, should the patch refuse: the same changes,
+    // media and picture of the revision this save began with.
+    formats::CodecConvertRequest whole{m_f.format, request.diff, request.media, request.thumbnail};
     return whenSettled(m_f.actor->save(std::move(request), target, expected, fault).reply, m_context.get(),
-                       [this, r, plain, hadDocument](const Future<formats::SaveResult>& done) {
-                           if (done.error())
-                               return saveFailed(done.error(), r, plain, hadDocument);
+                       [=, this, whole = std::move(whole)](const Future<formats::SaveResult>& done) mutable {
+                           if (done.error()) {
+                               if (refusedInPlace(done.error()) && writesWhole(m_f.format))
+                                   return rewriteWhole(r, std::move(whole), target, expected, plain, acceptLosses);
+                               return Future<SaveAttempt>::ready(saveFailed(done.error(), r, plain, hadDocument));
+                           }
                            const formats::SaveResult reply = *done.value();
                            const FileFingerprint identity{reply.path, reply.summary.size, reply.summary.centralDigest};
                            m_state->markSaved(r);
                            const SaveAttempt answer = saveSucceeded(reply.path, identity);
                            tell(SessionActivity::saved, r);
-                           return answer;
+                           return Future<SaveAttempt>::ready(answer);
                        });
+}
+
+Future<SaveAttempt> DocumentSession::rewriteWhole(const model::Presentation& r, formats::CodecConvertRequest request,
+                                                  std::optional<QString> target,
+                                                  std::optional<formats::FileIdentity> expected, bool plain,
+                                                  bool acceptLosses)
+{
+    const auto fault = m_environment->saveFault;
+    const QString format = request.format;
+    return whenSettled(
+        m_f.actor->rewrite(std::move(request), acceptLosses, std::move(target), std::move(expected), fault).reply,
+        m_context.get(), [this, r, plain, format](const Future<formats::RewriteResult>& done) {
+            if (done.error())
+                return saveFailed(done.error(), r, plain, true);
+            const formats::RewriteResult reply = *done.value();
+            if (!reply.opened) {
+                // Nothing was written: the document stays as unsaved as it was.
+                m_wholeSaveLosses = reply.report;
+                setStatus(pending() ? SaveStatus::unsaved : SaveStatus::clean);
+                scheduleRecovery();
+                return SaveAttempt::losesContent;
+            }
+            const formats::OpenResult& opened = *reply.opened;
+            m_f.openReport = opened.inventory;
+            m_f.format = format;
+            // As after a first save: what was read back of a document left
+            // alone becomes the document. Edited meanwhile, the edits stay
+            // against the revision written, which the worker's package holds
+            // (with the pictures no other worker could give a new package).
+            const bool editedMeanwhile = !m_state->current().sameAs(r);
+            if (editedMeanwhile || opened.presentation == r)
+                m_state->markSaved(r);
+            else
+                m_state->reset(opened.presentation);
+            const SaveAttempt answer = saveSucceeded(opened.summary.path, FileFingerprint::fromSummary(opened.summary));
+            tell(SessionActivity::saved, r);
+            return answer;
+        });
 }
 
 SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFingerprint& identity)
@@ -783,15 +859,16 @@ QString DocumentSession::newCopySuffix() const
 
 Future<formats::StagedPackage> DocumentSession::stage(bool withThumbnail)
 {
-    const model::Presentation& current = m_state->current();
-    const std::optional<QByteArray> thumbnail = withThumbnail ? thumbnailFor(current, m_f.format) : std::nullopt;
-    if (!m_f.actorHasDocument)
-        return m_f.actor
-            ->stage(std::nullopt, formats::CodecCreateRequest{m_f.format, current, mediaForSave(current), thumbnail})
-            .reply;
-    formats::CodecSaveRequest request{m_state->diffSinceSaved(), mediaForSave(current), thumbnail,
-                                      thumbnail ? std::optional<QString>(thumbnailEntry()) : std::nullopt};
-    return m_f.actor->stage(std::move(request)).reply;
+    const std::optional<QByteArray> thumbnail =
+        withThumbnail ? thumbnailFor(m_state->current(), m_f.format) : std::nullopt;
+    return stagePackage(thumbnail).then(m_context.get(), [](const std::pair<formats::StagedPackage, bool>& staged) {
+        // Generated whole, it would leave out what only the opened file held:
+        // that is no package a save writes without asking.
+        if (staged.second && !staged.first.losses.empty())
+            throw formats::ActorFailure::withDetail(formats::ActorErrorCode::unsupported,
+                                                    staged.first.losses.front().entityId.value_or(QString()));
+        return staged.first;
+    });
 }
 
 Future<std::optional<SessionProblem>> DocumentSession::duplicate(const QString& destination)

@@ -152,14 +152,26 @@ public:
     // fileUnavailable without a path. Waits for a running save first.
     [[nodiscard]] model::Future<std::optional<SessionProblem>> reload();
 
-    // Saves to the session's file (none) or to `destination`.
-    [[nodiscard]] model::Future<SaveAttempt> save(std::optional<QString> destination = std::nullopt);
+    // Saves to the session's file (none) or to `destination`. A change the
+    // patch cannot make in place has the whole package written instead; when
+    // that would leave something out, only with `acceptLosses` (otherwise the
+    // answer is losesContent and wholeSaveLosses() says what).
+    [[nodiscard]] model::Future<SaveAttempt> save(std::optional<QString> destination = std::nullopt,
+                                                  bool acceptLosses = false);
+    // What the last save answered losesContent for: what the whole package
+    // would leave out. None after any other answer.
+    [[nodiscard]] const std::optional<formats::ConversionReport>& wholeSaveLosses() const
+    {
+        return m_wholeSaveLosses;
+    }
     // Writes a copy, in another format when asked; the session is unchanged.
     [[nodiscard]] model::Future<CopyAnswer> saveCopy(const QString& destination,
                                                      std::optional<QString> format = std::nullopt);
     // Writes the package a save would write to `destination`; the session is unchanged.
     [[nodiscard]] model::Future<std::optional<SessionProblem>> duplicate(const QString& destination);
-    // The package a save would write, without writing it.
+    // The package a save would write, without writing it: generated whole
+    // when the patch refuses, unless that leaves something out (the stage then
+    // fails as the patch did).
     [[nodiscard]] model::Future<formats::StagedPackage> stage(bool withThumbnail = false);
     // What a copy in `format` would lose, from a dry run of its generator in a
     // worker; the session is unchanged. Fails for a format no generator writes.
@@ -210,7 +222,9 @@ private:
     void scheduleRecovery();
     void startRecoveryTimer(std::chrono::milliseconds delay);
     model::Future<void> runRecoveryWrite(bool force);
-    model::Future<std::pair<formats::StagedPackage, bool>> stageForRecovery();
+    // The package a save would write (with the thumbnail, when one is given),
+    // and whether it was generated whole because the patch refused.
+    model::Future<std::pair<formats::StagedPackage, bool>> stagePackage(std::optional<QByteArray> thumbnail);
     // Stages the next copy's package a little before its timer fires, so that
     // the copy begins with its changed parts in hand.
     void stageAhead();
@@ -219,7 +233,13 @@ private:
                                                      const QDateTime& started, int64_t changes) const;
     [[nodiscard]] bool previousCopyLosesLess(const formats::StagedPackage& staged,
                                              const model::Presentation& revision) const;
-    model::Future<SaveAttempt> runSave(std::optional<QString> destination);
+    model::Future<SaveAttempt> runSave(std::optional<QString> destination, bool acceptLosses);
+    // The save of a change the patch refused: the whole package, written by
+    // the worker, which then holds it.
+    model::Future<SaveAttempt> rewriteWhole(const model::Presentation& revision, formats::CodecConvertRequest request,
+                                            std::optional<QString> target,
+                                            std::optional<formats::FileIdentity> expected, bool plain,
+                                            bool acceptLosses);
     SaveAttempt saveSucceeded(const QString& path, const FileFingerprint& identity);
     SaveAttempt saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
                            bool hadDocument);
@@ -240,6 +260,7 @@ private:
     std::optional<RecoveryTiming> m_lastRecoveryTiming;
     SaveStatus m_status = SaveStatus::clean;
     std::optional<SessionProblem> m_problem;
+    std::optional<formats::ConversionReport> m_wholeSaveLosses;
     bool m_keepMine = false;
     bool m_closed = false;
     std::optional<model::Future<SaveAttempt>> m_runningSave;

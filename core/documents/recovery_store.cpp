@@ -246,13 +246,20 @@ std::vector<std::shared_ptr<RecoveryCandidate>> RecoveryStore::scan(const AppDat
     return candidates;
 }
 
-DocumentsStartupReport DocumentsStartupReport::collect(const AppDataDirs& dirs, const QSet<QString>& openIds)
+DocumentsStartupReport DocumentsStartupReport::collect(const AppDataDirs& dirs, const QSet<QString>& openIds,
+                                                       const QStringList& knownFiles)
 {
     dirs.ensureAll();
     formats::deleteQuietly(dirs.savePauseFile());
     DocumentsStartupReport report;
     report.repairs = formats::FileSaveJournal::repairAll(dirs.savesDir(), openIds, sandboxLeftovers(),
                                                         sandboxReplacementFolders());
+    // A save whose journal the data folder had no room for kept it beside its file.
+    QStringList folders;
+    for (const QString& file : knownFiles)
+        folders.append(QFileInfo(file).absolutePath());
+    for (formats::JournalRepair& repair : formats::FileSaveJournal::repairBeside(folders, openIds))
+        report.repairs.push_back(std::move(repair));
     for (const formats::JournalRepair& repair : report.repairs) {
         if (repair.outcome != formats::JournalOutcome::newInPlace || repair.record.copy)
             continue;

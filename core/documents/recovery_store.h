@@ -75,9 +75,11 @@ struct DocumentsStartupReport {
     std::vector<std::shared_ptr<RecoveryCandidate>> candidates; // newest copy first
 
     // Creates the folders, deletes the save-pause marker, repairs the journals
-    // of sessions not in `openIds`, drops recovery copies that a completed save
-    // made stale, and scans for candidates.
-    [[nodiscard]] static DocumentsStartupReport collect(const AppDataDirs& dirs, const QSet<QString>& openIds);
+    // of sessions not in `openIds` (those of the data folder, and those kept
+    // beside files in the folders of `knownFiles`), drops recovery copies that
+    // a completed save made stale, and scans for candidates.
+    [[nodiscard]] static DocumentsStartupReport collect(const AppDataDirs& dirs, const QSet<QString>& openIds,
+                                                        const QStringList& knownFiles = {});
 };
 
 namespace RecoveryStore {

@@ -15,7 +15,8 @@ namespace pellavo::core {
 namespace {
 
 constexpr std::array<const char*, 4> kStatusNames{"clean", "unsaved", "saving", "failed"};
-constexpr std::array<const char*, 4> kAttemptNames{"saved", "needsDestination", "failed", "busy"};
+constexpr std::array<const char*, 5> kAttemptNames{"saved", "needsDestination", "failed", "busy", "losesContent"};
+static_assert(kAttemptNames.size() == size_t(SaveAttempt::losesContent) + 1);
 constexpr std::array<const char*, 8> kKindNames{"changedOnDisk",    "fileUnavailable",    "internal",
                                                 "rejected",         "saveFailed",         "themeNotWritable",
                                                 "unsupportedContent", "unsupportedFormat"};

@@ -20,7 +20,10 @@ struct PackageSummary;
 namespace pellavo::core {
 
 enum class SaveStatus { clean, unsaved, saving, failed };
-enum class SaveAttempt { saved, needsDestination, failed, busy };
+// losesContent: nothing was written, because writing the whole package (the
+// change has no form in place) would leave out what the session's
+// wholeSaveLosses() lists; a save that accepts that may follow.
+enum class SaveAttempt { saved, needsDestination, failed, busy, losesContent };
 enum class SessionProblemKind {
     changedOnDisk,
     fileUnavailable,

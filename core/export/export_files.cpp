@@ -361,6 +361,13 @@ void ExportPartStream::commit()
         m_abandoned = true;
         throw ExportFiles::exportProblemOf(failure);
     }
+    m_committed = true;
+}
+
+bool ExportPartStream::committed() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_committed;
 }
 
 void ExportPartStream::abandon() noexcept

@@ -162,6 +162,9 @@ public:
     // Drops the part unless it was committed or handed over; later calls fail
     // as cancelled. Never throws.
     void abandon() noexcept;
+    // Whether commit put the part at its destination: an abandon that came too
+    // late finds the file there.
+    [[nodiscard]] bool committed() const;
 
 private:
     void openLocked();
@@ -178,6 +181,7 @@ private:
     int m_fd = -1;
     bool m_abandoned = false;
     bool m_handed = false; // finished: the part is the caller's, or in place
+    bool m_committed = false;
     QByteArray m_pending;  // under a chunk, not written yet
     qint64 m_size = 0;
 };

@@ -307,7 +307,7 @@ QStringList filesUnder(const QString& folder)
 }
 
 // Run inside a small file system of its own by the test below: the data
-// folder fills up while a document is open.
+// folder fills up while a document is open, whose file lies on another disk.
 TEST(DocumentSessionFullDisk, OnTheDisk)
 {
     const QByteArray where = qgetenv("PELLAVO_FULL_DISK_DIR");
@@ -337,15 +337,25 @@ TEST(DocumentSessionFullDisk, OnTheDisk)
     await(session->recovery().settled());
     // Nothing half-written stays behind to take the room.
     EXPECT_EQ(filesUnder(f.recoveryFolder(*session)), QStringList());
-    // A save with its journal on the full disk: a full disk, worth trying again.
-    EXPECT_EQ(await(session->save()), SaveAttempt::failed);
-    ASSERT_TRUE(session->problem());
-    EXPECT_EQ(session->problem()->reason, std::optional(formats::SaveFailureReason::diskFull))
-        << session->problem()->toString().toStdString();
+    // The file's disk has room: the save goes through, its journal kept beside
+    // the file while it runs, and so does a Save As to another folder there.
+    const QString folder = QFileInfo(deck).absolutePath();
+    const QStringList beforeSave = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(await(session->save()), SaveAttempt::saved)
+        << (session->problem() ? session->problem()->toString().toStdString() : std::string());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), beforeSave);
+    SessionFixture::type(*session, QStringLiteral(" again"));
+    const QString elsewhere = f.path(QStringLiteral("elsewhere/copy.pptx"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+    EXPECT_EQ(await(session->save(elsewhere)), SaveAttempt::saved);
+    EXPECT_EQ(QDir(QFileInfo(elsewhere).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"copy.pptx"});
     EXPECT_EQ(filesUnder(f.env->dirs.savesDir()), QStringList());
 
-    // Room again: the copy is written and the trouble is gone, then the save goes through.
+    // Room again: the next copy is written and the trouble is gone, and the
+    // journal is the data folder's again.
     ASSERT_TRUE(QFile::remove(filler));
+    SessionFixture::type(*session, QStringLiteral(" more"));
     await(session->writeRecovery(true));
     EXPECT_EQ(session->recoveryTrouble(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(f.recoveryFolder(*session) + QStringLiteral("/recovery.json")));
@@ -355,7 +365,7 @@ TEST(DocumentSessionFullDisk, OnTheDisk)
 
 // A full data folder, for real: a small file system only this test sees (a
 // user and mount namespace of its own), the test binary run again inside it.
-TEST(DocumentSessionFullDisk, RecoveryCopiesTellTheFullDiskOnceAndLeaveNothingBehind)
+TEST(DocumentSessionFullDisk, RecoveryCopiesTellTheFullDiskOnceAndSavesToADiskWithRoomGoThrough)
 {
     QTemporaryDir dir;
     const QString disk = dir.filePath(QStringLiteral("disk"));

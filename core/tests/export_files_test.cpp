@@ -399,8 +399,10 @@ TEST(ExportPartStream, BytesReachThePartAChunkAtATimeAsTheyComeAndOnlyTheCommitP
     EXPECT_EQ(part->size(), whole.size());
     EXPECT_EQ(chunks, 3);
     EXPECT_EQ(fileBytes(destination), "old") << "the destination waits for the commit";
+    EXPECT_FALSE(part->committed());
 
     part->commit();
+    EXPECT_TRUE(part->committed());
     EXPECT_EQ(chunks, 4) << "the last, shorter chunk";
     EXPECT_EQ(fileBytes(destination), whole);
     struct stat st {};
@@ -409,6 +411,7 @@ TEST(ExportPartStream, BytesReachThePartAChunkAtATimeAsTheyComeAndOnlyTheCommitP
     EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
     part->abandon(); // a part in place stays there
     EXPECT_EQ(fileBytes(destination), whole);
+    EXPECT_TRUE(part->committed()) << "an abandon after the commit finds the file in place";
 }
 
 TEST(ExportPartStream, AFailureOrAnAbandonMidFileLeavesTheDestinationAsItWasAndNoPart)
@@ -466,6 +469,7 @@ TEST(ExportPartStream, AFailureOrAnAbandonMidFileLeavesTheDestinationAsItWasAndN
         ExportFiles files(&platform, c.fault);
         const auto part = files.partStream(destination);
         EXPECT_EQ(problemOf([&] { c.act(files, part); }), c.problem);
+        EXPECT_FALSE(part->committed());
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
         EXPECT_EQ(fileBytes(destination), "old");
         // Nothing more goes anywhere.

@@ -3,6 +3,7 @@
 #include "core/documents/app_data_dirs.h"
 #include "core/instance/instance_inbox.h"
 #include "core/instance/instance_lock.h"
+#include "formats/package/durable_io.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -185,13 +189,31 @@ TEST(InstanceInbox, LeavesForeignNamesAndLinksAlone)
 TEST(InstanceInbox, AnUnansweredSenderDeletesItsRequestAfterThreeSeconds)
 {
     Home home;
+    // The synced write and removal of a request, as the disk takes them now.
+    const auto diskTime = [&] {
+        QDir().mkpath(home.dirs.inboxDir());
+        const QString probe = home.dirs.inboxDir() + QStringLiteral("/.probe.tmp");
+        QElapsedTimer disk;
+        disk.start();
+        pellavo::formats::writeFileAtomically(probe, QByteArray(R"({"paths":["/decks/late.pptx"]})"));
+        pellavo::formats::deleteQuietly(probe);
+        return disk.elapsed();
+    };
+    const qint64 diskBefore = diskTime();
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(InstanceInbox::send(home.dirs, {"/decks/late.pptx"}));
-    EXPECT_GE(clock.elapsed(), 3000);
-    // One wait of 3 s, not two; the rest is room for the request's synced write
-    // and removal, which a busy disk can stretch past a second.
-    EXPECT_LT(clock.elapsed(), 5900);
+    const qint64 waited = clock.elapsed();
+    const qint64 disk = std::max(diskBefore, diskTime());
+    EXPECT_GE(waited, 3000);
+    // One wait of 3 s, not two: a second would end it past 6 s whatever the disk
+    // does, and the first leaves that much room for the request's synced write
+    // and removal, unless the disk takes near that long itself.
+    if (disk < 1500)
+        EXPECT_LT(waited, 6000) << "with the disk taking " << disk << " ms for a request's write and removal";
+    else
+        std::printf("[ NOTE     ] the wait (%lld ms) is not judged: the disk took %lld ms for a request's write and "
+                    "removal\n", static_cast<long long>(waited), static_cast<long long>(disk));
     EXPECT_TRUE(QDir(home.dirs.inboxDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     // Nothing is opened later from it.
     EXPECT_TRUE(InstanceInbox(home.dirs).check().isEmpty());

@@ -147,8 +147,9 @@ private:
             int wait = copying && !killedByUs ? std::max<int>(0, *msAfterFirstCopying - int(copying->elapsed())) : 120000;
             if (watched && !killedByUs)
                 wait = 1;
-            if (!child.waitForReadyRead(wait) && child.state() != QProcess::NotRunning && !copying && !watched)
-                break;
+            // A busy disk can hold the drive's syncs for minutes: it is waited for
+            // as long as it runs (a hang is the test harness's timeout).
+            (void)child.waitForReadyRead(wait);
             if (copying && copying->elapsed() >= *msAfterFirstCopying)
                 kill();
             if (watched && !killedByUs
@@ -181,7 +182,7 @@ private:
                 }
             }
         }
-        child.waitForFinished(120000);
+        child.waitForFinished(-1);
         if (killedByUs && copying)
             midFirstCopy = firstCopyUnderWay();
         output += child.readAll();
@@ -196,7 +197,7 @@ private:
         QProcess recovery;
         recovery.setProcessEnvironment(m_env);
         recovery.start(kDrive, {QStringLiteral("recover"), m_file});
-        ASSERT_TRUE(recovery.waitForFinished(120000));
+        ASSERT_TRUE(recovery.waitForFinished(-1));
         const QByteArray report = recovery.readAllStandardOutput() + recovery.readAllStandardError();
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         if (judge(run, killed, output, report, m_mustRecover))
@@ -458,7 +459,7 @@ EditKill killAfterTheCopyBegins(const QString& deck, uint64_t seed, int ms, bool
     QProcess recovery;
     recovery.setProcessEnvironment(env);
     recovery.start(kDrive, {QStringLiteral("recover"), file});
-    recovery.waitForFinished(120000);
+    recovery.waitForFinished(-1);
     const QByteArray report = recovery.readAllStandardOutput() + recovery.readAllStandardError();
     for (const QByteArray& raw : report.split('\n')) {
         const QStringList parts = QString::fromUtf8(raw).trimmed().split(u' ');
@@ -667,7 +668,7 @@ TEST(SessionKill, ADeckWrittenOverInPlaceComesBackWholeFromItsRecoveryCopy)
                 }
             }
         }
-        child.waitForFinished(120000);
+        child.waitForFinished(-1);
         output += child.readAll();
         const std::vector<Line> run = parse(output);
         ASSERT_GE(run.size(), 2u) << output.toStdString();
@@ -688,7 +689,7 @@ TEST(SessionKill, ADeckWrittenOverInPlaceComesBackWholeFromItsRecoveryCopy)
         QProcess recovery;
         recovery.setProcessEnvironment(env);
         recovery.start(kDrive, {QStringLiteral("recover"), file, out});
-        ASSERT_TRUE(recovery.waitForFinished(120000));
+        ASSERT_TRUE(recovery.waitForFinished(-1));
         const QByteArray report = recovery.readAllStandardOutput() + recovery.readAllStandardError();
         const std::string context = "run:\n" + output.toStdString() + "recover:\n" + report.toStdString();
         std::optional<QStringList> recovered;

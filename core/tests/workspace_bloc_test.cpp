@@ -7,6 +7,8 @@
 #include "core/app/workspace/workspace_state.h"
 #include "core/documents/recents_store.h"
 #include "core/documents/recovery_store.h"
+#include "formats/digest/sha256_sink.h"
+#include "formats/package/save_journal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -461,6 +463,50 @@ TEST(WorkspaceBloc, AtStartSavedTabsReopenExceptMissingFilesAndPendingRecoveries
     EXPECT_TRUE(f.state().ready);
     EXPECT_TRUE(f.state().tabs.empty());
     EXPECT_EQ(f.state().offers.size(), 1u);
+}
+
+// A save the data folder had no room to journal kept its record beside its
+// file; cut short by a crash, it is repaired at the next start beside the
+// files the data folder names (the last run's tabs, the recent documents),
+// and a recovery copy the save made stale goes as it would from the journal.
+TEST(WorkspaceBloc, AtStartTheJournalsOfSavesKeptBesideKnownFilesAreRepaired)
+{
+    WorkspaceFixture f;
+    const auto deckIn = [&f](const QString& folder) {
+        EXPECT_TRUE(QDir().mkpath(f.path(folder)));
+        const QString deck = f.path(folder + QStringLiteral("/deck.odp"));
+        EXPECT_TRUE(QFile::rename(f.writeDeck(folder + QStringLiteral(".odp")), deck));
+        return deck;
+    };
+    const QString tabDeck = deckIn(QStringLiteral("tab"));
+    const QString recentDeck = deckIn(QStringLiteral("recent"));
+    const QString unknownDeck = deckIn(QStringLiteral("unknown"));
+    const QString crashed = f.crashedCopy(tabDeck);
+    // What each crashed save left: its temporary file and its record, the new file in place.
+    const auto leftovers = [&f](const QString& deck, const QString& session) {
+        const QString part = QFileInfo(deck).absolutePath() + QStringLiteral("/.~deck.odp.0123abcd.pellavo-part");
+        writeFile(part, "part");
+        const formats::JournalRecord record{session, deck, part, f.env->clock().addSecs(60),
+                                            formats::sha256OfFile(deck), false, std::nullopt};
+        writeFile(formats::FileSaveJournal::besideFile(deck, session + QStringLiteral(".json")), record.toJson());
+    };
+    leftovers(tabDeck, crashed);
+    leftovers(recentDeck, QStringLiteral("sgone0002"));
+    leftovers(unknownDeck, QStringLiteral("sgone0003"));
+    f.openTabs.save({tabDeck}, 0);
+    f.recents->remember(recentDeck, std::nullopt, QStringLiteral("odp"));
+
+    f.started(false);
+    const auto namesIn = [](const QString& deck) {
+        return QDir(QFileInfo(deck).absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    ASSERT_EQ(f.bloc->repairs().size(), 2u);
+    for (const formats::JournalRepair& repair : f.bloc->repairs())
+        EXPECT_EQ(repair.outcome, formats::JournalOutcome::newInPlace);
+    EXPECT_EQ(namesIn(tabDeck), QStringList{QStringLiteral("deck.odp")});
+    EXPECT_EQ(namesIn(recentDeck), QStringList{QStringLiteral("deck.odp")});
+    EXPECT_EQ(namesIn(unknownDeck).size(), 3);
+    EXPECT_TRUE(f.state().offers.empty()) << "the copy the save made stale is gone";
 }
 
 TEST(WorkspaceBloc, AFileALaunchNamesOpensAfterTheReopenedTabsAndIsTheOneShown)

@@ -1,5 +1,7 @@
 #include "desktop/app/pellavo_window.h"
 
+#include "desktop/app/focus_leaving.h"
+
 #include "core/app/document_images.h"
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
@@ -310,6 +312,12 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
             m_commands->checkDiskChange();
             return;
         }
+        if (m_services.bloc)
+            m_services.bloc->add(std::make_shared<core::WorkspaceWindowBlurred>());
+    });
+    // Under X the leave is told by the server itself, before Qt makes the
+    // application inactive: the copy starts at once.
+    m_focusLeaving = std::make_unique<FocusLeaving>([this] {
         if (m_services.bloc)
             m_services.bloc->add(std::make_shared<core::WorkspaceWindowBlurred>());
     });

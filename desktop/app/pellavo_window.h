@@ -53,6 +53,7 @@ class DocumentSettings;
 class ExportCommands;
 class FileDialogs;
 class FileRevealer;
+class FocusLeaving;
 class LinkLauncher;
 class MasterActions;
 struct MenuWorkspace;
@@ -213,6 +214,7 @@ private:
     WorkspaceView* m_workspace;
     ExitTimer m_exit;
     int m_handler = 0;
+    std::unique_ptr<FocusLeaving> m_focusLeaving;
     PresentationView* m_presentation = nullptr;
     uint64_t m_runListener = 0;
     uint64_t m_displaysListener = 0;

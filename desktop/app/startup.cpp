@@ -34,6 +34,7 @@
 #include "desktop/app/dev/table_dev_commands.h"
 #include "desktop/app/dev/theme_dev_commands.h"
 #include "desktop/app/document_settings.h"
+#include "desktop/app/display_loss.h"
 #include "desktop/app/end_signals.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
@@ -394,6 +395,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
             });
         },
         kEndBackstopSeconds);
+    // The display going away (a logout, an X server that crashed or stopped)
+    // ends the program from inside Qt; the same copies are written first.
+    const DisplayLoss displayLoss([&bloc] { return bloc.keepUnsavedWork(); }, kEndCopiesMs);
     // A stored change of the autosave setting reaches the open documents at once.
     QObject::connect(&documentSettings, &DocumentSettings::changed, &documentSettings, [&bloc, &documentSettings] {
         if (documentSettings.value().autosaveToFile != bloc.autosave())

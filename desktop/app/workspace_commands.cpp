@@ -39,15 +39,15 @@ const QStringList& presentationExtensions()
     return extensions;
 }
 
-QStringList presentationPaths(const QStringList& paths)
+bool isPresentationFile(const QString& path)
 {
-    QStringList out;
-    for (const QString& path : paths) {
-        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0 && presentationExtensions().contains(path.mid(dot + 1).toLower()))
-            out << path;
-    }
-    return out;
+    static const QStringList refused{QStringLiteral("ppt"), QStringLiteral("pps"), QStringLiteral("pot"),
+                                     QStringLiteral("fodp")};
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || path.indexOf(u'/', dot) >= 0)
+        return false;
+    const QString extension = path.mid(dot + 1).toLower();
+    return presentationExtensions().contains(extension) || refused.contains(extension);
 }
 
 QString tabTitle(const AppLocalizations& texts, const WorkspaceTab& tab)
@@ -87,7 +87,14 @@ std::optional<WorkspaceTab> WorkspaceCommands::readyTab(const std::optional<QStr
 
 model::Future<void> WorkspaceCommands::openFiles(const QStringList& paths)
 {
-    const QStringList kept = presentationPaths(paths);
+    // Whatever its name, a file asked for is opened by what it holds, or
+    // comes back as a tab that says why it cannot be (another kind of file,
+    // an old binary deck, a damaged one): a file named on the command line or
+    // handed over by the desktop is never dropped without a word.
+    QStringList kept;
+    for (const QString& path : paths)
+        if (!path.isEmpty())
+            kept << path;
     if (kept.isEmpty())
         return model::Future<void>::ready();
     auto event = std::make_shared<core::WorkspaceOpenRequested>(kept);
@@ -149,7 +156,12 @@ QString WorkspaceCommands::suggestedName(const WorkspaceTab& tab, bool copy) con
     static const QRegularExpression extension(QStringLiteral("\\.(odp|otp|pptx|pptm|ppsx|potx)$"),
                                               QRegularExpression::CaseInsensitiveOption);
     const auto texts = appTextsOf(context());
-    QString name = tabTitle(*texts, tab);
+    // A recovered deck's title ends with its mark, after the file's own name:
+    // the extension goes from that name, so that the file has only the new one.
+    WorkspaceTab named = tab;
+    if (named.recoveredTitle)
+        named.recoveredTitle->remove(extension);
+    QString name = tabTitle(*texts, named);
     name.remove(extension);
     if (copy)
         name = (name + QLatin1Char(' ') + texts->copyFileNameWord()).trimmed();
@@ -165,22 +177,45 @@ model::Future<bool> WorkspaceCommands::save(std::optional<QString> tabId)
     // The open version never overwrites a file another program changed.
     if (const auto session = m_bloc->sessionFor(id); session && !session->keepMineMark() && session->changedOnDisk())
         return settleDiskChange(id);
-    auto event = std::make_shared<core::WorkspaceSaveRequested>(tab->id);
+    return requestSave(id, std::nullopt, false);
+}
+
+model::Future<bool> WorkspaceCommands::requestSave(const QString& id, std::optional<QString> destination,
+                                                   bool acceptLosses)
+{
+    auto event = std::make_shared<core::WorkspaceSaveRequested>(id, destination, acceptLosses);
     auto answer = event->answer();
     m_bloc->add(event);
-    return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
+    return answer.then(this, [this, id, destination](SaveAttempt attempt) -> model::Future<bool> {
         switch (attempt) {
         case SaveAttempt::saved:
             return model::Future<bool>::ready(true);
         case SaveAttempt::needsDestination:
-            return saveAs(id);
+            return destination ? model::Future<bool>::ready(false) : saveAs(id);
         case SaveAttempt::failed:
             return saveFailed(id);
+        case SaveAttempt::losesContent:
+            return confirmWholeSave(id, destination);
         case SaveAttempt::busy:
             break;
         }
         return model::Future<bool>::ready(false);
     });
+}
+
+model::Future<bool> WorkspaceCommands::confirmWholeSave(const QString& id, std::optional<QString> destination)
+{
+    const auto session = m_bloc->sessionFor(id);
+    QWidget* where = context();
+    if (!session || !session->wholeSaveLosses() || !where)
+        return model::Future<bool>::ready(false);
+    // The change has no form in the file as it is: the whole file is written
+    // anew, which leaves out what the person is shown first.
+    const formats::ConversionReport report = *session->wholeSaveLosses();
+    return m_prompts->firstSaveLosses(where, session->format(), report)
+        .then(this, [this, id, destination](bool yes) {
+            return yes ? requestSave(id, destination, true) : model::Future<bool>::ready(false);
+        });
 }
 
 model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
@@ -208,30 +243,24 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
                 && (current == QLatin1String("odp") || current == QLatin1String("pptx"))) {
                 return convertOnSaveAs(session, *destination, *target);
             }
-            auto request = [this, id, destination]() -> model::Future<bool> {
-                auto event = std::make_shared<core::WorkspaceSaveRequested>(id, *destination);
-                auto answer = event->answer();
-                m_bloc->add(event);
-                return answer.then(this, [this, id](SaveAttempt attempt) -> model::Future<bool> {
-                    if (attempt == SaveAttempt::saved)
-                        return model::Future<bool>::ready(true);
-                    if (attempt == SaveAttempt::failed)
-                        return saveFailed(id);
-                    return model::Future<bool>::ready(false);
-                });
-            };
-            auto afterMacros = [this, session, destination, request]() -> model::Future<bool> {
+            // `accepted`: what writing the file whole leaves out was asked about already.
+            auto request = [this, id, destination](bool accepted) { return requestSave(id, *destination, accepted); };
+            auto afterMacros = [this, session, destination, request](bool accepted) -> model::Future<bool> {
                 const auto macros = session->macroReport(*destination);
                 if (!macros)
-                    return request();
+                    return request(accepted);
                 QWidget* where = context();
                 if (!where)
                     return model::Future<bool>::ready(false);
                 return m_prompts->firstSaveLosses(where, QStringLiteral("pptx"), *macros)
-                    .then(this, [request](bool yes) { return yes ? request() : model::Future<bool>::ready(false); });
+                    .then(this, [request, accepted](bool yes) {
+                        return yes ? request(accepted) : model::Future<bool>::ready(false);
+                    });
             };
-            if (!session->path() && target) {
-                // A first save in a format that cannot hold everything says so.
+            // A first save written whole, in a format that cannot hold
+            // everything, says so; one that patches the package the worker
+            // holds (a recovered deck, in its own format) keeps it all.
+            if (!session->path() && target && !(session->actorHasDocument() && session->format() == *target)) {
                 model::Promise<bool> confirmed;
                 session->conversionReport(*target).whenDone(
                     this, [this, target, confirmed](const model::Future<formats::ConversionReport>& report) mutable {
@@ -250,10 +279,10 @@ model::Future<bool> WorkspaceCommands::saveAs(std::optional<QString> tabId)
                             });
                     });
                 return confirmed.future().then(this, [afterMacros](bool yes) {
-                    return yes ? afterMacros() : model::Future<bool>::ready(false);
+                    return yes ? afterMacros(true) : model::Future<bool>::ready(false);
                 });
             }
-            return afterMacros();
+            return afterMacros(false);
         });
 }
 

@@ -47,8 +47,10 @@ class WorkspacePrompts;
 
 // The extensions the program opens, in the open filter's order.
 [[nodiscard]] const QStringList& presentationExtensions();
-// The paths of `paths` that name presentations, in order.
-[[nodiscard]] QStringList presentationPaths(const QStringList& paths);
+// Whether the path names a presentation by its extension (any case): one the
+// program opens, or one of a format it refuses with a reason of its own (an
+// old binary deck, a flat OpenDocument one).
+[[nodiscard]] bool isPresentationFile(const QString& path);
 // The title a tab shows: its file name, "Untitled" (numbered from 2) or the
 // recovered form.
 [[nodiscard]] QString tabTitle(const AppLocalizations& texts, const core::WorkspaceTab& tab);
@@ -114,6 +116,11 @@ public:
 private:
     [[nodiscard]] QWidget* context() const;
     [[nodiscard]] std::optional<core::WorkspaceTab> readyTab(const std::optional<QString>& id) const;
+    // Saves the tab through the workspace (to its file, or to `destination`)
+    // and follows the answer: a destination asked for, a failure explained,
+    // what a whole package would leave out confirmed first.
+    model::Future<bool> requestSave(const QString& id, std::optional<QString> destination, bool acceptLosses);
+    model::Future<bool> confirmWholeSave(const QString& id, std::optional<QString> destination);
     model::Future<bool> saveFailed(const QString& tabId);
     model::Future<bool> saveCopyAfterFailure(const QString& tabId);
     // Save's way with a file changed on disk: the disk-change question, then

@@ -209,9 +209,11 @@ void WorkspaceView::onDrop(const std::vector<ux::UxDroppedFile>& files, std::opt
         if (file.isDirectory)
             continue;
         const QString extension = file.path.mid(file.path.lastIndexOf(u'.') + 1).toLower();
+        // A picture goes on the slide; a presentation file opens, or its tab
+        // says why it does not; any other file is no part of the drop.
         if (canvas && file.path.contains(u'.') && ObjectActions::pictureExtensions().contains(extension))
             pictures << file.path;
-        else
+        else if (isPresentationFile(file.path))
             documents << file.path;
     }
     if (!documents.isEmpty())

@@ -158,6 +158,46 @@ TEST(MenuBar, AReadyDocumentHasEveryMenuAndItsItemsGiveTheirCommands)
               appCommandActivator(AppCommand::closeWindow, ox::OxTargetPlatform::linuxDesktop));
 }
 
+// A menu as its dividers part it: the labels of each group, in order.
+std::vector<QStringList> groupsOf(const std::vector<UxMenuEntry>& entries)
+{
+    std::vector<QStringList> groups(1);
+    for (const UxMenuEntry& entry : entries) {
+        if (std::holds_alternative<ux::UxMenuDivider>(entry))
+            groups.emplace_back();
+        else if (const auto* item = std::get_if<UxMenuItem>(&entry))
+            groups.back() << item->label;
+        else if (const auto* sub = std::get_if<UxSubmenu>(&entry))
+            groups.back() << sub->label + QStringLiteral(" ▸");
+    }
+    return groups;
+}
+
+// Dividers part each menu into its groups: never one at an end or two in a row,
+// and the Edit menu's history, clipboard and formatting stand apart.
+TEST(MenuBar, DividersPartEachMenuIntoItsGroups)
+{
+    MenuRecords records = readyDocument();
+    records.documents.objects->hasEditingHandles = true;
+    records.documents.objects->textApplies = [](const engine::TextFormatCommand&) { return true; };
+    const Built b = build(records);
+    for (const UxSubmenu& menu : b.model.entries) {
+        SCOPED_TRACE(menu.label.toStdString());
+        for (const QStringList& group : groupsOf(menu.entries))
+            EXPECT_FALSE(group.isEmpty()) << "a divider at an end or beside another";
+    }
+    EXPECT_EQ(groupsOf(b.menu("Edit")->entries),
+              (std::vector<QStringList>{{"Undo", "Redo"},
+                                        {"Cut", "Copy", "Paste", "Duplicate", "Delete", "Select All"},
+                                        {"Copy formatting", "Paste formatting"}}));
+    EXPECT_EQ(groupsOf(b.menu("File")->entries),
+              (std::vector<QStringList>{{"New", "Open…", "Open PDF as Presentation…", "Open Recent ▸", "Close Tab"},
+                                        {"Save", "Save As…", "Duplicate"},
+                                        {"Export ▸", "Print…"},
+                                        {"Properties…", "Check Accessibility…"},
+                                        {"Settings…", "Quit"}}));
+}
+
 TEST(MenuBar, FormatTextEntriesAskWhetherTheirOwnCommandApplies)
 {
     // Which kinds of text command the tab's text editing takes, and the entries that

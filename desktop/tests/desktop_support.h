@@ -10,17 +10,26 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace pellavo::desktop::apptest {
 
@@ -69,6 +78,91 @@ void spinUntil(Done done, int ms = 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
     QCoreApplication::processEvents();
+}
+
+// How many pixels of a band of the widget, as it paints now, stand apart from the
+// band's first pixel (the paper behind): ink drawn there.
+inline int inkIn(QWidget& widget, const QRect& band)
+{
+    QCoreApplication::processEvents();
+    const QImage image = widget.grab().toImage().copy(band);
+    const QColor paper = image.pixelColor(0, 0);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green())
+                    + std::abs(c.blue() - paper.blue())
+                > 60)
+                ++count;
+        }
+    return count;
+}
+
+// The longest a timer of intervalMs on this thread's event loop fired past its time
+// over ms with nothing else asked of the loop: what the machine gives a test at
+// the moment. A bound on how soon the window answers is judged against it, not
+// against how fast a machine should be.
+inline qint64 idleLateness(int ms = 300, int intervalMs = 10)
+{
+    ensureGuiApp();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(intervalMs);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last - intervalMs);
+        last = now;
+    });
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    tick.start();
+    loop.exec();
+    return worst;
+}
+
+// Each live thread of this process with that name: its processor time, in clock
+// ticks, and whether it is running (or ready to) rather than waiting.
+struct ThreadStat {
+    long ticks = 0;
+    bool running = false;
+};
+inline std::map<QString, ThreadStat> threadStats(const QByteArray& name)
+{
+    std::map<QString, ThreadStat> stats;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // The state, then utime and stime as the 14th and 15th fields, counted after the name's ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            stats[task] = ThreadStat{fields[11].toLong() + fields[12].toLong(), fields[0] == "R"};
+    }
+    return stats;
+}
+
+// Whether every thread of those names waits, its processor time unchanged over a
+// moment: work of theirs has ended, however busy the machine.
+inline bool threadsIdle(const std::vector<QByteArray>& names)
+{
+    std::map<QString, ThreadStat> first;
+    for (const QByteArray& name : names)
+        first.merge(threadStats(name));
+    QTest::qWait(5);
+    for (const QByteArray& name : names)
+        for (const auto& [thread, stat] : threadStats(name)) {
+            const auto was = first.find(thread);
+            if (stat.running || was == first.end() || was->second.running || was->second.ticks != stat.ticks)
+                return false;
+        }
+    return true;
 }
 
 // A round of Tab presses from `start` until the focus is back on it, at most `most`.

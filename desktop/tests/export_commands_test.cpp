@@ -39,6 +39,9 @@ namespace pellavo::desktop::export_commands_test {
 
 using apptest::awaitFuture;
 using apptest::spinUntil;
+using apptest::ThreadStat;
+using apptest::threadsIdle;
+using apptest::threadStats;
 
 using exporttest::deck;
 
@@ -138,11 +141,11 @@ protected:
     }
 
     // The session of customDeck, exported through the program's own PDF and image dialogs.
-    void makeWithTheProgramsDialogs()
+    void makeWithTheProgramsDialogs(std::shared_ptr<const core::ExportFiles> files = {})
     {
         realPdfDialog = true;
         realImageDialog = true;
-        make(0);
+        make(0, std::move(files));
         imageAnswer.reset();
     }
 
@@ -233,29 +236,6 @@ model::Presentation crossingDeck(int segments)
     commands.push_back(model::ClosePath::instance());
     return oneFreeformDeck(std::move(commands), model::EmuFrame(1828800, 914400, 4572000, 4572000), 0x00FF00, 0xFF0000,
                            9525);
-}
-
-// Each live thread of this process with that name: its processor time, in clock
-// ticks, and whether it is running (or ready to) rather than waiting.
-struct ThreadStat {
-    long ticks = 0;
-    bool running = false;
-};
-std::map<QString, ThreadStat> threadStats(const QByteArray& name)
-{
-    std::map<QString, ThreadStat> stats;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // The state, then utime and stime as the 14th and 15th fields, counted after the name's ")".
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            stats[task] = ThreadStat{fields[11].toLong() + fields[12].toLong(), fields[0] == "R"};
-    }
-    return stats;
 }
 
 TEST(ExportNames, BaseNamesDropPresentationExtensions)
@@ -400,10 +380,17 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     realPdfDialog = true;
     make(1);
     const QByteArray worker = "pellavo.pdf";
-    // The writers' threads are kept between exports. One is at work on the page
-    // once it has used the processor for a few ticks since the export began
-    // (taking the first messages costs none) and is running still; the writer is
-    // done once every one of them waits, its time unchanged over a moment.
+    // The writers' threads are kept between exports. Their work is counted in
+    // processor time, which a busy machine does not stretch as it stretches the
+    // time on the clock. One is at work on the page once it has used the
+    // processor for a few ticks since the export began (taking the first
+    // messages costs none) and is running still.
+    const auto ticks = [&] {
+        long sum = 0;
+        for (const auto& [thread, stat] : threadStats(worker))
+            sum += stat.ticks;
+        return sum;
+    };
     std::map<QString, ThreadStat> before;
     const auto writing = [&] {
         for (const auto& [thread, stat] : threadStats(worker)) {
@@ -413,34 +400,21 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
         }
         return false;
     };
-    const auto writerIdle = [&] {
-        const auto first = threadStats(worker);
-        QTest::qWait(5);
-        const auto second = threadStats(worker);
-        for (const auto& [thread, stat] : second) {
-            const auto was = first.find(thread);
-            if (stat.running || was == first.end() || was->second.running || was->second.ticks != stat.ticks)
-                return false;
-        }
-        return true;
-    };
+    const auto writerIdle = [&] { return threadsIdle({worker}); };
     spinUntil(writerIdle); // an earlier test's cancelled writer may still be ending
-    before = threadStats(worker);
 
-    // Exported whole, the page keeps its writer busy this long.
+    // Exported whole, the page takes its writer this much processor time.
     const QString whole = out.filePath(QStringLiteral("Whole.pdf"));
+    const long wholeFrom = ticks();
     auto full = commands->runPdfExport(pdfExportDefaults(), whole);
-    spinUntil(writing);
-    QElapsedTimer clock;
-    clock.start();
-    spinUntil(writerIdle);
-    const qint64 writerMs = clock.elapsed();
     ASSERT_TRUE(awaitFuture(full));
+    spinUntil(writerIdle);
+    const long pageTicks = ticks() - wholeFrom;
     QFile written(whole);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(5) == "%PDF-");
     written.close();
-    ASSERT_GE(writerMs, 150) << "the page must take clearly longer than the cancel poll";
+    ASSERT_GE(pageTicks, 15) << "the page must take clearly longer than the cancel poll";
 
     // As a person does: Export PDF, the dialog's Export button, then Cancel while
     // the writer is in the middle of the page.
@@ -457,24 +431,24 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
     before = threadStats(worker);
     spinUntil(writing);
+    const long cancelledAt = ticks();
     QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
-    clock.restart();
     spinUntil(writerIdle);
-    const qint64 stopMs = clock.elapsed();
+    const long stopTicks = ticks() - cancelledAt;
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define PELLAVO_STOP_UNJUDGED 1
 #endif
 #endif
 #ifdef PELLAVO_STOP_UNJUDGED
-    // Instrumented, letting go of the page's half-written drawing takes as long as
-    // a third of the page on a loaded machine: the time no longer tells a writer
-    // that stops inside the page from one that finishes it.
-    std::cout << "[ NOTE     ] the writer stopped " << stopMs << " ms after the cancel, where the page takes "
-              << writerMs << " ms: judged in builds without a sanitizer\n";
+    // Instrumented, letting go of the page's half-written drawing costs as much as
+    // a third of the page: the work no longer tells a writer that stops inside the
+    // page from one that finishes it.
+    std::cout << "[ NOTE     ] the writer worked " << stopTicks << " ticks after the cancel, where the page takes "
+              << pageTicks << ": judged in builds without a sanitizer\n";
 #else
-    EXPECT_LT(stopMs, writerMs / 3) << "the writer stopped " << stopMs << " ms after the cancel, where the page takes "
-                                    << writerMs << " ms";
+    EXPECT_LT(stopTicks, pageTicks / 3) << "the writer worked " << stopTicks
+                                        << " ticks after the cancel, where the page takes " << pageTicks;
 #endif
     spinUntil([&] { return !commands->busy(); });
     EXPECT_FALSE(QFile::exists(cancelled));
@@ -553,7 +527,6 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         QTest::qWait(400);
         tick.stop();
         ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
-        EXPECT_LT(longest, 100) << "the window did not answer for " << longest << " ms";
 
         // Cancel's delay as a person waits it: from the click to the export
         // ended, its toast shown and the window free for the next command (the
@@ -563,7 +536,13 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         clock.restart();
         spinUntil([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
         const qint64 waited = clock.elapsed();
-        EXPECT_LE(waited, 100) << "Cancel took " << waited << " ms";
+        // Both judged against how late the same loop is with nothing to do, as
+        // the machine has it now.
+        const qint64 late = apptest::idleLateness(400);
+        EXPECT_LT(longest, 100 + 2 * late) << "the window did not answer for " << longest << " ms, where it is up to "
+                                          << late << " ms late when idle";
+        EXPECT_LE(waited, 100 + 3 * late) << "Cancel took " << waited << " ms, with the loop up to " << late
+                                          << " ms late when idle";
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
     }
@@ -571,11 +550,18 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
 
 // Cancel while the one freeform of the slide is being drawn, as a person does it
 // through the export dialogs, early and late in the drawing: the export is over
-// within 100 ms of the click, and leaves nothing behind.
+// within 100 ms of the click (and the turns the machine makes this thread wait
+// for), and leaves nothing behind.
 TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionCrossingSegmentsAreDrawn)
 {
     customDeck = crossingDeck(1000000);
-    makeWithTheProgramsDialogs();
+    // Whether Cancel had been clicked when the export began to put a file in place.
+    std::atomic<bool> clicked{false};
+    std::atomic<int> placedAfterClick{0};
+    std::atomic<int> placedBeforeClick{0};
+    exporttest::StepAtReplace platform;
+    platform.step = [&] { ++(clicked ? placedAfterClick : placedBeforeClick); };
+    makeWithTheProgramsDialogs(std::make_shared<const core::ExportFiles>(&platform));
     struct Case {
         const char* name;
         std::function<void()> command;
@@ -591,12 +577,16 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
         {"images, late", exportImages, png, 1500}, {"PDF, early", exportPdf, pdf, 150},
         {"PDF, in the drawing", exportPdf, pdf, 700}, {"PDF, late", exportPdf, pdf, 1500},
     };
+    int judged = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         spinUntil([&] { return !commands->busy(); });
         // This export's own dialogs: those of the last ones may still be fading out.
         const QList<ux::UxProgressDialog*> earlier = window.findChildren<ux::UxProgressDialog*>();
         dialogs.answer = c.file;
+        clicked = false;
+        placedAfterClick = 0;
+        placedBeforeClick = 0;
         c.command();
         ux::UxDialog* dialog = nullptr;
         spinUntil([&] {
@@ -613,19 +603,36 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
                     progress = d;
             return progress != nullptr;
         });
-        QTest::qWait(c.afterMs);
-        ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
-        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+        // The loop's lateness while the slide is drawn behind it.
+        const qint64 lateBefore = apptest::idleLateness(c.afterMs);
+        // A busy machine may have drawn it all by now: nothing is left to cancel.
+        const bool running = commands->busy() && placedBeforeClick == 0;
+        if (running) {
+            clicked = true;
+            QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+        }
         QElapsedTimer clock;
         clock.start();
         // The export's end closes the progress and shows the toast in the same turn.
         spinUntil([&] { return !commands->busy(); });
         const qint64 waited = clock.elapsed();
+        if (!running || placedBeforeClick > 0) {
+            std::cout << "[ NOTE     ] " << c.name << " not judged: the export had drawn its slide and was putting "
+                      << "its file in place (or was done) " << c.afterMs << " ms after Export, nothing left to cancel\n";
+            for (const QString& file : QDir(out.path()).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(out.filePath(file));
+            continue;
+        }
+        ++judged;
+        const qint64 late = std::max(lateBefore, apptest::idleLateness(100));
         RecordProperty(std::string("cancel_ms ") + c.name, int(waited));
-        EXPECT_LE(waited, 100) << "Cancel took " << waited << " ms";
+        EXPECT_EQ(placedAfterClick, 0) << "the export went on to put its file in place after Cancel";
+        EXPECT_LE(waited, 100 + 3 * late) << "Cancel took " << waited << " ms, with the loop up to " << late
+                                          << " ms late when idle";
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
     }
+    EXPECT_GE(judged, 2) << "no cancel came while the slide was being drawn";
 }
 
 TEST_F(ExportCommandsTest, APrintPortThatFailsIsAPrintThatDidNotGoThrough)

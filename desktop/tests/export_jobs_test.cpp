@@ -2,6 +2,7 @@
 #include "core/export/export_files.h"
 #include "core/export/export_problem.h"
 #include "desktop/features/export/export_commands.h"
+#include "desktop/features/export/export_road.h"
 #include "desktop/features/export/image_export_job.h"
 #include "desktop/features/export/pdf_export_job.h"
 #include "desktop/shared/desktop_adapters.h"
@@ -15,6 +16,7 @@
 #include "render/text/slide_text_layouter.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace pellavo::desktop::export_jobs_test {
 
@@ -203,21 +206,27 @@ TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
     // Held as it begins the second page, the first told.
     spinUntil([&] { return latch->held.load() && written == 1; });
     // The answer comes from the context's own watch of the cancel, whatever
-    // the writer is doing: as soon as a person would see it.
+    // the writer is doing: as soon as a person would see it. It takes a few
+    // turns of this thread's loop and one of a file worker's, each as late as the
+    // machine makes it.
+    const qint64 lateBefore = apptest::idleLateness();
     cancel->cancel();
     QElapsedTimer clock;
     clock.start();
     spinUntil([&] { return run.isDone(); });
     const qint64 answered = clock.elapsed();
+    const qint64 late = std::max(lateBefore, apptest::idleLateness());
     EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
-    EXPECT_LE(answered, 100) << "the cancel waited for something else than its watch";
+    EXPECT_LE(answered, 100 + 3 * late) << "the cancel waited for something else than its watch (answered in "
+                                        << answered << " ms, with the loop up to " << late << " ms late when idle)";
     EXPECT_TRUE(latch->held) << "answered while the writer is still on its page";
 
     // Let go, the writer finishes that page and stops: no page after it is begun
     // and its late answers are dropped.
     latch->release();
     spinUntil([&] { return !latch->held.load(); });
-    QTest::qWait(200);
+    spinUntil([] { return apptest::threadsIdle({"pellavo.pdf", "pellavo.pdfjob"}); });
+    QCoreApplication::processEvents();
     EXPECT_EQ(latch->begun, 2);
     EXPECT_EQ(afterCancel, 0);
     EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
@@ -392,6 +401,100 @@ TEST_F(ExportJobs, PdfJobWritesItsDestinationAsThePagesAreWrittenAndLeavesNothin
         else
             EXPECT_LT(begun->load(), kSlides) << "the writer went on after the file had stopped";
         atChunk = {};
+    }
+}
+
+// Cancel clicked just as an export's files are being put in place: they are
+// there once it ends, so it ends done with them, and never says it saved
+// nothing; nor does its progress move on after the click, not even with steps
+// told before it and not yet shown.
+TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
+{
+    const model::Presentation d = deck(3);
+    std::shared_ptr<formats::CancelToken> cancel;
+    std::atomic<bool> watched{false};
+    exporttest::StepAtReplace platform;
+    platform.step = [&] {
+        if (!cancel->isCancelled())
+            cancel->cancel();
+        // The context's watch sees the cancel within kCancelWatchMs; a timer of
+        // three times that, set after the cancel, fires after it has.
+        QMetaObject::invokeMethod(
+            &context,
+            [&] { QTimer::singleShot(3 * kCancelWatchMs, &context, [&] { watched = true; }); },
+            Qt::QueuedConnection);
+        const QDeadlineTimer deadline(30000);
+        while (!watched && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const auto files = std::make_shared<const core::ExportFiles>(&platform);
+    int toldAfterCancel = 0;
+    const auto progress = [&](const core::ExportProgress&) { toldAfterCancel += cancel->isCancelled() ? 1 : 0; };
+    const QString pdf = dir.filePath(QStringLiteral("Deck.pdf"));
+    const QString png = dir.filePath(QStringLiteral("Deck.png"));
+    // The PDF's part is flushed on the job's thread just before it goes in place.
+    // This thread's loop is held until then, so that every step the job told is
+    // still waiting to be shown when Cancel is clicked.
+    std::atomic<bool> flushing{false};
+    std::atomic<bool> go{false};
+    const auto holdTheLoopUntilTheFlush = [&] {
+        platform.atFlush = [&] {
+            flushing = true;
+            const QDeadlineTimer deadline(30000);
+            while (!go && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        const QDeadlineTimer deadline(30000);
+        while (!flushing && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(flushing) << "the part was not flushed";
+        cancel->cancel();
+        go = true;
+    };
+    struct Case {
+        const char* name;
+        std::function<model::Future<ExportSummary>()> run;
+        QStringList files;
+    };
+    const std::vector<Case> cases = {
+        {"PDF",
+         [&] {
+             PdfExportRequest request{pdfExportDefaults(), d, r.renderer, idsOf(3), QString(), QString(), {}};
+             request.destination = pdf;
+             request.files = files;
+             auto run = runPdfJob(&context, request, cancel, progress);
+             holdTheLoopUntilTheFlush();
+             return run.then(&context, [](const PdfExportResult& result) { return result.summary; });
+         },
+         {pdf}},
+        {"images",
+         [&] {
+             platform.atFlush = {};
+             ImageExportRequest request{ImageExportOptions{}, d, r.renderer, idsOf(3), png, false, {}, files};
+             return runImageJob(&context, request, cancel, progress);
+         },
+         imageTargets(png, 3, SlideImageFormat::png)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cancel = std::make_shared<formats::CancelToken>();
+        watched = false;
+        toldAfterCancel = 0;
+        const model::Future<ExportSummary> run = c.run();
+        EXPECT_EQ(failureOf(run), std::nullopt) << "the files are in place, yet the export says it saved nothing";
+        ASSERT_TRUE(cancel->isCancelled()) << "the files went in place without the test's step";
+        if (run.value()) {
+            EXPECT_EQ(run.value()->paths, c.files);
+        }
+        for (const QString& file : c.files)
+            EXPECT_GT(QFileInfo(file).size(), 100) << file.toStdString();
+        QStringList names;
+        for (const QString& file : c.files)
+            names << QFileInfo(file).fileName();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names) << "no part left";
+        EXPECT_EQ(toldAfterCancel, 0) << "the progress moved on after Cancel";
+        for (const QString& file : c.files)
+            QFile::remove(file);
     }
 }
 

@@ -5,6 +5,9 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/tests/real_deck.h"
+#include "formats/package/safe_write.h"
+
+#include <functional>
 
 #include <set>
 #include <vector>
@@ -52,5 +55,35 @@ inline std::vector<QString> idsOf(int count)
         ids.push_back(QStringLiteral("s%1").arg(i + 1));
     return ids;
 }
+
+// The disk's own way to put files in place, but for steps of the test's taken as
+// each written part is flushed and as each one is moved onto its name.
+struct StepAtReplace final : formats::SafeWritePlatform {
+    const formats::SafeWritePlatform& disk = formats::PosixSafeWritePlatform::instance;
+    std::function<void()> atFlush;
+    std::function<void()> step;
+    QString partPathFor(const QString& destination) const override { return disk.partPathFor(destination); }
+    void flush(const QString& path) const override
+    {
+        if (atFlush)
+            atFlush();
+        disk.flush(path);
+    }
+    void copyMetadata(const QString& from, const QString& to) const override { disk.copyMetadata(from, to); }
+    void replace(const QString& temporary, const QString& destination) const override
+    {
+        if (step)
+            step();
+        disk.replace(temporary, destination);
+    }
+    void replaceUnsynced(const QString& temporary, const QString& destination) const override
+    {
+        if (step)
+            step();
+        disk.replaceUnsynced(temporary, destination);
+    }
+    void syncFolder(const QString& folder) const override { disk.syncFolder(folder); }
+    bool replaceKeepsFile() const override { return disk.replaceKeepsFile(); }
+};
 
 } // namespace pellavo::desktop::exporttest

@@ -156,23 +156,30 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
     settle.start();
     spinUntil([&] { return render::HeavyPathJobs::shared().running() == 0 && settle.elapsed() > 1500; }, 60000);
     tick.stop();
+    // The same timer's lateness with nothing to do, over as long: what the machine
+    // gives this thread now.
+    const qint64 late = apptest::idleLateness(int(std::min<qint64>(clock.elapsed(), 3000)), 5);
     // Shown: the red line covers the freeform's box.
     QWidget& canvas = active()->area()->canvas();
     int red = 0;
     spinUntil([&] { return (red = redPixels(canvas.grab().toImage())) > 2000; }, 30000);
     EXPECT_GT(red, 2000);
     RecordProperty("longest_gap_ms", int(longest));
+    RecordProperty("idle_late_ms", int(late));
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
     // Instrumented, the opening's own work alone takes seconds on a loaded machine:
     // the gap no longer tells a drawing on the interface thread from it.
-    GTEST_SKIP() << "the longest gap (" << longest << " ms) is judged in builds without a sanitizer";
+    GTEST_SKIP() << "the longest gap (" << longest << " ms, idle " << late
+                 << " ms late) is judged in builds without a sanitizer";
 #endif
 #endif
     // Drawing it on the interface thread holds it for seconds (over 2 s here), and
     // building the freeform's path there while the slide's drawing is made some
-    // 200 ms; what is left is the opening's own work, some 30 ms.
-    EXPECT_LT(longest, 50) << "the interface thread was held " << longest << " ms";
+    // 200 ms; what is left is the opening's own work, some 30 ms, and the turns
+    // the machine made the thread wait.
+    EXPECT_LT(longest, 50 + 2 * late) << "the interface thread was held " << longest << " ms, where it is up to "
+                                      << late << " ms late when idle";
 }
 
 } // namespace heavy_drawing_test

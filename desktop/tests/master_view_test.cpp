@@ -33,6 +33,8 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/themed_window.h"
+#include "engine/editor/editor_controller.h"
+#include "engine/editor/scene/editor_scene.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -891,6 +893,84 @@ TEST(ThemeEditor, TheRightColumnNarrowsWithLargerTextAndEveryLabelAndTheReportGe
     EXPECT_GT(followed->heightForWidth(followed->width()), QFontMetrics(followed->props().font).height())
         << "the label wraps in its tile";
     EXPECT_GE(followed->height(), followed->heightForWidth(followed->width())) << "and has room for its lines";
+}
+
+// A layout's title dragged with the mouse until it lies over the body keeps its
+// prompt there, and so does the title of a new slide on that layout: the
+// layout's placeholder stays empty, and an empty placeholder above it shows
+// nothing that the prompt would paint over.
+TEST(MasterView, ATitleDraggedOverTheBodyKeepsItsPromptOnTheLayoutAndTheNextSlide)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck(2); // the second slide on the title and content layout
+    tab.slides().goTo(tab.slides().slideIds()[1]);
+    w.window->run(C::slideMaster);
+    core::MasterViewController& master = *tab.parts().master();
+    const model::Presentation& deck = tab.session().state().current();
+    const QString layoutId = deck.slide(tab.slides().slideIds()[1])->layoutId();
+    master.select(layoutId);
+    QCoreApplication::processEvents();
+    QString title;
+    QString body;
+    for (const QString& id : deck.find<model::Layout>(layoutId)->children()) {
+        const auto object = deck.find<model::SlideObject>(id);
+        if (object && object->base().placeholder && object->base().placeholder->role == model::PlaceholderRole::title)
+            title = id;
+        if (object && object->base().placeholder && object->base().placeholder->role == model::PlaceholderRole::body)
+            body = id;
+    }
+    ASSERT_FALSE(title.isEmpty() || body.isEmpty());
+    engine::EditorController& controller = tab.controller();
+    QWidget& canvas = tab.area()->canvas();
+    spinUntil([&] { return canvas.isVisible() && canvas.width() > 100; });
+    const auto viewCentre = [&](const QString& id) {
+        controller.selectIds({id});
+        const model::Vec2 centre = controller.viewport().toView(controller.selectionFrame()->center());
+        controller.selectIds({});
+        return QPoint(int(centre.x), int(centre.y));
+    };
+    // The band where the first line of the title's prompt stands.
+    const auto titleBand = [&] {
+        const auto object = controller.scene()->objectFor(title);
+        const model::Affine& m = object->boxToSlide();
+        const model::Vec2 a = controller.viewport().toView(m.apply({0, 0}));
+        const model::Vec2 b = controller.viewport().toView(m.apply({object->frame().width, object->frame().height}));
+        const QRect whole = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).toRect();
+        return QRect(whole.left() + 6, whole.top() + 6, whole.width() / 3, whole.height() / 2);
+    };
+    const QPoint from = viewCentre(title);
+    const QPoint to = viewCentre(body);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, from);
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 30; ++i) {
+        QTest::mouseMove(&canvas, from + (to - from) * i / 30);
+        QTest::qWait(10);
+    }
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, to);
+    controller.selectIds({});
+    const auto rectOf = [&](const QString& id) {
+        const model::EmuFrame f = *tab.session().state().current().find<model::SlideObject>(id)->base().frame;
+        return QRectF(double(f.x()), double(f.y()), double(f.width()), double(f.height()));
+    };
+    ASSERT_TRUE(rectOf(title).intersects(rectOf(body))) << "the title lies over the body";
+    (void)QTest::qWaitFor([&] { return apptest::inkIn(canvas, titleBand()) > 20; }, 2000);
+    EXPECT_GT(apptest::inkIn(canvas, titleBand()), 20) << "the layout's title shows its prompt";
+    EXPECT_TRUE(tab.session().state().current().find<model::ShapeObject>(title)->text()->plainText().isEmpty());
+
+    // Done, then Ctrl+M: a slide on that layout, its title where the layout's lies.
+    tab.masterChrome()->banner()->bar()->noticeProps().actions.front().onPressed();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && w.window->isAncestorOf(focus) ? focus : w.window, Qt::Key_M, Qt::ControlModifier);
+    spinUntil([&] { return tab.slides().slideIds().size() == 3; });
+    const model::Presentation& now = tab.session().state().current();
+    const QString slideId = *tab.slides().currentSlideId();
+    ASSERT_EQ(now.slide(slideId)->layoutId(), layoutId);
+    for (const QString& id : model::childIdsOf(*now.slide(slideId)))
+        if (const auto object = now.find<model::SlideObject>(id);
+            object->base().placeholder && object->base().placeholder->role == model::PlaceholderRole::title)
+            title = id;
+    (void)QTest::qWaitFor([&] { return apptest::inkIn(canvas, titleBand()) > 20; }, 2000);
+    EXPECT_GT(apptest::inkIn(canvas, titleBand()), 20) << "the new slide's title shows its prompt";
 }
 
 } // namespace master_view_test

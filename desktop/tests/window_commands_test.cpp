@@ -77,6 +77,7 @@
 #include "ux_kit/window/ux_window_layout.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/menu_clicks.h"
 #include "desktop/tests/presenter_fixture.h"
 #include "core/presentation/stage_copy.h"
 #include "engine/editor/editor_controller.h"
@@ -278,45 +279,12 @@ struct Window : apptest::GuiFirst, SessionFixture {
         session->select(caret, caret);
         return session;
     }
-    // Chooses an entry of the menu bar as a person does: a click on the menu's
-    // name in the bar, then on each row of `path` in the drop-downs it opens.
+    // Chooses an entry of the menu bar as a person does.
     void chooseFromMenuBar(const QString& menu, const QStringList& path)
     {
-        // As long as a person takes to reach the bar: the window's menus follow
-        // what just changed (an ended show, a new selection) after a frame.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const auto& menus = window->menuBar()->menus();
-        const auto top = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.label == menu; });
-        ASSERT_NE(top, menus.end()) << menu.toStdString();
-        QTest::mouseClick(window->menuBar()->buttons()[size_t(top - menus.begin())], Qt::LeftButton);
-        for (const QString& label : path)
-            chooseMenuRow(label);
+        apptest::chooseFromMenuBar(*window, menu, path);
     }
-    // Clicks the row of an open menu (a drop-down of the bar or of a field).
-    static void chooseMenuRow(const QString& label)
-    {
-        ux::UxMenuEntryView* row = nullptr;
-        QStringList shown;
-        // The row of a menu that has finished opening: one still unfolding is
-        // shorter than its rows, and a press below its edge closes it.
-        (void)QTest::qWaitFor([&] {
-            shown.clear();
-            for (auto* panel : ux::UxContextMenu::openMenus())
-                for (auto* view : panel->views()) {
-                    shown << view->label();
-                    if (view->label() == label && view->isVisible() && panel->animation()->value() >= 1.0)
-                        row = view;
-                }
-            return row != nullptr;
-        }, 5000);
-        ASSERT_TRUE(row) << label.toStdString() << " among " << shown.join(u',').toStdString();
-        ASSERT_TRUE(row->canChoose()) << label.toStdString() << " is disabled";
-        QTest::mouseClick(row, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
+    static void chooseMenuRow(const QString& label) { apptest::chooseMenuRow(label); }
     // Keys typed as a person types them: to the focused widget, or the window.
     void type(const QString& keys)
     {
@@ -2870,6 +2838,31 @@ TEST(Recovery, OffersAreAskedInTurnAndLocateOrDiscardThenCancelLeavesThemForLate
     EXPECT_EQ(QDir(w.env->dirs.recoveryDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
+// A recovered deck whose file has gone meanwhile opens untitled; Ctrl+S asks
+// where to save it, under the deck's name marked as recovered, with one extension.
+TEST(Recovery, ARecoveredDeckIsSavedUnderItsNameMarkedRecovered)
+{
+    Window w([](Window& w) {
+        crashedCopy(w, "deck.pptx");
+        QFile::remove(w.path(QStringLiteral("deck.pptx")));
+        w.dialogs = ProofFileDialogs(std::nullopt, w.path(QStringLiteral("saved")));
+    });
+    (void)QTest::qWaitFor([&] {
+        render::FrameClock::shared().requestFrame();
+        w.window->update();
+        return w.prompts.waiting() == QStringLiteral("recoveryMissing");
+    }, 10000);
+    ASSERT_EQ(w.prompts.waiting(), std::optional<QString>(QStringLiteral("recoveryMissing"))) << w.prompts.asked().join(u',').toStdString();
+    w.prompts.answer(QStringLiteral("recover"));
+    spinUntil([&] { return w.active() != nullptr; });
+    const auto texts = englishAppTexts();
+    ASSERT_EQ(tabTitle(*texts, *w.bloc->state()->activeTab()), QStringLiteral("deck.pptx (recovered)"));
+    w.press(Qt::Key_S, Qt::ControlModifier);
+    const QString saved = w.path(QStringLiteral("saved/deck (recovered).pptx"));
+    spinUntil([&] { return QFileInfo::exists(saved) || !QDir(w.path(QStringLiteral("saved"))).isEmpty(); }, 20000);
+    EXPECT_EQ(QDir(w.path(QStringLiteral("saved"))).entryList(QDir::Files), QStringList{"deck (recovered).pptx"});
+}
+
 // The slide panel stands in the window scaffold's sidebar at the stored width (260
 // when none is stored, held within 200..480); dragging its right edge resizes it and
 // stores the width, dragging it too narrow collapses it, and the panel command
@@ -3393,20 +3386,7 @@ TEST(InsertedObjects, AnEmptyPlaceholderUnderATableShowsNoPrompt)
         return QRect(whole.left() + 6, whole.top() + 6, whole.width() / 3, whole.height() / 6);
     };
     // Pixels in the band unlike its first one (the slide's own colour).
-    const auto ink = [&] {
-        QCoreApplication::processEvents();
-        const QImage image = canvas.grab().toImage().copy(band());
-        const QColor paper = image.pixelColor(0, 0);
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green())
-                        + std::abs(c.blue() - paper.blue()) > 60)
-                    ++count;
-            }
-        return count;
-    };
+    const auto ink = [&] { return apptest::inkIn(canvas, band()); };
     ASSERT_GT(ink(), 20) << "the prompt stands in the band while the placeholder is alone";
 
     const auto children = [&] { return model::childIdsOf(*controller.document().current()[slide]); };

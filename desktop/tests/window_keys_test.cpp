@@ -1,7 +1,11 @@
 // The program itself under a private X server with a window manager, driven by
 // real key events: the window's shortcuts keep working after a copy opens in a new
 // tab and after a dialog that wrote a file closes, without a click in between.
+#include "core/documents/app_data_dirs.h"
+#include "core/documents/recovery_store.h"
 #include "desktop/tests/desktop_support.h"
+#include "formats/actor/document_actor.h"
+#include "formats/actor/pptx_codec.h"
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"
 
@@ -186,6 +190,14 @@ public:
         return int(QJsonDocument::fromJson(f.readAll()).object().value("abas").toArray().size());
     }
     QString log() { return QString::fromUtf8(m_app.readAll()); }
+    // The X server goes away under the program, as at a logout or a crash of the server.
+    void stopDisplay()
+    {
+        m_x.kill();
+        m_x.waitForFinished(5000);
+    }
+    // Whether the program ended within `ms`.
+    bool ended(int ms) { return m_app.state() == QProcess::NotRunning || m_app.waitForFinished(ms); }
 
 private:
     QTemporaryDir m_dir;
@@ -262,6 +274,33 @@ TEST_F(WindowKeys, ShortcutsWorkAtOnceAfterTheExportDialogsClose)
 
 // A save draws the file's preview with the pictures the window shows, not with
 // their grey placeholders.
+// A logout, or an X server that crashed or stopped, takes the display from
+// under the program, which Qt then ends at once: the edit made just before,
+// long before any copy was due, is offered at the next start all the same.
+TEST_F(WindowKeys, TheEditsBeforeTheDisplayWentAwayAreOfferedAtTheNextStart)
+{
+    const pellavo::core::AppDataDirs dirs{desktop.folder() + "/data/pellavo", desktop.folder() + "/cache/pellavo"};
+    pellavo::formats::installFormatCodecs();
+    const auto slidesOf = [](const QString& path) {
+        auto reader = pellavo::formats::DocumentActor::spawn();
+        return reader->open(path).result.get().presentation.slides().size();
+    };
+    const size_t slides = slidesOf(deck);
+    desktop.key("ctrl+m");
+    ASSERT_TRUE(desktop.waitForIdle()) << "the program did not settle after the new slide";
+    ASSERT_TRUE(pellavo::core::RecoveryStore::scan(dirs, {}).empty()) << "a copy came before the display went";
+
+    desktop.stopDisplay();
+    ASSERT_TRUE(desktop.ended(10000)) << "the program outlived its display";
+    const auto offers = pellavo::core::RecoveryStore::scan(dirs, {});
+    ASSERT_EQ(offers.size(), 1u) << "no recovery copy of the edit: " << desktop.log().toStdString();
+    EXPECT_EQ(offers.front()->record.title, QStringLiteral("deck.pptx"));
+    EXPECT_GE(offers.front()->record.changes, 1);
+    const auto rebuilt = pellavo::core::RecoveryCandidate::rebuildNow(offers.front()->folder, offers.front()->record,
+                                                                       desktop.folder() + "/rebuilt", std::nullopt);
+    EXPECT_EQ(slidesOf(rebuilt.path), slides + 1) << "the new slide is not in the copy";
+}
+
 TEST(WindowSave, TheSavedFilesPreviewShowsThePictureOfItsFirstSlide)
 {
     const QString corpus =

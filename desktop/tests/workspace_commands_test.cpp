@@ -15,6 +15,7 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/tests/desktop_support.h"
 #include "formats/convert/conversion.h"
+#include "formats/package/package.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -29,6 +30,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace workspace_commands_test {
 
@@ -89,9 +92,12 @@ public:
 };
 
 struct Workspace : desktop::apptest::GuiFirst, SessionFixture {
-    Workspace()
+    // `before` runs before the workspace starts (to leave recovery copies behind).
+    explicit Workspace(const std::function<void(Workspace&)>& before = {})
     {
         desktop::apptest::ensureGuiApp();
+        if (before)
+            before(*this);
         recents = std::make_shared<core::RecentsStore>(env->dirs);
         bloc = std::make_unique<core::WorkspaceBloc>(
             false, env, std::make_shared<core::MacFilesChannel>(std::make_shared<core::RefusingFilesMethods>()),
@@ -138,17 +144,52 @@ struct Workspace : desktop::apptest::GuiFirst, SessionFixture {
     std::unique_ptr<WorkspaceCommands> commands;
 };
 
-TEST(WorkspaceCommands, OpenFilesKeepsOnlyPresentations)
+// Files named on the command line, handed over by the desktop or dropped: a
+// presentation opens whatever its name, any other file comes back as a tab
+// saying why it does not.
+TEST(WorkspaceCommands, OpenFilesOpensPresentationsAndSaysWhyOtherFilesDoNot)
 {
-    EXPECT_EQ(presentationPaths({"/d/a.PPTX", "/d/notes.txt", "/d/b", "/d/c.potx", "/d.x/e"}),
-              (QStringList{"/d/a.PPTX", "/d/c.potx"}));
     Workspace w;
     const QString deck = w.writeDeck("a.pptx");
+    ASSERT_TRUE(QFile::copy(deck, w.path("b")));
     ASSERT_TRUE(QFile::rename(deck, w.path("a.PPTX")));
-    w.openAndWait({w.path("a.PPTX"), w.path("notes.txt"), w.path("b")});
-    ASSERT_EQ(w.state().tabs.size(), 1u);
-    EXPECT_EQ(w.state().tabs[0].title, QStringLiteral("a.PPTX"));
-    EXPECT_FALSE(w.state().tabs[0].openProblem);
+    const auto write = [&w](const QString& name, const QByteArray& bytes) {
+        QFile file(w.path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return w.path(name);
+    };
+    const QByteArray flat = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                            "office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.";
+    const auto texts = englishAppTexts();
+    struct Case {
+        QString path;
+        QString shows; // the tab's problem, empty when it opened
+    };
+    const std::vector<Case> cases{
+        {w.path("a.PPTX"), {}},
+        {write("notes.txt", "Notes for the talk\n"), texts->fileDamagedOrNotPresentation()},
+        {w.path("b"), {}},
+        {write("deck.fodp", flat + "presentation\"><office:body><office:presentation/></office:body></office:document>\n"),
+         texts->cannotOpenKindOfFileYet()},
+        {write("letter.fodt", flat + "text\"><office:body><office:text/></office:body></office:document>\n"),
+         texts->fileDamagedOrNotPresentation()},
+        {write("old.ppt", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')), texts->legacyPptFile()},
+        {write("slides.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n"),
+         texts->fileDamagedOrNotPresentation()},
+    };
+    QStringList paths;
+    for (const Case& c : cases)
+        paths << c.path;
+    w.openAndWait(paths);
+    ASSERT_EQ(w.state().tabs.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const WorkspaceTab& tab = w.state().tabs[i];
+        SCOPED_TRACE(cases[i].path.toStdString());
+        EXPECT_EQ(tab.title, QFileInfo(cases[i].path).fileName());
+        EXPECT_EQ(tab.openProblem ? problemMessage(*texts, *tab.openProblem) : QString(), cases[i].shows);
+    }
 }
 
 TEST(WorkspaceCommands, TabTitlesNumberUntitledDocumentsAndMarkRecoveredOnes)
@@ -277,6 +318,70 @@ TEST(WorkspaceCommands, SaveAsInTheOtherFormatOpensTheCopyAndKeepsTheOriginalTab
     w.dialogs.nextSavePath = w.path("declined.pptx");
     EXPECT_FALSE(awaitFuture(w.commands->saveAs(id)));
     EXPECT_FALSE(QFile::exists(w.path("declined.pptx")));
+}
+
+// A recovered deck whose file is gone holds the package it was rebuilt into:
+// its first Save As in that package's format patches it and keeps all it
+// preserves, so the question before it names nothing; in the other format it
+// is written anew in that format, and the question names what that leaves out.
+TEST(WorkspaceCommands, ARecoveredDecksFirstSaveAsAsksOnlyAboutWhatItWouldLeaveOut)
+{
+    const QString corpusDeck =
+        QStringLiteral(PELLAVO_SHARED_DATA "/pptx-corpus/features__steps__test_files__ph-populated-placeholders.pptx");
+    if (!QFileInfo::exists(corpusDeck))
+        GTEST_SKIP() << "no corpus";
+    // Another program's deck with embedded parts and diagrams, some of which
+    // this program only keeps: those parts, by name.
+    const auto embedded = [](const QString& path) {
+        formats::Package package = formats::openPackageFile(path);
+        QStringList names;
+        for (const formats::ZipEntry& entry : package.index().entries())
+            if (entry.name.startsWith(u"ppt/embeddings/") || entry.name.startsWith(u"ppt/diagrams/"))
+                names << entry.name;
+        package.close();
+        return names;
+    };
+    struct Case {
+        const char* saveAs;
+        QStringList asked;
+        const char* kind; // of the file written
+    };
+    const Case cases[] = {
+        {"again.pptx", {}, "pptx"},
+        {"again.odp", {"firstSaveLosses:odp"}, "odp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saveAs);
+        Workspace w([&corpusDeck](Workspace& w) {
+            const QString deck = w.path("deck.pptx");
+            ASSERT_TRUE(QFile::copy(corpusDeck, deck));
+            QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
+            auto session = w.open(deck);
+            SessionFixture::type(*session, QStringLiteral("recovered words"));
+            core::testing::await(session->writeRecovery());
+            session.reset(); // what a crash leaves
+            ASSERT_TRUE(QFile::remove(deck));
+        });
+        ASSERT_EQ(w.state().offers.size(), 1u);
+        auto decided = std::make_shared<core::WorkspaceRecoveryDecided>(w.state().offers[0]->record.session,
+                                                                         core::RecoveryDecision::recover);
+        auto rebuilt = decided->answer();
+        w.bloc->add(decided);
+        ASSERT_TRUE(awaitFuture(rebuilt));
+        spinUntil([&] { return w.state().tabs.size() == 1 && w.bloc->sessionFor(w.state().tabs[0].id); });
+        const QString id = w.state().tabs[0].id;
+        ASSERT_TRUE(w.state().tabs[0].recoveredTitle);
+
+        w.dialogs.nextSavePath = w.path(c.saveAs);
+        EXPECT_TRUE(awaitFuture(w.commands->saveAs(id)));
+        EXPECT_EQ(w.prompts.asked, c.asked);
+        formats::Package written = formats::openPackageFile(w.path(c.saveAs));
+        EXPECT_EQ(written.kind() == formats::PackageKind::opc ? "pptx" : "odp", std::string(c.kind));
+        written.close();
+        if (QLatin1StringView(c.kind) == u"pptx")
+            EXPECT_EQ(embedded(w.path(c.saveAs)), embedded(corpusDeck));
+        EXPECT_EQ(w.bloc->sessionFor(id)->format(), QString::fromLatin1(c.kind));
+    }
 }
 
 TEST(WorkspaceCommands, SaveAsAndDuplicateOpenTheSystemPanelInTheDocumentsFolder)

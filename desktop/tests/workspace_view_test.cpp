@@ -17,6 +17,7 @@
 #include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_prompts.h"
 #include "desktop/app/workspace_view.h"
+#include "desktop/shared/app_texts.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/tests/desktop_support.h"
@@ -291,6 +292,20 @@ TEST(WorkspaceView, FilesDroppedOnTheWindowOpenThePresentationsAmongThem)
     spinUntil([&] { return !v.bloc->state()->tabs.empty() && !v.bloc->state()->tabs[0].opening; });
     ASSERT_EQ(v.bloc->state()->tabs.size(), 1u);
     EXPECT_EQ(v.bloc->state()->tabs[0].path, deck);
+
+    // A deck of a format the program does not open says why in a tab of its own.
+    const QString old = v.path("old.PPT");
+    QFile binary(old);
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    binary.close();
+    v.view->onDrop({{notes, false}, {old, false}});
+    spinUntil([&] { return v.bloc->state()->tabs.size() == 2 && !v.bloc->state()->tabs[1].opening; });
+    ASSERT_EQ(v.bloc->state()->tabs.size(), 2u);
+    const core::WorkspaceTab& refused = v.bloc->state()->tabs[1];
+    EXPECT_EQ(refused.title, QStringLiteral("old.PPT"));
+    ASSERT_TRUE(refused.openProblem);
+    EXPECT_EQ(problemMessage(*englishAppTexts(), *refused.openProblem), englishAppTexts()->legacyPptFile());
 }
 
 } // namespace workspace_view_test

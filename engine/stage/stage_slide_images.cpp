@@ -218,9 +218,15 @@ StagePreparedRef StageSlideImages::preparedFor(const model::Presentation& presen
                        ok);
     };
     try {
-        StagePreparedRef prepared = prepareStageSlide(presentation, slideId, scale,
-                                                      m_animations.animatedIds(presentation, slideId), m_renderer,
-                                                      m_pictures);
+        std::unique_ptr<render::HeavyPathHold>& hold = m_heavyHolds[slideId];
+        if (!hold)
+            hold = std::make_unique<render::HeavyPathHold>();
+        StagePreparedRef prepared;
+        {
+            const render::HeavyPathHold::Pass pass(*hold);
+            prepared = prepareStageSlide(presentation, slideId, scale, m_animations.animatedIds(presentation, slideId),
+                                         m_renderer, m_pictures);
+        }
         tell(true);
         keep(slideId, prepared);
         if (prepared->heavyPathsLeftOut() > 0)
@@ -237,6 +243,8 @@ void StageSlideImages::keep(const QString& slideId, StagePreparedRef prepared)
 {
     if (const auto it = m_prepared.find(slideId); it != m_prepared.end())
         it->second->dispose();
+    if (prepared->heavyPathsLeftOut() == 0)
+        m_heavyHolds.erase(slideId);
     m_prepared[slideId] = std::move(prepared);
     m_failures.erase(slideId);
     m_failedScales.erase(slideId);
@@ -284,10 +292,6 @@ bool StageSlideImages::prepareAhead(const model::Presentation& presentation, con
 void StageSlideImages::noteLeftOut(const model::Presentation& presentation, const QString& slideId, double scale)
 {
     // The worker draws heavy paths itself; without one, their coverages are awaited.
-    // A few tries at most: coverages a crowd of heavy paths pushes out of the jobs'
-    // cache before the slide is prepared again would come and go for ever.
-    if (++m_heavyRetries[slideId] > kHeavyRetries)
-        return;
     if (m_worker) {
         m_coming[slideId] = scale;
         try {
@@ -358,6 +362,7 @@ void StageSlideImages::prune(const QSet<QString>& keep)
             continue;
         }
         it->second->dispose();
+        m_heavyHolds.erase(it->first);
         it = m_prepared.erase(it);
     }
 }
@@ -373,7 +378,7 @@ void StageSlideImages::clear()
     m_prepared.clear();
     m_failures.clear();
     m_failedScales.clear();
-    m_heavyRetries.clear();
+    m_heavyHolds.clear();
 }
 
 StagePreparedRef prepareStageSlide(const model::Presentation& presentation, const QString& slideId, double scale,

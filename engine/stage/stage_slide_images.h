@@ -35,6 +35,7 @@ class StageAnimationSource;
 
 namespace pellavo::render {
 class FontRegistry;
+class HeavyPathHold;
 class SlidePainter;
 class SlidePictures;
 } // namespace pellavo::render
@@ -176,8 +177,6 @@ private:
     void listenForHeavyPaths();
     void heavyPathsArrived();
 
-    static constexpr int kHeavyRetries = 3;
-
     render::SlidePainter& m_renderer;
     render::SlidePictures& m_pictures;
     model::StageAnimationSource& m_animations;
@@ -191,7 +190,8 @@ private:
     std::function<void(const QString&)> m_arrived;
     uint64_t m_generation = 1; // raised by clear(): the worker's older answers are dropped
     std::map<QString, double> m_coming;
-    std::map<QString, int> m_heavyRetries;
+    // The heavy paths of the slides prepared here without some, kept for them as they come.
+    std::map<QString, std::unique_ptr<render::HeavyPathHold>> m_heavyHolds;
     std::optional<int> m_heavyListener;
     std::unique_ptr<StageSlideWorker> m_worker; // last: joined before the rest goes
 };

@@ -188,8 +188,13 @@ TEST_F(AudienceTest, TheAudienceClockFollowsItsSync)
     ASSERT_TRUE(sync.base);
     AudienceStageClock real(&frames);
     real.sync(sync);
-    const auto gap = real.now() - presenter.now();
-    EXPECT_LE(std::chrono::abs(gap), 2ms);
+    // Read between two readings of the presenter's, so that a pause of this
+    // thread between the calls moves the bounds with it.
+    const auto before = presenter.now();
+    const auto audience = real.now();
+    const auto after = presenter.now();
+    EXPECT_GE(audience, before - 2ms);
+    EXPECT_LE(audience, after + 2ms);
     EXPECT_EQ(sync.toJson(), Json({{"base", *sync.base}}));
 }
 

@@ -50,6 +50,12 @@ TEST_F(ShowTest, AnAllHiddenDeckStartsAtTheEndAndNextEndsIt)
     EXPECT_FALSE(state().atEnd);
     EXPECT_EQ(state().index, 1);
     EXPECT_TRUE(state().timer.running());
+    // Home and End find no slide to show: the hidden one in hand stays.
+    for (const Cmd command : {Cmd::first, Cmd::last}) {
+        controller->apply(command);
+        EXPECT_FALSE(state().atEnd) << (command == Cmd::first ? "Home" : "End") << " went to the end screen";
+        EXPECT_EQ(state().index, 1);
+    }
 }
 
 TEST_F(ShowTest, NextCompletesRunningAnimationsThenStepsThenEnds)

@@ -3,6 +3,7 @@
 #include "model/playback/stage_object_state.h"
 #include "model/style/fill.h"
 #include "render/canvas/heavy_path_jobs.h"
+#include "render/canvas/path_raster.h"
 #include "render/drawlist/draw_list.h"
 #include "render/drawlist/draw_path.h"
 
@@ -266,24 +267,29 @@ TEST(StageSlideWorker, AnAnswerForARevisionTheStoreLeftIsDropped)
 }
 
 // The slides of another painter with a red outline of 200,000 random segments on
-// top: past the size a canvas on the interface thread leaves to a worker.
+// top: past the size a canvas on the interface thread leaves to a worker. Or a row
+// of such outlines, each of `segments` in a square of 30 points.
 class HeavyOutlinePainter final : public render::SlidePainter {
 public:
-    explicit HeavyOutlinePainter(render::SlidePainter& slides) : m_slides(slides)
+    explicit HeavyOutlinePainter(render::SlidePainter& slides, int outlines = 1, int segments = 200000)
+        : m_slides(slides)
     {
         std::mt19937 random(11);
-        std::uniform_real_distribution<double> at(100, 400);
-        std::vector<model::Vec2> points;
-        for (int i = 0; i < 200000; ++i)
-            points.push_back({at(random), at(random)});
-        m_outline = render::DrawPath::make(QStringLiteral("heavy"), model::PathData::polygon(points), nullptr,
-                                           render::DrawStroke{1.0, 0xFFFF0000u});
+        for (int n = 0; n < outlines; ++n) {
+            const double left = outlines == 1 ? 100 : 10 + 40.0 * n;
+            std::uniform_real_distribution<double> at(left, left + (outlines == 1 ? 300 : 30));
+            std::vector<model::Vec2> points;
+            for (int i = 0; i < segments; ++i)
+                points.push_back({at(random), at(random) - left + 100});
+            m_outlines.push_back(render::DrawPath::make(QStringLiteral("heavy"), model::PathData::polygon(points),
+                                                        nullptr, render::DrawStroke{1.0, 0xFFFF0000u}));
+        }
     }
     render::DrawListRef renderSlide(const Presentation& p, const QString& id, const render::ExcludedIds& ex) override
     {
         const render::DrawListRef list = m_slides.renderSlide(p, id, ex);
         std::vector<render::DrawOpRef> ops = list->ops;
-        ops.push_back(m_outline);
+        ops.insert(ops.end(), m_outlines.begin(), m_outlines.end());
         return std::make_shared<const render::DrawList>(list->box, std::move(ops), list->background, list->sourceId);
     }
     render::DrawListRef drawObject(const Presentation& p, const QString& id) override
@@ -297,7 +303,7 @@ public:
 
 private:
     render::SlidePainter& m_slides;
-    render::DrawOpRef m_outline;
+    std::vector<render::DrawOpRef> m_outlines;
 };
 
 int redPixels(const QImage& image)
@@ -336,9 +342,33 @@ TEST(StageSlideImagesHeavy, ASlidePreparedWithoutItsHeavyPathIsPreparedAgainOnce
     EXPECT_GT(redPixels(second->layers().front().image), 5000);
 }
 
+// A slide of more heavy outlines than the rasters kept for every view, prepared on
+// the interface thread: prepared again as they come, it ends with all of them.
+TEST(StageSlideImagesHeavy, ASlideOfMoreHeavyPathsThanTheRastersKeptEndsPreparedWithAllOfThem)
+{
+    Drawing drawing;
+    HeavyOutlinePainter painter(drawing.renderer, 12, render::kHeavyPathElements);
+    SlideAnimationPlayer player{AnimationCatalog::standard()};
+    StageSlideImages images{painter, drawing.pictures, player};
+    const Presentation p = anim::deck({box("a", 10, 10, 50, 50, 0x0000ff)}, {"a"}, {});
+    engine::StagePreparedRef prepared = images.preparedFor(p, "s1", 1.0);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->heavyPathsLeftOut(), 12);
+    const bool whole = spinUntil(
+        [&] {
+            if (prepared->isDisposed())
+                prepared = images.preparedFor(p, "s1", 1.0);
+            return prepared && prepared->heavyPathsLeftOut() == 0;
+        },
+        20000);
+    ASSERT_TRUE(whole) << "still prepared without " << prepared->heavyPathsLeftOut() << " outlines";
+    EXPECT_GT(redPixels(prepared->layers().front().image), 12 * 500);
+}
+
 // The stage asks for a slide at one size and, the window going full screen, at
 // another: the slide in hand, whose freeform of crossing segments takes seconds to
-// draw, stops and is dropped, and the one the stage wants now comes alone.
+// draw, stops inside its raster and is dropped, and the one the stage wants now
+// comes alone.
 TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNewOneArrives)
 {
     PathCommands commands{MoveTo::make({0, 0})};
@@ -362,15 +392,26 @@ TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNew
     images.useWorker({}, Drawing::loadedRegistry());
     std::vector<QString> told;
     images.setArrivalListener([&](const QString& id) { told.push_back(id); });
+    // Rasters of earlier tests still under way would blur the counts.
+    ASSERT_TRUE(spinUntil([] { return render::HeavyPathJobs::shared().running() == 0; }, 60000));
+    const render::PathRasterCounts start = render::pathRasterCounts();
     ASSERT_TRUE(images.prepareAhead(deck, "s1", 1.5));
-    QTest::qWait(300); // the worker is drawing the freeform now
+    // The worker is in the freeform once its first raster has begun.
+    ASSERT_TRUE(spinUntil([&] { return render::pathRasterCounts().paths > start.paths; }, 60000));
     ASSERT_TRUE(images.prepareAhead(deck, "s1", 2.0));
+    const render::PathRasterCounts asked = render::pathRasterCounts();
+    if (asked.pixels != start.pixels || asked.stopped != start.stopped)
+        GTEST_SKIP() << "the freeform's first raster at 1.5 had ended before the slide was asked for at 2.0: "
+                        "nothing in hand to stop";
     ASSERT_TRUE(spinUntil([&] { return !images.isComing("s1", 2.0); }, 120000));
-    QTest::qWait(200); // time for a late answer of the first job to come, were it sent
+    // An answer of the first job, had it been sent, would have come before this one.
+    QCoreApplication::processEvents();
+    EXPECT_GE(render::pathRasterCounts().stopped - start.stopped, 1)
+        << "the slide asked for at 1.5 was drawn to the end before it was dropped";
     const auto prepared = images.find("s1");
     ASSERT_TRUE(prepared) << images.failureOf("s1").value_or("").toStdString();
     EXPECT_DOUBLE_EQ(prepared->scale(), 2.0);
-    EXPECT_EQ(images.preparedAhead(), 1) << "the slide asked for at 1.5 was drawn to the end and delivered";
+    EXPECT_EQ(images.preparedAhead(), 1) << "the slide asked for at 1.5 was delivered";
     EXPECT_EQ(told, std::vector<QString>{"s1"});
     EXPECT_EQ(prepared->heavyPathsLeftOut(), 0);
 }

@@ -53,7 +53,7 @@ StagedEntry StagedEntry::of(const PlannedEntry& entry)
 namespace document_requests {
 
 // Request kinds in the order the worker dispatches on.
-enum class Kind { open, readEntry, save, convert, create, stage, close };
+enum class Kind { open, readEntry, save, convert, create, stage, rewrite, close };
 
 struct SavePayload {
     std::optional<QString> destination;
@@ -71,12 +71,20 @@ struct CreatePayload {
     CodecCreateRequest request;
     std::optional<SaveFault> fault;
 };
+struct RewritePayload {
+    CodecConvertRequest request;
+    bool acceptLosses = false;
+    std::optional<QString> destination;
+    std::optional<FileIdentity> expected;
+    std::optional<SaveFault> fault;
+};
 struct StagePayload {
     std::optional<CodecSaveRequest> changes;
     std::optional<CodecCreateRequest> create;
     std::optional<CodecConvertRequest> convert;
 };
-using Payload = std::variant<std::monostate, QString, SavePayload, ConvertPayload, CreatePayload, StagePayload>;
+using Payload =
+    std::variant<std::monostate, QString, SavePayload, ConvertPayload, CreatePayload, StagePayload, RewritePayload>;
 
 struct Request {
     int id = 0;
@@ -100,6 +108,7 @@ using document_requests::Kind;
 using document_requests::Payload;
 using document_requests::Reply;
 using document_requests::Request;
+using document_requests::RewritePayload;
 using document_requests::SavePayload;
 using document_requests::StagePayload;
 
@@ -162,6 +171,8 @@ private:
             return create(std::get<CreatePayload>(request.payload), token);
         case Kind::stage:
             return stage(std::get<StagePayload>(request.payload), token);
+        case Kind::rewrite:
+            return rewrite(std::get<RewritePayload>(request.payload), token);
         case Kind::close:
             closePackage();
             return std::monostate();
@@ -183,7 +194,16 @@ private:
     // place leaves the document saveable elsewhere.
     std::unique_ptr<Package> openFile(const QString& path) const
     {
-        auto package = std::make_unique<Package>(openPackageFile(path, m_limits));
+        std::unique_ptr<Package> package;
+        try {
+            package = std::make_unique<Package>(openPackageFile(path, m_limits));
+        } catch (const PackageRejected& rejected) {
+            // A flat presentation (one XML file) is no damaged package: it is
+            // a kind of file not read here, and says so.
+            if (rejected.problem() == PackageProblem::notZip && isFlatPresentation(path))
+                throw ActorFailure(ActorErrorCode::unsupported);
+            throw;
+        }
         try {
             package->holdEntries();
         } catch (...) {
@@ -191,6 +211,18 @@ private:
             throw;
         }
         return package;
+    }
+
+    static bool isFlatPresentation(const QString& path)
+    {
+        try {
+            const std::shared_ptr<FileByteSource> source = FileByteSource::open(path);
+            const bool flat = isFlatOdfPresentation(*source);
+            source->close();
+            return flat;
+        } catch (const std::exception&) {
+            return false;
+        }
     }
 
     // Whether the open file is no longer at its path as it was read: changed,
@@ -281,6 +313,22 @@ private:
         return options;
     }
 
+    // How a save of the open document writes: with the session's journal, and
+    // over the file it replaces only as it was read (or as the caller expects).
+    SafeWriteOptions saveOptions(const Package& package, const std::optional<QString>& destination,
+                                 const std::optional<FileIdentity>& expected,
+                                 const std::optional<SaveFault>& fault) const
+    {
+        SafeWriteOptions write = options(m_environment.journal.get());
+        if (expected)
+            write.expected = expected;
+        else if (!destination)
+            write.expected = package.identity();
+        if (fault)
+            write.fault = saveFaultHook(*fault, m_environment.pause);
+        return write;
+    }
+
     SaveResult save(const SavePayload& payload, const CancelToken& token)
     {
         Package& package = requirePackage();
@@ -300,13 +348,7 @@ private:
         const bool inPlace = destination == *m_path;
         std::vector<PlannedEntry> planned = edit.plan();
 
-        SafeWriteOptions write = options(m_environment.journal.get());
-        if (payload.expected)
-            write.expected = payload.expected;
-        else if (!payload.destination)
-            write.expected = package.identity();
-        if (payload.fault)
-            write.fault = saveFaultHook(*payload.fault, m_environment.pause);
+        SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
         // The package the check read: the very file that replaces the
         // destination (a rename keeps it), so the worker goes on with it.
         std::unique_ptr<Package> checked;
@@ -468,6 +510,61 @@ private:
         m_base = std::make_unique<const model::Presentation>(presentation);
         return OpenResult{PackageSummary::of(outcome.path, *m_package), presentation, m_handler->inventory(),
                           generated.losses, m_package->issues()};
+    }
+
+    RewriteResult rewrite(const RewritePayload& payload, const CancelToken& token)
+    {
+        Package& package = requirePackage();
+        if (fileChanged(package) && !payload.destination)
+            throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
+        GeneratedPackage generated = m_handler->convert(package, payload.request, token);
+        token.check();
+        const QString& format = payload.request.format;
+        const model::Presentation presentation =
+            m_base ? applyDiff(*m_base, payload.request.diff) : model::Presentation();
+        // What the patch would have kept and a whole package cannot: the
+        // generator's losses and what the reader kept of the file unmodelled.
+        RewriteResult result{
+            ConversionReport::build(format, m_handler->inventory(), generated.losses, presentation, format),
+            std::nullopt};
+        if (!result.report.losses().empty() && !payload.acceptLosses)
+            return result;
+
+        const QString destination = payload.destination.value_or(*m_path);
+        const bool inPlace = destination == *m_path;
+        SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
+        SaveOutcome outcome;
+        try {
+            outcome = SafePackageWriter::write(destination, generated.entries, write);
+        } catch (const SaveFailure& failure) {
+            const bool replaced = failure.step() == SaveStep::verifyInPlace || failure.step() == SaveStep::finish;
+            const bool changedOnDisk =
+                failure.step() == SaveStep::verifyInPlace && failure.reason() == SaveFailureReason::changedOnDisk;
+            // The new file stands at the destination: the worker goes on with it.
+            if (inPlace && replaced && !changedOnDisk) {
+                try {
+                    (void)adoptWritten(destination);
+                } catch (...) {
+                    // Keep the old package: the request fails with the save failure anyway.
+                }
+            }
+            throw;
+        }
+        result.opened = adoptWritten(outcome.path);
+        result.opened->losses = std::move(generated.losses);
+        return result;
+    }
+
+    // Opens and reads a file just written whole, and goes on with it as the
+    // document's package: the next save patches what it holds.
+    OpenResult adoptWritten(const QString& path)
+    {
+        const CancelToken never; // the file is written: a cancel comes too late
+        auto [package, presentation] = openAndRead(path, never);
+        adopt(std::move(package), path);
+        m_base = std::make_unique<const model::Presentation>(presentation);
+        return OpenResult{PackageSummary::of(path, *m_package), presentation, m_handler->inventory(), std::nullopt,
+                          m_package->issues()};
     }
 
     StagedPackage stage(const StagePayload& payload, const CancelToken& token)
@@ -688,6 +785,14 @@ ActorCall<SaveResult> DocumentActor::convert(const QString& destination, CodecCo
                                              std::optional<SaveFault> fault)
 {
     return m_impl->send<SaveResult>(Kind::convert, ConvertPayload{destination, std::move(request), fault});
+}
+
+ActorCall<RewriteResult> DocumentActor::rewrite(CodecConvertRequest request, bool acceptLosses,
+                                                std::optional<QString> destination,
+                                                std::optional<FileIdentity> expected, std::optional<SaveFault> fault)
+{
+    return m_impl->send<RewriteResult>(Kind::rewrite, RewritePayload{std::move(request), acceptLosses,
+                                                                     std::move(destination), std::move(expected), fault});
 }
 
 ActorCall<OpenResult> DocumentActor::create(const QString& destination, CodecCreateRequest request,

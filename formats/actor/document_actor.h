@@ -15,6 +15,7 @@
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/codec_handler.h"
 #include "formats/codec/codec_loss.h"
+#include "formats/convert/conversion.h"
 #include "formats/inventory/compat_inventory.h"
 #include "formats/zip/format_limits.h"
 #include "formats/zip/package_problem.h"
@@ -61,6 +62,16 @@ struct SaveResult {
     QString path; // the file actually written
     PackageSummary summary;
     std::optional<std::vector<CodecLoss>> losses;
+};
+
+// A whole package written where a patch could not carry a change.
+struct RewriteResult {
+    // What the whole package leaves out, of the document and of what the file
+    // it replaces held beside it (the format converted to itself).
+    ConversionReport report;
+    // The file written and read again; none when the report lists anything
+    // and losing it was not accepted: then nothing was written.
+    std::optional<OpenResult> opened;
 };
 
 struct StagedEntry {
@@ -122,6 +133,15 @@ public:
     // to the file it had open.
     ActorCall<SaveResult> convert(const QString& destination, CodecConvertRequest request,
                                   std::optional<SaveFault> fault = std::nullopt);
+    // Writes the whole package of the open document, the request's changes
+    // applied, to `destination` (none: in place, guarded as a save is), then
+    // opens what it wrote: a save of a change the patch cannot make in place.
+    // Unless `acceptLosses`, a package that would leave anything out is not
+    // written, and the reply says what.
+    ActorCall<RewriteResult> rewrite(CodecConvertRequest request, bool acceptLosses,
+                                     std::optional<QString> destination = std::nullopt,
+                                     std::optional<FileIdentity> expected = std::nullopt,
+                                     std::optional<SaveFault> fault = std::nullopt);
     // Writes a new package of the request's presentation and opens it.
     ActorCall<OpenResult> create(const QString& destination, CodecCreateRequest request,
                                  std::optional<SaveFault> fault = std::nullopt);

@@ -154,21 +154,9 @@ void odfAdaptation(PackageEdit& edit, std::set<DestinationChange>& changes)
     const auto manifest = edit.bytesOf(odf::manifestEntry);
     if (!manifest)
         return;
-    QString text = decode(*manifest);
-    static const QRegularExpression rootEntry(
-        QStringLiteral("<manifest:file-entry\\b[^>]*manifest:full-path=\"/\"[^>]*>"));
-    QString out;
-    qsizetype last = 0;
-    auto it = rootEntry.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        out += m.captured(0).replace(old, wanted);
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    if (out != text)
-        edit.replace(odf::manifestEntry, out.toUtf8());
+    const QByteArray typed = DestinationKind::manifestTyped(*manifest, old, wanted);
+    if (typed != *manifest)
+        edit.replace(odf::manifestEntry, typed);
 }
 
 } // namespace
@@ -246,6 +234,24 @@ bool DestinationKind::removeMacros(PackageEdit& edit, const std::function<void(c
     }
     edit.replace(kPresentationRels, text.toUtf8());
     return true;
+}
+
+QByteArray DestinationKind::manifestTyped(const QByteArray& manifest, const QString& from, const QString& to)
+{
+    const QString text = decode(manifest);
+    static const QRegularExpression rootEntry(
+        QStringLiteral("<manifest:file-entry\\b[^>]*manifest:full-path=\"/\"[^>]*>"));
+    QString out;
+    qsizetype last = 0;
+    auto it = rootEntry.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += m.captured(0).replace(from, to);
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out == text ? manifest : out.toUtf8();
 }
 
 DestinationAdaptation DestinationKind::adapt(PackageEdit& edit, const QString& destinationPath)

@@ -47,6 +47,9 @@ public:
     // Adapts the edit to the destination's extension (matched in any case).
     // Read failures of the package pass through.
     static DestinationAdaptation adapt(PackageEdit& edit, const QString& destinationPath);
+    // An ODF manifest whose root entry's media type `from` is made `to`; the
+    // very bytes when it names no such root.
+    [[nodiscard]] static QByteArray manifestTyped(const QByteArray& manifest, const QString& from, const QString& to);
 
     // Removes the VBA project that "ppt/_rels/presentation.xml.rels" names, its
     // relationships part and the parts those name (each still present and not

@@ -3,6 +3,7 @@
 #include "formats/convert/odp_adapter.h"
 #include "formats/convert/pptx_conversion_losses.h"
 #include "model/document/slide.h"
+#include "model/objects/layout.h"
 #include "model/objects/slide_object.h"
 
 #include <algorithm>
@@ -45,6 +46,53 @@ void addOnce(std::vector<CodecLoss>& losses, CodecLoss loss)
 {
     if (std::find(losses.begin(), losses.end(), loss) == losses.end())
         losses.push_back(std::move(loss));
+}
+
+// The slides, in deck order, on which an entity shows: a slide's own objects on it;
+// an object of a layout or master on each slide built on it that shows what its
+// layout and master hold; the background of a layout or master on each such slide
+// that has no background of its own nearer to it. Empty for anything else.
+QStringList slidesShowing(const model::Presentation& presentation, const QString& entityId)
+{
+    const model::EntityRef owner = presentation.ownerOf(entityId);
+    if (!owner)
+        return {};
+    if (owner->kind() == model::EntityKind::slide)
+        return {owner->id()};
+    const bool background = owner->id() == entityId;
+    QStringList out;
+    for (const auto& slide : presentation.slides()) {
+        const auto layout = presentation.find<model::Layout>(slide->layoutId());
+        if (!layout)
+            continue;
+        bool shows = false;
+        if (owner->kind() == model::EntityKind::layout && layout->id() == owner->id())
+            shows = background ? !slide->background() : slide->showMasterObjects();
+        else if (owner->kind() == model::EntityKind::master && layout->masterId() == owner->id())
+            shows = background ? !slide->background() && !layout->background()
+                               : slide->showMasterObjects() && layout->showMasterObjects();
+        if (shows)
+            out.append(slide->id());
+    }
+    return out;
+}
+
+// Losses of what a layout or master holds, named on every slide that shows it; a
+// loss that shows on no slide, or is of no object, stays the document's.
+std::vector<CodecLoss> bySlide(const std::vector<CodecLoss>& losses, const model::Presentation& presentation)
+{
+    std::vector<CodecLoss> out;
+    for (const CodecLoss& loss : losses) {
+        const QStringList slides =
+            !loss.slideId && loss.entityId ? slidesShowing(presentation, *loss.entityId) : QStringList();
+        if (slides.isEmpty()) {
+            addOnce(out, loss);
+            continue;
+        }
+        for (const QString& slide : slides)
+            addOnce(out, CodecLoss{loss.kind, slide, loss.entityId});
+    }
+    return out;
 }
 
 } // namespace
@@ -106,6 +154,7 @@ ConversionReport ConversionReport::build(const std::optional<QString>& from,
         }
     }
 
+    losses = bySlide(losses, presentation);
     QStringList order;
     for (const auto& slide : presentation.slides())
         order.append(slide->id());

@@ -153,6 +153,25 @@ std::optional<QString> OdfStyleSheet::inherited(const OdfStyle* style, QStringVi
     return odfAttrOf(odfChildOf(fallback, kOdfStyleNs, propertiesName), namespaceUri, localName);
 }
 
+std::optional<bool> OdfStyleSheet::fontIndependentLines(const OdfStyle* paragraphStyle) const
+{
+    const OdfStyle* current = paragraphStyle;
+    for (int visited = 0; current && visited < kMaxChain; ++visited) {
+        if (const auto independent =
+                odfAttrOf(current->paragraphProperties(), kOdfStyleNs, u"font-independent-line-spacing"))
+            return *independent == u"true";
+        current = style(current->family, current->parentName);
+    }
+    return std::nullopt;
+}
+
+bool OdfStyleSheet::shapeFontIndependentLines(const OdfStyle* textStyle, const OdfStyle* shapeStyle) const
+{
+    if (const std::optional<bool> own = fontIndependentLines(textStyle))
+        return *own;
+    return inherited(shapeStyle, u"paragraph-properties", kOdfStyleNs, u"font-independent-line-spacing") == u"true";
+}
+
 QString OdfStyleSheet::familyName(QStringView familyList)
 {
     const qsizetype comma = familyList.indexOf(u',');

@@ -155,6 +155,14 @@ public:
     // An empty text is a value.
     [[nodiscard]] std::optional<QString> inherited(const OdfStyle* style, QStringView propertiesName,
                                                    const QString& namespaceUri, QStringView localName) const;
+    // Whether a paragraph style, or the nearest of its parents that says, sets its
+    // lines by the font size rather than by the face (style:font-independent-line-spacing);
+    // none when none says.
+    [[nodiscard]] std::optional<bool> fontIndependentLines(const OdfStyle* paragraphStyle) const;
+    // The same for text in a shape where its own paragraph styles do not say: as the
+    // shape's text style says, else its graphic or presentation style's chain, ending
+    // in the document's default style (null styles: the default alone).
+    [[nodiscard]] bool shapeFontIndependentLines(const OdfStyle* textStyle, const OdfStyle* shapeStyle) const;
     // The first family of a font family list, trimmed and unquoted.
     [[nodiscard]] static QString familyName(QStringView familyList);
 

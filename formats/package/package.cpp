@@ -10,6 +10,8 @@
 
 #include "model/base/enum_names.h"
 
+#include <QXmlStreamReader>
+
 #include <array>
 
 namespace pellavo::formats {
@@ -53,6 +55,20 @@ bool containsEncryptedPackageMarker(const ByteSource& source)
         return source.read(0, length).contains(marker);
     return source.read(0, kEdgeSearchBytes).contains(marker)
         || source.read(length - kEdgeSearchBytes, kEdgeSearchBytes).contains(marker);
+}
+
+bool isFlatOdfPresentation(const ByteSource& source)
+{
+    constexpr int64_t kHead = 64 * 1024;
+    QXmlStreamReader reader(source.read(0, std::min<int64_t>(source.length(), kHead)));
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        static const QString office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+        return reader.namespaceUri() == office && reader.name() == u"document"
+            && reader.attributes().value(office, QStringLiteral("mimetype")).startsWith(odf::presentationType);
+    }
+    return false;
 }
 
 Package Package::open(std::shared_ptr<ByteSource> source, const FormatLimits& limits)

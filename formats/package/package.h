@@ -151,4 +151,10 @@ private:
 // 8 MiB.
 [[nodiscard]] bool containsEncryptedPackageMarker(const ByteSource& source);
 
+// Whether the bytes begin a flat OpenDocument presentation (a whole document
+// in one XML file, not a package): a root office:document whose
+// office:mimetype is a presentation's or a presentation template's, within
+// the first 64 KiB.
+[[nodiscard]] bool isFlatOdfPresentation(const ByteSource& source);
+
 } // namespace pellavo::formats

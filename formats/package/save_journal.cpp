@@ -174,16 +174,50 @@ FileSaveJournal::FileSaveJournal(QString file, QString session, bool copy, Clock
 {
 }
 
+QString FileSaveJournal::besideFile(const QString& destination, const QString& journalFile)
+{
+    const auto [folder, name] = splitPath(destination);
+    QString stem = splitPath(journalFile).second;
+    if (stem.endsWith(QLatin1StringView(".json")))
+        stem.chop(5);
+    return (folder == u"/" ? QString() : folder) + QStringLiteral("/.~")
+        + (name.isEmpty() ? QStringLiteral("sem-nome") : name) + u'.' + stem + QStringLiteral(".pellavo-journal");
+}
+
 void FileSaveJournal::write(JournalRecord record)
 {
-    writeFileAtomically(m_file, record.toJson());
+    const QByteArray json = record.toJson();
+    // A record goes where the one before it went. The first of a save goes to
+    // the journal file when that can be written, else beside the file saved:
+    // a full data folder does not stop a save to a disk with room.
+    if (m_writtenTo.isEmpty()) {
+        try {
+            writeFileAtomically(m_file, json);
+            m_writtenTo = m_file;
+        } catch (...) {
+            const std::exception_ptr first = std::current_exception();
+            const QString beside = besideFile(record.destination, m_file);
+            // Only into the folder the save writes in: never one made for it.
+            if (!QFileInfo(splitPath(beside).first).isDir())
+                std::rethrow_exception(first);
+            try {
+                writeFileAtomically(beside, json);
+            } catch (...) {
+                std::rethrow_exception(first);
+            }
+            m_writtenTo = beside;
+        }
+    } else {
+        writeFileAtomically(m_writtenTo, json);
+    }
     m_current = std::move(record);
 }
 
 void FileSaveJournal::deleteFile()
 {
     m_current.reset();
-    deleteQuietly(m_file);
+    deleteQuietly(m_writtenTo.isEmpty() ? m_file : m_writtenTo);
+    m_writtenTo.clear();
 }
 
 void FileSaveJournal::begin(const QString& destination, const QString& temporary)
@@ -315,6 +349,37 @@ std::vector<JournalRepair> FileSaveJournal::repairAll(const QString& savesDir, c
     }
     for (const QString& folder : leftoverFolders)
         deleteDirectoryQuietly(folder);
+    return repairs;
+}
+
+std::vector<JournalRepair> FileSaveJournal::repairBeside(const QStringList& folders, const QSet<QString>& openIds)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.~.+\\.pellavo-journal$"));
+    std::vector<JournalRepair> repairs;
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        const QString clean = QDir::cleanPath(folder);
+        if (clean.isEmpty() || seen.contains(clean))
+            continue;
+        seen.insert(clean);
+        const QDir dir(clean);
+        for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            const QString path = entry.absoluteFilePath();
+            if (!form.match(entry.fileName()).hasMatch() || !isRegularFile(path))
+                continue;
+            const std::optional<JournalRecord> record = readRecord(path);
+            // Only a record that names this very file as its own is taken.
+            if (!record || record->session.isEmpty() || openIds.contains(record->session))
+                continue;
+            const QString prefix =
+                QStringLiteral(".~") + splitPath(record->destination).second + u'.' + record->session;
+            if (QDir::cleanPath(splitPath(record->destination).first) != clean || !entry.fileName().startsWith(prefix)
+                || (entry.fileName().size() > prefix.size() && entry.fileName().at(prefix.size()) != u'.'))
+                continue;
+            repairs.push_back(repair(*record));
+            deleteQuietly(path);
+        }
+    }
     return repairs;
 }
 

@@ -6,7 +6,10 @@
 // sessions own the journals and may supply their own implementation.
 // FileSaveJournal is the file-backed one: one JSON record, rewritten whole
 // through writeFileAtomically every time it changes, and the file deleted when
-// no save is in flight and no kept copy remains.
+// no save is in flight and no kept copy remains. A save whose journal file
+// cannot be written (the data folder's disk full, its folder not writable)
+// keeps its record beside the file it saves instead, in the folder the save
+// writes in anyway, under a hidden name of the journal's own form.
 #pragma once
 
 #include <QDateTime>
@@ -91,6 +94,13 @@ public:
     void abandon() override;
 
     [[nodiscard]] const QString& file() const { return m_file; }
+    // Where the current record is written: the journal file, the file beside
+    // the destination, or empty when there is none.
+    [[nodiscard]] const QString& writtenTo() const { return m_writtenTo; }
+    // The record beside `destination` of the journal file `journalFile`:
+    // ".~NAME.STEM.pellavo-journal" in the destination's folder, STEM the
+    // journal file's name without ".json" (its first "."-part the session).
+    [[nodiscard]] static QString besideFile(const QString& destination, const QString& journalFile);
     [[nodiscard]] const std::optional<JournalRecord>& current() const { return m_current; }
     [[nodiscard]] const std::optional<QString>& keptCopy() const { return m_copy; }
 
@@ -114,12 +124,19 @@ public:
     [[nodiscard]] static std::vector<JournalRepair> repairAll(const QString& savesDir, const QSet<QString>& openIds,
                                                               const QStringList& leftoverFolders = {},
                                                               const QStringList& replacementFolders = {});
+    // The same for the records kept beside their destinations in `folders`:
+    // a file of the beside form whose record names a destination in that
+    // folder under that very name, and whose session is not in `openIds`, is
+    // repaired and deleted; what does not read as such is left alone.
+    [[nodiscard]] static std::vector<JournalRepair> repairBeside(const QStringList& folders,
+                                                                 const QSet<QString>& openIds);
 
 private:
     void write(JournalRecord record);
     void deleteFile();
 
     QString m_file;
+    QString m_writtenTo;
     QString m_session;
     bool m_copyFlag;
     Clock m_clock;

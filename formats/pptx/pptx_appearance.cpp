@@ -36,6 +36,7 @@ using model::PictureFillMode;
 using model::Ref;
 using model::StrokeAlign;
 using model::StrokeProps;
+using model::ThemeColor;
 
 namespace {
 
@@ -75,20 +76,114 @@ ArrowSize arrowSizeOf(const std::optional<QString>& name)
     return PptxLineNames::valueOf(PptxLineNames::sizes, *name).value_or(ArrowSize::medium);
 }
 
-// "pct5" to "pct49": a light pattern, mostly background.
-bool isLightPercentPattern(const std::optional<QString>& preset)
+// How many of the 64 pixels of a preset pattern's 8 x 8 cell the foreground
+// covers, as the format's pictures of the presets draw them.
+struct PatternCoverage {
+    QStringView preset;
+    int pixels;
+};
+constexpr PatternCoverage kPatternCoverage[] = {
+    {u"horz", 8},        {u"vert", 8},        // a line every 8 pixels
+    {u"ltHorz", 16},     {u"ltVert", 16},     // a line every 4
+    {u"narHorz", 32},    {u"narVert", 32},    // a line every 2
+    {u"dkHorz", 32},     {u"dkVert", 32},     // two lines every 4
+    {u"dashHorz", 8},    {u"dashVert", 8},    // a dash of 4 every 4 lines, staggered
+    {u"dnDiag", 8},      {u"upDiag", 8},      // a diagonal every 8
+    {u"ltDnDiag", 16},   {u"ltUpDiag", 16},   // a diagonal every 4
+    {u"dkDnDiag", 32},   {u"dkUpDiag", 32},   // two diagonals every 4
+    {u"wdDnDiag", 24},   {u"wdUpDiag", 24},   // three diagonals every 8
+    {u"dashDnDiag", 8},  {u"dashUpDiag", 8},  // diagonal dashes of 4, two a cell
+    {u"cross", 15},      {u"lgGrid", 15},     // a line each way every 8
+    {u"smGrid", 28},                          // a line each way every 4
+    {u"dotGrid", 7},                          // a dotted line each way every 8
+    {u"diagCross", 16},                       // a diagonal each way every 8
+    {u"smCheck", 32},    {u"lgCheck", 32},    // checks of 2 and of 4
+    {u"solidDmnd", 25},  {u"openDmnd", 14},  {u"dotDmnd", 8},
+    {u"smConfetti", 8},  {u"lgConfetti", 24},
+    {u"horzBrick", 22},  {u"diagBrick", 12},
+    {u"plaid", 32},      {u"sphere", 38},    {u"weave", 19},   {u"divot", 6},
+    {u"shingle", 13},    {u"wave", 14},      {u"trellis", 48}, {u"zigZag", 16},
+};
+
+// The share of a pattern the foreground covers, as parts of a whole: a
+// percentage preset names it ("pct5" to "pct90"); none for a preset the format
+// does not define.
+struct PatternShare {
+    int covered;
+    int whole;
+};
+
+std::optional<PatternShare> patternCoverage(const std::optional<QString>& preset)
 {
-    if (!preset || !preset->startsWith(u"pct") || preset->size() == 3)
-        return false;
-    int64_t value = 0;
-    for (qsizetype i = 3; i < preset->size(); ++i) {
-        const QChar c = preset->at(i);
-        if (c < u'0' || c > u'9')
-            return false;
-        // Past 49 the exact number no longer matters; stop before it could overflow.
-        value = std::min<int64_t>(value * 10 + (c.unicode() - u'0'), 1000);
+    if (!preset)
+        return std::nullopt;
+    if (preset->startsWith(u"pct") && preset->size() > 3) {
+        int64_t value = 0;
+        for (qsizetype i = 3; i < preset->size(); ++i) {
+            const QChar c = preset->at(i);
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            // Past 100 the exact number no longer matters; stop before it could overflow.
+            value = std::min<int64_t>(value * 10 + (c.unicode() - u'0'), 1000);
+        }
+        return PatternShare{int(std::min<int64_t>(value, 100)), 100};
     }
-    return value <= 49;
+    for (const PatternCoverage& entry : kPatternCoverage)
+        if (entry.preset == *preset)
+            return PatternShare{entry.pixels, 64};
+    return std::nullopt;
+}
+
+// The colour with its alpha scaled, a theme colour through one more adjustment.
+Ref<ColorValue> withAlphaScaled(const Ref<ColorValue>& color, double factor)
+{
+    if (color->isFixed()) {
+        const auto& fixed = color->as<FixedColor>();
+        return FixedColor::make(fixed.rgb, fixed.alpha * factor);
+    }
+    const auto& theme = color->as<ThemeColor>();
+    std::vector<model::ColorAdjustment> adjustments = theme.adjustments;
+    adjustments.emplace_back(model::ColorAdjustmentKind::alphaMod, int32_t(std::round(factor * 100000)));
+    return ThemeColor::make(theme.role, std::move(adjustments));
+}
+
+// What a pattern shows from a distance: its two colours mixed by the share of
+// the cell each covers, alphas included, as the pattern's pixels composite.
+// Two colours that only a theme settles mix only when one of them is clear;
+// otherwise the one covering more of the cell stands for both.
+Ref<ColorValue> patternColor(const Ref<ColorValue>& foreground, const Ref<ColorValue>& background,
+                             PatternShare share)
+{
+    if (share.covered >= share.whole)
+        return foreground;
+    if (share.covered <= 0)
+        return background;
+    // Each side's share divided once, so that a tenth is the double nearest a tenth.
+    const double front = double(share.covered) / share.whole;
+    const double rest = double(share.whole - share.covered) / share.whole;
+    const auto clear = [](const Ref<ColorValue>& color) {
+        return color->isFixed() && color->as<FixedColor>().alpha <= 0;
+    };
+    if (foreground->isFixed() && background->isFixed()) {
+        const auto& f = foreground->as<FixedColor>();
+        const auto& b = background->as<FixedColor>();
+        const double fore = front * std::clamp(f.alpha, 0.0, 1.0);
+        const double back = rest * std::clamp(b.alpha, 0.0, 1.0);
+        const double alpha = fore + back;
+        if (alpha <= 0)
+            return FixedColor::make(f.rgb, 0.0);
+        int64_t rgb = 0;
+        for (const int shift : {16, 8, 0}) {
+            const double channel = (fore * ((f.rgb >> shift) & 0xFF) + back * ((b.rgb >> shift) & 0xFF)) / alpha;
+            rgb |= int64_t(std::clamp(std::round(channel), 0.0, 255.0)) << shift;
+        }
+        return FixedColor::make(rgb, alpha);
+    }
+    if (clear(background))
+        return withAlphaScaled(foreground, front);
+    if (clear(foreground))
+        return withAlphaScaled(background, rest);
+    return 2 * share.covered >= share.whole ? foreground : background;
 }
 
 Ref<Fill> readGradient(const XElement& element, const Ref<ColorValue>& placeholder)
@@ -145,16 +240,15 @@ Ref<Fill> readPicture(const XElement& element, PptxPictureSource* part)
 
 Ref<Fill> readPattern(const XElement& element, const Ref<ColorValue>& placeholder)
 {
-    // A pattern becomes the colour that covers most of it.
-    const bool light = isLightPercentPattern(element.attr(u"prst"));
-    const XElement* first = aChild(&element, light ? u"bgClr" : u"fgClr");
-    const XElement* second = aChild(&element, light ? u"fgClr" : u"bgClr");
-    auto color = colorOf(first, placeholder);
-    if (!color)
-        color = colorOf(second, placeholder);
-    if (!color)
+    auto foreground = colorOf(aChild(&element, u"fgClr"), placeholder);
+    auto background = colorOf(aChild(&element, u"bgClr"), placeholder);
+    if (!foreground && !background)
         return nullptr;
-    return ColorFill::make(std::move(color));
+    if (!foreground || !background)
+        return ColorFill::make(foreground ? std::move(foreground) : std::move(background));
+    // A preset the format does not define shows its foreground.
+    const PatternShare share = patternCoverage(element.attr(u"prst")).value_or(PatternShare{1, 1});
+    return ColorFill::make(patternColor(foreground, background, share));
 }
 
 // The style an index picks: 1..999 a fill style, 1001.. a background fill style.
@@ -329,6 +423,24 @@ Ref<OuterShadow> readShadow(const XElement* effectLst, const Ref<ColorValue>& pl
         result.color = FixedColor::make(0x000000, 1.0);
     result.blur = PptxUnits::positiveCoordinate(viewOf(shadow->attr(u"blurRad"))).value_or(0);
     return model::makeRef<OuterShadow>(std::move(result));
+}
+
+bool hasImageEffect(const XElement* blip)
+{
+    if (!blip)
+        return false;
+    static const QStringList names = {
+        QStringLiteral("duotone"), QStringLiteral("clrChange"),    QStringLiteral("clrRepl"),
+        QStringLiteral("biLevel"), QStringLiteral("blur"),         QStringLiteral("tint"),
+        QStringLiteral("hsl"),     QStringLiteral("alphaBiLevel"), QStringLiteral("alphaInv"),
+        QStringLiteral("fillOverlay"),
+    };
+    for (const XNodePtr& node : blip->childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (child && child->namespaceUri() == PptxNamespaces::a && names.contains(child->localName()))
+            return true;
+    }
+    return false;
 }
 
 QStringList unsupportedEffects(const XElement* spPr)

@@ -1,7 +1,8 @@
 // DrawingML fills, lines and effects to the model's appearance values.
 //
 // The model is smaller than DrawingML and each difference is settled one fixed
-// way: a pattern fill becomes a solid colour (the colour that dominates it), a
+// way: a pattern fill becomes a solid colour (the colour it shows from a
+// distance, its two colours mixed by the share of the cell each covers), a
 // path gradient becomes a radial one centred on its fill rectangle, a compound
 // line is read as a single line, and of all effects only the outer shadow is
 // kept. The effects we cannot draw are reported by name (unsupportedEffects) so
@@ -108,6 +109,9 @@ struct PptxEffectNames {
 // The effects of an "spPr" the model cannot draw, by name, in a fixed order,
 // possibly with repeats.
 [[nodiscard]] QStringList unsupportedEffects(const XElement* spPr);
+// Whether a picture's "a:blip" recolours or adjusts it in a way the model does not
+// draw (duotone, colour change or replacement, tint, ...).
+[[nodiscard]] bool hasImageEffect(const XElement* blip);
 
 // The appearance of an "spPr": fill (grpFill gives groupFill), line, outer
 // shadow and the given opacity.

@@ -89,8 +89,9 @@ constexpr std::array<PptxColorNames::NamedRgb, 12> kSystemColors{{
 }};
 
 // The values of the web colour keywords of the same names ("dk" reads "dark",
-// "lt" reads "light").
-constexpr std::array<PptxColorNames::NamedRgb, 80> kPresetColors{{
+// "lt" reads "light", "med" reads "medium"): the most used first, then the rest of
+// the file format's names, which a deck may use as well as any other.
+constexpr std::array<PptxColorNames::NamedRgb, 190> kPresetColors{{
     {u"black", 0x000000},        {u"white", 0xFFFFFF},       {u"red", 0xFF0000},
     {u"green", 0x008000},        {u"blue", 0x0000FF},        {u"yellow", 0xFFFF00},
     {u"cyan", 0x00FFFF},         {u"aqua", 0x00FFFF},        {u"magenta", 0xFF00FF},
@@ -118,6 +119,43 @@ constexpr std::array<PptxColorNames::NamedRgb, 80> kPresetColors{{
     {u"dimGray", 0x696969},      {u"dimGrey", 0x696969},     {u"slateGray", 0x708090},
     {u"slateGrey", 0x708090},    {u"gainsboro", 0xDCDCDC},   {u"whiteSmoke", 0xF5F5F5},
     {u"snow", 0xFFFAFA},         {u"linen", 0xFAF0E6},
+    {u"aliceBlue", 0xF0F8FF},            {u"antiqueWhite", 0xFAEBD7},         {u"aquamarine", 0x7FFFD4},
+    {u"azure", 0xF0FFFF},                {u"bisque", 0xFFE4C4},               {u"blanchedAlmond", 0xFFEBCD},
+    {u"blueViolet", 0x8A2BE2},           {u"burlyWood", 0xDEB887},            {u"cadetBlue", 0x5F9EA0},
+    {u"chartreuse", 0x7FFF00},           {u"cornflowerBlue", 0x6495ED},       {u"cornsilk", 0xFFF8DC},
+    {u"darkGoldenrod", 0xB8860B},        {u"darkKhaki", 0xBDB76B},            {u"darkOliveGreen", 0x556B2F},
+    {u"darkOrchid", 0x9932CC},           {u"darkSalmon", 0xE9967A},           {u"darkSeaGreen", 0x8FBC8F},
+    {u"darkSlateBlue", 0x483D8B},        {u"darkSlateGray", 0x2F4F4F},        {u"darkSlateGrey", 0x2F4F4F},
+    {u"darkTurquoise", 0x00CED1},        {u"darkViolet", 0x9400D3},           {u"deepPink", 0xFF1493},
+    {u"deepSkyBlue", 0x00BFFF},          {u"dkGoldenrod", 0xB8860B},          {u"dkKhaki", 0xBDB76B},
+    {u"dkOliveGreen", 0x556B2F},         {u"dkOrchid", 0x9932CC},             {u"dkSalmon", 0xE9967A},
+    {u"dkSeaGreen", 0x8FBC8F},           {u"dkSlateBlue", 0x483D8B},          {u"dkSlateGray", 0x2F4F4F},
+    {u"dkSlateGrey", 0x2F4F4F},          {u"dkTurquoise", 0x00CED1},          {u"dkViolet", 0x9400D3},
+    {u"dodgerBlue", 0x1E90FF},           {u"floralWhite", 0xFFFAF0},          {u"ghostWhite", 0xF8F8FF},
+    {u"goldenrod", 0xDAA520},            {u"greenYellow", 0xADFF2F},          {u"honeydew", 0xF0FFF0},
+    {u"hotPink", 0xFF69B4},              {u"indianRed", 0xCD5C5C},            {u"lavenderBlush", 0xFFF0F5},
+    {u"lawnGreen", 0x7CFC00},            {u"lemonChiffon", 0xFFFACD},         {u"lightCoral", 0xF08080},
+    {u"lightCyan", 0xE0FFFF},            {u"lightGoldenrodYellow", 0xFAFAD2}, {u"lightPink", 0xFFB6C1},
+    {u"lightSalmon", 0xFFA07A},          {u"lightSeaGreen", 0x20B2AA},        {u"lightSkyBlue", 0x87CEFA},
+    {u"lightSlateGray", 0x778899},       {u"lightSlateGrey", 0x778899},       {u"lightSteelBlue", 0xB0C4DE},
+    {u"limeGreen", 0x32CD32},            {u"ltCoral", 0xF08080},              {u"ltCyan", 0xE0FFFF},
+    {u"ltGoldenrodYellow", 0xFAFAD2},    {u"ltPink", 0xFFB6C1},               {u"ltSalmon", 0xFFA07A},
+    {u"ltSeaGreen", 0x20B2AA},           {u"ltSkyBlue", 0x87CEFA},            {u"ltSlateGray", 0x778899},
+    {u"ltSlateGrey", 0x778899},          {u"ltSteelBlue", 0xB0C4DE},          {u"medAquamarine", 0x66CDAA},
+    {u"medBlue", 0x0000CD},              {u"mediumAquamarine", 0x66CDAA},     {u"mediumBlue", 0x0000CD},
+    {u"mediumOrchid", 0xBA55D3},         {u"mediumPurple", 0x9370DB},         {u"mediumSeaGreen", 0x3CB371},
+    {u"mediumSlateBlue", 0x7B68EE},      {u"mediumSpringGreen", 0x00FA9A},    {u"mediumTurquoise", 0x48D1CC},
+    {u"mediumVioletRed", 0xC71585},      {u"medOrchid", 0xBA55D3},            {u"medPurple", 0x9370DB},
+    {u"medSeaGreen", 0x3CB371},          {u"medSlateBlue", 0x7B68EE},         {u"medSpringGreen", 0x00FA9A},
+    {u"medTurquoise", 0x48D1CC},         {u"medVioletRed", 0xC71585},         {u"mintCream", 0xF5FFFA},
+    {u"mistyRose", 0xFFE4E1},            {u"moccasin", 0xFFE4B5},             {u"navajoWhite", 0xFFDEAD},
+    {u"oldLace", 0xFDF5E6},              {u"oliveDrab", 0x6B8E23},            {u"orangeRed", 0xFF4500},
+    {u"paleGoldenrod", 0xEEE8AA},        {u"paleGreen", 0x98FB98},            {u"paleTurquoise", 0xAFEEEE},
+    {u"paleVioletRed", 0xDB7093},        {u"papayaWhip", 0xFFEFD5},           {u"peachPuff", 0xFFDAB9},
+    {u"peru", 0xCD853F},                 {u"powderBlue", 0xB0E0E6},           {u"rosyBrown", 0xBC8F8F},
+    {u"saddleBrown", 0x8B4513},          {u"sandyBrown", 0xF4A460},           {u"seaShell", 0xFFF5EE},
+    {u"slateBlue", 0x6A5ACD},            {u"springGreen", 0x00FF7F},          {u"thistle", 0xD8BFD8},
+    {u"wheat", 0xF5DEB3},                {u"yellowGreen", 0x9ACD32},
 }};
 
 template <size_t N>

@@ -48,7 +48,7 @@ struct PptxColorNames {
         QStringView name;
         int32_t rgb;
     };
-    // The 80 preset colours in their standard order.
+    // The file format's 190 preset colours, the most used first.
     [[nodiscard]] static std::span<const NamedRgb> presets();
 };
 

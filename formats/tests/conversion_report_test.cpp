@@ -136,6 +136,48 @@ TEST(ConversionReport, LossesAreRankedBySlideAndCountedPerKind)
     EXPECT_EQ(withDocument.groups()[0].toString(), QStringLiteral("documento: macro 1, effect 1"));
 }
 
+// What a layout or master holds is lost on every slide that shows it: the report
+// names it there, not once for the whole presentation. A slide that hides its master's
+// objects does not show them; one with a background of its own hides its master's
+// background. A loss of no object, or of a layout no slide uses, stays the document's.
+TEST(ConversionReport, LossesOfMastersAndLayoutsAreNamedOnTheSlidesThatShowThem)
+{
+    const QString m1 = QStringLiteral("m1");
+    const QString l1 = QStringLiteral("l1");
+    const QString l2 = QStringLiteral("l2");
+    const auto slide = [&](const char* id, bool showsMaster, bool ownBackground) {
+        return makeRef<Slide>(QString::fromLatin1(id), l1, QString(), false,
+                              ownBackground ? ColorFill::make(FixedColor::make(0xff0000)) : nullptr, std::nullopt,
+                              showsMaster);
+    };
+    const Presentation deck = real::unchecked({
+        real::root({QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")}, {m1}),
+        real::theme(QStringLiteral("t1")),
+        real::master(m1, QStringLiteral("t1"), {l1, l2}, {QStringLiteral("mo")}),
+        real::shape(QStringLiteral("mo"), m1),
+        real::layout(l1, m1, {QStringLiteral("lo")}),
+        real::shape(QStringLiteral("lo"), l1),
+        real::layout(l2, m1, {QStringLiteral("unused")}),
+        real::shape(QStringLiteral("unused"), l2),
+        slide("s1", true, false),
+        slide("s2", false, false),
+        slide("s3", true, true),
+    });
+    const ConversionReport report = ConversionReport::build(
+        QStringLiteral("odp"), std::nullopt,
+        {loss("shapeFormulas", std::nullopt, QStringLiteral("mo")), loss("hatchFill", std::nullopt, QStringLiteral("lo")),
+         loss("imageEffect", std::nullopt, m1), loss("shapeFormulas", std::nullopt, QStringLiteral("unused")),
+         loss("macro")},
+        deck, QStringLiteral("pptx"));
+    QStringList groups;
+    for (const ConversionGroup& group : report.groups())
+        groups.append(group.toString());
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("documento: shapeFormulas 1, macro 1"),
+                                   QStringLiteral("slide 1: shapeFormulas 1, hatchFill 1, imageEffect 1"),
+                                   QStringLiteral("slide 2: imageEffect 1"),
+                                   QStringLiteral("slide 3: shapeFormulas 1, hatchFill 1")}));
+}
+
 TEST(ConversionReport, MacrosDroppedOnlyForMacroFilesSavedAsPptx)
 {
     const auto report = ConversionReport::macrosDropped(QStringLiteral("pptm"), QStringLiteral("pptx"),

@@ -95,11 +95,14 @@ TEST(OdpPathData, SubtractsTheOriginAndStopsAtTheArgumentCap)
     EXPECT_EQ(parsed.path.commands().size(), 1U + 30000U);
 }
 
-TEST(OdpViewBox, FallsBackUnlessFourFinitePositiveSides)
+TEST(OdpViewBox, FallsBackUnlessFourFiniteSidesOneOfThemPositive)
 {
     const std::array<double, 4> fallback{0, 0, 21600, 21600};
     EXPECT_EQ(OdpReader::viewBox(QStringLiteral(" -5, 10 200 100 ")), (std::array<double, 4>{-5, 10, 200, 100}));
-    for (const char* text : {"0 0 0 100", "0 0 100", "0 0 100 100 5", "0 0 a 100", "0 0 100 -1"})
+    // A straight line's view is flat; its length still counts.
+    EXPECT_EQ(OdpReader::viewBox(QStringLiteral("0 0 1229 0")), (std::array<double, 4>{0, 0, 1229, 0}));
+    EXPECT_EQ(OdpReader::viewBox(QStringLiteral("0 0 0 100")), (std::array<double, 4>{0, 0, 0, 100}));
+    for (const char* text : {"0 0 0 0", "0 0 100", "0 0 100 100 5", "0 0 a 100", "0 0 100 -1", "0 0 -1 0"})
         EXPECT_EQ(OdpReader::viewBox(QString::fromLatin1(text)), fallback) << text;
     EXPECT_EQ(OdpReader::viewBox(std::nullopt), fallback);
 }
@@ -195,6 +198,9 @@ TEST(OdpGeometry, PointListsAndPathsBecomePathGeometries)
         {R"~(<draw:polygon draw:points=""/>)~", PathData(), 21600, 21600, true},
         {R"~(<draw:path svg:viewBox="0 0 0.4 10" svg:d="M 0 0 L 1 1 Z"/>)~",
          PathBuilder().moveTo(0, 0).lineTo(1, 1).close().build(), 1, 10, true},
+        // A vertical rule: the path's height against the view's, whatever its zero width.
+        {R"~(<draw:path svg:viewBox="0 0 0 1229" svg:d="M0 0c0 410 0 819 0 1229"/>)~",
+         PathBuilder().moveTo(0, 0).cubicTo(0, 410, 0, 819, 0, 1229).build(), 1, 1229, false},
         {R"~(<draw:path svg:d="M 0 0 L 1 1 Z" pellavo:open="true"/>)~",
          PathBuilder().moveTo(0, 0).lineTo(1, 1).close().build(), 21600, 21600, false},
         {R"~(<draw:path svg:d="M 0 0 L 1 1"/>)~", PathBuilder().moveTo(0, 0).lineTo(1, 1).build(), 21600, 21600,

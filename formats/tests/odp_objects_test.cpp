@@ -336,6 +336,110 @@ TEST(OdpShapes, TextFramesWrapUnlessTheyGrowWithTheirText)
     }
 }
 
+// A mirrored custom shape mirrors its outline alone: its gradient runs as the
+// file says, so the model, which mirrors fills with the shape, takes the
+// gradient mirrored once more. Our own files were always read the other way.
+TEST(OdpShapes, AMirroredShapesGradientRunsAsWritten)
+{
+    const QByteArray styles =
+        R"~(<draw:gradient draw:name="Band" draw:style="linear" draw:angle="270deg" draw:start-color="#77caee" draw:end-color="#009bdd"/>)~"
+        R"~(<draw:gradient draw:name="Slant" draw:style="linear" draw:angle="30deg" draw:start-color="#ffffff" draw:end-color="#000000"/>)~"
+        R"~(<draw:gradient draw:name="Spot" draw:style="radial" draw:cx="25%" draw:cy="40%" draw:start-color="#ffffff" draw:end-color="#000000"/>)~"
+        R"~(<style:style style:name="Banded" style:family="graphic"><style:graphic-properties draw:fill="gradient" draw:fill-gradient-name="Band"/></style:style>)~";
+    const QByteArray automatic =
+        R"~(<style:style style:name="follows" style:family="graphic" style:parent-style-name="Banded"><style:graphic-properties draw:stroke="none"/></style:style>)~"
+        R"~(<style:style style:name="slant" style:family="graphic"><style:graphic-properties draw:fill="gradient" draw:fill-gradient-name="Slant"/></style:style>)~"
+        R"~(<style:style style:name="spot" style:family="graphic"><style:graphic-properties draw:fill="gradient" draw:fill-gradient-name="Spot"/></style:style>)~";
+    const auto shape = [](const char* style, const char* mirrors) {
+        return "<draw:custom-shape draw:style-name=\"" + QByteArray(style)
+            + "\" svg:width=\"4cm\" svg:height=\"1cm\"><draw:enhanced-geometry draw:type=\"rectangle\" " + mirrors
+            + "/></draw:custom-shape>";
+    };
+    const QByteArray both = R"(draw:mirror-horizontal="true" draw:mirror-vertical="true")";
+    const QByteArray across = R"(draw:mirror-horizontal="true")";
+    const QByteArray page = "<draw:page>" + shape("follows", both) + shape("follows", "") + shape("slant", across)
+        + shape("spot", across) + "</draw:page>";
+    const struct {
+        const char* what;
+        double angle;
+        double centerX;
+    } cases[] = {{"mirrored both ways, the gradient from its style", 0, 0.5},
+                 {"not mirrored", 180, 0.5},
+                 {"mirrored across, a slanted gradient", 120, 0.5},
+                 {"mirrored across, a radial gradient", 0, 0.75}};
+    const auto fillsOf = [](const OdpDocument& document) {
+        std::vector<model::Ref<model::Fill>> fills;
+        model::Resolver resolver(document.presentation);
+        for (const auto& object : objectsOf(document))
+            fills.push_back(resolver.resolveObject(object->id())->appearance.fill);
+        return fills;
+    };
+
+    const auto fills = fillsOf(readDeck(page, {}, automatic, odpStyles({}, styles)));
+    ASSERT_EQ(fills.size(), 4U);
+    for (size_t i = 0; i < fills.size(); ++i) {
+        ASSERT_TRUE(fills[i]->is<model::GradientFill>()) << cases[i].what;
+        EXPECT_NEAR(fills[i]->as<model::GradientFill>().angle, cases[i].angle, 1e-9) << cases[i].what;
+        EXPECT_NEAR(fills[i]->as<model::GradientFill>().centerX, cases[i].centerX, 1e-9) << cases[i].what;
+    }
+
+    FileSpecs files = odpPackage(odpContent(page, automatic), odpStyles({}, styles),
+                                 odpMeta("<meta:generator>Pellavo/1.0</meta:generator>"));
+    Package package = openPackage(files);
+    const auto ours = fillsOf(OdpReader::read(package));
+    ASSERT_EQ(ours.size(), 4U);
+    EXPECT_NEAR(ours[0]->as<model::GradientFill>().angle, 180, 1e-9) << "our own file";
+}
+
+// Text on a path is drawn as text alone: on one line, its glyphs in the shape's
+// fill (wherever the styles set it) rather than the run's colour, and the path
+// that only guides it neither filled nor stroked. Other shapes keep both.
+TEST(OdpShapes, TextOnAPathIsOneLineInTheShapesFill)
+{
+    const QByteArray named =
+        R"~(<style:style style:name="Purple" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#7f59ae" draw:stroke="solid" svg:stroke-color="#000000"/></style:style>)~";
+    const QByteArray automatic =
+        R"~(<style:style style:name="own" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#f8b622" draw:auto-grow-width="false"/></style:style>)~"
+        R"~(<style:style style:name="inherits" style:family="graphic" style:parent-style-name="Purple"><style:graphic-properties draw:auto-grow-width="false"/></style:style>)~"
+        R"~(<style:style style:name="T1" style:family="text"><style:text-properties fo:color="#2a6099" fo:font-size="24pt"/></style:style>)~"
+        R"~(<style:style style:name="T2" style:family="text"><style:text-properties fo:color="#2a6099" fo:font-weight="bold"/></style:style>)~";
+    const QByteArray onPath =
+        R"~(<draw:enhanced-geometry svg:viewBox="0 0 21600 21600" draw:type="fontwork-plain-text" draw:text-path="true" draw:text-path-mode="shape" draw:enhanced-path="M 0 0 L 21600 0 N M 0 21600 L 21600 21600 N"/>)~";
+    const auto shape = [&](const char* style, const QByteArray& geometry) {
+        return "<draw:custom-shape draw:style-name=\"" + QByteArray(style)
+            + "\" svg:width=\"3cm\" svg:height=\"0.8cm\"><text:p><text:span text:style-name=\"T1\">Lorem </text:span>"
+              "<text:span text:style-name=\"T2\">ipsum</text:span></text:p>"
+            + geometry + "</draw:custom-shape>";
+    };
+    const OdpDocument document = readDeck("<draw:page>" + shape("own", onPath) + shape("inherits", onPath)
+                                              + shape("own", R"~(<draw:enhanced-geometry draw:type="rectangle"/>)~")
+                                              + "</draw:page>",
+                                          {}, automatic, odpStyles({}, named));
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 3U);
+    const struct {
+        const char* what;
+        bool wrap;
+        int32_t text;
+        bool drawn;
+    } cases[] = {{"text on a path in its own style's fill", false, 0xf8b622, false},
+                 {"text on a path in its parent style's fill", false, 0x7f59ae, false},
+                 {"text in a rectangle", true, 0x2a6099, true}};
+    model::Resolver resolver(document.presentation);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const auto resolved = resolver.resolveObject(objects[i]->id());
+        ASSERT_TRUE(resolved->body) << cases[i].what;
+        EXPECT_EQ(resolved->body->props.wrap, cases[i].wrap) << cases[i].what;
+        const auto& runs = resolved->body->paragraphs.at(0)->runs;
+        ASSERT_EQ(runs.size(), 2U) << cases[i].what;
+        for (const auto& run : runs)
+            EXPECT_EQ(run->props->color->rgb, cases[i].text) << cases[i].what;
+        EXPECT_EQ(!resolved->appearance.fill->is<model::NoFill>(), cases[i].drawn) << cases[i].what;
+    }
+    EXPECT_TRUE(resolver.resolveObject(objects[1]->id())->appearance.lineFill->is<model::NoFill>());
+    EXPECT_FALSE(resolver.resolveObject(objects[2]->id())->appearance.lineFill->is<model::NoFill>());
+}
+
 // A text area aligned right or centred in its frame is as wide as its longest
 // line: a lone paragraph sits there whatever its own alignment says (a title
 // "aligned start" drawn at the right of its box), and the PPTX copy says so too.

@@ -2,6 +2,7 @@
 // byte, its automatic styles, its package entries, its refusals and the save
 // road a codec takes.
 #include "formats/codec/actor_failure.h"
+#include "formats/codec/destination_kind.h"
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/patch/odp_save.h"
 #include "formats/odp/read/odp_reader.h"
@@ -997,6 +998,36 @@ TEST(OdpSave, AnAddedLayoutRegeneratesOwnPackagesAndRefusesForeignOnes)
         EXPECT_EQ(failure.code(), ActorErrorCode::unsupported);
         EXPECT_EQ(failure.detail(), QStringLiteral("l9"));
     }
+}
+
+// A template of ours written anew for a structural change stays a template:
+// its mimetype and the root of its manifest keep the template's type.
+TEST(OdpSave, AnOwnTemplateRegeneratedStaysATemplate)
+{
+    const QString templateType = QStringLiteral("application/vnd.oasis.opendocument.presentation-template");
+    std::vector<PlannedEntry> entries = OdpGenerator::generate(ownDeck(), {}).entries;
+    for (PlannedEntry& planned : entries) {
+        const NewEntry* entry = planned.asNew();
+        ASSERT_TRUE(entry);
+        NewEntry typed = *entry;
+        if (typed.name == u"mimetype")
+            typed.bytes = templateType.toUtf8();
+        if (typed.name == u"META-INF/manifest.xml")
+            typed.bytes = DestinationKind::manifestTyped(typed.bytes, QStringLiteral("application/vnd.oasis.opendocument.presentation"),
+                                                         templateType);
+        planned = PlannedEntry(typed);
+    }
+    Opened own(zipped(entries));
+    const model::Presentation added = withSecondLayout(own.presentation());
+    CancelToken token;
+    const CodecSave save = patchOdpPackage(own.package, documentOf(own), added, diffOf(own.presentation(), added), token, {});
+    ASSERT_TRUE(dynamic_cast<const OdpRegenerated*>(save.document.anchors.get()));
+    Package saved = openPackage(committedPackage(save.edit));
+    EXPECT_EQ(saved.readBytes(u"mimetype"), templateType.toUtf8());
+    EXPECT_TRUE(saved.readBytes(u"META-INF/manifest.xml")
+                    .contains("manifest:full-path=\"/\" manifest:version=\"1.3\" manifest:media-type=\"" + templateType.toUtf8()
+                              + '"'));
+    EXPECT_EQ(saved.odf()->mimetype, templateType);
 }
 
 TEST(OdpSave, PatchesInPlaceAndNamesTheEntityOfARefusal)

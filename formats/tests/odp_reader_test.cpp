@@ -589,14 +589,54 @@ TEST(OdpReader, LinesSetByTheFontSizeAreReadRelativeToTheFacesHeight)
         const auto text = objects.at(object)->text();
         return text ? text->paragraphs().at(paragraph)->props->props->lineSpacing : std::nullopt;
     };
-    const auto percentOf = [](double percent) {
-        return model::TextSpacing::ofPercent(int(std::lround(percent * 1000 * 1.2 / 1.362)));
+    const auto percentOf = [](double percent, double height = 1.362) {
+        return model::TextSpacing::ofPercent(int(std::lround(percent * 1000 * 1.2 / height)));
     };
     EXPECT_EQ(spacing(0, 0), percentOf(150)) << "the shape's text style covers its paragraphs";
     EXPECT_EQ(spacing(0, 1), model::TextSpacing::ofPercent(100000)) << "a paragraph that says otherwise keeps its own";
     EXPECT_EQ(spacing(1, 0), percentOf(100));
     EXPECT_EQ(spacing(1, 1), model::TextSpacing::ofPercent(150000));
-    EXPECT_EQ(spacing(1, 2), std::nullopt) << "a face the table does not know is left as it reads";
+    EXPECT_EQ(spacing(1, 2), percentOf(100, 1.1172))
+        << "a face not built in takes the height of the face drawn for it, the theme's body font";
+}
+
+// The document's default graphic style may say that lines follow the font size, as
+// the other office program writes it for a deck that came from PPTX (and keeps it in
+// its own saves): every shape's text follows it unless its own style or its
+// paragraph's says otherwise.
+TEST(OdpReader, TheDefaultStyleSetsLinesByTheFontSizeForEveryShape)
+{
+    const QByteArray styles = odpStyles(
+        R"~(<style:master-page style:name="Default"/>)~",
+        R"~(<style:default-style style:family="graphic"><style:paragraph-properties fo:line-height="100%" style:font-independent-line-spacing="true"/><style:text-properties fo:font-family="'Noto Sans'" fo:font-size="18pt"/></style:default-style>)~"
+        R"~(<style:style style:name="standard" style:family="graphic"/>)~"
+        R"~(<style:style style:name="Faces" style:family="graphic" style:parent-style-name="standard"><style:paragraph-properties style:font-independent-line-spacing="false"/></style:style>)~");
+    const QByteArray automatic =
+        R"~(<style:style style:name="gr1" style:family="graphic" style:parent-style-name="standard"/>)~"
+        R"~(<style:style style:name="gr2" style:family="graphic" style:parent-style-name="Faces"/>)~"
+        R"~(<style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:line-height="150%"/></style:style>)~"
+        R"~(<style:style style:name="P2" style:family="paragraph"><style:paragraph-properties style:font-independent-line-spacing="false"/></style:style>)~";
+    const OdpDocument document = readPages(
+        R"~(<draw:page draw:master-page-name="Default">)~"
+        R"~(<draw:custom-shape draw:style-name="gr1"><text:p>a</text:p><text:p text:style-name="P1">b</text:p><text:p text:style-name="P2">c</text:p></draw:custom-shape>)~"
+        R"~(<draw:custom-shape draw:style-name="gr2"><text:p text:style-name="P1">d</text:p></draw:custom-shape>)~"
+        R"~(<draw:custom-shape><text:p>e</text:p></draw:custom-shape>)~"
+        R"~(</draw:page>)~",
+        styles, {}, automatic);
+    const auto objects = objectsOf(document);
+    ASSERT_EQ(objects.size(), 3U);
+    const auto spacing = [&](size_t object, size_t paragraph) {
+        const auto text = objects.at(object)->text();
+        return text ? text->paragraphs().at(paragraph)->props->props->lineSpacing : std::nullopt;
+    };
+    const auto faceRelative = [](int percent) {
+        return model::TextSpacing::ofPercent(int(std::lround(percent * 1000 * 1.2 / 1.362)));
+    };
+    EXPECT_EQ(spacing(0, 0), faceRelative(100)) << "a paragraph with nothing of its own follows the default";
+    EXPECT_EQ(spacing(0, 1), faceRelative(150));
+    EXPECT_EQ(spacing(0, 2), std::nullopt) << "a paragraph that says otherwise keeps the face's lines";
+    EXPECT_EQ(spacing(1, 0), model::TextSpacing::ofPercent(150000)) << "so does a shape whose style says otherwise";
+    EXPECT_EQ(spacing(2, 0), faceRelative(100)) << "a shape without a style has the default's";
 }
 
 TEST(OdpReader, ObjectsTakeAppearanceFromTheirAutomaticStyleAndAnIdFromTheCommonOne)

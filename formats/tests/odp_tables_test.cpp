@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,41 @@ TEST(OdpTables, CellStylesDefaultPartTemplatesAndFrame)
     EXPECT_EQ(*parts.at(model::TableStylePart::firstRow).fill,
               *model::ColorFill::make(model::FixedColor::make(0x00FF00)));
     EXPECT_EQ(withTemplate->model()->rows[0][0]->fill, nullptr) << "no default part under a template";
+}
+
+// The other office program sets the lines of a table's cells by the font size where
+// the document's default style says so, as it does for shapes: each cell's paragraphs
+// read relative to the height of their face, as a shape's do.
+TEST(OdpTables, CellLinesFollowTheDocumentsDefaultLineRule)
+{
+    const QByteArray automatic =
+        R"(<style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:line-height="150%"/></style:style>)"
+        R"(<style:style style:name="P2" style:family="paragraph"><style:paragraph-properties style:font-independent-line-spacing="false"/></style:style>)"
+        R"(<style:style style:name="T1" style:family="text"><style:text-properties fo:font-family="'Noto Sans'"/></style:style>)";
+    const QByteArray table =
+        R"(<table:table table:name="T"><table:table-column table:number-columns-repeated="2"/><table:table-row>)"
+        R"(<table:table-cell><text:p text:style-name="P1"><text:span text:style-name="T1">a</text:span></text:p></table:table-cell>)"
+        R"(<table:table-cell><text:p text:style-name="P2"><text:span text:style-name="T1">b</text:span></text:p></table:table-cell>)"
+        R"(</table:table-row><table:table-row>)"
+        R"(<table:table-cell><text:p><text:span text:style-name="T1">c</text:span></text:p></table:table-cell><table:table-cell/>)"
+        R"(</table:table-row></table:table>)";
+    const auto spacingOf = [&](const QByteArray& defaults) {
+        const OdpDocument document = readDeck(frameOf(table), automatic, defaults);
+        const auto object = model::entityCast<model::TableObject>(firstObject(document));
+        std::vector<std::optional<model::TextSpacing>> found;
+        if (object)
+            for (const auto& [row, column] : std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}})
+                found.push_back(object->model()->cellAt(row, column).body->paragraphs().at(0)->props->props->lineSpacing);
+        return found;
+    };
+    const auto faceRelative = [](int percent) {
+        return model::TextSpacing::ofPercent(int(std::lround(percent * 1000 * 1.2 / 1.362)));
+    };
+    EXPECT_EQ(spacingOf(R"(<style:default-style style:family="graphic"><style:paragraph-properties style:font-independent-line-spacing="true"/></style:default-style>)"),
+              (std::vector<std::optional<model::TextSpacing>>{faceRelative(150), std::nullopt, faceRelative(100)}))
+        << "a paragraph that says otherwise keeps the face's lines";
+    EXPECT_EQ(spacingOf(R"(<style:default-style style:family="graphic"><style:paragraph-properties style:font-independent-line-spacing="false"/></style:default-style>)"),
+              (std::vector<std::optional<model::TextSpacing>>{model::TextSpacing::ofPercent(150000), std::nullopt, std::nullopt}));
 }
 
 TEST(OdpTables, CorpusCellReadsItsOwnMargins)

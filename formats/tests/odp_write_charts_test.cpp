@@ -551,6 +551,17 @@ TEST(OdpChartObjects, UpdatesChangeOnlyWhatDiffers)
                      ->attribute(kOdfTableNs, u"number-columns-repeated"));
     EXPECT_EQ(readBackChart(after.bytes()), one);
 
+    // A category added, with a value in each series: the axis's range of names
+    // grows with the table, so the new name reads back.
+    ChartModel west = model;
+    west.categories.push_back(QStringLiteral("West"));
+    west.series[0].values.push_back(7);
+    west.series[1].values.push_back(8);
+    const std::optional<ChartModel> withWest = readBackChart(updated(content, model, west));
+    ASSERT_TRUE(withWest);
+    EXPECT_EQ(withWest->categories, west.categories);
+    EXPECT_EQ(withWest, west);
+
     // A resize alone rewrites the size and leaves the text sizes as they were.
     const XmlPart resized =
         XmlPart::parse(QStringLiteral("content.xml"), updated(content, model, model, true, kWidth * 2, kHeight * 2));

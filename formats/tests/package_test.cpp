@@ -145,6 +145,38 @@ TEST(Package, EncryptedMarkerIsSoughtAtBothEndsOfLargeFiles)
     EXPECT_EQ(openProblem(tail), PackageProblem::encrypted);
 }
 
+TEST(Package, FlatPresentationsAreToldFromOtherXmlFiles)
+{
+    const QByteArray office = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"";
+    const auto root = [&office](const QByteArray& prefix, const QByteArray& type) {
+        return "<" + prefix + "document " + office + " " + prefix + "mimetype=\"application/vnd.oasis.opendocument." + type
+            + "\">";
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool flat;
+    };
+    const Case cases[] = {
+        {"a flat presentation", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root("office:", "presentation") + "<office:body/>",
+         true},
+        {"a flat template, after a mark and a comment", "\xEF\xBB\xBF<!-- made elsewhere -->\n" + root("office:", "presentation-template"),
+         true},
+        {"the office namespace under another prefix", root("o:", "presentation").replace(" xmlns:office=", " xmlns:o="), true},
+        {"a flat text document", root("office:", "text"), false},
+        {"a presentation type in another namespace",
+         "<office:document xmlns:office=\"urn:else\" office:mimetype=\"application/vnd.oasis.opendocument.presentation\">",
+         false},
+        {"content of a package, not a document", "<office:document-content " + office + " office:version=\"1.3\">", false},
+        {"plain text", "Notes for the talk", false},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isFlatOdfPresentation(MemoryByteSource(c.bytes)), c.flat) << c.what;
+        EXPECT_EQ(openProblem(c.bytes), PackageProblem::notZip) << c.what;
+    }
+}
+
 TEST(Package, OpensAMinimalPptx)
 {
     Package p = openBytes(zipOf(minimalPptx()));

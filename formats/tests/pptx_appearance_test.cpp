@@ -226,37 +226,57 @@ TEST(PptxFill, PathGradientsBecomeRadialAroundTheirFillRectangle)
     }
 }
 
-TEST(PptxFill, PatternsBecomeTheirDominantColour)
+// A pattern is drawn as the colour it shows from a distance: its two colours
+// mixed by the share of the preset's cell each covers, alphas included, so a
+// thin hatch on a clear ground is a light veil, not a block of its lines' colour.
+TEST(PptxFill, PatternsShowTheirColoursMixedByTheShareEachCovers)
 {
+    const QString red = QStringLiteral("<a:srgbClr val=\"FF0000\"/>");
+    const QString blue = QStringLiteral("<a:srgbClr val=\"0000FF\"/>");
+    const QString clear = QStringLiteral("<a:srgbClr val=\"FFFFFF\"><a:alpha val=\"0\"/></a:srgbClr>");
+    const QString accent = QStringLiteral("<a:schemeClr val=\"accent1\"/>");
+    const QString background = QStringLiteral("<a:schemeClr val=\"bg1\"/>");
     struct Case {
-        const char16_t* preset;
-        bool withFg;
-        bool withBg;
-        std::optional<int32_t> rgb;
+        const char* preset; // null: no prst
+        QString fg;         // empty: no fgClr
+        QString bg;         // empty: no bgClr
+        const char* color;  // null: no fill
     };
     const Case cases[] = {
-        {u"pct5", true, true, 0x0000FF},    // light: background dominates
-        {u"pct49", true, true, 0x0000FF},
-        {u"pct50", true, true, 0xFF0000},   // from here on the foreground
-        {u"dkHorz", true, true, 0xFF0000},
-        {u"pct5", true, false, 0xFF0000},   // missing preferred child: the other one
-        {u"dkHorz", false, true, 0x0000FF},
-        {u"pct", true, true, 0xFF0000},     // no number: not a light percentage
-        {u"pct99999999999999999999", true, true, 0xFF0000},
-        {u"dkHorz", false, false, std::nullopt},
+        {"pct5", red, blue, "FixedColor(#0d00f2)"},
+        {"pct50", red, blue, "FixedColor(#800080)"},
+        {"pct90", red, blue, "FixedColor(#e6001a)"},
+        {"dkHorz", red, blue, "FixedColor(#800080)"},      // two lines of every four
+        {"horz", red, blue, "FixedColor(#2000df)"},        // one line of eight
+        {"wdUpDiag", QStringLiteral("<a:srgbClr val=\"000000\"/>"), clear, "FixedColor(#000000, 0.375)"},
+        {"horz", red, QStringLiteral("<a:srgbClr val=\"0000FF\"><a:alpha val=\"50000\"/></a:srgbClr>"),
+         "FixedColor(#3900c6, 0.5625)"},
+        {"pct5", red, QString(), "FixedColor(#ff0000)"},   // one colour given: that one
+        {"dkHorz", QString(), blue, "FixedColor(#0000ff)"},
+        {"pct", red, blue, "FixedColor(#ff0000)"},         // no preset the format knows: the foreground
+        {nullptr, red, blue, "FixedColor(#ff0000)"},
+        {"pct99999999999999999999", red, blue, "FixedColor(#ff0000)"},
+        {"dkHorz", QString(), QString(), nullptr},
+        // Theme colours mix where the other colour is clear, else the larger share stands.
+        {"wdUpDiag", accent, clear, "ThemeColor(accent1, [alphaMod(37500)])"},
+        {"ltDnDiag", accent, background, "ThemeColor(background1)"},
+        {"dkDnDiag", accent, background, "ThemeColor(accent1)"},
     };
     for (const auto& c : cases) {
-        QString markup = QStringLiteral("<a:pattFill prst=\"%1\">").arg(QString::fromUtf16(c.preset));
-        if (c.withFg)
-            markup += QStringLiteral("<a:fgClr><a:srgbClr val=\"FF0000\"/></a:fgClr>");
-        if (c.withBg)
-            markup += QStringLiteral("<a:bgClr><a:srgbClr val=\"0000FF\"/></a:bgClr>");
+        QString markup = c.preset ? QStringLiteral("<a:pattFill prst=\"%1\">").arg(QString::fromLatin1(c.preset))
+                                  : QStringLiteral("<a:pattFill>");
+        if (!c.fg.isEmpty())
+            markup += QStringLiteral("<a:fgClr>") + c.fg + QStringLiteral("</a:fgClr>");
+        if (!c.bg.isEmpty())
+            markup += QStringLiteral("<a:bgClr>") + c.bg + QStringLiteral("</a:bgClr>");
         markup += QStringLiteral("</a:pattFill>");
-        auto fill = fillOfMarkup(markup);
-        EXPECT_EQ(fillRgb(fill), c.rgb) << markup.toStdString();
-        if (!c.rgb) {
-            EXPECT_EQ(fill, nullptr);
+        const auto fill = fillOfMarkup(markup);
+        if (!c.color) {
+            EXPECT_EQ(fill, nullptr) << markup.toStdString();
+            continue;
         }
+        ASSERT_TRUE(fill && fill->is<ColorFill>()) << markup.toStdString();
+        EXPECT_EQ(fill->as<ColorFill>().color->toString(), QString::fromLatin1(c.color)) << markup.toStdString();
     }
 }
 

@@ -433,6 +433,39 @@ TEST(PptxMasters, NotesOfAMasterCountOnlyWhenASlideUsesIt)
     }
 }
 
+// A picture background recoloured (duotone, colour change, ...) is drawn in full
+// colour, and a copy in another format is written without the recolouring: the
+// inventory names it for the master, the layout or the slide whose background it is.
+TEST(PptxMasters, RecolouredPictureBackgroundsAreNamedForTheirOwner)
+{
+    const QByteArray recoloured =
+        "<p:bg><p:bgPr><a:blipFill><a:blip r:embed=\"rIdBg\"><a:duotone><a:srgbClr val=\"000000\"/>"
+        "<a:srgbClr val=\"FFFFFF\"/></a:duotone></a:blip><a:stretch><a:fillRect/></a:stretch></a:blipFill>"
+        "<a:effectLst/></p:bgPr></p:bg><p:spTree/>";
+    const QByteArray plain = "<p:bg><p:bgPr><a:blipFill><a:blip r:embed=\"rIdBg\"/><a:stretch><a:fillRect/></a:stretch>"
+                             "</a:blipFill><a:effectLst/></p:bgPr></p:bg><p:spTree/>";
+    PptxPackageFixture deck(2);
+    deck.put(QStringLiteral("ppt/media/image1.png"), "PNG BYTES");
+    deck.put(PptxPackageFixture::kMaster, pptxMasterXml("<p:cSld>" + recoloured + "</p:cSld>"));
+    deck.put(PptxPackageFixture::kLayout, pptxLayoutXml("<p:cSld>" + plain + "</p:cSld>"));
+    deck.put(PptxPackageFixture::slide(2), pptxSlideXml("<p:cSld>" + recoloured + "</p:cSld>"));
+    for (const QString& part : {PptxPackageFixture::kMaster, PptxPackageFixture::kLayout, PptxPackageFixture::slide(2)})
+        deck.relate(part, PptxFixtureTypes::image, QStringLiteral("ppt/media/image1.png"), QStringLiteral("rIdBg"));
+    const Read read{deck};
+    const auto slides = read.presentation().slides();
+    ASSERT_EQ(slides.size(), 2u);
+    std::vector<CompatItem> recolourings;
+    for (const CompatItem& item : read.document.anchors->inventory.items())
+        if (item.feature == u"imageEffect")
+            recolourings.push_back(item);
+    EXPECT_EQ(recolourings.size(), 2u) << "the layout's picture is not recoloured";
+    for (const CompatItem& expected :
+         {CompatItem{CompatLevel::visible, QStringLiteral("imageEffect"), std::nullopt, read.firstMaster()->id()},
+          CompatItem{CompatLevel::visible, QStringLiteral("imageEffect"), slides[1]->id(), slides[1]->id()}})
+        EXPECT_EQ(std::count(recolourings.begin(), recolourings.end(), expected), 1)
+            << (expected.slideId ? "the slide's" : "the master's");
+}
+
 // ---------------------------------------------------------------- colour maps
 
 TEST(PptxColorMaps, AttributesMapRolesToSlots)

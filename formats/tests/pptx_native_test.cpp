@@ -1,6 +1,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/read/pptx_reader.h"
-#include "formats/codec/face_line_heights.h"
+#include "formats/codec/built_in_faces.h"
+#include "formats/codec/drawn_face_lines.h"
 #include "formats/pptx/write/pptx_native.h"
 #include "formats/pptx/write/pptx_quantize.h"
 
@@ -145,9 +146,13 @@ TEST(PptxNativeTest, ScalesLineSpacingOfAnOdfDeckByItsFacesHeight)
         {"Noto Sans", TextSpacing::ofPercent(150000), odf, TextSpacing::ofPercent(170250)},
         {"Liberation Sans", std::nullopt, odf, TextSpacing::ofPercent(93100)},
         {"arial", std::nullopt, odf, TextSpacing::ofPercent(93100)},
-        // Exact heights are the same in both formats; an unknown face is left alone.
+        // Exact heights are the same in both formats.
         {"Noto Sans", TextSpacing::ofPoints(2400), odf, std::nullopt},
-        {"Some Unknown Face", std::nullopt, odf, std::nullopt},
+        // A face not built in is drawn, and so scaled, as the face that stands in for
+        // it: the built-in sans face (the theme names no font), the monospaced one for
+        // a well-known monospaced name.
+        {"Some Unknown Face", std::nullopt, odf, TextSpacing::ofPercent(113500)},
+        {"Consolas", std::nullopt, odf, TextSpacing::ofPercent(94400)},
         // A deck from PPTX already spaces its lines by the font size.
         {"Noto Sans", std::nullopt, ooxml, std::nullopt},
     };
@@ -182,11 +187,55 @@ TEST(PptxNativeTest, ScalesLineSpacingOfAnOdfDeckByItsFacesHeight)
         // face's descent past 0.2 em of the largest size, the box's text area keeps its height.
         const auto was = Resolver(source).resolveObject(QStringLiteral("o1"))->body->props;
         const auto now = Resolver(native.presentation()).resolveObject(QStringLiteral("o1"))->body->props;
-        const auto face = odfFaceLines(QString::fromLatin1(c.face));
+        const auto face = drawnFaceLines(QString::fromLatin1(c.face), std::nullopt);
         const int64_t raise = c.written ? std::lround((face->descent - 0.2) * 2000 * 127.0) : 0;
         EXPECT_EQ(now.insetTop, was.insetTop - raise);
         EXPECT_EQ(now.insetBottom, was.insetBottom + raise);
     }
+}
+
+// PPTX readers look for a slide's placeholder on its layout. A layout that has none
+// for a placeholder its slides point at gets one: the master's, placed as the master
+// places it; failing that, placed where the slide's stands, unless a slide's
+// placeholder of that kind stands nowhere of its own (it would then stand there). Its
+// text inherits the master's text styles of its type.
+TEST(PptxNativeTest, LayoutsGetThePlaceholdersTheirSlidesPointAt)
+{
+    ObjectBase masterTitle = real::baseIn(QStringLiteral("m1"), EmuFrame(100000, 200000, 3000000, 600000));
+    masterTitle.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    ObjectBase slideTitle = real::baseIn(QStringLiteral("s1"), std::nullopt);
+    slideTitle.placeholder = PlaceholderLink{PlaceholderRole::title, 0};
+    ObjectBase slideBody = real::baseIn(QStringLiteral("s1"), EmuFrame(400000, 900000, 2000000, 1500000));
+    slideBody.placeholder = PlaceholderLink{PlaceholderRole::body, 3};
+    ObjectBase otherBody = real::baseIn(QStringLiteral("s2"), EmuFrame(400000, 900000, 2000000, 1500000));
+    otherBody.placeholder = PlaceholderLink{PlaceholderRole::body, 3};
+    ObjectBase unplacedBody = real::baseIn(QStringLiteral("s3"), std::nullopt);
+    unplacedBody.placeholder = PlaceholderLink{PlaceholderRole::body, 3};
+    const auto source = deck({real::root({"s1", "s2", "s3"}, {"m1"}), real::theme("t1"),
+                              real::master("m1", "t1", {"l1", "l2"}, {"mt"}), real::shapeWith("mt", masterTitle),
+                              real::layout("l1", "m1"), real::layout("l2", "m1"),
+                              real::slide("s1", "l1", {"st", "sb"}), real::slide("s2", "l2", {"sb2"}),
+                              real::slide("s3", "l2", {"sb3"}), real::shapeWith("st", slideTitle),
+                              real::shapeWith("sb", slideBody), real::shapeWith("sb2", otherBody),
+                              real::shapeWith("sb3", unplacedBody)});
+    const Presentation out = PptxNative::normalize(source, kNoBytes).presentation();
+    const auto placedOn = [&](const char* layoutId) {
+        std::vector<std::pair<PlaceholderLink, std::optional<EmuFrame>>> placed;
+        if (const auto layout = out.find<Layout>(QString::fromLatin1(layoutId)))
+            for (const auto& object : out.objectsOf(*layout))
+                if (object->base().placeholder)
+                    placed.emplace_back(*object->base().placeholder, object->base().frame);
+        return placed;
+    };
+    using Placed = std::vector<std::pair<PlaceholderLink, std::optional<EmuFrame>>>;
+    EXPECT_EQ(placedOn("l1"), (Placed{{PlaceholderLink{PlaceholderRole::title, 0}, EmuFrame(100000, 200000, 3000000, 600000)},
+                                      {PlaceholderLink{PlaceholderRole::body, 3}, EmuFrame(400000, 900000, 2000000, 1500000)}}));
+    EXPECT_EQ(placedOn("l2"), Placed{}) << "the third slide's body would stand where the second's does";
+    // The slides still look as they did.
+    Resolver was(source);
+    Resolver now(out);
+    for (const QString id : {"st", "sb", "sb2", "sb3"})
+        EXPECT_EQ(now.resolveObject(id)->frame, was.resolveObject(id)->frame) << id.toStdString();
 }
 
 TEST(PptxNativeTest, DropsObjectsWithoutBytesAndTheirEffectsOnceEach)

@@ -99,6 +99,17 @@ inline QByteArray pptxSlideXml(const QByteArray& inner = kEmptyShapeTree, const 
     return pptxElement("p:sld", inner, attributes);
 }
 
+// A slide holding one graphic frame of a kind no reader knows: another
+// program's object, kept as it was written and drawn as nothing.
+inline QByteArray pptxSlideWithForeignObjectXml()
+{
+    return pptxSlideXml(
+        "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+        "<p:grpSpPr/><p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"2\" name=\"Kept\"/><p:cNvGraphicFramePr/>"
+        "<p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"10\" y=\"20\"/><a:ext cx=\"300\" cy=\"400\"/></p:xfrm>"
+        "<a:graphic><a:graphicData uri=\"urn:elsewhere:widget\"/></a:graphic></p:graphicFrame></p:spTree></p:cSld>");
+}
+
 inline QByteArray pptxLayoutXml(const QByteArray& inner = kEmptyShapeTree, const QByteArray& attributes = {})
 {
     return pptxElement("p:sldLayout", inner, attributes);

@@ -1,5 +1,6 @@
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
+#include "formats/pptx/write/pptx_generator.h"
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_xml.h"
 #include "formats/xml/xml_part.h"
@@ -585,6 +586,45 @@ TEST(PptxPatchObjects, OpacityReachesTheFileAsTheAlphaOfColours)
     EXPECT_EQ(saved.count("<a:alpha val=\"50000\"/>"), 3);
     EXPECT_TRUE(saved.contains("<a:rPr lang=\"en-US\" dirty=\"0\"><a:solidFill>"));
     EXPECT_FALSE(saved.contains("opacity"));
+}
+
+// A pattern is drawn as one colour, but a save in place keeps the file's own
+// pattern when the shape is moved and its text edited; a new package writes
+// the colour the pattern showed.
+TEST(PptxPatchObjects, APatternFillStaysTheFilesWhenItsShapeIsEdited)
+{
+    const QByteArray pattern =
+        "<a:pattFill prst=\"wdUpDiag\"><a:fgClr><a:srgbClr val=\"000000\"/></a:fgClr><a:bgClr>"
+        "<a:srgbClr val=\"FFFFFF\"><a:alpha val=\"0\"/></a:srgbClr></a:bgClr></a:pattFill>";
+    const QByteArray hatched =
+        "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Hatched\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+        "<p:spPr><a:xfrm><a:off x=\"100\" y=\"200\"/><a:ext cx=\"3000\" cy=\"4000\"/></a:xfrm>"
+        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>" + pattern + "</p:spPr>"
+        "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>Note</a:t></a:r></a:p></p:txBody></p:sp>";
+    Patched deck(hatched, {});
+    const Ref<Fill> read = deck.object("Hatched")->base().appearance->fill;
+    ASSERT_TRUE(read && read->is<ColorFill>());
+    EXPECT_EQ(read->as<ColorFill>().color->toString(), QStringLiteral("FixedColor(#000000, 0.375)"));
+    deck.edit("Hatched", [](const SlideObject& o) {
+        return withText(*withFrame(o, EmuFrame(500, 600, 7000, 8000)), [](const TextContent& content) {
+            const auto& paragraph = *content.paragraphs.at(0);
+            return TextContent::make({paragraphWith(
+                paragraph, {TextRun::make(QStringLiteral("Noted"), paragraph.runs.at(0)->props)})});
+        });
+    });
+    const std::string saved = slideOf(deck.save());
+    EXPECT_NE(saved.find(pattern.toStdString()), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("solidFill"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<a:t>d</a:t>"), std::string::npos) << saved; // the typed letter
+
+    const auto noMedia = [](const MediaItem&) -> std::optional<QByteArray> { return std::nullopt; };
+    const CodecGenerated generated = PptxGenerator(deck.current(), noMedia, std::nullopt).generate();
+    QByteArray slide;
+    for (const PlannedEntry& entry : generated.entries)
+        if (entry.name() == kSlide && entry.asNew())
+            slide = entry.asNew()->bytes;
+    EXPECT_TRUE(slide.contains("<a:solidFill><a:srgbClr val=\"000000\"><a:alpha val=\"37500\"/></a:srgbClr></a:solidFill>"))
+        << slide.toStdString();
 }
 
 TEST(PptxPatchObjects, GroupsMoveTheirTransformAndShapesChangeTheirPreset)

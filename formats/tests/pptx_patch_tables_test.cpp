@@ -3,6 +3,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/patch/pptx_patcher.h"
 #include "formats/pptx/read/pptx_reader.h"
+#include "formats/tests/corpus_files.h"
 #include "formats/tests/pptx_package_fixture.h"
 #include "formats/tests/pptx_patch_fixture.h"
 #include "model/document/presentation.h"
@@ -15,9 +16,14 @@
 
 #include "model/entity/extras.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
 
 namespace pptx_patch_tables_test {
 
@@ -39,11 +45,12 @@ const QString kSlide = QStringLiteral("ppt/slides/slide1.xml");
 
 // One slide holding a 3 x 2 table whose cells read "r,c"; the first cell has
 // a bottom border, the table a style reference, a header row and banded rows.
-QByteArray tableDeck()
+// Its frame is as high as its rows stored at their default height.
+QByteArray tableDeck(const QByteArray& rowHeight = "370840")
 {
     QByteArray rows;
     for (int r = 0; r < 3; ++r) {
-        rows += "<a:tr h=\"370840\">";
+        rows += "<a:tr h=\"" + rowHeight + "\">";
         for (int c = 0; c < 2; ++c) {
             rows += "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>"
                 + QByteArray::number(r) + "," + QByteArray::number(c) + "</a:t></a:r></a:p></a:txBody>";
@@ -138,6 +145,23 @@ TEST(PptxPatchTables, ResizingAColumnChangesOnlyItsWidthAndTheFrame)
     expected.replace(QStringLiteral("<a:gridCol w=\"1000000\"/><a:gridCol w=\"1000000\"/>"),
                      QStringLiteral("<a:gridCol w=\"1000000\"/><a:gridCol w=\"1500000\"/>"));
     expected.replace(QStringLiteral("cx=\"2000000\""), QStringLiteral("cx=\"2500000\""));
+    EXPECT_EQ(slideText(edit), expected);
+}
+
+// A converter stores rows as 0 and the frame as drawn: a move changes the offset alone.
+TEST(PptxPatchTables, AMovedTableWhoseRowsAreStoredAsZeroKeepsItsFrameHeight)
+{
+    PptxOpenedDeck opened(tableDeck("0"));
+    const model::Presentation& base = opened.presentation();
+    const QString original = QString::fromUtf8(opened.package.readBytes(kSlide));
+    const Ref<TableObject> table = tableOf(base);
+    ASSERT_TRUE(table);
+    const model::EmuFrame& frame = *table->base().frame;
+    const model::Presentation current = edited(base, {table->withFrame(frame.copyWith({.x = frame.x() + 360000}))});
+    PptxPatcher patcher = opened.patcher(current);
+    const PackageEdit edit = patcher.patch();
+    QString expected = original;
+    expected.replace(QStringLiteral("<a:off x=\"100\""), QStringLiteral("<a:off x=\"360100\""));
     EXPECT_EQ(slideText(edit), expected);
 }
 
@@ -271,6 +295,136 @@ TEST(PptxPatchTables, RowMarkupThatNoLongerParsesRefusesInsteadOfVanishing)
         ADD_FAILURE() << "patched";
     } catch (const PptxPatchUnsupported& refusal) {
         EXPECT_EQ(refusal.reason(), QStringLiteral("content.table"));
+    }
+}
+
+} // namespace pptx_patch_tables_test
+
+namespace pptx_patch_tables_test {
+
+namespace {
+
+// A table frame as stored: its transform and the sum of its grid's columns.
+struct StoredTableFrame {
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t cx = 0;
+    int64_t cy = 0;
+    int64_t columns = 0;
+    int64_t rows = 0;
+
+    [[nodiscard]] std::string text() const
+    {
+        return QStringLiteral("off %1 %2, ext %3 %4, grid %5 x %6")
+            .arg(x).arg(y).arg(cx).arg(cy).arg(columns).arg(rows)
+            .toStdString();
+    }
+};
+
+// Every table frame of a package's slides, by its part and shape id.
+std::map<QString, StoredTableFrame> storedTableFrames(const Package& package)
+{
+    static const QRegularExpression frame(QStringLiteral("<p:graphicFrame>.*?</p:graphicFrame>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression id(QStringLiteral("<p:cNvPr id=\"(\\d+)\""));
+    static const QRegularExpression xfrm(
+        QStringLiteral("<p:xfrm[^>]*><a:off x=\"(-?\\d+)\" y=\"(-?\\d+)\"/><a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"/>"));
+    static const QRegularExpression column(QStringLiteral("<a:gridCol w=\"(\\d+)\""));
+    static const QRegularExpression row(QStringLiteral("<a:tr h=\"(\\d+)\""));
+    std::map<QString, StoredTableFrame> out;
+    for (const ZipEntry& entry : package.index().entries()) {
+        if (!entry.name.startsWith(u"ppt/slides/slide") || !entry.name.endsWith(u".xml"))
+            continue;
+        const QString xml = QString::fromUtf8(package.readBytes(entry.name));
+        for (auto it = frame.globalMatch(xml); it.hasNext();) {
+            const QString element = it.next().captured();
+            const auto shape = id.match(element);
+            const auto transform = xfrm.match(element);
+            if (!element.contains(u"<a:tbl>") || !shape.hasMatch() || !transform.hasMatch())
+                continue;
+            StoredTableFrame stored{transform.captured(1).toLongLong(), transform.captured(2).toLongLong(),
+                                    transform.captured(3).toLongLong(), transform.captured(4).toLongLong()};
+            for (auto c = column.globalMatch(element); c.hasNext();)
+                stored.columns += c.next().captured(1).toLongLong();
+            for (auto r = row.globalMatch(element); r.hasNext();)
+                stored.rows += r.next().captured(1).toLongLong();
+            out[entry.name + u'#' + shape.captured(1)] = stored;
+        }
+    }
+    return out;
+}
+
+struct StoredFrameCase {
+    const char* name;
+    std::function<model::EntityRef(const TableObject&)> edit;
+    // The frame expected of one stored so, its grid as saved.
+    std::function<StoredTableFrame(const StoredTableFrame& stored, int64_t savedColumns)> expected;
+};
+
+const StoredFrameCase kStoredFrameCases[] = {
+    {"moved 1 cm right",
+     [](const TableObject& table) {
+         const model::EmuFrame& frame = *table.base().frame;
+         return table.withFrame(frame.copyWith({.x = frame.x() + 360000}));
+     },
+     [](StoredTableFrame stored, int64_t) {
+         stored.x += 360000;
+         return stored;
+     }},
+    {"first column widened",
+     [](const TableObject& table) {
+         TableModel wider = *table.model();
+         wider.columnWidths[0] += 100000;
+         return table.withModelSized(model::makeRef<TableModel>(wider));
+     },
+     [](StoredTableFrame stored, int64_t savedColumns) {
+         stored.cx = savedColumns;
+         stored.columns = savedColumns;
+         return stored;
+     }},
+};
+
+} // namespace
+
+// Other programs store a table's frame as drawn, its rows grown to their text
+// (or stored as 0): a move moves it and a wider column widens it, and what
+// the table's own edit did not change stays as it was stored.
+TEST(PptxPatchTables, TablesOfOtherProgramsKeepTheStoredSizeTheirEditDidNotChange)
+{
+    const QStringList files = formats::testing::pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no corpus";
+    for (const StoredFrameCase& c : kStoredFrameCases) {
+        int tables = 0;
+        int otherwise = 0; // frames stored another height than their rows
+        for (const QString& path : files) {
+            SCOPED_TRACE(c.name + std::string(" ") + path.toStdString());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            PptxOpenedDeck opened(file.readAll());
+            std::vector<model::EntityRef> changes;
+            for (const auto& slide : opened.presentation().slides())
+                for (const auto& object : opened.presentation().objectsOf(*slide))
+                    if (object->is<TableObject>() && object->base().frame)
+                        changes.push_back(c.edit(object->as<TableObject>()));
+            if (changes.empty())
+                continue;
+            const model::Presentation current = edited(opened.presentation(), changes);
+            const std::map<QString, StoredTableFrame> before = storedTableFrames(opened.package);
+            Package saved = formats::testing::openPackage(committedPackage(opened.patcher(current).patch()));
+            const std::map<QString, StoredTableFrame> after = storedTableFrames(saved);
+            ASSERT_EQ(before.size(), changes.size());
+            ASSERT_EQ(after.size(), changes.size());
+            for (const auto& [where, stored] : before) {
+                const StoredTableFrame& now = after.at(where);
+                EXPECT_EQ(now.text(), c.expected(stored, now.columns).text())
+                    << where.toStdString() << " was " << stored.text();
+                ++tables;
+                otherwise += stored.cy != stored.rows ? 1 : 0;
+            }
+        }
+        std::printf("%s: %d tables, %d stored another height than their rows\n", c.name, tables, otherwise);
+        EXPECT_GT(otherwise, 0);
     }
 }
 

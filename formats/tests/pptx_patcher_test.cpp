@@ -1730,6 +1730,35 @@ TEST(PptxAppProperties, CountsAndTitlesFollowTheSlides)
     }
 }
 
+// A title holding a line break is listed on one line: a space stands for the break,
+// as it does between two paragraphs of the title.
+TEST(PptxAppProperties, ATitleWithALineBreakIsListedWithASpace)
+{
+    PptxPackageFixture fixture(0);
+    fixture.addSlide(slideWith(titleShape("A")));
+    fixture.put(QStringLiteral("docProps/app.xml"), appXml({{"Theme", 1}, {"Slide Titles", 1}}, {"Office", "A"}, 1),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.extended-properties+xml"));
+    fixture.relate(QString(), kExtendedPropertiesType, QStringLiteral("docProps/app.xml"));
+    Opened opened(fixture.bytes());
+    const model::Presentation& base = opened.presentation();
+    model::Ref<model::ShapeObject> title;
+    for (const auto& object : base.objectsOf(*base.slides().at(0)))
+        if (object->base().placeholder && object->is<model::ShapeObject>())
+            title = std::static_pointer_cast<const model::ShapeObject>(object);
+    ASSERT_TRUE(title && title->text());
+    const auto edits = model::BodyTextEdits::forBody(*title->text());
+    const qsizetype end = model::BodyTextEdits::length(*title->text()->content);
+    const auto content = edits.replace(title->text()->content, 0, end, QStringLiteral("First\u2028line\nSecond"),
+                                       edits.styleAt(*title->text()->content, 0, model::RunProps::empty()));
+    const model::Presentation current =
+        edited(base, {title->withText(model::TextBody::withContent(title->text(), content))});
+    ASSERT_EQ(PptxAppProperties::slideTitle(current, *current.slides().at(0)), QStringLiteral("First line Second"));
+    XmlPart part = XmlPart::parse(QStringLiteral("app"), appXml({{"Theme", 1}, {"Slide Titles", 1}}, {"Office", "A"}, 1));
+    EXPECT_TRUE(PptxAppProperties::patch(*part.root(), base, current));
+    EXPECT_TRUE(QString::fromUtf8(part.bytes()).contains(QStringLiteral("<vt:lpstr>First line Second</vt:lpstr>")))
+        << part.bytes().toStdString();
+}
+
 TEST(PptxAppProperties, ANewSlideWithoutTitleTakesTheStoredUntitledTextOrNothing)
 {
     struct Case {

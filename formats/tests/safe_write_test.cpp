@@ -813,17 +813,25 @@ TEST_F(SafeWrite, FailedReplaceIsJudgedByWhatTheDestinationHolds)
 TEST_F(SafeWrite, NoPlaceForTheTemporaryFileLeavesSomeoneElsesFileAlone)
 {
     putOld();
-    // The journal cannot be written: its folder would have to be a file.
+    // The journal cannot be written where it belongs (its folder would have to
+    // be a file): the save keeps it beside the file and goes through.
     FileSaveJournal unwritable(dest + QStringLiteral("/saves/j.json"), QStringLiteral("sessao-1"));
     SafeWriteOptions options;
     options.journal = &unwritable;
+    SafePackageWriter::write(dest, deck("new"), options);
+    EXPECT_EQ(readFile(dest), newBytes);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    // Nor there: the save fails before it writes anything.
+    FileSaveJournal nowhere(dest + QStringLiteral("/saves/j.json"), QStringLiteral("sessao-1"));
+    options.journal = &nowhere;
     try {
-        SafePackageWriter::write(dest, deck("new"), options);
+        SafePackageWriter::write(folder + QStringLiteral("/missing/deck.pptx"), deck("new"), options);
         ADD_FAILURE();
     } catch (const SaveFailure& f) {
         EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(journal, noTemporaryPlace)"));
     }
     EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    putOld();
 
     // The temporary name is taken by a file that is not this save's.
     class TakenName final : public SafeWritePlatform {

@@ -169,6 +169,65 @@ TEST_F(Journals, ADamagedJournalCannotDeleteFilesOutsideTheSavesOwnLeftovers)
     EXPECT_FALSE(QFileInfo::exists(inside));
 }
 
+// The data folder cannot take the journal (its disk full, its folder gone or
+// not writable): the save keeps its record beside the file it saves, goes
+// through, and leaves nothing there; one killed midway is repaired from there.
+TEST_F(Journals, AJournalTheDataFolderCannotTakeIsKeptBesideTheFileSavedAndRepairedFromThere)
+{
+    const QString blocked = tmp.filePath(QStringLiteral("blocked"));
+    put(blocked, "a file where the saves folder should be");
+    const QString journalFile = blocked + QStringLiteral("/sabcdef1.json");
+    const QString beside = FileSaveJournal::besideFile(dest, journalFile);
+    EXPECT_EQ(beside, docs + QStringLiteral("/.~deck.pptx.sabcdef1.pellavo-journal"));
+
+    {
+        FileSaveJournal journal(journalFile, QStringLiteral("sabcdef1"));
+        SafeWriteOptions options;
+        options.journal = &journal;
+        (void)SafePackageWriter::write(dest, deck("first"), options);
+        EXPECT_TRUE(journal.writtenTo().isEmpty());
+        EXPECT_EQ(docsFolder(), QStringList{QStringLiteral("deck.pptx")});
+    }
+
+    struct Case {
+        const char* setting;
+        JournalOutcome outcome;
+        bool orphan;
+    };
+    for (const Case& c :
+         {Case{"4:kill", JournalOutcome::oldKept, true}, Case{"7:kill", JournalOutcome::newInPlace, false}}) {
+        SCOPED_TRACE(c.setting);
+        put(dest, "old bytes");
+        saveKilledAt(c.setting, journalFile);
+        EXPECT_TRUE(QFileInfo::exists(beside));
+        // The record names the session and the destination it belongs to.
+        const std::optional<JournalRecord> left = FileSaveJournal::readRecord(beside);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->destination, dest);
+        EXPECT_EQ(FileSaveJournal::repairBeside({docs}, {QStringLiteral("sabcdef1")}).size(), 0u)
+            << "a session still open";
+        const std::vector<JournalRepair> repairs = FileSaveJournal::repairBeside({docs, docs + u'/'}, {});
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_EQ(repairs[0].outcome, c.outcome);
+        EXPECT_EQ(repairs[0].orphanRemoved, c.orphan);
+        EXPECT_EQ(docsFolder(), QStringList{QStringLiteral("deck.pptx")});
+    }
+
+    // Files of that form whose record is not theirs stay.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString part = docs + QStringLiteral("/.~deck.pptx.0123abcd.pellavo-part");
+    put(part, "part");
+    const QString elsewhere = tmp.filePath(QStringLiteral("elsewhere/deck.pptx"));
+    put(docs + QStringLiteral("/.~deck.pptx.sother12.pellavo-journal"),
+        JournalRecord{QStringLiteral("sother12"), elsewhere, part, now, std::nullopt, false, std::nullopt}.toJson());
+    put(docs + QStringLiteral("/.~notes.odp.sother34.pellavo-journal"),
+        JournalRecord{QStringLiteral("sother34"), dest, part, now, std::nullopt, false, std::nullopt}.toJson());
+    put(docs + QStringLiteral("/.~deck.pptx.sbroken1.pellavo-journal"), "{\"sessao\": ");
+    const QStringList before = docsFolder();
+    EXPECT_EQ(FileSaveJournal::repairBeside({docs}, {}).size(), 0u);
+    EXPECT_EQ(docsFolder(), before);
+}
+
 TEST_F(Journals, TheStartUpScanSkipsOpenSessionsAndDeletesUnreadableJournals)
 {
     const QDateTime now = QDateTime::fromString(QStringLiteral("2026-12-18T08:00:00.000Z"), Qt::ISODateWithMs);

@@ -117,6 +117,55 @@ TEST(XmlPart, EditedUtf16PartKeepsItsByteOrderAndMark)
     EXPECT_EQ(part.bytes(), expected);
 }
 
+// A part is written back in the encoding it was read in: once rewritten, its
+// declaration names that encoding, whatever the one read said.
+TEST(XmlPart, AnEditedPartDeclaresTheEncodingItIsWrittenIn)
+{
+    const auto utf16be = [](const QString& text) {
+        QByteArray bytes("\xFE\xFF", 2);
+        for (QChar c : text) {
+            bytes += char(c.unicode() >> 8);
+            bytes += char(c.unicode() & 0xFF);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString declaration; // written once the part is edited
+    };
+    const Case cases[] = {
+        {"UTF-8 declared UTF-16", "<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\"?><a x=\"1\">\xC3\xA9</a>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"},
+        {"UTF-8 with a mark declared utf-16le", "\xEF\xBB\xBF<?xml version='1.0' encoding = 'utf-16le'?><a x=\"1\"/>",
+         "<?xml version='1.0' encoding = 'UTF-8'?>"},
+        {"UTF-16 declared UTF-8", utf16be("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x=\"1\">\u00E9</a>"),
+         "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
+        {"UTF-8 declared so", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a x=\"1\"/>", "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
+        {"UTF-16 declared so", utf16be("<?xml version=\"1.0\" encoding=\"utf-16\"?><a x=\"1\"/>"),
+         "<?xml version=\"1.0\" encoding=\"utf-16\"?>"},
+        {"Latin-1 declared so", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a x=\"1\">\xE9</a>",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+        {"no encoding named", "<?xml version=\"1.0\"?><a x=\"1\"/>", "<?xml version=\"1.0\"?>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto part = XmlPart::parse("p.xml", c.bytes);
+        EXPECT_EQ(part.bytes(), c.bytes); // untouched, as read
+        part.root()->setAttribute(u"", u"x", "2");
+        const QString text = part.text();
+        EXPECT_TRUE(text.startsWith(c.declaration)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"x=\"2\""));
+        EXPECT_EQ(part.bytes(), part.source().encode(text));
+        // Read again, the bytes give the same text.
+        EXPECT_EQ(XmlPart::parse("p.xml", part.bytes()).document().toXmlString(), text);
+        if (part.source().encoding == XmlEncoding::utf8) {
+            XWrittenPlaces places;
+            EXPECT_EQ(part.utf8Bytes(places), part.bytes());
+        }
+    }
+}
+
 TEST(XmlEscapes, EscapeOnlyWhatTheirPlaceNeeds)
 {
     EXPECT_EQ(escapeXmlText("a&b<c>d\re\n\t\"'"), "a&amp;b&lt;c&gt;d&#13;e\n\t\"'");

@@ -114,6 +114,23 @@ TEST(XmlWriteWithoutText, WritesTheBytesAndPlacesTheTextWouldGive)
     }
 }
 
+TEST(XmlWriteWithoutText, ADeclarationOfAnotherEncodingIsWrittenTrueAsWithTheText)
+{
+    QByteArray bytes = partBytes(false);
+    bytes.replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+    XmlPart withText = narrowPart(bytes, -1);
+    XmlPart without = narrowPart(bytes, -1);
+    withText.root()->setAttribute({}, u"a", QStringLiteral("2"));
+    without.root()->setAttribute({}, u"a", QStringLiteral("2"));
+    ASSERT_TRUE(without.writesWithoutText());
+    XWrittenPlaces expectedPlaces;
+    XWrittenPlaces places;
+    const QByteArray expected = withText.utf8Bytes(expectedPlaces);
+    EXPECT_TRUE(expected.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"2\""));
+    EXPECT_EQ(without.utf8BytesWithoutText(places), expected);
+    EXPECT_EQ(placesOf(places), placesOf(expectedPlaces));
+}
+
 TEST(XmlWriteWithoutText, OnlyANarrowChangedUtf8PartGoesWithoutItsText)
 {
     const QByteArray bytes = partBytes(false);

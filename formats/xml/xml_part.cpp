@@ -54,6 +54,17 @@ void XmlPart::readTree(const FormatLimits& limits, int64_t deferLength)
                                      deferLength < 0 ? XmlTreeReader::kDeferLength : deferLength);
     m_hasDoctype = report.doctypeSeen;
     m_textCut = report.textCut;
+    // A part is written back in the encoding it was read in; a declaration
+    // that names another would make a rewritten part ill-formed.
+    m_declaration.clear();
+    if (!m_document->childNodes().empty())
+        if (const auto* declaration = m_document->childNodes().front()->tryAs<XDeclaration>())
+            m_declaration = m_source.trueDeclaration(declaration->markup()).value_or(QString());
+}
+
+QString XmlPart::text() const
+{
+    return m_document->toXmlString(m_declaration);
 }
 
 QByteArray XmlPart::bytes() const
@@ -61,15 +72,17 @@ QByteArray XmlPart::bytes() const
     if (!changed())
         return m_sourceBytes.bytes();
     if (m_source.encoding == XmlEncoding::utf8)
-        return m_document->toXmlUtf8(m_source.hasBom ? QByteArrayView(kUtf8Bom, 3) : QByteArrayView());
-    return m_source.encode(m_document->toXmlString());
+        return m_document->toXmlUtf8(m_source.hasBom ? QByteArrayView(kUtf8Bom, 3) : QByteArrayView(), nullptr,
+                                     m_declaration);
+    return m_source.encode(text());
 }
 
 QByteArray XmlPart::utf8Bytes(XWrittenPlaces& places) const
 {
     if (!changed() || m_source.encoding != XmlEncoding::utf8)
         throw std::logic_error("XmlPart::utf8Bytes: not a changed UTF-8 part");
-    return m_document->toXmlUtf8(m_source.hasBom ? QByteArrayView(kUtf8Bom, 3) : QByteArrayView(), &places);
+    return m_document->toXmlUtf8(m_source.hasBom ? QByteArrayView(kUtf8Bom, 3) : QByteArrayView(), &places,
+                                 m_declaration);
 }
 
 namespace {
@@ -189,7 +202,7 @@ QByteArray XmlPart::utf8BytesWithoutText(XWrittenPlaces& places)
     try {
         KeptUtf8Text kept(m_sourceBytes, m_source.hasBom);
         return m_document->toXmlUtf8WithoutText(m_source.hasBom ? QByteArrayView(kUtf8Bom, 3) : QByteArrayView(),
-                                                &places, kept, marks, units);
+                                                &places, kept, marks, units, m_declaration);
     } catch (const std::exception&) {
         restoreText();
         places.places.clear();

@@ -56,8 +56,10 @@ public:
     // The document holds an edit.
     [[nodiscard]] bool changed() const { return !m_document->unchanged(); }
     // sourceBytes() when unchanged (no copy of bytes held as they are), else
-    // the written tree encoded.
+    // the written tree encoded, under an XML declaration true of the encoding.
     [[nodiscard]] QByteArray bytes() const;
+    // The text bytes() encodes: the tree written, its declaration made true.
+    [[nodiscard]] QString text() const;
     // bytes() of a changed UTF-8 part, recording where the elements written
     // went (offsets in the text without its byte-order mark).
     [[nodiscard]] QByteArray utf8Bytes(XWrittenPlaces& places) const;
@@ -82,6 +84,7 @@ private:
     PackedBytes m_sourceBytes;
     XmlSourceText m_source;
     XDocumentPtr m_document;
+    QString m_declaration; // written in place of the one read, which names another encoding; or empty
     bool m_hasDoctype = false;
     bool m_textCut = false;
 };

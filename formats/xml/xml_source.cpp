@@ -4,6 +4,7 @@
 #include "formats/zip/package_problem.h"
 #include "model/base/enum_names.h"
 
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -234,6 +235,41 @@ std::optional<QString> XmlSourceText::declaredEncoding(const QByteArray& bytes)
         return QString::fromLatin1(s.data() + valueStart, qsizetype(k - valueStart)).trimmed().toLower();
     }
     return std::nullopt;
+}
+
+std::optional<QString> XmlSourceText::trueDeclaration(const QString& markup) const
+{
+    if (encoding == XmlEncoding::utf8 && !markup.contains(u"16"))
+        return std::nullopt; // what nearly every part declares
+    // The value of the encoding pseudo-attribute, which the reader checked is
+    // a quoted name="value" pair.
+    static const QRegularExpression pattern(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch found = pattern.match(markup);
+    if (!found.hasMatch())
+        return std::nullopt;
+    const QString declared = found.captured(2).trimmed().toLower();
+    QString named;
+    switch (encoding) {
+    case XmlEncoding::utf8:
+        if (declared.startsWith(u"utf-16") || declared.startsWith(u"utf16"))
+            named = QStringLiteral("UTF-8");
+        break;
+    case XmlEncoding::utf16le:
+    case XmlEncoding::utf16be: {
+        const bool le = encoding == XmlEncoding::utf16le;
+        if (declared != u"utf-16" && declared != u"utf16" && declared != (le ? u"utf-16le" : u"utf-16be"))
+            named = QStringLiteral("UTF-16");
+        break;
+    }
+    case XmlEncoding::ascii:
+    case XmlEncoding::latin1:
+        break; // read by the very name declared
+    }
+    if (named.isEmpty())
+        return std::nullopt;
+    QString out = markup;
+    out.replace(found.capturedStart(2), found.capturedLength(2), named);
+    return out;
 }
 
 QString XmlSourceText::decodeUtf16(const char* data, int64_t size, bool littleEndian, const QString& entryName)

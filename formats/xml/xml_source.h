@@ -66,6 +66,12 @@ struct XmlSourceText {
     [[nodiscard]] static QString decodeUtf16(const char* data, int64_t size, bool littleEndian,
                                              const QString& entryName);
 
+    // The XML declaration `markup` with the encoding it names made true of
+    // the bytes this text is written in ("UTF-8" or "UTF-16"), when it names
+    // another: a declaration of UTF-16 over bytes read as UTF-8, or of UTF-8
+    // behind a UTF-16 byte-order mark. Nothing when it is true, or names none.
+    [[nodiscard]] std::optional<QString> trueDeclaration(const QString& markup) const;
+
     // Bytes of text in this encoding: the same mark as the source for UTF-8,
     // always a mark for UTF-16, and character references for what a
     // single-byte encoding cannot hold. Never fails.

@@ -294,7 +294,7 @@ QString XNode::text() const
     return out;
 }
 
-QString XNode::toXmlString() const
+QString XNode::toXmlString(const QString& declaration) const
 {
     QString out;
     // Sized ahead, so that the text of a large part is not copied over and
@@ -304,7 +304,9 @@ QString XNode::toXmlString() const
         out.reserve(qsizetype(end() - start()));
     else if (kind() == Kind::document && source().size() > 0)
         out.reserve(source().size() + source().size() / 16);
-    writeTo(out);
+    XmlTextOut text(out);
+    text.replaceDeclaration(declaration);
+    writeInto(text);
     return out;
 }
 

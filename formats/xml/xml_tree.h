@@ -474,6 +474,9 @@ public:
             throw std::logic_error("XmlTextOut: an element rebuilt without its text");
         return &found->second;
     }
+    // The XML declaration written in place of the one read; empty: as read.
+    void replaceDeclaration(const QString& markup) { m_declaration = &markup; }
+    [[nodiscard]] const QString* declaration() const { return m_declaration; }
     // Where written elements are recorded; none when null.
     void recordInto(XWrittenPlaces* places)
     {
@@ -499,6 +502,7 @@ private:
     const XSource* m_lostText = nullptr;
     XLostText* m_lost = nullptr;
     const XRebuiltMarks* m_marks = nullptr;
+    const QString* m_declaration = nullptr;
 };
 
 // Only the reader can make nodes that point into a source text.
@@ -542,16 +546,19 @@ public:
     // change while writing.
     void writeTo(QString& out) const;
     virtual void writeInto(XmlTextOut& out) const = 0;
-    [[nodiscard]] QString toXmlString() const;
+    // A non-empty `declaration` is written in place of the XML declaration read.
+    [[nodiscard]] QString toXmlString(const QString& declaration = {}) const;
     // The XML text in UTF-8 after prefix, as xmlTextToUtf8(prefix, toXmlString())
     // gives it, without the whole text held at once.
     // With places, records where the elements written went.
-    [[nodiscard]] QByteArray toXmlUtf8(QByteArrayView prefix = {}, XWrittenPlaces* places = nullptr) const;
+    [[nodiscard]] QByteArray toXmlUtf8(QByteArrayView prefix = {}, XWrittenPlaces* places = nullptr,
+                                       const QString& declaration = {}) const;
     // toXmlUtf8 of a tree whose text went: its stretches come from `lost`,
     // what rebuilt elements read of it from `marks` (see noteRebuiltMarks);
     // `units` is the length the text had.
     [[nodiscard]] QByteArray toXmlUtf8WithoutText(QByteArrayView prefix, XWrittenPlaces* places, XLostText& lost,
-                                                  const XRebuiltMarks& marks, int64_t units) const;
+                                                  const XRebuiltMarks& marks, int64_t units,
+                                                  const QString& declaration = {}) const;
     // Builds every child list writing the node reads and notes into `marks`
     // what it reads of the text inside the elements it rebuilds, so that the
     // node can be written once the text went.
@@ -1216,6 +1223,8 @@ public:
         : XVerbatim(Kind::declaration, arena, start, end)
     {
     }
+    // As read, or the declaration the writer was given in its place.
+    void writeInto(XmlTextOut& out) const override;
 };
 
 // <!DOCTYPE ...> without an internal subset

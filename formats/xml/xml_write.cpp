@@ -263,7 +263,7 @@ namespace {
 // length of the text it was read from (0 when none). `lost` copies the
 // stretches of its text when that went.
 QByteArray writeUtf8(const XNode& node, QByteArrayView prefix, XWrittenPlaces* places, int64_t units,
-                     const std::function<void(XmlTextOut&)>& lost = {})
+                     const QString& declaration, const std::function<void(XmlTextOut&)>& lost = {})
 {
     QByteArray bytes;
     // About the size of the text it was read from: the bytes of a large part
@@ -279,6 +279,7 @@ QByteArray writeUtf8(const XNode& node, QByteArrayView prefix, XWrittenPlaces* p
     buffer.reserve(XmlTextOut::kPiece + XmlTextOut::kPiece / 4);
     XmlTextOut out(buffer, bytes);
     out.recordInto(places);
+    out.replaceDeclaration(declaration);
     if (lost)
         lost(out);
     node.writeInto(out);
@@ -290,15 +291,15 @@ QByteArray writeUtf8(const XNode& node, QByteArrayView prefix, XWrittenPlaces* p
 
 } // namespace
 
-QByteArray XNode::toXmlUtf8(QByteArrayView prefix, XWrittenPlaces* places) const
+QByteArray XNode::toXmlUtf8(QByteArrayView prefix, XWrittenPlaces* places, const QString& declaration) const
 {
-    return writeUtf8(*this, prefix, places, source().size());
+    return writeUtf8(*this, prefix, places, source().size(), declaration);
 }
 
 QByteArray XNode::toXmlUtf8WithoutText(QByteArrayView prefix, XWrittenPlaces* places, XLostText& lost,
-                                       const XRebuiltMarks& marks, int64_t units) const
+                                       const XRebuiltMarks& marks, int64_t units, const QString& declaration) const
 {
-    return writeUtf8(*this, prefix, places, units,
+    return writeUtf8(*this, prefix, places, units, declaration,
                      [&](XmlTextOut& out) { out.copyLostText(source(), lost, marks); });
 }
 
@@ -328,6 +329,14 @@ void XText::writeInto(XmlTextOut& out) const
 void XVerbatim::writeInto(XmlTextOut& out) const
 {
     copySpan(out, source(), start(), end());
+}
+
+void XDeclaration::writeInto(XmlTextOut& out) const
+{
+    if (const QString* declaration = out.declaration(); declaration && !declaration->isEmpty())
+        out.text() += *declaration;
+    else
+        XVerbatim::writeInto(out);
 }
 
 void XDocument::writeInto(XmlTextOut& out) const

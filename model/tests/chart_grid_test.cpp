@@ -107,6 +107,24 @@ TEST(ChartGrid, StoresNonFiniteValuesAsGaps)
     EXPECT_EQ(grid.withValue(1, 1, 7.5).valueAt(1, 1), 7.5);
 }
 
+// A cell, category or series name asked for outside the grid (an editor's stale
+// row, a paste off its edge) changes nothing and touches nothing beside it.
+TEST(ChartGrid, EditsOutsideTheGridChangeNothing)
+{
+    const ChartGrid grid = ChartGrid::fromModel(columnModel(3, 2));
+    constexpr int kFar = std::numeric_limits<int>::max();
+    for (const int row : {-1, 3, kFar}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(grid.withCategory(row, "X"), grid);
+        EXPECT_EQ(grid.withValue(row, 0, 1.0), grid);
+    }
+    for (const int series : {-1, 2, kFar}) {
+        SCOPED_TRACE(series);
+        EXPECT_EQ(grid.withSeriesName(series, "X"), grid);
+        EXPECT_EQ(grid.withValue(0, series, 1.0), grid);
+    }
+}
+
 TEST(ChartGrid, ColoursFollowPositionsNotNames)
 {
     ChartModel m = columnModel(2, 3);

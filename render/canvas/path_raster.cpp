@@ -26,7 +26,7 @@ constexpr int64_t kRasterStopCheckSteps = int64_t(1) << 22;
 constexpr int kMostRasterCurvePieces = 64;
 
 struct RasterCounters {
-    std::atomic<int64_t> paths{0}, elements{0}, edges{0}, crossings{0}, samples{0}, pixels{0};
+    std::atomic<int64_t> paths{0}, elements{0}, edges{0}, crossings{0}, samples{0}, pixels{0}, stopped{0};
 };
 
 RasterCounters& rasterCounters()
@@ -163,8 +163,10 @@ QImage scanEdges(const RasterEdges& edges, int samples, bool evenOdd)
         }
         if (sinceCheck > kRasterStopCheckSteps) {
             sinceCheck = 0;
-            if (drawingStopped())
+            if (drawingStopped()) {
+                ++rasterCounters().stopped;
                 return QImage();
+            }
         }
     }
     rasterCounters().edges += int64_t(list.size());
@@ -436,8 +438,8 @@ bool isHeavyPath(const QPainterPath& path)
 PathRasterCounts pathRasterCounts()
 {
     const RasterCounters& c = rasterCounters();
-    return PathRasterCounts{c.paths.load(), c.elements.load(), c.edges.load(), c.crossings.load(),
-                            c.samples.load(), c.pixels.load()};
+    return PathRasterCounts{c.paths.load(),   c.elements.load(), c.edges.load(),  c.crossings.load(),
+                            c.samples.load(), c.pixels.load(),   c.stopped.load()};
 }
 
 PathCoverage fillCoverage(const QPainterPath& path, const QTransform& toDevice, const QRect& within)
@@ -466,8 +468,10 @@ PathCoverage fillCoverage(const QPainterPath& path, const QTransform& toDevice, 
         for (size_t i = 0; i < kept.size(); ++i)
             edges.add(kept[i], kept[(i + 1) % kept.size()]);
     });
-    if (drawingStopped())
+    if (drawingStopped()) {
+        ++rasterCounters().stopped;
         return out;
+    }
     out.alpha = scanEdges(edges, resolution.samples, path.fillRule() == Qt::OddEvenFill);
     out.origin = within.topLeft();
     out.scale = resolution.scale;
@@ -580,8 +584,10 @@ PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTr
             addStrokeDisc(edges, raster.toRaster, pts.back(), half, halfRaster, cosmetic);
         }
     });
-    if (drawingStopped())
+    if (drawingStopped()) {
+        ++rasterCounters().stopped;
         return out;
+    }
     out.alpha = scanEdges(edges, resolution.samples, false);
     out.origin = within.topLeft();
     out.scale = resolution.scale;

@@ -63,6 +63,7 @@ struct PathRasterCounts {
     int64_t crossings = 0;  // edge and sample-row crossings
     int64_t samples = 0;    // samples summed along rows
     int64_t pixels = 0;     // device pixels of their rasters
+    int64_t stopped = 0;    // rasters a stopped drawing ended short (drawingStopped)
 };
 [[nodiscard]] PathRasterCounts pathRasterCounts();
 

@@ -3,6 +3,8 @@
 // They guarantee that every document can be drawn without installed fonts: seven
 // theme families, two reserve families that (with Liberation Mono) are the category
 // fallbacks, and five metric-compatible stand-ins for common proprietary families.
+// Their table, names and aliases are the formats library's (built_in_faces.h); here
+// each row becomes a family of the registry with its four faces.
 #pragma once
 
 #include "render/fonts/font_family.h"

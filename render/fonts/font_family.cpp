@@ -1,7 +1,6 @@
 #include "render/fonts/font_family.h"
 
 
-#include <unordered_set>
 
 namespace pellavo::render {
 
@@ -24,49 +23,6 @@ QString fontMatchKindName(FontMatchKind kind)
     case FontMatchKind::substitute: return QStringLiteral("substitute");
     }
     return QStringLiteral("exact");
-}
-
-QString fontFamilyKey(const QString& name)
-{
-    // Matching asks for keys all the time: quotes are stripped by hand.
-    const auto quote = [](QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); };
-    const QString trimmed = name.trimmed();
-    qsizetype from = 0;
-    qsizetype to = trimmed.size();
-    while (from < to && quote(trimmed.at(from)))
-        ++from;
-    while (to > from && quote(trimmed.at(to - 1)))
-        --to;
-    return trimmed.mid(from, to - from).toLower();
-}
-
-std::optional<FontCategory> guessFontCategory(const QString& family)
-{
-    static const std::unordered_set<QString> mono = {
-        QStringLiteral("consolas"), QStringLiteral("lucida console"), QStringLiteral("lucida sans typewriter"),
-        QStringLiteral("menlo"), QStringLiteral("monaco"), QStringLiteral("andale mono"),
-        QStringLiteral("dejavu sans mono"), QStringLiteral("source code pro"), QStringLiteral("inconsolata"),
-        QStringLiteral("sf mono"), QStringLiteral("fira code"), QStringLiteral("fira mono"),
-        QStringLiteral("roboto mono"), QStringLiteral("ubuntu mono"), QStringLiteral("jetbrains mono"),
-        QStringLiteral("cascadia code"), QStringLiteral("cascadia mono"), QStringLiteral("ocr a extended"),
-        QStringLiteral("letter gothic")};
-    static const std::unordered_set<QString> serif = {
-        QStringLiteral("georgia"), QStringLiteral("garamond"), QStringLiteral("eb garamond"),
-        QStringLiteral("palatino"), QStringLiteral("palatino linotype"), QStringLiteral("book antiqua"),
-        QStringLiteral("constantia"), QStringLiteral("century schoolbook"), QStringLiteral("bookman old style"),
-        QStringLiteral("baskerville"), QStringLiteral("baskerville old face"), QStringLiteral("didot"),
-        QStringLiteral("minion pro"), QStringLiteral("perpetua"), QStringLiteral("goudy old style"),
-        QStringLiteral("cambria math"), QStringLiteral("times new roman ps"), QStringLiteral("linux libertine g"),
-        QStringLiteral("dejavu serif"), QStringLiteral("charter"), QStringLiteral("bitstream charter"),
-        QStringLiteral("lora"), QStringLiteral("merriweather"), QStringLiteral("pt serif"),
-        QStringLiteral("noto serif display"), QStringLiteral("big caslon"), QStringLiteral("hoefler text"),
-        QStringLiteral("sitka text")};
-    const QString key = fontFamilyKey(family);
-    if (mono.count(key))
-        return FontCategory::mono;
-    if (serif.count(key))
-        return FontCategory::serif;
-    return std::nullopt;
 }
 
 FontFaceStyle FontFamilyRef::availableStyle(FontFaceStyle requested) const

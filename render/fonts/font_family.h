@@ -2,6 +2,7 @@
 // system ones registered from the computer's installed fonts.
 #pragma once
 
+#include "formats/codec/built_in_faces.h"
 #include "model/base/ref.h"
 
 #include <QString>
@@ -31,21 +32,14 @@ inline constexpr std::array<FontFaceStyle, 4> kFontFaceStyles{FontFaceStyle::reg
                 : (italic ? FontFaceStyle::italic : FontFaceStyle::regular);
 }
 
-enum class FontCategory : uint8_t { sans, serif, mono };
-enum class FontFamilyRole : uint8_t { theme, reserve, metricCompatible, system };
+using formats::FontCategory;
+using formats::FontFamilyRole;
 enum class FontMatchKind : uint8_t { exact, metricCompatible, substitute };
 
 [[nodiscard]] QString fontMatchKindName(FontMatchKind kind);
 
-// The key of every family lookup: trimmed, runs of quotes at either end removed,
-// lower-cased. Inner spaces and quotes stay; blanks uncovered by the quote removal
-// are not trimmed again.
-[[nodiscard]] QString fontFamilyKey(const QString& name);
-
-// The category of a well-known family name (by family key); none for names in
-// neither fixed set (treated as sans). Names merely containing "mono" or "serif"
-// are not guessed.
-[[nodiscard]] std::optional<FontCategory> guessFontCategory(const QString& family);
+using formats::fontFamilyKey;
+using formats::guessFontCategory;
 
 struct FontFamilyRef {
     QString name;

@@ -73,13 +73,21 @@ FontMatch FontRegistry::match(const QString& family, bool bold, bool italic, con
         return {family, f, style, FontMatchKind::metricCompatible};
     if (const std::optional<FontCategory> category = guessFontCategory(family))
         return {family, BundledFonts::fallbackFor(*category), style, FontMatchKind::substitute};
+    // A family nothing here knows is drawn as the kind of face the system's font
+    // matching gives it, as other programs on the machine draw it; the fallback
+    // family stands in only when it is of that kind (a serif body font would draw a
+    // sans design serif).
+    const std::optional<FontCategory> kind = FontconfigMatches::categoryOf(family);
     if (options.fallbackFamily) {
-        if (const auto builtIn = builtInFor(*options.fallbackFamily))
-            return {family, builtIn->first, style, FontMatchKind::substitute};
-        if (const auto it = m_families.find(familyKey(*options.fallbackFamily)); it != m_families.end())
-            return {family, it->second, it->second->availableStyle(style), FontMatchKind::substitute};
+        if (const auto builtIn = builtInFor(*options.fallbackFamily)) {
+            if (!kind || builtIn->first->category == *kind)
+                return {family, builtIn->first, style, FontMatchKind::substitute};
+        } else if (const auto it = m_families.find(familyKey(*options.fallbackFamily)); it != m_families.end()) {
+            if (!kind || it->second->category == *kind)
+                return {family, it->second, it->second->availableStyle(style), FontMatchKind::substitute};
+        }
     }
-    return {family, BundledFonts::fallbackFor(FontCategory::sans), style, FontMatchKind::substitute};
+    return {family, BundledFonts::fallbackFor(kind.value_or(FontCategory::sans)), style, FontMatchKind::substitute};
 }
 
 const LoadedFontFace* FontRegistry::loadedFace(const FontMatch& match) const

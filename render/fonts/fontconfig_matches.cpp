@@ -590,6 +590,43 @@ FontSetMatchCounts FontconfigMatches::setMatchCounts()
     return {setMatchesAsked.load(), setMatchesSplit.load()};
 }
 
+std::optional<FontCategory> FontconfigMatches::categoryOf(const QString& family)
+{
+    // Families come from documents; the memo is dropped whole past this many.
+    constexpr size_t kMaxFamilies = 4096;
+    static std::mutex mutex;
+    static std::unordered_map<QString, std::optional<FontCategory>> known;
+    const QString key = fontFamilyKey(family);
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+    }
+    std::optional<FontCategory> answer;
+    if (FcPattern* pattern = FcPatternCreate()) {
+        const QByteArray name = key.toUtf8();
+        if (FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()))
+            && FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+            FcChar8* value = nullptr;
+            for (int i = 0; !answer && FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+                const char* generic = reinterpret_cast<const char*>(value);
+                if (std::strcmp(generic, "serif") == 0)
+                    answer = FontCategory::serif;
+                else if (std::strcmp(generic, "sans-serif") == 0)
+                    answer = FontCategory::sans;
+                else if (std::strcmp(generic, "monospace") == 0)
+                    answer = FontCategory::mono;
+            }
+        }
+        FcPatternDestroy(pattern);
+    }
+    const std::lock_guard lock(mutex);
+    if (known.size() >= kMaxFamilies)
+        known.clear();
+    known.emplace(key, answer);
+    return answer;
+}
+
 bool FontconfigMatches::install()
 {
     (void)fcReal();

@@ -25,9 +25,13 @@
 // threads, with the answer of the whole search.
 #pragma once
 
+#include "render/fonts/font_family.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace pellavo::render {
 
@@ -69,6 +73,13 @@ public:
     static void forgetQueriesAhead();
     // Drops those of one file.
     static void forgetQueriesAhead(const QByteArray& file);
+
+    // The kind of face the system's font matching gives a family: the generic
+    // family (serif, sans-serif or monospace) the configuration's rules name for
+    // it, which is what programs drawing through fontconfig draw it as when it is
+    // not installed. None when the rules name none of the three. Each family is
+    // asked once; any thread.
+    [[nodiscard]] static std::optional<FontCategory> categoryOf(const QString& family);
 };
 
 } // namespace pellavo::render

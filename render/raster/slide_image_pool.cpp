@@ -196,17 +196,24 @@ struct SlideImagePool::State {
                 std::unique_lock lock(mutex);
                 // Idle a while, a thread lets go of the drawing of decks nobody
                 // holds any more: their renderers' caches hold whole slides.
-                me.deck = nullptr;
                 me.holding = false;
+                auto purgeAt = std::chrono::steady_clock::now() + kIdlePurge;
                 while (!stopping && queue.empty()) {
+                    // Idle again at every look: woken for a slide another thread
+                    // took first, it must not stay counted as drawing that deck, or
+                    // a list of the deck asked next would wake no thread and wait
+                    // for this one's purge.
                     me.idle = true;
-                    if (!me.wake.wait_for(lock, kIdlePurge, [&] { return stopping || !queue.empty(); })) {
+                    me.deck = nullptr;
+                    if (me.wake.wait_until(lock, purgeAt) == std::cv_status::timeout && !stopping
+                        && queue.empty()) {
                         // Not idle while it purges: a slide asked meanwhile wakes
                         // another thread, or waits for this one's next look.
                         me.idle = false;
                         lock.unlock();
                         drawings.remove_if([](const ThreadDeckDrawing& d) { return d.deck.expired(); });
                         lock.lock();
+                        purgeAt = std::chrono::steady_clock::now() + kIdlePurge;
                     }
                 }
                 me.idle = false;

@@ -1,8 +1,11 @@
+#include "formats/codec/built_in_faces.h"
+#include "formats/codec/drawn_face_lines.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/fontconfig_matches.h"
+#include "render/fonts/open_type_reader.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/sfnt_builder.h"
 
@@ -11,12 +14,14 @@
 #include <QFontInfo>
 #include <QFile>
 #include <QFileInfo>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fontconfig/fontconfig.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -52,6 +57,32 @@ TEST(BundledFonts, CatalogueAndDerivedTables)
     EXPECT_EQ(inter->faces.at(FontFaceStyle::boldItalic), QStringLiteral("Inter_18pt-BoldItalic.ttf"));
 }
 
+// The lines the table gives each family are those its embedded regular face sets,
+// and every name the registry finds a built-in family under gives that family's.
+TEST(BundledFonts, EachFamilysLinesAreItsRegularFacesUnderEveryNameItIsFoundBy)
+{
+    const AssetFontSource assets;
+    FontRegistry registry;
+    for (const FontFamilyHandle& family : BundledFonts::all()) {
+        SCOPED_TRACE(family->name.toStdString());
+        const FontVerticalMetrics face =
+            OpenTypeReader(assets.load(family->faces.at(FontFaceStyle::regular))).read().lineMetrics;
+        ASSERT_GT(face.unitsPerEm, 0);
+        const std::optional<pellavo::formats::FaceLines> lines = pellavo::formats::odfFaceLines(family->name);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(std::lround(lines->height * 10000), std::lround((face.ascent + face.descent) * 10000.0 / face.unitsPerEm));
+        EXPECT_EQ(std::lround(lines->descent * 10000), std::lround(face.descent * 10000.0 / face.unitsPerEm));
+        for (const QString& name : family->aliases + family->compatibleWith) {
+            EXPECT_EQ(registry.match(name, false, false).family, family) << name.toStdString();
+            const auto named = pellavo::formats::odfFaceLines(QStringLiteral("'") + name.toUpper() + QStringLiteral("'"));
+            ASSERT_TRUE(named) << name.toStdString();
+            EXPECT_EQ(named->height, lines->height) << name.toStdString();
+            EXPECT_EQ(named->descent, lines->descent) << name.toStdString();
+        }
+    }
+    EXPECT_FALSE(pellavo::formats::odfFaceLines(QStringLiteral("Lato")));
+}
+
 TEST(FontRegistryMatch, TablesCategoriesAndFallback)
 {
     FontRegistry registry;
@@ -83,6 +114,76 @@ TEST(FontRegistryMatch, TablesCategoriesAndFallback)
         EXPECT_EQ(registry.match(QString::fromUtf8(c.family), c.bold, c.italic, options).toString(),
                   QString::fromUtf8(c.expected));
     }
+}
+
+// A family that is not installed and that no table knows is drawn as the kind of
+// face the system's own matching gives it: the fallback family (a deck's body
+// font) stands in only when it is of that kind, so a sans design is never drawn
+// serif because the body font is.
+TEST(FontRegistryMatch, AnUnknownFamilyKeepsTheKindTheSystemGivesIt)
+{
+    if (FontconfigMatches::categoryOf(QStringLiteral("Zzyzx Grotesk")) != FontCategory::sans
+        || FontconfigMatches::categoryOf(QStringLiteral("Luxi Serif")) != FontCategory::serif
+        || FontconfigMatches::categoryOf(QStringLiteral("Luxi Mono")) != FontCategory::mono)
+        GTEST_SKIP() << "this fontconfig's rules do not name the generic families of Debian's configuration";
+    FontRegistry registry;
+    struct Case {
+        const char* family;
+        std::optional<QString> fallback;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"Zzyzx Grotesk", QStringLiteral("Liberation Serif"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Times New Roman"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Liberation Mono"), "Noto Sans"},
+        {"Zzyzx Grotesk", QStringLiteral("Inter"), "Inter"},
+        {"Zzyzx Grotesk", QStringLiteral("Calibri"), "Carlito"},
+        {"Luxi Serif", QStringLiteral("Inter"), "Noto Serif"},
+        {"Luxi Serif", QStringLiteral("Cambria"), "Caladea"},
+        {"Luxi Serif", std::nullopt, "Noto Serif"},
+        {"Luxi Mono", QStringLiteral("Inter"), "Liberation Mono"},
+    };
+    for (const Case& c : cases) {
+        FontMatchOptions options;
+        options.fallbackFamily = c.fallback;
+        const FontMatch match = registry.match(QString::fromUtf8(c.family), false, false, options);
+        EXPECT_EQ(match.family->name, QString::fromUtf8(c.expected))
+            << c.family << " with the fallback " << c.fallback.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(match.kind, FontMatchKind::substitute) << c.family;
+    }
+}
+
+// The formats carry line heights between their two rules by the face a family is
+// drawn with (formats/codec/drawn_face_lines.h); told what the system's font matching
+// makes of a family, they must choose the face the registry draws where no installed
+// face of the name stands in, or the copies move their lines.
+TEST(FontRegistryMatch, TheFormatsReckonLineHeightsWithTheFaceTheRegistryDraws)
+{
+    FontRegistry registry;
+    std::vector<QString> names = {QStringLiteral("Georgia"), QStringLiteral("Consolas"), QStringLiteral("Futura"),
+                                  QStringLiteral("Verdana"), QStringLiteral("Segoe UI"), QStringLiteral("'Calibri'"),
+                                  QStringLiteral("Lato"), QStringLiteral("Bodoni MT")};
+    for (const auto& [key, family] : BundledFonts::byName())
+        names.push_back(key);
+    for (const auto& [key, family] : BundledFonts::compatible())
+        names.push_back(key);
+    for (const QString& name : names)
+        for (const std::optional<QString>& fallback :
+             {std::optional<QString>(), std::optional(QStringLiteral("Calibri")), std::optional(QStringLiteral("Inter")),
+              std::optional(QStringLiteral("Cambria")), std::optional(QStringLiteral("Nada"))}) {
+            FontMatchOptions options;
+            options.fallbackFamily = fallback;
+            const FontMatch match = registry.match(name, false, false, options);
+            const auto drawn = pellavo::formats::odfFaceLines(match.family->name);
+            const auto reckoned =
+                pellavo::formats::drawnFaceLines(name, fallback, FontconfigMatches::categoryOf(name));
+            ASSERT_TRUE(drawn) << match.family->name.toStdString() << " has no line heights";
+            ASSERT_TRUE(reckoned) << name.toStdString();
+            EXPECT_EQ(reckoned->height, drawn->height)
+                << name.toStdString() << " with " << fallback.value_or(QStringLiteral("no fallback")).toStdString()
+                << " is drawn in " << match.family->name.toStdString();
+            EXPECT_EQ(reckoned->descent, drawn->descent) << name.toStdString();
+        }
 }
 
 TEST(FontRegistryMatch, SubstitutesNeverBeatANamedFamily)
@@ -270,6 +371,25 @@ TEST(FontRegistrySystem, AFaceTheEngineRefusesIsReportedAndNotRegistered)
     ASSERT_EQ(registry.loadProblems().size(), 1);
     EXPECT_TRUE(registry.loadProblems().front().startsWith(QStringLiteral("Pellavo Quebrada regular: ")));
     EXPECT_EQ(registry.revision(), 0);
+}
+
+// A face loaded under the program's own family name answers to that name, keeps
+// its style, and carries its maker's copyright notice on into what it is embedded in.
+TEST(FaceRenaming, ARenamedFaceTakesTheFamilyAndKeepsItsStyleAndCopyright)
+{
+    gui_app::ensureGuiApp();
+    for (const char* asset : {"Carlito-Regular.ttf", "Caladea-BoldItalic.ttf", "DMSans-Bold.ttf"}) {
+        SCOPED_TRACE(asset);
+        const QByteArray source = AssetFontSource().load(QString::fromLatin1(asset));
+        const QByteArray renamed = renameFontFace(source, QStringLiteral("Pellavo Ensaio"));
+        const std::optional<QString> copyright = OpenTypeReader(source).read().copyright;
+        ASSERT_TRUE(copyright && !copyright->isEmpty());
+        EXPECT_EQ(OpenTypeReader(renamed).read().copyright, copyright);
+        const QRawFont face(renamed, 12);
+        ASSERT_TRUE(face.isValid());
+        EXPECT_EQ(face.familyName(), QStringLiteral("Pellavo Ensaio"));
+        EXPECT_EQ(face.styleName(), QRawFont(source, 12).styleName());
+    }
 }
 
 TEST(FontFileCache, FindsAMadeFaceByItsSourceAndRecipeAndMakesItAgainWhenCut)

@@ -8,6 +8,7 @@
 #include "render/drawlist/draw_path.h"
 
 #include "model/geometry/path_data.h"
+#include "model/tests/thread_clock.h"
 #include "render/tests/gui_app.h"
 
 #include <QCoreApplication>
@@ -118,7 +119,8 @@ struct Case {
     QPainterPath path;
     std::optional<QPen> pen; // none: filled
     QTransform transform;
-    // Dots a few pixels wide are all edge: point samples and exact areas part more.
+    // Dots and dashes a few pixels long are all edge: point samples and exact areas
+    // part more.
     double meanLimit = 2.0;
 };
 
@@ -127,7 +129,8 @@ PathRasterCounts since(const PathRasterCounts& before)
     const PathRasterCounts now = pathRasterCounts();
     return PathRasterCounts{now.paths - before.paths,         now.elements - before.elements,
                             now.edges - before.edges,         now.crossings - before.crossings,
-                            now.samples - before.samples,     now.pixels - before.pixels};
+                            now.samples - before.samples,     now.pixels - before.pixels,
+                            now.stopped - before.stopped};
 }
 
 } // namespace
@@ -149,6 +152,16 @@ TEST(PathRaster, DrawsHeavyPathsAsTheEngineDoes)
     zigzag.moveTo(10, 20);
     for (int i = 1; i <= kHeavyPathElements; ++i)
         zigzag.lineTo(10 + 180.0 * i / kHeavyPathElements, i % 2 ? 180 : 20);
+    // A hatch: every subpath one straight segment, heavy only by their number.
+    QPainterPath hatch;
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> at(10, 190), turn(0, 2 * std::numbers::pi);
+    for (int i = 0; i < kHeavyPathElements / 2 + 8; ++i) {
+        const QPointF from(at(random), at(random));
+        const double angle = turn(random);
+        hatch.moveTo(from);
+        hatch.lineTo(from + QPointF(std::cos(angle), std::sin(angle)) * 6);
+    }
     const std::vector<Case> cases = {
         {"even-odd fill", evenOdd, std::nullopt, {}},
         {"non-zero fill", winding, std::nullopt, {}},
@@ -158,6 +171,7 @@ TEST(PathRaster, DrawsHeavyPathsAsTheEngineDoes)
         {"wide round stroke", open, wide, {}},
         {"cosmetic stroke under a scale", open, cosmetic, QTransform::fromScale(0.5, 0.5)},
         {"square caps and miters", zigzag, miter, {}},
+        {"a hatch of separate segments", hatch, thin, {}, 5.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +204,7 @@ TEST(PathRaster, DrawsHeavyPathsAsTheEngineDoes)
             ours.save(QStringLiteral("/tmp/heavy/ours-%1.png").arg(QString::fromLatin1(c.name).replace(' ', '-')));
             engine.save(QStringLiteral("/tmp/heavy/engine-%1.png").arg(QString::fromLatin1(c.name).replace(' ', '-')));
         }
-        EXPECT_LT(d.mean, c.meanLimit);
+        EXPECT_LT(d.mean, c.meanLimit) << "ink: ours " << inkOf(ours) << ", the engine's " << inkOf(engine);
         EXPECT_LT(d.farPixels, 0.005);
     }
 }
@@ -284,9 +298,9 @@ TEST(PathRaster, OnTheInterfaceThreadAHeavyPathWaitsForItsWorker)
     QImage first = white(160, 160);
     QElapsedTimer clock;
     clock.start();
+    const auto paintedFrom = thread_clock::threadCpuTime();
     EXPECT_EQ(paint(first, true), 2);
-    // The paint came back before either raster could be made.
-    EXPECT_LT(clock.elapsed(), 100);
+    const auto deferredWork = thread_clock::threadCpuTime() - paintedFrom;
     EXPECT_EQ(first, white(160, 160));
     while (arrivals < 2 && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -294,9 +308,133 @@ TEST(PathRaster, OnTheInterfaceThreadAHeavyPathWaitsForItsWorker)
     jobs.removeListener(listener);
     QImage second = white(160, 160), now = white(160, 160);
     EXPECT_EQ(paint(second, true), 0);
+    const auto nowFrom = thread_clock::threadCpuTime();
     EXPECT_EQ(paint(now, false), 0);
+    const auto rasterWork = thread_clock::threadCpuTime() - nowFrom;
     EXPECT_EQ(second, now);
+    // The first paint came back before either raster was made: it did a small
+    // part of the work of the paint that rasters both on this thread.
+    EXPECT_LT(deferredWork * 10, rasterWork) << "the deferred paint took " << deferredWork.count() / 1000
+                                             << " us of this thread's time, rastering both " << rasterWork.count() / 1000;
     EXPECT_GT(inkOf(second), 0.5);
+}
+
+// A comb along the top of a 100-unit square with as many teeth as a heavy path has
+// elements: the teeth a sample of its elements reads 40 units deep, the others depth.
+QPainterPath comb(double depth)
+{
+    const int teeth = kHeavyPathElements + 800;
+    const int step = (teeth + 3) / 61; // as often as a sample of the path reads an element
+    QPainterPath path;
+    path.moveTo(0, 100);
+    for (int i = 1; i <= teeth; ++i)
+        path.lineTo(100.0 * i / teeth, i % 2 ? 0 : (i % step == 0 ? 40 : depth));
+    path.lineTo(100, 100);
+    path.closeSubpath();
+    return path;
+}
+
+// Two combs alike in their size, bounds and each element a sample of them would
+// read, but not in the teeth between: a coverage made for one never answers for
+// the other, while the same elements built anew find theirs.
+TEST(HeavyPathJobs, ACoverageAnswersOnlyForThePathItWasMadeFrom)
+{
+    gui_app::ensureGuiApp();
+    const QPainterPath shallow = comb(40), deep = comb(80);
+    ASSERT_TRUE(isHeavyPath(shallow));
+    ASSERT_EQ(shallow.elementCount(), deep.elementCount());
+    ASSERT_EQ(shallow.controlPointRect(), deep.controlPointRect());
+    const QTransform at;
+    const QRect within(0, 0, 100, 100);
+    HeavyPathJobs& jobs = HeavyPathJobs::shared();
+    const auto ready = [&](const QPainterPath& path) {
+        std::optional<PathCoverage> coverage;
+        for (int tries = 0; tries < 4 && !coverage; ++tries, jobs.join())
+            coverage = jobs.coverage(path, std::nullopt, at, within);
+        return coverage;
+    };
+    const std::optional<PathCoverage> forShallow = ready(shallow);
+    ASSERT_TRUE(forShallow);
+    EXPECT_FALSE(jobs.coverage(deep, std::nullopt, at, within)) << "the shallow comb's coverage answered for the deep";
+    const std::optional<PathCoverage> forDeep = ready(deep);
+    ASSERT_TRUE(forDeep);
+    EXPECT_TRUE(forDeep->alpha == fillCoverage(deep, at, within).alpha) << "the deep comb's coverage is another's";
+    EXPECT_FALSE(forDeep->alpha == forShallow->alpha);
+    const std::optional<PathCoverage> again = jobs.coverage(comb(40), std::nullopt, at, within);
+    ASSERT_TRUE(again) << "the same comb built anew was rastered again";
+    EXPECT_TRUE(again->alpha == forShallow->alpha);
+}
+
+// Small heavy paths side by side, each in a cell of 30 units.
+std::vector<QPainterPath> heavyRow(int count)
+{
+    std::vector<QPainterPath> paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back(crossing(kHeavyPathElements, 20, 300 + i).translated(30.0 * i, 0));
+    return paths;
+}
+
+// One paint of paths under hold into a window of 400 x 30: how many were left out.
+int paintUnder(HeavyPathJobs& jobs, HeavyPathHold& hold, const std::vector<QPainterPath>& paths)
+{
+    const HeavyPathHold::Pass pass(hold);
+    int missing = 0;
+    for (const QPainterPath& path : paths)
+        missing += !jobs.coverage(path, std::nullopt, QTransform(), QRect(0, 0, 400, 30));
+    return missing;
+}
+
+// A view that paints more heavy paths than the jobs keep for anyone comes to be
+// painted whole under a hold; once the hold goes, the few are all that is kept.
+TEST(HeavyPathJobs, AHoldKeepsWhatItsLatestPassAskedForUntilItGoes)
+{
+    gui_app::ensureGuiApp();
+    HeavyPathJobs jobs;
+    const std::vector<QPainterPath> paths = heavyRow(12);
+    auto hold = std::make_unique<HeavyPathHold>(jobs);
+    int missing = 0, paints = 0;
+    while ((missing = paintUnder(jobs, *hold, paths)) > 0 && ++paints < 40)
+        jobs.join();
+    EXPECT_EQ(missing, 0) << "still painted without some after " << paints << " paints";
+    EXPECT_EQ(jobs.keptCoverages(), 12u);
+    // A pass that asks for fewer lets the others go back under the count.
+    const std::vector<QPainterPath> three(paths.begin(), paths.begin() + 3);
+    EXPECT_EQ(paintUnder(jobs, *hold, three), 0);
+    EXPECT_EQ(jobs.keptCoverages(), 3 + HeavyPathJobs::Limits().keptCoverages);
+    hold.reset();
+    EXPECT_EQ(jobs.keptCoverages(), HeavyPathJobs::Limits().keptCoverages);
+}
+
+// Past the bytes the jobs may keep, a coverage a hold would keep is dropped as it
+// is made and nobody is told: its view goes without it and comes to rest, instead
+// of pushing out what it holds and asking again for ever.
+TEST(HeavyPathJobs, PastTheBytesKeptAHeldCoverageIsDroppedUnheard)
+{
+    gui_app::ensureGuiApp();
+    const std::vector<QPainterPath> paths = heavyRow(6);
+    int64_t one = 0;
+    {
+        HeavyPathJobs probe;
+        HeavyPathHold hold(probe);
+        (void)paintUnder(probe, hold, {paths.front()});
+        probe.join();
+        one = probe.keptBytes();
+    }
+    ASSERT_GT(one, 30 * 30);
+    HeavyPathJobs jobs({.keptCoverages = 8, .keptBytes = one * 7 / 2});
+    int heard = 0;
+    jobs.addListener([&] { ++heard; });
+    HeavyPathHold hold(jobs);
+    int missing = 0;
+    for (int paint = 0; paint < 12; ++paint) {
+        missing = paintUnder(jobs, hold, paths);
+        jobs.join();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(missing, 3);
+    EXPECT_EQ(jobs.keptCoverages(), 3u);
+    EXPECT_LE(jobs.keptBytes(), one * 7 / 2);
+    EXPECT_EQ(heard, 3) << "a coverage dropped as it came was told to the views";
 }
 
 // A drawing stops at its cancel point: between ops and inside a heavy path's raster,
@@ -308,7 +446,9 @@ TEST(DrawCancel, StopsThePainterBetweenOpsAndTheRasterInsideAPath)
     {
         DrawCancelScope scope([] { return false; });
         EXPECT_FALSE(drawingStopped());
+        const PathRasterCounts before = pathRasterCounts();
         EXPECT_FALSE(fillCoverage(heavy, QTransform::fromScale(4, 4), QRect(0, 0, 400, 400)).alpha.isNull());
+        EXPECT_EQ(since(before).stopped, 0);
     }
     EXPECT_FALSE(drawingStopped());
     // Stopped partway: the raster gives up, having asked a few times at most.
@@ -318,6 +458,7 @@ TEST(DrawCancel, StopsThePainterBetweenOpsAndTheRasterInsideAPath)
         const PathRasterCounts before = pathRasterCounts();
         EXPECT_TRUE(fillCoverage(heavy, QTransform::fromScale(4, 4), QRect(0, 0, 400, 400)).alpha.isNull());
         EXPECT_LT(since(before).samples, int64_t(400) * 400 * 16 * 16);
+        EXPECT_EQ(since(before).stopped, 1) << "the raster that gave up is counted";
         EXPECT_EQ(asked, 2);
         // Latched: the scope keeps saying stop without asking again.
         EXPECT_TRUE(drawingStopped());

@@ -106,6 +106,10 @@ TEST(PdfPrepass, PictureSizesFromHeaders)
     EXPECT_EQ(imagePixelSize(jpeg), std::make_pair(64, 48));
     EXPECT_TRUE(isJpeg(jpeg));
     EXPECT_FALSE(isJpeg(png));
+    // A JPEG begins FF D8 FF: a bitmap whose size ends in FF, or the first two bytes
+    // alone, are no JPEG to embed as it is.
+    EXPECT_FALSE(isJpeg(QByteArray("BM\xFF\x00\x01\x00\x00\x00", 8)));
+    EXPECT_FALSE(isJpeg(QByteArray("\xFF\xD8\x00\xE0\x00\x10", 6)));
     // Markers that run out before the frame header give no size.
     const qsizetype sof = jpeg.indexOf("\xFF\xC0");
     ASSERT_GT(sof, 0);

@@ -1,19 +1,13 @@
 // Decks another presentation program made from its own templates are drawn as that
 // program draws them: every slide of the shared odp-native decks is compared with
-// the maker's picture of it (reference/DECK-N.png). Both are scaled to 400 x 225,
-// laid on white, and compared by the root mean square of the channel differences
-// (0 same, 1 opposite). The decks are not part of the project: the test skips
-// when they are absent.
-#include "formats/actor/document_actor.h"
+// the maker's picture of it (reference/DECK-N.png). Both are laid on white, scaled
+// to 400 x 225 and compared by the root mean square of the channel differences
+// (0 same, 1 opposite), over the whole slide and over each tile of a 10 x 5 grid,
+// where one object drawn wrong stands out while the slide's figure hardly moves.
+// The decks are not part of the project: the tests skip when they are absent.
+#include "bench/deck_drawings.h"
+#include "bench/picture_distance.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/document/presentation.h"
-#include "model/document/slide.h"
-#include "model/media/media_item.h"
-#include "render/backends/draw_list_painter.h"
-#include "render/pictures/picture_decoder.h"
-#include "render/raster/slide_image_pool.h"
-#include "render/raster/slide_raster.h"
-#include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
 #include "gui_app.h"
@@ -34,44 +28,26 @@ namespace reference_distance_test {
 
 using namespace pellavo;
 
-constexpr int kWidth = 400;
-constexpr int kHeight = 225;
-// Set from the figures of the decks as they draw now (median 0.013; the worst
-// slide 0.074, a mirrored shape's gradient), above which a slide has lost
-// something a person sees: text off its box, a background covered, a fill gone
-// or drawn in another shape.
+namespace {
+
+// Set from the figures of the decks as they drew (median 0.013), above which a
+// slide has lost something a person sees: text off its box, a background
+// covered, a fill gone or drawn in another shape.
 constexpr double kSlideLimit = 0.10;
 constexpr double kMedianLimit = 0.035;
+// Set from faults planted in the maker's own pictures (see the test below): a
+// light hatch drawn as a solid block of its lines' colour measures 0.46 in its
+// tile, a heading or a title line left out 0.21 to 0.31. A line of small grey
+// body text left out measures about 0.06, as much as a substituted face's
+// other widths do; no limit on these tiles tells the two apart.
+constexpr double kTileLimit = 0.20;
+// The maker's drawings are this wide.
+constexpr int kReferenceWidth = 1280;
 
-// The picture scaled to the compared size and laid on white, as 8-bit RGB.
-QImage flattened(const QImage& picture)
-{
-    QImage out(kWidth, kHeight, QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(0, 0, kWidth, kHeight), picture);
-    painter.end();
-    return out;
-}
+using bench::Distance;
+using bench::distance;
 
-double distance(const QImage& a, const QImage& b)
-{
-    const QImage x = flattened(a);
-    const QImage y = flattened(b);
-    double sum = 0;
-    for (int row = 0; row < kHeight; ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int column = 0; column < kWidth; ++column) {
-            const QRgb u = p[column];
-            const QRgb v = q[column];
-            for (const int d : {qRed(u) - qRed(v), qGreen(u) - qGreen(v), qBlue(u) - qBlue(v)})
-                sum += (d / 255.0) * (d / 255.0);
-        }
-    }
-    return std::sqrt(sum / (3.0 * kWidth * kHeight));
-}
+} // namespace
 
 TEST(ReferenceDistance, MakersTemplateDecksDrawAsTheirMakerDrawsThem)
 {
@@ -82,42 +58,27 @@ TEST(ReferenceDistance, MakersTemplateDecksDrawAsTheirMakerDrawsThem)
     formats::installFormatCodecs();
     render::FontRegistry& registry = gui_app::loadedRegistry();
     render::SlideTextLayouter layouter(registry);
-    const render::PictureDecoder::FontMapping fonts = render::PictureDecoder::registryFonts();
 
     std::map<double, QString> worst;
+    std::multimap<double, QString> worstTiles;
     std::vector<double> figures;
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
-        auto actor = formats::DocumentActor::spawn();
-        model::Presentation deck;
-        ASSERT_NO_THROW(deck = actor->open(decks.filePath(name)).result.get().presentation);
-        const auto picture = [&](const QString& id, double w, double h) -> render::ResolvedPicture {
-            const auto item = deck.mediaItem(id);
-            if (!item)
-                return {};
-            try {
-                const QByteArray bytes = actor->readEntry(item->source().path).result.get();
-                const int side = int(std::clamp(std::ceil(std::max(w, h)), 1.0, 4096.0));
-                return {render::PictureDecoder::decode(bytes, side, fonts),
-                        render::PictureDecoder::sourceSize(bytes).value_or(QSize())};
-            } catch (const std::exception&) {
-                return {};
-            }
-        };
-        const render::DrawListPainter painter(picture);
-        render::SlideRenderer renderer({}, layouter);
+        std::vector<QImage> drawn;
+        ASSERT_NO_THROW(drawn = bench::drawnSlides(decks.filePath(name), layouter, kReferenceWidth));
         int number = 0;
-        for (const auto& slide : deck.slides()) {
+        for (const QImage& ours : drawn) {
             const QString slideName = QFileInfo(name).completeBaseName() + u'-' + QString::number(++number);
             const QImage reference(decks.filePath(QStringLiteral("reference/") + slideName + QStringLiteral(".png")));
             ASSERT_FALSE(reference.isNull()) << "no reference for " << slideName.toStdString();
-            const render::DrawListRef list = renderer.renderSlide(deck, slide->id());
-            const int height = render::SlideImagePool::heightFor(*list, reference.width());
-            const QImage ours = render::rasterise(*list, painter, reference.width(), height);
-            const double figure = distance(ours, reference);
-            figures.push_back(figure);
-            worst.emplace(figure, slideName);
-            EXPECT_LE(figure, kSlideLimit) << slideName.toStdString() << " is drawn far from its maker's picture";
+            const Distance figure = distance(ours, reference);
+            figures.push_back(figure.slide);
+            worst.emplace(figure.slide, slideName);
+            worstTiles.emplace(figure.tile, slideName);
+            EXPECT_LE(figure.slide, kSlideLimit)
+                << slideName.toStdString() << " is drawn far from its maker's picture: " << figure;
+            EXPECT_LE(figure.tile, kTileLimit)
+                << slideName.toStdString() << " has a region drawn unlike its maker's picture: " << figure;
         }
         EXPECT_EQ(QDir(decks.filePath(QStringLiteral("reference")))
                       .entryList({QFileInfo(name).completeBaseName() + QStringLiteral("-*.png")})
@@ -136,7 +97,43 @@ TEST(ReferenceDistance, MakersTemplateDecksDrawAsTheirMakerDrawsThem)
     int shown = 0;
     for (auto it = worst.rbegin(); it != worst.rend() && shown < 3; ++it, ++shown)
         std::cout << " " << it->second.toStdString() << " " << it->first;
+    std::cout << "; worst tiles";
+    shown = 0;
+    for (auto it = worstTiles.rbegin(); it != worstTiles.rend() && shown < 3; ++it, ++shown)
+        std::cout << " " << it->second.toStdString() << " " << it->first;
     std::cout << "\n";
+}
+
+// The region limit fails what a person sees at once: faults planted in the
+// maker's own pictures (places in its 1280 pixel wide drawings) stand over it,
+// and a picture against itself measures nothing.
+TEST(ReferenceDistance, TheRegionLimitFailsFaultsPlantedInTheMakersPictures)
+{
+    const QDir references(QStringLiteral(PELLAVO_SHARED_DATA "/odp-native/reference"));
+    const struct {
+        const char* picture;
+        QRect area;
+        QColor paint;
+        const char* what;
+    } cases[] = {
+        {"Grey_Elegant-7.png", QRect(382, 476, 133, 39), Qt::black, "a light hatch drawn as a solid block"},
+        {"Grey_Elegant-8.png", QRect(470, 50, 340, 55), Qt::white, "the title left out"},
+        {"Grey_Elegant-3.png", QRect(147, 212, 171, 60), Qt::white, "the heading but its first letter left out"},
+    };
+    for (const auto& c : cases) {
+        const QImage original(references.filePath(QString::fromLatin1(c.picture)));
+        if (original.isNull())
+            GTEST_SKIP() << "no maker's pictures at " << references.path().toStdString();
+        QImage planted = original.convertToFormat(QImage::Format_RGB32);
+        const double scale = planted.width() / 1280.0;
+        QPainter painter(&planted);
+        painter.fillRect(QRectF(c.area.x() * scale, c.area.y() * scale, c.area.width() * scale,
+                                c.area.height() * scale),
+                         c.paint);
+        painter.end();
+        EXPECT_GT(distance(planted, original).tile, kTileLimit) << c.what << ": " << distance(planted, original);
+        EXPECT_EQ(distance(original, original).tile, 0.0) << c.picture;
+    }
 }
 
 } // namespace reference_distance_test

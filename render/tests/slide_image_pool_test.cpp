@@ -375,6 +375,38 @@ TEST(SlideImagePool, SlidesAskedOneAfterAnotherKeepToTheFirstThreadsAndABatchOfL
     }
 }
 
+TEST(SlideImagePool, AThreadWokenForASlideAnotherTookIsIdleForTheNextList)
+{
+    // A file asked while a thread finishes its slide wakes an idle thread, and the
+    // finishing thread, awake already, takes the file first. The woken thread must
+    // count as idle again, not as drawing the deck: a draw list of the deck asked
+    // next would otherwise wake nobody and wait for that thread's next idle purge.
+    model::ReferenceDeck photos(QStringLiteral("wk"));
+    const auto deck = poolDeck(model::photoDeck(photos, 2, 40, 60, 2, 3), poolTestPicture);
+    std::vector<QString> ids;
+    for (const auto& slide : deck->presentation.slides())
+        ids.push_back(slide->id());
+    ASSERT_EQ(ids.size(), 3u);
+    const render::SlideImageRequest request{SlideImageFormat::png, 32, 90};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        render::SlideImagePool pool(gui_app::loadedRegistry(), 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // both threads waiting for work
+        std::promise<std::future<render::SlideImageFile>> second;
+        auto secondAsked = second.get_future();
+        (void)pool.draw(deck, ids[0], request, [&] {
+                  // On the drawing thread, which takes the next slide as soon as this returns.
+                  second.set_value(pool.draw(deck, ids[1], request));
+              }).get();
+        EXPECT_FALSE(secondAsked.get().get().bytes.isEmpty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the drawing thread idle again
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(pool.drawList(deck, ids[2]).get());
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        EXPECT_LT(waited.count(), 250) << "a list waited " << waited.count() << " ms for a thread to look";
+    }
+}
+
 TEST(SlideImagePool, HeightFollowsTheSlideAspect)
 {
     struct Case {

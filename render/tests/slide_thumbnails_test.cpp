@@ -1,3 +1,6 @@
+#include "render/canvas/canvas.h"
+#include "render/canvas/heavy_path_jobs.h"
+#include "render/canvas/path_raster.h"
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_list.h"
 #include "render/frames/frame_clock.h"
@@ -10,6 +13,8 @@
 #include "render/tests/gui_app.h"
 #include "model/tests/qstring_print.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -49,6 +54,7 @@ struct Fixture {
     std::set<QString> withPicture;
     std::optional<bool> imagesReady = true;
     int64_t fontRevision = 0;
+    std::vector<QPainterPath> heavyOnFirst; // painted in blue on slide 0, through a canvas
     QStringList rendered;
     int painted = 0;
     int notified = 0;
@@ -77,6 +83,11 @@ struct Fixture {
             [this](QPainter& painter, const DrawList& list, double, const SlideThumbnails::ImageLookup&) {
                 ++painted;
                 painter.fillRect(QRectF(list.box.x, list.box.y, list.box.width, list.box.height), Qt::red);
+                if (list.sourceId == slide(0)) {
+                    Canvas canvas(painter);
+                    for (const QPainterPath& path : heavyOnFirst)
+                        canvas.fillPath(path, QBrush(Qt::blue));
+                }
             },
             240, options);
         thumbs->addListener([this] { ++notified; });
@@ -252,6 +263,41 @@ TEST(SlideThumbnails, AListBuiltForAReplacedRevisionIsBuiltAgain)
     f.run(3);
     EXPECT_EQ(f.rendered.size(), 8);
     EXPECT_EQ(f.painted, 4);
+}
+
+// A slide of more heavy paths than the rasters kept for every view: its thumbnail
+// is drawn again as they come and comes to rest with all of them.
+TEST(SlideThumbnails, AThumbnailOfMoreHeavyPathsThanTheRastersKeptComesToRestWithAllOfThem)
+{
+    Fixture f;
+    for (int i = 0; i < 12; ++i) {
+        // A square of 60 points whose top edge is a saw of many teeth.
+        QPainterPath path;
+        const double x = 20 + (i % 6) * 150, y = 60 + (i / 6) * 200;
+        path.moveTo(x, y + 60);
+        for (int t = 0; t <= kHeavyPathElements; ++t)
+            path.lineTo(x + 60.0 * t / kHeavyPathElements, y + (t % 2 ? 0 : 1));
+        path.lineTo(x + 60, y + 60);
+        path.closeSubpath();
+        f.heavyOnFirst.push_back(path);
+    }
+    f.thumbs->bind(deck());
+    HeavyPathJobs& jobs = HeavyPathJobs::shared();
+    QElapsedTimer clock;
+    clock.start();
+    int paintedBefore = -1, stillTurns = 0;
+    while (stillTurns < 20 && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        f.frame();
+        stillTurns = f.painted == paintedBefore && jobs.running() == 0 ? stillTurns + 1 : 0;
+        paintedBefore = f.painted;
+    }
+    ASSERT_EQ(stillTurns, 20) << "still drawing the thumbnail after " << clock.elapsed() << " ms";
+    const QImage image = f.thumbs->imageFor(slide(0));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(image.pixelColor(int((50 + (i % 6) * 150) / 4.0), int((90 + (i / 6) * 200) / 4.0)),
+                  QColor(Qt::blue))
+            << "heavy path " << i << " is not drawn";
 }
 
 TEST(SlideThumbnails, NothingRunsAfterDispose)

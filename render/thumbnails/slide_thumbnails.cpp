@@ -315,7 +315,10 @@ void SlideThumbnails::rasterize(Thumb& thumb, const DrawList& list)
     image.fill(Qt::transparent);
     HeavyPathJobs& heavyPaths = HeavyPathJobs::shared();
     const int64_t leftOutBefore = heavyPaths.deferrals();
+    if (!thumb.heavyPaths)
+        thumb.heavyPaths = std::make_unique<HeavyPathHold>(heavyPaths);
     {
+        const HeavyPathHold::Pass pass(*thumb.heavyPaths);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -339,6 +342,8 @@ void SlideThumbnails::rasterize(Thumb& thumb, const DrawList& list)
     const bool pathsLeftOut = heavyPaths.deferrals() != leftOutBefore;
     if (pathsLeftOut && !m_heavyPathsListener)
         m_heavyPathsListener = heavyPaths.addListener(guarded(&SlideThumbnails::markStale));
+    if (!pathsLeftOut)
+        thumb.heavyPaths.reset();
     thumb.incomplete = !complete || pathsLeftOut;
     ++m_rasterized;
 }

@@ -33,6 +33,8 @@ class QPainter;
 
 namespace pellavo::render {
 
+class HeavyPathHold;
+
 class DrawList;
 class FrameClock;
 
@@ -107,6 +109,8 @@ private:
         std::optional<int64_t> version;
         std::optional<int64_t> wantedVersion;
         std::optional<int64_t> changedAt; // milliseconds
+        // The heavy paths it was drawn without, kept for it as they come (HeavyPathHold).
+        std::unique_ptr<HeavyPathHold> heavyPaths;
     };
 
     void schedule();

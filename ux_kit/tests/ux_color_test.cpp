@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <cstdlib>
@@ -243,6 +244,29 @@ TEST_F(ColorWidgets, TheFieldAndStripsReportOnPressMoveAndKeysAndBracketOnlyDrag
     EXPECT_TRUE(log.empty());
     sendKey(strip, Qt::Key_Up, Qt::AltModifier, &accepted);
     EXPECT_FALSE(accepted);
+}
+
+// A strip's track is outlined, whatever it is filled with: a white track stands
+// out of a white panel by its outline alone.
+TEST_F(ColorWidgets, AStripsTrackIsOutlined)
+{
+    UxValueStrip::Props props;
+    props.value = 0;
+    props.label = QStringLiteral("Hue");
+    props.paintTrack = [](QPainter& p, const QRectF& track) { p.fillRect(track, Qt::white); };
+    auto* strip = new UxValueStrip(props, &window);
+    strip->setGeometry(10, 120, 212, UxValueStrip::kHeight);
+    strip->show();
+    const QImage image = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int top = (UxValueStrip::kHeight - UxValueStrip::kTrack) / 2;
+    const int bottom = top + UxValueStrip::kTrack - 1;
+    // Far from the thumb (at the start): the edges of the track, against its middle.
+    const auto at = [&](int x, int y) { return image.pixelColor(x, y).name(QColor::HexArgb); };
+    for (const int x : {100, 180}) {
+        EXPECT_EQ(at(x, UxValueStrip::kHeight / 2), QStringLiteral("#ffffffff")) << "x " << x;
+        EXPECT_NE(at(x, top), at(x, UxValueStrip::kHeight / 2)) << "no outline on the top edge at x " << x;
+        EXPECT_NE(at(x, bottom + 1), at(x, bottom + 3)) << "no outline on the bottom edge at x " << x;
+    }
 }
 
 TEST_F(ColorWidgets, TheHexFieldCommitsValidDigitsAndKeepsWhatIsBeingTyped)

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 #include <vector>
@@ -59,6 +60,27 @@ TEST(Painters, DashesOfSixAndGapsOfFourStartAtTheOutlineStartWhateverTheLap)
     const double last = lap - 10 * std::floor(lap / 10);
     EXPECT_GT(last, 0);
     EXPECT_LT(last, 6);
+}
+
+// The dashed border runs round a rectangle inset by its width's margin, each
+// corner a quarter circle: the same area as the engine's own rounded rectangle.
+TEST(Painters, TheDashedBorderIsARoundedRectangleWithFourEqualCorners)
+{
+    for (const QSizeF size : {QSizeF(120, 60), QSizeF(40, 13), QSizeF(300, 200)}) {
+        SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
+        const QPainterPath outline = UxDashedBorderPainter::outline(size);
+        const QRectF r = QRectF(QPointF(0, 0), size).adjusted(UxDashedBorderPainter::kInset, UxDashedBorderPainter::kInset,
+                                                              -UxDashedBorderPainter::kInset, -UxDashedBorderPainter::kInset);
+        const double k = std::min({UxDashedBorderPainter::kRadius, r.width() / 2, r.height() / 2});
+        QPainterPath rounded;
+        rounded.addRoundedRect(r, k, k);
+        int differing = 0;
+        for (double y = 0.25; y < size.height(); y += 0.5)
+            for (double x = 0.25; x < size.width(); x += 0.5)
+                differing += outline.contains(QPointF(x, y)) != rounded.contains(QPointF(x, y));
+        EXPECT_LE(differing, 4) << "points inside one and not the other";
+        EXPECT_EQ(outline.boundingRect(), r);
+    }
 }
 
 TEST(Painters, TheColourStripShowsItsBorderAlwaysAndTheSlashOnlyWithoutAColour)

@@ -9,6 +9,7 @@
 #include "ux_kit/scaffold/ux_window_scaffold.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QTest>
 
 namespace ux_scaffold_test {
@@ -103,6 +104,19 @@ TEST_F(Scaffold, GeometryFollowsTheWindowWidth)
     EXPECT_EQ(sidebar->width(), 200);
     s->resize(900, 400);
     EXPECT_EQ(sidebar->width(), 400);
+}
+
+// A line of its own colour divides the sidebar from the content, the whole height.
+TEST_F(Scaffold, ALineDividesTheSidebarFromTheContent)
+{
+    auto* s = make(400, 800);
+    const QImage shot = s->grab().toImage();
+    const int edge = sidebar->width(); // the column between the sidebar and the content
+    const auto at = [&](int x, int y) { return shot.pixelColor(x, y).name(QColor::HexArgb); };
+    EXPECT_NE(at(edge, 200), at(edge - 4, 200)) << "no line where the sidebar ends";
+    EXPECT_EQ(at(edge + 4, 200), at(edge - 4, 200));
+    for (const int y : {0, 100, 399})
+        EXPECT_EQ(at(edge, y), at(edge, 200)) << "row " << y;
 }
 
 TEST_F(Scaffold, ADragTooNarrowCollapsesOnceAndReportsNoWidth)

@@ -372,7 +372,13 @@ public:
             openIds.insert(id);
         DocumentsStartupReport report;
         try {
-            report = DocumentsStartupReport::collect(environment->dirs, openIds);
+            // The files the data folder names, beside which a save may have
+            // kept its journal.
+            QStringList known = openTabs.read().paths;
+            if (recents)
+                for (const RecentDocument& entry : recents->entries())
+                    known.append(entry.path);
+            report = DocumentsStartupReport::collect(environment->dirs, openIds, known);
             // Shows of an earlier run left their copies and play files here.
             cleanStageCopies(environment->dirs.stageCopiesDir());
             MediaPlayFiles::clearAll(environment->dirs.stageCopiesDir());
@@ -507,7 +513,7 @@ public:
             event->result.complete(SaveAttempt::failed);
             return Future<void>::ready();
         }
-        return whenSettled(session->save(event->destination), context(),
+        return whenSettled(session->save(event->destination, event->acceptLosses), context(),
                            [this, session, event, publish](const Future<SaveAttempt>& done) {
                                const SaveAttempt attempt = done.error() ? SaveAttempt::failed : *done.value();
                                if (attempt == SaveAttempt::saved) {

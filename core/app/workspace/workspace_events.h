@@ -71,13 +71,16 @@ struct WorkspaceCloseRequested final : WorkspaceEvent {
 };
 
 struct WorkspaceSaveRequested final : WorkspaceEvent {
-    explicit WorkspaceSaveRequested(QString i, std::optional<QString> d = std::nullopt)
+    explicit WorkspaceSaveRequested(QString i, std::optional<QString> d = std::nullopt, bool accept = false)
         : id(std::move(i))
         , destination(std::move(d))
+        , acceptLosses(accept)
     {
     }
     QString id;
     std::optional<QString> destination;
+    // A whole package may leave out what the session's last answer listed.
+    bool acceptLosses = false;
     model::Promise<SaveAttempt> result;
     [[nodiscard]] model::Future<SaveAttempt> answer() const { return result.future(); }
 };

@@ -49,6 +49,9 @@ struct ImageRun {
     // The staged parts by slide, for the commit, which moves them in that order.
     std::vector<std::shared_ptr<core::ExportStaged>> stagedAt;
     bool ended = false;
+    // Once the files are being moved onto their names a cancel no longer ends the
+    // run: some may be in place already, and the commit's answer tells.
+    bool committing = false;
     std::unique_ptr<CancelWatch> watch;
     int64_t bytes = 0;
     // The run holds itself from its start to its answer: the pool's threads hold
@@ -61,9 +64,10 @@ struct ImageRun {
     // Slides drawing or drawn ahead of the one staged: enough to keep every
     // thread busy while a file is staged.
     [[nodiscard]] size_t window() const { return size_t(2 * std::max(pool->threads(), 1)); }
+    // Nothing after Cancel: the bar would move on behind it until the watch comes.
     void report(core::ExportStage stage, int done, int total) const
     {
-        if (progress)
+        if (progress && !cancelled())
             progress(core::ExportProgress{stage, done, total});
     }
 };
@@ -123,6 +127,7 @@ void pump(const ImageRunRef& run);
 void commit(const ImageRunRef& run)
 {
     run->report(core::ExportStage::saving, 0, 1);
+    run->committing = true;
     run->files->commit(core::ExportStagedList(run->stagedAt.begin(), run->stagedAt.end())).whenDone(run->context.data(), [run](const model::Future<void>& done) {
         if (run->ended)
             return;
@@ -279,7 +284,7 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
     const std::weak_ptr<ImageRun> weak = run;
     if (cancel)
         run->watch = std::make_unique<CancelWatch>(context, cancel, [weak] {
-            if (const ImageRunRef held = weak.lock())
+            if (const ImageRunRef held = weak.lock(); held && !held->committing)
                 fail(held, core::ExportProblem::cancelled);
         });
     if (cancel && cancel->isCancelled()) {

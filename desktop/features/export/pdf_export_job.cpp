@@ -27,6 +27,7 @@
 #include <future>
 #include <map>
 #include <shared_mutex>
+#include <utility>
 
 namespace pellavo::desktop {
 
@@ -58,16 +59,27 @@ struct PdfWork {
     render::PdfDrawnFonts drawnFonts;
 
     [[nodiscard]] bool stopped() const { return stop->isCancelled() || (user && user->isCancelled()); }
+    // The same question, to be asked on any thread after the work is gone.
+    [[nodiscard]] std::function<bool()> stoppedQuestion() const
+    {
+        return [stop = stop, user = user] { return stop->isCancelled() || (user && user->isCancelled()); };
+    }
     void report(core::ExportStage stage, int done, int total) const
     {
         if (!progress)
             return;
-        (void)target.post([progress = progress, p = core::ExportProgress{stage, done, total}] { progress(p); });
+        // Asked again where it arrives: a step posted just before Cancel would
+        // otherwise move the bar after it.
+        (void)target.post([progress = progress, p = core::ExportProgress{stage, done, total},
+                           stopped = stoppedQuestion()] {
+            if (!stopped())
+                progress(p);
+        });
     }
 };
 
 // The context's side of one export.
-struct PdfRun {
+struct PdfRun : std::enable_shared_from_this<PdfRun> {
     model::Promise<PdfExportResult> out;
     bool settled = false;
     std::unique_ptr<CancelWatch> watch;
@@ -75,12 +87,36 @@ struct PdfRun {
     std::shared_ptr<core::ExportPartStream> part;
     std::shared_ptr<const core::ExportFiles> files;
     QPointer<QObject> context;
+    // A cancel's answer waits for the part to be abandoned; the job's own answer,
+    // coming meanwhile, is kept. A part found in place by then was put there
+    // before the cancel reached it: the job's answer (the file exported) is the
+    // one given, not a cancel that saved nothing.
+    bool abandoning = false;
+    bool awaitingJob = false;
+    std::optional<std::pair<std::exception_ptr, PdfExportResult>> jobAnswer;
+
+    void answer(std::exception_ptr failure, PdfExportResult* result)
+    {
+        if (failure)
+            out.fail(failure);
+        else
+            out.complete(std::move(*result));
+    }
 
     // A failure that comes before the job's own end (a cancel) answers once the
     // part the job may still be writing is gone, on a file worker, since the
     // job lets go of it only when it notices.
     void settle(std::exception_ptr failure, PdfExportResult* result, bool fromJob)
     {
+        if (fromJob && abandoning) {
+            jobAnswer.emplace(failure, failure ? PdfExportResult{} : std::move(*result));
+            return;
+        }
+        if (fromJob && awaitingJob) {
+            awaitingJob = false;
+            answer(failure, result);
+            return;
+        }
         if (settled)
             return;
         settled = true;
@@ -94,8 +130,19 @@ struct PdfRun {
             out.fail(failure);
             return;
         }
-        files->abandon(part).whenDone(context.data(), [out = out, failure](const model::Future<void>&) mutable {
-            out.fail(failure);
+        abandoning = true;
+        files->abandon(part).whenDone(context.data(), [run = shared_from_this(), failure](const model::Future<void>&) {
+            run->abandoning = false;
+            if (!run->part->committed()) {
+                run->out.fail(failure);
+                return;
+            }
+            if (!run->jobAnswer) {
+                run->awaitingJob = true;
+                return;
+            }
+            auto [jobFailure, result] = std::move(*std::exchange(run->jobAnswer, std::nullopt));
+            run->answer(jobFailure, &result);
         });
     }
 };
@@ -215,8 +262,7 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     // that drew it, beside the other slides, for the page it goes on (the deck's
     // page box, which every slide's drawing has); the prepass takes them ready.
     auto ahead = std::make_shared<render::PdfPicturesAhead>(
-        pictureBytes, qualityOf(options.quality), options.grayscale,
-        [stop = work.stop, user = work.user] { return stop->isCancelled() || (user && user->isCancelled()); },
+        pictureBytes, qualityOf(options.quality), options.grayscale, work.stoppedQuestion(),
         render::PdfPicturesAhead::kBudget, &fonts);
     ahead->setDrawnFonts(work.drawnFonts);
     const AheadClosed closed{ahead};

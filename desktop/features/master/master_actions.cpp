@@ -5,7 +5,7 @@
 #include "core/documents/document_session.h"
 #include "core/master_edit/master_ops.h"
 #include "core/master_edit/template_files.h"
-#include "core/themes/layout_ops.h"
+#include "core/a11y_check/readable_theme.h"
 #include "desktop/features/tab/document_tab.h"
 #include "desktop/features/master/master_dialogs.h"
 #include "desktop/features/master/theme_editor_dialog.h"
@@ -645,7 +645,7 @@ model::Future<bool> MasterActions::applyUserTheme(const core::UserTheme& theme)
                 const model::Presentation current = session->state().current();
                 const core::UserThemeBundle bundle =
                     core::UserThemes::bundle(content.presentation, current, chosen.id, content.media);
-                const auto change = core::LayoutOps::applyTheme(current, bundle.bundle, *self->m_ids);
+                const auto change = core::ReadableTheme::applyTheme(current, bundle.bundle, *self->m_ids);
                 if (!change) {
                     done.complete(false);
                     return;

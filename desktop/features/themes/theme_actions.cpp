@@ -3,7 +3,7 @@
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_events.h"
 #include "core/themes/app_themes.h"
-#include "core/themes/layout_ops.h"
+#include "core/a11y_check/readable_theme.h"
 #include "desktop/features/themes/background_change.h"
 #include "desktop/features/themes/background_dialog.h"
 #include "desktop/features/themes/new_presentation_dialog.h"
@@ -80,7 +80,7 @@ bool ThemeActions::applyTheme(const core::LibraryThemeRef& ref)
     const model::Presentation& presentation = active.document->current();
     const core::ThemeBundle bundle = themes->bundleFor(presentation, asked);
     const auto ids = model::RandomIdSource::unseeded();
-    const auto change = core::LayoutOps::applyTheme(presentation, bundle, *ids);
+    const auto change = core::ReadableTheme::applyTheme(presentation, bundle, *ids);
     if (!change)
         return false;
     applyWithAnchors(active, *change);

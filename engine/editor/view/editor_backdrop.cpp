@@ -48,13 +48,14 @@ void EditorBackdrop::setLists(std::shared_ptr<const render::DrawList> slide,
     notifyListeners();
 }
 
-void EditorBackdrop::paintPictures(QPainter& painter, const EditorViewport& viewport, QSizeF size,
-                                   const EditorAreaStyle& style) const
+int EditorBackdrop::paintPictures(QPainter& painter, const EditorViewport& viewport, QSizeF size,
+                                  const EditorAreaStyle& style) const
 {
+    const render::HeavyPathHold::Pass pass(m_heavyPaths);
     render::Canvas canvas(painter);
     canvas.fillRect(QRectF(QPointF(0, 0), size), style.areaBackground);
     if (!m_slidePicture)
-        return;
+        return 0;
     const double z = viewport.zoom;
     canvas.save();
     canvas.translate(size.width() / 2 - viewport.scrollX * z, size.height() / 2 - viewport.scrollY * z);
@@ -75,6 +76,7 @@ void EditorBackdrop::paintPictures(QPainter& painter, const EditorViewport& view
     if (m_editorPicture)
         canvas.drawPicture(m_editorPicture);
     canvas.restore();
+    return canvas.heavyPathsLeftOut();
 }
 
 bool EditorBackdrop::rasterise(const EditorViewport& viewport, QSizeF size, double ratio, const EditorAreaStyle& style)
@@ -98,7 +100,7 @@ bool EditorBackdrop::rasterise(const EditorViewport& viewport, QSizeF size, doub
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        paintPictures(painter, viewport, size, style);
+        m_rasterLeftOut = paintPictures(painter, viewport, size, style);
     }
     m_raster = std::move(image);
     m_rasterPose = pose;

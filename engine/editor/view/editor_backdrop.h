@@ -8,6 +8,7 @@
 #include "engine/editor/notifier.h"
 #include "engine/viewport/camera_pose.h"
 #include "model/geometry/box.h"
+#include "render/canvas/heavy_path_jobs.h"
 #include "render/canvas/rect_shadow.h"
 
 #include <QImage>
@@ -61,13 +62,17 @@ public:
     [[nodiscard]] QSizeF rasterSize() const { return m_rasterSize; }
     [[nodiscard]] double rasterRatio() const { return m_rasterRatio; }
     [[nodiscard]] int64_t rasterisations() const { return m_rasterisations; }
+    // Heavy paths the raster was made without, their coverages not there yet.
+    [[nodiscard]] int rasterLeftOut() const { return m_rasterLeftOut; }
     // Times paintPictures drew the slide's picture.
     [[nodiscard]] int64_t picturePaints() const { return m_picturePaints; }
 
     // Paints the area as the background painter does without its raster and grid:
-    // area colour, shadow, slide and editor pictures at viewport.
-    void paintPictures(QPainter& painter, const EditorViewport& viewport, QSizeF size,
-                       const EditorAreaStyle& style) const;
+    // area colour, shadow, slide and editor pictures at viewport. Answers the heavy
+    // paths left out; the coverages it asked for are kept for the backdrop while it
+    // lives, however many the slide has, so that the slide comes to be drawn whole.
+    int paintPictures(QPainter& painter, const EditorViewport& viewport, QSizeF size,
+                      const EditorAreaStyle& style) const;
 
     // Rasterises the area for pose and size at ratio device pixels per view pixel;
     // false when nothing was made: no slide, an empty or oversized area, or an image
@@ -94,7 +99,9 @@ private:
     QSizeF m_rasterSize{};
     double m_rasterRatio = 1;
     int64_t m_rasterisations = 0;
+    int m_rasterLeftOut = 0;
     mutable int64_t m_picturePaints = 0;
+    mutable render::HeavyPathHold m_heavyPaths;
     ImageMaker m_makeImage;
     mutable render::RectShadow m_shadow; // its blurred corner serves the next paints
 };

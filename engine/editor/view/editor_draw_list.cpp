@@ -63,6 +63,24 @@ bool allRunsEmpty(const model::ResolvedBody& body)
     return true;
 }
 
+bool visible(const model::Ref<model::Fill>& fill)
+{
+    return fill && fill->kind() != model::Fill::Kind::noFill;
+}
+
+// Whether the slide shows anything of the object: a shape without fill, without
+// line and without text of its own shows nothing.
+bool paints(const SceneObject& object)
+{
+    const model::ResolvedObject& resolved = *object.resolved();
+    if (!model::entityCast<model::ShapeObject>(object.object()))
+        return true;
+    const model::ResolvedAppearance& look = resolved.appearance;
+    if (visible(look.fill) || (visible(look.lineFill) && look.lineWidth > 0))
+        return true;
+    return resolved.body && !resolved.emptyPlaceholder && !allRunsEmpty(*resolved.body);
+}
+
 // One paragraph of the prompt in the look of the placeholder's first paragraph end,
 // faded, without capitals or links.
 model::ResolvedBody promptBody(const model::ResolvedBody& body, const QString& prompt)
@@ -104,17 +122,25 @@ std::shared_ptr<const render::DrawList> editorDrawList(const EditorScene& scene,
     const bool onSlide = model::entityCast<model::Slide>(container) != nullptr;
 
     // The list lies over the whole slide, so a prompt drawn where an object stacked
-    // above its placeholder lies would cover that object.
-    std::vector<std::pair<QString, QRectF>> shown;
+    // above its placeholder paints would cover what it paints. An empty text box
+    // without fill or line (another empty placeholder, say) paints nothing there:
+    // its own prompt, if any, is drawn in this list in its turn.
+    struct Shown {
+        QString id;
+        QRectF bounds;
+        bool paints = false;
+    };
+    std::vector<Shown> shown;
     for (const QString& id : scene.childIds(std::nullopt))
         if (const model::Ref<SceneObject> object = scene.objectFor(id); object && !object->hidden())
-            shown.emplace_back(id, slideBounds(*object));
+            shown.push_back(Shown{id, slideBounds(*object), paints(*object)});
     const auto coveredFromAbove = [&shown](const QString& id) {
-        const auto self = std::find_if(shown.begin(), shown.end(), [&id](const auto& s) { return s.first == id; });
+        const auto self = std::find_if(shown.begin(), shown.end(), [&id](const Shown& s) { return s.id == id; });
         if (self == shown.end())
             return false;
-        return std::any_of(std::next(self), shown.end(),
-                           [&self](const auto& above) { return above.second.intersects(self->second); });
+        return std::any_of(std::next(self), shown.end(), [&self](const Shown& above) {
+            return above.paints && above.bounds.intersects(self->bounds);
+        });
     };
 
     std::vector<render::DrawOpRef> ops;

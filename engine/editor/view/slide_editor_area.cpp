@@ -353,8 +353,11 @@ void SlideEditorArea::onHeavyPaths()
     if (!*m_alive || !m_bound)
         return;
     dropActivePainter();
-    m_backdrop->dropRaster();
-    scheduleRaster();
+    // A raster with every heavy path in it stays: what came is another view's.
+    if (m_backdrop->raster().isNull() || m_backdrop->rasterLeftOut() > 0) {
+        m_backdrop->dropRaster();
+        scheduleRaster();
+    }
     invalidateLayers();
 }
 

@@ -79,7 +79,7 @@ bool odpPagesWrite(const XmlPart& part, const XElement& presentation, QString& t
     const XNodeList& nodes = presentation.childNodes();
     if (nodes.empty())
         return false;
-    text = part.document().toXmlString();
+    text = part.text();
     QString inner;
     std::vector<int64_t> ends;
     ends.reserve(nodes.size());

@@ -315,6 +315,7 @@ std::unique_ptr<OdpWriteScope> OdpPatcher::partScope(OdfNames& names, AutoStyleP
     scope->xmlId = [this](const QString& modelId) { return xmlIdOf(modelId); };
     scope->tableTemplate = [this](const QString& name) { return hasTableTemplate(name); };
     scope->spelled = [this](const model::SlideObject& object) { return spell(object); };
+    scope->linesByFaces = m_anchors->sheet->shapeFontIndependentLines(nullptr, nullptr);
     return scope;
 }
 

@@ -2,6 +2,7 @@
 // reordered pages.
 #include "formats/odp/patch/odp_patcher.h"
 
+#include "formats/codec/field_dates.h"
 #include "formats/odp/auto_style_pool.h"
 #include "formats/odp/odf_names.h"
 #include "formats/odp/odf_namespaces.h"
@@ -80,6 +81,35 @@ std::optional<QString> slidesDeclFor(XElement& presentation, OdfNames& names, QS
     return name;
 }
 
+bool slidesFollowsTheDay(const XElement& decl)
+{
+    return slidesPresentationAttr(decl, u"source").value_or(QStringLiteral("current-date")) != u"fixed";
+}
+
+// Whether the part declares a date that follows the day under that name.
+bool slidesFollowsTheDay(const XElement& presentation, const QString& name)
+{
+    for (const XElement* decl : presentation.elements(kOdfPresentationNs, u"date-time-decl"))
+        if (slidesPresentationAttr(*decl, u"name") == name)
+            return slidesFollowsTheDay(*decl);
+    return false;
+}
+
+// The declaration of a date that follows the day for a page that uses
+// `used`: that one when it follows the day, else the part's first such, else
+// a new one holding today's date, as the full writer writes it. Readers show
+// the current date only through such a declaration.
+QString slidesCurrentDateDecl(XElement& presentation, OdfNames& names, const std::optional<QString>& used)
+{
+    if (used && slidesFollowsTheDay(presentation, *used))
+        return *used;
+    for (const XElement* decl : presentation.elements(kOdfPresentationNs, u"date-time-decl"))
+        if (const std::optional<QString> name = slidesPresentationAttr(*decl, u"name"); name && slidesFollowsTheDay(*decl))
+            return *name;
+    return *slidesDeclFor(presentation, names, u"date-time-decl", FieldDates::today(std::nullopt), QStringLiteral("dtd"),
+                          {{names.presentationName(u"source"), QStringLiteral("current-date")}});
+}
+
 QString slidesFlag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -129,7 +159,7 @@ void OdpPatcher::patchSlide(const model::EntityDiff& diff, std::vector<QString>&
         case model::Facet::behavior: {
             const model::SlideFooter& f0 = before.footer();
             const model::SlideFooter& f1 = after.footer();
-            if (f0.footerText != f1.footerText || f0.fixedDate != f1.fixedDate) {
+            if (f0.footerText != f1.footerText || f0.fixedDate != f1.fixedDate || f0.showDate != f1.showDate) {
                 XElement* parent = page.parent() ? page.parent()->tryAs<XElement>() : nullptr;
                 if (!parent)
                     unsupported(diff.id, model::facetName(facet));
@@ -202,7 +232,7 @@ void OdpPatcher::insertSlide(const model::Slide& slide)
     if (const auto pages = presentation->elements(kOdfDrawNs, u"page").toVector(); !pages.empty())
         at = *presentation->indexOf(*pages.back()) + 1;
     presentation->insert(at, page);
-    if (!footer.footerText.isEmpty() || footer.fixedDate)
+    if (!footer.footerText.isEmpty() || footer.fixedDate || footer.showDate)
         useFooterDecls(*presentation, *page, slide);
 
     for (const auto& object : m_edited.objectsOf(slide)) {
@@ -337,9 +367,14 @@ void OdpPatcher::useFooterDecls(XElement& presentation, XElement& page, const mo
     if (!footer.footerText.isEmpty())
         footerName = slidesDeclFor(presentation, names, u"footer-decl", footer.footerText, QStringLiteral("ftr"));
     std::optional<QString> dateName;
+    const std::optional<QString> used = page.odfAttr(kOdfPresentationNs, u"use-date-time-name");
     if (footer.fixedDate)
         dateName = slidesDeclFor(presentation, names, u"date-time-decl", *footer.fixedDate, QStringLiteral("dtd"),
                                  {{names.presentationName(u"source"), QStringLiteral("fixed")}});
+    else if (footer.showDate)
+        dateName = slidesCurrentDateDecl(presentation, names, used);
+    else if (used && slidesFollowsTheDay(presentation, *used))
+        dateName = used; // hidden, and still following the day when shown again
     const QString prefix = names.prefixFor(kOdfPresentationNs);
     const auto use = [&page, &prefix](QStringView local, const std::optional<QString>& value) {
         if (value)

@@ -226,6 +226,28 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
     OdfStyleContext styleContext;
     styleContext.themeColors = *m_themeColors;
     styleContext.colorMap = *m_colorMap;
+    // A paragraph style written from the model says its lines are set by the face, as the
+    // model's spacing is, where the file would otherwise take them by the font size: read
+    // again (here or elsewhere), its lines stand where they stood.
+    const XElement* shape = container.localName() == u"text-box" && container.parent()
+        ? container.parent()->tryAs<XElement>()
+        : &container;
+    const bool inTable = container.namespaceUri() == kOdfTableNs;
+    const OdfStyle* shapeStyle = nullptr;
+    const OdfStyle* shapeTextStyle = nullptr;
+    if (shape && !inTable) {
+        shapeTextStyle = sheet.styleOf(u"paragraph", shape->odfAttr(kOdfDrawNs, u"text-style-name"), inContent);
+        if (const auto name = shape->odfAttr(kOdfPresentationNs, u"style-name"))
+            shapeStyle = sheet.styleOf(u"presentation", name, inContent);
+        else
+            shapeStyle = sheet.styleOf(u"graphic", shape->odfAttr(kOdfDrawNs, u"style-name"), inContent);
+    }
+    const bool shapeSetsByFontSize = sheet.shapeFontIndependentLines(shapeTextStyle, shapeStyle);
+    const auto setByFaces = [&](StyleSpec& spec, const OdfStyle* current) {
+        if (sheet.fontIndependentLines(current).value_or(shapeSetsByFontSize))
+            spec.group(u"paragraph-properties", names)
+                .set(names.styleName(u"font-independent-line-spacing"), QStringLiteral("false"));
+    };
     std::map<int, const XElement*> map;
     if (const auto* known = m_anchors->paragraphs.find(objectId))
         map = *known;
@@ -327,6 +349,7 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
                 needsList && ppSetsNoListFormatting(paragraph, hasBullet) ? bodyListStyle : std::nullopt;
             const OdpParagraphListing listing = joined ? *joined : pooledListing(paragraph, rp, keep);
             StyleSpec spec(QStringLiteral("paragraph"));
+            setByFaces(spec, nullptr);
             const model::Ref<model::TextLevelStyle> levelStyle =
                 spelledLevels ? spelledLevels->styleAt(attrs.level) : nullptr;
             const std::optional<QString> name = writer.paragraphStyle(spec, paragraph, rp, listing, levelStyle.get(),
@@ -383,6 +406,8 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
             StyleSpec spec = currentAutomatic ? StyleSpec::fromElement(*current->element)
                                               : StyleSpec(QStringLiteral("paragraph"),
                                                           current ? std::optional<QString>(current->name) : std::nullopt);
+            if (baseline.props->lineSpacing != attrs.props->lineSpacing)
+                setByFaces(spec, current);
             const std::optional<QString> name = writer.paragraphStyle(spec, paragraph, rp, listing, nullptr, baseline);
             if (name != currentName) {
                 if (name)

@@ -1,5 +1,7 @@
 #include "formats/odp/patch/odp_rebuild.h"
 
+#include "formats/codec/destination_kind.h"
+#include "formats/package/odf_package.h"
 #include "formats/package/package.h"
 #include "model/media/media_item.h"
 
@@ -55,6 +57,8 @@ RebuiltEdit rebuildAsEdit(const Package& package, const MediaBytes& mediaBytes,
 
     PackageEdit edit(package);
     QSet<QString> written;
+    // The package keeps its type (a template stays one), which its manifest names too.
+    const QString type = package.odf() ? package.odf()->mimetype : QString();
     for (const PlannedEntry& planned : generated.entries) {
         const NewEntry* entry = planned.asNew();
         if (!entry)
@@ -62,15 +66,18 @@ RebuiltEdit rebuildAsEdit(const Package& package, const MediaBytes& mediaBytes,
         written.insert(entry->name);
         if (entry->name == u"mimetype")
             continue;
+        QByteArray bytes = entry->bytes;
+        if (entry->name == odf::manifestEntry && !type.isEmpty() && type != odf::presentationType)
+            bytes = DestinationKind::manifestTyped(bytes, odf::presentationType.toString(), type);
         if (const ZipEntry* existing = package.entry(entry->name)) {
             // Media and thumbnails already there stay byte for byte; a media
             // path the generation gave other bytes gets them.
             const bool kept = startsWithAny(entry->name, {"Thumbnails/"})
-                || (startsWithAny(entry->name, {"Pictures/", "Media/"}) && sameBytes(*existing, entry->bytes));
+                || (startsWithAny(entry->name, {"Pictures/", "Media/"}) && sameBytes(*existing, bytes));
             if (!kept)
-                edit.replace(entry->name, entry->bytes);
+                edit.replace(entry->name, bytes);
         } else {
-            edit.add(entry->name, entry->bytes, entry->store);
+            edit.add(entry->name, bytes, entry->store);
         }
     }
     for (const ZipEntry& e : package.index().entries()) {

@@ -145,7 +145,10 @@ std::array<double, 4> OdpReader::viewBox(const std::optional<QString>& text)
             return fallback;
         box[i] = *value;
     }
-    return box[2] > 0 && box[3] > 0 ? box : fallback;
+    // A straight line is written with a view of zero height (or width): its
+    // other side still scales the path.
+    const bool usable = box[2] >= 0 && box[3] >= 0 && (box[2] > 0 || box[3] > 0);
+    return usable ? box : fallback;
 }
 
 OdpReader::ParsedPath OdpReader::parsePath(QStringView view, double originX, double originY)

@@ -5,6 +5,7 @@
 
 #include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
+#include "model/geometry/angles.h"
 #include "model/geometry/box.h"
 #include "model/geometry/object_frame.h"
 #include "formats/codec/diagram_annotation.h"
@@ -357,7 +358,7 @@ model::Ref<model::TextBody> OdpReader::shapeText(const XElement& textElement, co
         ? m->sheet->styleOf(u"paragraph", odfAttrOf(input.element, kOdfDrawNs, u"text-style-name"), context.inContent)
         : nullptr;
     model::Ref<model::TextBody> paragraphs = textBody(textElement, input.id, text, context, input.id,
-                                                      fontIndependentLines(shapeTextStyle).value_or(false));
+                                                      m->sheet->shapeFontIndependentLines(shapeTextStyle, style));
     m->anchors->textContainers.put(input.id, &textElement);
     model::TextBody body = *paragraphs;
     body.props = bodyProps;
@@ -467,6 +468,7 @@ model::Ref<model::SlideObject> OdpReader::readShape(OdpObjectInput input, const 
     model::ShapeGeometryRef geometry = OdpReader::geometry(element, localName, enhanced);
     model::ObjectBase objectBase = effects(
         base(input, context, placeholderFrame(element, input.link, frame.frame, context)), enhanced, input, context);
+    keepGradientUnmirrored(objectBase, input, context);
 
     std::optional<QString> radiusText;
     if (localName == u"rect")
@@ -501,7 +503,84 @@ model::Ref<model::SlideObject> OdpReader::readShape(OdpObjectInput input, const 
     }
     model::Ref<model::TextBody> text =
         shapeText(element, input, context, localName == u"custom-shape" ? OdpTextKind::custom : OdpTextKind::legacy);
+    if (text && drawAttr(enhanced, u"text-path") == u"true")
+        readTextOnPath(objectBase, text, input, context);
     return model::makeRef<model::ShapeObject>(input.id, std::move(objectBase), std::move(geometry), std::move(text));
+}
+
+model::Ref<model::Fill> OdpReader::inheritedFill(const OdpObjectInput& input, const OdpPageContext& context) const
+{
+    const OdfStyle* style = input.automaticStyle ? input.automaticStyle : input.namedStyle;
+    const OdfAttrLookup lookup = [this, style](QStringView local, const QString& ns) {
+        return m->sheet->inherited(style, u"graphic-properties", ns, local);
+    };
+    const XElement* graphic = style ? style->graphicProperties() : nullptr;
+    return m->sheet->fill(lookup, graphic ? graphic->element(kOdfLoextNs, u"fill-complex-color") : nullptr,
+                          context.styleContext);
+}
+
+void OdpReader::keepGradientUnmirrored(model::ObjectBase& base, const OdpObjectInput& input,
+                                       const OdpPageContext& context)
+{
+    const bool flipH = base.frame && base.frame->flipH();
+    const bool flipV = base.frame && base.frame->flipV();
+    // Our own files have always been read with the fill following the flips.
+    if ((!flipH && !flipV) || pellavoFile())
+        return;
+    const model::Ref<model::Fill> fill = base.appearance->fill ? base.appearance->fill : inheritedFill(input, context);
+    if (!fill || !fill->is<model::GradientFill>())
+        return;
+    const auto& gradient = fill->as<model::GradientFill>();
+    double angle = gradient.angle;
+    if (flipH)
+        angle = 180 - angle;
+    if (flipV)
+        angle = -angle;
+    model::AppearanceProps appearance = *base.appearance;
+    appearance.fill = model::GradientFill::make(
+        gradient.gradientKind, gradient.stops,
+        gradient.gradientKind == model::GradientKind::linear ? model::normalizeDegrees(angle) : gradient.angle,
+        flipH ? 1 - gradient.centerX : gradient.centerX, flipV ? 1 - gradient.centerY : gradient.centerY,
+        gradient.elliptical);
+    base.appearance = model::makeRef<model::AppearanceProps>(std::move(appearance));
+}
+
+void OdpReader::readTextOnPath(model::ObjectBase& base, model::Ref<model::TextBody>& text,
+                               const OdpObjectInput& input, const OdpPageContext& context) const
+{
+    // The fill the glyphs take is the shape's, wherever in its styles it is set.
+    const model::Ref<model::Fill> fill = inheritedFill(input, context);
+    const model::Ref<model::ColorValue> color =
+        fill && fill->is<model::ColorFill>() ? fill->as<model::ColorFill>().color : nullptr;
+
+    model::AppearanceProps appearance = *base.appearance;
+    appearance.fill = model::NoFill::instance();
+    model::StrokeProps stroke = appearance.stroke ? *appearance.stroke : model::StrokeProps{};
+    stroke.fill = model::NoFill::instance();
+    appearance.stroke = model::makeRef<model::StrokeProps>(std::move(stroke));
+    base.appearance = model::makeRef<model::AppearanceProps>(std::move(appearance));
+
+    model::TextBody body = *text;
+    model::BodyProps props = *body.props;
+    props.wrap = false;
+    body.props = model::makeRef<model::BodyProps>(std::move(props));
+    if (color) {
+        const auto colored = [&color](const model::Ref<model::RunProps>& run) {
+            model::RunProps out = *run;
+            out.color = color;
+            return model::makeRef<model::RunProps>(std::move(out));
+        };
+        std::vector<model::Ref<model::Paragraph>> paragraphs;
+        for (const auto& paragraph : body.content->paragraphs) {
+            model::Paragraph::RunList runs;
+            for (const auto& run : paragraph->runs)
+                runs.push_back(model::TextRun::make(run->text, colored(run->props)));
+            paragraphs.push_back(paragraph->copyWith(
+                paragraph->props->copyWith({.runDefaults = colored(paragraph->props->runDefaults)}), std::move(runs)));
+        }
+        body.content = model::TextContent::make(std::move(paragraphs));
+    }
+    text = model::makeRef<model::TextBody>(std::move(body));
 }
 
 std::optional<model::EmuFrame> OdpReader::placeholderFrame(const XElement& element,

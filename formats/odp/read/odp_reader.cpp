@@ -1,7 +1,7 @@
 #include "formats/odp/read/odp_reader.h"
 
 #include "formats/codec/actor_failure.h"
-#include "formats/codec/face_line_heights.h"
+#include "formats/codec/drawn_face_lines.h"
 #include "formats/odp/odf_units.h"
 #include "formats/odp/odp_guides.h"
 #include "formats/odp/read/odp_reader_state.h"
@@ -12,6 +12,9 @@
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
 #include "model/objects/shape_object.h"
+#include "model/objects/table_object.h"
+#include "model/resolve/resolved_table.h"
+#include "model/table/table_model.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
@@ -254,48 +257,90 @@ model::Presentation OdpReader::appliedAtOpen(const model::Presentation& presenta
     }
 }
 
+namespace {
+
+// The body with each listed paragraph's proportional spacing scaled so that its lines,
+// set at the face's own height, stand as far apart as the file sets them by the font
+// size; null when no paragraph changes.
+model::Ref<model::TextBody> withFontSizeLines(const model::TextBody& text, const model::ResolvedBody& resolved,
+                                              const std::vector<int>& keys, const std::optional<QString>& themeFamily)
+{
+    const model::TextContent::ParagraphList& own = text.content->paragraphs;
+    if (own.size() != resolved.paragraphs.size())
+        return nullptr;
+    model::TextContent::ParagraphList paragraphs = own;
+    bool changed = false;
+    for (size_t i = 0; i < own.size(); ++i) {
+        if (std::find(keys.begin(), keys.end(), own[i]->props->key) == keys.end())
+            continue;
+        const model::ResolvedParagraph& settled = *resolved.paragraphs[i];
+        const std::optional<int> percent = settled.props->lineSpacing.percent;
+        const std::optional<ParagraphFaceLines> lines = paragraphFaceLines(settled, themeFamily);
+        if (!percent || !lines)
+            continue;
+        model::ParagraphProps props = *own[i]->props->props;
+        props.lineSpacing = model::TextSpacing::ofPercent(int(std::lround(*percent / lines->overFontSizeLines())));
+        model::ParagraphAttrs attrs = *own[i]->props;
+        attrs.props = model::makeRef<model::ParagraphProps>(std::move(props));
+        paragraphs[i] = model::Paragraph::make(model::makeRef<model::ParagraphAttrs>(std::move(attrs)), own[i]->runs);
+        changed = true;
+    }
+    if (!changed)
+        return nullptr;
+    model::TextBody body = text;
+    body.content = model::TextContent::make(std::move(paragraphs));
+    return model::makeRef<model::TextBody>(std::move(body));
+}
+
+} // namespace
+
+QString OdpReader::cellTextId(const QString& tableId, int row, int column)
+{
+    return QStringLiteral("cell:") + tableId + u':' + QString::number(row) + u':' + QString::number(column);
+}
+
 model::Presentation OdpReader::keepFontIndependentLines(const model::Presentation& presentation) const
 {
     if (m->fontIndependentParagraphs.empty())
         return presentation;
     model::Resolver resolver(presentation);
     std::vector<model::EntityOp> ops;
-    for (const auto& [ownerId, keys] : m->fontIndependentParagraphs) {
-        const auto shape = presentation.find<model::ShapeObject>(ownerId);
-        const auto resolved = shape && shape->text() ? resolver.resolveObject(ownerId) : nullptr;
-        if (!resolved || !resolved->body)
+    for (const auto& [ownerId, bodies] : m->fontIndependentParagraphs) {
+        const auto object = presentation.find<model::SlideObject>(ownerId);
+        const auto resolved = object ? resolver.resolveObject(ownerId) : nullptr;
+        if (!resolved)
             continue;
-        const model::TextContent::ParagraphList& own = shape->text()->content->paragraphs;
-        if (own.size() != resolved->body->paragraphs.size())
-            continue;
-        model::TextContent::ParagraphList paragraphs = own;
-        bool changed = false;
-        for (size_t i = 0; i < own.size(); ++i) {
-            if (std::find(keys.begin(), keys.end(), own[i]->props->key) == keys.end())
+        const std::optional<QString> themeFamily = themeBodyFamily(presentation, ownerId);
+        if (object->kind() == model::EntityKind::shapeObject) {
+            const auto shape = std::static_pointer_cast<const model::ShapeObject>(object);
+            const auto keys = bodies.find(ownerId);
+            if (!shape->text() || !resolved->body || keys == bodies.end())
                 continue;
-            const model::ResolvedParagraph& settled = *resolved->body->paragraphs[i];
-            const std::optional<int> percent = settled.props->lineSpacing.percent;
-            const model::ResolvedRunProps* largest = nullptr;
-            for (const auto& run : settled.runs)
-                if (!run->text.isEmpty() && (!largest || run->props->size > largest->size))
-                    largest = run->props.get();
-            if (!largest)
-                largest = settled.endProps.get();
-            const std::optional<double> height = odfLineHeight(largest->latin);
-            if (!percent || !height)
+            if (const auto text = withFontSizeLines(*shape->text(), *resolved->body, keys->second, themeFamily))
+                ops.push_back(model::EntityOp{ownerId, shape, shape->withText(text)});
+        } else if (object->kind() == model::EntityKind::tableObject) {
+            const auto table = std::static_pointer_cast<const model::TableObject>(object);
+            const auto settled = resolved->table();
+            if (!settled)
                 continue;
-            model::ParagraphProps props = *own[i]->props->props;
-            props.lineSpacing = model::TextSpacing::ofPercent(int(std::lround(*percent * 1.2 / *height)));
-            model::ParagraphAttrs attrs = *own[i]->props;
-            attrs.props = model::makeRef<model::ParagraphProps>(std::move(props));
-            paragraphs[i] = model::Paragraph::make(model::makeRef<model::ParagraphAttrs>(std::move(attrs)), own[i]->runs);
-            changed = true;
+            std::vector<model::TableModel::Row> rows = table->model()->rows;
+            bool changed = false;
+            for (const model::ResolvedTableCellAt& at : settled->cells()) {
+                const auto keys = bodies.find(cellTextId(ownerId, at.row, at.column));
+                if (keys == bodies.end() || size_t(at.row) >= rows.size() || size_t(at.column) >= rows[at.row].size())
+                    continue;
+                const model::Ref<model::TableCellData>& cell = rows[size_t(at.row)][size_t(at.column)];
+                if (const auto text = withFontSizeLines(*cell->body, *at->body, keys->second, themeFamily)) {
+                    model::TableCellData copy = *cell;
+                    copy.body = text;
+                    rows[size_t(at.row)][size_t(at.column)] = model::makeRef<model::TableCellData>(std::move(copy));
+                    changed = true;
+                }
+            }
+            if (changed)
+                ops.push_back(model::EntityOp{ownerId, table,
+                                              table->withModel(table->model()->copyWith({.rows = std::move(rows)}))});
         }
-        if (!changed)
-            continue;
-        model::TextBody body = *shape->text();
-        body.content = model::TextContent::make(std::move(paragraphs));
-        ops.push_back(model::EntityOp{ownerId, shape, shape->withText(model::makeRef<model::TextBody>(std::move(body)))});
     }
     return appliedAtOpen(presentation, std::move(ops));
 }

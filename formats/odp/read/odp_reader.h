@@ -221,6 +221,16 @@ private:
                                                                   const std::optional<model::PlaceholderLink>& link,
                                                                   const model::EmuFrame& frame,
                                                                   const OdpPageContext& context) const;
+    // The fill an object's styles give it, wherever along their chain it is set.
+    [[nodiscard]] model::Ref<model::Fill> inheritedFill(const OdpObjectInput& input,
+                                                        const OdpPageContext& context) const;
+    // A mirrored shape's gradient as the model draws it unmirrored: the file
+    // mirrors the outline alone.
+    void keepGradientUnmirrored(model::ObjectBase& base, const OdpObjectInput& input, const OdpPageContext& context);
+    // A shape whose text runs on its path: the text is what is drawn, on one line,
+    // its glyphs in the shape's fill; the path only guides it and is not drawn.
+    void readTextOnPath(model::ObjectBase& base, model::Ref<model::TextBody>& text, const OdpObjectInput& input,
+                        const OdpPageContext& context) const;
     // What the object's look holds that the drawing only approximates (text on a path,
     // extrusion, a hatch fill), kept on it by name and recorded as one visible item.
     [[nodiscard]] model::ObjectBase effects(model::ObjectBase base, const XElement* enhanced,
@@ -238,6 +248,8 @@ private:
     // Paragraphs whose lines the file sets by the font size get that height as a
     // spacing relative to their face's own, which is how the deck's text is laid out.
     [[nodiscard]] model::Presentation keepFontIndependentLines(const model::Presentation& presentation) const;
+    // The body key of the text of a table's cell.
+    [[nodiscard]] static QString cellTextId(const QString& tableId, int row, int column);
     // The fixes made once the deck is built, as one step of its opening; a deck they
     // would break is kept as it was.
     [[nodiscard]] static model::Presentation appliedAtOpen(const model::Presentation& presentation,
@@ -303,8 +315,6 @@ private:
                                                        const OdpTextContext& text, const OdpPageContext& page,
                                                        const std::optional<QString>& owner,
                                                        bool independentByDefault = false);
-    // Whether a paragraph style or the nearest of its parents that says sets lines by the font size.
-    [[nodiscard]] std::optional<bool> fontIndependentLines(const OdfStyle* style) const;
     // Whether a paragraph or span of the container sets a colour behind its words.
     [[nodiscard]] bool highlights(const XElement& container, const OdpPageContext& page) const;
     // `cut` is set when the text did not fit the budget.

@@ -130,8 +130,9 @@ struct OdpReader::State {
     QHash<QString, std::optional<QString>> mediaByEntry;
     // Embedded chart directories to their charts (null: unreadable), read once.
     QHash<QString, model::Ref<model::ChartModel>> charts;
-    // Per text owner, the keys of its paragraphs whose lines are set by the font size.
-    std::map<QString, std::vector<int>> fontIndependentParagraphs;
+    // Per text owner and body (a shape's own id, or a table cell's text id), the keys
+    // of the paragraphs whose lines are set by the font size.
+    std::map<QString, std::map<QString, std::vector<int>>> fontIndependentParagraphs;
     QHash<QString, std::vector<QString>> chartDetails; // what each read chart's model leaves out
     std::optional<bool> pellavoFile;
     // The appearance read from an automatic style, by scope, family, name and

@@ -548,11 +548,10 @@ model::TableCellData OdpReader::readCell(const XElement& cell, const OdfStyle* s
         own.defaultLevel = level;
         levels = model::makeRef<model::TextLevels>(std::move(own));
     }
-    const QString textId =
-        QStringLiteral("cell:") + tableId + u':' + QString::number(row) + u':' + QString::number(column);
+    const QString textId = cellTextId(tableId, row, column);
     OdpTextContext text{levels, [](int) { return std::optional<int64_t>(); },
                         [](int) { return std::optional<int64_t>(); }};
-    model::Ref<model::TextBody> paragraphs = textBody(cell, textId, text, context, tableId);
+    model::Ref<model::TextBody> paragraphs = textBody(cell, textId, text, context, tableId, m->sheet->shapeFontIndependentLines(nullptr, nullptr));
     m->anchors->textContainers.put(textId, &cell);
 
     model::TableCellData data;

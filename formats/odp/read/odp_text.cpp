@@ -337,15 +337,6 @@ const OdfStyle* OdpReader::parentOf(const OdfStyle* style) const
     return style && style->parentName ? m->sheet->style(style->family, style->parentName) : nullptr;
 }
 
-std::optional<bool> OdpReader::fontIndependentLines(const OdfStyle* style) const
-{
-    for (int i = 0; style && i < kOdpMaxSpanChain; ++i, style = parentOf(style))
-        if (const auto independent =
-                odfAttrOf(style->paragraphProperties(), kOdfStyleNs, u"font-independent-line-spacing"))
-            return *independent == u"true";
-    return std::nullopt;
-}
-
 OdpParagraphStyle OdpReader::paragraphStyle(const XElement& paragraph, const OdpPageContext& page) const
 {
     OdpParagraphStyle result;
@@ -359,7 +350,7 @@ OdpParagraphStyle OdpReader::paragraphStyle(const XElement& paragraph, const Odp
         result.props = OdfStyleSheet::paragraphProps(style->paragraphProperties());
         result.runDefaults = m->sheet->runProps(style->textProperties(), page.styleContext);
     }
-    result.fontIndependent = fontIndependentLines(style);
+    result.fontIndependent = m->sheet->fontIndependentLines(style);
     if (reference
         && (reference->family == u"graphic" || reference->family == u"presentation"
             || reference->family == u"paragraph"))
@@ -467,7 +458,7 @@ model::Ref<model::TextBody> OdpReader::textBody(const XElement& container, const
                     == walk.fontIndependentKeys.end())
                 walk.fontIndependentKeys.push_back(k);
     if (owner && !walk.fontIndependentKeys.empty())
-        m->fontIndependentParagraphs[*owner] = walk.fontIndependentKeys;
+        m->fontIndependentParagraphs[*owner][bodyKey] = walk.fontIndependentKeys;
     if (walk.cut)
         record(CompatLevel::visible, kOdpTextLimitFeature, page.slideId, owner);
     if (highlights(container, page))

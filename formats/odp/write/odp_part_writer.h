@@ -89,6 +89,10 @@ struct OdpWriteScope {
     // Whether the package holds a table template of that name; without one,
     // tables are written with their style baked into the cells.
     std::function<bool(const QString& styleId)> tableTemplate;
+    // Set where the file takes lines by the font size unless a style says otherwise
+    // (the patcher of such a file): every paragraph written says its lines are set by
+    // their faces, as the model's spacing is. Never in the generator.
+    bool linesByFaces = false;
 
     // Derives the resolver from the document.
     explicit OdpWriteScope(model::Presentation document);

@@ -457,6 +457,9 @@ std::vector<XNodePtr> OdpPartWriter::paragraphs(const model::TextBody& body, con
                     levelStyle = model::TextLevelStyle::inherit(levelStyle, *from);
         }
         StyleSpec spec(QStringLiteral("paragraph"));
+        if (m_scope->linesByFaces)
+            spec.group(u"paragraph-properties", n)
+                .set(n.styleName(u"font-independent-line-spacing"), QStringLiteral("false"));
         const std::optional<QString> name =
             paragraphStyle(spec, paragraph, *rp, placement, levelStyle.get(), *model::ParagraphAttrs::defaults());
         OdfNames::Attributes pAttrs;

@@ -80,7 +80,9 @@ std::optional<QString> PptxAppProperties::slideTitle(const model::Presentation& 
             || object->base().placeholder->family() != model::PlaceholderFamily::title)
             continue;
         const model::Ref<model::TextBody> text = object->text();
-        return text ? text->plainText().replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString();
+        // One line in the list: a space between paragraphs and for a line break.
+        return text ? text->plainText().replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(0x2028), QLatin1Char(' '))
+                    : QString();
     }
     return std::nullopt;
 }

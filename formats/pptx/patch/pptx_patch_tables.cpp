@@ -8,6 +8,7 @@
 #include "formats/pptx/pptx_order.h"
 #include "formats/pptx/pptx_table_xml.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_part_writer.h"
 #include "formats/pptx/write/pptx_table_form.h"
 #include "formats/pptx/write/pptx_table_writer.h"
@@ -90,7 +91,20 @@ void PptxPatcher::patchTable(const model::TableObject& before, const model::Tabl
         model::EmuFrame frame = after.base().frame ? *after.base().frame
                                                    : currentResolver().resolveObject(after.id())->frame;
         frame = frame.copyWith({.width = newModel->totalWidth(), .height = newModel->totalHeight()});
-        if (XElement* xfrm = pChild(&frameElement, u"xfrm"))
+        XElement* xfrm = pChild(&frameElement, u"xfrm");
+        // The grid holds the least each line takes; another program stores the
+        // frame as drawn, rows grown to their text, or the rows as 0. A table
+        // whose own size did not change keeps the size stored.
+        if (const std::optional<model::EmuFrame> stored = frameOfXfrm(xfrm); stored && aChild(xfrm, u"ext")) {
+            const std::optional<model::EmuFrame>& was = before.base().frame;
+            const bool sameWidth = oldModel->totalWidth() == newModel->totalWidth()
+                && (!was || !after.base().frame || was->width() == after.base().frame->width());
+            const bool sameHeight = oldModel->totalHeight() == newModel->totalHeight()
+                && (!was || !after.base().frame || was->height() == after.base().frame->height());
+            frame = frame.copyWith({.width = sameWidth ? stored->width() : frame.width(),
+                                    .height = sameHeight ? stored->height() : frame.height()});
+        }
+        if (xfrm)
             patchXfrm(*xfrm, frame, partName, nullptr);
         else
             frameElement.insertOrdered(writeFor(partName).xfrm(frame, nullptr, true), tableFrameOrder());

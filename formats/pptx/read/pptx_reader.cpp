@@ -236,6 +236,9 @@ Ref<model::Fill> PptxReader::readBackground(const XElement* bg, const PptxReadCo
 {
     if (!bg)
         return nullptr;
+    // A picture background is drawn, and copied into another format, without its recolouring.
+    if (hasImageEffect(aChild(aChild(pChild(bg, u"bgPr"), u"blipFill"), u"blip")))
+        noteCompat(CompatLevel::visible, QStringLiteral("imageEffect"), std::nullopt, ctx.ownerId);
     PptxStyleLists own;
     return formats::readBackground(bg, ctx.part, styleListsOf(ctx, own));
 }

@@ -400,25 +400,6 @@ QStringList bodyFeatures(const XElement* bodyPr)
     return features;
 }
 
-// Picture adjustments the model does not draw.
-bool hasImageEffect(const XElement* blip)
-{
-    if (!blip)
-        return false;
-    static const QStringList names = {
-        QStringLiteral("duotone"), QStringLiteral("clrChange"),    QStringLiteral("clrRepl"),
-        QStringLiteral("biLevel"), QStringLiteral("blur"),         QStringLiteral("tint"),
-        QStringLiteral("hsl"),     QStringLiteral("alphaBiLevel"), QStringLiteral("alphaInv"),
-        QStringLiteral("fillOverlay"),
-    };
-    for (const XNodePtr& node : blip->childNodes()) {
-        const XElement* child = node->tryAs<XElement>();
-        if (child && child->namespaceUri() == PptxNamespaces::a && names.contains(child->localName()))
-            return true;
-    }
-    return false;
-}
-
 double unitAdjustment(const XElement* lum, QStringView name)
 {
     const auto value = lum ? parsePercent(lum->attr(name)) : std::nullopt;

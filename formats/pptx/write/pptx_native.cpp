@@ -1,6 +1,7 @@
 #include "formats/pptx/write/pptx_native.h"
 
-#include "formats/codec/face_line_heights.h"
+#include "formats/codec/built_in_faces.h"
+#include "formats/codec/drawn_face_lines.h"
 
 #include "formats/pptx/write/pptx_doc_props.h"
 #include "formats/pptx/write/pptx_quantize.h"
@@ -25,6 +26,7 @@
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/table_object.h"
+#include "model/resolve/resolved_table.h"
 #include "model/table/table_cell_data.h"
 #include "model/table/table_model.h"
 #include "model/table/table_style_def.h"
@@ -197,6 +199,7 @@ public:
             if (const auto slide = m_source.find<Slide>(slideId))
                 if (writeSlide(*slide))
                     slideOrder.append(slideId);
+        layoutPlaceholders();
         writeRoot(*root, std::move(slideOrder), std::move(masterOrder));
         Presentation out = rebuild();
         // Masters first: what changes there shows through to layouts and slides.
@@ -595,6 +598,77 @@ private:
         return ids;
     }
 
+    // A slide placeholder whose layout has none to match inherits, in this model, from
+    // the master's; PPTX readers look only on the layout. Each layout is given, as
+    // PPTX makers write them, the placeholders its slides point at: the master's, at
+    // the master's place, its text inheriting the master's text styles.
+    void layoutPlaceholders()
+    {
+        // Per layout, the slide placeholders that stand nowhere of their own.
+        std::map<QString, std::vector<PlaceholderLink>> unplaced;
+        for (const QString& id : m_order)
+            if (const auto slide = entityCast<Slide>(m_out.value(id)))
+                for (const QString& child : slide->children())
+                    if (const auto object = entityCast<SlideObject>(m_out.value(child));
+                        object && object->base().placeholder && !object->base().frame)
+                        unplaced[slide->layoutId()].push_back(*object->base().placeholder);
+        for (const QString& id : QStringList(m_order)) {
+            const auto slide = entityCast<Slide>(m_out.value(id));
+            const auto layout = slide ? entityCast<Layout>(m_out.value(slide->layoutId())) : nullptr;
+            const auto master = layout ? m_source.find<Master>(layout->masterId()) : nullptr;
+            if (!master)
+                continue;
+            QStringList children = layout->children();
+            std::vector<PlaceholderLink> present;
+            for (const QString& child : children)
+                if (const auto object = entityCast<SlideObject>(m_out.value(child)); object && object->base().placeholder)
+                    present.push_back(*object->base().placeholder);
+            std::vector<Ref<SlideObject>> templates;
+            std::vector<PlaceholderLink> templateLinks;
+            for (const auto& object : m_source.placeholderObjects(*master))
+                if (m_out.contains(object->id())) {
+                    templates.push_back(object);
+                    templateLinks.push_back(*object->base().placeholder);
+                }
+            bool added = false;
+            for (const QString& child : slide->children()) {
+                const auto object = entityCast<SlideObject>(m_out.value(child));
+                if (!object || !object->base().placeholder)
+                    continue;
+                const PlaceholderLink& link = *object->base().placeholder;
+                if (link.matchIndex(present))
+                    continue;
+                // Without one on the master either, the placeholder stands where the
+                // slide's stands, its text taking the master's styles of its type; but
+                // not where a slide's placeholder of its kind stands nowhere, which would
+                // then stand there.
+                const auto at = link.matchRole(templateLinks);
+                if (!at) {
+                    const auto& loose = unplaced[layout->id()];
+                    const bool claimed = std::any_of(loose.begin(), loose.end(), [&](const PlaceholderLink& other) {
+                        return other.matchIndex(std::span<const PlaceholderLink>(&link, 1)).has_value();
+                    });
+                    if (!object->base().frame || claimed || !m_source.find<SlideObject>(object->id()))
+                        continue;
+                }
+                const QString from = at ? templates[*at]->id() : object->id();
+                ObjectBase base;
+                base.parentId = layout->id();
+                base.frame = resolver().resolveObject(from)->frame;
+                base.name = at ? templates[*at]->base().name : object->base().name;
+                base.placeholder = link;
+                const QString placeholderId = newId(IdKind::object);
+                put(makeRef<ShapeObject>(placeholderId, std::move(base), PresetGeometry::make(QStringLiteral("rect")),
+                                         TextBody::empty()));
+                children.append(placeholderId);
+                present.push_back(link);
+                added = true;
+            }
+            if (added)
+                put(layout->withChildren(std::move(children)));
+        }
+    }
+
     // The first object kept of the container linked to a placeholder of the family.
     Ref<SlideObject> footerTemplate(const Entity& container, PlaceholderFamily family) const
     {
@@ -991,39 +1065,55 @@ private:
 
     // A deck of ODP's own sets each line as tall as its face says; a PPTX reader sets
     // it at 1.2 times the font size. Each shape's proportional line spacing is scaled
-    // by that ratio for the face of the paragraph's largest text, where the face is known.
+    // by that ratio for the face the paragraph's largest text is drawn with.
     bool keepLineHeights(const Presentation& native)
     {
         Resolver nativeResolver(native);
         bool changed = false;
         for (const auto& entity : native.whereType(EntityFilter::slideObject())) {
-            if (entity->kind() != EntityKind::shapeObject)
-                continue;
-            const auto shape = std::static_pointer_cast<const ShapeObject>(entity);
-            if (!shape->text())
-                continue;
-            const auto resolved = nativeResolver.resolveObject(shape->id());
-            if (!resolved || !resolved->body)
-                continue;
-            if (const auto text = scaledLineSpacing(*shape->text(), *resolved->body)) {
-                put(shape->withText(text));
-                changed = true;
+            if (entity->kind() == EntityKind::shapeObject) {
+                const auto shape = std::static_pointer_cast<const ShapeObject>(entity);
+                if (!shape->text())
+                    continue;
+                const auto resolved = nativeResolver.resolveObject(shape->id());
+                if (!resolved || !resolved->body)
+                    continue;
+                if (const auto text =
+                        scaledLineSpacing(*shape->text(), *resolved->body, themeBodyFamily(native, shape->id()))) {
+                    put(shape->withText(text));
+                    changed = true;
+                }
+            } else if (entity->kind() == EntityKind::tableObject) {
+                const auto table = std::static_pointer_cast<const TableObject>(entity);
+                const auto resolved = nativeResolver.resolveObject(table->id());
+                const auto settled = resolved ? resolved->table() : nullptr;
+                if (!settled)
+                    continue;
+                const std::optional<QString> themeFamily = themeBodyFamily(native, table->id());
+                std::vector<TableModel::Row> rows = table->model()->rows;
+                bool cellsChanged = false;
+                for (const ResolvedTableCellAt& at : settled->cells()) {
+                    if (size_t(at.row) >= rows.size() || size_t(at.column) >= rows[size_t(at.row)].size())
+                        continue;
+                    Ref<TableCellData>& cell = rows[size_t(at.row)][size_t(at.column)];
+                    if (const auto text = scaledLineSpacing(*cell->body, *at->body, themeFamily)) {
+                        TableCellData copy = *cell;
+                        copy.body = text;
+                        cell = makeRef<TableCellData>(std::move(copy));
+                        cellsChanged = true;
+                    }
+                }
+                if (cellsChanged) {
+                    put(table->withModel(table->model()->copyWith({.rows = std::move(rows)})));
+                    changed = true;
+                }
             }
         }
         return changed;
     }
 
-    // The largest text of a settled paragraph; its end mark when it has none.
-    static const ResolvedRunProps& largestRun(const ResolvedParagraph& paragraph)
-    {
-        const ResolvedRunProps* largest = nullptr;
-        for (const auto& run : paragraph.runs)
-            if (!run->text.isEmpty() && (!largest || run->props->size > largest->size))
-                largest = run->props.get();
-        return largest ? *largest : *paragraph.endProps;
-    }
-
-    static Ref<TextBody> scaledLineSpacing(const TextBody& text, const ResolvedBody& resolved)
+    static Ref<TextBody> scaledLineSpacing(const TextBody& text, const ResolvedBody& resolved,
+                                           const std::optional<QString>& themeFamily)
     {
         const TextContent::ParagraphList& own = text.content->paragraphs;
         if (own.size() != resolved.paragraphs.size())
@@ -1036,17 +1126,16 @@ private:
             const TextSpacing spacing = settled.props->lineSpacing;
             if (!spacing.percent)
                 continue;
-            const ResolvedRunProps& largest = largestRun(settled);
-            const std::optional<FaceLines> face = odfFaceLines(largest.latin);
-            if (!face)
+            const std::optional<ParagraphFaceLines> lines = paragraphFaceLines(settled, themeFamily);
+            if (!lines)
                 continue;
-            const int percent = int(std::lround(*spacing.percent * face->height / 1.2));
+            const int percent = int(std::lround(*spacing.percent * lines->overFontSizeLines()));
             // A PPTX reader adds a line's extra height above its text, where the face
             // puts its own ascent: every line's text sits lower by the descent past 0.2 em.
             // Lines closer than the face's own (set by the font size in the file) sit as
             // a PPTX reader sets them.
             if (i == 0 && *spacing.percent >= 100000)
-                raise = std::lround((face->descent - 0.2) * largest.size * 127.0);
+                raise = std::lround((lines->descent - 0.2 * lines->size) * 127.0);
             if (percent == *spacing.percent)
                 continue;
             ParagraphProps props = *own[i]->props->props;

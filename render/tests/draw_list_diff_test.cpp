@@ -1,0 +1,219 @@
+#include "render/backends/draw_list_painter.h"
+#include "render/canvas/canvas.h"
+#include "render/drawlist/draw_fill.h"
+#include "render/drawlist/draw_group.h"
+#include "render/drawlist/draw_list_diff.h"
+#include "render/drawlist/draw_path.h"
+#include "render/tests/gui_app.h"
+
+#include "model/geometry/affine.h"
+#include "model/geometry/path_data.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace draw_list_diff_test {
+
+using namespace pellavo;
+using namespace pellavo::render;
+using model::Affine;
+using model::Box;
+using model::PathData;
+
+namespace {
+
+// A filled rectangle; its bounds reach one point past it on every side.
+DrawOpRef rect(const QString& id, double x, double y, double w, double h, uint32_t argb = 0xFF2050C0)
+{
+    return DrawPath::make(id, PathData::rect(x, y, w, h), SolidFill::make(argb));
+}
+
+DrawOpRef group(const QString& id, std::vector<DrawOpRef> ops, std::optional<Affine> transform = std::nullopt,
+                std::optional<DrawShadow> shadow = std::nullopt)
+{
+    return DrawGroup::make(std::optional<QString>(id), std::move(ops), transform, 1.0, std::nullopt, shadow);
+}
+
+QStringList idsOf(const std::vector<DrawOpRef>& ops)
+{
+    QStringList ids;
+    for (const DrawOpRef& op : ops)
+        ids << op->sourceId.value_or(QStringLiteral("?"));
+    return ids;
+}
+
+// ops painted over white at one pixel per point, only inside clip when given.
+QImage painted(const std::vector<DrawOpRef>& ops, const std::optional<QRect>& clip = std::nullopt)
+{
+    gui_app::ensureGuiApp();
+    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter qp(&image);
+    qp.setRenderHint(QPainter::Antialiasing);
+    if (clip)
+        qp.setClipRect(*clip);
+    Canvas canvas(qp);
+    DrawListPainter().paintOps(canvas, ops);
+    return image;
+}
+
+// How many pixels of two images differ inside area, and how many of the second are
+// not white there.
+struct Within {
+    int differing = 0;
+    int inked = 0;
+};
+
+Within compare(const QImage& a, const QImage& b, const QRect& area)
+{
+    Within out;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            out.differing += a.pixel(x, y) != b.pixel(x, y);
+            out.inked += b.pixel(x, y) != 0xFFFFFFFFu;
+        }
+    return out;
+}
+
+} // namespace
+
+// An op belongs to a repaint of an area when its bounds meet it, touching edges
+// included: anti-aliasing reaches the pixel beside an edge.
+TEST(DrawListDiff, TheOpsMeetingAnAreaAreThoseWhoseBoundsReachIt)
+{
+    const Box area{40, 40, 20, 20};
+    struct Case {
+        const char* name;
+        DrawOpRef op;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"inside", rect("in", 45, 45, 5, 5), true},
+        {"across it", rect("across", 0, 50, 200, 2), true},
+        {"around it", rect("around", 0, 0, 200, 120), true},
+        {"its bounds touching the left edge", rect("left", 10, 40, 29, 20), true},
+        {"its bounds touching the bottom edge", rect("bottom", 40, 61, 20, 10), true},
+        {"a point to the left", rect("apart", 10, 40, 28, 20), false},
+        {"below", rect("below", 40, 70, 20, 10), false},
+        {"to the right", rect("right", 100, 40, 20, 20), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DrawOpRef> meeting = opsMeeting({c.op}, area);
+        ASSERT_EQ(meeting.size(), c.kept ? 1u : 0u) << "bounds " << c.op->bounds().toString().toStdString();
+        if (c.kept) {
+            EXPECT_EQ(meeting.front(), c.op) << "a leaf is kept as it is";
+        }
+    }
+}
+
+TEST(DrawListDiff, GroupsKeepTheChildrenThatMeetTheAreaAndAShadowedGroupStaysWhole)
+{
+    const Box area{40, 40, 20, 20};
+    const std::vector<DrawOpRef> children = {rect("a", 45, 45, 5, 5), rect("b", 100, 10, 10, 10),
+                                             rect("c", 0, 100, 10, 10)};
+    const DrawOpRef plain = group("g", children);
+    const std::vector<DrawOpRef> part = opsMeeting({plain}, area);
+    ASSERT_EQ(part.size(), 1u);
+    ASSERT_TRUE(part[0]->is<DrawGroup>());
+    EXPECT_EQ(part[0]->sourceId, QStringLiteral("g"));
+    EXPECT_EQ(idsOf(part[0]->as<DrawGroup>().ops), QStringList{"a"});
+
+    const DrawOpRef allMeet = group("all", {rect("a", 45, 45, 5, 5), rect("b", 50, 50, 5, 5)});
+    EXPECT_EQ(opsMeeting({allMeet}, area), std::vector<DrawOpRef>{allMeet}) << "every child meets: the group as it is";
+
+    // In the group's own space the area lies 100 points to the left.
+    const DrawOpRef moved = group("moved", {rect("near", -55, 45, 5, 5), rect("far", 45, 45, 5, 5)},
+                                  Affine::translation(100, 0));
+    const std::vector<DrawOpRef> movedPart = opsMeeting({moved}, area);
+    ASSERT_EQ(movedPart.size(), 1u);
+    EXPECT_EQ(idsOf(movedPart[0]->as<DrawGroup>().ops), QStringList{"near"});
+    EXPECT_EQ(movedPart[0]->as<DrawGroup>().transform, Affine::translation(100, 0));
+
+    // A shadow blurs the silhouette of every child: the group stays whole.
+    const DrawOpRef shadowed = group("shadowed", children, std::nullopt, DrawShadow{0x80000000, 2, 3, 3});
+    EXPECT_EQ(opsMeeting({shadowed}, area), std::vector<DrawOpRef>{shadowed});
+
+    EXPECT_TRUE(opsMeeting({group("away", {rect("b", 100, 10, 10, 10)})}, area).empty());
+}
+
+// Painted under a clip to an area, the ops meeting it give the very pixels all the
+// ops give there: what a view's partial repaint relies on.
+TEST(DrawListDiff, TheOpsMeetingAnAreaPaintItsVeryPixels)
+{
+    const std::vector<DrawOpRef> ops = {
+        rect("back", 5, 5, 190, 110, 0xFFE0E8F0),
+        rect("bar", 20, 30, 12, 70, 0xFFC03020),
+        group("turned", {rect("square", 0, 0, 30, 30, 0xFF208040), rect("dot", 40, 0, 6, 6, 0xFF000000)},
+              Affine::translation(90, 20).multiply(Affine::rotation(0.4))),
+        group("shadowed", {rect("card", 140, 60, 40, 30, 0xFFF0C000)}, std::nullopt, DrawShadow{0x80000000, 3, 4, 4}),
+    };
+    const QImage whole = painted(ops);
+    const std::vector<QRect> areas = {{18, 40, 20, 20}, {85, 25, 30, 20}, {150, 85, 40, 20}, {0, 0, 200, 120}};
+    for (const QRect& clip : areas) {
+        SCOPED_TRACE(QStringLiteral("area %1,%2 %3x%4").arg(clip.x()).arg(clip.y()).arg(clip.width()).arg(clip.height()).toStdString());
+        const std::vector<DrawOpRef> meeting =
+            opsMeeting(ops, Box{double(clip.x()), double(clip.y()), double(clip.width()), double(clip.height())});
+        const Within w = compare(painted(meeting, clip), whole, clip);
+        EXPECT_GT(w.inked, clip.width() * clip.height() / 2) << "the area has the ops' paint";
+        EXPECT_EQ(w.differing, 0) << "of " << clip.width() * clip.height() << " pixels, kept " << meeting.size()
+                                  << " of " << ops.size() << " ops";
+    }
+}
+
+// What changed between two lists: the bounds of the ops that differ, before and
+// after, in the lists' space; a list of another shape is a whole repaint.
+TEST(DrawListDiff, AChangeIsWhereTheOpsDifferOrTheWholeWhenTheListsDifferInShape)
+{
+    const auto list = [](double barHeight, std::optional<DrawShadow> shadow = std::nullopt, double opacity = 1) {
+        return std::vector<DrawOpRef>{
+            rect("back", 0, 0, 200, 120, 0xFFFFFFFF),
+            DrawGroup::make(std::optional<QString>("g"),
+                            std::vector<DrawOpRef>{rect("bar", 10, 10, 5, barHeight), rect("other", 50, 10, 5, 5)},
+                            Affine::translation(100, 0), opacity, std::nullopt, shadow),
+        };
+    };
+    const OpsChange same = changeBetween(list(20), list(20));
+    EXPECT_FALSE(same.whole);
+    EXPECT_FALSE(same.area) << "equal ops built apart draw the same";
+
+    // The bar grows inside the moved group: both its boxes, moved with the group.
+    const OpsChange grown = changeBetween(list(20), list(40));
+    EXPECT_FALSE(grown.whole);
+    ASSERT_TRUE(grown.area);
+    EXPECT_EQ(*grown.area, (Box{109, 9, 7, 42}));
+
+    // With a shadow, the group's silhouette moves: its bounds before and after.
+    const DrawShadow shadow{0x80000000, 2, 3, 3};
+    const OpsChange shadowed = changeBetween(list(20, shadow), list(40, shadow));
+    ASSERT_TRUE(shadowed.area);
+    EXPECT_FALSE(shadowed.whole);
+    EXPECT_EQ(*shadowed.area, list(40, shadow)[1]->bounds().unionWith(list(20, shadow)[1]->bounds()));
+
+    std::vector<DrawOpRef> fewer = list(20);
+    fewer.pop_back();
+    struct Whole {
+        const char* name;
+        std::vector<DrawOpRef> after;
+    };
+    const std::vector<Whole> wholes = {
+        {"an op fewer", fewer},
+        {"a group faded", list(20, std::nullopt, 0.5)},
+        {"a shadow added", list(20, shadow)},
+        {"a leaf in the place of a group", {list(20)[0], rect("g", 0, 0, 5, 5)}},
+    };
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(w.name);
+        const OpsChange change = changeBetween(list(20), w.after);
+        EXPECT_TRUE(change.whole);
+        EXPECT_FALSE(change.area);
+    }
+}
+
+} // namespace draw_list_diff_test
