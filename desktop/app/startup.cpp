@@ -38,7 +38,6 @@
 #include "desktop/app/end_signals.h"
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
-#include "desktop/app/workspace_commands.h"
 #include "desktop/app/workspace_view.h"
 #include "desktop/app/service_registry.h"
 #include "desktop/app/system_fonts_setup.h"
@@ -301,14 +300,16 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         return exitCodeOf(SmokeSecondInstance::tookTheLock);
     }
 
-    // The decks the program was started with are read while the window is built.
+    // The files the program was started with are read while the window is built:
+    // every one the workspace will open, as it names them.
     formats::installFormatCodecs();
     auto environment = std::make_shared<core::SessionEnvironment>();
     environment->dirs = dirs;
     {
         QStringList decks;
-        for (const QString& path : presentationPaths(files))
-            decks << core::WorkspaceBloc::canonicalPath(path);
+        for (const QString& path : files)
+            if (!path.isEmpty())
+                decks << core::WorkspaceBloc::canonicalPath(path);
         environment->openAhead(decks);
     }
 
