@@ -96,8 +96,11 @@ void SlidePreview::paintEvent(QPaintEvent*)
         corners.addRoundedRect(QRectF(0, 0, w, h), m_radius, m_radius);
         painter.setClipPath(corners);
     }
+    const render::HeavyPathHold::Pass pass(m_heavyPaths);
     render::Canvas canvas(painter);
-    render::SlidePreviewPainter(list, devicePixelRatioF()).paint(canvas, QSizeF(w, h));
+    render::SlidePreviewPainter(list, devicePixelRatioF(),
+                                m_pictures ? render::DrawListPainter(m_pictures) : render::DrawListPainter::previews())
+        .paint(canvas, QSizeF(w, h));
     if (m_labels && !m_marks)
         m_marks = pageMarks(m_presentation, m_slideId, m_renderer, *m_labels);
     if (m_marks)
@@ -108,6 +111,12 @@ void SlidePreview::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), m_radius, m_radius);
     }
+}
+
+void SlidePreview::showPictures(render::PictureResolver pictures)
+{
+    m_pictures = std::move(pictures);
+    update();
 }
 
 void SlidePreview::setOutline(std::optional<QColor> colour)

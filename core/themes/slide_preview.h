@@ -1,8 +1,12 @@
-// One slide of any presentation as a static picture at the slide's aspect,
-// for the theme picker and the new-presentation dialog.
+// One page of any presentation as a static picture at the page's aspect: the
+// theme picker's and the dialogs' previews, and the master view's pages. The heavy
+// paths its latest paint asked for are kept for it while it lives, however many
+// the page has, so that it comes to be painted whole as their rasters arrive.
 #pragma once
 
 #include "model/document/presentation.h"
+#include "render/backends/resolved_picture.h"
+#include "render/canvas/heavy_path_jobs.h"
 
 #include <QString>
 #include <QColor>
@@ -50,6 +54,8 @@ public:
     // Draws the page's prompts and placeholder outlines over it, in these words;
     // they are worked out once, at the first paint.
     void showPrompts(std::shared_ptr<const engine::EditorLabels> labels);
+    // Shows the page's pictures from pictures instead of placeholders.
+    void showPictures(render::PictureResolver pictures);
     // Rounds the picture's corners (0: square).
     void setCornerRadius(double radius);
     // A hairline round the page, so that a white page shows on a white dialog; none by default.
@@ -70,6 +76,8 @@ private:
     std::optional<QColor> m_outline;
     std::shared_ptr<const engine::EditorLabels> m_labels;
     std::shared_ptr<const render::DrawList> m_marks;
+    render::PictureResolver m_pictures;
+    render::HeavyPathHold m_heavyPaths;
 };
 
 } // namespace pellavo::core

@@ -1,13 +1,20 @@
 // A slide whose drawing is far past ordinary use must not hold the window.
+#include "core/app/editor_parts.h"
+#include "core/themes/slide_preview.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_commands.h"
+#include "desktop/features/export/export_preview.h"
+#include "desktop/features/master/master_panel.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/themed_window.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "formats/tests/pptx_package_fixture.h"
+#include "render/backends/preview_painters.h"
 #include "render/canvas/canvas.h"
 #include "render/canvas/heavy_path_jobs.h"
 #include "render/fonts/font_registry.h"
+#include "render/slide/slide_renderer.h"
+#include "render/tests/heavy_freeforms.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -121,6 +128,84 @@ TEST(HeavyDrawing, AViewOfTheWindowPaintsAHeavyPathOnceItsRasterArrives)
     EXPECT_EQ(view->leftOut, 0) << "the view was not painted again once the raster came (" << view->paints
                                 << " paints)";
     EXPECT_GT(redPixels(view->grab().toImage()), 500);
+}
+
+// A deck whose master and only slide each hold more heavy freeforms than the
+// rasters kept for everyone: red on the master, blue on the slide.
+model::Presentation heavyPagesDeck()
+{
+    namespace real = model::testing::real;
+    std::vector<model::EntityRef> entities{real::root({"s1"}, {"m1"}), real::theme("t1"),
+                                           real::master("m1", "t1", {"l1"}, heavy_freeforms::idsOn("m1")),
+                                           real::layout("l1", "m1"), real::slide("s1", "l1", heavy_freeforms::idsOn("s1"))};
+    heavy_freeforms::addOn("m1", entities, 0xFF0000);
+    heavy_freeforms::addOn("s1", entities, 0x0000FF);
+    return real::unchecked(entities);
+}
+
+// Each view of the window that paints pages on its own, painted as the window
+// goes (again at every turn, as the rasters arrive), comes to rest with all of
+// the page's freeforms drawn instead of asking round after round for one that
+// another pushed out.
+TEST(HeavyDrawing, EveryViewPaintingAPageOfMoreHeavyFreeformsThanTheRastersKeptComesToRestWithEachDrawn)
+{
+    apptest::ensureGuiApp();
+    const model::Presentation deck = heavyPagesDeck();
+    const std::shared_ptr<render::SlideRenderer> renderer = core::EditorParts::renderer();
+    // The view, and where a point of its page lands in it.
+    struct Shown {
+        QWidget* view;
+        std::function<QPointF(QPointF)> place;
+    };
+    const auto scaled = [](double by) { return [by](QPointF p) { return p * by; }; };
+    const struct {
+        const char* what;
+        uint32_t colour;
+        std::function<Shown(QWidget& host)> make;
+    } views[] = {
+        {"the master view's page", 0xFFFF0000u,
+         [&](QWidget& host) {
+             return Shown{new PagePreview(deck, QStringLiteral("m1"), *renderer, nullptr, 480, &host), scaled(0.5)};
+         }},
+        {"a dialog's slide preview", 0xFF0000FFu,
+         [&](QWidget& host) {
+             auto* preview = new core::SlidePreview(deck, QStringLiteral("s1"), *renderer, {}, &host);
+             preview->resize(480, 270);
+             return Shown{preview, scaled(0.5)};
+         }},
+        {"the export dialog's page", 0xFF0000FFu,
+         [&](QWidget& host) {
+             auto model = std::make_shared<ExportPreviewModel>(deck, renderer, std::vector<QString>{"s1"},
+                                                               pdfExportDefaults());
+             auto* preview = new ExportPagePreview(&host);
+             preview->resize(600, 400);
+             preview->show(model, 0, QStringLiteral("Page"));
+             const ExportPagePlan& plan = model->pages().front();
+             const model::Box slot = plan.slides.front().second;
+             const double h = render::ExportPagePainter::pageScale(plan.width, plan.height, QSizeF(600, 400));
+             const QPointF page((600 - plan.width * h) / 2, (400 - plan.height * h) / 2);
+             const double k = slot.width / model->drawListOf(0)->box.width;
+             return Shown{preview, [=](QPointF p) {
+                              return page + QPointF(slot.x + p.x() * k, slot.y + p.y() * k) * h;
+                          }};
+         }},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.what);
+        QWidget host;
+        host.resize(640, 480);
+        const Shown shown = view.make(host);
+        host.show();
+        QImage shot;
+        if (!heavy_freeforms::comesToRest([&] { shot = shown.view->grab().toImage(); })) {
+            ADD_FAILURE() << "still painted without some freeforms";
+            continue;
+        }
+        for (int i = 0; i < heavy_freeforms::kCount; ++i) {
+            const QPointF at = shown.place(heavy_freeforms::middleOf(i));
+            EXPECT_EQ(shot.pixel(int(at.x()), int(at.y())), view.colour) << "freeform " << i << " is not drawn";
+        }
+    }
 }
 
 // The deck opens as a tab while a 5 ms timer keeps firing: no turn of the event

@@ -452,7 +452,7 @@ TEST(MasterPanel, AZeroHeightSlidePreviewsAtSixteenToNine)
     auto renderer = core::EditorParts::renderer();
     QWidget host;
     PagePreview preview(deck, QStringLiteral("m1"), *renderer, nullptr, 160, &host);
-    EXPECT_DOUBLE_EQ(preview.aspect(), 16.0 / 9.0);
+    EXPECT_DOUBLE_EQ(preview.aspectRatio(), 16.0 / 9.0);
     EXPECT_EQ(preview.height(), 90);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/stage/stage_painter.h"
 #include "engine/stage/stage_slide_images.h"
 #include "render/tests/builder_deck.h"
+#include "render/tests/heavy_freeforms.h"
 #include "model/objects/image_object.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_text.h"
@@ -564,6 +565,50 @@ TEST_F(PresenterTest, AHeavyPathShowsOnEveryStageOnceItIsRastered)
         ASSERT_EQ(stage.frame().slideId, QStringLiteral("s3"));
         apptest::spinUntil([&] { return bluePixels(audience) > 500; });
         EXPECT_GT(bluePixels(audience), 500) << "the show lacks the outline after a jump";
+    }
+    (void)presenter.stop();
+}
+
+// The presenter's current and next slides, each of more heavy freeforms than the
+// rasters kept for everyone (red on s1, blue on s2), painted as the window goes,
+// come to rest with all of them drawn.
+TEST_F(PresenterTest, ThePresentersSlidesOfMoreHeavyFreeformsThanTheRastersKeptComeToRestWithEachDrawn)
+{
+    namespace real = model::testing::real;
+    std::vector<model::EntityRef> entities{real::root({"s1", "s2"}, {"m1"}), real::theme("t1"),
+                                           real::master("m1", "t1", {"l1"}), real::layout("l1", "m1")};
+    for (const auto& [slide, colour] : {std::pair{QStringLiteral("s1"), 0xFF0000}, {QStringLiteral("s2"), 0x0000FF}}) {
+        entities.push_back(model::makeRef<model::Slide>(slide, "l1", QString(), false, builder_deck::solid(0xffffff),
+                                                        std::nullopt, true, heavy_freeforms::idsOn(slide)));
+        heavy_freeforms::addOn(slide, entities, colour);
+    }
+    ShowRequest request;
+    request.presenterView = true;
+    PresenterRun* run = start(real::unchecked(entities), request);
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(1280, 800);
+    view.show();
+    PresenterView* presenterView = view.presenterView();
+    ASSERT_NE(presenterView, nullptr);
+    const std::tuple<engine::SlideStage*, QString, uint32_t> stages[] = {
+        {presenterView->current(), QStringLiteral("s1"), 0xFFFF0000u},
+        {presenterView->next(), QStringLiteral("s2"), 0xFF0000FFu}};
+    for (const auto& [stage, slideId, colour] : stages) {
+        SCOPED_TRACE(stage->objectName().toStdString());
+        // The current slide comes from the stage's worker first.
+        apptest::spinUntil([&] {
+            (void)stage->grab();
+            return stage->images().find(slideId) && !stage->images().isComing(slideId, stage->pixelScale());
+        });
+        QImage shot;
+        ASSERT_TRUE(heavy_freeforms::comesToRest([&] { shot = stage->grab().toImage(); }))
+            << "still painted without some freeforms";
+        const QRectF slide = stage->stageRect();
+        for (int i = 0; i < heavy_freeforms::kCount; ++i) {
+            const QPointF at = slide.topLeft() + heavy_freeforms::middleOf(i) * (slide.width() / 960);
+            EXPECT_EQ(shot.pixel(int(at.x()), int(at.y())), colour) << "freeform " << i << " is not drawn";
+        }
     }
     (void)presenter.stop();
 }

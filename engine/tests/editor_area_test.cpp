@@ -23,11 +23,8 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
-#include "model/shapes/shape_geometry.h"
 #include "render/backends/preview_painters.h"
 #include "render/backends/slide_pictures.h"
-#include "render/canvas/heavy_path_jobs.h"
-#include "render/canvas/path_raster.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_list_diff.h"
@@ -37,11 +34,11 @@
 #include "render/fonts/font_registry.h"
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
+#include "render/tests/heavy_freeforms.h"
 #include "render/text/slide_text_layouter.h"
 #include "engine/tests/test_app.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -141,25 +138,6 @@ std::vector<EntityRef> boxes(int count)
     return objects;
 }
 
-// A red freeform filling its box of 60 x 60 points at (x, y), its top edge a saw of
-// more segments than a canvas on the interface thread draws itself.
-Ref<ShapeObject> heavyFreeform(const QString& id, double x, double y)
-{
-    constexpr int64_t side = 100000;
-    const int teeth = render::kHeavyPathElements + 100;
-    PathCommands commands{MoveTo::make({0, double(side)})};
-    for (int i = 0; i <= teeth; ++i)
-        commands.push_back(LineTo::make({double(side) * i / teeth, i % 2 ? 0.0 : 2000.0}));
-    commands.push_back(LineTo::make({double(side), double(side)}));
-    commands.push_back(ClosePath::instance());
-    ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(x, y, 60, 60));
-    auto appearance = std::make_shared<AppearanceProps>();
-    appearance->fill = ColorFill::make(FixedColor::make(0xFF0000));
-    base.appearance = appearance;
-    return makeRef<ShapeObject>(id, std::move(base), PathGeometry::make(PathData(std::move(commands)), side, side),
-                                nullptr);
-}
-
 } // namespace
 
 // --- Layers ------------------------------------------------------------------------
@@ -170,31 +148,22 @@ Ref<ShapeObject> heavyFreeform(const QString& id, double x, double y)
 TEST(EditorAreaHeavyPaths, ASlideOfMoreHeavyFreeformsThanTheRastersKeptComesToRestWithEachDrawn)
 {
     std::vector<EntityRef> objects;
-    for (int i = 0; i < 12; ++i)
-        objects.push_back(heavyFreeform(QStringLiteral("f%1").arg(i), 20 + (i % 6) * 150, 60 + (i / 6) * 200));
+    for (int i = 0; i < heavy_freeforms::kCount; ++i)
+        objects.push_back(heavy_freeforms::freeform(i));
     Area a(editor_deck::oneSlideDeck(objects));
-    render::HeavyPathJobs& jobs = render::HeavyPathJobs::shared();
     // As the window goes: what the workers send is heard, the area paints, its raster
-    // is made after the frame. At rest, nothing runs and nothing more is left out.
-    QElapsedTimer clock;
-    clock.start();
-    int64_t leftOut = jobs.deferrals();
-    int stillTurns = 0;
-    while (stillTurns < 20 && clock.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // is made after the frame.
+    ASSERT_TRUE(heavy_freeforms::comesToRest([&] {
         a.area->refreshLayers();
         a.editor.clock.advanceMs(20);
         a.frames.runFrame();
-        const int64_t now = jobs.deferrals();
-        stillTurns = now == leftOut && jobs.running() == 0 ? stillTurns + 1 : 0;
-        leftOut = now;
-    }
-    ASSERT_EQ(stillTurns, 20) << "still painting without some freeforms after " << clock.elapsed() << " ms";
+    })) << "still painting without some freeforms";
     ASSERT_FALSE(a.area->backdrop().raster().isNull());
     const QImage shown = a.area->grabLayers();
-    for (int i = 0; i < 12; ++i) {
-        const QPoint middle(int(view(50 + (i % 6) * 150)), int(view(90 + (i / 6) * 200)));
-        EXPECT_EQ(shown.pixel(middle), 0xFFFF0000u) << "freeform f" << i << " is not drawn";
+    for (int i = 0; i < heavy_freeforms::kCount; ++i) {
+        const QPointF middle = heavy_freeforms::middleOf(i);
+        EXPECT_EQ(shown.pixel(QPoint(int(view(middle.x())), int(view(middle.y())))), 0xFFFF0000u)
+            << "freeform " << i << " is not drawn";
     }
 }
 
@@ -1139,6 +1108,31 @@ TEST(PreviewFrameTest, ANewListThatChangesAFewOpsRepaintsOnlyThereWithTheVeryPix
     frame.setPreview(barList(5, 30, 0.5), box, 0xFF102030);
     (void)renderedFrame(frame);
     EXPECT_EQ(frame.wholePaints(), wholes + 2);
+}
+
+// The chart and diagram dialogs' preview of more heavy freeforms than the rasters
+// kept for everyone: what it keeps of its paints is painted again as they arrive,
+// and it comes to rest with all of them drawn.
+TEST(PreviewFrameTest, APreviewOfMoreHeavyFreeformsThanTheRastersKeptComesToRestWithEachDrawn)
+{
+    std::vector<EntityRef> objects;
+    for (int i = 0; i < heavy_freeforms::kCount; ++i)
+        objects.push_back(heavy_freeforms::freeform(i));
+    const Presentation deck = editor_deck::oneSlideDeck(objects);
+    render::SlideTextLayouter layouter(fonts());
+    render::SlideRenderer renderer({}, layouter);
+    const render::DrawListRef list = renderer.renderSlide(deck, QStringLiteral("s1"));
+    PreviewFrame frame;
+    frame.resize(496, 286); // the slide at half its size inside the padding
+    frame.setPreview(list, list->box, 0xFFFFFFFF);
+    QImage shown;
+    ASSERT_TRUE(heavy_freeforms::comesToRest([&] { shown = renderedFrame(frame); }))
+        << "still painted without some freeforms";
+    const QRectF box = frame.contentRect();
+    for (int i = 0; i < heavy_freeforms::kCount; ++i) {
+        const QPointF at = box.topLeft() + heavy_freeforms::middleOf(i) * (box.width() / list->box.width);
+        EXPECT_EQ(shown.pixel(int(at.x()), int(at.y())), 0xFFFF0000u) << "freeform " << i << " is not drawn";
+    }
 }
 
 } // namespace editor_area_test

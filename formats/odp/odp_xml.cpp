@@ -3,6 +3,7 @@
 #include "formats/odp/odf_units.h"
 #include "formats/xml/xml_tree.h"
 #include "model/geometry/angles.h"
+#include "model/style/fill.h"
 
 #include <QStringList>
 
@@ -274,6 +275,29 @@ OdfFrame OdfFrames::read(const XElement& element, bool flipH, bool flipV)
             return origin;
     return {model::EmuFrame(odfXmlRound(minX), odfXmlRound(minY), odfXmlRound(maxX - minX), odfXmlRound(maxY - minY)),
             true};
+}
+
+OdfMirrors odfMirrorsOf(const XElement& shape)
+{
+    const XElement* geometry = shape.element(kOdfDrawNs, u"enhanced-geometry");
+    return {drawAttr(geometry, u"mirror-horizontal") == u"true", drawAttr(geometry, u"mirror-vertical") == u"true"};
+}
+
+model::Ref<model::Fill> odfGradientAcrossMirrors(const model::Ref<model::Fill>& fill, OdfMirrors mirrors)
+{
+    if (!mirrors.any() || !fill || !fill->is<model::GradientFill>())
+        return fill;
+    const auto& gradient = fill->as<model::GradientFill>();
+    double angle = gradient.angle;
+    if (mirrors.horizontal)
+        angle = 180 - angle;
+    if (mirrors.vertical)
+        angle = -angle;
+    return model::GradientFill::make(
+        gradient.gradientKind, gradient.stops,
+        gradient.gradientKind == model::GradientKind::linear ? model::normalizeDegrees(angle) : gradient.angle,
+        mirrors.horizontal ? 1 - gradient.centerX : gradient.centerX,
+        mirrors.vertical ? 1 - gradient.centerY : gradient.centerY, gradient.elliptical);
 }
 
 } // namespace pellavo::formats

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "formats/odp/odf_namespaces.h"
+#include "model/base/ref.h"
 #include "model/geometry/emu_frame.h"
 #include "model/geometry/vec2.h"
 #include "model/objects/placeholder.h"
@@ -17,6 +18,10 @@
 #include <QStringView>
 
 #include <optional>
+
+namespace pellavo::model {
+class Fill;
+}
 
 namespace pellavo::formats {
 
@@ -95,5 +100,23 @@ public:
     // and draw:transform.
     [[nodiscard]] static OdfFrame read(const XElement& element, bool flipH = false, bool flipV = false);
 };
+
+// The mirrors of a shape's enhanced geometry (draw:mirror-horizontal and
+// draw:mirror-vertical); none for an element without one.
+struct OdfMirrors {
+    bool horizontal = false;
+    bool vertical = false;
+    [[nodiscard]] bool any() const { return horizontal || vertical; }
+    bool operator==(const OdfMirrors&) const = default;
+};
+[[nodiscard]] OdfMirrors odfMirrorsOf(const XElement& shape);
+
+// Another program's mirrored shape mirrors its outline alone: its gradient runs
+// over the page as the file writes it, where the model mirrors a fill with its
+// shape. The gradient as the other side holds it: from the file's, the model's,
+// and from the model's, the file's (a mirror is its own inverse). Any other fill,
+// and any fill under no mirror, is as given.
+[[nodiscard]] model::Ref<model::Fill> odfGradientAcrossMirrors(const model::Ref<model::Fill>& fill,
+                                                               OdfMirrors mirrors);
 
 } // namespace pellavo::formats

@@ -5,6 +5,8 @@
 #include "formats/codec/destination_kind.h"
 #include "formats/odp/patch/odp_patcher.h"
 #include "formats/odp/patch/odp_save.h"
+#include "formats/odp/odf_style_sheet.h"
+#include "formats/odp/odp_xml.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/write/odp_generator.h"
 #include "formats/package/package.h"
@@ -17,13 +19,16 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "model/edits/group_geometry.h"
 #include "model/entity/extras.h"
+#include "model/geometry/angles.h"
 #include "model/media/media_item.h"
 #include "model/objects/image_object.h"
 #include "model/objects/layout.h"
 #include "model/chart/chart_model.h"
 #include "model/objects/chart_object.h"
 #include "model/objects/connector_object.h"
+#include "model/objects/group_object.h"
 #include "model/objects/master.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
@@ -43,7 +48,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace odp_patcher_test {
 
@@ -550,6 +557,167 @@ TEST(OdpPatcher, FlippingAPlainShapeWritesItAnewOnlyWhenNothingWouldBeLost)
         EXPECT_TRUE(content.contains(QStringLiteral("draw:mirror-horizontal=\"true\""))) << c.name;
         Opened again(committedPackage(deck.patcher(flipped).patch()));
         EXPECT_TRUE(again.objects()[0]->base().frame->flipH()) << c.name;
+    }
+}
+
+// The draw:angle and draw:cx of the gradient the style of the first drawing
+// element of the first page (in a group, the group's first) names, wherever
+// along the style's chain it is set.
+std::pair<std::optional<QString>, std::optional<QString>> writtenGradientOf(const QByteArray& package, int member = 0)
+{
+    Package saved = openPackage(package);
+    const XmlPart content = saved.readXml(u"content.xml");
+    const XmlPart styles = saved.readXml(u"styles.xml");
+    OdfStyleSheet sheet;
+    sheet.loadScope(styles.root()->element(kOdfOfficeNs, u"styles"), OdfStyleScope::named);
+    sheet.loadScope(styles.root()->element(kOdfOfficeNs, u"automatic-styles"), OdfStyleScope::stylesAuto);
+    sheet.loadScope(content.root()->element(kOdfOfficeNs, u"automatic-styles"), OdfStyleScope::contentAuto);
+    const XElement* page = content.root()
+                               ->element(kOdfOfficeNs, u"body")
+                               ->element(kOdfOfficeNs, u"presentation")
+                               ->element(kOdfDrawNs, u"page");
+    const XElement* shape = page->firstElement();
+    if (shape->isNamed(kOdfDrawNs, u"g")) {
+        auto members = shape->elements(kOdfDrawNs, u"custom-shape").begin();
+        std::advance(members, member);
+        shape = *members;
+    }
+    const OdfStyle* style = sheet.styleOf(u"graphic", drawAttr(shape, u"style-name"), true);
+    const auto name = sheet.inherited(style, u"graphic-properties", kOdfDrawNs, u"fill-gradient-name");
+    if (!name)
+        return {};
+    for (const XElement* gradient : styles.root()->element(kOdfOfficeNs, u"styles")->elements(kOdfDrawNs, u"gradient"))
+        if (drawAttr(gradient, u"name") == name)
+            return {drawAttr(gradient, u"angle"), drawAttr(gradient, u"cx")};
+    return {};
+}
+
+// Another program's mirrored shape mirrors its outline alone: saved in place, the
+// gradient the model mirrors with the shape is written back as the file runs it,
+// whatever changed (the fill, the mirror, the element, a shape new to the file),
+// and reads back as it was drawn. Our own files keep the model's gradient as it is.
+TEST(OdpPatcher, AMirroredShapesGradientIsSavedInPlaceAsTheFileRunsIt)
+{
+    const QByteArray namedStyles =
+        R"~(<draw:gradient draw:name="Slant" draw:style="linear" draw:angle="30deg" draw:start-color="#ffffff" draw:end-color="#000000"/>)~"
+        R"~(<draw:gradient draw:name="Spot" draw:style="radial" draw:cx="25%" draw:cy="40%" draw:start-color="#ffffff" draw:end-color="#000000"/>)~"
+        R"~(<style:style style:name="Slanted" style:family="graphic"><style:graphic-properties draw:fill="gradient" draw:fill-gradient-name="Slant"/></style:style>)~";
+    const QByteArray automatic =
+        graphicStyle("follows", R"(draw:stroke="none")", R"( style:parent-style-name="Slanted")")
+        + graphicStyle("spot", R"(draw:fill="gradient" draw:fill-gradient-name="Spot")");
+    const auto custom = [](const char* style, bool mirrored) {
+        return "<draw:custom-shape draw:style-name=\"" + QByteArray(style)
+            + R"(" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm"><draw:enhanced-geometry draw:type="rectangle")"
+            + (mirrored ? R"( draw:mirror-horizontal="true")" : "") + "/></draw:custom-shape>";
+    };
+    const QByteArray rect = R"(<draw:rect draw:style-name="follows" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm"/>)";
+    const auto pageOf = [](const QByteArray& shapes) {
+        return R"(<draw:page draw:name="page1" draw:master-page-name="Default">)" + shapes + "</draw:page>";
+    };
+    const auto recoloured = [](const model::Ref<model::Fill>& fill) {
+        const auto& g = fill->as<model::GradientFill>();
+        return model::GradientFill::make(g.gradientKind, {{0, model::FixedColor::make(0xFF0000)}, {1, model::FixedColor::make(0x0000FF)}},
+                                         g.angle, g.centerX, g.centerY, g.elliptical);
+    };
+    const auto withFlip = [](const model::SlideObject& object, bool flipH) {
+        const model::EmuFrame f = *object.base().frame;
+        return object.withFrame(model::EmuFrame(f.x(), f.y(), f.width(), f.height(), f.rotation(), flipH, f.flipV()));
+    };
+    using Edit = std::function<model::Presentation(const model::Presentation&, const model::SlideObject&)>;
+    const Edit recolour = [&](const model::Presentation& p, const model::SlideObject& shape) {
+        return refilled(p, shape, recoloured(model::Resolver(p).resolveObject(shape.id())->appearance.fill));
+    };
+    const Edit mirror = [&](const model::Presentation& p, const model::SlideObject& shape) {
+        return edited(p, {withFlip(shape, true)});
+    };
+    const Edit unmirror = [&](const model::Presentation& p, const model::SlideObject& shape) {
+        return edited(p, {withFlip(shape, false)});
+    };
+    // A mirrored shape of the model's gradient at 60° (the file's 30°) put in the first one's place.
+    const Edit replace = [&](const model::Presentation& p, const model::SlideObject& shape) {
+        const auto slide = p.slides().front();
+        model::ObjectBase base = real::baseIn(slide->id(), model::EmuFrame(360000, 360000, 1440000, 720000, 0, true));
+        model::AppearanceProps look;
+        look.fill = model::GradientFill::make(model::GradientKind::linear,
+                                              {{0, model::FixedColor::make(0xFFFFFF)}, {1, model::FixedColor::make(0)}}, 60);
+        base.appearance = std::make_shared<const model::AppearanceProps>(look);
+        std::vector<model::EntityRef> entities;
+        for (const auto& entity : p.entities())
+            if (entity->id() != shape.id())
+                entities.push_back(entity->id() == slide->id() ? slide->withChildren({QStringLiteral("added")}) : entity);
+        entities.push_back(model::makeRef<model::ShapeObject>(QStringLiteral("added"), std::move(base),
+                                                              model::PresetGeometry::make(QStringLiteral("ellipse")), nullptr));
+        return model::Presentation::fromEntities(entities);
+    };
+    const QByteArray theirs = "<meta:generator>Other/1</meta:generator>";
+    const QByteArray ours = "<meta:generator>Pellavo/1.0</meta:generator>";
+    const struct {
+        const char* what;
+        QByteArray shape;
+        QByteArray generator;
+        Edit edit;
+        std::optional<QString> angle; // draw:angle as written
+        std::optional<QString> centerX;
+    } cases[] = {
+        {"mirrored, its gradient recoloured", custom("follows", true), theirs, recolour, "30deg", std::nullopt},
+        {"mirrored, its radial gradient recoloured", custom("spot", true), theirs, recolour, std::nullopt, "25%"},
+        {"mirrored anew, its gradient from a named style", custom("follows", false), theirs, mirror, "330deg",
+         std::nullopt},
+        {"its mirror taken off", custom("follows", true), theirs, unmirror, "330deg", std::nullopt},
+        {"a rectangle mirrored anew, written as a custom shape", rect, theirs, mirror, "330deg", std::nullopt},
+        {"a mirrored shape new to the file", custom("follows", false), theirs, replace, "330deg", std::nullopt},
+        {"mirrored with its group", "<draw:g>" + custom("follows", false) + custom("spot", false) + "</draw:g>", theirs,
+         mirror, "330deg", std::nullopt},
+        {"ours, mirrored anew", custom("follows", false), ours, mirror, "30deg", std::nullopt},
+        {"ours, a mirrored shape new to the file", custom("follows", false), ours, replace, "30deg", std::nullopt},
+    };
+    // The first shape of the page (in a group, the group's first), its gradient,
+    // and where that runs on the page as the model draws it: through the shape's
+    // flips and turn, then its groups.
+    struct Drawn {
+        model::Ref<model::Fill> fill;
+        double pageAngle = 0;
+    };
+    const auto drawn = [](const model::Presentation& p) {
+        model::Ref<model::SlideObject> shape = p.objectsOf(*p.slides().front()).front();
+        if (shape->is<model::GroupObject>())
+            shape = *p.objectsUnder(*shape).begin();
+        const auto resolved = model::Resolver(p).resolveObject(shape->id());
+        const model::EmuFrame& frame = resolved->frame;
+        const double along = resolved->appearance.fill->as<model::GradientFill>().angle * std::numbers::pi / 180;
+        double x = std::cos(along) * (frame.flipH() ? -1 : 1), y = std::sin(along) * (frame.flipV() ? -1 : 1);
+        const double turn = frame.rotation() * std::numbers::pi / 180;
+        const model::Affine group = model::groupTransformOf(p, shape->id());
+        const double tx = x * std::cos(turn) - y * std::sin(turn), ty = x * std::sin(turn) + y * std::cos(turn);
+        return Drawn{resolved->appearance.fill, model::normalizeDegrees(
+                                                    std::atan2(group.b * tx + group.d * ty, group.a * tx + group.c * ty)
+                                                    * 180 / std::numbers::pi)};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened deck(odpPackage(odpContent(pageOf(c.shape), automatic), stylesXml(namedStyles), odpMeta(c.generator)));
+        const model::Presentation after = c.edit(deck.presentation(), *deck.objects().front());
+        OdpPatcher patcher = deck.patcher(after);
+        const QByteArray saved = committedPackage(patcher.patch());
+        const auto [angle, centerX] = writtenGradientOf(saved);
+        EXPECT_EQ(angle, c.angle);
+        EXPECT_EQ(centerX, c.centerX);
+        if (c.shape.startsWith("<draw:g>")) {
+            // The members are mirrored sideways, not turned half round and mirrored
+            // upside down: the other program turns no fill with them, as it reads.
+            const QString content = entryText(saved, QStringLiteral("content.xml"));
+            EXPECT_EQ(content.count(QStringLiteral("draw:mirror-horizontal=\"true\"")), 2) << content.toStdString();
+            EXPECT_FALSE(content.contains(QStringLiteral("rotate ("))) << content.toStdString();
+            EXPECT_FALSE(content.contains(QStringLiteral("mirror-vertical=\"true\""))) << content.toStdString();
+            EXPECT_EQ(writtenGradientOf(saved, 1).second, QStringLiteral("75%"));
+        }
+
+        const Drawn read = drawn(Opened(saved).presentation());
+        const Drawn meant = drawn(after);
+        EXPECT_NEAR(model::normalizeDegrees(read.pageAngle - meant.pageAngle + 180), 180, 1e-6)
+            << "read back running at " << read.pageAngle << "°, drawn at " << meant.pageAngle << "°";
+        EXPECT_NEAR(read.fill->as<model::GradientFill>().centerX, meant.fill->as<model::GradientFill>().centerX, 1e-6);
+        EXPECT_EQ(read.fill->as<model::GradientFill>().stops, meant.fill->as<model::GradientFill>().stops);
     }
 }
 

@@ -153,13 +153,6 @@ RadialShader radialShader(const RadialGradientFill& fill, const model::Box& area
     return RadialShader{center, radius, std::move(ramp)};
 }
 
-EllipticalShader ellipticalShader(const RadialGradientFill& fill, const model::Box& area, GradientRamp ramp)
-{
-    const model::Vec2 center{area.x + area.width * fill.centerX, area.y + area.height * fill.centerY};
-    return EllipticalShader{center, std::max(area.width * std::numbers::sqrt2 / 2, kMinLength),
-                            std::max(area.height * std::numbers::sqrt2 / 2, kMinLength), std::move(ramp), area};
-}
-
 // The shader's colours over its box and its outer ellipse's box (a texture brush
 // repeats beyond its picture), a texel at most every half point and 1024 along the
 // longer side; the last few stay made.
@@ -295,7 +288,8 @@ std::optional<GradientPaint> DrawListPainter::gradientPaint(const DrawFill& fill
     if (fill.is<LinearGradientFill>())
         return linearShader(fill.as<LinearGradientFill>(), area, std::move(ramp));
     if (fill.as<RadialGradientFill>().elliptical)
-        return ellipticalShader(fill.as<RadialGradientFill>(), area, std::move(ramp));
+        return ellipticalShaderOver(std::move(ramp), area, fill.as<RadialGradientFill>().centerX,
+                                    fill.as<RadialGradientFill>().centerY);
     return radialShader(fill.as<RadialGradientFill>(), area, std::move(ramp));
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -100,6 +101,35 @@ using GradientPaint = std::variant<PlainPaint, LinearShader, RadialShader, Ellip
         (outside(mid) ? beyond : inside) = mid;
     }
     return std::clamp(1 - (inside + beyond) / 2 / shortest, 0.0, 1.0);
+}
+
+// The elliptical shader of ramp over box, centred at the fractions (centerX,
+// centerY) of it: the outer ellipse's half axes are √2/2 of the box's sides. A run
+// of one colour at the ramp's outer end is the border of a file's ellipsoid
+// gradient: the ellipses shrink with it, its colour filling what lies beyond, and
+// the rest of the ramp spreads over what is left. (With circles that is the same
+// as the run lying along the ramp; with ellipses shortened by one length it is
+// not: the line of the centre colour shrinks too.)
+[[nodiscard]] inline EllipticalShader ellipticalShaderOver(GradientRamp ramp, const model::Box& box, double centerX,
+                                                           double centerY)
+{
+    double extent = 1;
+    if (ramp.colors.size() > 1) {
+        size_t run = ramp.colors.size() - 1;
+        while (run > 0 && ramp.colors[run - 1] == ramp.colors.back())
+            --run;
+        if (run > 0 && ramp.positions[run] > 0 && ramp.positions[run] < 1) {
+            extent = ramp.positions[run];
+            ramp.colors.resize(run + 1);
+            ramp.positions.resize(run + 1);
+            for (double& position : ramp.positions)
+                position = std::min(position / extent, 1.0);
+        }
+    }
+    constexpr double kShortest = 1e-9;
+    const model::Vec2 center{box.x + box.width * centerX, box.y + box.height * centerY};
+    return EllipticalShader{center, std::max(box.width * extent * std::numbers::sqrt2 / 2, kShortest),
+                            std::max(box.height * extent * std::numbers::sqrt2 / 2, kShortest), std::move(ramp), box};
 }
 
 // The colour of a ramp at a position, each channel straight between its two

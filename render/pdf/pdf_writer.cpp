@@ -685,14 +685,16 @@ private:
     // inwards over the last.
     void fillEllipses(PdfContent& g, const std::vector<GradientStop>& sorted, const Box& box, Vec2 center)
     {
-        GradientRamp ramp;
+        GradientRamp stops;
         for (const GradientStop& stop : sorted) {
-            ramp.colors.push_back(stop.argb);
-            ramp.positions.push_back(std::clamp(std::isfinite(stop.position) ? stop.position : 0.0, 0.0, 1.0));
+            stops.colors.push_back(stop.argb);
+            stops.positions.push_back(std::clamp(std::isfinite(stop.position) ? stop.position : 0.0, 0.0, 1.0));
         }
-        const Vec2 c{box.x + box.width * center.x, box.y + box.height * center.y};
-        const double rx = box.width * M_SQRT2 / 2;
-        const double ry = box.height * M_SQRT2 / 2;
+        const EllipticalShader shader = ellipticalShaderOver(std::move(stops), box, center.x, center.y);
+        const GradientRamp& ramp = shader.ramp;
+        const Vec2 c = shader.center;
+        const double rx = shader.radiusX;
+        const double ry = shader.radiusY;
         const double shortest = std::min(rx, ry);
         const double left = std::min(c.x - rx, box.x);
         const double top = std::min(c.y - ry, box.y);

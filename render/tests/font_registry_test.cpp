@@ -153,6 +153,33 @@ TEST(FontRegistryMatch, AnUnknownFamilyKeepsTheKindTheSystemGivesIt)
     }
 }
 
+// Drawing threads ask the kind of families nobody asked before, all at once:
+// each gets the kind the system's matching gives them.
+TEST(FontRegistryMatch, TheKindOfUnknownFamiliesAskedFromManyThreadsAtOnceIsTheSystemsKind)
+{
+    if (FontconfigMatches::categoryOf(QStringLiteral("Zzyzx Grotesk")) != FontCategory::sans
+        || FontconfigMatches::categoryOf(QStringLiteral("Luxi Serif")) != FontCategory::serif
+        || FontconfigMatches::categoryOf(QStringLiteral("Luxi Mono")) != FontCategory::mono)
+        GTEST_SKIP() << "this fontconfig's rules do not name the generic families of Debian's configuration";
+    std::vector<std::pair<QString, FontCategory>> families;
+    for (int i = 0; i < 60; ++i)
+        families.emplace_back(QStringLiteral("Qwzx%1 Grotesk").arg(i), FontCategory::sans);
+    families.emplace_back(QStringLiteral("Luxi Serif"), FontCategory::serif);
+    families.emplace_back(QStringLiteral("Luxi Mono"), FontCategory::mono);
+    std::vector<std::vector<std::optional<FontCategory>>> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& answers : seen)
+        threads.emplace_back([&families, &answers] {
+            for (const auto& [family, kind] : families)
+                answers.push_back(FontconfigMatches::categoryOf(family));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < families.size(); ++i)
+        for (const auto& answers : seen)
+            EXPECT_EQ(answers[i], families[i].second) << families[i].first.toStdString();
+}
+
 // The formats carry line heights between their two rules by the face a family is
 // drawn with (formats/codec/drawn_face_lines.h); told what the system's font matching
 // makes of a family, they must choose the face the registry draws where no installed

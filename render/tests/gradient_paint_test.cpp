@@ -195,6 +195,45 @@ TEST(GradientPaint, EllipticalGradientsCoverTheBoxBeyondTheirEllipse)
     EXPECT_GE(qRed(image.pixel(160, 115)), 240);
 }
 
+// A file's ellipsoid gradient with a border: the ramp ends in a run of the outer
+// colour. The ellipses shrink with the border rather than the run lying along the
+// ramp, so the line of the centre colour shortens with them, as its maker draws it.
+TEST(GradientPaint, AnEllipticalGradientsBorderShrinksItsEllipses)
+{
+    const Box box{0, 0, 400, 100};
+    const auto paint = DrawListPainter::gradientPaint(
+        *RadialGradientFill::make({{0, 0xFFFFFFFF}, {0.75, 0xFF000000}, {1, 0xFF000000}}, 0.5, 0.5, std::nullopt, true),
+        box);
+    ASSERT_TRUE(paint && std::holds_alternative<EllipticalShader>(*paint));
+    const auto& shader = std::get<EllipticalShader>(*paint);
+    EXPECT_DOUBLE_EQ(shader.radiusX, 0.75 * 200 * std::sqrt(2.0));
+    EXPECT_DOUBLE_EQ(shader.radiusY, 0.75 * 50 * std::sqrt(2.0));
+    EXPECT_EQ(shader.ramp.colors, (std::vector<uint32_t>{0xFFFFFFFF, 0xFF000000}));
+    EXPECT_EQ(shader.ramp.positions, (std::vector<double>{0, 1}));
+
+    QImage image(400, 100, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.fillRect(QRectF(0, 0, 400, 100), DrawListPainter::brushOf(*paint));
+    }
+    // The white line reaches 159 from the centre, not the box's ends.
+    EXPECT_GE(qRed(image.pixel(60, 50)), 245);
+    EXPECT_LT(qRed(image.pixel(5, 50)), 130);
+    EXPECT_EQ(image.pixel(0, 0), 0xFF000000u);
+
+    // A run that is the whole ramp, or only its last stop, changes nothing.
+    for (const std::vector<GradientStop>& stops :
+         {std::vector<GradientStop>{{0, 0xFF000000}, {0.5, 0xFF000000}, {1, 0xFF000000}},
+          std::vector<GradientStop>{{0, 0xFFFFFFFF}, {1, 0xFF000000}}}) {
+        const auto plain = DrawListPainter::gradientPaint(
+            *RadialGradientFill::make(stops, 0.5, 0.5, std::nullopt, true), box);
+        ASSERT_TRUE(plain);
+        if (const auto* ellipses = std::get_if<EllipticalShader>(&*plain))
+            EXPECT_DOUBLE_EQ(ellipses->radiusX, 200 * std::sqrt(2.0)) << stops.size();
+    }
+}
+
 TEST(GradientPaint, EmptyBoxGivesTinyLengthsInsteadOfZero)
 {
     const Box empty{};

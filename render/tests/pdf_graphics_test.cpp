@@ -166,6 +166,23 @@ TEST(PdfGraphics, EllipticalGradientsAreSteppedEllipses)
     EXPECT_GT(last, outer);
 }
 
+// The border of a file's ellipsoid gradient shrinks the stepped ellipses as it does
+// on the screen: the outermost one starts at half the outer ellipse's half axis.
+TEST(PdfGraphics, AnEllipticalGradientsBorderShrinksItsSteppedEllipses)
+{
+    const auto firstEllipseRight = [](const std::vector<GradientStop>& stops) {
+        const Written w = writeOps({DrawPath::make({}, PathData::rect(0, 0, 200, 50),
+                                                   RadialGradientFill::make(stops, 0.5, 0.5, std::nullopt, true))});
+        const QByteArray& s = w.streams;
+        const qsizetype move = s.indexOf(" m\n", s.indexOf("0 0 0 rg\n"));
+        const qsizetype line = s.lastIndexOf('\n', move) + 1;
+        return s.mid(line, move - line).split(' ').value(0).toDouble();
+    };
+    EXPECT_NEAR(firstEllipseRight({{0, 0xFFFFFFFF}, {1, 0xFF000000}}), 100 + 100 * std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(firstEllipseRight({{0, 0xFFFFFFFF}, {0.5, 0xFF000000}, {1, 0xFF000000}}),
+                100 + 50 * std::sqrt(2.0), 0.01);
+}
+
 TEST(PdfGraphics, StrokesFollowAlignmentAndDashes)
 {
     struct Case {

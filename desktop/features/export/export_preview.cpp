@@ -111,6 +111,7 @@ void ExportPagePreview::paintEvent(QPaintEvent*)
                                             std::move(page), o.grayscale,
                                             o.layout != ExportLayout::slides && o.frames, shadow, devicePixelRatioF(),
                                             model->pictures(repaint));
+    const render::HeavyPathHold::Pass pass(m_heavyPaths);
     render::Canvas canvas(qp);
     painter.paint(canvas, QSizeF(size()));
 }

@@ -6,6 +6,7 @@
 #include "desktop/features/export/export_plan.h"
 #include "model/document/presentation.h"
 #include "render/backends/draw_list_painter.h"
+#include "render/canvas/heavy_path_jobs.h"
 #include "render/drawlist/draw_list.h"
 
 #include <QWidget>
@@ -64,7 +65,9 @@ private:
     std::unique_ptr<QObject> m_context;
 };
 
-// One page of the model, fitted with its shadow.
+// One page of the model, fitted with its shadow. The heavy paths its latest paint
+// asked for are kept for it while it lives, so that a page of any number of them
+// comes to be painted whole as their rasters arrive.
 class ExportPagePreview : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +81,7 @@ private:
     std::shared_ptr<ExportPreviewModel> m_model;
     int m_page = 0;
     QString m_empty;
+    render::HeavyPathHold m_heavyPaths;
 };
 
 // The preview with its page row: previous, "Page n of m", next.

@@ -14,9 +14,6 @@
 #include "model/objects/master.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/theme/ox_theme_palette.h"
-#include "render/backends/draw_list_painter.h"
-#include "render/backends/preview_painters.h"
-#include "render/canvas/canvas.h"
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/menu/ux_context_menu.h"
@@ -40,15 +37,6 @@ QStringList masterIdsOf(const model::Presentation& deck)
 {
     const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
     return root ? root->masterIds() : QStringList{};
-}
-
-double aspectOf(const model::Presentation& deck)
-{
-    constexpr double kWide = 16.0 / 9.0;
-    const auto root = deck.find<model::DocumentRoot>(model::Presentation::rootId());
-    if (!root || root->slideSize().width == 0 || root->slideSize().height == 0)
-        return kWide;
-    return double(root->slideSize().width) / double(root->slideSize().height);
 }
 
 // Slide numbers as runs: "1–3, 12".
@@ -117,47 +105,16 @@ std::vector<MasterPanelTile> masterPanelTiles(const AppLocalizations& texts, con
     return tiles;
 }
 
-struct PagePreview::Held {
-    model::Presentation deck;
-    QString pageId;
-    render::SlidePainter& renderer;
-    core::DocumentImages* images;
-    std::shared_ptr<const engine::EditorLabels> labels;
-    std::shared_ptr<const render::DrawList> marks;
-};
-
 PagePreview::PagePreview(const model::Presentation& deck, QString pageId, render::SlidePainter& renderer,
                          core::DocumentImages* images, int width, QWidget* parent)
-    : QWidget(parent), m_held(std::make_unique<Held>(Held{deck, std::move(pageId), renderer, images, editorLabelsOf(parent), nullptr})),
-      m_aspect(aspectOf(deck))
+    : core::SlidePreview(deck, std::move(pageId), renderer, {}, parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(width, int(std::lround(double(width) / m_aspect)));
-}
-
-PagePreview::~PagePreview() = default;
-
-void PagePreview::paintEvent(QPaintEvent*)
-{
-    // The renderer keeps the page's draw list until the page changes.
-    const auto list = m_held->renderer.renderSlide(m_held->deck, m_held->pageId);
-    if (!list)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(rect());
-    render::Canvas canvas(painter);
-    core::DocumentImages* images = m_held->images;
-    render::DrawListPainter pictures = images ? render::DrawListPainter([images](const QString& id, double w, double h) {
-        return images->resolver()(id, w, h);
-    })
-                                              : render::DrawListPainter::previews();
-    render::SlidePreviewPainter(list, devicePixelRatioF(), std::move(pictures)).paint(canvas, QSizeF(size()));
     // A layout's placeholders are empty: its prompts and outlines are what it shows.
-    if (!m_held->marks)
-        m_held->marks = core::pageMarks(m_held->deck, m_held->pageId, m_held->renderer, *m_held->labels);
-    if (m_held->marks)
-        core::paintPageMarks(canvas, *m_held->marks, QSizeF(size()), devicePixelRatioF());
+    showPrompts(editorLabelsOf(parent));
+    if (images)
+        showPictures([images](const QString& id, double w, double h) { return images->resolver()(id, w, h); });
+    setFixedSize(width, int(std::lround(double(width) / aspectRatio())));
 }
 
 MasterPanel::MasterPanel(Props props, QWidget* parent) : QWidget(parent), m_props(std::move(props))

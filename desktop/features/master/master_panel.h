@@ -5,6 +5,7 @@
 // above the editor says what is being edited and closes the view.
 #pragma once
 
+#include "core/themes/slide_preview.h"
 #include "ux_kit/menu/ux_menu_model.h"
 
 #include <QWidget>
@@ -60,23 +61,14 @@ struct MasterPanelTile {
                                                             const model::Presentation& deck,
                                                             const std::optional<QString>& selected);
 
-// A page of the deck at its aspect (16:9 for a deck without a size), painted from
-// the renderer's cached draw list with the tab's pictures.
-class PagePreview : public QWidget {
+// A page of the deck at its aspect (16:9 for a deck without a size), `width`
+// wide, painted from the renderer's cached draw list with the tab's pictures and
+// the prompts and outlines of its placeholders.
+class PagePreview : public core::SlidePreview {
     Q_OBJECT
 public:
     PagePreview(const model::Presentation& deck, QString pageId, render::SlidePainter& renderer,
                 core::DocumentImages* images, int width, QWidget* parent);
-    ~PagePreview() override;
-    [[nodiscard]] double aspect() const { return m_aspect; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    struct Held;
-    std::unique_ptr<Held> m_held;
-    double m_aspect;
 };
 
 class MasterPanel : public QWidget {

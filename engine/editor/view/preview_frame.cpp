@@ -177,8 +177,10 @@ void PreviewFrame::paintKept(const std::optional<model::Box>& area)
     painter.fillPath(frame, QColor::fromRgba(m_background));
     painter.strokePath(frame, QPen(QColor::fromRgba(border.color.toArgb()), border.width));
     painter.translate(box.topLeft());
+    const render::HeavyPathHold::Pass pass(m_heavyPaths);
     render::Canvas canvas(painter);
     render::EditorPreviewPainter(shown, m_box).paint(canvas, box.size());
+    m_keptLeftOut = canvas.heavyPathsLeftOut();
 }
 
 void PreviewFrame::paintEvent(QPaintEvent*)
@@ -195,6 +197,10 @@ void PreviewFrame::paintEvent(QPaintEvent*)
     if (m_kept.isNull() || m_kept.size() != device || m_kept.devicePixelRatio() != dpr) {
         m_kept = QImage(device, QImage::Format_ARGB32_Premultiplied);
         m_kept.setDevicePixelRatio(dpr);
+        m_changed.reset();
+        paintKept(std::nullopt);
+    } else if (m_keptLeftOut > 0) {
+        // What the kept picture lacks may have come: it is painted whole again.
         m_changed.reset();
         paintKept(std::nullopt);
     } else if (m_changed) {

@@ -5,10 +5,13 @@
 // A preview with no object is an empty area of no size.
 //
 // The frame keeps what it painted: a new list that differs from the last one in a few
-// ops (one value typed into a chart's grid) repaints only where those ops draw.
+// ops (one value typed into a chart's grid) repaints only where those ops draw. What
+// it kept without some heavy paths is painted again at its next paint, their rasters
+// kept for it meanwhile (HeavyPathHold), so that it comes to show all of them.
 #pragma once
 
 #include "model/geometry/box.h"
+#include "render/canvas/heavy_path_jobs.h"
 
 #include <QImage>
 #include <QWidget>
@@ -72,6 +75,8 @@ private:
     QImage m_kept;                         // the frame as last painted; null: paint it whole
     std::optional<model::Box> m_changed;   // where the kept picture is out of date
     std::shared_ptr<const render::DrawList> m_keptList;  // the list the kept picture shows, with m_changed
+    int m_keptLeftOut = 0;                 // heavy paths the kept picture's last paint left out
+    render::HeavyPathHold m_heavyPaths;
 };
 
 } // namespace pellavo::engine

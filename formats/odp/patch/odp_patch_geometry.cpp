@@ -246,9 +246,14 @@ void OdpPatcher::patchGeometry(const model::SlideObject& after, XElement& elemen
             XElement* member = findElement(object->id());
             if (!member)
                 continue;
-            const model::EmuFrame frame = writerFor(object->id()).frameOf(*object);
+            OdpPartWriter& memberWriter = writerFor(object->id());
+            const model::EmuFrame frame = memberWriter.frameOf(*object);
             checkFlip(*object, *member, frame);
+            const OdfMirrors was = odfMirrorsOf(*member);
             OdpFrameWriter::place(*member, frame);
+            // Mirrored with its group, another program's shape runs its gradient the other way.
+            if (!(*appearanceAsWritten(*object, was) == *appearanceAsWritten(*object, {frame.flipH(), frame.flipV()})))
+                restyleObject(*member, *object, *object, memberWriter, was);
         }
         return;
     }

@@ -23,7 +23,7 @@
 namespace pellavo::formats {
 
 void OdpPatcher::restyleObject(XElement& element, const model::SlideObject& before, const model::SlideObject& after,
-                               OdpPartWriter& writer)
+                               OdpPartWriter& writer, OdfMirrors was)
 {
     OdfNames& names = *writer.scope().names;
     const auto presentationName = element.odfAttr(kOdfPresentationNs, u"style-name");
@@ -65,7 +65,10 @@ void OdpPatcher::restyleObject(XElement& element, const model::SlideObject& befo
 
     const bool image = after.is<model::ImageObject>();
     const model::Ref<model::ResolvedObject> resolved = writer.scope().resolver->resolveObject(after.id());
-    writer.scope().styles->appearance(*spec, *b.appearance, *a.appearance, image,
+    const model::EmuFrame frame = writer.frameOf(after);
+    const model::Ref<model::AppearanceProps> lookWas = appearanceAsWritten(before, was);
+    const model::Ref<model::AppearanceProps> look = appearanceAsWritten(after, {frame.flipH(), frame.flipV()});
+    writer.scope().styles->appearance(*spec, *lookWas, *look, image,
                                       resolved ? std::optional<int64_t>(resolved->appearance.lineWidth) : std::nullopt);
 
     const model::Ref<model::TextBody> oldBody = before.text();
@@ -127,7 +130,7 @@ void OdpPatcher::restyleObject(XElement& element, const model::SlideObject& befo
     const auto sameFill = [](const model::Ref<model::Fill>& x, const model::Ref<model::Fill>& y) {
         return x == y || (x && y && *x == *y);
     };
-    if (!sameFill(b.appearance->fill, a.appearance->fill) || b.appearance->opacity != a.appearance->opacity)
+    if (!sameFill(lookWas->fill, look->fill) || lookWas->opacity != look->opacity)
         dropTextStyleFill(element, writer);
 
     const std::optional<QString> newName =

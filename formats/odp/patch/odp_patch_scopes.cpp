@@ -25,12 +25,15 @@
 #include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
 #include "model/resolve/object_resolution.h"
+#include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
 #include "model/resolve/text_resolution.h"
 #include "model/style/color_map.h"
 #include "model/style/color_math.h"
 #include "model/style/theme_colors.h"
+#include "model/style/appearance_props.h"
 #include "model/style/color.h"
+#include "model/style/fill.h"
 #include "model/text/font_ref.h"
 #include "model/text/text_body.h"
 #include "model/text/text_levels.h"
@@ -263,18 +266,7 @@ void OdpPatcher::setUp()
         return model::ColorMath::settle(color, *m_themeColors, *m_colorMap);
     };
     environment.slotOf = [this](model::ThemeColorRole role) { return m_colorMap->slotOf(role); };
-    environment.familyName = [this](const model::FontRef& font) -> std::optional<QString> {
-        if (const auto* named = font.find<model::NamedFont>())
-            return named->name;
-        if (const auto* themed = font.find<model::ThemeFont>()) {
-            if (!m_theme)
-                return QStringLiteral("Liberation Sans");
-            const auto& spec =
-                themed->slot == model::ThemeFontSlot::heading ? m_theme->headingFont() : m_theme->bodyFont();
-            return spec ? std::optional<QString>(spec->latin) : std::nullopt;
-        }
-        return std::nullopt;
-    };
+    environment.familyName = [this](const model::FontRef& font) { return odpFamilyName(font, m_theme.get()); };
     environment.imageHref = [this](const QString& mediaId) -> std::optional<QString> {
         const QString* path = m_anchors->mediaEntries.find(mediaId);
         return path ? std::optional<QString>(*path) : std::nullopt;
@@ -469,6 +461,36 @@ bool OdpPatcher::hasTableTemplate(const QString& name) const
 }
 
 model::Ref<model::SlideObject> OdpPatcher::spell(const model::SlideObject& object)
+{
+    model::Ref<model::SlideObject> spelled = spellDefaults(object);
+    const model::SlideObject& written = spelled ? *spelled : object;
+    if (!written.is<model::ShapeObject>() || !foreignFile())
+        return spelled;
+    const model::EmuFrame frame = writerFor(object.id()).frameOf(written);
+    const model::Ref<model::AppearanceProps> look = appearanceAsWritten(written, {frame.flipH(), frame.flipV()});
+    return look == written.base().appearance ? spelled : written.withAppearance(look);
+}
+
+model::Ref<model::AppearanceProps> OdpPatcher::appearanceAsWritten(const model::SlideObject& object,
+                                                                  OdfMirrors mirrors)
+{
+    const model::Ref<model::AppearanceProps>& own = object.base().appearance;
+    if (!mirrors.any() || !object.is<model::ShapeObject>() || !foreignFile())
+        return own;
+    model::Ref<model::Fill> fill = own->fill;
+    if (!fill) {
+        const model::Ref<model::ResolvedObject> resolved = scopeFor(object.id()).resolver->resolveObject(object.id());
+        fill = resolved ? resolved->appearance.fill : nullptr;
+    }
+    const model::Ref<model::Fill> written = odfGradientAcrossMirrors(fill, mirrors);
+    if (written == fill)
+        return own;
+    model::AppearanceProps look = *own;
+    look.fill = written;
+    return model::makeRef<model::AppearanceProps>(std::move(look));
+}
+
+model::Ref<model::SlideObject> OdpPatcher::spellDefaults(const model::SlideObject& object)
 {
     if (object.base().styleId || object.base().placeholder)
         return nullptr;

@@ -353,6 +353,7 @@ void OdpPatcher::patchObjectFacets(const model::EntityDiff& diff, XElement* elem
     const model::ObjectBase& b = before.base();
     const model::ObjectBase& a = after.base();
     OdfNames& names = *writer.scope().names;
+    const OdfMirrors was = odfMirrorsOf(*element);
     bool restyle = false;
     for (const model::Facet facet : diff.facets.toList()) {
         switch (facet) {
@@ -366,6 +367,10 @@ void OdpPatcher::patchObjectFacets(const model::EntityDiff& diff, XElement* elem
                 if (f0.flipH() != f1.flipH() || f0.flipV() != f1.flipV())
                     restyle = true;
             }
+            // Another program's shape mirrored anew runs its gradient the other way.
+            if (const model::EmuFrame f = writer.frameOf(after);
+                !(*appearanceAsWritten(before, was) == *appearanceAsWritten(after, {f.flipH(), f.flipV()})))
+                restyle = true;
             break;
         }
         case model::Facet::shape:
@@ -454,7 +459,7 @@ void OdpPatcher::patchObjectFacets(const model::EntityDiff& diff, XElement* elem
         && (diff.touches(model::Facet::content) || diff.touches(model::Facet::geometry)))
         patchChart(before.as<model::ChartObject>(), after.as<model::ChartObject>(), *element);
     if (restyle && !m_rewritten.count(diff.id))
-        restyleObject(*element, before, after, writer);
+        restyleObject(*element, before, after, writer, was);
     if (b.appearance->cornerRadius != a.appearance->cornerRadius)
         patchCornerRadius(*element, after);
 }

@@ -32,6 +32,7 @@
 
 #include "formats/codec/document_codec.h"
 #include "formats/odp/odp_anchors.h"
+#include "formats/odp/odp_xml.h"
 #include "formats/xml/xml_tree.h"
 #include "model/base/ref.h"
 
@@ -71,6 +72,7 @@ class Slide;
 class SlideObject;
 class TableObject;
 class ThemeColors;
+struct AppearanceProps;
 struct ConnectorEnd;
 struct DocumentDefaults;
 struct DocumentMetadata;
@@ -262,14 +264,23 @@ private:
     std::optional<QString> slideHref(const QString& slideId) const;
     QString xmlIdOf(const QString& modelId);
     bool hasTableTemplate(const QString& name) const;
-    // An object written into a foreign package with what it would otherwise
-    // take from defaults another program may not share spelled out: its look,
-    // and for a shape with text its frame settings and a list style of nine
-    // levels. Null (write the object itself) when the package is this
-    // program's own, or the object has a named style or a placeholder link, is
-    // a picture, a group or kept markup, or is a chart with no look of its own
-    // (its frame then shows neither fill nor line).
+    // An object written into a foreign package as that package means it: what
+    // it would otherwise take from defaults another program may not share
+    // spelled out (spellDefaults), and a mirrored shape's gradient as the file
+    // runs it (appearanceAsWritten). Null (write the object itself) when the
+    // package is this program's own or neither applies.
     model::Ref<model::SlideObject> spell(const model::SlideObject& object);
+    // Its look, and for a shape with text its frame settings and a list style
+    // of nine levels. Null when the package is this program's own, or the object
+    // has a named style or a placeholder link, is a picture, a group or kept
+    // markup, or is a chart with no look of its own (its frame then shows
+    // neither fill nor line).
+    model::Ref<model::SlideObject> spellDefaults(const model::SlideObject& object);
+    // The look of a shape as this package holds it under mirrors: in another
+    // program's file its gradient mirrored back (odfGradientAcrossMirrors),
+    // set on the shape itself where it is inherited; the object's own look in
+    // our own files, for other objects and under no mirror.
+    model::Ref<model::AppearanceProps> appearanceAsWritten(const model::SlideObject& object, OdfMirrors mirrors);
     // The theme context of an entity's master (none: the office colours).
     void useColorsOf(const model::Entity* entity);
     // The style:name of the master page of a slide, layout or master.
@@ -297,8 +308,9 @@ private:
     static void releaseTree(const XElement& element, AutoStylePool& pool);
 
     // --- Object styles (odp_patch_object_style.cpp)
+    // was: the mirrors the element had before this save.
     void restyleObject(XElement& element, const model::SlideObject& before, const model::SlideObject& after,
-                       OdpPartWriter& writer);
+                       OdpPartWriter& writer, OdfMirrors was);
     void patchCornerRadius(XElement& element, const model::SlideObject& after);
     void dropTextStyleFill(XElement& element, OdpPartWriter& writer);
 

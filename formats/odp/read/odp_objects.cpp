@@ -5,7 +5,6 @@
 
 #include "formats/odp/read/odp_reader_state.h"
 #include "formats/odp/odp_xml.h"
-#include "model/geometry/angles.h"
 #include "model/geometry/box.h"
 #include "model/geometry/object_frame.h"
 #include "formats/codec/diagram_annotation.h"
@@ -459,9 +458,8 @@ model::Ref<model::SlideObject> OdpReader::readShape(OdpObjectInput input, const 
 {
     const XElement& element = *input.element;
     const XElement* enhanced = element.element(kOdfDrawNs, u"enhanced-geometry");
-    const bool flipH = drawAttr(enhanced, u"mirror-horizontal") == u"true";
-    const bool flipV = drawAttr(enhanced, u"mirror-vertical") == u"true";
-    const OdfFrame frame = OdfFrames::read(element, flipH, flipV);
+    const OdfMirrors mirrors = odfMirrorsOf(element);
+    const OdfFrame frame = OdfFrames::read(element, mirrors.horizontal, mirrors.vertical);
     if (frame.skewed)
         return preserved(input, context, kOdpUnknownKind, QStringLiteral("skewed"), CompatLevel::preserved,
                          frame.frame);
@@ -522,26 +520,15 @@ model::Ref<model::Fill> OdpReader::inheritedFill(const OdpObjectInput& input, co
 void OdpReader::keepGradientUnmirrored(model::ObjectBase& base, const OdpObjectInput& input,
                                        const OdpPageContext& context)
 {
-    const bool flipH = base.frame && base.frame->flipH();
-    const bool flipV = base.frame && base.frame->flipV();
+    const OdfMirrors mirrors{base.frame && base.frame->flipH(), base.frame && base.frame->flipV()};
     // Our own files have always been read with the fill following the flips.
-    if ((!flipH && !flipV) || pellavoFile())
+    if (!mirrors.any() || pellavoFile())
         return;
     const model::Ref<model::Fill> fill = base.appearance->fill ? base.appearance->fill : inheritedFill(input, context);
     if (!fill || !fill->is<model::GradientFill>())
         return;
-    const auto& gradient = fill->as<model::GradientFill>();
-    double angle = gradient.angle;
-    if (flipH)
-        angle = 180 - angle;
-    if (flipV)
-        angle = -angle;
     model::AppearanceProps appearance = *base.appearance;
-    appearance.fill = model::GradientFill::make(
-        gradient.gradientKind, gradient.stops,
-        gradient.gradientKind == model::GradientKind::linear ? model::normalizeDegrees(angle) : gradient.angle,
-        flipH ? 1 - gradient.centerX : gradient.centerX, flipV ? 1 - gradient.centerY : gradient.centerY,
-        gradient.elliptical);
+    appearance.fill = odfGradientAcrossMirrors(fill, mirrors);
     base.appearance = model::makeRef<model::AppearanceProps>(std::move(appearance));
 }
 

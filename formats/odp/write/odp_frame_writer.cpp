@@ -85,8 +85,9 @@ bool OdpFrameWriter::place(XElement& element, const model::EmuFrame& frame)
         return placeLine(element, frame);
 
     XElement* geometry = element.element(kOdfDrawNs, u"enhanced-geometry");
-    const bool hWas = geometry && geometry->odfAttr(kOdfDrawNs, u"mirror-horizontal") == u"true";
-    const bool vWas = geometry && geometry->odfAttr(kOdfDrawNs, u"mirror-vertical") == u"true";
+    const OdfMirrors was = odfMirrorsOf(element);
+    const bool hWas = was.horizontal;
+    const bool vWas = was.vertical;
     const OdfFrame read = OdfFrames::read(element, hWas, vWas);
     const model::EmuFrame& current = read.frame;
     const bool unchanged = element.unchanged();

@@ -252,17 +252,7 @@ OdpGenerator::State::State(model::Presentation doc, MediaBytes bytes, std::optio
         return model::ColorMath::settle(color, themeColors, colorMap);
     };
     environment.slotOf = [this](model::ThemeColorRole role) { return colorMap.slotOf(role); };
-    environment.familyName = [this](const model::FontRef& font) -> std::optional<QString> {
-        if (const auto* named = font.find<model::NamedFont>())
-            return named->name;
-        if (const auto* themed = font.find<model::ThemeFont>()) {
-            if (!theme)
-                return QStringLiteral("Liberation Sans");
-            const auto& spec = themed->slot == model::ThemeFontSlot::heading ? theme->headingFont() : theme->bodyFont();
-            return spec ? std::optional<QString>(spec->latin) : std::nullopt;
-        }
-        return std::nullopt;
-    };
+    environment.familyName = [this](const model::FontRef& font) { return odpFamilyName(font, theme.get()); };
     environment.imageHref = [this](const QString& mediaId) -> std::optional<QString> {
         const auto found = mediaPaths.find(mediaId);
         return found == mediaPaths.end() ? std::nullopt : std::optional<QString>(found->second);

@@ -275,10 +275,19 @@ model::EmuFrame OdpPartWriter::frameOf(const model::SlideObject& object)
         return frame;
     const bool mirrors = t.a * t.d - t.c * t.b < 0;
     const double angle = std::atan2(t.b, t.a) * 180.0 / std::numbers::pi;
+    double rotation = mirrors ? angle - frame.rotation() : frame.rotation() + angle;
+    bool flipH = frame.flipH();
+    bool flipV = frame.flipV() != mirrors;
+    // A mirror is a half turn and the other mirror: a group mirrored sideways gives
+    // its members a sideways mirror rather than a half turn and a mirror upside down,
+    // which another program turns their fills with.
+    if (mirrors && std::abs(model::normalizeDegrees(rotation) - 180) < 90) {
+        rotation += 180;
+        flipH = !flipH;
+        flipV = !flipV;
+    }
     return model::EmuFrame(int64_t(std::round(centre.x - width / 2)), int64_t(std::round(centre.y - height / 2)),
-                           int64_t(std::round(width)), int64_t(std::round(height)),
-                           mirrors ? angle - frame.rotation() : frame.rotation() + angle, frame.flipH(),
-                           frame.flipV() != mirrors);
+                           int64_t(std::round(width)), int64_t(std::round(height)), rotation, flipH, flipV);
 }
 
 OdfNames::Attributes OdpPartWriter::baseAttributes(const model::SlideObject& object,

@@ -10,7 +10,9 @@
 #include "model/style/stroke_props.h"
 #include "model/text/body_props.h"
 #include "model/text/paragraph_props.h"
+#include "model/text/font_ref.h"
 #include "model/text/run_props.h"
+#include "model/theme/deck_theme.h"
 
 #include <QRegularExpression>
 
@@ -68,6 +70,19 @@ QString OdpStyleWriter::lineHeight(const model::TextSpacing& spacing)
     if (spacing.percent)
         return OdfUnits::percentText(*spacing.percent / 100000.0);
     return OdfUnits::cm(OdfUnits::hundredthsPtToEmu(spacing.points.value_or(0)));
+}
+
+std::optional<QString> odpFamilyName(const model::FontRef& font, const model::DeckTheme* theme)
+{
+    if (const auto* named = font.find<model::NamedFont>())
+        return named->name;
+    if (const auto* themed = font.find<model::ThemeFont>()) {
+        if (!theme)
+            return QStringLiteral("Liberation Sans");
+        const auto& spec = themed->slot == model::ThemeFontSlot::heading ? theme->headingFont() : theme->bodyFont();
+        return spec ? std::optional<QString>(spec->latin) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void OdpStyleWriter::triple(StyleGroup& group, QStringView name, const std::optional<QString>& value)

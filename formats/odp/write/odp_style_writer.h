@@ -16,6 +16,7 @@
 
 namespace pellavo::model {
 class ColorValue;
+class DeckTheme;
 class FixedColor;
 class Fill;
 class FontRef;
@@ -31,6 +32,10 @@ enum class ThemeSlot : uint8_t;
 namespace pellavo::formats {
 
 class OdpNamedDefs;
+
+// The family a style names for font: a named font's own, a theme font's latin
+// face in theme (the default face when there is no theme); none for any other.
+[[nodiscard]] std::optional<QString> odpFamilyName(const model::FontRef& font, const model::DeckTheme* theme);
 
 // The owner's view of colours, fonts and pictures.
 struct OdpStyleEnvironment {
