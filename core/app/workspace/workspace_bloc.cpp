@@ -325,7 +325,7 @@ public:
                     return next();
                 }
 
-        const QString id = environment->newSessionId();
+        const QString id = environment->sessionIdFor(path);
         WorkspaceTab opening;
         opening.id = id;
         if (!isTemplate)

@@ -56,7 +56,12 @@ SlideCollectionView::SlideCollectionView(SlidePanelController& controller, Slide
     viewport()->setMouseTracking(false);
     m_autoScroll.setInterval(16);
     connect(&m_autoScroll, &QTimer::timeout, this, &SlideCollectionView::autoScroll);
+    m_shown = shownNow();
     m_controllerListener = m_controller.addListener([this] {
+        Shown now = shownNow();
+        if (now == m_shown)
+            return;
+        m_shown = std::move(now);
         relayout();
         viewport()->update();
     });
@@ -75,6 +80,24 @@ SlideCollectionView::~SlideCollectionView()
     m_controller.current().removeListener(m_currentListener);
     if (m_feed)
         m_feed->dispose();
+}
+
+SlideCollectionView::Shown SlideCollectionView::shownNow() const
+{
+    Shown shown;
+    shown.order = m_controller.slideIds();
+    const model::Presentation& deck = m_controller.document().current();
+    const model::SlideSize& size = deck.require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize();
+    shown.width = size.width;
+    shown.height = size.height;
+    shown.marks.reserve(size_t(shown.order.size()));
+    for (const QString& id : shown.order) {
+        const auto slide = deck.find<model::Slide>(id);
+        shown.marks.push_back(!slide ? 0
+                                     : uint8_t((slide->hidden() ? 1 : 0) | (showsTransition(*slide) ? 2 : 0)
+                                               | (slide->timeline()->effects.empty() ? 0 : 4)));
+    }
+    return shown;
 }
 
 QPointF SlideCollectionView::contentOf(QPointF local) const
