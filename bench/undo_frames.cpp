@@ -8,6 +8,7 @@
 // Prints per deck "undo" and "redo" lines with the median and the slowest, and
 // "goal met" or "goal missed"; exits 1 when a key did not undo or redo.
 #include "bench/main_window_run.h"
+#include "bench/window_keys.h"
 #include "core/app/workspace/files_channel.h"
 #include "core/app/workspace/open_tabs_store.h"
 #include "core/app/workspace/workspace_bloc.h"
@@ -140,16 +141,9 @@ int main(int argc, char** argv)
         engine::SlideEditorArea& canvas = tab->area()->canvas();
         model::DocumentState& document = tab->controller().document();
         const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
-            QWidget* target = QApplication::focusWidget();
-            if (!target || !window->isAncestorOf(target))
-                target = &view;
-            QTest::keyClick(target, key, modifiers);
+            bench::pressKey(*window, view, key, modifiers);
         };
-        // The corner of the area lies outside the slide: the click only gives it the focus.
-        QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(4, 4));
-        settle(50);
-        press(Qt::Key_Tab, {});
-        settle(50);
+        bench::selectFirstObject(canvas, *window, view);
         const size_t stepsBefore = document.history().undoList().size();
         press(Qt::Key_Right, {});
         settle(200);

@@ -9,6 +9,10 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace pellavo::l10n {
 
 namespace {
@@ -49,6 +53,26 @@ Installed& installed()
 }
 
 } // namespace
+
+QString qtText(const QString& fileLocale, const char* context, const char* source)
+{
+    if (fileLocale.isEmpty() || fileLocale == u"en")
+        return QString::fromUtf8(source);
+    static std::mutex guard;
+    // Kept to the end of the process: a translator outliving the application
+    // object is never destroyed after it.
+    static auto* files = new std::map<QString, std::unique_ptr<QTranslator>>();
+    const std::lock_guard lock(guard);
+    auto found = files->find(fileLocale);
+    if (found == files->end()) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(fileOf(fileLocale)))
+            translator.reset();
+        found = files->emplace(fileLocale, std::move(translator)).first;
+    }
+    const QString text = found->second ? found->second->translate(context, source) : QString();
+    return text.isEmpty() ? QString::fromUtf8(source) : text;
+}
 
 const LocalizationsDelegate& qtTextsDelegate()
 {

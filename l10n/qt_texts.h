@@ -29,6 +29,13 @@ struct QtTexts {
 // Qt ships none for its language.
 [[nodiscard]] QString qtTranslationLocale(const Locale& locale);
 
+// Qt's own text for `source` in `context` in the translation file of
+// `fileLocale` (QtTexts::fileLocale): the platform's word for a key ("Strg" for
+// "Ctrl" in context "QShortcut" in "de"). The file's own English, or `source`
+// where the file lacks the text or Qt ships no file. Reads each file once, on
+// any thread, apart from the application's translator.
+[[nodiscard]] QString qtText(const QString& fileLocale, const char* context, const char* source);
+
 // Installs Qt's texts of the scope (null: Qt's built-in English) in the one
 // translator of the application; Qt then sends QEvent::LanguageChange to every
 // widget. Installing what is installed does nothing. Needs a QCoreApplication;

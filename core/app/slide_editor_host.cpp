@@ -9,6 +9,7 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "l10n/localizations_scope.h"
 #include "ox_kit/base/kit_localizations.h"
+#include "ox_kit/base/modifier_keys.h"
 
 #include <QKeyEvent>
 
@@ -55,11 +56,11 @@ static_assert(std::size(kPairs) == size_t(engine::kEditorIntentCount));
 
 engine::EditorKeyboard::Bindings buildBindings(OxTargetPlatform platform)
 {
-    const bool apple = ox::isApplePlatform(platform);
     engine::EditorKeyboard::Bindings bindings;
     for (const Pair& pair : kPairs) {
         for (const ShortcutCombo& combo : ShortcutTable::forAction(pair.action).keysFor(platform)) {
-            const engine::EditorKeyCombo key{combo.key, apple ? combo.meta : combo.control, combo.shift, combo.alt};
+            const ox::OxModifierKeys held{combo.control, combo.shift, combo.alt, combo.meta};
+            const engine::EditorKeyCombo key{combo.key, held.primary(platform), combo.shift, combo.alt};
             bindings.emplace(key, pair.intent);
         }
     }

@@ -174,6 +174,11 @@ std::optional<QString> DocumentSession::fileName() const
     return last.isEmpty() ? *m_f.path : last;
 }
 
+std::optional<QString> DocumentSession::title() const
+{
+    return m_f.path ? fileName() : m_f.name;
+}
+
 void DocumentSession::setStatus(SaveStatus status, std::optional<SessionProblem> problem)
 {
     if (status == m_status && problem == m_problem)
@@ -380,7 +385,7 @@ RecoveryCopyRequest DocumentSession::recoveryCopyOf(const std::pair<formats::Sta
     if (m_f.actorHasDocument)
         copy.original = m_f.recoveredOriginal ? m_f.recoveredOriginal : m_f.identity;
     copy.staged = staged.first;
-    copy.title = fileName().value_or(m_f.recoveredTitle.value_or(QString()));
+    copy.title = title().value_or(m_f.recoveredTitle.value_or(QString()));
     copy.changes = changes;
     return copy;
 }

@@ -66,6 +66,9 @@ struct SessionFields {
     // The document is work that no file holds (made from a PDF, a template):
     // unsaved from its first moment until a save.
     bool unsavedFromStart = false;
+    // What a document no file holds goes by until it is saved: the name of the
+    // PDF it was made from ("plan" for plan.pdf); none: untitled.
+    std::optional<QString> name;
 };
 
 // What a session did with its file and recovery folder, for diagnostics and
@@ -98,6 +101,8 @@ public:
     [[nodiscard]] const std::optional<FileFingerprint>& recoveredOriginal() const { return m_f.recoveredOriginal; }
     [[nodiscard]] bool recoveredGenerated() const { return m_f.recoveredGenerated; }
     [[nodiscard]] bool unsavedFromStart() const { return m_f.unsavedFromStart; }
+    // The file's name, else the name a new document was given (see SessionFields).
+    [[nodiscard]] std::optional<QString> title() const;
     [[nodiscard]] bool actorHasDocument() const { return m_f.actorHasDocument; }
     [[nodiscard]] const std::optional<formats::CompatInventory>& openReport() const { return m_f.openReport; }
     [[nodiscard]] model::DocumentState& state() { return *m_state; }

@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,7 @@ SessionEnvironment::~SessionEnvironment()
 
 void SessionEnvironment::closeOpenings()
 {
+    m_ahead.clear();
     for (const Opening& opening : std::exchange(m_opening, {})) {
         opening.actor->cancel(opening.call);
         opening.actor->close();
@@ -202,14 +204,48 @@ SessionFields SessionEnvironment::startFields(const std::shared_ptr<formats::Doc
     return fields;
 }
 
+void SessionEnvironment::openAhead(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (std::any_of(m_ahead.begin(), m_ahead.end(), [&](const Ahead& ahead) { return ahead.path == path; }))
+            continue;
+        const QString id = newSessionId();
+        std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
+        formats::ActorCall<formats::OpenResult> call = actor->open(path);
+        m_opening.push_back({actor, call.id});
+        m_ahead.push_back({path, id, actor, call.reply, std::make_shared<PreparedRecovery>(dirs, id)});
+    }
+}
+
+QString SessionEnvironment::sessionIdFor(const QString& path) const
+{
+    for (const Ahead& ahead : m_ahead)
+        if (ahead.path == path)
+            return ahead.id;
+    return newSessionId();
+}
+
 Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QString& path, const QString& id)
 {
-    std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
-    formats::ActorCall<formats::OpenResult> call = actor->open(path);
-    m_opening.push_back({actor, call.id});
-    auto recovery = std::make_shared<PreparedRecovery>(dirs, id);
+    std::shared_ptr<formats::DocumentActor> actor;
+    Future<formats::OpenResult> reply;
+    std::shared_ptr<PreparedRecovery> recovery;
+    const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(),
+                                    [&](const Ahead& a) { return a.path == path && a.id == id; });
+    if (ahead != m_ahead.end()) {
+        actor = ahead->actor;
+        reply = ahead->reply;
+        recovery = ahead->recovery;
+        m_ahead.erase(ahead);
+    } else {
+        actor = spawnWorker(id);
+        formats::ActorCall<formats::OpenResult> call = actor->open(path);
+        m_opening.push_back({actor, call.id});
+        reply = call.reply;
+        recovery = std::make_shared<PreparedRecovery>(dirs, id);
+    }
     return whenSettled(
-        call.reply, m_context.get(),
+        reply, m_context.get(),
         [this, actor, path, id, recovery](const Future<formats::OpenResult>& done) -> std::shared_ptr<DocumentSession> {
             const Future<formats::OpenResult> settled = forgetOpening(*actor, done);
             if (settled.error())
@@ -234,13 +270,15 @@ Future<std::shared_ptr<DocumentSession>> SessionEnvironment::openPath(const QStr
 }
 
 std::shared_ptr<DocumentSession> SessionEnvironment::createNew(const model::Presentation& presentation,
-                                                               const QString& id, bool unsavedFromStart)
+                                                               const QString& id, bool unsavedFromStart,
+                                                               std::optional<QString> name)
 {
     std::shared_ptr<formats::DocumentActor> actor = spawnWorker(id);
     SessionFields fields = startFields(actor, presentation, id);
     fields.format = QStringLiteral("odp");
     fields.actorHasDocument = false;
     fields.unsavedFromStart = unsavedFromStart;
+    fields.name = std::move(name);
     return std::make_shared<DocumentSession>(shared_from_this(), presentation, std::move(fields));
 }
 

@@ -88,13 +88,22 @@ public:
 
     // Opens a package file into a session. Fails with SessionOpenException
     // when the worker refuses it (the worker is closed), or with the error of
-    // the recovery folder.
+    // the recovery folder. A read of the path begun ahead under `id` is taken.
     [[nodiscard]] model::Future<std::shared_ptr<DocumentSession>> openPath(const QString& path, const QString& id);
-    // A new untitled document ("odp", no path, no package yet); unsaved from
-    // the start when it is work no file holds (an imported PDF, a deck made
-    // from a template). Throws what opening the recovery folder throws.
+    // Begins reading each path (as openPath will be given it) at once, each under a
+    // session id of its own: the files the program was started with are read while
+    // its window is built, before the workspace asks for them.
+    void openAhead(const QStringList& paths);
+    // The id of the session an open of `path` makes: the one of a read begun ahead,
+    // else a new one.
+    [[nodiscard]] QString sessionIdFor(const QString& path) const;
+    // A new document ("odp", no path, no package yet), untitled unless given a
+    // `name`; unsaved from the start when it is work no file holds (an imported
+    // PDF, a deck made from a template). Throws what opening the recovery
+    // folder throws.
     [[nodiscard]] std::shared_ptr<DocumentSession> createNew(const model::Presentation& presentation,
-                                                             const QString& id, bool unsavedFromStart = false);
+                                                             const QString& id, bool unsavedFromStart = false,
+                                                             std::optional<QString> name = std::nullopt);
     // Opens a rebuilt recovery copy under a new session id and writes its first
     // copy at once; the candidate is discarded only when that copy exists,
     // else only released.
@@ -142,6 +151,16 @@ private:
         int call = -1;
     };
     std::vector<Opening> m_opening;
+    // Reads begun by openAhead that no openPath took yet (their workers are among
+    // m_opening).
+    struct Ahead {
+        QString path;
+        QString id;
+        std::shared_ptr<formats::DocumentActor> actor;
+        model::Future<formats::OpenResult> reply;
+        std::shared_ptr<PreparedRecovery> recovery;
+    };
+    std::vector<Ahead> m_ahead;
     std::unique_ptr<QObject> m_context;
     mutable model::WorkerThreads m_workers; // last: joined first
 };

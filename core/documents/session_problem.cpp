@@ -101,15 +101,11 @@ RecoveryTrouble recoveryTroubleOf(std::exception_ptr error)
 
 std::optional<FileFingerprint> FileFingerprint::of(const QString& path)
 {
-    try {
-        formats::Package package = formats::openPackageFile(path);
-        const formats::FileIdentity identity = package.identity();
-        package.close();
-        return FileFingerprint{path, identity.size, identity.centralDigest};
-    } catch (...) {
-        // A file that does not open (gone, unreadable, not a package) has no fingerprint.
+    // The end records and central directory only: what a package's identity is made of.
+    const std::optional<formats::FileIdentity> identity = formats::FileIdentity::ofFile(path);
+    if (!identity)
         return std::nullopt;
-    }
+    return FileFingerprint{path, identity->size, identity->centralDigest};
 }
 
 FileFingerprint FileFingerprint::fromSummary(const formats::PackageSummary& summary)

@@ -1,6 +1,7 @@
 #include "core/shortcuts/presentation_keys.h"
 
 #include "core/shortcuts/shortcut_table.h"
+#include "ox_kit/base/modifier_keys.h"
 
 #include <iterator>
 
@@ -38,14 +39,14 @@ static_assert(std::size(kPairs) == 15);
 
 engine::PresentationKeyboard presentationKeyboard(ox::OxTargetPlatform platform)
 {
-    const bool apple = ox::isApplePlatform(platform);
     std::vector<engine::PresentationKeyboard::Binding> bindings;
     for (const Pair& pair : kPairs) {
         const ShortcutBinding& binding = ShortcutTable::forAction(pair.action);
         engine::PresentationKeyboard::Binding keys{pair.intent, {}, binding.character};
-        for (const ShortcutCombo& combo : binding.keysFor(platform))
-            keys.combos.push_back(engine::EditorKeyCombo{combo.key, apple ? combo.meta : combo.control, combo.shift,
-                                                         combo.alt});
+        for (const ShortcutCombo& combo : binding.keysFor(platform)) {
+            const ox::OxModifierKeys held{combo.control, combo.shift, combo.alt, combo.meta};
+            keys.combos.push_back(engine::EditorKeyCombo{combo.key, held.primary(platform), combo.shift, combo.alt});
+        }
         bindings.push_back(std::move(keys));
     }
     return engine::PresentationKeyboard::fromBindings(bindings);

@@ -143,7 +143,10 @@ std::vector<ShortcutBinding> buildCatalogue()
         plain(A::listDemote, t, {combo(kTab)}),
         plain(A::listPromote, t, {combo(kTab, shift)}),
         primary(A::link, w, 'k'),
-        primary(A::zoomIn, w, '=', shift, QStringLiteral("+")),
+        // "+" is Shift and "=" on a US keyboard; the "=" alone, as the key is
+        // labelled, zooms in too.
+        {A::zoomIn, w, {combo('=', control | shift), combo('=', control)}, {combo('=', meta | shift), combo('=', meta)},
+         QStringLiteral("+")},
         primary(A::zoomOut, w, '-', none, QStringLiteral("-")),
         primary(A::fitSlide, w, '0'),
         primary(A::actualSize, w, '1'),

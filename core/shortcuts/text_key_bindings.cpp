@@ -1,6 +1,7 @@
 #include "core/shortcuts/text_key_bindings.h"
 
 #include "model/base/hash.h"
+#include "ox_kit/base/modifier_keys.h"
 
 #include <qnamespace.h>
 
@@ -124,7 +125,8 @@ std::optional<TextKeyIntent> TextKeyBindings::intentFor(const TextKeyMap& map, o
     if (const auto it = map.find(TextKeyTrigger::of(pressed)); it != map.end())
         return it->second;
     const bool apple = ox::isApplePlatform(platform);
-    const bool primaryAlone = !pressed.alt && (apple ? pressed.meta && !pressed.control : pressed.control && !pressed.meta);
+    const ox::OxModifierKeys held{pressed.control, pressed.shift, pressed.alt, pressed.meta};
+    const bool primaryAlone = !held.alt && held.primary(platform) && !held.secondary(platform);
     if (typed.isEmpty() || !primaryAlone)
         return std::nullopt;
     if (const auto it = map.find(TextKeyTrigger::typed(typed, apple)); it != map.end())
@@ -134,8 +136,8 @@ std::optional<TextKeyIntent> TextKeyBindings::intentFor(const TextKeyMap& map, o
 
 ShortcutCombo shortcutComboOf(int qtKey, Qt::KeyboardModifiers modifiers)
 {
-    ShortcutCombo combo{qtKey, modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::ShiftModifier),
-                        modifiers.testFlag(Qt::AltModifier), modifiers.testFlag(Qt::MetaModifier)};
+    const ox::OxModifierKeys keys = ox::OxModifierKeys::of(modifiers);
+    ShortcutCombo combo{qtKey, keys.control, keys.shift, keys.alt, keys.meta};
     if (qtKey == Qt::Key_Backtab) {
         combo.key = Qt::Key_Tab;
         combo.shift = true;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <atomic>
 #include <future>
 
 namespace document_session_test {
@@ -79,6 +80,36 @@ TEST(DocumentSession, AFileTheWorkerRefusesThrowsTheMappedProblem)
         EXPECT_EQ(e.problem().kind, SessionProblemKind::fileUnavailable);
     }
     EXPECT_EQ(DocumentSession::openCount(), 0);
+}
+
+// A deck read ahead (the program's start reads the files it was given while the
+// window is built) is the session the workspace's open of it makes, under the id
+// the read began with, from that one read.
+TEST(DocumentSession, AnOpenTakesTheReadBegunAheadOfItsPath)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    const QString other = f.writeDeck(QStringLiteral("other.pptx"));
+    auto workers = std::make_shared<std::atomic<int>>(0);
+    f.env->codecHandler = [workers] {
+        ++*workers;
+        return formats::pellavoCodecHandler();
+    };
+    f.env->openAhead({deck});
+    const QString id = f.env->sessionIdFor(deck);
+    EXPECT_EQ(f.env->sessionIdFor(deck), id) << "the read ahead keeps its id until an open takes it";
+    EXPECT_NE(f.env->sessionIdFor(other), f.env->sessionIdFor(other)) << "other paths get new ids";
+
+    const auto session = await(f.env->openPath(deck, id));
+    EXPECT_EQ(session->id(), id);
+    EXPECT_EQ(session->path(), deck);
+    EXPECT_EQ(session->state().current().slides().size(), 1u);
+    EXPECT_EQ(workers->load(), 1) << "the deck was read once";
+    EXPECT_NE(f.env->sessionIdFor(deck), id) << "taken, the read is no longer ahead";
+    const auto again = await(f.env->openPath(deck, f.newId()));
+    EXPECT_EQ(workers->load(), 2) << "a later open of the path reads it anew";
+    await(again->close());
+    await(session->close());
 }
 
 // An environment that goes while a deck is still opening (a window closed, a

@@ -1,6 +1,7 @@
 #include "desktop/app/app_shortcuts.h"
 
 #include "desktop/app/app_menus.h"
+#include "desktop/features/slide_panel/slide_menus.h"
 
 #include "core/shortcuts/shortcut_table.h"
 #include "desktop/l10n/generated/app_localizations.h"
@@ -31,8 +32,6 @@ ux::UxShortcuts::Bindings AppShortcuts::scopeBindings(ox::OxTargetPlatform platf
         out.emplace_back(appCommandName(command), activator);
     for (const auto& [command, activator] : first) {
         const auto& binding = core::ShortcutTable::forAction(*appCommandShortcut(command));
-        if (binding.character)
-            continue;
         for (const ux::UxActivator& extra : binding.extraActivators(platform))
             out.emplace_back(appCommandName(command), extra);
     }
@@ -90,9 +89,7 @@ std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const MenuTex
         for (const auto& [command, key] : keys) {
             if (!(key == activator))
                 continue;
-            const auto& binding = core::ShortcutTable::forAction(*appCommandShortcut(command));
-            if (!binding.character)
-                out = binding.extraActivators(platform);
+            out = core::ShortcutTable::forAction(*appCommandShortcut(command)).extraActivators(platform);
         }
         return out;
     };
@@ -142,6 +139,10 @@ std::vector<ux::UxShortcutsHelpSection> AppShortcuts::helpSections(const MenuTex
     action(app.deleteSlides(1), core::ShortcutAction::delete_);
     action(app.copySlides(), core::ShortcutAction::copy);
     action(app.pasteSlides(), core::ShortcutAction::paste);
+    // The panel's strip; the sorter's grid moves them with Left and Right.
+    const auto [up, down] = slideMoveKeys(false);
+    panel.entries.push_back({app.moveUp(), up});
+    panel.entries.push_back({app.moveDown(), down});
     if (!panel.entries.empty())
         out.push_back(std::move(panel));
 

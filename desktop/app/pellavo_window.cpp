@@ -99,6 +99,7 @@ struct MenuWorkspace {
         std::optional<QString> path;
         std::optional<QString> title;
         std::optional<QString> recoveredTitle;
+        bool recoveredInPlace = false;
         int untitledNumber = 0;
         bool opening = false;
         bool openFailed = false;
@@ -114,8 +115,8 @@ struct MenuWorkspace {
     {
         MenuWorkspace out;
         for (const core::WorkspaceTab& tab : state.tabs)
-            out.tabs.push_back({tab.id, tab.path, tab.title, tab.recoveredTitle, tab.untitledNumber, tab.opening,
-                                tab.openProblem.has_value()});
+            out.tabs.push_back({tab.id, tab.path, tab.title, tab.recoveredTitle, tab.recoveredInPlace,
+                                tab.untitledNumber, tab.opening, tab.openProblem.has_value()});
         out.activeId = state.activeId;
         if (recents)
             out.recents = recents->entries();

@@ -524,6 +524,19 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         return exitCodeOf(SmokeSecondInstance::tookTheLock);
     }
 
+    // The files the program was started with are read while the window is built:
+    // every one the workspace will open, as it names them.
+    formats::installFormatCodecs();
+    auto environment = std::make_shared<core::SessionEnvironment>();
+    environment->dirs = dirs;
+    {
+        QStringList decks;
+        for (const QString& path : files)
+            if (!path.isEmpty())
+                decks << core::WorkspaceBloc::canonicalPath(path);
+        environment->openAhead(decks);
+    }
+
     // A proof run asks the runner to keep it going while it is driven.
     if (proof.active())
         (void)beginProofActivity(runner, &app);
@@ -578,9 +591,6 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
         filesMethods = std::make_shared<core::RefusingFilesMethods>();
     auto filesChannel = std::make_shared<core::MacFilesChannel>(filesMethods);
     DesktopFilesChannel systemFiles(runner);
-    formats::installFormatCodecs();
-    auto environment = std::make_shared<core::SessionEnvironment>();
-    environment->dirs = dirs;
     environment->thumbnailRenderer = makeThumbnail;
     SystemFontsSetup fontsSetup(&systemFonts, &registry);
     environment->fontPreparation = [&fontsSetup](const model::Presentation& p) { (void)fontsSetup.prepare(p); };

@@ -32,13 +32,6 @@ namespace pellavo::desktop {
 using core::SaveAttempt;
 using core::WorkspaceTab;
 
-const QStringList& presentationExtensions()
-{
-    static const QStringList extensions{QStringLiteral("odp"),  QStringLiteral("otp"),  QStringLiteral("pptx"),
-                                        QStringLiteral("pptm"), QStringLiteral("ppsx"), QStringLiteral("potx")};
-    return extensions;
-}
-
 bool isPresentationFile(const QString& path)
 {
     static const QStringList refused{QStringLiteral("ppt"), QStringLiteral("pps"), QStringLiteral("pot"),
@@ -56,7 +49,7 @@ QString tabTitle(const AppLocalizations& texts, const WorkspaceTab& tab)
         return texts.nameRecovered(tab.recoveredTitle->isEmpty() ? texts.untitled() : *tab.recoveredTitle);
     }
     if (tab.title)
-        return *tab.title;
+        return tab.recoveredInPlace ? texts.nameRecovered(*tab.title) : *tab.title;
     return tab.untitledNumber >= 2 ? texts.untitledNumber(tab.untitledNumber) : texts.untitled();
 }
 
@@ -161,6 +154,8 @@ QString WorkspaceCommands::suggestedName(const WorkspaceTab& tab, bool copy) con
     WorkspaceTab named = tab;
     if (named.recoveredTitle)
         named.recoveredTitle->remove(extension);
+    // A deck recovered over its own file is still that file.
+    named.recoveredInPlace = false;
     QString name = tabTitle(*texts, named);
     name.remove(extension);
     if (copy)

@@ -45,8 +45,6 @@ class AppLocalizations;
 class FileDialogs;
 class WorkspacePrompts;
 
-// The extensions the program opens, in the open filter's order.
-[[nodiscard]] const QStringList& presentationExtensions();
 // Whether the path names a presentation by its extension (any case): one the
 // program opens, or one of a format it refuses with a reason of its own (an
 // old binary deck, a flat OpenDocument one).

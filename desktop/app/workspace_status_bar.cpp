@@ -19,6 +19,7 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "render/frames/after_paints.h"
 #include "render/slide/slide_renderer.h"
 #include "model/objects/layout.h"
@@ -91,12 +92,13 @@ QString themeSegmentLabel(const AppLocalizations& texts, const QString& name)
 
 } // namespace
 
-QString statusTooltip(const QString& label, core::ShortcutAction action, ox::OxTargetPlatform platform)
+QString statusTooltip(const QString& label, core::ShortcutAction action, ox::OxTargetPlatform platform,
+                      const QString& qtLocale)
 {
     const auto activator = core::ShortcutTable::forAction(action).activatorFor(platform);
     if (!activator)
         return label;
-    return label + QStringLiteral(" (") + ux::UxShortcutLabel::format(*activator, platform) + u')';
+    return label + QStringLiteral(" (") + ux::UxShortcutLabel::format(*activator, platform, qtLocale) + u')';
 }
 
 StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs& in)
@@ -150,7 +152,7 @@ StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs&
         out.trailing.push_back({.label = {},
                                 .icon = ox::OxIcons::zoomOut,
                                 .onTap = [run] { if (run) run(engine::EditorCommand::zoomOut); },
-                                .tooltip = statusTooltip(texts.zoomOut(), core::ShortcutAction::zoomOut, in.platform),
+                                .tooltip = statusTooltip(texts.zoomOut(), core::ShortcutAction::zoomOut, in.platform, in.qtLocale),
                                 .semanticLabel = texts.zoomOut()});
         out.trailing.push_back({.label = value,
                                 .onTap = in.zoomMenu,
@@ -159,7 +161,7 @@ StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs&
         out.trailing.push_back({.label = {},
                                 .icon = ox::OxIcons::zoomIn,
                                 .onTap = [run] { if (run) run(engine::EditorCommand::zoomIn); },
-                                .tooltip = statusTooltip(texts.zoomIn(), core::ShortcutAction::zoomIn, in.platform),
+                                .tooltip = statusTooltip(texts.zoomIn(), core::ShortcutAction::zoomIn, in.platform, in.qtLocale),
                                 .semanticLabel = texts.zoomIn()});
     }
     return out;
@@ -255,6 +257,7 @@ void WorkspaceStatusBar::rebuild()
     in.missing = core::MissingFontsWatch::of(state).missing(state.presentation());
     in.localeName = appLocaleNameOf(this);
     in.platform = ox::targetPlatformOf(this, false);
+    in.qtLocale = ox::qtTextsLocaleOf(this, false);
     TabEditor* tab = &m_tab;
     in.runEditorCommand = [tab](engine::EditorCommand command) { (void)tab->controller().run(command); };
     in.zoomMenu = [this] { showZoomMenu(); };

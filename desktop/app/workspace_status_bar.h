@@ -37,7 +37,8 @@ class TabEditor;
 
 // The label, then " (", the kit's label of the action's key and ")"; the label
 // alone where the action has no key on the platform.
-[[nodiscard]] QString statusTooltip(const QString& label, core::ShortcutAction action, ox::OxTargetPlatform platform);
+[[nodiscard]] QString statusTooltip(const QString& label, core::ShortcutAction action, ox::OxTargetPlatform platform,
+                                    const QString& qtLocale = {});
 
 struct StatusInputs {
     core::WorkspaceTab tab;
@@ -48,6 +49,8 @@ struct StatusInputs {
     // The locale whose percent pattern formats the zoom.
     QString localeName = QStringLiteral("en");
     ox::OxTargetPlatform platform{};
+    // The QtTexts file locale whose key names the tooltips' shortcuts take.
+    QString qtLocale;
     std::function<void()> retrySave;
     std::function<void()> goToSlide;
     std::function<void()> theme;

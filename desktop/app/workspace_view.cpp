@@ -316,7 +316,8 @@ void TabBody::follow(const core::WorkspaceTab& tab, bool seenLoading)
         schedulePreparation();
     }
     const bool sameLook = m_last && m_last->title == tab.title && m_last->path == tab.path
-        && m_last->recoveredTitle == tab.recoveredTitle && m_last->untitledNumber == tab.untitledNumber;
+        && m_last->recoveredTitle == tab.recoveredTitle && m_last->recoveredInPlace == tab.recoveredInPlace
+        && m_last->untitledNumber == tab.untitledNumber;
     // A ready document keeps its view whatever else changes (name, dirty flag).
     if (what == m_shows && (what == Shows::document || sameLook)) {
         m_last = std::make_unique<core::WorkspaceTab>(tab);

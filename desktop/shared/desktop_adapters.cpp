@@ -158,6 +158,13 @@ QString withAllowedExtension(const QString& path, const QString& extension, cons
     return path + QLatin1Char('.') + extension;
 }
 
+const QStringList& presentationExtensions()
+{
+    static const QStringList extensions{QStringLiteral("odp"),  QStringLiteral("otp"),  QStringLiteral("pptx"),
+                                        QStringLiteral("pptm"), QStringLiteral("ppsx"), QStringLiteral("potx")};
+    return extensions;
+}
+
 QString folderOf(const std::optional<QString>& path)
 {
     return path && !path->isEmpty() ? QFileInfo(*path).absolutePath() : QString();
@@ -247,9 +254,11 @@ model::Future<std::optional<QString>> NativeFileDialogs::saveFile(QWidget* conte
         // path with the extension added.
         dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
         dialog->setNameFilters(filters);
-        // Where the person was last in this run, whatever the panel was for; else
-        // the document's folder.
-        dialog->setDirectory(startIn({*m_lastFolder, startFolder}));
+        // A deck is saved where it is, whatever panel was used last (a picture's
+        // folder is no place for it); anything else starts where the person was
+        // last in this run, else in the deck's folder.
+        const bool deck = presentationExtensions().contains(extension.toLower());
+        dialog->setDirectory(deck ? startIn({startFolder, *m_lastFolder}) : startIn({*m_lastFolder, startFolder}));
         dialog->selectFile(suggestedName);
         // The typed name follows the chosen type.
         QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters, extensions](const QString& filter) {

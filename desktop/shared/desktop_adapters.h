@@ -74,13 +74,17 @@ public:
     [[nodiscard]] virtual model::Future<QStringList> openFiles(QWidget* context, const QStringList& extensions,
                                                                bool multiple = true) = 0;
     // The chosen path, with `extension` added unless it ends with an allowed one.
-    // `startFolder` (the document's folder) is where the panel opens until a panel
-    // of this run has been used.
+    // `startFolder` is the document's folder: a presentation is saved where it
+    // is, so its panel opens there; any other file (an export, a theme) where
+    // the last panel of this run ended, else there.
     [[nodiscard]] virtual model::Future<std::optional<QString>> saveFile(QWidget* context, const QString& extension,
                                                                          const QString& suggestedName,
                                                                          const QStringList& alsoAllowed = {},
                                                                          const QString& startFolder = {}) = 0;
 };
+
+// The extensions the program opens, in the open filter's order.
+[[nodiscard]] const QStringList& presentationExtensions();
 
 // The folder of the file at `path` (the document's folder); empty for none.
 [[nodiscard]] QString folderOf(const std::optional<QString>& path);

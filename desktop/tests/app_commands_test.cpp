@@ -6,10 +6,12 @@
 #include "desktop/shared/app_texts.h"
 #include "desktop/tests/desktop_support.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/shortcuts/ux_shortcut_label.h"
 #include "ux_kit/shortcuts/ux_shortcuts_help.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,8 @@ TEST(AppShortcuts, KeysReachTheirCommandsIncludingRedosSecondComboAndTheZoomChar
         {Qt::Key_Z, Qt::ControlModifier, "z", AppCommand::undo},
         // "+" is Shift and "=" on a US keyboard.
         {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, "+", AppCommand::zoomIn},
+        // ... and the key alone, as it is labelled.
+        {Qt::Key_Equal, Qt::ControlModifier, "=", AppCommand::zoomIn},
         {Qt::Key_Minus, Qt::ControlModifier, "-", AppCommand::zoomOut},
         {Qt::Key_W, Qt::ControlModifier, "w", AppCommand::closeWindow},
         {Qt::Key_F6, Qt::NoModifier, "", AppCommand::nextArea},
@@ -121,6 +125,23 @@ TEST(AppShortcuts, TheSheetListsEveryKeyTheWindowAnswersOnEachPlatform)
         ASSERT_FALSE(sheet.empty());
         EXPECT_EQ(sheet.back().title, texts.app->slideshowShortcuts());
     }
+}
+
+// The slide panel's own keys in the sheet: moving slides with Alt and Up or Down too.
+TEST(AppShortcuts, TheSheetsSlidePanelSectionNamesTheKeysThatMoveSlides)
+{
+    apptest::ensureGuiApp();
+    const MenuTexts texts{englishAppTexts(), ux::desktopOxLocalizationsOf(nullptr), coreTextsOf(nullptr)};
+    const auto sheet = AppShortcuts::helpSections(texts, OxTargetPlatform::linuxDesktop);
+    const auto panel = std::find_if(sheet.begin(), sheet.end(),
+                                    [&](const auto& section) { return section.title == texts.app->slidesPanel(); });
+    ASSERT_NE(panel, sheet.end());
+    QMap<QString, QString> keys;
+    for (const auto& entry : panel->entries)
+        keys[entry.label] = ux::UxShortcutLabel::format(entry.activator, OxTargetPlatform::linuxDesktop);
+    EXPECT_EQ(keys.value(texts.app->duplicateSlides(1)), QStringLiteral("Ctrl+D"));
+    EXPECT_EQ(keys.value(texts.app->moveUp()), QStringLiteral("Alt+↑"));
+    EXPECT_EQ(keys.value(texts.app->moveDown()), QStringLiteral("Alt+↓"));
 }
 
 } // namespace app_commands_test

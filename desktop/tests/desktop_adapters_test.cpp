@@ -5,6 +5,9 @@
 #include "desktop/shared/desktop_adapters.h"
 #include "desktop/shared/desktop_preferences.h"
 #include "desktop/tests/desktop_support.h"
+#include "desktop/tests/menu_clicks.h"
+#include "desktop/tests/themed_window.h"
+#include "engine/editor/editor_controller.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTest>
@@ -391,6 +395,70 @@ TEST(DesktopDocuments, RequestsWaitForTheOpenerInOrderAndEmptyOnesAreIgnored)
     documents.requestOpen({"/e.pptx"});
     EXPECT_EQ(opened, (std::vector<QStringList>{{"/a.pptx"}, {"/b.odp", "/c.pptx"}, {"/d.pptx"}, {"/e.pptx"}}));
     EXPECT_TRUE(documents.waiting().empty());
+}
+
+// Where the window's own panels open, chosen as a person chooses them: Save As
+// of a deck opens in the deck's folder even when a picture was just taken from
+// another one; other panels start where the last one ended. The panels are made
+// before the window, which is handed them, and go after it.
+struct NativeHolder {
+    std::unique_ptr<NativeFileDialogs> native;
+};
+
+struct NativePanels : NativeHolder, apptest::WorkspaceWindow {
+    NativePanels()
+        : apptest::WorkspaceWindow(true, QSize(1200, 800), [this](PellavoWindow::Services& services) {
+            native = std::make_unique<NativeFileDialogs>(fileDialogTexts(&host));
+            services.fileDialogs = native.get();
+        })
+    {
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && window->isAncestorOf(focus) ? focus : window, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(FilePanelFolders, SaveAsOfADeckOpensInItsFolderAfterAPictureFromAnother)
+{
+    NativePanels w;
+    for (const char* folder : {"decks", "pictures", "exports"})
+        ASSERT_TRUE(QDir().mkpath(w.path(QString::fromLatin1(folder))));
+    const QString picture = w.path(QStringLiteral("pictures/harbour.png"));
+    QImage pixels(40, 30, QImage::Format_RGB32);
+    pixels.fill(Qt::darkCyan);
+    ASSERT_TRUE(pixels.save(picture));
+
+    // A deck saved into its folder through Save As.
+    TabEditor& tab = w.newDeck();
+    w.press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QFileDialog* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    choose(panel, w.path(QStringLiteral("decks/plan.odp")));
+    pellavo::desktop::apptest::spinUntil([&] { return tab.session().path() && tab.session().status() == pellavo::core::SaveStatus::clean; }, 20000);
+
+    // Insert › Picture… from the pictures folder.
+    apptest::chooseFromMenuBar(*w.window, QStringLiteral("Insert"), {QStringLiteral("Picture…")});
+    panel = shownPanel();
+    ASSERT_TRUE(panel);
+    choose(panel, picture);
+    pellavo::desktop::apptest::spinUntil([&] { return tab.controller().selection().value().ids.size() == 1; }, 20000);
+
+    // File › Save As…: the deck's folder, not the picture's.
+    apptest::chooseFromMenuBar(*w.window, QStringLiteral("File"), {QStringLiteral("Save As…")});
+    panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownFolder(panel), w.path(QStringLiteral("decks"))) << "Save As after a picture was inserted";
+    panel->reject();
+
+    // Another panel still starts where the last one ended.
+    apptest::chooseFromMenuBar(*w.window, QStringLiteral("Insert"), {QStringLiteral("Picture…")});
+    panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(shownFolder(panel), w.path(QStringLiteral("pictures"))) << "a picture panel after a cancelled Save As";
+    panel->reject();
 }
 
 } // namespace desktop_adapters_test

@@ -906,7 +906,8 @@ TEST(DevProgram, ADeckMadeFromAPdfIsUnsavedWorkThatAKillDoesNotLose)
     ASSERT_TRUE(run.process.waitForFinished(10000));
     restartProof(run, d);
     const Json offered = startedDocs(d);
-    ASSERT_EQ(offered["offers"], Json::array({{{"session", made}, {"title", ""}}})) << offered.dump();
+    // The copy goes by the name its tab had: the PDF's.
+    ASSERT_EQ(offered["offers"], Json::array({{{"session", made}, {"title", "pages"}}})) << offered.dump();
 
     const Json recovered = recoverFirstOffer(d);
     ASSERT_EQ(recovered["tabs"].size(), 1u) << recovered.dump();

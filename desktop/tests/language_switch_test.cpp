@@ -49,6 +49,8 @@
 #include "ux_kit/scaffold/ux_window_scaffold.h"
 #include "ux_kit/settings/ux_settings_form_controller.h"
 #include "ux_kit/settings/ux_settings_layout.h"
+#include "ux_kit/shortcuts/ux_shortcut_label.h"
+#include "ux_kit/shortcuts/ux_shortcuts_help.h"
 #include "ux_kit/tabs/ux_tab_bar.h"
 #include "ux_kit/toolbar/ux_toolbar_items.h"
 
@@ -306,6 +308,64 @@ TEST(LanguageSwitch, EveryTabsMenusFormatPaneStatusAndNotesTurnInTheTurnOfTheUpd
     lw.w.window->run(AppCommand::undo);
     spinUntil([&] { return second.slides().slideIds().size() == 1; }, 5000);
     EXPECT_EQ(second.slides().slideIds().size(), 1);
+}
+
+// The shortcuts the File menu and the shortcuts sheet show after a language
+// switch: the modifiers read as the desktop writes them in that language (Qt's
+// own key names), "Strg" and "Umschalt" in German, "Maj" in French; Turkish
+// keeps Ctrl and Shift, as its desktop does.
+TEST(LanguageSwitch, MenusAndTheShortcutsSheetNameTheModifiersInTheLanguagesOwnWords)
+{
+    LanguageWindow lw;
+    lw.w.newDeck(1);
+    struct Case {
+        AppLanguages language;
+        const char* saveAs;
+        const char* focus; // the sheet's View › Focus
+        const char* notThere;
+    };
+    const Case cases[] = {
+        {AppLanguages::deutsch, "Strg+Umschalt+S", "Strg+Umschalt+F", "Ctrl"},
+        {AppLanguages::french, "Ctrl+Maj+S", "Ctrl+Maj+F", "Shift"},
+        {AppLanguages::turkish, "Ctrl+Shift+S", "Ctrl+Shift+F", "Strg"},
+        {AppLanguages::english, "Ctrl+Shift+S", "Ctrl+Shift+F", "Strg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saveAs);
+        lw.switchTo(c.language);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The File menu, opened with a click on its name.
+        QTest::mouseClick(lw.w.window->menuBar()->buttons().at(0), Qt::LeftButton);
+        QStringList keys;
+        spinUntil([&] {
+            keys.clear();
+            for (auto* panel : ux::UxContextMenu::openMenus())
+                for (auto* view : panel->views())
+                    if (!view->shortcutText().isEmpty())
+                        keys << view->shortcutText();
+            return !keys.isEmpty();
+        }, 5000);
+        EXPECT_TRUE(keys.contains(QString::fromUtf8(c.saveAs))) << keys.join(u' ').toStdString();
+        EXPECT_FALSE(keys.join(u' ').contains(QString::fromUtf8(c.notThere))) << keys.join(u' ').toStdString();
+        ux::UxContextMenu::closeAll();
+        spinUntil([] { return ux::UxContextMenu::openMenus().empty(); }, 5000);
+
+        // The sheet's key caps say the same.
+        lw.w.window->run(AppCommand::shortcutsHelp);
+        ux::UxShortcutsHelpContent* sheet = nullptr;
+        spinUntil([&] { return (sheet = lw.w.host.findChild<ux::UxShortcutsHelpContent*>()) != nullptr; }, 5000);
+        QStringList caps;
+        for (const ux::UxShortcutLabel* label : sheet->findChildren<ux::UxShortcutLabel*>())
+            caps << label->text();
+        EXPECT_TRUE(caps.contains(QString::fromUtf8(c.focus))) << caps.join(u' ').toStdString();
+        EXPECT_FALSE(caps.join(u' ').contains(QString::fromUtf8(c.notThere))) << caps.join(u' ').toStdString();
+        if (auto* dialog = lw.w.host.findChild<ux::UxDialog*>())
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        spinUntil([&] { return lw.w.host.findChild<ux::UxShortcutsHelpContent*>() == nullptr; }, 5000);
+    }
 }
 
 // The entries of the language list of an open settings dialog, as it shows them.

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace presenter_views_test {
@@ -314,34 +315,47 @@ TEST_F(PresenterTest, TheGridShowsEverySlideFadesTheHiddenOneAndJumpsOnATap)
     (void)presenter.stop();
 }
 
-// Escape with the slide grid open closes the grid and the show goes on; the next
-// Escape ends it. The same in the full-screen and the presenter arrangement.
-TEST_F(PresenterTest, EscapeClosesTheSlideGridBeforeItEndsTheShow)
+// Escape with the slide grid or the help card open closes it and the show goes
+// on; the next Escape ends it. The same in the full-screen and the presenter
+// arrangement, by the keys a person types.
+TEST_F(PresenterTest, EscapeClosesWhatLiesOverTheShowBeforeItEndsTheShow)
 {
-    for (const bool presenterArrangement : {false, true}) {
-        SCOPED_TRACE(presenterArrangement ? "presenter view" : "full screen");
-        PresenterRun* run = start(deck(6), ShowRequest{.presenterView = presenterArrangement});
-        ASSERT_NE(run, nullptr);
-        {
-            PresentationView view(*run, settings);
-            view.resize(1280, 800);
-            view.show();
-            ASSERT_EQ(view.presenterView() != nullptr, presenterArrangement);
-            engine::PresentationSession& session = run->session();
-            QTest::keyClick(&view, Qt::Key_Right);
-            QTest::keyClick(&view, Qt::Key_G);
-            ASSERT_EQ(session.state().overlay, engine::PresentationOverlay::grid);
-            QTest::keyClick(&view, Qt::Key_Escape);
-            // Once ended the run goes at the next frame: nothing more is asked of it then.
-            ASSERT_FALSE(session.isClosed());
-            EXPECT_EQ(session.state().overlay, engine::PresentationOverlay::none);
-            EXPECT_EQ(session.state().index, 1) << "the show stays on its slide";
-            QTest::keyClick(&view, Qt::Key_Escape);
-            EXPECT_TRUE(session.isClosed()) << "with the grid gone Escape ends the show";
-            (void)presenter.stop();
+    struct Layer {
+        const char* name;
+        std::function<void(QWidget*)> open;
+        engine::PresentationOverlay overlay;
+    };
+    const Layer layers[] = {
+        {"slide grid", [](QWidget* at) { QTest::keyClick(at, Qt::Key_G); }, engine::PresentationOverlay::grid},
+        {"help card", [](QWidget* at) { QTest::keyClick(at, Qt::Key_Question, Qt::ShiftModifier); },
+         engine::PresentationOverlay::help},
+    };
+    for (const Layer& layer : layers) {
+        for (const bool presenterArrangement : {false, true}) {
+            SCOPED_TRACE(std::string(layer.name) + (presenterArrangement ? ", presenter view" : ", full screen"));
+            PresenterRun* run = start(deck(6), ShowRequest{.presenterView = presenterArrangement});
+            ASSERT_NE(run, nullptr);
+            {
+                PresentationView view(*run, settings);
+                view.resize(1280, 800);
+                view.show();
+                ASSERT_EQ(view.presenterView() != nullptr, presenterArrangement);
+                engine::PresentationSession& session = run->session();
+                QTest::keyClick(&view, Qt::Key_Right);
+                layer.open(&view);
+                ASSERT_EQ(session.state().overlay, layer.overlay);
+                QTest::keyClick(&view, Qt::Key_Escape);
+                // Once ended the run goes at the next frame: nothing more is asked of it then.
+                ASSERT_FALSE(session.isClosed()) << "Escape ended the show under the " << layer.name;
+                EXPECT_EQ(session.state().overlay, engine::PresentationOverlay::none);
+                EXPECT_EQ(session.state().index, 1) << "the show stays on its slide";
+                QTest::keyClick(&view, Qt::Key_Escape);
+                EXPECT_TRUE(session.isClosed()) << "with nothing over the show Escape ends it";
+                (void)presenter.stop();
+            }
+            settle();
+            EXPECT_EQ(presenter.run().value(), nullptr) << "a new show can start";
         }
-        settle();
-        EXPECT_EQ(presenter.run().value(), nullptr) << "a new show can start";
     }
 }
 

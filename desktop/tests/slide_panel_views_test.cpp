@@ -31,6 +31,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QMap>
 #include <QScrollBar>
 #include <QTest>
 
@@ -184,6 +185,33 @@ TEST(SlideToolbarButton, AddsASlideOrListsTheLayouts)
     EXPECT_EQ(Tab::menuLabels(), QStringList{tab.menus.layoutLabel(*tab.state.current().find<Layout>("l1"))})
         << "the deck's one layout";
     UxContextMenu::closeAll();
+}
+
+// The menu names the keys that move slides, and the keys it names move them.
+TEST(SlideCollectionView, TheMenusMoveEntriesNameAltAndUpOrDownWhichMoveTheSlide)
+{
+    Tab tab(4);
+    PanelWindow shown(tab, 700);
+    desktop::SlideCollectionView* list = shown.panel.list();
+    QWidget* viewport = list->viewport();
+    QTest::mousePress(viewport, Qt::RightButton, {}, centreOf(*list, 2));
+    ASSERT_EQ(UxContextMenu::openMenus().size(), 1u);
+    QMap<QString, QString> keys;
+    for (auto* panel : UxContextMenu::openMenus())
+        for (auto* view : panel->views())
+            keys[view->label()] = view->shortcutText();
+    const auto texts = desktop::englishAppTexts();
+    EXPECT_EQ(keys.value(texts->moveUp()), QStringLiteral("Alt+↑"));
+    EXPECT_EQ(keys.value(texts->moveDown()), QStringLiteral("Alt+↓"));
+    UxContextMenu::closeAll();
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, centreOf(*list, 2));
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(tab.controller.slideIds(), (QStringList{"s1", "s3", "s2", "s4"}));
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(tab.controller.slideIds(), (QStringList{"s1", "s2", "s4", "s3"}));
 }
 
 TEST(SlideCollectionView, OneMenuPerSecondaryPressAndTheMenuKeyOpensItAtTheCurrentSlide)

@@ -123,6 +123,7 @@
 #include "ux_kit/menu/ux_menu_animation.h"
 #include "ux_kit/menu/ux_menu_bar.h"
 #include "ux_kit/toasts/ux_toast.h"
+#include "ux_kit/tabs/ux_tab_strip.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollArea>
@@ -2861,6 +2862,33 @@ TEST(Recovery, ARecoveredDeckIsSavedUnderItsNameMarkedRecovered)
     const QString saved = w.path(QStringLiteral("saved/deck (recovered).pptx"));
     spinUntil([&] { return QFileInfo::exists(saved) || !QDir(w.path(QStringLiteral("saved"))).isEmpty(); }, 20000);
     EXPECT_EQ(QDir(w.path(QStringLiteral("saved"))).entryList(QDir::Files), QStringList{"deck (recovered).pptx"});
+}
+
+// A deck recovered over its unchanged file (ODP or PPTX alike) is marked as
+// recovered in its tab until a save, which writes that file: Ctrl+S asks nothing.
+TEST(Recovery, ADeckRecoveredOverItsOwnFileIsMarkedRecoveredUntilSaved)
+{
+    for (const char* name : {"deck.odp", "deck.pptx"}) {
+        SCOPED_TRACE(name);
+        const QString file = QString::fromLatin1(name);
+        Window w([&](Window& w) { crashedCopy(w, file); });
+        (void)QTest::qWaitFor([&] {
+            render::FrameClock::shared().requestFrame();
+            w.window->update();
+            return w.prompts.waiting().has_value();
+        }, 10000);
+        ASSERT_EQ(w.prompts.waiting(), std::optional<QString>(QStringLiteral("recovery"))) << w.prompts.asked().join(u',').toStdString();
+        w.prompts.answer(QStringLiteral("recover"));
+        spinUntil([&] { return w.active() != nullptr; });
+        ASSERT_TRUE(w.active());
+        ASSERT_TRUE(w.bloc->state()->activeTab()->path) << "the copy is not bound to its file";
+        const auto title = [&] { return w.window->workspace()->tabStrip()->stripProps().tabs.front().title; };
+        EXPECT_EQ(title(), file + QStringLiteral(" (recovered)"));
+        w.press(Qt::Key_S, Qt::ControlModifier);
+        (void)QTest::qWaitFor([&] { return title() == file; }, 20000);
+        EXPECT_EQ(title(), file) << "after the save";
+        EXPECT_FALSE(w.prompts.waiting()) << w.prompts.waiting()->toStdString();
+    }
 }
 
 // The slide panel stands in the window scaffold's sidebar at the stored width (260

@@ -209,11 +209,14 @@ TEST(WorkspaceCommands, TabTitlesNumberUntitledDocumentsAndMarkRecoveredOnes)
     recovered.recoveredTitle = QString();
     WorkspaceTab recoveredNamed;
     recoveredNamed.recoveredTitle = QStringLiteral("deck.pptx");
+    WorkspaceTab recoveredInPlace = named;
+    recoveredInPlace.recoveredInPlace = true;
     for (const Case& c : std::vector<Case>{{first, "Untitled"},
                                            {second, "Untitled 2"},
                                            {named, "deck.odp"},
                                            {recovered, "Untitled (recovered)"},
-                                           {recoveredNamed, "deck.pptx (recovered)"}})
+                                           {recoveredNamed, "deck.pptx (recovered)"},
+                                           {recoveredInPlace, "deck.odp (recovered)"}})
         EXPECT_EQ(tabTitle(*texts, c.tab), c.title);
 }
 

@@ -89,7 +89,8 @@ void EditorController::dispose()
 
 void EditorController::onDocument(const DocumentEvent& event)
 {
-    if (m_disposed)
+    // A save changes what the file holds, not what is shown.
+    if (m_disposed || event.kind == DocumentEventKind::saved)
         return;
     syncGuides(false);
     dropCaches();

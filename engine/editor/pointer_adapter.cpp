@@ -1,6 +1,7 @@
 #include "engine/editor/pointer_adapter.h"
 
 #include "engine/editor/editor_controller.h"
+#include "ox_kit/base/modifier_keys.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ void PointerAdapter::down(const PointerEvent& event)
     const InputModifiers modifiers = readAndUpdate(event.held);
     const PointerSample sample = sampleOf(event, PointerPhase::down, modifiers);
     if (event.kind == PointerKind::mouse) {
-        const bool controlClick = m_controller.profile().controlClick && (event.held & Qt::ControlModifier)
+        const bool controlClick = m_controller.profile().controlClick && ox::OxModifierKeys::of(event.held).control
                                   && sample.buttons == kPrimaryButton;
         if ((sample.buttons & kSecondaryButton) || controlClick) {
             m_secondary.insert(event.id);

@@ -1,5 +1,7 @@
 #include "engine/input/input_profile.h"
 
+#include "ox_kit/base/modifier_keys.h"
+
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -113,20 +115,19 @@ QString InputProfile::toString() const
 
 InputModifiers InputModifiers::read(const InputProfile& profile, Qt::KeyboardModifiers held)
 {
+    const ox::OxModifierKeys keys = ox::OxModifierKeys::of(held);
     InputModifiers m;
-    m.shift = held.testFlag(Qt::ShiftModifier);
-    m.alt = held.testFlag(Qt::AltModifier);
-    const bool control = held.testFlag(Qt::ControlModifier);
-    const bool meta = held.testFlag(Qt::MetaModifier);
+    m.shift = keys.shift;
+    m.alt = keys.alt;
     switch (profile.primaryModifier) {
     case PrimaryModifier::control:
-        m.primary = control;
+        m.primary = keys.control;
         break;
     case PrimaryModifier::meta:
-        m.primary = meta;
+        m.primary = keys.meta;
         break;
     case PrimaryModifier::controlOrMeta:
-        m.primary = control || meta;
+        m.primary = keys.control || keys.meta;
         break;
     }
     return m;

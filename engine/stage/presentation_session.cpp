@@ -147,10 +147,14 @@ bool PresentationSession::key(const PresentationKeyEvent& event, bool alt, bool 
     const std::optional<PresentationKeyHit> hit = m_keyboard.hit(event, alt, primary, shift);
     if (!hit)
         return false;
-    // Escape over the slide grid leaves the grid, not the show.
-    if (hit->intent == PresentationIntent::end && m_controller.state().overlay == PresentationOverlay::grid) {
-        handle(PresentationIntent::grid);
-        return true;
+    // Escape closes what lies over the show (the slide grid, the help card)
+    // before it ends the show, as it closes the top layer everywhere else.
+    if (hit->intent == PresentationIntent::end) {
+        switch (m_controller.state().overlay) {
+        case PresentationOverlay::grid: handle(PresentationIntent::grid); return true;
+        case PresentationOverlay::help: handle(PresentationIntent::help); return true;
+        case PresentationOverlay::none: break;
+        }
     }
     handle(hit->intent, hit->digit);
     return true;

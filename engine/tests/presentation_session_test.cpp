@@ -148,6 +148,10 @@ TEST_F(SessionTest, KeysMapToIntentsAndEnterConfirms)
               (PresentationKeyHit{I::digit, 7}));
     EXPECT_FALSE(bare.hit(PresentationKeyEvent{Qt::Key_7, true, "7"}, true, false, false));
 
+    // Escape closes the help card first, then ends the show.
+    EXPECT_TRUE(s.key(press(Qt::Key_Escape), false, false, false));
+    EXPECT_EQ(state().overlay, PresentationOverlay::none);
+    EXPECT_FALSE(s.isDone());
     EXPECT_TRUE(s.key(press(Qt::Key_Escape), false, false, false));
     EXPECT_TRUE(s.isDone());
     EXPECT_FALSE(surface.isOpen());

@@ -9,6 +9,8 @@
 #include "engine/text_edit/text_body_editor.h"
 #include "model/document/slide.h"
 #include "model/objects/placeholder.h"
+#include "model/style/appearance_props.h"
+#include "model/style/outer_shadow.h"
 #include "render/backends/slide_pictures.h"
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
@@ -19,6 +21,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -71,6 +74,7 @@ struct AreaDeck {
         request.controller = &deck.ed.controller;
         request.pictures = &pictures;
         request.config.profile = profile;
+        request.images = &images;
         deck.text.detachArea(deck.area);
         area = std::make_unique<SlideTextEditArea>(request, nullptr, std::move(keys));
         area->resize(1008, 588);
@@ -96,8 +100,31 @@ struct AreaDeck {
     render::SlidePictures pictures;
     render::FrameClock frames;
     Notifier<std::optional<QString>> slide;
+    // Told that decoded pictures arrived: the canvas then draws everything afresh.
+    Notifier<int> images{0};
     std::unique_ptr<SlideTextEditArea> area;
 };
+
+// The rectangles the canvas is asked to paint.
+class PaintedRects final : public QObject {
+public:
+    std::vector<QRect> rects;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
+// Paints what is pending, as the event loop does between keys.
+void paintPending()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
 
 TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
 {
@@ -126,6 +153,82 @@ TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
     QCoreApplication::sendEvent(a.area.get(), &out);
     EXPECT_EQ(a.deck.textOf("a"), "Hka world");
     EXPECT_FALSE(a.deck.session().composing());
+}
+
+TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
+{
+    const auto shadowed = [](Ref<ShapeObject> shape) {
+        ObjectBase base = shape->base();
+        auto look = std::make_shared<AppearanceProps>(*base.appearance);
+        look->shadow = makeRef<OuterShadow>(OuterShadow{true, FixedColor::make(0x000000, 0.5), 50800, 50800, 127000});
+        base.appearance = look;
+        return makeRef<ShapeObject>(*shape, shape->id(), std::move(base));
+    };
+    const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    const Ref<BodyProps> noWrap = bodyProps([](BodyProps& p) { p.wrap = false; });
+    struct Case {
+        const char* name;
+        Ref<ShapeObject> shape;
+        int caret;      // -1: the end
+        bool lastLines; // typed at the end of the 400 x 300 box
+    };
+    const Case cases[] = {
+        // The shadow falls from the box: the blur is worked out again under the line only.
+        {"filled and shadowed", shadowed(textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true)),
+         -1, true},
+        // A box without fill casts the shadow of its letters.
+        {"letters shadowed", shadowed(textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)))), -1, true},
+        // A line far longer than the box, drawn in pieces, typed into where it shows.
+        {"unwrapped line", textShape("a", pts(40, 200, 300, 40), body({{{words.repeated(12)}}}, noWrap)), 60, false},
+        // Typed inside a paragraph, the lines after the caret wrap anew.
+        {"inside a paragraph", textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true), 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaDeck a({c.shape}, InputProfile::linuxDesktop());
+        SlideEditorArea& canvas = a.area->canvas();
+        paintPending();
+        ASSERT_TRUE(a.deck.text.editObject(QStringLiteral("a")));
+        SlideTextEditSession& session = a.deck.session();
+        const int caret = c.caret < 0 ? int(session.plainText().size()) : c.caret;
+        session.select(caret, caret);
+        paintPending();
+        PaintedRects painted;
+        canvas.installEventFilter(&painted);
+        for (const QString& key : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral(" "), QStringLiteral("z")}) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+            QCoreApplication::sendEvent(a.area.get(), &press);
+            paintPending();
+        }
+        ASSERT_FALSE(painted.rects.empty()) << "the keys were painted";
+        const std::vector<QRect> keys = std::exchange(painted.rects, {});
+        ASSERT_TRUE(a.area->typingFrames().running());
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 60)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_TRUE(painted.rects.empty()) << "the frames held while typing paint nothing that did not change";
+        canvas.removeEventFilter(&painted);
+        painted.rects = keys;
+        const QRect box = QRectF(QPointF(view(100), view(60)), QSizeF(400, 300)).toAlignedRect();
+        for (const QRect& rect : painted.rects) {
+            EXPECT_LT(double(rect.width()) * rect.height(), 0.5 * canvas.width() * canvas.height())
+                << "a key repaints part of the area, not all of it";
+            if (c.lastLines)
+                EXPECT_LT(rect.height(), box.height() / 2) << "typing at the end repaints the last lines";
+        }
+        EXPECT_EQ(a.deck.textOf("a").size(), c.shape->text()->plainText().size() + 4);
+        const QImage partial = canvas.grab().toImage();
+        a.images.set(1); // everything drawn again, from fresh recordings
+        paintPending();
+        const QImage whole = canvas.grab().toImage();
+        ASSERT_EQ(partial.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += partial.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "the repainted parts show what a whole paint shows";
+    }
 }
 
 TEST(TextArea, TabInAnOpenCellGoesToTheNextCellNotToTheNextWidget)

@@ -1,6 +1,7 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 
 #include "engine/editor/editor_controller.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/scene_object.h"
 #include "engine/text_edit/qt_text_input.h"
@@ -9,6 +10,7 @@
 #include "model/objects/shape_object.h"
 #include "model/resolve/resolved_object.h"
 #include "model/text/text_body.h"
+#include "render/frames/frame_clock.h"
 #include "render/text/body_layout.h"
 
 #include <QAccessible>
@@ -157,26 +159,49 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
+    // What the open session's marks cover now, in view pixels.
+    [[nodiscard]] QRect marksNow() const
+    {
+        const auto session = m_area.m_text.session().value();
+        return session ? painterOf(*session).bounds() : QRect();
+    }
+    // The marks' pixels as last painted and as they stand now repaint.
+    void updateMarks()
+    {
+        const QRect now = marksNow();
+        update(m_painted | now);
+        m_painted |= now;
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         const auto session = m_area.m_text.session().value();
+        m_painted = QRect();
         if (!session)
             return;
-        TextEditOverlayPainter painter;
-        painter.geometry = [this] { return m_area.m_text.boxGeometry(); };
-        painter.transform = [this] { return m_area.m_text.textTransform(); };
-        painter.session = session.get();
-        painter.caretVisible = m_area.m_caretVisible;
-        painter.focused = m_area.hasFocus();
-        painter.debugCarets = m_area.m_caretProbe;
+        const TextEditOverlayPainter painter = painterOf(*session);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         painter.paint(p, size());
+        m_painted = painter.bounds();
     }
 
 private:
+    [[nodiscard]] TextEditOverlayPainter painterOf(SlideTextEditSession& session) const
+    {
+        TextEditOverlayPainter painter;
+        painter.geometry = [this] { return m_area.m_text.boxGeometry(); };
+        painter.transform = [this] { return m_area.m_text.textTransform(); };
+        painter.session = &session;
+        painter.caretVisible = m_area.m_caretVisible;
+        painter.focused = m_area.hasFocus();
+        painter.debugCarets = m_area.m_caretProbe;
+        return painter;
+    }
+
     SlideTextEditArea& m_area;
+    QRect m_painted; // what the last paint covered
 };
 
 // The platform connection of a session: current while the area has the text focus
@@ -258,16 +283,16 @@ SlideTextEditArea::SlideTextEditArea(EditorAreaRequest request, QWidget* parent,
     m_text.attachArea(*this);
     m_sessionListener = m_text.session().addListener([this] { onSession(); });
     m_frames.setInterval(16);
+    // A frame for each refresh, which paints only what has changed since the last.
     connect(&m_frames, &QTimer::timeout, this, [this] {
-        m_canvas->update();
-        m_overlay->update();
+        render::FrameClock::shared().requestFrame();
         m_typing.tick(m_framesSince.nsecsElapsed() / 1000);
     });
     m_blink.setInterval(kBlinkMs);
     connect(&m_blink, &QTimer::timeout, this, [this] {
         const auto session = m_text.session().value();
         m_caretVisible = session && session->composing() ? true : !m_caretVisible;
-        m_overlay->update();
+        m_overlay->updateMarks();
     });
     onSession();
 }
@@ -300,7 +325,7 @@ void SlideTextEditArea::onSession()
                     m_seenInput = current->inputSum();
                     m_typing.bump();
                 }
-                m_overlay->update();
+                m_overlay->updateMarks();
             });
     }
     if (!session) {
@@ -308,7 +333,7 @@ void SlideTextEditArea::onSession()
         m_typing.stop();
         m_textPointer = false;
     }
-    m_overlay->update();
+    m_overlay->updateMarks();
 }
 
 void SlideTextEditArea::restartBlink()
@@ -336,7 +361,7 @@ QPointF SlideTextEditArea::globalOrigin() const
 
 void SlideTextEditArea::geometryChanged()
 {
-    m_overlay->update();
+    m_overlay->updateMarks();
 }
 
 std::shared_ptr<TextInputConnection> SlideTextEditArea::open(SlideTextEditSession& client, int)
@@ -363,7 +388,7 @@ bool SlideTextEditArea::requestToolbar(int clientId)
 void SlideTextEditArea::setCaretProbe(std::optional<std::vector<int>> offsets)
 {
     m_caretProbe = std::move(offsets);
-    m_overlay->update();
+    m_overlay->updateMarks();
 }
 
 QWidget* SlideTextEditArea::overlay() const
@@ -392,7 +417,7 @@ void SlideTextEditArea::focusInEvent(QFocusEvent*)
 {
     connectInput();
     m_caretVisible = true;
-    m_overlay->update();
+    m_overlay->updateMarks();
 }
 
 void SlideTextEditArea::focusOutEvent(QFocusEvent*)
@@ -401,7 +426,7 @@ void SlideTextEditArea::focusOutEvent(QFocusEvent*)
     if (const auto session = m_text.session().value())
         session->releaseInput();
     m_caretVisible = true;
-    m_overlay->update();
+    m_overlay->updateMarks();
 }
 
 void SlideTextEditArea::keyPressEvent(QKeyEvent* event)
@@ -568,7 +593,7 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
     EditorController& controller = m_text.controller();
     const InputProfile profile = m_request.config.profile.value_or(InputProfile::macOS());
     const InputModifiers held = InputModifiers::read(profile, event.modifiers());
-    const bool secondary = profile.controlClick && (event.modifiers() & Qt::ControlModifier);
+    const bool secondary = profile.controlClick && ox::OxModifierKeys::of(event.modifiers()).control;
     const auto session = m_text.session().value();
     const auto geometry = session ? m_text.boxGeometry() : nullptr;
     if (session && geometry && !secondary && takesText(at)) {
@@ -614,7 +639,7 @@ bool SlideTextEditArea::onCanvasPress(const QMouseEvent& event)
     }
     // A plain click on the selected empty placeholder of a text role starts typing
     // once it is released where it went down.
-    if (m_clicks == 1 && !open && held.isNone() && !(event.modifiers() & Qt::MetaModifier) && hit &&
+    if (m_clicks == 1 && !open && !ox::OxModifierKeys::of(event.modifiers()).any() && hit &&
         controller.toolSpec().value() == EditorToolSpec{} &&
         controller.selection().value().ids == QStringList{hit->id}) {
         const auto object = controller.scene()->objectFor(hit->id);

@@ -41,24 +41,20 @@ QRectF rectOf(const Box& box)
 
 } // namespace
 
-void TextEditOverlayPainter::paint(QPainter& painter, const QSizeF& size) const
+bool TextEditOverlayPainter::forEachMark(const std::function<void(const QRectF& rect, const QColor& colour)>& mark,
+                                         Affine& transform) const
 {
     const auto g = geometry ? geometry() : nullptr;
-    if (!g || !g->layout || !transform || !session || session->closed())
-        return;
-    const std::optional<Affine> given = transform();
+    if (!g || !g->layout || !this->transform || !session || session->closed())
+        return false;
+    const std::optional<Affine> given = this->transform();
     if (!given)
-        return;
-    const Affine m = *given;
-    const Affine* t = &m;
-    const double s = std::hypot(t->a, t->b);
+        return false;
+    transform = *given;
+    const double s = std::hypot(transform.a, transform.b);
     if (!(s > 0))
-        return;
+        return false;
     const render::BodyLayout& layout = *g->layout;
-    painter.save();
-    painter.setClipRect(QRectF(QPointF(0, 0), size));
-    painter.setTransform(QTransform(t->a, t->b, t->c, t->d, t->tx, t->ty), true);
-    painter.setPen(Qt::NoPen);
     const int lo = std::min(session->base(), session->extent());
     const int hi = std::max(session->base(), session->extent());
     if (!debugCarets && lo != hi) {
@@ -68,31 +64,69 @@ void TextEditOverlayPainter::paint(QPainter& painter, const QSizeF& size) const
             fill.setAlphaF(focused ? 0.3 : 0.18);
         }
         for (const Box& box : layout.boxesFor(lo, hi))
-            painter.fillRect(rectOf(box), fill);
+            mark(rectOf(box), fill);
         const auto& lines = layout.lines();
         for (size_t i = 0; i < lines.size(); ++i) {
             const render::TextLineInfo& line = lines[i];
             const bool hardBreak = i + 1 == lines.size() || lines[i + 1].start != line.end;
             if (line.end >= lo && line.end < hi && hardBreak)
-                painter.fillRect(QRectF(line.left + line.width, line.top, 5 / s, line.height), fill);
+                mark(QRectF(line.left + line.width, line.top, 5 / s, line.height), fill);
         }
     }
     const double stroke = 1.5 / s;
     const QColor caretColor = textColorAt(*g->body, session->extent(), session->pendingFormat());
     if (!debugCarets && session->composing()) {
         for (const Box& box : layout.boxesFor(session->composingStart(), session->composingEnd()))
-            painter.fillRect(QRectF(box.x, box.y + box.height - stroke, box.width, stroke), caretColor);
+            mark(QRectF(box.x, box.y + box.height - stroke, box.width, stroke), caretColor);
     }
     if (debugCarets) {
         for (const int offset : *debugCarets) {
             const Box box = layout.downstreamCaretBox(offset);
-            painter.fillRect(QRectF(box.x - stroke / 2, box.y, stroke, box.height), Qt::black);
+            mark(QRectF(box.x - stroke / 2, box.y, stroke, box.height), Qt::black);
         }
     } else if (focused && lo == hi && caretVisible) {
         const Box box = layout.caretBox(session->extent(), session->upstream());
-        painter.fillRect(QRectF(box.x - stroke / 2, box.y, stroke, box.height), caretColor);
+        mark(QRectF(box.x - stroke / 2, box.y, stroke, box.height), caretColor);
     }
+    return true;
+}
+
+void TextEditOverlayPainter::paint(QPainter& painter, const QSizeF& size) const
+{
+    painter.save();
+    painter.setClipRect(QRectF(QPointF(0, 0), size));
+    painter.setPen(Qt::NoPen);
+    bool placed = false;
+    Affine t;
+    (void)forEachMark(
+        [&](const QRectF& rect, const QColor& colour) {
+            if (!placed) {
+                painter.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty), true);
+                placed = true;
+            }
+            painter.fillRect(rect, colour);
+        },
+        t);
     painter.restore();
+}
+
+QRect TextEditOverlayPainter::bounds() const
+{
+    QRectF covered;
+    Affine t;
+    QTransform toView;
+    bool placed = false;
+    (void)forEachMark(
+        [&](const QRectF& rect, const QColor&) {
+            if (!placed) {
+                toView = QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
+                placed = true;
+            }
+            covered |= toView.mapRect(rect);
+        },
+        t);
+    // Anti-aliased edges reach into the pixels around.
+    return covered.isEmpty() ? QRect() : covered.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 } // namespace pellavo::engine

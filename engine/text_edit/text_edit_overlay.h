@@ -9,6 +9,7 @@
 #include "model/geometry/affine.h"
 
 #include <QColor>
+#include <QRect>
 #include <QSizeF>
 
 #include <functional>
@@ -34,6 +35,14 @@ struct TextEditOverlayPainter {
     std::optional<std::vector<int>> debugCarets{};
 
     void paint(QPainter& painter, const QSizeF& size) const;
+    // The view pixels the marks cover, anti-aliasing included; empty when nothing shows.
+    [[nodiscard]] QRect bounds() const;
+
+private:
+    // Each mark, a rectangle in text-box points with its colour, in painting order;
+    // false when nothing shows. `transform` gets the text box's points to the canvas.
+    bool forEachMark(const std::function<void(const QRectF& rect, const QColor& colour)>& mark,
+                     model::Affine& transform) const;
 };
 
 } // namespace pellavo::engine

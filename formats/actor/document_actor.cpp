@@ -366,13 +366,21 @@ private:
                 // its entries no more: they need not wait through the read-back.
                 // A save that fails from here patches anew when it is retried.
                 int64_t newBytes = 0;
-                for (const PlannedEntry& entry : planned)
+                QSet<QString> copied;
+                for (const PlannedEntry& entry : planned) {
                     if (const NewEntry* fresh = entry.asNew())
                         newBytes += fresh->bytes.size();
+                    else
+                        copied.insert(entry.name());
+                }
                 edit = PackageEdit(package);
                 std::vector<PlannedEntry>().swap(planned);
                 returnPagesOfWrittenEntries(newBytes);
                 auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
+                // What was read of the parts copied unchanged need not be read again,
+                // by this check nor by the next save's.
+                if (written->opc() && package.opc())
+                    written->opc()->takeRelationshipsOf(*package.opc(), copied);
                 // What the check reads stays as the anchors of the next save
                 // beside the document it held all along: its large parts cost
                 // it half as much kept narrow, which the reading of a whole

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace pellavo::formats {
@@ -248,6 +249,29 @@ const OpcRelationships& OpcPackageInfo::cacheRelationships(const std::optional<Q
     if (added)
         at->second = std::make_shared<const OpcRelationships>(std::move(list));
     return *at->second;
+}
+
+void OpcPackageInfo::takeRelationshipsOf(const OpcPackageInfo& earlier, const QSet<QString>& copied) const
+{
+    // With the same entries, every target resolves as it did.
+    const bool sameEntries = m_aliases == earlier.m_aliases;
+    for (const auto& [key, list] : earlier.m_relationshipCache) {
+        if (m_relationshipCache.count(key))
+            continue;
+        const std::optional<QString> part = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
+        const QString rels = relsPartName(part);
+        const std::optional<QString> mine = actualName(rels);
+        if (mine != earlier.actualName(rels) || (mine && !copied.contains(*mine)))
+            continue;
+        const bool sameTargets = sameEntries || std::all_of(list->begin(), list->end(), [&](const OpcRelationship& r) {
+            if (r.isExternal)
+                return true;
+            const std::optional<QString> resolved = resolveRelationshipTarget(part, r.target);
+            return (resolved ? actualName(*resolved) : std::nullopt) == r.targetEntry;
+        });
+        if (sameTargets)
+            m_relationshipCache.emplace(key, list);
+    }
 }
 
 OpcRelationships OpcPackageInfo::readRelationships(const std::optional<QString>& part,

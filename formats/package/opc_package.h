@@ -14,6 +14,7 @@
 #include "formats/zip/zip_index.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -91,6 +92,12 @@ public:
     // Reads them anew, without the cache.
     [[nodiscard]] OpcRelationships readRelationships(const std::optional<QString>& part,
                                                      std::vector<PackageIssue>& issues) const;
+    // Takes into the cache the relationships `earlier` has read of parts whose
+    // relationships part was copied from it byte for byte (`copied`, stored names)
+    // and whose targets resolve to the same entries here: what reading them would
+    // give. A package written from another, most of it copied, then reads only the
+    // relationships that changed. Problems the earlier read noted are not noted again.
+    void takeRelationshipsOf(const OpcPackageInfo& earlier, const QSet<QString>& copied) const;
 
 private:
     OpcPackageInfo(ZipIndex index, const FormatLimits& limits) : m_index(std::move(index)), m_limits(limits) {}

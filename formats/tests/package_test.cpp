@@ -7,6 +7,7 @@
 #include "formats/zip/zip_writer.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -504,6 +505,47 @@ TEST(Package, RelationshipTargetsResolveInsideThePackageOnly)
     EXPECT_EQ(relsPartName(std::nullopt), "_rels/.rels");
     EXPECT_EQ(relsPartName(QStringLiteral("ppt/slides/slide1.xml")), "ppt/slides/_rels/slide1.xml.rels");
     EXPECT_EQ(relsPartName(QStringLiteral("a.xml")), "_rels/a.xml.rels");
+}
+
+// A package written from another keeps what was read of the relationships parts it
+// copied byte for byte, as long as their targets resolve as they did; the others are
+// read from the new package.
+TEST(Package, RelationshipsOfCopiedPartsAreTakenFromThePackageWrittenFrom)
+{
+    const QString slide1 = QStringLiteral("ppt/slides/slide1.xml");
+    const QString slide2 = QStringLiteral("ppt/slides/slide2.xml");
+    const QString slide3 = QStringLiteral("ppt/slides/slide3.xml");
+    const auto rels = [](const QString& part) { return relsPartName(part); };
+    const auto deck = [&](const char* slide2Image, bool withImage2) {
+        Files files = minimalPptx();
+        files.push_back({slide1, "<p:sld xmlns:p=\"urn:p\"/>"});
+        files.push_back({rels(slide1), relationships(relationship("rId1", kImage, "../media/image1.png"))});
+        files.push_back({slide2, "<p:sld xmlns:p=\"urn:p\"/>"});
+        files.push_back({rels(slide2), relationships(relationship("rId1", kImage, slide2Image))});
+        files.push_back({slide3, "<p:sld xmlns:p=\"urn:p\"/>"});
+        files.push_back({rels(slide3), relationships(relationship("rId1", kImage, "../media/image2.png"))});
+        files.push_back({QStringLiteral("ppt/media/image1.png"), "png1"});
+        if (withImage2)
+            files.push_back({QStringLiteral("ppt/media/image2.png"), "png2"});
+        return openBytes(zipOf(files));
+    };
+    Package earlier = deck("../media/image1.png", true);
+    for (const QString& part : {slide1, slide2, slide3})
+        (void)earlier.opc()->relationships(part);
+    // Slide 2 points elsewhere now, and the picture slide 3 points to is gone.
+    Package written = deck("../media/image2.png", false);
+    const QSet<QString> copied{rels(slide1), rels(slide3), QStringLiteral("ppt/media/image1.png")};
+    written.opc()->takeRelationshipsOf(*earlier.opc(), copied);
+
+    EXPECT_TRUE(written.opc()->hasCachedRelationships(slide1)) << "copied, its targets as they were";
+    EXPECT_FALSE(written.opc()->hasCachedRelationships(slide2)) << "its relationships part was written anew";
+    EXPECT_FALSE(written.opc()->hasCachedRelationships(slide3)) << "copied, but its target resolves to nothing now";
+    for (const QString& part : {slide1, slide2, slide3}) {
+        std::vector<PackageIssue> issues;
+        EXPECT_EQ(written.opc()->relationships(part), written.opc()->readRelationships(part, issues))
+            << part.toStdString() << ": what a fresh read gives";
+    }
+    EXPECT_EQ(written.opc()->relationships(slide2).front().targetEntry, std::nullopt);
 }
 
 TEST(Package, RelationshipProblemsAreIssuesRecordedOnFirstRead)

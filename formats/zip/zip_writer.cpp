@@ -295,24 +295,42 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     return written;
 }
 
-bool FileIdentity::matchesFile(const QString& path, const FileIdentity& identity, const FormatLimits& limits)
+namespace {
+
+// The file's identity, read from its end records and central directory; none when
+// it cannot be read, or when `size` is given and the file is of another size.
+std::optional<FileIdentity> identityOfFile(const QString& path, const FormatLimits& limits,
+                                           std::optional<int64_t> size)
 {
     std::shared_ptr<FileByteSource> source;
     try {
         source = FileByteSource::open(path);
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
-    bool matches = false;
-    if (source->length() == identity.size) {
+    std::optional<FileIdentity> identity;
+    if (!size || source->length() == *size) {
         try {
-            matches = ZipIndex::centralDigestOf(*source, limits) == identity.centralDigest;
+            identity = FileIdentity{source->length(), ZipIndex::centralDigestOf(*source, limits)};
         } catch (const std::exception&) {
-            matches = false;
+            identity.reset();
         }
     }
     source->close();
-    return matches;
+    return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> FileIdentity::ofFile(const QString& path, const FormatLimits& limits)
+{
+    return identityOfFile(path, limits, std::nullopt);
+}
+
+bool FileIdentity::matchesFile(const QString& path, const FileIdentity& identity, const FormatLimits& limits)
+{
+    const std::optional<FileIdentity> found = identityOfFile(path, limits, identity.size);
+    return found && *found == identity;
 }
 
 } // namespace pellavo::formats

@@ -97,6 +97,10 @@ struct FileIdentity {
     // every path.
     [[nodiscard]] static bool matchesFile(const QString& path, const FileIdentity& identity,
                                           const FormatLimits& limits = FormatLimits::defaults);
+    // The identity of the file at `path`, read the same way; none when it cannot
+    // be opened or read.
+    [[nodiscard]] static std::optional<FileIdentity> ofFile(const QString& path,
+                                                            const FormatLimits& limits = FormatLimits::defaults);
 };
 
 } // namespace pellavo::formats

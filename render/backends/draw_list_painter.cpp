@@ -502,7 +502,11 @@ void DrawListPainter::paintText(Canvas& canvas, const DrawOpRef& op, const DrawT
             continue;
         const ShapedLine& line = (*lines)[i];
         const QPointF origin(run.x, run.baselineY - line.ascent);
-        canvas.drawGlyphRuns(line.glyphs, origin, run.argb);
+        // Italics, accents, marks and swashes reach past the line's advance and height.
+        const double overhang = 2 * std::max(run.size, 1.0);
+        const QRectF reach(origin.x() - overhang, origin.y() - overhang, line.width + 2 * overhang,
+                           line.ascent + line.descent + 2 * overhang);
+        canvas.drawGlyphRuns(line.glyphs, origin, run.argb, reach);
         for (const QRectF& bar : line.decorations)
             canvas.fillRect(bar.translated(origin), run.argb);
     }

@@ -1,6 +1,7 @@
 #include "render/backends/shaped_text_cache.h"
 
 #include "render/drawlist/draw_text.h"
+#include "render/text/paragraph_builder.h"
 
 namespace pellavo::render {
 
@@ -14,7 +15,7 @@ std::vector<ShapedLine> ShapedTextCache::shape(const DrawText& text)
             continue;
         }
         const EngineStyle style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine};
-        lines.push_back(ParagraphEngine::shapeLine(run.text, style, run.underline, run.strike));
+        lines.push_back(shapedRunLine(run.text, style, run.underline, run.strike));
     }
     return lines;
 }

@@ -1246,11 +1246,14 @@ bool fillGlyphOutlines(QPainter& p, const QGlyphRun& run, QPointF origin, const 
 
 } // namespace
 
-void Canvas::drawGlyphRuns(const QList<QGlyphRun>& runs, QPointF origin, uint32_t argb)
+void Canvas::drawGlyphRuns(const QList<QGlyphRun>& runs, QPointF origin, uint32_t argb,
+                           const std::optional<QRectF>& reach)
 {
-    if (record([runs, origin, argb](Canvas& c) { c.drawGlyphRuns(runs, origin, argb); }))
+    if (record([runs, origin, argb, reach](Canvas& c) { c.drawGlyphRuns(runs, origin, argb, reach); }))
         return;
     QPainter& p = top();
+    if (reach && p.hasClipping() && !p.clipBoundingRect().intersects(*reach))
+        return;
     p.save();
     const QColor colour = colorOf(argb);
     p.setPen(colour);

@@ -191,7 +191,11 @@ public:
                    const std::vector<double>* colorMatrix = nullptr);
     // Shaped glyphs placed with their layout positions relative to origin, in one
     // colour.
-    void drawGlyphRuns(const QList<QGlyphRun>& runs, QPointF origin, uint32_t argb);
+    // `reach`, when given, holds every pixel the glyphs may touch (in the same space as
+    // origin): a paint whose clip misses it draws nothing, so a partial repaint of a
+    // long text does not go through the glyphs of every line.
+    void drawGlyphRuns(const QList<QGlyphRun>& runs, QPointF origin, uint32_t argb,
+                       const std::optional<QRectF>& reach = std::nullopt);
     void drawPicture(const std::shared_ptr<const CanvasPicture>& picture);
 
 private:

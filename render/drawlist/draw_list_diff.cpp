@@ -61,6 +61,30 @@ void grow(std::optional<model::Box>& area, const model::Box& box)
     area = area ? area->unionWith(box) : box;
 }
 
+// Where two texts placed alike differ: the runs that are not the same in both, as
+// DrawText's bounds count them. False when they are not placed alike.
+bool textChange(const DrawText& a, const DrawText& b, std::optional<model::Box>& area)
+{
+    if (a.sourceId != b.sourceId || !(a.transform == b.transform))
+        return false;
+    const auto runBox = [](const DrawText& text, const DrawTextRun& run) {
+        return text.transform.mapBox(model::Box{run.x, run.baselineY - run.ascent, run.width, run.ascent + run.descent})
+            .inflate(2);
+    };
+    const size_t common = std::min(a.runs.size(), b.runs.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (a.runs[i] == b.runs[i])
+            continue;
+        grow(area, runBox(a, a.runs[i]));
+        grow(area, runBox(b, b.runs[i]));
+    }
+    for (size_t i = common; i < a.runs.size(); ++i)
+        grow(area, runBox(a, a.runs[i]));
+    for (size_t i = common; i < b.runs.size(); ++i)
+        grow(area, runBox(b, b.runs[i]));
+    return true;
+}
+
 // Adds to area (in the parent's space) where the two lists differ; false when only a
 // whole repaint is right.
 bool collect(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>& after,
@@ -86,14 +110,18 @@ bool collect(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>&
             if (!collect(g.ops, h.ops, inner))
                 return false;
             if (inner && h.shadow) {
-                // A change to a shadowed group's children moves its blurred silhouette.
-                grow(area, a->bounds());
-                grow(area, b->bounds());
+                // The silhouette changes where the children did, moved by the shadow's
+                // offset and spread by its blur.
+                const model::Box shadowed = inner->unionWith(
+                    inner->translate(h.shadow->dx, h.shadow->dy).inflate(2 * h.shadow->blur));
+                grow(area, h.transform ? h.transform->mapBox(shadowed) : shadowed);
             } else if (inner) {
                 grow(area, h.transform ? h.transform->mapBox(*inner) : *inner);
             }
             continue;
         }
+        if (a->is<DrawText>() && b->is<DrawText>() && textChange(a->as<DrawText>(), b->as<DrawText>(), area))
+            continue;
         if (!sameLeaf(*a, *b)) {
             grow(area, a->bounds());
             grow(area, b->bounds());

@@ -18,6 +18,7 @@
 #include "render/text/slide_text_layouter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <functional>
 #include <stdexcept>
@@ -242,6 +243,10 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
         return unchanged;
     const TextLayoutContext context = TextLayoutContext::forContainer(document, slide.get());
     std::vector<OpList> lists;
+    // The date, footer and number the person switched on stand above the slide's
+    // own objects, as the PPTX writer stores them: a full-page picture (a deck
+    // made from a PDF) would hide them otherwise.
+    std::vector<OpList> footers;
     model::EntityRef holder;
 
     if (slide->showMasterObjects()) {
@@ -285,7 +290,7 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
             const model::SlideObject* object = model::slideObjectOf(*placeholder);
             if (object->base().hidden)
                 continue;
-            lists.push_back(objectOps(document, resolver, *object, &fields, excluding, context, family));
+            footers.push_back(objectOps(document, resolver, *object, &fields, excluding, context, family));
         }
     }
     for (const QString& childId : slide->children()) {
@@ -294,6 +299,7 @@ DrawListRef SlideRenderer::renderSlide(const model::Presentation& document, cons
             continue;
         lists.push_back(objectOps(document, resolver, *child, &fields, excluding, context));
     }
+    std::move(footers.begin(), footers.end(), std::back_inserter(lists));
     return finishPage(document, id, std::move(lists), backgroundFillOf(resolver, id), excluding, fields.key);
 }
 

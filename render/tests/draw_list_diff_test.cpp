@@ -189,12 +189,30 @@ TEST(DrawListDiff, AChangeIsWhereTheOpsDifferOrTheWholeWhenTheListsDifferInShape
     ASSERT_TRUE(grown.area);
     EXPECT_EQ(*grown.area, (Box{109, 9, 7, 42}));
 
-    // With a shadow, the group's silhouette moves: its bounds before and after.
+    // With a shadow, the silhouette changes where the children did, moved by the
+    // shadow's offset and spread by its blur: every pixel that differs lies in the
+    // area, which leaves out the part of the group that did not change.
     const DrawShadow shadow{0x80000000, 2, 3, 3};
     const OpsChange shadowed = changeBetween(list(20, shadow), list(40, shadow));
     ASSERT_TRUE(shadowed.area);
     EXPECT_FALSE(shadowed.whole);
-    EXPECT_EQ(*shadowed.area, list(40, shadow)[1]->bounds().unionWith(list(20, shadow)[1]->bounds()));
+    const Box groupBounds = list(40, shadow)[1]->bounds().unionWith(list(20, shadow)[1]->bounds());
+    EXPECT_LT(shadowed.area->width * shadowed.area->height, groupBounds.width * groupBounds.height);
+    const QImage before = painted(list(20, shadow));
+    const QImage after = painted(list(40, shadow));
+    int differing = 0;
+    int outside = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) == after.pixel(x, y))
+                continue;
+            ++differing;
+            const bool inside = x + 1 > shadowed.area->x && x < shadowed.area->x + shadowed.area->width
+                && y + 1 > shadowed.area->y && y < shadowed.area->y + shadowed.area->height;
+            outside += inside ? 0 : 1;
+        }
+    EXPECT_GT(differing, 0);
+    EXPECT_EQ(outside, 0) << "of " << differing << " pixels that differ";
 
     std::vector<DrawOpRef> fewer = list(20);
     fewer.pop_back();

@@ -213,9 +213,10 @@ TEST(SlideRenderer, MasterAndLayoutObjectsAndFooterPlaceholders)
         std::vector<QString> expected;
     };
     const std::vector<Case> cases{
-        {"everything", true, true, false, {"mshape", "lshape", "mfoot", "lnum", "own"}},
-        {"layout hides the master's", true, false, false, {"lshape", "mfoot", "lnum", "own"}},
-        {"the slide's own number", true, true, true, {"mshape", "lshape", "mfoot", "own", "snum"}},
+        // The footers the slide shows stand above its own objects.
+        {"everything", true, true, false, {"mshape", "lshape", "own", "mfoot", "lnum"}},
+        {"layout hides the master's", true, false, false, {"lshape", "own", "mfoot", "lnum"}},
+        {"the slide's own number", true, true, true, {"mshape", "lshape", "own", "snum", "mfoot"}},
         {"slide hides master objects", false, true, false, {"own"}},
     };
     for (const Case& c : cases) {

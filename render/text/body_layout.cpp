@@ -46,6 +46,23 @@ int wordPieceEnd(const QString& text, int from, int end)
     return end;
 }
 
+// A run longer than this is drawn in pieces of at least kRunPiece units that end after
+// white space, as a long unwrapped line is laid out: a paint shapes each piece on its
+// own, so typing into such a line shapes the piece it changed, not the whole line.
+constexpr int kLongRun = 256;
+constexpr int kRunPiece = 128;
+
+int longPieceEnd(const QString& text, int from, int end)
+{
+    if (end - from <= kLongRun)
+        return end;
+    for (int i = from + kRunPiece; i + 1 < end; ++i) {
+        if (isBlank(text.at(i)) && !isBlank(text.at(i + 1)))
+            return i + 1;
+    }
+    return end;
+}
+
 } // namespace
 
 const std::vector<TextLineInfo>& BodyLayout::lines() const
@@ -94,8 +111,11 @@ const std::vector<DrawTextRun>& BodyLayout::runs() const
                     if (a >= b)
                         continue;
                     const bool byWord = para.align == model::ParagraphAlign::justify && pl.line.softBreak;
+                    const bool inPieces = !byWord && !para.engine->bidi();
                     for (int from = a, to = a; from < b; from = to) {
-                        to = byWord ? wordPieceEnd(para.buffer, from, b) : b;
+                        to = byWord ? wordPieceEnd(para.buffer, from, b)
+                             : inPieces ? longPieceEnd(para.buffer, from, b)
+                                        : b;
                         QString text = para.buffer.mid(from, to - from);
                         text.remove(QLatin1Char('\n'));
                         if (text.isEmpty())

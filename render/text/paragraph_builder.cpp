@@ -104,6 +104,17 @@ struct BulletKey {
     [[nodiscard]] size_t hash() const { return model::hashAll(text, style); }
 };
 
+// What shapes a run drawn on one line.
+struct RunLineKey {
+    QString text;
+    EngineStyle style;
+    bool underline = false;
+    bool strike = false;
+
+    bool operator==(const RunLineKey&) const = default;
+    [[nodiscard]] size_t hash() const { return model::hashAll(text, style, underline, strike); }
+};
+
 // The widest box in which `engine`, laid out for `key` in a box `width` wide, breaks
 // its lines where it did, exclusive; `width` itself when no wider box is known to.
 //
@@ -171,6 +182,12 @@ struct KeptShapings {
     qsizetype units = 0;
     // Bullets repeat on every paragraph of a list, each measured once per style.
     std::unordered_map<BulletKey, double, model::ValueHash> bulletWidths;
+    // The lines of the runs painted: a body drawn again after an edit shapes only the
+    // lines the edit changed.
+    static constexpr size_t kRunLineCapacity = 8192;
+    static constexpr qsizetype kRunLineUnitCapacity = 262144;
+    std::unordered_map<RunLineKey, ShapedLine, model::ValueHash> runLines;
+    qsizetype runLineUnits = 0;
     EngineFonts fonts;
 
     // The shaping laid out in a box this wide, or in a narrower box that breaks the
@@ -263,6 +280,8 @@ struct KeptShapings {
         count = 0;
         units = 0;
         bulletWidths.clear();
+        runLines.clear();
+        runLineUnits = 0;
         recent.clear();
         fonts.clear();
     }
@@ -342,6 +361,29 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key, double width)
         kept->add(std::move(key), width, out);
     return out;
 }
+
+} // namespace
+
+ShapedLine shapedRunLine(const QString& text, const EngineStyle& style, bool underline, bool strike)
+{
+    KeptShapings* kept = keptShapings();
+    if (!kept)
+        return ParagraphEngine::shapeLine(text, style, underline, strike);
+    RunLineKey key{text, style, underline, strike};
+    if (const auto it = kept->runLines.find(key); it != kept->runLines.end())
+        return it->second;
+    if (kept->runLines.size() >= KeptShapings::kRunLineCapacity
+        || kept->runLineUnits + text.size() > KeptShapings::kRunLineUnitCapacity) {
+        kept->runLines.clear();
+        kept->runLineUnits = 0;
+    }
+    ShapedLine line = ParagraphEngine::shapeLine(text, style, underline, strike);
+    kept->runLineUnits += text.size();
+    kept->runLines.emplace(std::move(key), line);
+    return line;
+}
+
+namespace {
 
 // The width of a bullet's text in its style.
 double measuredBulletWidth(const QString& text, const EngineStyle& style)

@@ -25,6 +25,12 @@
 
 namespace pellavo::render {
 
+// text shaped on one line as ParagraphEngine::shapeLine shapes it. On the
+// interface thread of the running application the line is kept, as the paragraphs'
+// shapings are, for the next paint of the same run: a body drawn again after an
+// edit shapes only the lines the edit changed.
+[[nodiscard]] ShapedLine shapedRunLine(const QString& text, const EngineStyle& style, bool underline, bool strike);
+
 struct ParaStyle {
     QString family; // engine family of the matched face
     double size = 0; // points

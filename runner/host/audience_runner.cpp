@@ -125,18 +125,8 @@ void AudienceRunner::place(const std::optional<QString>& display, const QRect& f
             m_window->showFullScreen();
         return;
     }
-    if (screen) {
-        // Separate X screens all start at 0,0: the screen, not the position, tells them apart.
-        m_window->winId();
-        if (QWindow* handle = m_window->windowHandle(); handle && handle->screen() != screen) {
-            const bool shown = m_window->isVisible();
-            m_window->hide(); // a window moved to another X screen is made anew there
-            handle->setScreen(screen);
-            if (shown && !m_orderedOut)
-                m_window->show();
-        }
-    }
-    m_window->setGeometry(target);
+    // The audience never takes the keyboard: the presenter types into the main window.
+    placeOnScreen(*m_window, screen, target, false);
     if (!m_orderedOut) // a window its display lost stays hidden until closed
         m_window->show();
 }

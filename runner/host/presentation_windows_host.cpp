@@ -9,9 +9,14 @@
 #include <QLocalServer>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
+#include <xcb/xcb.h>
 
 // A sanitizer's allocator takes the place of the C library's, whose figures then
 // stay still: its own interface answers what the process has in use.
@@ -125,6 +130,55 @@ QRect audienceFrame(const std::optional<QString>& display, const QVariant& bound
     if (display && !size.isEmpty())
         return QRect(QPoint(qRound(list[0].toDouble()), qRound(list[1].toDouble())), size);
     return QRect(baseFrame.topLeft(), size);
+}
+
+namespace {
+
+// activateWindow() asks the window manager, and on a second X screen (which the
+// manager of the first leaves alone) nobody answers: a window made anew there
+// would never get the keyboard, and the presenter's keys would go nowhere. When
+// the window still lacks it once it stands, the X server is told directly. The
+// X library is in the process with the X11 plugin, so its calls are looked up.
+void takeTheKeyboardWhenNobodyGivesIt(QWidget& window)
+{
+    QTimer::singleShot(300, &window, [guard = QPointer<QWidget>(&window)] {
+        if (!guard || !guard->isVisible() || guard->isActiveWindow())
+            return;
+        auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        using SetInputFocus = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, xcb_timestamp_t);
+        using Flush = int (*)(xcb_connection_t*);
+        static const auto setInputFocus = reinterpret_cast<SetInputFocus>(::dlsym(RTLD_DEFAULT, "xcb_set_input_focus"));
+        static const auto flush = reinterpret_cast<Flush>(::dlsym(RTLD_DEFAULT, "xcb_flush"));
+        if (!x11 || !x11->connection() || !setInputFocus || !flush)
+            return;
+        setInputFocus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(guard->winId()), XCB_CURRENT_TIME);
+        flush(x11->connection());
+    });
+}
+
+} // namespace
+
+void placeOnScreen(QWidget& window, QScreen* screen, const QRect& frame, bool focus)
+{
+    window.winId();
+    QWindow* handle = window.windowHandle();
+    if (screen && handle && handle->screen() != screen && !handle->screen()->virtualSiblings().contains(screen)) {
+        const bool shown = window.isVisible();
+        window.hide();
+        handle->setScreen(screen);
+        window.setGeometry(frame);
+        if (shown) {
+            window.show();
+            if (focus) {
+                window.raise();
+                window.activateWindow();
+                takeTheKeyboardWhenNobodyGivesIt(window);
+            }
+        }
+        return;
+    }
+    window.setGeometry(frame);
 }
 
 int64_t footprintBytes()
@@ -306,9 +360,11 @@ bool PresentationWindowsChannel::placePresenter(const QVariant& display, const Q
                            list[2].toDouble() >= 1 && list[3].toDouble() >= 1;
     if (!screen && !simulated)
         return false;
-    if (!m_savedPresenterFrame)
-        m_savedPresenterFrame = window->geometry(); // only the first placement is remembered
-    window->setGeometry(screen ? screen->availableGeometry() : audienceFrame(id, bounds, window));
+    if (!m_savedPresenterFrame) { // only the first placement is remembered
+        m_savedPresenterFrame = window->geometry();
+        m_savedPresenterScreen = window->screen();
+    }
+    placeOnScreen(*window, screen, screen ? screen->availableGeometry() : audienceFrame(id, bounds, window), true);
     return true;
 }
 
@@ -320,7 +376,8 @@ void PresentationWindowsChannel::restorePresenter()
     const QRect saved = *m_savedPresenterFrame;
     m_savedPresenterFrame.reset();
     if (!window->isFullScreen())
-        window->setGeometry(saved);
+        placeOnScreen(*window, m_savedPresenterScreen, saved, true);
+    m_savedPresenterScreen.clear();
 }
 
 bool PresentationWindowsChannel::openAudience(const QVariantMap& args)

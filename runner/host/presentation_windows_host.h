@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRect>
+#include <QScreen>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -24,8 +25,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QScreen;
 
 namespace pellavo::runner {
 
@@ -46,6 +45,10 @@ inline constexpr char kAudienceSocketVariable[] = "PELLAVO_PUBLICO_SOCKET";
 // screen's top-left; the base screen is the main window's, else the primary.
 [[nodiscard]] QRect audienceFrame(const std::optional<QString>& display, const QVariant& bounds,
                                   const QWidget* mainWindow);
+// Puts a top-level window on `screen` at `frame`. Separate X screens all start at
+// 0,0 and a window cannot cross from one to another: it is made anew on the
+// other, shown again when it was shown, and given the keyboard back when `focus`.
+void placeOnScreen(QWidget& window, QScreen* screen, const QRect& frame, bool focus);
 // The memory this process alone holds, in RAM or swapped out (private clean and
 // dirty pages and swap of /proc/self/smaps_rollup), in bytes; -1 when unreadable.
 [[nodiscard]] int64_t footprintBytes();
@@ -96,6 +99,7 @@ private:
     ox::BinaryMessenger* m_attached = nullptr;
     std::vector<QMetaObject::Connection> m_screenWatch;
     std::optional<QRect> m_savedPresenterFrame;
+    QPointer<QScreen> m_savedPresenterScreen; // where the window was before the show placed it
     std::unique_ptr<Audience> m_audience;
     std::list<std::unique_ptr<Audience>> m_closing; // asked to close, their process not yet ended
     std::optional<QString> m_audienceDisplay;

@@ -327,7 +327,7 @@ QString UxTooltip::richText() const
         const auto palette = OxThemePalette::of(m_child, false);
         html += QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1\">%2</span>")
                     .arg(palette.textMuted.toQColor().name(QColor::HexRgb),
-                         UxShortcutLabel::format(*m_shortcut, targetPlatformOf(m_child, false)).toHtmlEscaped());
+                         UxShortcutLabel::format(*m_shortcut, m_child, false).toHtmlEscaped());
     }
     // Qt reads a tooltip as rich text only when it looks like markup.
     return QStringLiteral("<qt>") + html + QStringLiteral("</qt>");

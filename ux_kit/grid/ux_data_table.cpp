@@ -5,6 +5,7 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_input.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/interactive/ux_interactive.h"
@@ -281,16 +282,6 @@ protected:
 private:
     UxDataTable* m_table;
 };
-
-bool hasPrimary(Qt::KeyboardModifiers m)
-{
-    return m & Qt::ControlModifier;
-}
-
-bool hasSecondary(Qt::KeyboardModifiers m)
-{
-    return m & Qt::MetaModifier;
-}
 
 } // namespace
 
@@ -1491,11 +1482,12 @@ bool UxDataTable::handleKey(QKeyEvent* event)
     if (!m_controller) {
         return false;
     }
-    const Qt::KeyboardModifiers m = event->modifiers();
-    const bool alt = m & Qt::AltModifier;
-    const bool primary = hasPrimary(m);
-    const bool secondary = hasSecondary(m);
-    const bool shift = m & Qt::ShiftModifier;
+    const ox::OxModifierKeys m = ox::OxModifierKeys::of(event->modifiers());
+    const ox::OxTargetPlatform platform = ox::targetPlatformOf(this, false);
+    const bool alt = m.alt;
+    const bool primary = m.primary(platform);
+    const bool secondary = m.secondary(platform);
+    const bool shift = m.shift;
     const int key = event->key();
     const auto selected = m_controller->selected();
     const int columns = static_cast<int>(m_props.columns.size());

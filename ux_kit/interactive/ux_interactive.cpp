@@ -3,6 +3,7 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/base/kit_input.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "ox_kit/base/system_appearance.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -363,13 +364,8 @@ bool isContextMenuClick(const QWidget* context, const QMouseEvent& event)
     if (event.buttons() & Qt::RightButton) {
         return true;
     }
-#ifdef Q_OS_MACOS
-    const Qt::KeyboardModifier control = Qt::MetaModifier;  // Qt calls the Control key Meta there
-#else
-    const Qt::KeyboardModifier control = Qt::ControlModifier;
-#endif
     return isApplePlatform(targetPlatformOf(context, false)) && (event.buttons() & Qt::LeftButton) &&
-           (event.modifiers() & control);
+           ox::OxModifierKeys::of(event.modifiers()).control;
 }
 
 } // namespace pellavo::ux

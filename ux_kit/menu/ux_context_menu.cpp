@@ -125,7 +125,13 @@ UxMenuEntryView::UxMenuEntryView(const UxMenuEntry& entry, bool leadingSlot, QWi
         m_kind = Kind::item;
         m_label = item->label;
         if (item->activator) {
-            m_shortcut = UxShortcutLabel::format(*item->activator, ox::targetPlatformOf(parent ? parent : this, false));
+            // A panel is made before it stands in its window: its anchor knows the
+            // platform and the language the keys are written for.
+            const auto* panel = qobject_cast<const UxMenuPanel*>(parent);
+            const QWidget* context = panel && panel->anchor() ? panel->anchor()
+                                     : parent                 ? parent
+                                                              : static_cast<QWidget*>(this);
+            m_shortcut = UxShortcutLabel::format(*item->activator, context, false);
         }
         if (!item->canChoose() && item->disabledReason) {
             setToolTip(item->disabledReason->toHtmlEscaped());

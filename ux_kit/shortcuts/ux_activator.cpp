@@ -1,6 +1,7 @@
 #include "ux_kit/shortcuts/ux_activator.h"
 
 #include "model/base/hash.h"
+#include "ox_kit/base/modifier_keys.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -17,28 +18,9 @@ namespace {
 const char* const kEditableProperty = "uxEditableText";
 const char* const kSingleLineProperty = "uxSingleLineText";
 
-struct Modifiers {
-    bool control = false;
-    bool shift = false;
-    bool alt = false;
-    bool meta = false;
-};
-
-Modifiers modifiersOf(const QKeyEvent& event)
+ox::OxModifierKeys modifiersOf(const QKeyEvent& event)
 {
-    const auto m = event.modifiers();
-    Modifiers out;
-#ifdef Q_OS_MACOS
-    // Qt calls Command "Control" and Control "Meta" there.
-    out.control = m & Qt::MetaModifier;
-    out.meta = m & Qt::ControlModifier;
-#else
-    out.control = m & Qt::ControlModifier;
-    out.meta = m & Qt::MetaModifier;
-#endif
-    out.shift = m & Qt::ShiftModifier;
-    out.alt = m & Qt::AltModifier;
-    return out;
+    return ox::OxModifierKeys::of(event.modifiers());
 }
 
 bool isKeyDown(const QKeyEvent& event)
@@ -115,7 +97,7 @@ bool UxKeyCombo::accepts(const QKeyEvent& event) const
     if (!isKeyDown(event) || uxLogicalKeyOf(event) != key) {
         return false;
     }
-    const Modifiers m = modifiersOf(event);
+    const ox::OxModifierKeys m = modifiersOf(event);
     return m.control == control && m.shift == shift && m.alt == alt && m.meta == meta;
 }
 
@@ -195,7 +177,7 @@ bool UxCharacterActivator::accepts(const QKeyEvent& event) const
     if (fallback.accepts(event)) {
         return true;
     }
-    const Modifiers m = modifiersOf(event);
+    const ox::OxModifierKeys m = modifiersOf(event);
     if (m.meta != meta || m.control != control) {
         return false;
     }
@@ -305,7 +287,7 @@ bool UxTextFocus::conflicts(const UxActivator& activator, OxTargetPlatform platf
     if (c.key == Qt::Key_PageUp || c.key == Qt::Key_PageDown) {
         return !c.meta && !c.control;
     }
-    const bool primary = apple ? c.meta : c.control;
+    const bool primary = ox::OxModifierKeys{c.control, c.shift, c.alt, c.meta}.primary(platform);
     if (primary && !c.alt) {
         for (const char16_t k : {u'z', u'x', u'c', u'v', u'a'}) {
             if (c.key == k) {

@@ -2,6 +2,7 @@
 
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_accessibility.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 
 #include <QAccessibleWidget>
@@ -96,58 +97,21 @@ QString UxShortcutLabel::keyLabel(int key, OxTargetPlatform platform)
     return label.toUcs4().size() == 1 ? label.toUpper() : label;
 }
 
-QString UxShortcutLabel::format(const UxActivator& activator, OxTargetPlatform platform)
+QString UxShortcutLabel::format(const UxActivator& activator, OxTargetPlatform platform, const QString& qtLocale)
 {
     const UxKeyCombo& c = activator.resolve(platform);
-    const bool apple = ox::isApplePlatform(platform);
-    if (activator.character()) {
-        const QString shown = shownCharacter(*activator.character());
-        if (apple) {
-            return QString(c.control ? QStringLiteral("⌃") : QString()) + (c.meta ? QStringLiteral("⌘") : QString()) +
-                   shown;
-        }
-        QStringList parts;
-        if (c.control) {
-            parts << QStringLiteral("Ctrl");
-        }
-        if (c.meta) {
-            parts << QStringLiteral("Win");
-        }
-        parts << shown;
-        return parts.join(QLatin1Char('+'));
-    }
-    const QString key = keyLabel(c.key, platform);
-    if (apple) {
-        QString out;
-        if (c.control) {
-            out += QStringLiteral("⌃");
-        }
-        if (c.alt) {
-            out += QStringLiteral("⌥");
-        }
-        if (c.shift) {
-            out += QStringLiteral("⇧");
-        }
-        if (c.meta) {
-            out += QStringLiteral("⌘");
-        }
-        return out + key;
-    }
-    QStringList parts;
-    if (c.control) {
-        parts << QStringLiteral("Ctrl");
-    }
-    if (c.alt) {
-        parts << QStringLiteral("Alt");
-    }
-    if (c.shift) {
-        parts << QStringLiteral("Shift");
-    }
-    if (c.meta) {
-        parts << QStringLiteral("Win");
-    }
-    parts << key;
-    return parts.join(QLatin1Char('+'));
+    // A character stands for its key and Shift: only the command keys are named.
+    const ox::OxModifierKeys keys = activator.character()
+                                        ? ox::OxModifierKeys{.control = c.control, .meta = c.meta}
+                                        : ox::OxModifierKeys{c.control, c.shift, c.alt, c.meta};
+    QStringList parts = keys.labels(platform, qtLocale);
+    parts << (activator.character() ? shownCharacter(*activator.character()) : keyLabel(c.key, platform));
+    return parts.join(ox::isApplePlatform(platform) ? QString() : QStringLiteral("+"));
+}
+
+QString UxShortcutLabel::format(const UxActivator& activator, const QWidget* context, bool listen)
+{
+    return format(activator, ox::targetPlatformOf(context, listen), ox::qtTextsLocaleOf(context, listen));
 }
 
 UxShortcutLabel::UxShortcutLabel(UxActivator activator, QWidget* parent, std::optional<UxTextStyle> style)
@@ -165,7 +129,7 @@ UxShortcutLabel::UxShortcutLabel(UxActivator activator, QWidget* parent, std::op
 
 QString UxShortcutLabel::text() const
 {
-    return format(m_activator, ox::targetPlatformOf(this));
+    return format(m_activator, this);
 }
 
 UxTextStyle UxShortcutLabel::style() const

@@ -1,5 +1,7 @@
 // A shortcut written the way the platform writes it: glyphs without separators on
-// Apple platforms (⌃⌥⇧⌘ then the key), words joined by "+" elsewhere.
+// Apple platforms (⌃⌥⇧⌘ then the key), words joined by "+" elsewhere, the
+// modifiers' words in the platform's form for the interface language (the one
+// modifier map, ox_kit/base/modifier_keys.h).
 #pragma once
 
 #include "ux_kit/shortcuts/ux_activator.h"
@@ -17,7 +19,11 @@ public:
     UxShortcutLabel(UxActivator activator, QWidget* parent = nullptr,
                     std::optional<UxTextStyle> style = std::nullopt);
 
-    [[nodiscard]] static QString format(const UxActivator& activator, ox::OxTargetPlatform platform);
+    // `qtLocale`: the QtTexts file locale whose key names the modifiers take (empty: English).
+    [[nodiscard]] static QString format(const UxActivator& activator, ox::OxTargetPlatform platform,
+                                        const QString& qtLocale = {});
+    // For the platform and language of the widget's context.
+    [[nodiscard]] static QString format(const UxActivator& activator, const QWidget* context, bool listen = true);
     // The glyph (Apple) or name (elsewhere) of one logical key.
     [[nodiscard]] static QString keyLabel(int key, ox::OxTargetPlatform platform);
 

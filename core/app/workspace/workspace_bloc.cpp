@@ -179,14 +179,15 @@ public:
         WorkspaceTab tab;
         tab.id = session.id();
         tab.path = session.path();
-        tab.title = session.fileName();
+        tab.title = session.title();
         tab.recoveredTitle = session.recoveredTitle();
+        tab.recoveredInPlace = session.recoveredOriginal().has_value();
         tab.status = session.status();
         tab.problem = session.problem();
         tab.dirty = session.hasUnsavedChanges();
         tab.revision = revision;
         tab.recoveryTrouble = session.recoveryTrouble();
-        if (!tab.path && !tab.recoveredTitle) {
+        if (!tab.path && !tab.recoveredTitle && !tab.title) {
             if (untitledNumber)
                 tab.untitledNumber = *untitledNumber;
             else if (const WorkspaceTab* existing = now().tab(tab.id))
@@ -324,7 +325,7 @@ public:
                     return next();
                 }
 
-        const QString id = environment->newSessionId();
+        const QString id = environment->sessionIdFor(path);
         WorkspaceTab opening;
         opening.id = id;
         if (!isTemplate)
@@ -423,12 +424,12 @@ public:
             event->presentation ? *event->presentation
                                 : model::blankPresentation(event->size.value_or(model::kDefaultSlideSize));
         const std::shared_ptr<DocumentSession> session =
-            environment->createNew(presentation, environment->newSessionId(), event->unsavedFromStart);
+            environment->createNew(presentation, environment->newSessionId(), event->unsavedFromStart, event->name);
         for (const auto& [id, bytes] : event->media)
             session->addMedia(id, bytes);
         attach(session);
         std::vector<WorkspaceTab> tabs = now().tabs;
-        tabs.push_back(tabFromSession(*session, 0, nextUntitledNumber()));
+        tabs.push_back(tabFromSession(*session, 0, session->title() ? 0 : nextUntitledNumber()));
         put(publish, now().copyWith(std::move(tabs), session->id()));
         saveOpenTabs();
         return Future<void>::ready();
@@ -669,7 +670,8 @@ public:
             return Future<void>::ready();
         const WorkspaceTab fresh = tabFromSession(*session, tab->revision);
         const bool same = fresh.path == tab->path && fresh.title == tab->title
-            && fresh.recoveredTitle == tab->recoveredTitle && fresh.untitledNumber == tab->untitledNumber
+            && fresh.recoveredTitle == tab->recoveredTitle && fresh.recoveredInPlace == tab->recoveredInPlace
+            && fresh.untitledNumber == tab->untitledNumber
             && fresh.status == tab->status && fresh.problem == tab->problem && fresh.dirty == tab->dirty
             && fresh.recoveryTrouble == tab->recoveryTrouble;
         if (!same)

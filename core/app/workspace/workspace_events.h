@@ -38,11 +38,14 @@ struct WorkspaceStarted final : WorkspaceEvent {
 // default size when none), with media bytes the presentation refers to.
 // `unsavedFromStart`: the presentation is work that no file holds (an
 // imported PDF, a deck made from a template), unsaved before any edit.
+// `name`: what its tab is called until it is saved (a PDF's name); none takes
+// the next untitled number.
 struct WorkspaceNewRequested final : WorkspaceEvent {
     std::optional<model::SlideSize> size;
     std::shared_ptr<const model::Presentation> presentation;
     std::map<QString, QByteArray> media;
     bool unsavedFromStart = false;
+    std::optional<QString> name;
 };
 
 struct WorkspaceOpenRequested final : WorkspaceEvent {

@@ -20,8 +20,11 @@ struct RecoveryCandidate;
 struct WorkspaceTab {
     QString id; // the session id
     std::optional<QString> path;
-    std::optional<QString> title; // last segment of the path
+    std::optional<QString> title; // last segment of the path, or the name a new document was given
     std::optional<QString> recoveredTitle;
+    // Rebuilt from a recovery copy over its unchanged file, which a save writes:
+    // the tab shows the file's name marked as recovered until then.
+    bool recoveredInPlace = false;
     int untitledNumber = 0; // 1, 2, ... for a new document; 0 otherwise
     SaveStatus status = SaveStatus::clean;
     std::optional<SessionProblem> problem;

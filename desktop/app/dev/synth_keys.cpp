@@ -1,6 +1,7 @@
 #include "desktop/app/dev/synth_keys.h"
 
 #include "desktop/app/dev/dev_registry.h"
+#include "ox_kit/base/modifier_keys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,17 +60,10 @@ const SynthKey& SynthKeys::find(const QString& name)
 
 Qt::KeyboardModifiers SynthKeys::modifiers()
 {
-    Qt::KeyboardModifiers m;
     const auto& held = heldKeys();
-    if (held.count(kLeftShift))
-        m |= Qt::ShiftModifier;
-    if (held.count(kLeftControl))
-        m |= Qt::ControlModifier;
-    if (held.count(kLeftAlt))
-        m |= Qt::AltModifier;
-    if (held.count(kLeftMeta))
-        m |= Qt::MetaModifier;
-    return m;
+    return ox::OxModifierKeys{.control = held.count(kLeftControl) > 0, .shift = held.count(kLeftShift) > 0,
+                              .alt = held.count(kLeftAlt) > 0, .meta = held.count(kLeftMeta) > 0}
+        .qtFlags();
 }
 
 const std::multiset<uint32_t>& SynthKeys::pressed()

@@ -54,6 +54,7 @@ public:
     [[nodiscard]] ux::UxRadio<bool>* automaticRadio() const { return m_automatic; }
     [[nodiscard]] ux::UxRadio<bool>* fixedRadio() const { return m_fixedRadio; }
     [[nodiscard]] ux::UxTextField* dateField() const { return m_dateField; }
+    [[nodiscard]] ux::UxCheckbox* numberBox() const { return m_numberBox; }
     [[nodiscard]] ux::UxTextController& dateText() const { return *m_dateText; }
     [[nodiscard]] ux::UxTextField* footerField() const { return m_footerField; }
     [[nodiscard]] ux::UxTextController& footerText() const { return *m_footerText; }

@@ -182,6 +182,9 @@ model::Future<core::PdfImportOutcome> PdfImportCommands::importFile(const QStrin
                 event->size = root->slideSize();
             event->presentation = std::make_shared<const model::Presentation>(*result.presentation);
             event->unsavedFromStart = true;
+            // The tab goes by the PDF's name ("plan" for plan.pdf), as Save As suggests it.
+            if (const QString base = QFileInfo(name).completeBaseName(); !base.isEmpty())
+                event->name = base;
             for (const auto& media : result.media)
                 event->media[media.first] = media.second;
             self->m_services.workspace->add(event);

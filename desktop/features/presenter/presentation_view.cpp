@@ -12,6 +12,7 @@
 #include "model/objects/slide_object.h"
 #include "engine/stage/slide_stage.h"
 #include "ox_kit/base/context_values.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -322,8 +323,8 @@ void PresentationView::pointerActivity()
 bool PresentationView::handleKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool repeat,
                                  bool release)
 {
-    // Control is the primary modifier here.
-    const bool primary = modifiers.testFlag(Qt::ControlModifier);
+    const ox::OxModifierKeys keys = ox::OxModifierKeys::of(modifiers);
+    const bool primary = keys.primary(ox::targetPlatformOf(this, false));
     engine::PresentationSession& session = m_run.session();
     const engine::PresentationState& state = session.state();
     if (!release && !primary && state.overlay == engine::PresentationOverlay::grid) {
@@ -346,7 +347,7 @@ bool PresentationView::handleKey(int key, Qt::KeyboardModifiers modifiers, const
                                          : repeat ? engine::EditorKeyPhase::repeat
                                                   : engine::EditorKeyPhase::down;
     if (session.key(engine::PresentationKeyEvent{key, modifiers.testFlag(Qt::KeypadModifier), text, phase},
-                    modifiers.testFlag(Qt::AltModifier), primary, modifiers.testFlag(Qt::ShiftModifier)))
+                    keys.alt, primary, keys.shift))
         return true;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || primary)
         return false; // focus traversal and the application's shortcuts

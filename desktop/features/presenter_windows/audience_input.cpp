@@ -1,6 +1,7 @@
 #include "desktop/features/presenter_windows/audience_input.h"
 
 #include "desktop/features/presenter_windows/audience_keys.h"
+#include "ox_kit/base/modifier_keys.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -37,6 +38,7 @@ bool AudienceInput::eventFilter(QObject* watched, QEvent* event)
         if (release && key->isAutoRepeat())
             return true; // a held key reads as presses with the repeat phase
         const Qt::KeyboardModifiers held = key->modifiers();
+        const ox::OxModifierKeys keys = ox::OxModifierKeys::of(held);
         QVariantMap message{
             {QStringLiteral("t"), QStringLiteral("tecla")},
             {QStringLiteral("logica"), audienceLogicalKey(key->key(), held.testFlag(Qt::KeypadModifier))},
@@ -44,9 +46,9 @@ bool AudienceInput::eventFilter(QObject* watched, QEvent* event)
             {QStringLiteral("fase"), release ? QStringLiteral("up")
                                      : key->isAutoRepeat() ? QStringLiteral("repeat")
                                                            : QStringLiteral("down")},
-            {QStringLiteral("primary"), held.testFlag(Qt::ControlModifier)},
-            {QStringLiteral("shift"), held.testFlag(Qt::ShiftModifier)},
-            {QStringLiteral("alt"), held.testFlag(Qt::AltModifier)}};
+            {QStringLiteral("primary"), keys.primary(ox::targetPlatformOf(m_window, false))},
+            {QStringLiteral("shift"), keys.shift},
+            {QStringLiteral("alt"), keys.alt}};
         if (!release && !key->text().isEmpty())
             message.insert(QStringLiteral("char"), key->text());
         send(message);

@@ -1,6 +1,7 @@
 #include "desktop/features/slide_panel/slide_collection_input.h"
 
 #include "desktop/features/slide_panel/slide_panel_controller.h"
+#include "ox_kit/base/modifier_keys.h"
 
 #include <QLineF>
 
@@ -64,16 +65,18 @@ void SlideCollectionInput::cancel()
 }
 
 SlideKeyAnswer SlideCollectionInput::key(int key, Qt::KeyboardModifiers modifiers,
-                                         const SlideCollectionGeometry& geometry, double viewport, bool opensSlides)
+                                         const SlideCollectionGeometry& geometry, double viewport, bool opensSlides,
+                                         ox::OxTargetPlatform platform)
 {
     SlideKeyAnswer answer;
     const QStringList order = m_controller.slideIds();
-    // Control is the primary modifier here; Qt names the Mac's Command the same.
-    if (order.isEmpty() || modifiers.testFlag(Qt::MetaModifier))
+    const ox::OxModifierKeys keys = ox::OxModifierKeys::of(modifiers);
+    // The other command key held leaves the key to whoever wants it.
+    if (order.isEmpty() || keys.secondary(platform))
         return answer;
-    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
-    const bool primary = modifiers.testFlag(Qt::ControlModifier);
-    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    const bool shift = keys.shift;
+    const bool primary = keys.primary(platform);
+    const bool alt = keys.alt;
     if (key == Qt::Key_Escape && dragging()) {
         cancel();
         answer.handled = answer.endDrag = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "desktop/features/slide_panel/slide_collection_geometry.h"
+#include "ox_kit/theme/ox_theme.h"
 
 #include <QPointF>
 #include <QString>
@@ -46,9 +47,11 @@ public:
     [[nodiscard]] const std::optional<int>& dropGap() const { return m_dropGap; }
     [[nodiscard]] const QStringList& draggedIds() const { return m_dragged; }
 
-    // opensSlides: the sorter, whose Enter opens the current slide.
+    // opensSlides: the sorter, whose Enter opens the current slide. The
+    // platform says which key is the command key.
     SlideKeyAnswer key(int key, Qt::KeyboardModifiers modifiers, const SlideCollectionGeometry& geometry,
-                       double viewport, bool opensSlides);
+                       double viewport, bool opensSlides,
+                       ox::OxTargetPlatform platform = ox::OxTargetPlatform::linuxDesktop);
 
 private:
     SlidePanelController& m_controller;

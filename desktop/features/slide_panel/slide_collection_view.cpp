@@ -9,6 +9,7 @@
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
+#include "ox_kit/base/modifier_keys.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -55,7 +56,12 @@ SlideCollectionView::SlideCollectionView(SlidePanelController& controller, Slide
     viewport()->setMouseTracking(false);
     m_autoScroll.setInterval(16);
     connect(&m_autoScroll, &QTimer::timeout, this, &SlideCollectionView::autoScroll);
+    m_shown = shownNow();
     m_controllerListener = m_controller.addListener([this] {
+        Shown now = shownNow();
+        if (now == m_shown)
+            return;
+        m_shown = std::move(now);
         relayout();
         viewport()->update();
     });
@@ -74,6 +80,24 @@ SlideCollectionView::~SlideCollectionView()
     m_controller.current().removeListener(m_currentListener);
     if (m_feed)
         m_feed->dispose();
+}
+
+SlideCollectionView::Shown SlideCollectionView::shownNow() const
+{
+    Shown shown;
+    shown.order = m_controller.slideIds();
+    const model::Presentation& deck = m_controller.document().current();
+    const model::SlideSize& size = deck.require<model::DocumentRoot>(model::DocumentRoot::rootId())->slideSize();
+    shown.width = size.width;
+    shown.height = size.height;
+    shown.marks.reserve(size_t(shown.order.size()));
+    for (const QString& id : shown.order) {
+        const auto slide = deck.find<model::Slide>(id);
+        shown.marks.push_back(!slide ? 0
+                                     : uint8_t((slide->hidden() ? 1 : 0) | (showsTransition(*slide) ? 2 : 0)
+                                               | (slide->timeline()->effects.empty() ? 0 : 4)));
+    }
+    return shown;
 }
 
 QPointF SlideCollectionView::contentOf(QPointF local) const
@@ -250,7 +274,7 @@ void SlideCollectionView::contextPress(uint64_t press, QPointF local, QPointF gl
     if (index)
         m_controller.selectForMenu(order[*index]);
     if (m_menus)
-        (void)ux::UxContextMenu::show(this, index ? m_menus->contextEntries() : m_menus->backgroundEntries(), global);
+        (void)ux::UxContextMenu::show(this, index ? m_menus->contextEntries(m_geometry.columns > 1) : m_menus->backgroundEntries(), global);
 }
 
 void SlideCollectionView::openMenuAtCurrent()
@@ -264,7 +288,7 @@ void SlideCollectionView::openMenuAtCurrent()
             at = m_geometry.cellOrigin(index) + QPointF(m_geometry.thumbWidth / 2, m_geometry.thumbHeight / 2) -
                  QPointF(0, verticalScrollBar()->value());
     }
-    (void)ux::UxContextMenu::show(this, m_menus->contextEntries(), viewport()->mapToGlobal(at));
+    (void)ux::UxContextMenu::show(this, m_menus->contextEntries(m_geometry.columns > 1), viewport()->mapToGlobal(at));
 }
 
 void SlideCollectionView::contextMenuEvent(QContextMenuEvent* event)
@@ -391,8 +415,8 @@ void SlideCollectionView::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
-    m_input.press(contentOf(event->position()), m_geometry, event->modifiers().testFlag(Qt::ShiftModifier),
-                  event->modifiers().testFlag(Qt::ControlModifier));
+    const ox::OxModifierKeys keys = ox::OxModifierKeys::of(event->modifiers());
+    m_input.press(contentOf(event->position()), m_geometry, keys.shift, keys.primary(ox::targetPlatformOf(this, false)));
 }
 
 void SlideCollectionView::mouseMoveEvent(QMouseEvent* event)
@@ -456,7 +480,8 @@ void SlideCollectionView::focusOutEvent(QFocusEvent* event)
 void SlideCollectionView::keyPressEvent(QKeyEvent* event)
 {
     const SlideKeyAnswer answer =
-        m_input.key(event->key(), event->modifiers(), m_geometry, viewport()->height(), bool(onOpen));
+        m_input.key(event->key(), event->modifiers(), m_geometry, viewport()->height(), bool(onOpen),
+                    ox::targetPlatformOf(this, false));
     if (!answer.handled)
         return QAbstractScrollArea::keyPressEvent(event);
     if (answer.endDrag)

@@ -95,6 +95,17 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // What the list shows of the deck: its slides in order, each one's marks, and
+    // the slides' shape. An edit inside a slide changes none of it (its thumbnail
+    // comes from the feed, later).
+    struct Shown {
+        QStringList order;
+        std::vector<uint8_t> marks;
+        int64_t width = 0;
+        int64_t height = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    [[nodiscard]] Shown shownNow() const;
     void relayout();
     void prioritize();
     void autoScroll();
@@ -111,6 +122,7 @@ private:
     const SlideMenus* m_menus = nullptr;
     QTimer m_autoScroll;
     std::optional<QPointF> m_pointer;
+    Shown m_shown;
     uint64_t m_controllerListener = 0;
     uint64_t m_selectionListener = 0;
     uint64_t m_currentListener = 0;

@@ -29,6 +29,12 @@ std::optional<ux::UxActivator> shortcutOf(core::ShortcutAction action, ox::OxTar
 
 } // namespace
 
+std::pair<ux::UxActivator, ux::UxActivator> slideMoveKeys(bool grid)
+{
+    const auto alt = [](int key) { return ux::UxActivator(ux::UxKeyCombo{.key = key, .alt = true}); };
+    return grid ? std::pair{alt(Qt::Key_Left), alt(Qt::Key_Right)} : std::pair{alt(Qt::Key_Up), alt(Qt::Key_Down)};
+}
+
 UxMenuItem SlideMenus::newSlideItem() const
 {
     return UxMenuItem{.label = m_texts->newSlide(),
@@ -46,7 +52,7 @@ UxMenuItem SlideMenus::pasteItem() const
                       .enabled = m_controller.clipboard().fragment() != nullptr};
 }
 
-std::vector<UxMenuEntry> SlideMenus::contextEntries() const
+std::vector<UxMenuEntry> SlideMenus::contextEntries(bool grid) const
 {
     if (!m_texts)
         return {};
@@ -91,11 +97,14 @@ std::vector<UxMenuEntry> SlideMenus::contextEntries() const
                              .enabled = targets});
     out.push_back(pasteItem());
     out.push_back(UxMenuDivider{});
+    const auto [back, on] = slideMoveKeys(grid);
     out.push_back(UxMenuItem{.label = m_texts->moveUp(),
                              .onSelected = [this] { m_controller.moveBy(-1); },
+                             .activator = back,
                              .enabled = m_controller.canMove(-1)});
     out.push_back(UxMenuItem{.label = m_texts->moveDown(),
                              .onSelected = [this] { m_controller.moveBy(1); },
+                             .activator = on,
                              .enabled = m_controller.canMove(1)});
     out.push_back(UxMenuDivider{});
     out.push_back(UxMenuItem{

@@ -22,6 +22,10 @@ namespace pellavo::desktop {
 class AppLocalizations;
 class SlidePanelController;
 
+// The keys that move the selected slides one place back and forth, as the list
+// answers them: Alt and Up or Down in the strip, Alt and Left or Right in a grid.
+[[nodiscard]] std::pair<ux::UxActivator, ux::UxActivator> slideMoveKeys(bool grid);
+
 class SlideMenus {
 public:
     struct Commands {
@@ -35,7 +39,9 @@ public:
     SlideMenus(SlidePanelController& controller, std::shared_ptr<const AppLocalizations> texts,
                ox::OxTargetPlatform platform, Commands commands);
 
-    [[nodiscard]] std::vector<ux::UxMenuEntry> contextEntries() const;
+    // `grid`: the sorter's grid, where the slides move with Alt and Left or Right
+    // (Alt and Up or Down in the strip).
+    [[nodiscard]] std::vector<ux::UxMenuEntry> contextEntries(bool grid = false) const;
     [[nodiscard]] std::vector<ux::UxMenuEntry> backgroundEntries() const;
     [[nodiscard]] ux::UxSubmenu layoutSubmenu() const;
     [[nodiscard]] std::vector<ux::UxMenuEntry> newSlideEntries() const;

@@ -11,6 +11,7 @@
 #include "render/canvas/canvas.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_list.h"
+#include "render/drawlist/draw_list_diff.h"
 #include "render/slide/slide_renderer.h"
 
 #include <QPainter>
@@ -37,6 +38,17 @@ QColor withAlpha(uint32_t argb, double alpha)
     QColor c = colourOf(argb);
     c.setAlphaF(c.alphaF() * alpha);
     return c;
+}
+
+// The view pixels the object may cover: shadows, glows and wide lines reach beyond
+// its visual bounds.
+QRectF coverageOf(const EditorScene& scene, const SceneObject& object, const EditorViewport& viewport)
+{
+    const model::Box box = scene.visualBounds(object);
+    const model::Vec2 a = viewport.toView(box.topLeft());
+    const model::Vec2 b = viewport.toView(box.bottomRight());
+    const double margin = 48 + 0.5 * viewport.zoom;
+    return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-margin, -margin, margin, margin);
 }
 
 bool hasClippedGroup(const std::vector<render::DrawOpRef>& ops)
@@ -158,15 +170,7 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
             continue;
         const model::Affine placement = sceneObject->boxToSlide();
         const model::Ref<model::SlideObject>& current = sceneObject->object();
-        {
-            // Shadows, glows and wide lines reach beyond the visual bounds.
-            const model::Box box = scene->visualBounds(*sceneObject);
-            const model::Vec2 a = viewport.toView(box.topLeft());
-            const model::Vec2 b = viewport.toView(box.bottomRight());
-            const double margin = 48 + 0.5 * z;
-            m_lastBounds |= QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-margin, -margin,
-                                                                                              margin, margin);
-        }
+        m_lastBounds |= coverageOf(*scene, *sceneObject, viewport);
         auto found = m_recordings.find(id);
         bool reusable = false;
         std::optional<model::Affine> inverse;
@@ -204,7 +208,8 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
             continue;
         }
         ++m_recorded;
-        const render::DrawListRef list = m_renderer.drawObject(presentation, id);
+        const auto next = m_nextScene == scene ? m_next.find(id) : m_next.end();
+        const render::DrawListRef list = next != m_next.end() ? next->second : m_renderer.drawObject(presentation, id);
         auto picture = std::make_shared<render::CanvasPicture>();
         bool clipped = false;
         if (list) {
@@ -214,6 +219,7 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
         }
         const model::Box visual = scene->visualBounds(*sceneObject);
         Recording recording;
+        recording.list = list;
         recording.picture = picture;
         recording.object = current;
         recording.placement = placement;
@@ -226,6 +232,70 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
         canvas.drawPicture(picture);
     }
     canvas.restore();
+    m_next.clear();
+    m_nextScene.reset();
+}
+
+std::optional<QRectF> EditorActivePainter::changedPart()
+{
+    m_next.clear();
+    m_nextScene.reset();
+    const QSet<QString>& active = m_controller.activeIds().value();
+    if (active.isEmpty() || size_t(active.size()) != m_recordings.size())
+        return std::nullopt;
+    const std::shared_ptr<const EditorScene> scene = m_controller.scene();
+    if (!scene->container())
+        return std::nullopt;
+    const model::Presentation& presentation = scene->presentation();
+    const EditorViewport& viewport = m_controller.viewport();
+    QRectF part;
+    std::unordered_map<QString, render::DrawListRef> next;
+    for (const QString& id : active) {
+        const auto found = m_recordings.find(id);
+        const model::Ref<SceneObject> object = scene->objectFor(id);
+        if (found == m_recordings.end() || !object || object->hidden() || !found->second.list)
+            return std::nullopt;
+        const Recording& r = found->second;
+        if (r.object == object->object())
+            continue;
+        if (!(r.placement == object->boxToSlide()))
+            return std::nullopt;
+        const render::DrawListRef list = m_renderer.drawObject(presentation, id);
+        if (!list)
+            return std::nullopt;
+        const render::OpsChange change = render::changeBetween(r.list->ops, list->ops);
+        if (change.whole)
+            return std::nullopt;
+        next.emplace(id, list);
+        if (!change.area)
+            continue;
+        // Points to view pixels, with the anti-aliased pixels around.
+        const model::Vec2 a = viewport.toView(
+            {change.area->x * EditorViewport::kEmuPerPoint, change.area->y * EditorViewport::kEmuPerPoint});
+        const model::Vec2 b = viewport.toView({(change.area->x + change.area->width) * EditorViewport::kEmuPerPoint,
+                                               (change.area->y + change.area->height) * EditorViewport::kEmuPerPoint});
+        part |= QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-2, -2, 2, 2);
+    }
+    m_next = std::move(next);
+    m_nextScene = scene;
+    return part;
+}
+
+QRectF EditorActivePainter::coverage(EditorController& controller)
+{
+    QRectF bounds;
+    const QSet<QString>& active = controller.activeIds().value();
+    if (active.isEmpty())
+        return bounds;
+    const std::shared_ptr<const EditorScene> scene = controller.scene();
+    if (!scene->container())
+        return bounds;
+    for (const QString& id : active) {
+        const model::Ref<SceneObject> object = scene->objectFor(id);
+        if (object && !object->hidden())
+            bounds |= coverageOf(*scene, *object, controller.viewport());
+    }
+    return bounds;
 }
 
 bool EditorActivePainter::ensureSprite(Recording& recording, double scale)

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,7 @@ class QPainter;
 
 namespace pellavo::render {
 class CanvasPicture;
+class DrawList;
 class SlidePainter;
 class SlidePictures;
 } // namespace pellavo::render
@@ -35,6 +37,7 @@ namespace pellavo::engine {
 
 class EditorBackdrop;
 class EditorController;
+class EditorScene;
 
 // The dot grid's step in EMU: spacing doubled until dots lie 6 view pixels apart,
 // at most 1024 times.
@@ -76,16 +79,31 @@ public:
 
     void paint(QPainter& painter, QSizeF size);
     // Lets go of every recording.
-    void release() { m_recordings.clear(); }
+    void release()
+    {
+        m_recordings.clear();
+        m_next.clear();
+        m_nextScene.reset();
+    }
+    // When the active objects stand where the last paint drew them and only some of
+    // their ops changed (the text typed into a box): the view pixels those ops drew
+    // and draw now, which a paint under a clip to them repaints with the very pixels
+    // of a whole paint (a shadow is blurred there only). None when the next paint
+    // has to draw them whole. The new lists are kept for that paint.
+    [[nodiscard]] std::optional<QRectF> changedPart();
 
     [[nodiscard]] int64_t recorded() const { return m_recorded; } // "ativaRegravou"
     [[nodiscard]] int64_t reused() const { return m_reused; }     // "ativaReusou"
     [[nodiscard]] size_t recordingCount() const { return m_recordings.size(); }
     // The view pixels the last paint may have touched; empty when it drew nothing.
     [[nodiscard]] const QRectF& lastBounds() const { return m_lastBounds; }
+    // The view pixels a paint of the controller's active objects may touch now, as
+    // lastBounds will say after it: what an edit of them has to repaint.
+    [[nodiscard]] static QRectF coverage(EditorController& controller);
 
 private:
     struct Recording {
+        std::shared_ptr<const render::DrawList> list;
         std::shared_ptr<const render::CanvasPicture> picture;
         model::Ref<model::SlideObject> object;
         model::Affine placement; // local box to slide EMU when recorded
@@ -103,6 +121,9 @@ private:
     render::SlidePainter& m_renderer;
     render::SlidePictures& m_pictures;
     std::unordered_map<QString, Recording> m_recordings;
+    // Lists changedPart built for the next paint, by object, and the scene they show.
+    std::unordered_map<QString, std::shared_ptr<const render::DrawList>> m_next;
+    std::shared_ptr<const EditorScene> m_nextScene;
     QRectF m_lastBounds;
     int64_t m_recorded = 0;
     int64_t m_reused = 0;

@@ -14,6 +14,7 @@
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/objects/group_object.h"
+#include "model/objects/shape_object.h"
 #include "ox_kit/base/context_values.h"
 #include "render/backends/slide_pictures.h"
 #include "render/frames/frame_clock.h"
@@ -91,15 +92,16 @@ void SlideEditorArea::bind()
         if (!m_rasterisingBeforePaint)
             markDirty(background);
     });
-    for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.camera(), &c.revision(),
-                                                                           &c.activeIds()})
+    for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{&c.camera(), &c.activeIds()})
         listen(*source, [this] { markDirty(active); });
     for (ChangeListeners* source : std::initializer_list<ChangeListeners*>{
-             &c.camera(), &c.overlay(), &c.selection(), &c.revision(), &c.viewOptions(), &c.guides(),
-             &c.slideId(), &m_semanticsRevision})
+             &c.camera(), &c.overlay(), &c.selection(), &c.viewOptions(), &c.guides(), &c.slideId(),
+             &m_semanticsRevision})
         listen(*source, [this] { markDirty(overlay); });
+    listen(c.revision(), [this] { onRevision(); });
 
     m_bound = true;
+    m_documentSeen = m_request.document->revision();
     if (!m_lastSize.isEmpty())
         c.setViewSize(m_lastSize.width(), m_lastSize.height());
     setCursor(qtCursorShape(c.cursor().value()));
@@ -248,8 +250,52 @@ void SlideEditorArea::rebuildBackdrop()
     scheduleRaster();
 }
 
+void SlideEditorArea::onRevision()
+{
+    // A change of the document is painted by onDocument, which knows what it touched.
+    if (m_request.document->revision() != m_documentSeen)
+        return;
+    markDirty(active);
+    markDirty(overlay);
+}
+
+// Only objects under a gesture changed: the backdrop stays, the active layer paints
+// again where they were and where they are, and the marks only when more than
+// their text changed (a frame, a geometry).
+void SlideEditorArea::repaintActive(const model::DocumentEvent& event)
+{
+    // Objects that stay where they are repaint only where their ops changed.
+    std::optional<QRectF> changed;
+    const Layer& layer = m_layers[active];
+    if (m_activePainter && layer.used && (!layer.dirty || layer.dirtyPart))
+        changed = m_activePainter->changedPart();
+    if (changed) {
+        if (!changed->isEmpty())
+            markDirty(active, changed->toAlignedRect());
+    } else {
+        QRect part = EditorActivePainter::coverage(controller()).toAlignedRect();
+        if (const std::optional<QRect>& used = m_layers[active].used)
+            part |= *used;
+        else
+            part = rect();
+        markDirty(active, part);
+    }
+    for (const model::EntityOp& op : event.change->ops()) {
+        const auto before = event.before.find<model::ShapeObject>(op.id);
+        const auto after = event.after.find<model::ShapeObject>(op.id);
+        if (!before || !after || !(*before->withText(after->text()) == *after)) {
+            markDirty(overlay);
+            return;
+        }
+    }
+}
+
 void SlideEditorArea::onDocument(const model::DocumentEvent& event)
 {
+    m_documentSeen = m_request.document->revision();
+    // A save leaves what is shown as it was.
+    if (event.kind == model::DocumentEventKind::saved)
+        return;
     EditorController& c = controller();
     const QSet<QString>& active = c.activeIds().value();
     if (!active.isEmpty() && event.kind == model::DocumentEventKind::applied && event.change) {
@@ -283,10 +329,14 @@ void SlideEditorArea::onDocument(const model::DocumentEvent& event)
                 keep = false;
                 break;
             }
-        if (keep)
+        if (keep) {
+            repaintActive(event);
             return;
+        }
     }
     rebuildBackdrop();
+    markDirty(LayerIndex::active);
+    markDirty(overlay);
 }
 
 void SlideEditorArea::onImages()
@@ -402,13 +452,30 @@ EditorAreaCounters SlideEditorArea::counters() const
 void SlideEditorArea::markDirty(LayerIndex layer)
 {
     m_layers[layer].dirty = true;
+    m_layers[layer].dirtyPart.reset();
     update();
+}
+
+void SlideEditorArea::markDirty(LayerIndex layer, const QRect& part)
+{
+    Layer& l = m_layers[layer];
+    const QRect shown = part & rect();
+    if (shown.isEmpty())
+        return;
+    if (!l.dirty)
+        l.dirtyPart = shown;
+    else if (l.dirtyPart)
+        l.dirtyPart = *l.dirtyPart | shown;
+    l.dirty = true;
+    update(shown);
 }
 
 void SlideEditorArea::invalidateLayers()
 {
-    for (Layer& layer : m_layers)
+    for (Layer& layer : m_layers) {
         layer.dirty = true;
+        layer.dirtyPart.reset();
+    }
     update();
 }
 
@@ -444,6 +511,7 @@ void SlideEditorArea::sizeLayers(QSizeF size)
             layer.image = pixels.isEmpty() ? QImage() : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layer.image.setDevicePixelRatio(r);
             layer.dirty = true;
+            layer.dirtyPart.reset();
             layer.used.reset();
         }
     }
@@ -475,19 +543,29 @@ void SlideEditorArea::refreshLayers()
         if (!layer.dirty || layer.image.isNull())
             continue;
         QPainter painter(&layer.image);
-        if (i == active && layer.used) {
+        const std::optional<QRect> part = layer.dirtyPart;
+        if (i == active && layer.used && !part) {
             // Objects under a drag cover a small part of the area: clear only what the
             // last frame painted.
             painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.fillRect(*layer.used, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else if (part) {
+            painter.setClipRect(*layer.dirtyPart);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(*layer.dirtyPart, Qt::transparent);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         } else {
             layer.image.fill(Qt::transparent);
         }
         paintLayer(LayerIndex(i), painter, size);
         layer.dirty = false;
-        if (i == active && m_activePainter)
-            layer.used = m_activePainter->lastBounds().toAlignedRect() & QRect(QPoint(0, 0), size.toSize());
+        layer.dirtyPart.reset();
+        if (i == active && m_activePainter) {
+            const QRect drawn = m_activePainter->lastBounds().toAlignedRect() & QRect(QPoint(0, 0), size.toSize());
+            // Painted under a clip, the layer still holds what the last paints left outside it.
+            layer.used = part && layer.used ? *layer.used | drawn : drawn;
+        }
     }
 }
 

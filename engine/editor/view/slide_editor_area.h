@@ -134,6 +134,8 @@ private:
     struct Layer {
         QImage image;
         bool dirty = true;
+        // While dirty: the part to paint again; none: all of it.
+        std::optional<QRect> dirtyPart;
         // What of the image may hold paint; empty: all of it (the other layers).
         std::optional<QRect> used;
     };
@@ -157,6 +159,11 @@ private:
     void rasteriseBeforePaint();
     void dropActivePainter();
     void markDirty(LayerIndex layer);
+    // Only `part` of the layer (view pixels) changed: that much is painted again.
+    void markDirty(LayerIndex layer, const QRect& part);
+    // A change of the document's revision: what it touched is painted again.
+    void onRevision();
+    void repaintActive(const model::DocumentEvent& event);
     void paintLayer(LayerIndex layer, QPainter& painter, QSizeF size);
     void sizeLayers(QSizeF size);
     [[nodiscard]] double ratio() const;
@@ -188,6 +195,7 @@ private:
     int64_t m_nodesRevision = -1;
     std::vector<EditorSemanticsNode> m_nodes;
     std::vector<double> m_frameMs;
+    int64_t m_documentSeen = -1; // the document revision the layers were last marked for
     int64_t m_previousActiveRecorded = 0; // of painters dropped before
     int64_t m_previousActiveReused = 0;
     EditorAreaCounters m_counts{};
