@@ -22,11 +22,14 @@
 // is staged): the copy then begins by moving the record into place, which the
 // disk job holding it does the moment it is told.
 //
-// The folder is locked ("session.lock") from open to close. Every disk job
-// (a generation, a clear, the final removal) runs on a "pellavo.recovery"
-// worker, each after the one before it, so that the interface thread never
-// waits on the disk; the writer's own fields are touched only on the
-// interface thread and follow the jobs as they are issued.
+// The folder is locked ("session.lock") from open to close; lockFolder makes
+// and locks it on the caller's thread. Every disk job (a generation, a clear,
+// the final removal) runs on a "pellavo.recovery" worker, each after the one
+// before it, so that the interface thread does not wait for writes and syncs;
+// it does one thing on the disk itself: the record a prewrite holds ready is
+// renamed into place by write, at once, rather than when the worker wakes.
+// The writer's own fields are touched only on the interface thread and follow
+// the jobs as they are issued; the destructor joins the job under way.
 #pragma once
 
 #include "core/documents/recovery_record.h"

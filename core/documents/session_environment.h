@@ -4,8 +4,9 @@
 // time), the thumbnail renderer and the font preparation.
 //
 // Opening is asynchronous: the worker reads the file on its own thread and the
-// session is built on the interface thread when the answer arrives; nothing
-// here waits on a worker.
+// session is built on the interface thread when the answer arrives. Nothing
+// here waits on a worker but the destructor, which joins the threads that
+// close document workers (closeWorker).
 #pragma once
 
 #include "core/documents/app_data_dirs.h"

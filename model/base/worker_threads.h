@@ -1,8 +1,10 @@
 // Threads for background jobs, each joined by the owner that started it.
 //
-// Whoever starts work off its own thread keeps a WorkerThreads; every job runs
-// on a thread of its own and the owner's destructor waits for each one it
-// started, so no job outlives what it was started for. Threads are truly
+// An owner that starts one-shot jobs off its own thread keeps a WorkerThreads
+// (pools and long-lived workers have their own: ProcessPool below, and the
+// objects that own a thread); every job runs on a thread of its own and the
+// owner's destructor waits for each one it started, so no job outlives what
+// it was started for. Threads are truly
 // joined, their thread-local clean-up included: once joined, nothing of a
 // worker runs any more. A finished thread is joined and freed by the next
 // start, whether or not any event loop turns.

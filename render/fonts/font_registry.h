@@ -10,7 +10,8 @@
 // compare revisions. Changed on the interface thread only. Each change publishes
 // new tables whole; the old ones stay with whoever reads them: a thread drawing a
 // slide reads through a Reading, which keeps the tables of its start to its end,
-// so a change never waits for a reader and a reader never waits for a change.
+// so a change waits for no reader and a reader for no change, beyond the lock
+// under which the one swaps and the other copies the tables' pointer.
 #pragma once
 
 #include "render/fonts/font_family.h"

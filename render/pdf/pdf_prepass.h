@@ -122,9 +122,9 @@ void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights
                                                       const PdfDrawnFonts* drawnFonts = nullptr);
 
 // Picture plans and group shadows made ahead of the prepass on the threads that draw
-// the slides, so that a deck's pictures are decoded and scaled, and its shadows
-// rasterised, several at once while the prepass, which writes them in order, takes
-// them ready. A shadow is made for the very group and scale the prepass asks, with
+// the slides and on idle "pellavo.pdfencode" threads beside them, so that a deck's
+// pictures are decoded and scaled, and its shadows rasterised, several at once while
+// the prepass, which writes them in order, takes them ready. A shadow is made for the very group and scale the prepass asks, with
 // the prepass's own painter, so it is the patch the prepass would have made. A plan is made for the very key and
 // pixel limit the prepass will ask (the same need from the same draw list), so a
 // taken plan is the one the prepass would have made; one it asks at another limit it

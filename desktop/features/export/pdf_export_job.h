@@ -1,7 +1,8 @@
 // A PDF of chosen slides in the page plan of the options, made off the
 // context's thread: the slides are drawn on the export pool, several at once,
 // and a job thread ("pellavo.pdfjob", kept between runs) prepares the pages,
-// reading and decoding their pictures there, for the PDF writer's worker
+// taking their pictures decoded ahead beside the drawing (or decoding there
+// those not ready), for the PDF writer's worker
 // ("pellavo.pdf"), and writes the pages' bytes into the destination's part as
 // the writer answers them. The context's thread only hears progress and the
 // answer; a cancel answers there within a tick of its watch (and the part's
