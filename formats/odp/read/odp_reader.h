@@ -52,6 +52,7 @@ struct TextBody;
 struct ImageCrop;
 struct TablePartStyle;
 struct TableCellData;
+class TableModel;
 class TableStyleDef;
 struct TextLevelStyle;
 struct DocumentMetadata;
@@ -78,6 +79,8 @@ struct OdpTextContext;
 struct OdpParagraphStyle;
 struct OdpMasterPage;
 struct OdpObjectInput;
+struct OdpTableAnchor;
+struct OdpTableGrid;
 // Which element a shape's text belongs to; the order decides the wrap rule.
 enum class OdpTextKind : uint8_t { custom, legacy, frame };
 struct OdfStyle;
@@ -288,6 +291,9 @@ private:
     [[nodiscard]] model::Ref<model::SlideObject> readTable(const XElement& table, const OdpObjectInput& input,
                                                            const OdpPageContext& context,
                                                            const model::EmuFrame& frame);
+    void readTableCells(const OdpTableGrid& grid, const OdpObjectInput& input, const OdpPageContext& context,
+                        const std::optional<model::TablePartStyle>& defaultPart, model::TableModel& tableModel,
+                        OdpTableAnchor& anchor);
     [[nodiscard]] model::TableCellData readCell(const XElement& cell, const OdfStyle* style, const QString& tableId,
                                                 int row, int column, const OdpPageContext& context);
     [[nodiscard]] model::TablePartStyle cellPartStyle(const OdfStyle& style, const OdfStyleContext& context,
