@@ -13,7 +13,7 @@
 #include "render/pdf/pdf_syntax.h"
 #include "render/raster/png_encoder.h"
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QImage>
 #include <QThread>
@@ -189,11 +189,10 @@ std::pair<int, int> plannedWithin(const std::vector<DrawOpRef>& ops)
 
 // Threads beside the writer for work whose bytes need no document: pictures
 // encoded and font subsets cut while the writer goes on, several at once.
-model::ProcessPool& encoders()
+model::WorkerPool& encoders()
 {
-    static model::ProcessPool pool(QStringLiteral("pellavo.pdfencode"),
-                                   std::clamp(QThread::idealThreadCount(), 2, 8));
-    return pool;
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.pdfencode"), std::clamp(QThread::idealThreadCount(), 2, 8), 30000);
+    return *pool;
 }
 
 // `work` run on an encoder; here when the process is ending.
@@ -263,7 +262,7 @@ struct WriterSlide {
 
 } // namespace
 
-model::ProcessPool& pdfEncoders()
+model::WorkerPool& pdfEncoders()
 {
     return encoders();
 }

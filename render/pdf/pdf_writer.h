@@ -29,7 +29,7 @@
 class QIODevice;
 
 namespace pellavo::model {
-class ProcessPool;
+class WorkerPool;
 }
 
 namespace pellavo::render {
@@ -182,7 +182,7 @@ struct PdfLinkTarget {
 
 // The threads beside the writer, for work that needs no document (pictures encoded,
 // font subsets cut); the plans and shadows made ahead take those idle.
-[[nodiscard]] model::ProcessPool& pdfEncoders();
+[[nodiscard]] model::WorkerPool& pdfEncoders();
 
 // The whole file. onProgress(done, total) is called after each page. Throws on a
 // slide index outside the job; a picture the job lacks is a grey box, counted.
