@@ -62,11 +62,10 @@ struct RunGlyphs {
         int end = 0;
     };
 
-    explicit RunGlyphs(const DrawTextRun& run)
+    explicit RunGlyphs(const DrawTextRun& run) : m_run(run)
     {
         std::vector<std::pair<int, int>> clusters;
-        line = ParagraphEngine::shapeLine(run.text, engineStyleOf(run), false, false, &carets, &clusters);
-        carets.resize(size_t(run.text.size()) + 1, carets.empty() ? 0.0 : carets.back());
+        line = ParagraphEngine::shapeLine(run.text, engineStyleOf(run), false, false, nullptr, &clusters);
         size_t k = 0;
         for (int r = 0; r < int(line.glyphs.size()); ++r) {
             const int count = int(line.glyphs[r].glyphIndexes().size());
@@ -82,16 +81,24 @@ struct RunGlyphs {
         }
     }
 
-    // The extent of the carets of [s, e).
+    // The extent of the carets of [s, e). Asked only of runs with patches: the carets
+    // cost a second shaping, the same as the first.
     [[nodiscard]] std::pair<double, double> box(int s, int e) const
     {
-        const auto [lo, hi] = std::minmax_element(carets.begin() + s, carets.begin() + e + 1);
+        if (m_carets.empty()) {
+            (void)ParagraphEngine::shapeLine(m_run.text, engineStyleOf(m_run), false, false, &m_carets);
+            m_carets.resize(size_t(m_run.text.size()) + 1, m_carets.empty() ? 0.0 : m_carets.back());
+        }
+        const auto [lo, hi] = std::minmax_element(m_carets.begin() + s, m_carets.begin() + e + 1);
         return {*lo, *hi};
     }
 
     ShapedLine line;
-    std::vector<double> carets; // per UTF-16 unit and the end
     std::vector<Glyph> glyphs;
+
+private:
+    const DrawTextRun& m_run;
+    mutable std::vector<double> m_carets; // per UTF-16 unit and the end
 };
 
 // The glyphs of the line that draw text in [s, e), at their places.

@@ -131,6 +131,17 @@ namespace {
 std::vector<std::pair<int, int>> glyphClusters(const QTextLine& line, const QList<QGlyphRun>& runs,
                                                const QString& text)
 {
+    // Most runs are drawn in one face, a glyph a unit, each the face's own glyph for
+    // its character: then glyph i draws unit i, and the engine need not be asked.
+    if (runs.size() == 1) {
+        const QList<quint32> ids = runs.front().glyphIndexes();
+        if (ids.size() == text.size() && ids == runs.front().rawFont().glyphIndexesForString(text)) {
+            std::vector<std::pair<int, int>> out(size_t(ids.size()));
+            for (int i = 0; i < int(ids.size()); ++i)
+                out[size_t(i)] = {i, i + 1};
+            return out;
+        }
+    }
     // Runs of one face share its first run's number.
     const auto faceOf = [&runs](const QRawFont& face) {
         int r = 0;
