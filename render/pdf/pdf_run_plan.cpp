@@ -231,10 +231,14 @@ PdfRunPlan PdfPrepass::planRun(const DrawTextRun& run, double scale)
                 return false;
         return true;
     };
+    // Glyphs of the run's own face, on the baseline: the others are the engine's
+    // fallback faces, or placed where a text line cannot put them.
+    std::vector<bool> inFace;
+    for (const QGlyphRun& glyphs : shaped.line.glyphs)
+        inFace.push_back(acceptable && glyphs.rawFont().familyName() == run.family);
     const auto ownFace = [&](const RunGlyphs::Glyph& g) {
-        const QGlyphRun& glyphs = shaped.line.glyphs[g.run];
-        return acceptable && glyphs.rawFont().familyName() == run.family
-               && std::abs(glyphs.positions()[g.index].y() - shaped.line.ascent) < 1e-3;
+        return inFace[size_t(g.run)]
+               && std::abs(shaped.line.glyphs[g.run].positions()[g.index].y() - shaped.line.ascent) < 1e-3;
     };
     for (bool changed = true; changed;) {
         changed = false;
