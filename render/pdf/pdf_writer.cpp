@@ -11,6 +11,7 @@
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_font.h"
 #include "render/pdf/pdf_syntax.h"
+#include "render/canvas/pixel_images.h"
 #include "render/raster/png_encoder.h"
 
 #include "model/base/worker_pool.h"
@@ -161,6 +162,25 @@ void placeCropped(PdfContent& g, const PdfImage& image, const model::ImageCrop& 
     placeImage(g, image, x - crop.left * w / cw, y - crop.top * h / ch, w / cw, h / ch);
 }
 
+// The colour of opaque straight RGBA pixels, in one of the encoding thread's kept
+// buffers: a fresh one a picture costs more in page faults than the copy.
+QImage rgbOfOpaque(const QByteArray& rgba, int width, int height)
+{
+    QImage rgb = newPixelImage(width, height, QImage::Format_RGB888);
+    if (rgb.isNull())
+        throw std::bad_alloc();
+    const auto* in = reinterpret_cast<const uchar*>(rgba.constData());
+    for (int y = 0; y < height; ++y) {
+        uchar* out = rgb.scanLine(y);
+        for (int x = 0; x < width; ++x, in += 4, out += 3) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+    }
+    return rgb;
+}
+
 QByteArray jpegOf(const QImage& image, int quality)
 {
     QByteArray bytes = encodeJpeg(image, quality);
@@ -238,9 +258,7 @@ PendingPicture encodeBeside(PdfImagePlan plan, int jpegQuality)
             if (p.pixelWidth <= 0 || p.pixelHeight <= 0
                 || p.bytes.size() != qsizetype(p.pixelWidth) * p.pixelHeight * 4)
                 throw std::invalid_argument("plano de imagem com tamanho errado");
-            const QImage rgba(reinterpret_cast<const uchar*>(p.bytes.constData()), p.pixelWidth, p.pixelHeight,
-                              p.pixelWidth * 4, QImage::Format_RGBA8888);
-            return jpegOf(rgba.convertToFormat(QImage::Format_RGB888), jpegQuality);
+            return jpegOf(rgbOfOpaque(p.bytes, p.pixelWidth, p.pixelHeight), jpegQuality);
         }));
         return out;
     case PdfImageEncoding::rgba: break;
