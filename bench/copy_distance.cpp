@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         }
         ++decks;
         for (size_t n = 0; n < original.size(); ++n) {
-            const bench::Distance measured = n < copy.size() ? bench::distance(original[n], copy[n]) : bench::Distance{1.0, 1.0, {}};
+            const bench::Distance measured = n < copy.size() ? bench::distance(original[n], copy[n]) : bench::Distance{.slide = 1.0, .tile = 1.0, .structure = 1.0};
             const double figure = measured.slide;
             figures.push_back(figure);
             const QString slide = QFileInfo(path).completeBaseName() + u'-' + QString::number(n + 1);
