@@ -42,10 +42,11 @@ constexpr double kMedianLimit = 0.035;
 // other widths do; no limit on these tiles tells the two apart.
 constexpr double kTileLimit = 0.20;
 // The share of a tile's pixels that are an edge in one drawing alone. Faults
-// planted in the maker's pictures stand at 0.059 and over (a short word moved
-// or left out 0.059 to 0.071, a line of 12 to 18 pt body text left out 0.073 to
-// 0.126, a title or heading 0.17); the same pictures moved by up to three
-// pixels at 1280 wide or softened measure 0.026 at most, moved by nine 0.032.
+// planted in the maker's pictures stand at 0.059 and over (a short line or word
+// moved or left out 0.059 to 0.071, a line of 12 to 18 pt body text left out
+// 0.073 to 0.126, a light hatch drawn as a solid block 0.108, a title or heading
+// 0.17); the same pictures moved by up to six pixels at 1280 wide or softened
+// measure 0.026 at most, moved by nine 0.032.
 constexpr double kStructureLimit = 0.045;
 // The maker's drawings are this wide.
 constexpr int kReferenceWidth = 1280;
@@ -121,8 +122,9 @@ TEST(ReferenceDistance, MakersTemplateDecksDrawAsTheirMakerDrawsThem)
 }
 
 // The region limits fail what a person sees at once: faults planted in the
-// maker's own pictures (places in its 1280 pixel wide drawings) stand over one
-// of them, and a picture against itself measures nothing.
+// maker's own pictures (places in its 1280 pixel wide drawings) stand over the
+// structure limit, the larger ones over the tile's too, and a picture against
+// itself measures nothing.
 TEST(ReferenceDistance, TheRegionLimitsFailFaultsPlantedInTheMakersPictures)
 {
     // Painted over with paint, or where paint is invalid with the colour the
@@ -133,23 +135,23 @@ TEST(ReferenceDistance, TheRegionLimitsFailFaultsPlantedInTheMakersPictures)
         QColor paint;
         QPoint ground;
         QPoint shift;
-        bool byStructure; // the structure limit fails it, not only the tile's
+        bool byTile; // the tile's own limit fails it too
         const char* what;
     } cases[] = {
-        {"Grey_Elegant-7.png", QRect(382, 476, 133, 39), Qt::black, {}, {}, false,
+        {"Grey_Elegant-7.png", QRect(382, 476, 133, 39), Qt::black, {}, {}, true,
          "a light hatch drawn as a solid block"},
         {"Grey_Elegant-8.png", QRect(470, 50, 340, 55), Qt::white, {}, {}, true, "the title left out"},
         {"Grey_Elegant-3.png", QRect(147, 212, 171, 60), Qt::white, {}, {}, true,
          "the heading but its first letter left out"},
-        {"Grey_Elegant-7.png", QRect(553, 343, 420, 36), {}, {545, 360}, {}, true,
+        {"Grey_Elegant-7.png", QRect(553, 343, 420, 36), {}, {545, 360}, {}, false,
          "a line of 18 pt body text left out"},
-        {"Grey_Elegant-7.png", QRect(553, 263, 395, 36), {}, {545, 360}, {}, true,
+        {"Grey_Elegant-7.png", QRect(553, 263, 395, 36), {}, {545, 360}, {}, false,
          "the first line of 18 pt body text left out"},
-        {"Candy-3.png", QRect(740, 489, 330, 24), {}, {700, 470}, {}, true, "a line of small body text left out"},
-        {"Grey_Elegant-7.png", QRect(556, 440, 128, 30), {}, {545, 360}, {}, true, "a short line left out"},
-        {"Grey_Elegant-7.png", QRect(556, 440, 128, 30), {}, {545, 360}, {160, 0}, true,
+        {"Candy-3.png", QRect(740, 489, 330, 24), {}, {700, 470}, {}, false, "a line of small body text left out"},
+        {"Grey_Elegant-7.png", QRect(556, 440, 128, 30), {}, {545, 360}, {}, false, "a short line left out"},
+        {"Grey_Elegant-7.png", QRect(556, 440, 128, 30), {}, {545, 360}, {160, 0}, false,
          "a short line drawn further along"},
-        {"Grey_Elegant-7.png", QRect(878, 263, 70, 36), {}, {545, 360}, {100, 80}, true,
+        {"Grey_Elegant-7.png", QRect(878, 263, 70, 36), {}, {545, 360}, {100, 80}, false,
          "a word drawn at the end of another line"},
     };
     for (const auto& c : cases) {
@@ -165,9 +167,9 @@ TEST(ReferenceDistance, TheRegionLimitsFailFaultsPlantedInTheMakersPictures)
             painter.drawImage(c.area.topLeft() + c.shift, moved);
         painter.end();
         const Distance figure = distance(planted, original);
-        EXPECT_TRUE(figure.tile > kTileLimit || figure.structure > kStructureLimit) << c.what << ": " << figure;
-        if (c.byStructure)
-            EXPECT_GT(figure.structure, kStructureLimit) << c.what << ": " << figure;
+        EXPECT_GT(figure.structure, kStructureLimit) << c.what << ": " << figure;
+        if (c.byTile)
+            EXPECT_GT(figure.tile, kTileLimit) << c.what << ": " << figure;
         const Distance same = distance(original, original);
         EXPECT_EQ(same.tile, 0.0) << c.picture;
         EXPECT_EQ(same.structure, 0.0) << c.picture;
