@@ -20,7 +20,7 @@
 #include "bench/picture_distance.h"
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/fonts/font_registry.h"
 
 #include <QDir>
