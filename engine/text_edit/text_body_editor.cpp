@@ -256,9 +256,9 @@ void SlideTextBodyEditor::paintEvent(QPaintEvent*)
     if (!geometry)
         return;
     const Affine t = textTransform();
-    if (!geometry->layout->runs().empty()) {
+    if (const auto text = geometry->layout->drawText(std::nullopt, t)) {
         render::Canvas canvas(painter);
-        render::DrawListPainter().paintOp(canvas, render::DrawText::make(std::nullopt, geometry->layout->runs(), t), 1);
+        render::DrawListPainter().paintOp(canvas, text, 1);
     }
     TextEditOverlayPainter overlay;
     overlay.geometry = [geometry] { return geometry; };
