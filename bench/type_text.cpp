@@ -39,7 +39,7 @@
 #include "engine/text_edit/text_edit_session.h"
 #include "engine/text_edit/typing_run.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 
 #include <QApplication>
