@@ -421,6 +421,9 @@ TEST(Dispatcher, ExportAndPrintEntriesOpenTheirDialogsAndRunWhatWasChosen)
     spinUntil([&] { return QFileInfo::exists(w.path(QStringLiteral("deck.png"))); }, 10000);
     EXPECT_EQ(QImage(w.path(QStringLiteral("deck.png"))).width(), 1920);
     spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
+    // The image is in place a moment before its export ends, and the window takes one
+    // export at a time: Print waits for that end.
+    spinUntil([&] { return !exports->busy(); }, 10000);
 
     // Print hands the port an A4 PDF of the three slides.
     w.window->run(C::printPresentation);
