@@ -9,6 +9,7 @@
 #include "render/drawlist/draw_path.h"
 
 #include "model/geometry/path_data.h"
+#include "model/tests/other_thread.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -131,7 +132,7 @@ TEST(PixelImages, LargeImagesBehaveAsTheEnginesOwn)
 TEST(PixelImages, AThreadReusesTheLargeBufferItLetGo)
 {
     // A thread of its own: no spare buffer left by earlier tests.
-    std::thread([] {
+    pellavo::test::onAnotherThread([] {
         QImage first = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
         ASSERT_FALSE(first.isNull());
         const uchar* pixels = first.constBits();
@@ -147,7 +148,7 @@ TEST(PixelImages, AThreadReusesTheLargeBufferItLetGo)
         EXPECT_NE(larger.constBits(), pixels) << "a buffer too small was handed out";
         larger.fill(Qt::red);
         EXPECT_EQ(larger.pixel(1919, 1079), qRgb(255, 0, 0));
-    }).join();
+    });
 }
 
 TEST(SlideRaster, BandsHoldAboutSixteenMebibytesOfRows)
