@@ -112,7 +112,10 @@ int main(int argc, char** argv)
         }
         ++decks;
         for (size_t n = 0; n < original.size(); ++n) {
-            const bench::Distance measured = n < copy.size() ? bench::distance(original[n], copy[n]) : bench::Distance{1.0, 1.0, {}};
+            bench::Distance measured;
+            measured.slide = measured.tile = measured.structure = 1.0;
+            if (n < copy.size())
+                measured = bench::distance(original[n], copy[n]);
             const double figure = measured.slide;
             figures.push_back(figure);
             const QString slide = QFileInfo(path).completeBaseName() + u'-' + QString::number(n + 1);

@@ -1,8 +1,11 @@
 #include "render/canvas/pixel_images.h"
 
 #include <cstdlib>
-#include <utility>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -12,73 +15,112 @@ namespace {
 
 constexpr qsizetype kLargePage = qsizetype(2) << 20;
 constexpr qsizetype kAdvisedFrom = qsizetype(4) << 20;
-// Pixels of an image this large or larger are kept by the thread that lets them
-// go, one buffer a thread, for its next image of about that size: a thread that
-// paints picture after picture (an export) would otherwise have the system fault
-// in and zero fresh pages for each, which costs more than painting them.
+// Pixels of an image this large or larger are kept when let go, up to a total for
+// the whole process, for the next image of about that size whichever thread asks:
+// an export paints and decodes picture after picture on several threads, and lets
+// a picture go on another thread than the one that decoded it; the system would
+// otherwise fault in and zero fresh pages for each, which costs more than the work.
 constexpr qsizetype kSparedFrom = qsizetype(1) << 20;
-constexpr size_t kSparedUpTo = size_t(64) << 20;
+constexpr size_t kSparedTotal = kKeptPixelBytes;
 
 struct PixelBlock {
     void* pixels;
     size_t bytes;
 };
 
-// The thread's spare buffer; plain values, so that they are still readable while
-// the thread's objects are destroyed at its end.
-thread_local void* t_sparePixels = nullptr;
-thread_local size_t t_spareBytes = 0;
-thread_local bool t_spareClosed = false;
-
-struct SpareRelease {
-    ~SpareRelease()
+// The buffers let go, the one let go last first, under kSparedTotal.
+class Spares {
+public:
+    // The smallest buffer that holds `bytes` and not twice as many, taken.
+    PixelBlock take(size_t bytes)
     {
-        std::free(t_sparePixels);
-        t_sparePixels = nullptr;
-        t_spareClosed = true;
+        const std::lock_guard lock(m_mutex);
+        auto best = m_blocks.end();
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+            if (it->bytes >= bytes && it->bytes / 2 <= bytes && (best == m_blocks.end() || it->bytes < best->bytes))
+                best = it;
+        if (best == m_blocks.end())
+            return {nullptr, 0};
+        const PixelBlock out = *best;
+        m_blocks.erase(best);
+        m_total -= out.bytes;
+        return out;
     }
-};
-thread_local SpareRelease t_spareRelease;
+    // Keeps the block, letting go of those kept longest while over the total.
+    void keep(PixelBlock block)
+    {
+        std::vector<void*> dropped;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_blocks.insert(m_blocks.begin(), block);
+            m_total += block.bytes;
+            while (m_total > kSparedTotal) {
+                dropped.push_back(m_blocks.back().pixels);
+                m_total -= m_blocks.back().bytes;
+                m_blocks.pop_back();
+            }
+        }
+        for (void* pixels : dropped)
+            std::free(pixels);
+    }
 
-// The spare buffer and its size when it holds `bytes` and not twice as many.
-PixelBlock takeSpare(size_t bytes)
+    void clear()
+    {
+        std::vector<PixelBlock> dropped;
+        {
+            const std::lock_guard lock(m_mutex);
+            dropped.swap(m_blocks);
+            m_total = 0;
+        }
+        for (const PixelBlock& block : dropped)
+            std::free(block.pixels);
+    }
+    [[nodiscard]] size_t total()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_total;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<PixelBlock> m_blocks;
+    size_t m_total = 0;
+};
+
+// Never destroyed: images may be let go while the process's statics are.
+Spares& spares()
 {
-    if (!t_sparePixels || t_spareBytes < bytes || t_spareBytes / 2 > bytes)
-        return {nullptr, 0};
-    return {std::exchange(t_sparePixels, nullptr), std::exchange(t_spareBytes, 0)};
+    static auto* kept = new Spares;
+    return *kept;
 }
 
 void freePixels(void* info)
 {
-    auto* block = static_cast<PixelBlock*>(info);
-    if (!t_spareClosed && block->bytes <= kSparedUpTo) {
-        (void)&t_spareRelease; // frees the spare when the thread ends
-        std::free(t_sparePixels);
-        t_sparePixels = block->pixels;
-        t_spareBytes = block->bytes;
-    } else {
+    const std::unique_ptr<PixelBlock> block(static_cast<PixelBlock*>(info));
+    if (block->bytes >= size_t(kSparedFrom) && block->bytes <= kSparedTotal)
+        spares().keep(*block);
+    else
         std::free(block->pixels);
-    }
-    delete block;
 }
 
 } // namespace
 
-QImage newPixelImage(int width, int height, QImage::Format format)
+QImage newPixelImage(int width, int height, QImage::Format format, qsizetype slack)
 {
-    if (width <= 0 || height <= 0 || format == QImage::Format_Invalid)
+    if (width <= 0 || height <= 0 || format == QImage::Format_Invalid || slack < 0)
         return QImage(width, height, format);
     // Rows are padded to 32 bits, as QImage's own.
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     const qsizetype stride = ((qsizetype(width) * depth + 31) >> 5) << 2;
-    if (stride > std::numeric_limits<int>::max() || stride > std::numeric_limits<qsizetype>::max() / height)
+    if (stride > std::numeric_limits<int>::max() || stride > std::numeric_limits<qsizetype>::max() / height
+        || stride * height > std::numeric_limits<qsizetype>::max() / 2 - slack)
         return QImage(width, height, format);
-    const qsizetype bytes = stride * height;
-    if (bytes < kSparedFrom)
+    const qsizetype bytes = stride * height + slack;
+    if (bytes < kSparedFrom && slack == 0)
         return QImage(width, height, format);
     const bool advised = bytes >= kAdvisedFrom;
     const qsizetype rounded = advised ? (bytes + kLargePage - 1) / kLargePage * kLargePage : bytes;
-    auto [pixels, held] = takeSpare(size_t(rounded));
+    auto [pixels, held] = spares().take(size_t(rounded));
     if (!pixels) {
         held = size_t(rounded);
         pixels = advised ? std::aligned_alloc(size_t(kLargePage), size_t(rounded)) : std::malloc(size_t(rounded));
@@ -94,6 +136,16 @@ QImage newPixelImage(int width, int height, QImage::Format format)
         delete block;
     }
     return image;
+}
+
+size_t keptPixelBytes()
+{
+    return spares().total();
+}
+
+void releaseKeptPixels()
+{
+    spares().clear();
 }
 
 } // namespace pellavo::render

@@ -13,9 +13,17 @@
 namespace pellavo::render {
 
 // An uninitialised image of `width` × `height` in `format`, null when it cannot be
-// allocated, as QImage's own constructor. Pixels of 1 MiB and more are kept, when
-// let go, by the thread that lets them go (one buffer a thread, freed at its end)
-// for that thread's next image of about their size.
-[[nodiscard]] QImage newPixelImage(int width, int height, QImage::Format format);
+// allocated, as QImage's own constructor. Pixels of 1 MiB and more are kept when
+// let go (64 MiB of them at most in the process) for the next image of about
+// their size, on whichever thread it is made. `slack` bytes past the last
+// row belong to the buffer too, for a caller that fills the image in place from
+// data a little larger than its pixels (a decoder's raw rows).
+[[nodiscard]] QImage newPixelImage(int width, int height, QImage::Format format, qsizetype slack = 0);
+
+// The bytes of the buffers kept for the next images, and their most (for tests).
+[[nodiscard]] size_t keptPixelBytes();
+// Lets every kept buffer go.
+void releaseKeptPixels();
+inline constexpr size_t kKeptPixelBytes = size_t(64) << 20;
 
 } // namespace pellavo::render

@@ -1,5 +1,7 @@
 #include "render/decode/png_direct.h"
 
+#include "render/canvas/pixel_images.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -580,7 +582,7 @@ QImage boxScaled(QSize natural, QImage::Format format, QSize target, const std::
     const uint32_t ixsz = uint32_t(natural.width()), iysz = uint32_t(natural.height());
     const uint32_t oxsz = uint32_t(target.width()), oysz = uint32_t(target.height());
     const size_t ibw = size_t(ixsz) * 4;
-    QImage out(target, format);
+    QImage out = newPixelImage(target.width(), target.height(), format);
     if (out.isNull())
         return out;
     std::vector<uint32_t> acc(ibw);
@@ -722,32 +724,27 @@ std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
     if (scaled && fourBytes)
         return shrunk(*parsed, target);
 
-    // Four-byte pixels are made in the buffer the data is inflated into: the data
-    // sits at its end and each row is turned into pixels at its start, never
-    // reaching a row not yet read. That is the image's own buffer where the data
-    // fits in it (fewer than four samples a pixel), else one the image takes over.
-    // Narrower pixels get an image of their own beside the data.
+    // Four-byte pixels are made in the image's own buffer, the data inflated at its
+    // end (past the pixels by as many bytes as the data is longer: one a row for
+    // RGBA) and each row turned into pixels at its start, never reaching a row not
+    // yet read. Narrower pixels get an image of their own beside the data. The
+    // buffers are the thread's kept ones where it has them: a fresh one costs more
+    // in page faults than the decode.
     const size_t bpl = fourBytes ? size_t(h.width) * 4 : 0;
-    const bool intoImage = fourBytes && rawSize <= bpl * h.height;
-    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(nullptr, &std::free);
-    QImage full;
-    uint8_t* pixels = nullptr;
+    const size_t slack = fourBytes && rawSize > bpl * h.height ? rawSize - bpl * h.height : 0;
+    QImage full = newPixelImage(natural.width(), natural.height(), format, qsizetype(slack));
+    if (full.isNull())
+        return std::nullopt;
+    std::unique_ptr<uint8_t, decltype(&std::free)> rawRows(nullptr, &std::free);
+    uint8_t* pixels = fourBytes ? full.bits() : nullptr;
     uint8_t* raw = nullptr;
-    if (!fourBytes || intoImage) {
-        full = QImage(natural, format);
-        if (full.isNull())
-            return std::nullopt;
-    }
-    if (intoImage) {
-        pixels = full.bits();
-        raw = pixels + (bpl * h.height - rawSize);
+    if (fourBytes) {
+        raw = pixels + (bpl * h.height + slack - rawSize);
     } else {
-        const size_t bufferSize = std::max(rawSize, bpl * h.height);
-        buffer.reset(static_cast<uint8_t*>(std::malloc(bufferSize)));
-        if (!buffer)
+        rawRows.reset(static_cast<uint8_t*>(std::malloc(rawSize)));
+        if (!rawRows)
             return std::nullopt;
-        pixels = buffer.get();
-        raw = pixels + (bufferSize - rawSize);
+        raw = rawRows.get();
     }
     if (!inflate(*parsed, raw, rawSize))
         return std::nullopt;
@@ -762,14 +759,6 @@ std::optional<QImage> PngDirect::decode(const QByteArray& bytes, QSize target)
             return std::nullopt;
         convertRow(*parsed, current, fourBytes ? pixels + size_t(y) * bpl : full.scanLine(int(y)));
         std::swap(prior, current);
-    }
-    if (fourBytes && !intoImage) {
-        uint8_t* owned = buffer.release();
-        full = QImage(owned, natural.width(), natural.height(), qsizetype(bpl), format, &std::free, owned);
-        if (full.isNull()) {
-            std::free(owned);
-            return std::nullopt;
-        }
     }
     if (h.colour == palette) {
         // An index past the palette is the reader's to judge.

@@ -3,6 +3,8 @@
 #include "model/media/image_format.h"
 #include "render/decode/png_direct.h"
 
+#include "render/canvas/pixel_images.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -156,8 +158,13 @@ QImage RasterDecoder::decode(const QByteArray& bytes, int side, QSize* natural)
     const QSize target = targetSize(own.width(), own.height(), side);
     if (target != own)
         reader->setScaledSize(target);
-    QImage image = reader->read();
-    if (!image.isNull())
+    // The reader fills an image of the very size and format it makes in place: one
+    // of the thread's kept buffers, where a fresh one a picture costs more in page
+    // faults than the decode.
+    QImage image;
+    if (const QImage::Format made = reader->imageFormat(); made != QImage::Format_Invalid)
+        image = newPixelImage(target.width(), target.height(), made);
+    if (reader->read(&image) && !image.isNull())
         return image;
     // A picture cut short (a file copied in part) still shows what it holds.
     const QString reason = reader->errorString();

@@ -167,13 +167,13 @@ public:
         if (atEnd()) {
             PdfFontCuts cuts;
             PdfPlannedText changed;
-            for (auto& [family, codePoints] : m_text) {
+            for (auto& [family, glyphs] : m_text) {
                 const auto early = m_earlyCuts.find(family);
                 const auto then = m_earlyText.find(family);
-                if (early != m_earlyCuts.end() && then != m_earlyText.end() && then->second == codePoints)
+                if (early != m_earlyCuts.end() && then != m_earlyText.end() && then->second == glyphs)
                     cuts.emplace(family, early->second);
                 else
-                    changed.emplace(family, std::move(codePoints));
+                    changed.emplace(family, std::move(glyphs));
             }
             cuts.merge(cutFontsBeside(m_prepass.fonts(), changed));
             m_text.clear();

@@ -8,6 +8,7 @@
 #include "model/geometry/affine.h"
 #include "render/drawlist/draw_op.h"
 #include "render/pdf/pdf_prepared.h"
+#include "render/pictures/picture_budget.h"
 #include "render/pictures/picture_decoder.h"
 
 #include <QByteArray>
@@ -34,7 +35,6 @@ class DrawGroup;
 class DrawText;
 class FontRegistry;
 class ImageFill;
-class PdfShapingFace;
 struct DrawTextRun;
 struct OpenTypeInfo;
 
@@ -106,12 +106,6 @@ public:
 // Straight RGBA to grey in place (Rec. 709 weights), alpha kept.
 void toGrey(QByteArray& rgba);
 
-// Ligature shares redistributed: where consecutive code points have equal touching
-// shares of positive width (one glyph split evenly) but natural widths that differ,
-// the shares are made proportional to the natural widths.
-void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights,
-                         const std::vector<double>& naturalWidths);
-
 // The plan of one picture at a pixel limit on its long side, decoded and scaled
 // (a JPEG file kept as it is where it may pass through); none when the bytes do not
 // decode. A value of the bytes and the settings alone, so any thread may make it.
@@ -128,16 +122,15 @@ void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights
 // the prepass's own painter, so it is the patch the prepass would have made. A plan is made for the very key and
 // pixel limit the prepass will ask (the same need from the same draw list), so a
 // taken plan is the one the prepass would have made; one it asks at another limit it
-// makes itself. The plans held ready and those being made stay under a budget of
-// bytes: past it, the prepass makes the rest. Safe from several threads.
+// makes itself. The plans held ready and those being made are counted in the
+// program's one picture budget and stay under their cap and the budget: past
+// either, the prepass makes the rest. Safe from several threads.
 class PdfPicturesAhead {
 public:
-    static constexpr int64_t kBudget = int64_t(96) << 20;
-
     // Without a registry no shadow is made ahead.
     PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
-                     std::function<bool()> stopped = {}, int64_t budget = kBudget,
-                     const FontRegistry* fonts = nullptr);
+                     std::function<bool()> stopped = {}, int64_t cap = PictureBudget::kAheadBytes,
+                     const FontRegistry* fonts = nullptr, PictureBudget& budget = PictureBudget::shared());
 
     // Plans the pictures of one slide's drawing (the slide at `position` in the
     // export, magnified pageScale times on its page) that nobody planned or claimed
@@ -209,8 +202,11 @@ private:
     template <class K, class T>
     void settle(std::map<K, Made<T>>& made, const K& key, std::optional<T> value, bool failed);
     [[nodiscard]] bool stopping() const;
-    // Counts bytes more as held. Under the lock.
+    // Counts bytes more as held, or fewer. Under the lock.
     void hold(int64_t bytes);
+    void letGo(int64_t bytes);
+    // Whether a plan of that estimate may be made now beside what is held. Under the lock.
+    [[nodiscard]] bool roomFor(int64_t estimate);
     // One slide's plans, the decodes its shadows need and its shadows, shared by the
     // offering thread and the helpers it asks for.
     struct SlideWork;
@@ -234,7 +230,8 @@ private:
     PdfImageQuality m_quality;
     bool m_grayscale;
     std::function<bool()> m_stopped;
-    int64_t m_budget;
+    int64_t m_cap;
+    PictureBudget::Share m_share;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
     std::map<Key, Made<PdfImagePlan>> m_entries;
@@ -323,7 +320,6 @@ private:
     int m_rasterisedRuns = 0;
     int m_decodeCount = 0;
     std::vector<QString> m_refused;
-    std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
     std::shared_ptr<PdfPicturesAhead> m_ahead;
     PdfDecodedPictures m_shared;
     PdfDrawnFonts m_drawnFonts;

@@ -11,6 +11,7 @@
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_font.h"
 #include "render/pdf/pdf_syntax.h"
+#include "render/canvas/pixel_images.h"
 #include "render/raster/png_encoder.h"
 
 #include "model/base/worker_pool.h"
@@ -161,6 +162,25 @@ void placeCropped(PdfContent& g, const PdfImage& image, const model::ImageCrop& 
     placeImage(g, image, x - crop.left * w / cw, y - crop.top * h / ch, w / cw, h / ch);
 }
 
+// The colour of opaque straight RGBA pixels, in one of the encoding thread's kept
+// buffers: a fresh one a picture costs more in page faults than the copy.
+QImage rgbOfOpaque(const QByteArray& rgba, int width, int height)
+{
+    QImage rgb = newPixelImage(width, height, QImage::Format_RGB888);
+    if (rgb.isNull())
+        throw std::bad_alloc();
+    const auto* in = reinterpret_cast<const uchar*>(rgba.constData());
+    for (int y = 0; y < height; ++y) {
+        uchar* out = rgb.scanLine(y);
+        for (int x = 0; x < width; ++x, in += 4, out += 3) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+    }
+    return rgb;
+}
+
 QByteArray jpegOf(const QImage& image, int quality)
 {
     QByteArray bytes = encodeJpeg(image, quality);
@@ -238,9 +258,7 @@ PendingPicture encodeBeside(PdfImagePlan plan, int jpegQuality)
             if (p.pixelWidth <= 0 || p.pixelHeight <= 0
                 || p.bytes.size() != qsizetype(p.pixelWidth) * p.pixelHeight * 4)
                 throw std::invalid_argument("plano de imagem com tamanho errado");
-            const QImage rgba(reinterpret_cast<const uchar*>(p.bytes.constData()), p.pixelWidth, p.pixelHeight,
-                              p.pixelWidth * 4, QImage::Format_RGBA8888);
-            return jpegOf(rgba.convertToFormat(QImage::Format_RGB888), jpegQuality);
+            return jpegOf(rgbOfOpaque(p.bytes, p.pixelWidth, p.pixelHeight), jpegQuality);
         }));
         return out;
     case PdfImageEncoding::rgba: break;
@@ -936,7 +954,7 @@ private:
             const uint32_t alpha = alphaOf(run.argb);
             if (alpha == 0)
                 continue;
-            if (plan.family && !plan.codePoints.empty() && m_fontFiles.count(*plan.family)) {
+            if (plan.family && !plan.glyphs.empty() && m_fontFiles.count(*plan.family)) {
                 showRun(ctx, run, plan, *plan.family);
                 ++m_report.textRuns;
             }
@@ -983,32 +1001,23 @@ private:
         PdfTrueTypeFont& font = fontFor(family);
         if (!(run.size > 0))
             return;
-        const auto& p = plan.positions;
-        if (p.size() < plan.codePoints.size() + 1)
-            throw std::invalid_argument("plano de texto sem posições");
+        const auto& glyphs = plan.glyphs;
         PdfContent& g = ctx.g();
         g.save();
         setOpacity(ctx, alphaOf(run.argb) / 255.0, std::nullopt);
         fillColor(g, run.argb);
         ctx.target->resources().add("Font", font.resourceName(), font.objectNumber());
         QByteArray text = "BT " + font.resourceName() + ' ' + pdfNumber(run.size) + " Tf 1 0 0 -1 "
-                          + pdfNumber(run.x + p[0]) + ' ' + pdfNumber(run.baselineY) + " Tm [";
-        double c = p[0];
-        for (size_t i = 0; i < plan.codePoints.size(); ++i) {
-            const uint32_t cp = plan.codePoints[i] == 0xA0 ? 0x20 : plan.codePoints[i];
-            const double d = p[i] - c;
+                          + pdfNumber(run.x + glyphs[0].x) + ' ' + pdfNumber(run.baselineY) + " Tm [";
+        double c = glyphs[0].x;
+        for (const PdfPlacedGlyph& glyph : glyphs) {
+            const double d = glyph.x - c;
             if (std::abs(d) > 1e-4) {
                 text += ' ' + pdfNumber(-d * 1000 / run.size) + ' ';
-                c = p[i];
+                c = glyph.x;
             }
-            // A glyph the face lacks is not written (the prepass rasterised it);
-            // a space it lacks is left to the next position adjustment rather
-            // than shown as the missing-glyph box.
-            const auto glyph = font.glyphFor(cp);
-            if (!glyph)
-                continue;
-            text += font.encode(*glyph, cp);
-            c += std::trunc(font.advance(*glyph) * 1000) * run.size / 1000;
+            text += font.encode(glyph.glyph, glyph.text);
+            c += std::trunc(font.advance(glyph.glyph) * 1000) * run.size / 1000;
         }
         text += "]TJ ET ";
         g.raw(text);
@@ -1085,16 +1094,17 @@ int PdfStreamWriter::fontsCutAhead() const
 void addPlannedText(const PdfPrepared& prepared, PdfPlannedText& text)
 {
     for (const PdfRunPlan& plan : prepared.runPlans)
-        if (plan.family && !plan.codePoints.empty())
-            text[*plan.family].insert(plan.codePoints.begin(), plan.codePoints.end());
+        if (plan.family)
+            for (const PdfPlacedGlyph& glyph : plan.glyphs)
+                text[*plan.family].insert(glyph.glyph);
 }
 
 PdfFontCuts cutFontsBeside(const std::map<QString, QByteArray>& fonts, const PdfPlannedText& text)
 {
     PdfFontCuts cuts;
-    for (const auto& [family, codePoints] : text)
+    for (const auto& [family, glyphs] : text)
         if (const auto file = fonts.find(family); file != fonts.end())
-            cuts.emplace(family, beside(std::function<PdfTrueTypeFont::Cut()>([bytes = file->second, wanted = codePoints] {
+            cuts.emplace(family, beside(std::function<PdfTrueTypeFont::Cut()>([bytes = file->second, wanted = glyphs] {
                              return PdfTrueTypeFont::cutAhead(bytes, wanted);
                          })));
     return cuts;

@@ -126,29 +126,39 @@ TEST(PixelImages, LargeImagesBehaveAsTheEnginesOwn)
     EXPECT_TRUE(newPixelImage(10, -1, QImage::Format_ARGB32).isNull());
 }
 
-// A thread that lets a large image go keeps its pixels for its next image of
-// about that size, so that an export painting slide after slide is not handed
-// fresh pages each time; a buffer in use or too small is never handed out.
-TEST(PixelImages, AThreadReusesTheLargeBufferItLetGo)
+// A large image let go keeps its pixels for the next image of about that size, on
+// whichever thread it is made (an export decodes a picture on one thread and lets
+// it go on another), so that an export painting slide after slide is not handed
+// fresh pages each time; a buffer in use or too small is never handed out, and
+// what is kept stays under its total.
+TEST(PixelImages, ALargeBufferLetGoIsReusedOnAnyThread)
 {
-    // A thread of its own: no spare buffer left by earlier tests.
-    pellavo::test::onAnotherThread([] {
-        QImage first = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
-        ASSERT_FALSE(first.isNull());
-        const uchar* pixels = first.constBits();
-        first = QImage();
-        QImage again = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
-        EXPECT_EQ(again.constBits(), pixels) << "the buffer let go was not reused";
-        const QImage beside = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
-        ASSERT_FALSE(beside.isNull());
-        EXPECT_NE(beside.constBits(), again.constBits()) << "a buffer in use was handed out again";
-        again = QImage();
-        QImage larger = newPixelImage(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-        ASSERT_FALSE(larger.isNull());
-        EXPECT_NE(larger.constBits(), pixels) << "a buffer too small was handed out";
-        larger.fill(Qt::red);
-        EXPECT_EQ(larger.pixel(1919, 1079), qRgb(255, 0, 0));
-    });
+    releaseKeptPixels();
+    ASSERT_EQ(keptPixelBytes(), size_t(0));
+    QImage first = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(first.isNull());
+    const uchar* pixels = first.constBits();
+    pellavo::test::onAnotherThread([&first] { first = QImage(); });
+    EXPECT_EQ(keptPixelBytes(), size_t(1280 * 720 * 4)) << "the buffer let go on another thread was not kept";
+    QImage again = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(again.constBits(), pixels) << "the buffer kept was not reused";
+    EXPECT_EQ(keptPixelBytes(), size_t(0)) << "a buffer handed out is still counted as kept";
+    const QImage beside = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(beside.isNull());
+    EXPECT_NE(beside.constBits(), again.constBits()) << "a buffer in use was handed out again";
+    again = QImage();
+    QImage larger = newPixelImage(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(larger.isNull());
+    EXPECT_NE(larger.constBits(), pixels) << "a buffer too small was handed out";
+    larger.fill(Qt::red);
+    EXPECT_EQ(larger.pixel(1919, 1079), qRgb(255, 0, 0));
+
+    std::vector<QImage> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back(newPixelImage(1920, 1080, QImage::Format_ARGB32_Premultiplied));
+    many.clear();
+    EXPECT_GT(keptPixelBytes(), kKeptPixelBytes / 2);
+    EXPECT_LE(keptPixelBytes(), kKeptPixelBytes) << "the buffers kept went past their total";
 }
 
 TEST(SlideRaster, BandsHoldAboutSixteenMebibytesOfRows)

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace pellavo::render {
@@ -121,8 +123,74 @@ bool ParagraphEngine::laidOutFine(const EngineStyle& style)
     return needsFine(style);
 }
 
+namespace {
+
+// The text range of each glyph of `runs` (the line's own glyph runs): the union of the
+// graphemes whose glyph runs hold it. The engine gives a range's glyphs at the places
+// it gives them in the whole line, so a glyph is known by its face, id and position.
+std::vector<std::pair<int, int>> glyphClusters(const QTextLine& line, const QList<QGlyphRun>& runs,
+                                               const QString& text)
+{
+    // Most runs are drawn in one face, a glyph a unit, each the face's own glyph for
+    // its character: then glyph i draws unit i, and the engine need not be asked.
+    if (runs.size() == 1) {
+        const QList<quint32> ids = runs.front().glyphIndexes();
+        if (ids.size() == text.size() && ids == runs.front().rawFont().glyphIndexesForString(text)) {
+            std::vector<std::pair<int, int>> out(size_t(ids.size()));
+            for (int i = 0; i < int(ids.size()); ++i)
+                out[size_t(i)] = {i, i + 1};
+            return out;
+        }
+    }
+    // Runs of one face share its first run's number.
+    const auto faceOf = [&runs](const QRawFont& face) {
+        int r = 0;
+        while (r < int(runs.size()) && runs[r].rawFont() != face)
+            ++r;
+        return r;
+    };
+    std::map<std::tuple<int, quint32, double, double>, size_t> where;
+    size_t count = 0;
+    for (const QGlyphRun& run : runs) {
+        const int face = faceOf(run.rawFont());
+        const QList<quint32> ids = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (int i = 0; i < int(ids.size()); ++i)
+            where.emplace(std::tuple(face, ids[i], positions[i].x(), positions[i].y()), count++);
+    }
+    std::vector<std::pair<int, int>> out(count, {0, 0});
+    std::vector<bool> found(count, false);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const int n = int(text.size());
+    for (int start = 0; start < n;) {
+        int end = int(graphemes.toNextBoundary());
+        if (end <= start || end > n)
+            end = n;
+        for (const QGlyphRun& part : line.glyphRuns(start, end - start)) {
+            const int r = faceOf(part.rawFont());
+            if (r == int(runs.size()))
+                continue;
+            const QList<quint32> ids = part.glyphIndexes();
+            const QList<QPointF> positions = part.positions();
+            for (int i = 0; i < int(ids.size()); ++i) {
+                const auto it = where.find(std::tuple(r, ids[i], positions[i].x(), positions[i].y()));
+                if (it == where.end())
+                    continue;
+                auto& range = out[it->second];
+                range = found[it->second] ? std::pair(std::min(range.first, start), std::max(range.second, end))
+                                          : std::pair(start, end);
+                found[it->second] = true;
+            }
+        }
+        start = end;
+    }
+    return out;
+}
+
+} // namespace
+
 ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike,
-                                      std::vector<double>* carets)
+                                      std::vector<double>* carets, std::vector<std::pair<int, int>>* clusters)
 {
     // Decorations are measured here and drawn by the caller: the engine's own glyph-run
     // decorations land in the wrong place under a scaling transform.
@@ -146,6 +214,8 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
         return out;
     const double left = line.naturalTextRect().left();
     out.glyphs = line.glyphRuns();
+    if (clusters)
+        *clusters = glyphClusters(line, out.glyphs, text);
     if (fine) {
         // Back to points: positions, and the faces at the run's own size.
         for (QGlyphRun& run : out.glyphs) {
@@ -196,7 +266,22 @@ struct ParagraphEngine::Piece {
     double advance = 0;            // of a segment: the caret x at its end,
     double width = 0;              // its natural width,
     double beforeTrailing = 0;     // and the caret x before its trailing white space
+    // Caret x (engine units) asked of the layout, by line and offset from the window's
+    // start: a piece serves the engines of every keystroke that keeps it, each of which
+    // would ask again for the carets of the lines it draws. The kept shapings share
+    // pieces between the engines of one thread only.
+    mutable std::unordered_map<uint64_t, double> carets;
 };
+
+double ParagraphEngine::caretX(const Piece& piece, int line, int offset)
+{
+    const uint64_t key = uint64_t(uint32_t(line)) << 32 | uint32_t(offset);
+    if (const auto it = piece.carets.find(key); it != piece.carets.end())
+        return it->second;
+    const double x = piece.layout->lineAt(line).cursorToX(offset);
+    piece.carets.emplace(key, x);
+    return x;
+}
 
 namespace {
 
@@ -530,9 +615,9 @@ double ParagraphEngine::lineEndX(int line) const
         const int end = m_lines[size_t(line)].end;
         if (m_segmented) {
             const Placed& at = segmentAt(line, end);
-            x = m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(end - at.start) / m_unit;
+            x = m_lines[size_t(line)].left + at.x + caretX(*at.piece, 0, end - at.start) / m_unit;
         } else {
-            x = engineLine(line).cursorToX(end - lineStart(line)) / m_unit;
+            x = lineCaretX(line, end);
         }
     }
     return x;
@@ -749,9 +834,15 @@ double ParagraphEngine::cursorX(int line, int offset) const
         return lineEndX(line);
     if (m_segmented) {
         const Placed& at = segmentAt(line, offset);
-        return m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(offset - at.start) / m_unit;
+        return m_lines[size_t(line)].left + at.x + caretX(*at.piece, 0, offset - at.start) / m_unit;
     }
-    return engineLine(line).cursorToX(offset - lineStart(line)) / m_unit;
+    return lineCaretX(line, offset);
+}
+
+double ParagraphEngine::lineCaretX(int line, int offset) const
+{
+    const Placed& placed = m_pieces[size_t(m_pieceOf[size_t(line)])];
+    return caretX(*placed.piece, line - placed.firstLine, offset - placed.start) / m_unit;
 }
 
 std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int start, int end, CaretMemo* memo) const
@@ -781,8 +872,8 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     else if (!m_bidi && a == l.start)
         left = l.left; // where the line's text starts, as the caret before it
     else
-        left = tl.cursorToX(a - s) / m_unit;
-    double right = b == l.end ? lineEndX(line) : tl.cursorToX(b - s) / m_unit;
+        left = lineCaretX(line, a);
+    double right = b == l.end ? lineEndX(line) : lineCaretX(line, b);
     if (memo)
         *memo = {line, b, right};
     if (left > right)

@@ -103,8 +103,12 @@ public:
     // asked, with the same fonts and shaping the layout measured it with; the text
     // starts at x = 0 in either direction.
     // `carets`, when given, gets the caret's x before each UTF-16 unit and after the last.
+    // `clusters`, when given, gets for each glyph of the line's runs, in their order, the
+    // UTF-16 range [start, end) of the text it draws (a ligature's range holds all its
+    // letters; a glyph the engine cannot place in the text gets an empty range).
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
-                                              bool strike, std::vector<double>* carets = nullptr);
+                                              bool strike, std::vector<double>* carets = nullptr,
+                                              std::vector<std::pair<int, int>>* clusters = nullptr);
     // Whether text in the style is laid out on the fine device rather than in whole
     // points: a size between whole points, letter spacing, or `fine`.
     [[nodiscard]] static bool laidOutFine(const EngineStyle& style);
@@ -205,6 +209,11 @@ private:
     [[nodiscard]] int lineStart(int line) const { return m_pieces[size_t(m_pieceOf[size_t(line)])].start; }
     // The caret x at the end of line `line`, asked of the engine once.
     [[nodiscard]] double lineEndX(int line) const;
+    // The caret x before engine offset `offset` on line `line` of a wrapped layout.
+    [[nodiscard]] double lineCaretX(int line, int offset) const;
+    // The caret x of `piece`'s line `line` before `offset` (from its window's start),
+    // in engine units, asked of its layout once.
+    [[nodiscard]] static double caretX(const Piece& piece, int line, int offset);
 
     QString m_text;
     std::vector<EngineSpan> m_spans;
