@@ -401,7 +401,8 @@ private:
             std::atomic<int64_t> cancelledAt{0};
             const auto delay = std::chrono::microseconds(int64_t(fullMs * 1000.0 * (r + 0.5) / m_mode.cancelRuns));
             auto run = desktop::runPdfJob(&m_context, request, cancel);
-            std::thread user([&] {
+            model::WorkerPool user(QStringLiteral("pellavo.user"));
+            user.start([&] {
                 std::this_thread::sleep_for(delay);
                 cancelledAt = Clock::now().time_since_epoch().count();
                 cancel->cancel();

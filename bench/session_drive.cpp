@@ -344,14 +344,12 @@ public:
         m_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (m_fd < 0 || ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
             return;
-        m_thread = std::jthread([this](std::stop_token stop) { watch(stop); });
+        m_thread.start([this] { watch(); });
     }
     ~RecordWatch()
     {
-        if (m_thread.joinable()) {
-            m_thread.request_stop();
-            m_thread.join();
-        }
+        m_stop = true;
+        m_thread.join();
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -363,10 +361,10 @@ public:
     }
 
 private:
-    void watch(const std::stop_token& stop)
+    void watch()
     {
         alignas(inotify_event) char buffer[4096];
-        while (!stop.stop_requested()) {
+        while (!m_stop) {
             const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
             if (n <= 0) {
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -385,7 +383,8 @@ private:
 
     std::atomic<int64_t> m_first = 0;
     int m_fd = -1;
-    std::jthread m_thread;
+    std::atomic<bool> m_stop = false;
+    model::WorkerPool m_thread{QStringLiteral("pellavo.watch"), 1};
 };
 
 int editOnce(const QString& file, uint64_t seed, std::optional<int> askAfterMs, int delayMs)

@@ -112,7 +112,8 @@ int tryAll(int port, ConnectFn viaConnect)
 int net(int port)
 {
     std::atomic<int> refused = tryAll(port, &::connect);
-    std::thread other([&] { refused += tryAll(port, &::connect); });
+    pellavo::model::WorkerPool other(QStringLiteral("pellavo.other"));
+    other.start([&] { refused += tryAll(port, &::connect); });
     other.join();
     refused += tryAll(port, reinterpret_cast<ConnectFn>(::dlsym(RTLD_DEFAULT, "connect")));
     say(QStringLiteral("refused %1").arg(refused.load()));

@@ -97,11 +97,12 @@ struct RawCopy {
     bool done = false;
 };
 
+// Runs `work` here and on count - 1 threads beside, until all are done.
 void onThreads(size_t count, const std::function<void()>& work)
 {
-    std::vector<std::jthread> others;
+    model::WorkerPool others(QStringLiteral("pellavo.recovery"));
     for (size_t k = 1; k < count; ++k)
-        others.emplace_back(work);
+        others.start(work);
     work();
 }
 

@@ -1,5 +1,6 @@
 #include "core/icons/slide_icons.h"
 
+#include "model/base/worker_pool.h"
 #include "model/svg/svg_path.h"
 #include "ox_kit/base/licence_registry.h"
 
@@ -50,10 +51,13 @@ SlideIcons::Loaded SlideIcons::load(const std::optional<QString>& root)
     std::lock_guard lock(mutex);
     if (!pending) {
         const QString path = root.value_or(kRoot) + QStringLiteral("lucide.json");
-        pending = std::async(std::launch::async, [path] {
-                      ++g_assetReads;
-                      return parse(readAsset(path));
-                  }).share();
+        static model::WorkerPool* const readers = new model::WorkerPool(QStringLiteral("pellavo.icons"));
+        pending = readers
+                      ->task([path] {
+                          ++g_assetReads;
+                          return parse(readAsset(path));
+                      })
+                      .share();
     }
     return *pending;
 }

@@ -242,7 +242,7 @@ struct PageImport : std::enable_shared_from_this<PageImport> {
             const auto [width, height] = PdfImport::pixelSizeFor(page);
             // A drawing that fails, at once or later, is a blank page.
             drawing = model::Future<std::optional<QByteArray>>::attempt(
-                [&] { return document->renderPage(next, width, height); });
+                [&, w = width, h = height] { return document->renderPage(next, w, h); });
             wait(created.slide->id(), width, height);
         } catch (...) {
             fail(std::current_exception());

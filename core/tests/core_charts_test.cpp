@@ -6,6 +6,7 @@
 #include "model/chart/chart_model.h"
 #include "model/geometry/emu_frame.h"
 #include "model/objects/chart_object.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -141,10 +142,10 @@ TEST(CoreChartNumbers, SymbolsOfTheLocaleItsLanguageOrThePlainOnes)
     EXPECT_FALSE(CoreChartNumbers::known(QStringLiteral("never_asked")));
 
     // Workers ask while others ask too: every answer is the locale's.
-    std::vector<std::thread> askers;
+    pellavo::model::WorkerPool askers(QStringLiteral("pellavo.test"));
     std::atomic<int> wrong = 0;
     for (int t = 0; t < 4; ++t) {
-        askers.emplace_back([&wrong, t] {
+        askers.start([&wrong, t] {
             for (int i = 0; i < 200; ++i) {
                 const QString name = QStringLiteral("fr_T%1_%2").arg(t).arg(i % 7);
                 if (CoreChartNumbers::symbolsFor(name).decimal != ",")
@@ -152,8 +153,7 @@ TEST(CoreChartNumbers, SymbolsOfTheLocaleItsLanguageOrThePlainOnes)
             }
         });
     }
-    for (std::thread& asker : askers)
-        asker.join();
+    askers.join();
     EXPECT_EQ(wrong, 0);
 }
 

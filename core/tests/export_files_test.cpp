@@ -9,6 +9,7 @@
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_list.h"
+#include "model/base/worker_pool.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -614,14 +615,13 @@ TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
     }));
     EXPECT_TRUE(pictures.prepare(slideOf({{"a", 10, 10}})).isDone()) << "nothing to read ahead";
     std::vector<QImage> seen(6);
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&, i] {
+        threads.start([&, i] {
             seen[i] = pictures.image(QStringLiteral("a"), 100, 50);
             (void)pictures.image(QStringLiteral("gone"), 100, 50);
         });
-    for (auto& t : threads)
-        t.join();
+    threads.join();
     EXPECT_EQ(reads.load(), 2);
     for (const QImage& image : seen) {
         EXPECT_EQ(image.size(), QSize(100, 50));
@@ -646,7 +646,8 @@ TEST(DecodedPictures, PaintingThatMustNotWaitIsAnsweredAtOnceWhileTheBytesAreBei
         released.wait();
         return bytes;
     }));
-    std::thread reader([&pictures] { (void)pictures.bytes(QStringLiteral("a")); });
+    pellavo::model::WorkerPool reader(QStringLiteral("pellavo.test"));
+    reader.start([&pictures] { (void)pictures.bytes(QStringLiteral("a")); });
     reading.get_future().wait();
     bool arrived = false;
     QElapsedTimer clock;
@@ -743,7 +744,8 @@ TEST(DecodedPictures, OfASessionReadsItsOwnPicturesAndItsPackagesFromAnyThread)
         model::Change({{QStringLiteral("i_a"), nullptr, item}}, model::ChangeName(model::EditName::typing)));
     const auto pictures = DecodedPictures::ofSession(*session);
     QImage seen;
-    std::thread drawing([&] { seen = pictures->image(QStringLiteral("i_a"), 32, 16); });
+    pellavo::model::WorkerPool drawing(QStringLiteral("pellavo.test"));
+    drawing.start([&] { seen = pictures->image(QStringLiteral("i_a"), 32, 16); });
     drawing.join();
     EXPECT_EQ(seen.size(), QSize(32, 16));
     EXPECT_EQ(pictures->bytes(QStringLiteral("nothing")), std::nullopt);

@@ -3,6 +3,7 @@
 #include "core/icons/slide_icons.h"
 
 #include "ox_kit/base/licence_registry.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,10 @@ TEST(SlideIcons, ConcurrentFirstLoadsReadTheBuiltCatalogueOnce)
 {
     SlideIcons::Loaded first;
     SlideIcons::Loaded second;
-    std::thread a([&] { first = SlideIcons::load(); });
-    std::thread b([&] { second = SlideIcons::load(); });
+    pellavo::model::WorkerPool a(QStringLiteral("pellavo.test"));
+    a.start([&] { first = SlideIcons::load(); });
+    pellavo::model::WorkerPool b(QStringLiteral("pellavo.test"));
+    b.start([&] { second = SlideIcons::load(); });
     a.join();
     b.join();
     const auto catalogue = first.get();

@@ -1,6 +1,7 @@
 #include "engine/stage/stage_slide_worker.h"
 
 #include "model/base/queued_call.h"
+#include "model/base/worker_pool.h"
 #include "render/backends/slide_pictures.h"
 #include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_list.h"
@@ -10,15 +11,12 @@
 
 #include <QObject>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -79,7 +77,7 @@ struct StageSlideWorker::State {
     std::deque<Task> jobs;
     uint64_t minGeneration = 0;
     bool stopping = false;
-    std::thread thread;
+    model::WorkerPool thread{QStringLiteral("pellavo.stage"), 1};
 
     State(const render::FontRegistry& fonts, render::FieldValues values, render::PictureResolver pictures,
           std::function<void(Done)> onDone)
@@ -284,7 +282,13 @@ struct StageSlideWorker::State {
 
     void run(const std::shared_ptr<State>& self)
     {
-        pthread_setname_np(pthread_self(), "pellavo.stage");
+        const std::stop_callback ending(thread.stopToken(), [this] {
+            {
+                const std::lock_guard lock(mutex);
+                stopping = true;
+            }
+            wake.notify_all();
+        });
         render::SlideTextLayouter layouter(registry);
         render::SlideRenderer renderer(fieldValues, layouter);
         for (;;) {
@@ -318,7 +322,7 @@ StageSlideWorker::StageSlideWorker(render::FieldValues fieldValues, const render
       m_context(std::make_unique<QObject>())
 {
     m_state->context = m_context.get();
-    m_state->thread = std::thread([state = m_state] { state->run(state); });
+    m_state->thread.start([state = m_state] { state->run(state); });
 }
 
 StageSlideWorker::~StageSlideWorker()

@@ -1,5 +1,6 @@
-// Slides prepared for the stage on a thread of their own, so that neither the
-// show's first frame nor the frame after a slide change has to draw a slide.
+// Slides prepared for the stage on a thread of their own (a model::WorkerPool of
+// one), so that neither the show's first frame nor the frame after a slide
+// change has to draw a slide.
 //
 // The thread draws with a text layouter and slide renderer of its own (shaped text
 // holds the font engines of the thread that shaped it), over the same field texts

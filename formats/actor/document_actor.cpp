@@ -274,7 +274,7 @@ private:
             delete package;
         };
         try {
-            m_retired = std::async(std::launch::async, release);
+            m_retired = m_helpers.task(release);
         } catch (const std::system_error&) {
             release(); // no thread to be had
         }
@@ -448,7 +448,7 @@ private:
             }
         };
         try {
-            return std::async(std::launch::async, find);
+            return m_helpers.task(QStringLiteral("pellavo.compare"), find);
         } catch (const std::system_error&) {
             std::promise<std::set<QString>> here;
             here.set_value(find());
@@ -639,6 +639,8 @@ private:
     // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
     std::unique_ptr<const model::Presentation> m_base;
     std::future<void> m_retired; // the release of the last package let go
+    // A replaced package's release and the search for unchanged slides.
+    model::WorkerPool m_helpers{QStringLiteral("pellavo.release")}; // last: joined first
 };
 
 ActorFailure notOpen()
@@ -655,6 +657,8 @@ struct DocumentActor::Impl {
     std::deque<Request> queue;
     std::map<int, std::shared_ptr<CancelToken>> tokens; // queued or running
     bool stopping = false;
+    bool processEnding = false;
+    bool loopEnded = false; // a request sent now fails
 
     // Client side.
     mutable std::mutex clientMutex;
@@ -662,18 +666,29 @@ struct DocumentActor::Impl {
     int nextId = 0;
     bool closed = false;
     bool closing = false;
-    std::thread thread; // joined on close
+    model::WorkerPool thread{QStringLiteral("pellavo.document"), 1}; // joined on close
 
     void workerLoop(HandlerFactory handlerFactory, EnvironmentFactory environmentFactory, FormatLimits limits)
     {
+        // A worker still open as the process ends runs what is queued (a close
+        // waited for among it) and then ends.
+        const std::stop_callback ending(thread.stopToken(), [this] {
+            {
+                const std::lock_guard lock(queueMutex);
+                processEnding = true;
+            }
+            wake.notify_all();
+        });
         Worker worker(std::move(handlerFactory), std::move(environmentFactory), limits);
         for (;;) {
             Request request;
             std::shared_ptr<CancelToken> token;
             {
                 std::unique_lock lock(queueMutex);
-                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                wake.wait(lock, [&] { return stopping || processEnding || !queue.empty(); });
                 if (stopping)
+                    return;
+                if (queue.empty())
                     return;
                 request = std::move(queue.front());
                 queue.pop_front();
@@ -686,6 +701,26 @@ struct DocumentActor::Impl {
                 const std::lock_guard lock(queueMutex);
                 tokens.erase(request.id);
             }
+            onReply(reply);
+        }
+    }
+
+    // Once the loop has ended, or its job was dropped before it began (the
+    // process ending its pools): what is queued fails as to a closed worker,
+    // and so does every request sent after.
+    void endLoop() noexcept
+    {
+        std::deque<Request> left;
+        {
+            const std::lock_guard lock(queueMutex);
+            loopEnded = true;
+            left.swap(queue);
+            tokens.clear();
+        }
+        for (const Request& request : left) {
+            Reply reply;
+            reply.id = request.id;
+            reply.failure = notOpen();
             onReply(reply);
         }
     }
@@ -739,10 +774,20 @@ struct DocumentActor::Impl {
                 }
             }
         };
+        bool queued = false;
         {
             const std::lock_guard queueLock(queueMutex);
-            tokens[call.id] = std::make_shared<CancelToken>();
-            queue.push_back(Request{call.id, kind, std::move(payload)});
+            if (!loopEnded) {
+                tokens[call.id] = std::make_shared<CancelToken>();
+                queue.push_back(Request{call.id, kind, std::move(payload)});
+                queued = true;
+            }
+        }
+        if (!queued) {
+            pending.erase(call.id);
+            promise->set_exception(std::make_exception_ptr(notOpen()));
+            replyPromise.fail(notOpen());
+            return call;
         }
         wake.notify_one();
         return call;
@@ -756,9 +801,9 @@ std::unique_ptr<DocumentActor> DocumentActor::spawn(EnvironmentFactory environme
 {
     auto impl = std::make_unique<Impl>();
     Impl* state = impl.get();
-    state->thread = std::thread([state, handler = std::move(handler), environment = std::move(environment),
-                                 limits]() mutable {
-        model::nameCurrentThread(QStringLiteral("pellavo.document"));
+    const std::shared_ptr<void> ended(nullptr, [state](void*) { state->endLoop(); });
+    state->thread.start([state, ended, handler = std::move(handler), environment = std::move(environment),
+                         limits]() mutable {
         state->workerLoop(std::move(handler), std::move(environment), limits);
     });
     return std::unique_ptr<DocumentActor>(new DocumentActor(std::move(impl)));
@@ -847,8 +892,7 @@ void DocumentActor::close()
         m_impl->stopping = true;
     }
     m_impl->wake.notify_all();
-    if (m_impl->thread.joinable())
-        m_impl->thread.join();
+    m_impl->thread.join();
     for (auto& [id, complete] : left) {
         Reply reply;
         reply.id = id;

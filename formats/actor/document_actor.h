@@ -1,5 +1,5 @@
 // The document worker: every open, save, conversion and package read of one
-// document runs on its own thread, "pellavo.document".
+// document runs on its own thread, "pellavo.document", a model::WorkerPool of one.
 //
 // The interface side holds a DocumentActor. Each call becomes a numbered
 // request queued to the worker and comes back as an ActorCall: the request's

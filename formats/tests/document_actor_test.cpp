@@ -2,6 +2,7 @@
 #include "formats/actor/save_check.h"
 #include "formats/actor/codec_handler.h"
 #include "formats/tests/fake_codec.h"
+#include "model/base/worker_pool.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace document_actor_test {
 
@@ -164,6 +169,40 @@ TEST(DocumentActor, CallsAfterCloseFailNotOpenWithoutBeingSent)
 
     f.actor->close(); // the second close does nothing
     EXPECT_EQ(f.actor->sentCount(), sent);
+}
+
+// At the end of main a worker still open runs what is queued, a close sent
+// from another thread among it, and ends; a call sent after that fails as to a
+// closed worker instead of waiting for ever. In a process of its own: the end of
+// main ends every pool of the process.
+TEST(DocumentActor, TheEndOfMainRunsWhatIsQueuedAndACallAfterItFailsNotOpen)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto endOfMain = [] {
+        ::alarm(20); // a worker that waits for ever fails the test instead of hanging it
+        bool ok = true;
+        {
+            ActorFixture f;
+            const QString a = f.write(QStringLiteral("a.pptx"), pictureDeck());
+            std::optional<ActorCall<OpenResult>> first, second;
+            f.actor->open(a).result.get(); // the worker's loop has begun
+            {
+                const pellavo::model::ProcessThreads process;
+                first = f.actor->open(a);
+                second = f.actor->open(a);
+            }
+            try {
+                ok = isReady(first->result) && isReady(second->result) && !first->result.get().summary.path.isEmpty();
+            } catch (const ActorFailure&) {
+                ok = false; // a queued request dropped unanswered
+            }
+            ActorCall<OpenResult> late = f.actor->open(a);
+            ok = ok && isReady(late.result) && failureOf(late.result) == ActorFailure(ActorErrorCode::notOpen);
+            f.actor->close();
+        }
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(endOfMain(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DocumentActor, RequestsAreAnsweredOneAtATimeInArrivalOrder)

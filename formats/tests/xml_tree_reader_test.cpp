@@ -3,6 +3,7 @@
 #include "model/entity/model_limits.h"
 
 #include "xml_test_support.h"
+#include "model/base/worker_pool.h"
 
 #include <QStringList>
 
@@ -585,7 +586,8 @@ TEST(XmlTreeReader, PartsReadApartShareTheirNames)
                          "<a:off p:x='1' y='2'/></p:cSld></p:sld>";
     XDocumentPtr first;
     XDocumentPtr second;
-    std::thread other([&] {
+    pellavo::model::WorkerPool other(QStringLiteral("pellavo.test"));
+    other.start([&] {
         XmlReadReport report;
         first = XmlTreeReader::read(text, "slide1.xml", FormatLimits::defaults, report);
     });

@@ -1,6 +1,7 @@
 #include "formats/zip/byte_sink.h"
 
 #include "formats/digest/sha256_sink.h"
+#include "model/base/worker_pool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -65,7 +65,10 @@ bool ownsItsBytes(const QByteArray& bytes)
 class FileByteSink::Digester {
 public:
     // Goes on with `sha`, which has digested what came before.
-    explicit Digester(std::unique_ptr<Sha256Sink> sha) : m_sha(std::move(sha)), m_thread([this] { run(); }) {}
+    explicit Digester(std::unique_ptr<Sha256Sink> sha) : m_sha(std::move(sha))
+    {
+        m_thread.start([this] { run(); });
+    }
 
     ~Digester()
     {
@@ -74,8 +77,7 @@ public:
             m_ended = true;
         }
         m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        m_thread.join();
     }
 
     // `reusable`: the block is the sink's alone and comes back through
@@ -156,7 +158,7 @@ private:
     std::deque<Block> m_queue;
     std::vector<QByteArray> m_spare;
     bool m_ended = false;
-    std::thread m_thread; // last: starts once the rest is ready
+    model::WorkerPool m_thread{QStringLiteral("pellavo.digest"), 1}; // last: starts once the rest is ready
 };
 
 FileByteSink::FileByteSink(int fd) : m_fd(fd), m_sha(newSha256()) {}

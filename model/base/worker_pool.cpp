@@ -38,6 +38,7 @@ struct WorkerPool::State {
     int idle = 0; // of those, the ones waiting for a job
     bool joining = false;
     bool ended = false; // by the process: no job is taken any more
+    std::stop_source going;
 
     void run();
 };
@@ -181,6 +182,7 @@ WorkerPool::WorkerPool(QString name, int maxThreads, int idleMs) : m_state(std::
 
 WorkerPool::~WorkerPool()
 {
+    m_state->going.request_stop();
     setJoining(*m_state, true);
     joinWorkers([pool = m_state.get()](const Worker& w) { return w.pool == pool; });
 }
@@ -258,6 +260,11 @@ const QString& WorkerPool::name() const
     return m_state->name;
 }
 
+std::stop_token WorkerPool::stopToken() const
+{
+    return m_state->going.get_token();
+}
+
 void WorkerPool::joinAll()
 {
     const std::vector<std::shared_ptr<State>> states = livePools();
@@ -278,6 +285,7 @@ void WorkerPool::endAll()
             dropped.swap(state->jobs);
         }
         state->wake.notify_all();
+        state->going.request_stop();
     }
     joinWorkers([](const Worker&) { return true; });
 }

@@ -14,6 +14,8 @@
 // for. A pool destroyed by one of its own jobs cannot wait for that job: the
 // thread is left to the process, and ProcessThreads joins it at the end of main.
 // cancel drops the jobs not begun; a running job ends at its own cancel points.
+// A job that waits for work of its own until told to stop (an actor's loop,
+// the drawing threads of an export) hears the pool's end through stopToken.
 //
 // A pool the process owns is made once and never destroyed (a function-local
 // `static WorkerPool* const`); ProcessThreads ends every pool on the way out of
@@ -27,7 +29,9 @@
 
 #include <functional>
 #include <limits>
+#include <future>
 #include <memory>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 
@@ -59,6 +63,14 @@ public:
     template <class F>
     auto run(const QString& name, F job) -> Future<std::invoke_result_t<F>>;
 
+    // As run, for a caller that is itself a worker and blocks on the answer.
+    // The job runs on the calling thread when the pool refuses it, so that the
+    // answer always comes; a job dropped by cancel leaves a broken promise.
+    template <class F>
+    auto task(F job) -> std::future<std::invoke_result_t<F>>;
+    template <class F>
+    auto task(const QString& name, F job) -> std::future<std::invoke_result_t<F>>;
+
     // Drops the jobs that have not begun; answers how many.
     int cancel();
     // Waits until every job started here has run and every thread made for
@@ -69,6 +81,10 @@ public:
     [[nodiscard]] int threads() const;
     [[nodiscard]] int maxThreads() const;
     [[nodiscard]] const QString& name() const;
+    // Raised as the pool goes (its destructor, before it waits) and as the
+    // process ends it; a long job ends its own wait for work through a
+    // std::stop_callback on it.
+    [[nodiscard]] std::stop_token stopToken() const;
 
     // Waits, as join does, for every pool of the process and every thread left
     // by a pool that went.
@@ -123,6 +139,23 @@ auto WorkerPool::run(const QString& name, F job) -> Future<std::invoke_result_t<
     auto [future, body] = completing(std::move(job));
     start(name, std::move(body));
     return future;
+}
+
+template <class F>
+auto WorkerPool::task(F job) -> std::future<std::invoke_result_t<F>>
+{
+    return task(name(), std::move(job));
+}
+
+template <class F>
+auto WorkerPool::task(const QString& name, F job) -> std::future<std::invoke_result_t<F>>
+{
+    using T = std::invoke_result_t<F>;
+    auto run = std::make_shared<std::packaged_task<T()>>(std::move(job));
+    std::future<T> answer = run->get_future();
+    if (!start(name, [run] { (*run)(); }))
+        (*run)();
+    return answer;
 }
 
 // Names the calling thread for the system (its first 15 bytes) and for Qt.

@@ -1,5 +1,6 @@
 #include "model/animation/anim_formula.h"
 #include "model/base/text_form.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,10 @@ TEST(AnimFormula, ParsesFromManyThreadsAtOnce)
 {
     // The cache and the patterns are shared by all threads; more texts than the
     // cache holds make it start over while others read it.
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([t, &failures] {
+        threads.start([t, &failures] {
             for (int i = 0; i < 1500; ++i) {
                 const QString text = QStringLiteral("x+") + intText(i);
                 auto f = AnimFormula::parse(text);
@@ -146,8 +147,7 @@ TEST(AnimFormula, ParsesFromManyThreadsAtOnce)
             }
         });
     }
-    for (auto& th : threads)
-        th.join();
+    threads.join();
     for (int f : failures)
         EXPECT_EQ(f, 0);
 }

@@ -1,4 +1,5 @@
 #include "model/entity/ids.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,15 @@ TEST(Ids, ValidityFollowsLengthAndCharacterRules)
 
 TEST(Ids, ValidityCanBeAskedFromManyThreadsAtOnce)
 {
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t, &failures] {
+        threads.start([t, &failures] {
             for (int i = 0; i < 2000; ++i)
                 if (!Ids::isValid(QStringLiteral("o_abc") + QString::number(i)) || Ids::isValid(u"o abc"))
                     ++failures[size_t(t)];
         });
-    for (auto& th : threads)
-        th.join();
+    threads.join();
     for (int f : failures)
         EXPECT_EQ(f, 0);
 }

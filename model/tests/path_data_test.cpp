@@ -2,6 +2,7 @@
 #include "model/geometry/path_builder.h"
 #include "model/geometry/path_command.h"
 #include "model/geometry/path_data.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -470,10 +471,10 @@ TEST(PathData, ReadFromSeveralThreadsAtOnce)
 {
     const PathData shared = PathData::sector({0, 0}, 5, 10, 0, 270);
     const QString expected = shared.toString();
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     std::vector<int> ok(4, 0);
     for (int i = 0; i < 4; ++i) {
-        threads.emplace_back([&, i] {
+        threads.start([&, i] {
             for (int n = 0; n < 200; ++n) {
                 const PathData copy = shared;
                 const PathData moved = copy.transform(Affine::identity);
@@ -481,8 +482,7 @@ TEST(PathData, ReadFromSeveralThreadsAtOnce)
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    threads.join();
     for (const int count : ok)
         EXPECT_EQ(count, 200);
 }
@@ -560,11 +560,10 @@ TEST(PathDataMapped, EqualityAndBuildingOnceAcrossThreads)
     // Threads asking for the commands at once all get the one list, built once.
     const PathData shared = PathData::mapped(source, m);
     std::vector<const PathCommands*> seen(6, nullptr);
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&, i] { seen[i] = &shared.commands(); });
-    for (std::thread& t : threads)
-        t.join();
+        threads.start([&, i] { seen[i] = &shared.commands(); });
+    threads.join();
     for (const PathCommands* list : seen)
         EXPECT_EQ(list, seen.front());
     EXPECT_EQ(seen.front()->size(), source.size());

@@ -1,5 +1,6 @@
 #include "model/shapes/preset_shapes.h"
 #include "model/shapes/shape_definition.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -197,11 +198,10 @@ TEST(PresetShapes, ConcurrentFirstRequestsShareOneInstance)
     // "star32" is asked for nowhere else, so its slot is filled here for the first time.
     constexpr int kThreads = 8;
     std::vector<const ShapeDefinition*> seen(kThreads, nullptr);
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&seen, i] { seen[size_t(i)] = PresetShapes::definition(u"star32").get(); });
-    for (auto& t : threads)
-        t.join();
+        threads.start([&seen, i] { seen[size_t(i)] = PresetShapes::definition(u"star32").get(); });
+    threads.join();
     ASSERT_NE(seen[0], nullptr);
     for (const ShapeDefinition* d : seen)
         EXPECT_EQ(d, seen[0]);

@@ -1,5 +1,6 @@
 #include "model/style/fill.h"
 #include "model/table/table_model.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -282,11 +283,10 @@ TEST(TableGrid, ConcurrentFirstUseBuildsOneMap)
 {
     const auto m = makeRef<TableModel>(mergedGrid(50, 50, 3, 3, 20, 20));
     std::vector<const TableOwners*> seen(8);
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&, i] { seen[i] = &TableGrid::ownersOf(*m); });
-    for (auto& t : threads)
-        t.join();
+        threads.start([&, i] { seen[i] = &TableGrid::ownersOf(*m); });
+    threads.join();
     for (const TableOwners* p : seen)
         EXPECT_EQ(p, seen[0]);
     EXPECT_EQ(seen[0]->at(22, 22), (CellPosition{3, 3}));

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -242,7 +243,50 @@ TEST(WorkerPool, TheEndOfMainWaitsForRunningJobsDropsQueuedOnesAndRefusesNewOnes
     EXPECT_FALSE(outlives.start([&] { ++ran; }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ran, 2);
+    EXPECT_EQ(shared->task([] { return 5; }).get(), 5) << "a worker waiting on a refused task waits for ever";
     delete shared;
+}
+
+TEST(WorkerPool, AJobThatWaitsForWorkOfItsOwnHearsThePoolEnd)
+{
+    // An actor's loop: it ends when told, by its owner or by the end of main.
+    struct Actor {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stopping = false;
+        std::atomic<bool> running{false};
+        std::atomic<bool> ended{false};
+        WorkerPool thread{QStringLiteral("pellavo.test"), 1};
+        void loop()
+        {
+            const std::stop_callback ending(thread.stopToken(), [this] {
+                {
+                    const std::lock_guard lock(mutex);
+                    stopping = true;
+                }
+                wake.notify_all();
+            });
+            running = true;
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return stopping; });
+            ended = true;
+        }
+    };
+    {
+        Actor going;
+        going.thread.start([&going] { going.loop(); });
+        ASSERT_TRUE(waitFor([&] { return bool(going.running); }));
+        EXPECT_FALSE(going.ended);
+        EXPECT_FALSE(going.thread.stopToken().stop_requested()) << "raised before the pool went";
+    } // the pool's destructor raises the token before it waits
+    auto left = std::make_unique<Actor>();
+    {
+        const ProcessThreads process;
+        left->thread.start([actor = left.get()] { actor->loop(); });
+        ASSERT_TRUE(waitFor([&] { return bool(left->running); }));
+    }
+    EXPECT_TRUE(left->ended) << "the end of main left an actor's loop waiting";
+    EXPECT_EQ(WorkerPool::threadsInProcess(), 0);
 }
 
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)

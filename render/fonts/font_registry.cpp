@@ -367,17 +367,15 @@ const BundledLoad& FontRegistry::loadBundled()
     {
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t helpers = std::min({cores - 1, kBundledLoadHelpers, faces.size() / 4});
-        std::vector<std::thread> threads;
-        threads.reserve(helpers + 1);
+        model::WorkerPool threads(QStringLiteral("pellavo.fontload"));
         // The font configuration (6 ms: its files and the installed faces' caches),
         // which the engine's first face would otherwise load, meanwhile.
         if (engine)
-            threads.emplace_back([] { (void)FcInit(); });
+            threads.start([] { (void)FcInit(); });
         for (size_t t = 0; t < helpers; ++t)
-            threads.emplace_back(prepare);
+            threads.start(prepare);
         prepare();
-        for (std::thread& thread : threads)
-            thread.join();
+        threads.join();
     }
     std::vector<std::shared_ptr<const LoadedFontFace>> loaded;
     try {

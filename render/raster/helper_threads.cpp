@@ -1,7 +1,5 @@
 #include "render/raster/helper_threads.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 
 namespace pellavo::render {
@@ -47,17 +45,23 @@ void SharedTasks::finish(const std::function<void()>& between)
 }
 
 HelperThreads::HelperThreads(int threads, const char* name)
+    : m_threads(QString::fromLatin1(name), std::max(threads, 1))
 {
     const int count = std::max(threads, 0);
     m_idle = count;
     for (int i = 0; i < count; ++i)
         m_helpers.push_back(std::make_unique<Helper>());
-    m_threads.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        m_threads.emplace_back([this, me = m_helpers[size_t(i)].get(), name] { run(*me, name); });
+        m_threads.start([this, me = m_helpers[size_t(i)].get()] { run(*me); });
 }
 
 HelperThreads::~HelperThreads()
+{
+    stop();
+    m_threads.join();
+}
+
+void HelperThreads::stop()
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -67,8 +71,6 @@ HelperThreads::~HelperThreads()
         helper->lent.store(true, std::memory_order_release);
         helper->lent.notify_one();
     }
-    for (std::thread& thread : m_threads)
-        thread.join();
 }
 
 int HelperThreads::idle() const
@@ -105,9 +107,10 @@ int HelperThreads::lend(const std::shared_ptr<SharedTasks>& tasks, int most)
     return int(woken.size());
 }
 
-void HelperThreads::run(Helper& me, const char* name)
+void HelperThreads::run(Helper& me)
 {
-    pthread_setname_np(pthread_self(), name);
+    // Helpers still kept as the process ends stop as their owner's end stops them.
+    const std::stop_callback ending(m_threads.stopToken(), [this] { stop(); });
     for (;;) {
         me.lent.wait(false, std::memory_order_acquire);
         std::shared_ptr<SharedTasks> tasks;

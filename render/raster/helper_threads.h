@@ -7,13 +7,14 @@
 // no thread is lent, and a thread lent late finds nothing left and goes back.
 #pragma once
 
+#include "model/base/worker_pool.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace pellavo::render {
@@ -61,7 +62,8 @@ public:
     virtual int lend(const std::shared_ptr<SharedTasks>& tasks, int most) = 0;
 };
 
-// Kept threads that do nothing but help: idle until lent, joined by their owner.
+// Kept threads that do nothing but help: idle until lent, on a pool of their
+// own that their owner joins.
 class HelperThreads final : public TaskHelpers {
 public:
     // threads below 0 count as 0; name is the threads' name for the system.
@@ -70,7 +72,7 @@ public:
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;
 
-    [[nodiscard]] int threads() const { return int(m_threads.size()); }
+    [[nodiscard]] int threads() const { return int(m_helpers.size()); }
     [[nodiscard]] int idle() const override;
     int lend(const std::shared_ptr<SharedTasks>& tasks, int most) override;
 
@@ -81,13 +83,14 @@ private:
         // Set once tasks are given (or the threads stop); the helper sleeps on it.
         std::atomic<bool> lent{false};
     };
-    void run(Helper& me, const char* name);
+    void run(Helper& me);
+    void stop();
 
     mutable std::mutex m_mutex;
     bool m_stopping = false; // under the lock
     int m_idle = 0;
     std::vector<std::unique_ptr<Helper>> m_helpers;
-    std::vector<std::thread> m_threads;
+    model::WorkerPool m_threads; // last: joined first
 };
 
 } // namespace pellavo::render

@@ -1,6 +1,7 @@
 #include "render/raster/slide_image_pool.h"
 
 #include "formats/codec/document_codec.h"
+#include "model/base/worker_pool.h"
 #include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_list.h"
 #include "render/fonts/font_registry.h"
@@ -10,7 +11,6 @@
 
 #include <QThread>
 
-#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,10 +145,22 @@ struct SlideImagePool::State {
     std::deque<Job> queue;
     bool stopping = false;
     std::vector<std::unique_ptr<Worker>> workers;
-    std::vector<std::thread> threads;
+    model::WorkerPool threads;
     std::unique_ptr<EncodeHelp> encodeHelp;
 
-    explicit State(const FontRegistry& fonts) : registry(fonts) {}
+    State(const FontRegistry& fonts, int count)
+        : registry(fonts), threads(QStringLiteral("pellavo.export"), count)
+    {
+    }
+
+    // Every drawing thread ends as the process ends its pools, as with stop.
+    void stopAll()
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        for (const auto& worker : workers)
+            worker->wake.notify_one();
+    }
 
     // A slide asked for goes to the first idle thread in the pool's order, not to
     // whichever thread the system wakes: the faces a thread has loaded (a font
@@ -187,7 +199,7 @@ struct SlideImagePool::State {
 
     void run(Worker& me)
     {
-        pthread_setname_np(pthread_self(), "pellavo.export");
+        const std::stop_callback ending(threads.stopToken(), [this] { stopAll(); });
         std::list<ThreadDeckDrawing> drawings; // most recently used first
         for (;;) {
             Job job;
@@ -328,46 +340,46 @@ int SlideImagePool::heightFor(const DrawList& list, int width)
     return std::max(1, int(std::lround(width * aspect)));
 }
 
-SlideImagePool::SlideImagePool(const FontRegistry& registry, int threads) : m_state(std::make_unique<State>(registry))
+SlideImagePool::SlideImagePool(const FontRegistry& registry, int threads)
+    : m_state(std::make_unique<State>(registry, std::max(threads, 1)))
 {
-    const int count = std::max(threads, 1);
+    const int count = m_state->threads.maxThreads();
     m_state->encodeHelp = std::make_unique<State::EncodeHelp>(*m_state, count - 1);
-    m_state->threads.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         m_state->workers.push_back(std::make_unique<State::Worker>());
     for (int i = 0; i < count; ++i)
-        m_state->threads.emplace_back(
-            [state = m_state.get(), worker = m_state->workers[size_t(i)].get()] { state->run(*worker); });
+        m_state->threads.start([state = m_state.get(), worker = m_state->workers[size_t(i)].get()] {
+            state->run(*worker);
+        });
 }
 
 SlideImagePool::~SlideImagePool()
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->stopping = true;
-        for (const auto& worker : m_state->workers)
-            worker->wake.notify_one();
-    }
-    for (std::thread& thread : m_state->threads)
-        thread.join();
+    m_state->stopAll();
+    m_state->threads.join();
     m_state->encodeHelp.reset();
 }
 
 int SlideImagePool::threads() const
 {
-    return int(m_state->threads.size());
+    return int(m_state->workers.size());
 }
 
 void SlideImagePool::queue(Job job)
 {
     {
         std::lock_guard lock(m_state->mutex);
-        const SlideImageDeck* deck = job.deck.get();
-        const bool list = std::holds_alternative<std::promise<DrawListRef>>(job.promise);
-        m_state->queue.push_back(std::move(job));
-        if (!list || m_state->wantsThread(deck))
-            m_state->wakeFirstIdle(deck);
+        if (!m_state->stopping) {
+            const SlideImageDeck* deck = job.deck.get();
+            const bool list = std::holds_alternative<std::promise<DrawListRef>>(job.promise);
+            m_state->queue.push_back(std::move(job));
+            if (!list || m_state->wantsThread(deck))
+                m_state->wakeFirstIdle(deck);
+            return;
+        }
     }
+    // The process has ended the drawing threads: nobody would draw it.
+    job.answer(std::make_exception_ptr(SlideImageCancelled()));
 }
 
 std::future<SlideImageFile> SlideImagePool::draw(SlideImageDeckRef deck, const QString& slideId,

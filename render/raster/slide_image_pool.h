@@ -1,4 +1,4 @@
-// Slide image files drawn several at once, on a bounded set of threads.
+// Slide image files drawn several at once, on a model::WorkerPool of a few threads.
 //
 // A thread draws a slide from start to finish: it builds the draw list with a text
 // layouter and slide renderer of its own (shaped text holds the font engines of the

@@ -1,5 +1,6 @@
 #include "render/raster/slide_raster.h"
 
+#include "model/base/worker_pool.h"
 #include "render/backends/draw_list_painter.h"
 #include "render/canvas/canvas.h"
 #include "render/canvas/pixel_images.h"
@@ -8,8 +9,6 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <functional>
@@ -230,10 +229,9 @@ std::future<SlideImageFile> SlideImageExport::renderFile(const DrawList& list, S
     PaintedSlide painted = paintSlideFile(list, format, width, height, quality, resolver);
     if (painted.file)
         return ready(std::move(*painted.file));
-    return std::async(std::launch::async, [encode = std::move(painted.encode), name = painted.encoderName] {
-        pthread_setname_np(pthread_self(), name);
-        return encode();
-    });
+    // A driver's call, that waits for the file itself.
+    static model::WorkerPool* const encoders = new model::WorkerPool(QStringLiteral("pellavo.png"));
+    return encoders->task(QString::fromLatin1(painted.encoderName), std::move(painted.encode));
 }
 
 SlideImageFile SlideImageExport::renderFileHere(const DrawList& list, SlideImageFormat format, int width, int height,

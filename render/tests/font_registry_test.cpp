@@ -8,6 +8,7 @@
 #include "render/fonts/open_type_reader.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/sfnt_builder.h"
+#include "model/base/worker_pool.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -170,14 +171,13 @@ TEST(FontRegistryMatch, TheKindOfUnknownFamiliesAskedFromManyThreadsAtOnceIsTheS
     families.emplace_back(QStringLiteral("Luxi Serif"), FontCategory::serif);
     families.emplace_back(QStringLiteral("Luxi Mono"), FontCategory::mono);
     std::vector<std::vector<std::optional<FontCategory>>> seen(8);
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     for (auto& answers : seen)
-        threads.emplace_back([&families, &answers] {
+        threads.start([&families, &answers] {
             for (const auto& [family, kind] : families)
                 answers.push_back(FontconfigMatches::categoryOf(family));
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    threads.join();
     for (size_t i = 0; i < families.size(); ++i)
         for (const auto& answers : seen)
             EXPECT_EQ(answers[i], families[i].second) << families[i].first.toStdString();
@@ -273,7 +273,8 @@ TEST(FontRegistryReading, AReaderKeepsTheRegistryItBeganWithAndAChangeWaitsForNo
         int64_t revisionDuring = -1, revisionAfter = -1;
         bool waitedTooLong = false;
     } seen;
-    std::thread reader([&] {
+    pellavo::model::WorkerPool reader(QStringLiteral("pellavo.test"));
+    reader.start([&] {
         {
             const FontRegistry::Reading reading(registry);
             begun.set_value();
@@ -289,10 +290,10 @@ TEST(FontRegistryReading, AReaderKeepsTheRegistryItBeganWithAndAChangeWaitsForNo
     // Readers overlapping on other threads, one slide after another (for two
     // seconds at most: a registry whose change waits for them is not left hanging).
     std::atomic<bool> stop{false};
-    std::vector<std::thread> drawing;
+    pellavo::model::WorkerPool drawing(QStringLiteral("pellavo.test"));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (int i = 0; i < 4; ++i)
-        drawing.emplace_back([&] {
+        drawing.start([&] {
             while (!stop && std::chrono::steady_clock::now() < until) {
                 const FontRegistry::Reading reading(registry);
                 (void)familyOfZorg();
@@ -308,8 +309,7 @@ TEST(FontRegistryReading, AReaderKeepsTheRegistryItBeganWithAndAChangeWaitsForNo
     EXPECT_EQ(familyOfZorg(), QStringLiteral("Carlito")) << "the interface thread reads its own change";
     reader.join();
     stop = true;
-    for (std::thread& t : drawing)
-        t.join();
+    drawing.join();
     EXPECT_LT(took, 100) << "the change waited " << took << " ms for readers";
     EXPECT_FALSE(seen.waitedTooLong);
     EXPECT_EQ(seen.during, QStringLiteral("Caladea")) << "a reading keeps the registry it began with";
@@ -397,9 +397,9 @@ TEST(FontRegistryBundled, FacesLookedUpWhileTheInstalledOnesAreListedAreTheBuilt
         FcFontSetDestroy(set);
     }
     std::vector<QStringList> wrong(4);
-    std::vector<std::thread> threads;
+    pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     for (size_t t = 0; t < wrong.size(); ++t)
-        threads.emplace_back([&, t] {
+        threads.start([&, t] {
             for (qsizetype i = qsizetype(t); i < runtime.size(); i += qsizetype(wrong.size()))
                 if (QFontInfo(QFont(runtime[i])).family() != runtime[i])
                     wrong[t] << runtime[i];
@@ -410,8 +410,7 @@ TEST(FontRegistryBundled, FacesLookedUpWhileTheInstalledOnesAreListedAreTheBuilt
             if (!installed.isEmpty() && !listed.contains(installed, Qt::CaseInsensitive))
                 wrong[t] << QStringLiteral("unlisted installed ") + installed;
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    threads.join();
     for (const QStringList& found : wrong)
         EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }

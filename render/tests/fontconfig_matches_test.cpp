@@ -2,6 +2,7 @@
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/fontconfig_matches.h"
 #include "render/tests/gui_app.h"
+#include "model/tests/other_thread.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -64,14 +65,14 @@ FcPattern* asked(const char* family, double pixelSize, FcValueBinding binding = 
 FontconfigMatchCounts layOutOnANewThread(const QString& family, int pixelSize)
 {
     const FontconfigMatchCounts before = FontconfigMatches::counts();
-    std::thread([&] {
+    pellavo::test::onAnotherThread([&] {
         QFont font(family);
         font.setPixelSize(pixelSize);
         QTextLayout layout(QStringLiteral("Quarterly figures"), font);
         layout.beginLayout();
         (void)layout.createLine();
         layout.endLayout();
-    }).join();
+    });
     const FontconfigMatchCounts after = FontconfigMatches::counts();
     FontconfigMatchCounts made;
     made.asked = after.asked - before.asked;

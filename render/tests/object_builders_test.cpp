@@ -18,6 +18,7 @@
 
 #include "builder_deck.h"
 #include "gui_app.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -890,9 +891,9 @@ TEST(ChartBuilder, NumberSymbolsHookIsReplacedWhileWorkersReadIt)
     const ChartNumberSymbols space{",", QStringLiteral("\u00a0")};
     std::atomic<bool> stop = false;
     std::atomic<int> torn = 0;
-    std::vector<std::thread> readers;
+    pellavo::model::WorkerPool readers(QStringLiteral("pellavo.test"));
     for (int i = 0; i < 4; ++i) {
-        readers.emplace_back([&] {
+        readers.start([&] {
             while (!stop) {
                 const ChartNumberSymbols seen = hook();
                 if (!(seen == ChartNumberSymbols{} || seen == comma || seen == space))
@@ -907,8 +908,7 @@ TEST(ChartBuilder, NumberSymbolsHookIsReplacedWhileWorkersReadIt)
             hook.set({});
     }
     stop = true;
-    for (std::thread& reader : readers)
-        reader.join();
+    readers.join();
     EXPECT_EQ(torn, 0);
     hook.set({});
     EXPECT_EQ(hook(), ChartNumberSymbols{});

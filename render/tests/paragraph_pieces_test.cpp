@@ -3,6 +3,7 @@
 #include "render/tests/text_fixture.h"
 #include "render/text/paragraph_engine.h"
 #include "render/text/slide_text_layouter.h"
+#include "model/tests/other_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -332,10 +333,10 @@ TEST(ParagraphPiecesInBodies, AnEditedBodyIsLaidOutAsAFreshOne)
             EXPECT_LT(engine.piecesLaidOut(), engine.pieceCount());
 
             BodyLayoutRef fresh;
-            std::thread([&] {
+            pellavo::test::onAnotherThread([&] {
                 SlideTextLayouter elsewhere(registry);
                 fresh = elsewhere.layoutBody(bodyOf(changed, wrap), 400, 300);
-            }).join();
+            });
             ASSERT_NE(fresh, nullptr);
             const auto& whole = *fresh->paragraphs().front()->engine;
             EXPECT_EQ(whole.piecesLaidOut(), whole.pieceCount());

@@ -7,6 +7,7 @@
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_prepass.h"
 #include "render/tests/gui_app.h"
+#include "model/base/worker_pool.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -433,12 +434,11 @@ TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
         PdfPrepass prepass(c.grey, source, c.quality, FontRegistry::shared());
         prepass.setAhead(ahead);
         // Every slide offered at once from a thread of its own, as the pool draws them.
-        std::vector<std::thread> drawing;
+        pellavo::model::WorkerPool drawing(QStringLiteral("pellavo.test"));
         for (size_t i = 0; i < slides.size(); ++i)
-            drawing.emplace_back([&, i] { ahead->offer(int(i), slides[i], c.offeredScale); });
+            drawing.start([&, i] { ahead->offer(int(i), slides[i], c.offeredScale); });
         const Planned got = prepareSlides(prepass, slides, 1.25);
-        for (std::thread& thread : drawing)
-            thread.join();
+        drawing.join();
 
         ASSERT_EQ(got.perSlide.size(), expected.perSlide.size());
         for (size_t i = 0; i < got.perSlide.size(); ++i) {
@@ -552,7 +552,8 @@ TEST(PdfPrepass, APlanThePrepassClaimsSharesItsDecodeWithTheShadowMadeAhead)
     PdfPrepass prepass(false, source, PdfImageQuality::dpi150, FontRegistry::shared());
     prepass.setAhead(ahead);
     std::promise<void> offered;
-    std::thread thread([&] {
+    pellavo::model::WorkerPool thread(QStringLiteral("pellavo.test"));
+    thread.start([&] {
         {
             const std::lock_guard held(lock);
             drawing = std::this_thread::get_id();
@@ -660,9 +661,9 @@ TEST(PdfPrepass, PlansAheadHoldNoMoreThanTheirBudget)
         auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false,
                                                         std::function<bool()>{}, budget);
         std::atomic<int> offered{0};
-        std::vector<std::thread> drawing;
+        pellavo::model::WorkerPool drawing(QStringLiteral("pellavo.test"));
         for (size_t i = 0; i < slides.size(); ++i)
-            drawing.emplace_back([&, i] {
+            drawing.start([&, i] {
                 ahead->offer(int(i), slides[i], 1.0);
                 ++offered;
             });
@@ -677,8 +678,7 @@ TEST(PdfPrepass, PlansAheadHoldNoMoreThanTheirBudget)
         PdfPrepass prepass(false, source, PdfImageQuality::dpi150, FontRegistry::shared());
         prepass.setAhead(ahead);
         const Planned got = prepareSlides(prepass, slides, 1.0);
-        for (std::thread& thread : drawing)
-            thread.join();
+        drawing.join();
         EXPECT_EQ(got.missing, 0);
         EXPECT_GT(ahead->taken(), 0);
         EXPECT_GE(ahead->peakBytes(), one) << "a plan in the making counts what it holds";

@@ -1,4 +1,5 @@
 #include "render/pictures/picture_budget.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,15 @@ TEST(PictureBudget, SharesCountInTheOneBudgetAndGiveBackWhatTheyHeldWhenTheyGo)
     editor.add(600);
     {
         PictureBudget::Share exporting(budget);
-        std::vector<std::thread> threads;
+        pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
         for (int i = 0; i < 4; ++i)
-            threads.emplace_back([&exporting] {
+            threads.start([&exporting] {
                 for (int j = 0; j < 1000; ++j) {
                     exporting.add(100);
                     exporting.remove(100);
                 }
             });
-        for (auto& thread : threads)
-            thread.join();
+        threads.join();
         EXPECT_EQ(exporting.held(), 0);
         exporting.add(300);
         EXPECT_EQ(exporting.others(), 600);

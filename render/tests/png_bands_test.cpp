@@ -1,5 +1,6 @@
 #include "render/raster/helper_threads.h"
 #include "render/raster/png_encoder.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -138,15 +139,14 @@ TEST(PngBands, PicturesEncodeAlikeOnManyThreadsAtOnce)
     for (const Picture& picture : all)
         whole.push_back(encodeWholePng(picture.image));
     std::atomic<int> differ{0};
-    std::vector<std::thread> encoders;
+    pellavo::model::WorkerPool encoders(QStringLiteral("pellavo.test"));
     for (int t = 0; t < 3; ++t)
-        encoders.emplace_back([&, t] {
+        encoders.start([&, t] {
             for (size_t i = size_t(t); i < all.size(); i += 3)
                 if (encodeWholePng(all[i].image, PngHelp{&helpers, 4, 16}) != whole[i])
                     ++differ;
         });
-    for (std::thread& encoder : encoders)
-        encoder.join();
+    encoders.join();
     EXPECT_EQ(differ.load(), 0);
 }
 

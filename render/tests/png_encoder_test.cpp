@@ -1,5 +1,6 @@
 #include "render/raster/png_encoder.h"
 #include "render/tests/gui_app.h"
+#include "model/tests/other_thread.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -386,7 +387,7 @@ TEST(JpegFirstUse, InAProcessOfItsOwn)
                                 QImage::Format_RGBA8888)
                              .convertToFormat(QImage::Format_RGB888);
     QByteArray first;
-    std::thread([&] { first = encodeJpeg(image, 90); }).join();
+    pellavo::test::onAnotherThread([&] { first = encodeJpeg(image, 90); });
     const auto qtsOwn = [&image] {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -398,7 +399,7 @@ TEST(JpegFirstUse, InAProcessOfItsOwn)
         return bytes;
     };
     QByteArray elsewhere;
-    std::thread([&] { elsewhere = qtsOwn(); }).join();
+    pellavo::test::onAnotherThread([&] { elsewhere = qtsOwn(); });
     const QByteArray here = qtsOwn();
     qInstallMessageHandler(previous);
     ASSERT_FALSE(first.isEmpty());

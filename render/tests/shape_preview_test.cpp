@@ -2,6 +2,7 @@
 #include "render/backends/shape_preview_painter.h"
 
 #include "model/geometry/path_data.h"
+#include "model/tests/other_thread.h"
 
 #include <QImage>
 #include <QPainter>
@@ -62,7 +63,7 @@ TEST(DrawListPainter, UiPathIsKeptPerCommandListAndThread)
     EXPECT_TRUE(DrawListPainter::uiPathOf(model::PathData())->isEmpty());
     // Another thread paints its own path object for the same list, equal in content.
     std::shared_ptr<const QPainterPath> elsewhere;
-    std::thread([&] { elsewhere = DrawListPainter::uiPathOf(copy); }).join();
+    pellavo::test::onAnotherThread([&] { elsewhere = DrawListPainter::uiPathOf(copy); });
     ASSERT_TRUE(elsewhere);
     EXPECT_NE(elsewhere, first);
     EXPECT_EQ(*elsewhere, *first);

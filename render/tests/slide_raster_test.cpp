@@ -9,6 +9,7 @@
 #include "render/drawlist/draw_path.h"
 
 #include "model/geometry/path_data.h"
+#include "model/tests/other_thread.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -137,7 +138,7 @@ TEST(PixelImages, ALargeBufferLetGoIsReusedOnAnyThread)
     QImage first = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(first.isNull());
     const uchar* pixels = first.constBits();
-    std::thread([&first] { first = QImage(); }).join();
+    pellavo::test::onAnotherThread([&first] { first = QImage(); });
     EXPECT_EQ(keptPixelBytes(), size_t(1280 * 720 * 4)) << "the buffer let go on another thread was not kept";
     QImage again = newPixelImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(again.constBits(), pixels) << "the buffer kept was not reused";

@@ -6,6 +6,7 @@
 #include "render/tests/text_fixture.h"
 #include "render/text/paragraph_engine.h"
 #include "render/text/slide_text_layouter.h"
+#include "model/tests/other_thread.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -504,7 +505,7 @@ TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
 
     // Another thread shapes for itself, with the same result.
     std::shared_ptr<const ParagraphEngine> elsewhere;
-    std::thread([&] { elsewhere = engineOf(base); }).join();
+    pellavo::test::onAnotherThread([&] { elsewhere = engineOf(base); });
     ASSERT_NE(elsewhere, nullptr);
     EXPECT_NE(elsewhere.get(), reference.get());
     ASSERT_EQ(elsewhere->lines().size(), reference->lines().size());
