@@ -335,6 +335,7 @@ void DocumentSession::scheduleRecovery()
     if (soon > milliseconds(0))
         m_stageAheadTimer = m_environment->timers->start(soon, [this] {
             m_stageAheadTimer.reset();
+            drawThumbnailAhead();
             stageAhead();
         });
 }
@@ -849,6 +850,24 @@ void DocumentSession::replaceWorker()
 
 std::optional<QByteArray> DocumentSession::thumbnailFor(const model::Presentation& presentation,
                                                         const QString& format) const
+{
+    if (m_thumbnailAhead && m_thumbnailAhead->format == format && m_thumbnailAhead->revision.sameAs(presentation))
+        return m_thumbnailAhead->bytes;
+    return drawThumbnail(presentation, format);
+}
+
+void DocumentSession::drawThumbnailAhead()
+{
+    if (m_closed || m_closing || !m_environment->thumbnailRenderer)
+        return;
+    const model::Presentation current = m_state->current();
+    if (m_thumbnailAhead && m_thumbnailAhead->format == m_f.format && m_thumbnailAhead->revision.sameAs(current))
+        return;
+    m_thumbnailAhead = ThumbnailAhead{current, m_f.format, drawThumbnail(current, m_f.format)};
+}
+
+std::optional<QByteArray> DocumentSession::drawThumbnail(const model::Presentation& presentation,
+                                                         const QString& format) const
 {
     if (!m_environment->thumbnailRenderer)
         return std::nullopt;

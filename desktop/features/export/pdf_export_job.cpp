@@ -268,7 +268,7 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     // page box, which every slide's drawing has); the prepass takes them ready.
     auto ahead = std::make_shared<render::PdfPicturesAhead>(
         pictureBytes, qualityOf(options.quality), options.grayscale, work.stoppedQuestion(),
-        render::PdfPicturesAhead::kBudget, &fonts);
+        render::PictureBudget::kAheadBytes, &fonts);
     ahead->setDrawnFonts(work.drawnFonts);
     const AheadClosed closed{ahead};
     const auto root = request.presentation.find<model::DocumentRoot>(model::Presentation::rootId());

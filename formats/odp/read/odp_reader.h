@@ -227,9 +227,10 @@ private:
     // The fill an object's styles give it, wherever along their chain it is set.
     [[nodiscard]] model::Ref<model::Fill> inheritedFill(const OdpObjectInput& input,
                                                         const OdpPageContext& context) const;
-    // A mirrored shape's gradient as the model draws it unmirrored: the file
-    // mirrors the outline alone.
-    void keepGradientUnmirrored(model::ObjectBase& base, const OdpObjectInput& input, const OdpPageContext& context);
+    // A mirrored or turned shape's gradient as the model, which mirrors and
+    // turns it with the shape, holds it: the file mirrors and turns the outline
+    // alone (odfGradientAsRead).
+    void keepPageGradient(model::ObjectBase& base, const OdpObjectInput& input, const OdpPageContext& context);
     // A shape whose text runs on its path: the text is what is drawn, on one line,
     // its glyphs in the shape's fill; the path only guides it and is not drawn.
     void readTextOnPath(model::ObjectBase& base, model::Ref<model::TextBody>& text, const OdpObjectInput& input,
