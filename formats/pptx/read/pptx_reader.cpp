@@ -316,80 +316,22 @@ PptxDocument PptxReader::read()
 
     readPartsAhead(*presentation, root);
 
-    // The notes master gives the notes text levels; it is no entity.
-    Ref<model::TextLevels> notesLevels = model::TextLevels::empty();
-    if (const OpcRelationship* rel = presentation->relationshipOfType(PptxRelationshipTypes::notesMaster)) {
-        if (PptxPart* notesMaster = part(rel->targetEntry)) {
-            m_anchors->notesMasterPart = notesMaster->name();
-            notesLevels = readTextLevels(pChild(notesMaster->root(), u"notesStyle"));
-        }
-    }
-
-    // Masters, each with its theme and layouts.
-    QStringList masterIds;
-    std::set<QString> mastersMet;
-    for (const XElement* entry : pChildren(pChild(&root, u"sldMasterIdLst"), u"sldMasterId")) {
-        const OpcRelationship* rel = presentation->relationship(entry->relationshipAttr(u"id"));
-        PptxPart* masterPart = rel ? part(rel->targetEntry) : nullptr;
-        if (!masterPart || !isP(masterPart->root(), u"sldMaster") || !mastersMet.insert(masterPart->name()).second)
-            continue;
-        masterIds.append(readMaster(*masterPart, notesLevels));
-    }
-    if (masterIds.isEmpty())
-        masterIds.append(addDefaultMaster());
-
-    // The slide list: ids are drawn in list order, before any slide is read,
-    // so that click actions can name slides further on.
-    std::vector<std::pair<QString, PptxPart*>> listed;
-    // Every slide in list order, with no part for one left out.
-    std::vector<std::pair<QString, PptxPart*>> order;
-    int64_t slidesCut = 0;
-    for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
-        const OpcRelationship* rel = presentation->relationship(entry->relationshipAttr(u"id"));
-        const bool skipped = rel && rel->targetEntry && m_leftOut.count(*rel->targetEntry);
-        PptxPart* slidePart = rel && !skipped ? part(rel->targetEntry) : nullptr;
-        const QString name = skipped ? *rel->targetEntry : slidePart ? slidePart->name() : QString();
-        if (!skipped && (!slidePart || !isP(slidePart->root(), u"sld")))
-            continue;
-        if (slidesByPart.count(name))
-            continue;
-        if (static_cast<int>(order.size()) >= kMaxSlides) {
-            ++slidesCut;
-            continue;
-        }
-        // A slide left out still takes its id, so links to it read as before.
-        QString slideId = newId(model::IdKind::slide);
-        slidesByPart.emplace(name, slideId);
-        order.emplace_back(slideId, skipped ? nullptr : slidePart);
-        if (!skipped)
-            listed.emplace_back(std::move(slideId), slidePart);
-    }
-
-    for (const auto& [slideId, slidePart] : listed) {
+    QStringList masterIds = readMasters(*presentation, root);
+    const SlideList slides = listSlides(*presentation, root);
+    for (const auto& [slideId, slidePart] : slides.listed) {
         if (m_cancelled && m_cancelled())
             break;
         readSlide(*slidePart, slideId);
     }
     resolveConnectors();
-
-    // Notes of masters and layouts count only when some slide uses them.
-    std::vector<QString> usedOwners;
-    for (const auto& entity : entities) {
-        if (const auto slide = model::entityCast<model::Slide>(entity)) {
-            usedOwners.push_back(slide->layoutId());
-            if (const auto master = masterOfLayout.find(slide->layoutId()); master != masterOfLayout.end())
-                usedOwners.push_back(master->second);
-        }
-    }
-    m_compat.setOwner(std::nullopt);
-    m_compat.mergeOwners(usedOwners);
+    noteUsedOwners();
 
     currentSlideId.reset();
     currentEntityId.reset();
     notePresentationFeatures(root);
     // Slides beyond the limit are dropped from the document; saying so keeps
     // a full save from losing them without a word.
-    if (slidesCut > 0)
+    if (slides.cut > 0)
         noteCompat(CompatLevel::visible, CompatFeatures::slideLimit);
 
     model::DocumentMetadata metadata = readMetadata();
@@ -398,7 +340,7 @@ PptxDocument PptxReader::read()
     // read would have them.
     QStringList slideIds;
     std::vector<size_t> leftOut;
-    for (const auto& [slideId, slidePart] : order) {
+    for (const auto& [slideId, slidePart] : slides.order) {
         if (!slidePart)
             leftOut.push_back(size_t(slideIds.size() + qsizetype(leftOut.size())));
         else if (m_anchors->elements.contains(slideId))
@@ -445,6 +387,74 @@ PptxDocument PptxReader::read()
     } catch (const model::ChangeIntegrityException&) {
         throw PackageRejected(PackageProblem::corrupted, mainName);
     }
+}
+
+// The masters, each with its theme and layouts, in list order; the notes master
+// gives the notes text levels and is no entity. A default master where none reads.
+QStringList PptxReader::readMasters(PptxPart& presentation, const XElement& root)
+{
+    Ref<model::TextLevels> notesLevels = model::TextLevels::empty();
+    if (const OpcRelationship* rel = presentation.relationshipOfType(PptxRelationshipTypes::notesMaster)) {
+        if (PptxPart* notesMaster = part(rel->targetEntry)) {
+            m_anchors->notesMasterPart = notesMaster->name();
+            notesLevels = readTextLevels(pChild(notesMaster->root(), u"notesStyle"));
+        }
+    }
+    QStringList masterIds;
+    std::set<QString> mastersMet;
+    for (const XElement* entry : pChildren(pChild(&root, u"sldMasterIdLst"), u"sldMasterId")) {
+        const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
+        PptxPart* masterPart = rel ? part(rel->targetEntry) : nullptr;
+        if (!masterPart || !isP(masterPart->root(), u"sldMaster") || !mastersMet.insert(masterPart->name()).second)
+            continue;
+        masterIds.append(readMaster(*masterPart, notesLevels));
+    }
+    if (masterIds.isEmpty())
+        masterIds.append(addDefaultMaster());
+    return masterIds;
+}
+
+// The slide list: ids are drawn in list order, before any slide is read, so that
+// click actions can name slides further on.
+PptxReader::SlideList PptxReader::listSlides(PptxPart& presentation, const XElement& root)
+{
+    SlideList out;
+    for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
+        const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
+        const bool skipped = rel && rel->targetEntry && m_leftOut.count(*rel->targetEntry);
+        PptxPart* slidePart = rel && !skipped ? part(rel->targetEntry) : nullptr;
+        const QString name = skipped ? *rel->targetEntry : slidePart ? slidePart->name() : QString();
+        if (!skipped && (!slidePart || !isP(slidePart->root(), u"sld")))
+            continue;
+        if (slidesByPart.count(name))
+            continue;
+        if (static_cast<int>(out.order.size()) >= kMaxSlides) {
+            ++out.cut;
+            continue;
+        }
+        // A slide left out still takes its id, so links to it read as before.
+        QString slideId = newId(model::IdKind::slide);
+        slidesByPart.emplace(name, slideId);
+        out.order.emplace_back(slideId, skipped ? nullptr : slidePart);
+        if (!skipped)
+            out.listed.emplace_back(std::move(slideId), slidePart);
+    }
+    return out;
+}
+
+// Notes of masters and layouts count only when some slide uses them.
+void PptxReader::noteUsedOwners()
+{
+    std::vector<QString> usedOwners;
+    for (const auto& entity : entities) {
+        if (const auto slide = model::entityCast<model::Slide>(entity)) {
+            usedOwners.push_back(slide->layoutId());
+            if (const auto master = masterOfLayout.find(slide->layoutId()); master != masterOfLayout.end())
+                usedOwners.push_back(master->second);
+        }
+    }
+    m_compat.setOwner(std::nullopt);
+    m_compat.mergeOwners(usedOwners);
 }
 
 void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)

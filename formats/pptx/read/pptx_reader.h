@@ -342,6 +342,15 @@ public:
     PptxVmlDrawings vmlDrawings;
 
 private:
+    struct SlideList {
+        std::vector<std::pair<QString, PptxPart*>> listed; // the slides to read
+        // Every slide in list order, with no part for one left out.
+        std::vector<std::pair<QString, PptxPart*>> order;
+        int64_t cut = 0; // past the limit
+    };
+    [[nodiscard]] QStringList readMasters(PptxPart& presentation, const XElement& root);
+    [[nodiscard]] SlideList listSlides(PptxPart& presentation, const XElement& root);
+    void noteUsedOwners();
     void readSlide(PptxPart& part, const QString& slideId);
     void resolveConnectors();
     [[nodiscard]] model::DocumentMetadata readMetadata();
