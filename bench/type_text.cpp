@@ -20,7 +20,8 @@
 // phase). Standard error gets, per deck, the median of each tenth of the run, which
 // shows whether a keystroke costs more as the body grows, then the medians and
 // slowest of the key's own handling and of the frame's work (with the slowest
-// frame's key, from 1). With --per-key, standard error also gets one line a key: its
+// frame's key, from 1), and how many keys asked for no frame: their lines lay outside
+// the view, and they end when the window has nothing more to do. With --per-key, standard error also gets one line a key: its
 // number from 1, the microseconds from the key to the end of its frame, and the
 // milliseconds of the key's handling and of the frame's work.
 #include "bench/main_window_run.h"
@@ -42,6 +43,7 @@
 #include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -51,6 +53,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace pellavo;
 using Clock = std::chrono::steady_clock;
@@ -78,6 +81,7 @@ struct Typed {
     std::vector<double> keyMicros;     // key to the end of its frame
     std::vector<double> handlingMs;    // the key event's own handling
     std::vector<double> frameMs;       // the frame's paint and post-frame phase
+    int unseen = 0;                    // keys whose change the window had nothing to paint for
 };
 
 struct TypingBench {
@@ -184,14 +188,35 @@ Typed TypingBench::type(const QString& path, int units, bool ime, engine::Typing
             QApplication::sendEvent(input, &release);
         }
         result.handlingMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
-        if (!bench::spinUntil([&] { return document.revision() != revision && shell->frames.size() > framesBefore; },
-                              kPatienceMs)) {
+        // A key whose lines lie outside the view (a box grown below it) asks for no
+        // frame: it ends when the window has run everything the key left and has
+        // nothing more to do, rather than at some later frame of another cause.
+        std::optional<Clock::time_point> idle;
+        const bool shown = bench::spinUntil(
+            [&] {
+                if (document.revision() == revision)
+                    return false;
+                if (shell->frames.size() > framesBefore)
+                    return true;
+                if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)
+                    && shell->frames.size() == framesBefore)
+                    idle = Clock::now();
+                return idle.has_value();
+            },
+            kPatienceMs);
+        if (!shown) {
             result.error = QStringLiteral("a key was not shown");
             break;
         }
-        const bench::FrameRecord& frame = shell->frames[framesBefore];
-        result.keyMicros.push_back(std::chrono::duration<double, std::micro>(frame.end - pressed).count());
-        result.frameMs.push_back(frame.ms);
+        if (idle) {
+            ++result.unseen;
+            result.keyMicros.push_back(std::chrono::duration<double, std::micro>(*idle - pressed).count());
+            result.frameMs.push_back(0);
+        } else {
+            const bench::FrameRecord& frame = shell->frames[framesBefore];
+            result.keyMicros.push_back(std::chrono::duration<double, std::micro>(frame.end - pressed).count());
+            result.frameMs.push_back(frame.ms);
+        }
         if (session->closed()) {
             result.error = QStringLiteral("the session closed while typing");
             break;
@@ -284,9 +309,10 @@ int main(int argc, char** argv)
             const auto slowest = std::max_element(result.frameMs.begin(), result.frameMs.end());
             std::fprintf(stderr,
                          "%s\tkey handled median %.2f ms, slowest %.2f ms\tframe median %.2f ms, slowest %.2f ms (key "
-                         "%td)\n",
+                         "%td)\tkeys with nothing to paint %d\n",
                          qPrintable(path), percentile(result.handlingMs, 0.5), percentile(result.handlingMs, 1),
-                         percentile(result.frameMs, 0.5), *slowest, slowest - result.frameMs.begin() + 1);
+                         percentile(result.frameMs, 0.5), *slowest, slowest - result.frameMs.begin() + 1,
+                         result.unseen);
         }
     }
     bench.run.stop();
