@@ -8,6 +8,7 @@
 #include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
 #include "formats/package/save_journal.h"
+#include "model/base/invariant.h"
 #include "model/document/presentation_diff.h"
 #include "model/entity/entity.h"
 #include "model/media/media_item.h"
@@ -731,6 +732,7 @@ Future<SaveAttempt> DocumentSession::rewriteWhole(const model::Presentation& r, 
             const formats::RewriteResult reply = *done.value();
             if (!reply.opened) {
                 // Nothing was written: the document stays as unsaved as it was.
+                PELLAVO_ASSERT(m_status == SaveStatus::saving, "a save ends in the saving state it began in");
                 m_wholeSaveLosses = reply.report;
                 setStatus(pending() ? SaveStatus::unsaved : SaveStatus::clean);
                 scheduleRecovery();
@@ -756,6 +758,7 @@ Future<SaveAttempt> DocumentSession::rewriteWhole(const model::Presentation& r, 
 
 SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFingerprint& identity)
 {
+    PELLAVO_ASSERT(m_status == SaveStatus::saving, "a save ends in the saving state it began in");
     m_f.path = path;
     m_f.identity = identity;
     m_f.recoveredTitle.reset();
@@ -778,6 +781,7 @@ SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFinger
 SaveAttempt DocumentSession::saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
                                         bool hadDocument)
 {
+    PELLAVO_ASSERT(m_status == SaveStatus::saving, "a save ends in the saving state it began in");
     SessionProblem problem = SessionProblem::of(SessionProblemKind::internal);
     try {
         std::rethrow_exception(error);
