@@ -6,6 +6,7 @@
 #include "formats/package/package.h"
 #include "model/media/media_item.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace pellavo::formats {
@@ -45,12 +46,26 @@ MediaBytes CodecHandler::mediaBytes(MediaMap media, const Package* package, cons
     };
 }
 
+namespace {
+
+// Whether two diffs name the very same entities, before and after, in order.
+bool sameChanges(const model::PresentationDiff& a, const model::PresentationDiff& b)
+{
+    return std::equal(a.entries().begin(), a.entries().end(), b.entries().begin(), b.entries().end(),
+                      [](const model::EntityDiff& x, const model::EntityDiff& y) {
+                          return x.id == y.id && x.before == y.before && x.after == y.after;
+                      });
+}
+
+} // namespace
+
 model::Presentation CodecHandler::read(Package& package, const CancelToken& token)
 {
     DocumentCodec* codec = acceptingCodec(package);
     if (!codec)
         throw ActorFailure(ActorErrorCode::unsupported);
     CodecDocument document = codec->read(package, token);
+    m_lastPatch.reset();
     m_codec = codec;
     m_document = std::move(document);
     m_pending.reset();
@@ -63,22 +78,33 @@ PackageEdit CodecHandler::patch(Package& package, const CodecRequest& request, c
         throw ActorFailure(ActorErrorCode::notOpen);
     const auto* save = std::get_if<CodecSaveRequest>(&request);
     const model::PresentationDiff diff = save ? save->diff : model::PresentationDiff();
-    const model::Presentation presentation = applyDiff(m_document->presentation, diff);
-    CodecSave result = m_codec->patch(package, *m_document, presentation, diff, token,
-                                      mediaBytes(save ? save->media : MediaMap(), &package, &m_retired));
+    const MediaMap media = save ? save->media : MediaMap();
+    PackageEdit edit = [&] {
+        if (m_lastPatch && m_lastPatch->package == &package && sameChanges(m_lastPatch->diff, diff)
+            && m_lastPatch->media == media) {
+            m_pending = m_lastPatch->pending;
+            return m_lastPatch->edit;
+        }
+        m_lastPatch.reset();
+        const model::Presentation presentation = applyDiff(m_document->presentation, diff);
+        CodecSave result =
+            m_codec->patch(package, *m_document, presentation, diff, token, mediaBytes(media, &package, &m_retired));
 
-    if (!CitationCheck::check(package, result.edit).isEmpty())
-        throw ActorFailure::withDetail(ActorErrorCode::unsupported, diff.summary());
+        if (!CitationCheck::check(package, result.edit).isEmpty())
+            throw ActorFailure::withDetail(ActorErrorCode::unsupported, diff.summary());
 
-    m_pending = std::move(result.document);
-    for (const QString& name : result.edit.removedNames()) {
-        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")) && !m_retired.contains(name))
-            m_retired.retire(package, name);
-    }
-    if (save && save->thumbnail && save->thumbnailEntry && package.contains(*save->thumbnailEntry)
-        && !result.edit.isEmpty())
-        result.edit.replace(*save->thumbnailEntry, *save->thumbnail);
-    return std::move(result.edit);
+        m_pending = std::move(result.document);
+        for (const QString& name : result.edit.removedNames()) {
+            if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels"))
+                && !m_retired.contains(name))
+                m_retired.retire(package, name);
+        }
+        m_lastPatch = LastPatch{&package, diff, media, result.edit, *m_pending};
+        return std::move(result.edit);
+    }();
+    if (save && save->thumbnail && save->thumbnailEntry && package.contains(*save->thumbnailEntry) && !edit.isEmpty())
+        edit.replace(*save->thumbnailEntry, *save->thumbnail);
+    return edit;
 }
 
 GeneratedPackage CodecHandler::convert(Package& package, const CodecRequest& request, const CancelToken& token)
@@ -107,6 +133,7 @@ void CodecHandler::saved()
 {
     if (!m_pending || !m_codec)
         return;
+    m_lastPatch.reset();
     m_document = m_codec->saved(*m_pending);
     m_pending.reset();
 }
@@ -152,6 +179,7 @@ void CodecHandler::settle(Package& written, const std::shared_ptr<const CodecAnc
 
 void CodecHandler::release()
 {
+    m_lastPatch.reset();
     if (m_document && m_pending && m_codec)
         m_codec->release(*m_document, *m_pending);
 }

@@ -103,6 +103,19 @@ private:
     std::optional<CodecDocument> m_document;
     std::optional<CodecDocument> m_pending;
     RetiredEntries m_retired;
+    // The last patch, before its preview: the same changes and media asked of
+    // the same package and document again (a save of what the recovery copy
+    // staged a moment before) give the same edit, which is not made twice.
+    // Forgotten once the document or what it holds changes (read, release,
+    // saved).
+    struct LastPatch {
+        const Package* package = nullptr;
+        model::PresentationDiff diff;
+        MediaMap media;
+        PackageEdit edit;
+        CodecDocument pending;
+    };
+    std::optional<LastPatch> m_lastPatch;
 };
 
 using CodecFactory = std::function<std::unique_ptr<DocumentCodec>()>;

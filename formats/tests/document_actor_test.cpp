@@ -351,6 +351,31 @@ TEST(DocumentActor, SavesInPlaceAndKeepsTheWrittenFileOpen)
     EXPECT_EQ(f.codec->saves, 1);
 }
 
+// A save of the very changes just staged (the recovery copy's package) writes
+// the edit staged rather than patching again; other changes, other media or a
+// save in between patch anew.
+TEST(DocumentActor, ASaveOfTheChangesJustStagedTakesTheirEdit)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("1");
+    (void)f.actor->stage(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(f.codec->patches, 1);
+    (void)f.actor->save(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(f.codec->patches, 1) << "the staged edit was saved";
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+
+    // After a save the document is another: the same request patches again.
+    (void)f.actor->stage(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(f.codec->patches, 2);
+    const CodecSaveRequest withMedia{{}, MediaMap{{QStringLiteral("m1"), QByteArray("bytes")}}, std::nullopt, std::nullopt};
+    (void)f.actor->save(withMedia).result.get();
+    EXPECT_EQ(f.codec->patches, 3) << "other media, another edit";
+    (void)f.actor->save(withMedia).result.get();
+    EXPECT_EQ(f.codec->patches, 4) << "a save in between: patched anew";
+}
+
 // Descriptors of this process still open on replaced (deleted) files in `folder`.
 int openReplacedFilesIn(const QString& folder)
 {
