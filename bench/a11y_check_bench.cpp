@@ -6,7 +6,7 @@
 
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 
 #include <QCoreApplication>

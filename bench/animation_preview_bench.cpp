@@ -11,7 +11,7 @@
 #include "engine/stage/stage_clock.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"

@@ -18,7 +18,7 @@
 #include "desktop/features/animations_panel/animations_tab.h"
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/features/transitions/transition_panel.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/backends/slide_pictures.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/forms/ux_checkbox.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "desktop/app/audience_entry.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "runner/host/audience_runner.h"
 #include "runner/host/presentation_windows_host.h"
 

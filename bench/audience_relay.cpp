@@ -16,7 +16,7 @@
 #include "desktop/shared/channel_json.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "engine/stage/audience_state.h"
 #include "ox_kit/channel/method_channel.h"

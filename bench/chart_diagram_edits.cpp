@@ -5,7 +5,7 @@
 // two 60 Hz frames, 33.3 ms). Run it under an X server
 // (scripts/private_x -screen 0 1920x1080x24 -- build/bench/chart_diagram_edits).
 #include "bench/proof_run.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

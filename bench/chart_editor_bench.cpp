@@ -10,7 +10,7 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/preview_frame.h"
 #include "engine/tests/editor_deck.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/objects/chart_object.h"
 #include "render/fonts/font_registry.h"
 #include "render/frames/frame_clock.h"

@@ -28,7 +28,7 @@
 #include "engine/text_edit/slide_text_editing.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"

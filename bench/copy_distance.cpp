@@ -20,7 +20,7 @@
 #include "bench/picture_distance.h"
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/fonts/font_registry.h"
 
 #include <QDir>
@@ -112,7 +112,10 @@ int main(int argc, char** argv)
         }
         ++decks;
         for (size_t n = 0; n < original.size(); ++n) {
-            const bench::Distance measured = n < copy.size() ? bench::distance(original[n], copy[n]) : bench::Distance{1.0, 1.0, {}};
+            bench::Distance measured;
+            measured.slide = measured.tile = measured.structure = 1.0;
+            if (n < copy.size())
+                measured = bench::distance(original[n], copy[n]);
             const double figure = measured.slide;
             figures.push_back(figure);
             const QString slide = QFileInfo(path).completeBaseName() + u'-' + QString::number(n + 1);

@@ -13,6 +13,7 @@
 #include "render/raster/slide_raster.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
+#include "render/text/text_layout_context.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +48,14 @@ inline std::vector<QImage> drawnSlides(const QString& path, render::SlideTextLay
         }
     };
     const render::DrawListPainter painter(picture);
-    render::SlideRenderer renderer({}, layouter);
+    // A date field shows today's date, as it does in the program's window.
+    const QString today = *render::TextLayoutContext::forPage(deck, QString()).dateText;
+    render::SlideRenderer renderer(
+        [today](model::FieldKind kind, const model::FieldContext& context) {
+            const QString plain = model::FieldContext::plain(kind, context);
+            return kind == model::FieldKind::dateTime && !context.footer.fixedDate ? today : plain;
+        },
+        layouter);
     std::vector<QImage> pictures;
     for (const auto& slide : deck.slides()) {
         const render::DrawListRef list = renderer.renderSlide(deck, slide->id());

@@ -3,7 +3,7 @@
 // desktop checks the current slide again after an edit elsewhere (goal: 16 ms).
 #include "core/themes/density_check.h"
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/tests/real_deck.h"
 #include "render/fonts/font_registry.h"
 #include "render/text/slide_text_layouter.h"

@@ -4,7 +4,7 @@
 // 1 ms in process).
 #include "desktop/app/dev/dev_commands.h"
 #include "desktop/app/dev/dev_registry.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

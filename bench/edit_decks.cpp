@@ -54,7 +54,7 @@
 #include "engine/text_edit/typing_run.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/change.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"

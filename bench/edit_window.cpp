@@ -29,7 +29,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/locale.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"

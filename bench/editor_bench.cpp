@@ -21,7 +21,7 @@
 #include "engine/editor/scene/object_fragment.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"

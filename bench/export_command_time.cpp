@@ -36,7 +36,7 @@
 #include "desktop/features/export/export_commands.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/document_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 #include "render/fonts/font_registry.h"
 #include "render/slide/slide_renderer.h"

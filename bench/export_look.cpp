@@ -25,7 +25,7 @@
 #include "desktop/features/properties/object_actions.h"
 #include "desktop/shared/desktop_adapters.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/tests/real_deck.h"

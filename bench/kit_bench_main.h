@@ -3,7 +3,7 @@
 // measure as they draw in the program.
 #pragma once
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "ox_kit/fonts/ox_fonts.h"
 #include "ux_kit/theme/ux_theme_factory.h"
 

@@ -48,7 +48,7 @@
 #include "l10n/date_formats.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/frames/frame_clock.h"
 #include "bench/kit_gallery_window.h"
 #include "ox_kit/base/context_values.h"

@@ -1,7 +1,7 @@
 // Every icon of the kit at 16 px, as a toolbar-heavy window draws them: the first
 // frame after start (cold: drawings read and rasterised; goal 50 ms) and every
 // later frame (warm: cached images; goal 5 ms). Medians over repetitions.
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/theme/ox_theme_palette.h"

@@ -9,7 +9,7 @@
 #include "l10n/catalogue.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 

@@ -24,7 +24,7 @@
 #include "l10n/locale.h"
 #include "l10n/localizations_error.h"
 #include "l10n/message_format.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 

@@ -24,7 +24,7 @@
 #include "desktop/features/themes/background_dialog.h"
 #include "desktop/features/themes/new_presentation_dialog.h"
 #include "desktop/features/themes/theme_picker_dialog.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "core/themes/app_themes.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/objects/layout.h"

@@ -8,7 +8,7 @@
 #include "core/format/object_formatter.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 

@@ -15,7 +15,7 @@
 #include "formats/codec/actor_failure.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include <QCoreApplication>

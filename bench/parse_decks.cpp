@@ -11,7 +11,7 @@
 #include "formats/xml/xml_part.h"
 #include "formats/zip/byte_source.h"
 #include "formats/zip/zip_index.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QByteArray>
 #include <QString>

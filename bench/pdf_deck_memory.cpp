@@ -12,7 +12,7 @@
 // the whole job first and writes it in memory, for comparison; --worker exports
 // through the export worker, as the program does, and appends each page's bytes to
 // the file as the worker answers them.
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"

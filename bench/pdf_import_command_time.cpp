@@ -26,7 +26,7 @@
 #include "desktop/features/pdf_import/pdf_import_commands.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/document_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/progress/ox_progress.h"

@@ -11,7 +11,7 @@
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/zip/zip_writer.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // and undo-redo timed to the end of its frame. Run it under an X server
 // (scripts/private_x -screen 0 3200x1080x24 -- build/bench/proof_figures).
 #include "bench/proof_run.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QDir>

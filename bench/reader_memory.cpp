@@ -27,7 +27,7 @@
 #include "formats/codec/actor_failure.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 

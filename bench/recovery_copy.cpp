@@ -24,7 +24,7 @@
 #include "formats/actor/pptx_codec.h"
 #include "formats/package/package.h"
 #include "formats/package/safe_write.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/change.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"

@@ -43,7 +43,7 @@
 #include "bench/deck_diff.h"
 #include "core/documents/app_data_dirs.h"
 #include "core/master_edit/template_files.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/media/media_item.h"
 #include "core/documents/document_session.h"
 #include "core/documents/session_environment.h"
@@ -389,7 +389,7 @@ int main(int argc, char** argv)
                             // An unreadable picture travels without bytes, as the program's would.
                         }
                     }
-                    model::WorkerThreads templateWriters;
+                    model::WorkerPool templateWriters{QStringLiteral("pellavo.template")};
                     const auto writeStart = std::chrono::steady_clock::now();
                     const double writeCpuStart = processCpuMs();
                     const core::TemplateWritten written =

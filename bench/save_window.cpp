@@ -27,7 +27,7 @@
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 
 #include <QApplication>

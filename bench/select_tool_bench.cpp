@@ -7,7 +7,7 @@
 // --benchmark_repetitions to read the median.
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/tools/select_tool.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"

@@ -43,7 +43,7 @@
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/pptx_codec.h"
 #include "model/base/sha256.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/change.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"

@@ -23,7 +23,7 @@
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/settings_dialog.h"
 #include "desktop/app/startup.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "ox_kit/base/kit_text.h"
 #include "render/frames/frame_clock.h"
 #include "ux_kit/buttons/ux_button.h"

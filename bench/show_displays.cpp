@@ -12,7 +12,7 @@
 #include "core/network_guard/network_guard.h"
 #include "desktop/app/startup.h"
 #include "desktop/features/presenter_windows/fake_displays.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "runner/host/runner_host.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 // The proof folder (OUT_DIR, a temporary one when absent) keeps the reports under
 // bench/ and the audience picture under captures/.
 #include "bench/proof_run.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QDir>

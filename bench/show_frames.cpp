@@ -57,7 +57,7 @@
 #include "formats/actor/pptx_codec.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/backends/shadow_cache.h"
 #include "render/canvas/canvas.h"
 #include "ux_kit/window/ux_window_layout.h"

@@ -48,7 +48,7 @@
 #include "engine/stage/stage_painter.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "core/slides/slide_clipboard.h"
 #include "model/document/document_state.h"

@@ -21,7 +21,7 @@
 #include "desktop/shared/app_texts.h"
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/entity/ids.h"

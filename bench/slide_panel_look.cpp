@@ -31,7 +31,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "l10n/localizations_scope.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"

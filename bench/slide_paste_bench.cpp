@@ -6,7 +6,7 @@
 // undo of each paste restoring the target.
 #include "core/slides/slide_use_cases.h"
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 #include "model/entity/ids.h"
 #include "model/objects/placeholder.h"

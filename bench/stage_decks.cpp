@@ -17,7 +17,7 @@
 #include "model/animation/animation_catalog.h"
 #include "model/animation/animation_timeline.h"
 #include "model/animation/effect_recipe.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/change.h"
 #include "model/document/presentation.h"
 #include "model/document/presentation_diff.h"

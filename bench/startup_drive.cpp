@@ -14,7 +14,7 @@
 #include "core/instance/instance_inbox.h"
 #include "core/instance/instance_lock.h"
 #include "core/network_guard/network_guard.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

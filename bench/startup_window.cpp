@@ -29,7 +29,7 @@
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "desktop/app/startup.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QApplication>
 #include <QDir>

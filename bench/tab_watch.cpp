@@ -17,7 +17,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/codec/actor_failure.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"

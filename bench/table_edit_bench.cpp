@@ -6,7 +6,7 @@
 #include "engine/editor/editor_controller.h"
 #include "engine/table_edit/slide_table_editing.h"
 #include "engine/text_edit/typing_run.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"

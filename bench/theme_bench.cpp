@@ -9,7 +9,7 @@
 #include "core/themes/app_themes.h"
 #include "core/themes/layout_ops.h"
 #include "core/themes/theme_builder.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"

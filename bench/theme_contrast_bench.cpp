@@ -5,7 +5,7 @@
 #include "core/master_edit/theme_edit.h"
 #include "core/themes/app_themes.h"
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "model/document/presentation.h"
 #include "model/objects/master.h"

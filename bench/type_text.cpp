@@ -1,4 +1,4 @@
-// type_text [--chars N] [--ime] [--longest | --table] DECK...
+// type_text [--chars N] [--ime] [--longest | --table] [--per-key] DECK...
 //
 // Types into a real deck the way a person does, in the program's main window: each
 // deck opens as a tab (the window in the program's shell, 1280 x 820, offscreen
@@ -20,7 +20,9 @@
 // phase). Standard error gets, per deck, the median of each tenth of the run, which
 // shows whether a keystroke costs more as the body grows, then the medians and
 // slowest of the key's own handling and of the frame's work (with the slowest
-// frame's key, from 1).
+// frame's key, from 1). With --per-key, standard error also gets one line a key: its
+// number from 1, the microseconds from the key to the end of its frame, and the
+// milliseconds of the key's handling and of the frame's work.
 #include "bench/main_window_run.h"
 #include "bench/metered_shell.h"
 #include "core/network_guard/network_guard.h"
@@ -37,7 +39,7 @@
 #include "engine/text_edit/text_edit_session.h"
 #include "engine/text_edit/typing_run.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 
 #include <QApplication>
@@ -217,11 +219,14 @@ int main(int argc, char** argv)
     const pellavo::model::ProcessThreads processThreads;
     int units = 2000;
     bool ime = false;
+    bool perKey = false;
     engine::TypingTarget target = engine::TypingTarget::firstShape;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         if (std::strcmp(argv[i], "--ime") == 0) {
             ime = true;
+        } else if (std::strcmp(argv[i], "--per-key") == 0) {
+            perKey = true;
         } else if (std::strcmp(argv[i], "--longest") == 0) {
             target = engine::TypingTarget::longestShape;
         } else if (std::strcmp(argv[i], "--table") == 0) {
@@ -234,7 +239,7 @@ int main(int argc, char** argv)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: type_text [--chars N] [--ime] [--longest | --table] DECK...\n");
+        std::fprintf(stderr, "usage: type_text [--chars N] [--ime] [--longest | --table] [--per-key] DECK...\n");
         return 2;
     }
     formats::installFormatCodecs();
@@ -271,6 +276,10 @@ int main(int argc, char** argv)
                                         0.5));
             std::fprintf(stderr, "\n");
         }
+        if (perKey)
+            for (size_t key = 0; key < times.size(); ++key)
+                std::fprintf(stderr, "%s\tkey %zu\t%.0f\t%.3f\t%.3f\n", qPrintable(path), key + 1, times[key],
+                             result.handlingMs[key], result.frameMs[key]);
         if (!times.empty()) {
             const auto slowest = std::max_element(result.frameMs.begin(), result.frameMs.end());
             std::fprintf(stderr,

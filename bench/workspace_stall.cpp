@@ -23,7 +23,7 @@
 #include "core/documents/session_environment.h"
 #include "core/network_guard/network_guard.h"
 #include "formats/actor/pptx_codec.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/presentation.h"
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "desktop/app/audience_entry.h"
 #include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/startup.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "runner/host/audience_runner.h"
 #include "runner/host/runner_host.h"
 

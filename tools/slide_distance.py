@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""slide_distance.py [--export EXPORT_DECKS] [--out DIR] [--keep] [--worst N] DECKDIR
+"""slide_distance.py [--export EXPORT_DECKS] [--compare COMPARE_PICTURES] [--out DIR] [--keep] [--worst N] DECKDIR
 
 Draws every slide of the decks in DECKDIR with the program's own export driver
 (`export_decks --png --width 1280`, build/bench/export_decks by default) and
@@ -10,10 +10,15 @@ white. The same two pictures are cut into a grid of 10 x 5 tiles of 40 x 45
 pixels, and the tile that differs most is the slide's worst tile (the same RMSE
 over that tile alone; column and row counted from 0 at the top left): one
 missing line or one wrong word hardly moves the slide's figure but stands out in
-its tile. Prints one line per slide (name, distance, worst tile, its column and
-row), then the median, how many slides lie over 0.10 and over 0.20, and how many
-have a worst tile over 0.20 and over 0.40; then the N slides with the worst tiles
-(10 unless --worst says otherwise). A slide without a reference, or a reference
+its tile. Each tile is also judged by its structure (build/bench/compare_pictures,
+the figure the ReferenceDistance test judges): the share of its pixels that are
+an edge in one picture with no edge of the other within two pixels, which a line
+of text left out or a word drawn elsewhere moves where the distance hardly
+does. Prints one line per slide (name, distance, worst tile, its column and row,
+structure, its column and row), then the median, how many slides lie over 0.10
+and over 0.20, how many have a worst tile over 0.20 and over 0.40, and the
+slides whose structure is over 0.045; then the N slides with the worst tiles (10
+unless --worst says otherwise). A slide without a reference, or a reference
 without a slide, is listed as "missing" and counts as over every limit.
 
     tools/slide_distance.py ../shared/data/odp-native
@@ -31,6 +36,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WIDTH, HEIGHT = 400, 225
 SIZE = "%dx%d!" % (WIDTH, HEIGHT)
 COLUMNS, ROWS = 10, 5
+STRUCTURE_LIMIT = 0.045
 
 
 def flattened(path, out):
@@ -82,6 +88,7 @@ def distance(ours, theirs, scratch):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--export", default=os.path.join(ROOT, "build", "bench", "export_decks"))
+    parser.add_argument("--compare", default=os.path.join(ROOT, "build", "bench", "compare_pictures"))
     parser.add_argument("--out", help="folder for our drawings (a temporary one by default)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--worst", type=int, default=10, help="slides with the worst tiles to list again")
@@ -129,8 +136,21 @@ def main():
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
+    pairs = [path for name in names if name in ours and name in theirs
+             for path in (os.path.join(out, name), os.path.join(reference, name))]
+    structures = {}
+    if pairs:
+        compared = subprocess.run([args.compare] + pairs, env=env, capture_output=True, text=True)
+        for line in compared.stdout.splitlines():
+            fields = line.split("\t")
+            if len(fields) == 6:
+                structures[os.path.basename(fields[0])] = (float(fields[4]), fields[5])
+        if len(structures) != len(pairs) // 2:
+            sys.exit("compare_pictures: %d of %d\n%s%s" % (len(structures), len(pairs) // 2, compared.stdout, compared.stderr.strip()))
+
     values = []
     tiles = []
+    flagged = []
     missing = 0
     for name, figure in zip(names, figures):
         if figure is None:
@@ -139,7 +159,11 @@ def main():
         else:
             values.append(figure[0])
             tiles.append((figure[1], name[:-4], figure[2], figure[3]))
-            print("%s\t%.4f\ttile %.4f\t%d,%d" % (name[:-4], figure[0], figure[1], figure[2], figure[3]))
+            structure, where = structures[name]
+            if structure > STRUCTURE_LIMIT:
+                flagged.append((structure, name[:-4], where))
+            print("%s\t%.4f\ttile %.4f\t%d,%d\tstructure %.4f\t%s"
+                  % (name[:-4], figure[0], figure[1], figure[2], figure[3], structure, where))
     median = statistics.median(values) if values else float("nan")
     over10 = sum(1 for v in values if v > 0.10) + missing
     over20 = sum(1 for v in values if v > 0.20) + missing
@@ -149,6 +173,8 @@ def main():
     print("worst tiles\tmedian %.4f\tover 0.20: %d\tover 0.40: %d"
           % (tile_median, sum(1 for t in tiles if t[0] > 0.20) + missing,
              sum(1 for t in tiles if t[0] > 0.40) + missing))
+    print("structure\tover %.3f: %d%s" % (STRUCTURE_LIMIT, len(flagged) + missing, "".join(
+        "\t%s %.4f at %s" % (name, figure, where) for figure, name, where in sorted(flagged, reverse=True))))
     for figure, name, column, row in sorted(tiles, reverse=True)[:args.worst]:
         print("  %s\ttile %.4f\t%d,%d" % (name, figure, column, row))
     if not args.out and not args.keep:

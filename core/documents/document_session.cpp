@@ -1,6 +1,6 @@
 #include "core/documents/document_session.h"
 
-#include "core/base/worker.h"
+#include "core/base/when_settled.h"
 #include "core/documents/app_data_dirs.h"
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/recovery_writer.h"
@@ -891,7 +891,7 @@ Future<std::optional<SessionProblem>> DocumentSession::duplicate(const QString& 
     Future<void> written = awaitPendingMedia()
                                .then(m_context.get(), [this] { return stage(true); })
                                .then(m_context.get(), [=, this](const formats::StagedPackage& staged) {
-        return runInWorker(m_workers, QStringLiteral("pellavo.duplicate"),
+        return m_workers.run(QStringLiteral("pellavo.duplicate"),
                            [=] { writeStagedCopy(staged, destination, native, journal, id, fault); });
     });
     return whenSettled(written, m_context.get(), [](const Future<void>& done) -> std::optional<SessionProblem> {
@@ -923,7 +923,7 @@ Future<DocumentSession::CopyAnswer> DocumentSession::saveCopy(const QString& des
                 ->stage(std::nullopt,
                         formats::CodecCreateRequest{target, current, mediaForSave(current), thumbnailFor(current, target)})
                 .reply.then(m_context.get(), [=, this](const formats::StagedPackage& staged) {
-                    return runInWorker(m_workers, QStringLiteral("pellavo.copy"),
+                    return m_workers.run(
                                        [=] { writeStagedCopy(staged, destination, native, journal, id, fault); });
                 });
         return whenSettled(written, m_context.get(), [](const Future<void>& done) {
@@ -979,7 +979,7 @@ Future<formats::ConversionReport> DocumentSession::conversionReport(const QStrin
         const std::optional<QString> from = m_f.actorHasDocument ? std::optional<QString>(m_f.format) : std::nullopt;
         const std::optional<formats::CompatInventory> inventory = m_f.openReport;
         // The worker gets its own copy of everything it reads.
-        return runInWorker(m_workers, QStringLiteral("pellavo.conversionReport"),
+        return m_workers.run(QStringLiteral("pellavo.conversionReport"),
                            [current, format, from, inventory, media = *media] {
             const formats::InstalledCodecs installed = formats::installedDocumentCodecs();
             const std::unique_ptr<formats::DocumentCodec> odp = installed.odp ? installed.odp() : nullptr;

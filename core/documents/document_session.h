@@ -14,7 +14,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/convert/conversion.h"
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_state.h"
 #include "render/backends/resolved_picture.h"
 
@@ -302,7 +302,7 @@ private:
     int64_t m_pendingArrivals = 0;
     std::vector<QString> m_mediaOrder;
     std::unique_ptr<QObject> m_context; // continuations die with the session
-    model::WorkerThreads m_workers;     // last: copies and reports are joined first
+    model::WorkerPool m_workers{QStringLiteral("pellavo.copy")};     // last: copies and reports are joined first
 };
 
 // "odp" or "pptx" by the path's extension (any case); none otherwise.

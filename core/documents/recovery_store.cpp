@@ -1,6 +1,6 @@
 #include "core/documents/recovery_store.h"
 
-#include "core/base/worker.h"
+#include "model/base/worker_pool.h"
 #include "core/documents/app_data_dirs.h"
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/session_lock.h"
@@ -111,7 +111,7 @@ void RecoveryCandidate::discard()
 
 model::Future<RecoveryRebuild> RecoveryCandidate::rebuild(const QString& stageDir, std::optional<QString> located) const
 {
-    return runInWorker(m_workers, QStringLiteral("pellavo.recovery"),
+    return m_workers.run(
                        [folder = folder, record = record, stageDir, located] {
                            return rebuildNow(folder, record, stageDir, located);
                        });

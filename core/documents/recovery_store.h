@@ -13,7 +13,7 @@
 #include "core/documents/recovery_record.h"
 #include "formats/package/save_journal.h"
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -67,7 +67,7 @@ struct RecoveryCandidate {
                                                     const QString& stageDir, const std::optional<QString>& located);
 
 private:
-    mutable model::WorkerThreads m_workers;
+    mutable model::WorkerPool m_workers{QStringLiteral("pellavo.recovery")};
 };
 
 struct DocumentsStartupReport {

@@ -1,6 +1,6 @@
 #include "core/documents/recovery_writer.h"
 
-#include "core/base/worker.h"
+#include "core/base/when_settled.h"
 #include "core/documents/app_data_dirs.h"
 #include "core/documents/session_lock.h"
 #include "formats/package/durable_io.h"
@@ -381,7 +381,7 @@ model::Future<T> RecoveryWriter::afterPrevious(F job)
 {
     model::Future<T> next =
         whenSettled(m_previous, m_context.get(), [this, job = std::move(job)](const model::Future<void>&) {
-            return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), job);
+            return m_workers.run(job);
         });
     m_previous = whenSettled(next, m_context.get(), [](const model::Future<T>&) {});
     return next;
@@ -948,7 +948,7 @@ void RecoveryWriter::clear()
     m_discarding = whenSettled(aside, m_context.get(), [this, before = m_discarding](const model::Future<QStringList>& done) {
         const QStringList items = done.error() ? QStringList() : *done.value();
         return whenSettled(before, m_context.get(), [this, items](const model::Future<void>&) {
-            return runInWorker(m_workers, QStringLiteral("pellavo.recovery"), [items] { deleteItems(items); });
+            return m_workers.run([items] { deleteItems(items); });
         });
     });
 }

@@ -35,7 +35,7 @@
 #include "core/documents/recovery_record.h"
 #include "formats/actor/document_actor.h"
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -213,7 +213,7 @@ private:
     int64_t m_generation = 0;
     bool m_closed = false;
     std::unique_ptr<QObject> m_context; // where worker answers land
-    model::WorkerThreads m_workers;     // last: joined first
+    model::WorkerPool m_workers{QStringLiteral("pellavo.recovery")};     // last: joined first
 };
 
 // Whether an entry name is XML-like: ends with ".xml" or ".rels", or is "mimetype".

@@ -1,6 +1,6 @@
 #include "core/documents/session_environment.h"
 
-#include "core/base/worker.h"
+#include "core/base/when_settled.h"
 #include "core/documents/document_session.h"
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "core/documents/recovery_store.h"
@@ -111,7 +111,7 @@ void SessionEnvironment::closeWorker(std::shared_ptr<formats::DocumentActor> act
 {
     if (!actor)
         return;
-    m_workers.start(QStringLiteral("pellavo.document.close"), [actor = std::move(actor)]() mutable {
+    m_workers.start([actor = std::move(actor)]() mutable {
         actor->close();
         actor.reset();
     });

@@ -12,7 +12,7 @@
 #include "core/documents/app_data_dirs.h"
 #include "formats/actor/document_actor.h"
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/backends/resolved_picture.h"
 
 #include <QDateTime>
@@ -162,7 +162,7 @@ private:
     };
     std::vector<Ahead> m_ahead;
     std::unique_ptr<QObject> m_context;
-    mutable model::WorkerThreads m_workers; // last: joined first
+    mutable model::WorkerPool m_workers{QStringLiteral("pellavo.document.close")}; // last: joined first
 };
 
 } // namespace pellavo::core

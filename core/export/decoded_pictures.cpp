@@ -277,7 +277,7 @@ QImage DecodedPictures::imageOrLater(const QString& assetId, double width, doubl
             // Read on a thread of the set's own, then asked again from the set's thread.
             m_decoding.insert(key);
             const model::QueuedTarget target(m_context.get());
-            m_readers.start(QStringLiteral("pellavo.picread"), [this, target, key, width, height,
+            m_readers.start([this, target, key, width, height,
                                                                decoded = std::move(decoded)]() mutable {
                 (void)this->bytes(key.first);
                 (void)target.post([this, key, width, height, decoded = std::move(decoded)]() mutable {

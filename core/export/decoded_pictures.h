@@ -10,7 +10,7 @@
 #pragma once
 
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/backends/resolved_picture.h"
 #include "render/pictures/picture_budget.h"
 #include "render/pictures/picture_decoder.h"
@@ -216,7 +216,7 @@ private:
     int m_reads = 0;
     std::unique_ptr<QObject> m_context;
     // Reads for imageOrLater when reading on demand; joined first.
-    model::WorkerThreads m_readers;
+    model::WorkerPool m_readers{QStringLiteral("pellavo.picread")};
 };
 
 } // namespace pellavo::core

@@ -1,6 +1,6 @@
 #include "core/export/export_files.h"
 
-#include "core/base/worker.h"
+#include "model/base/worker_pool.h"
 #include "core/documents/document_session.h"
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "formats/codec/document_codec.h"
@@ -29,6 +29,7 @@ namespace {
 
 // As many as an image export stages at once.
 constexpr int kWorkers = 4;
+constexpr int kWorkerIdleMs = 10000; // kept between the files of one export
 constexpr qint64 kChunk = 1048576;
 
 std::mutex g_recordMutex;
@@ -83,7 +84,7 @@ void forgetPart(const QString& part)
 
 ExportFiles::ExportFiles(const formats::SafeWritePlatform* platform, formats::SaveFaultCallback fault)
     : m_platform(platform ? platform : &safeWritePlatform(foundationBridgeLoads())), m_fault(std::move(fault)),
-      m_context(std::make_unique<QObject>()), m_workers(QStringLiteral("pellavo.export"), kWorkers)
+      m_context(std::make_unique<QObject>()), m_workers(QStringLiteral("pellavo.export"), kWorkers, kWorkerIdleMs)
 {
 }
 
@@ -151,8 +152,7 @@ model::Future<std::shared_ptr<ExportStaged>> ExportFiles::stage(const QString& d
     if (cancel.isCancelled())
         return model::Future<Answer>::failed(std::make_exception_ptr(ExportException::cancelled));
     // The worker copies what it uses; the platform is a process-wide value.
-    return runInWorker(m_workers,
-                       [platform = m_platform, fault = m_fault, destination, bytes] {
+    return m_workers.run([platform = m_platform, fault = m_fault, destination, bytes] {
                            return std::make_shared<ExportStaged>(stageWith(*platform, fault, destination, bytes));
                        })
         .then(m_context.get(), [](Answer staged) { return staged; });
@@ -166,7 +166,7 @@ model::Future<void> ExportFiles::commit(const ExportStagedList& staged) const
             pending.push_back({entry->destination, entry->part, false});
     if (pending.empty())
         return model::Future<void>::ready();
-    auto work = runInWorker(m_workers, [platform = m_platform, pending = std::move(pending)]() mutable {
+    auto work = m_workers.run([platform = m_platform, pending = std::move(pending)]() mutable {
         return commitNow(*platform, std::move(pending));
     });
     return work.then(m_context.get(), [staged](std::pair<int, std::optional<ExportException>> answer) {
@@ -191,7 +191,7 @@ model::Future<void> ExportFiles::discard(const ExportStagedList& staged) const
     }
     if (parts.empty())
         return model::Future<void>::ready();
-    return runInWorker(m_workers, [parts = std::move(parts)]() mutable {
+    return m_workers.run([parts = std::move(parts)]() mutable {
         for (ExportStaged& part : parts)
             dropPart(part);
     });
@@ -202,7 +202,7 @@ model::Future<void> ExportFiles::writeNow(const QString& destination, const QByt
 {
     if (cancel.isCancelled())
         return model::Future<void>::failed(std::make_exception_ptr(ExportException::cancelled));
-    return runInWorker(m_workers, [platform = m_platform, fault = m_fault, destination, bytes] {
+    return m_workers.run([platform = m_platform, fault = m_fault, destination, bytes] {
         ExportStaged staged = stageWith(*platform, fault, destination, bytes);
         auto [committed, failure] = commitNow(*platform, {staged});
         if (committed == 1)
@@ -222,7 +222,7 @@ model::Future<void> ExportFiles::abandon(std::shared_ptr<ExportPartStream> part)
 {
     if (!part)
         return model::Future<void>::ready();
-    return runInWorker(m_workers, [part = std::move(part)] { part->abandon(); });
+    return m_workers.run([part = std::move(part)] { part->abandon(); });
 }
 
 ExportPartStream::ExportPartStream(const formats::SafeWritePlatform& platform, formats::SaveFaultCallback fault,

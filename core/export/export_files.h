@@ -12,7 +12,7 @@
 // calling thread, whose event loop runs the continuations.
 #pragma once
 
-#include "core/base/worker.h"
+#include "model/base/worker_pool.h"
 #include "core/export/export_problem.h"
 #include "formats/package/safe_write.h"
 #include "model/base/future.h"
@@ -130,7 +130,7 @@ private:
     // Continuations run on the thread that made this object; those still
     // pending when it is destroyed are dropped (their futures break).
     std::unique_ptr<QObject> m_context;
-    mutable KeptWorkers m_workers; // last: joined first
+    mutable model::WorkerPool m_workers; // last: joined first
 };
 
 // One output's part written as its bytes come, so that a file as long as a

@@ -1,6 +1,6 @@
 #include "core/master_edit/template_files.h"
 
-#include "core/base/worker.h"
+#include "model/base/worker_pool.h"
 #include "core/documents/platform/mac_safe_write_platform.h"
 #include "formats/odp/odp_anchors.h"
 #include "formats/odp/read/odp_reader.h"
@@ -89,14 +89,14 @@ TemplateWritten TemplateFiles::writeNow(const model::Presentation& presentation,
     return TemplateWritten{outcome.path, std::move(losses)};
 }
 
-model::Future<TemplateWritten> TemplateFiles::write(model::WorkerThreads& workers,
+model::Future<TemplateWritten> TemplateFiles::write(model::WorkerPool& workers,
                                                     const model::Presentation& presentation, const QString& path,
                                                     formats::MediaMap mediaBytes, std::optional<QString> copyJournal,
                                                     QString journalOwner)
 {
     // Decided here: the bridge is tried on the calling side only.
     const bool native = foundationBridgeLoads();
-    return runInWorker(workers, QStringLiteral("pellavo.template"),
+    return workers.run(QStringLiteral("pellavo.template"),
                        [presentation, path, mediaBytes = std::move(mediaBytes), copyJournal,
                         journalOwner = std::move(journalOwner), native] {
                            return writeNow(presentation, path, mediaBytes, copyJournal, journalOwner, native);
@@ -140,9 +140,9 @@ TemplateContent TemplateFiles::readNow(const QString& path)
     return content;
 }
 
-model::Future<TemplateContent> TemplateFiles::read(model::WorkerThreads& workers, const QString& path)
+model::Future<TemplateContent> TemplateFiles::read(model::WorkerPool& workers, const QString& path)
 {
-    return runInWorker(workers, QStringLiteral("pellavo.template.read"), [path] { return readNow(path); });
+    return workers.run(QStringLiteral("pellavo.template.read"), [path] { return readNow(path); });
 }
 
 } // namespace pellavo::core

@@ -11,7 +11,7 @@
 #include "formats/codec/document_codec.h"
 #include "formats/zip/zip_writer.h"
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 
 #include <QString>
@@ -60,12 +60,12 @@ public:
     // recorded in a copy journal at `copyJournal` for `journalOwner` when one is
     // given. Fails with what the generator and SaveFailure throw.
     [[nodiscard]] static model::Future<TemplateWritten>
-    write(model::WorkerThreads& workers, const model::Presentation& presentation, const QString& path,
+    write(model::WorkerPool& workers, const model::Presentation& presentation, const QString& path,
           formats::MediaMap mediaBytes,
           std::optional<QString> copyJournal = std::nullopt, QString journalOwner = QStringLiteral("modelo"));
     // Reads a template, or any ODP, in a worker ("pellavo.template.read") of `workers`.
     // Fails with TemplateReadException; the package is closed in every case.
-    [[nodiscard]] static model::Future<TemplateContent> read(model::WorkerThreads& workers, const QString& path);
+    [[nodiscard]] static model::Future<TemplateContent> read(model::WorkerPool& workers, const QString& path);
     // The same on the current thread.
     [[nodiscard]] static TemplateContent readNow(const QString& path);
     // The same write on the current thread; `nativeSafeWrite` picks the macOS platform.

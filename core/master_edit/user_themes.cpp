@@ -1,6 +1,6 @@
 #include "core/master_edit/user_themes.h"
 
-#include "core/base/worker.h"
+#include "model/base/worker_pool.h"
 #include "core/master_edit/master_ops.h"
 #include "model/document/document_root.h"
 #include "model/document/slide.h"
@@ -115,9 +115,9 @@ std::vector<UserTheme> UserThemes::listNow(const QString& folder)
     return out;
 }
 
-model::Future<std::vector<UserTheme>> UserThemes::list(model::WorkerThreads& workers, const QString& folder)
+model::Future<std::vector<UserTheme>> UserThemes::list(model::WorkerPool& workers, const QString& folder)
 {
-    return runInWorker(workers, QStringLiteral("pellavo.template.read"), [folder] { return listNow(folder); });
+    return workers.run(QStringLiteral("pellavo.template.read"), [folder] { return listNow(folder); });
 }
 
 std::optional<UserTheme> UserThemes::findByName(const std::vector<UserTheme>& themes, const QString& name)
@@ -239,7 +239,7 @@ model::Presentation UserThemes::exampleDeck(const model::Presentation& presentat
     return model::Presentation::fromEntities(entities);
 }
 
-model::Future<UserTheme> UserThemes::save(model::WorkerThreads& workers, QObject* context, const QString& folder,
+model::Future<UserTheme> UserThemes::save(model::WorkerPool& workers, QObject* context, const QString& folder,
                                           const model::Presentation& presentation, const QString& masterId,
                                           std::optional<QString> id, MediaBytesOf bytesOf, const QString& name)
 {
@@ -283,12 +283,12 @@ model::Future<UserTheme> UserThemes::save(model::WorkerThreads& workers, QObject
     auto media = gather->done.future();
     gather->step(gather);
     return media.then(context, [&workers, folder, deck, id, name](formats::MediaMap bytes) {
-        return runInWorker(workers, QStringLiteral("pellavo.template"),
+        return workers.run(QStringLiteral("pellavo.template"),
                            [folder, deck, id, name, bytes = std::move(bytes)] { return saveNow(folder, deck, id, bytes, name); });
     });
 }
 
-model::Future<TemplateContent> UserThemes::readTemplate(model::WorkerThreads& workers, const QString& path)
+model::Future<TemplateContent> UserThemes::readTemplate(model::WorkerPool& workers, const QString& path)
 {
     return TemplateFiles::read(workers, path);
 }
@@ -301,12 +301,12 @@ bool UserThemes::remove(const UserTheme& theme)
     return QFile::remove(theme.path);
 }
 
-model::Future<UserTheme> UserThemes::importFile(model::WorkerThreads& workers, QObject* context,
+model::Future<UserTheme> UserThemes::importFile(model::WorkerPool& workers, QObject* context,
                                                 const QString& folder, const QString& path,
                                                 std::optional<QString> name)
 {
     (void)context;
-    return runInWorker(workers, QStringLiteral("pellavo.template"), [folder, path, name] {
+    return workers.run(QStringLiteral("pellavo.template"), [folder, path, name] {
         const QFileInfo file(path);
         if (!file.isFile() || file.size() > kMaxImportBytes)
             throw TemplateReadException(QStringLiteral("size"));

@@ -50,7 +50,7 @@ public:
     // Every readable theme file with a master, sorted by lower-case name; read one
     // after the other in a worker ("pellavo.template.read") of `workers`. Every
     // call below that works in a worker runs it on `workers`.
-    [[nodiscard]] static model::Future<std::vector<UserTheme>> list(model::WorkerThreads& workers,
+    [[nodiscard]] static model::Future<std::vector<UserTheme>> list(model::WorkerPool& workers,
                                                                     const QString& folder);
     [[nodiscard]] static std::vector<UserTheme> listNow(const QString& folder);
     // The first theme of that name, letter case aside, once cleaned.
@@ -71,21 +71,21 @@ public:
                                                          const QString& masterId, const QString& name);
     // Writes the master as a theme file, replacing the theme `id` or, without one,
     // as a new theme (ModelLimitException "userThemes" past 200 themes).
-    [[nodiscard]] static model::Future<UserTheme> save(model::WorkerThreads& workers, QObject* context,
+    [[nodiscard]] static model::Future<UserTheme> save(model::WorkerPool& workers, QObject* context,
                                                        const QString& folder,
                                                        const model::Presentation& presentation,
                                                        const QString& masterId, std::optional<QString> id,
                                                        MediaBytesOf bytesOf, const QString& name);
     // Reads a theme file (or any template or ODP) in the worker
     // "pellavo.template.read"; fails with TemplateReadException.
-    [[nodiscard]] static model::Future<TemplateContent> readTemplate(model::WorkerThreads& workers,
+    [[nodiscard]] static model::Future<TemplateContent> readTemplate(model::WorkerPool& workers,
                                                                      const QString& path);
     // Deletes the theme's file, on the calling thread; false when it is not there
     // or the file system refuses.
     [[nodiscard]] static bool remove(const UserTheme& theme);
     // Takes an ODP or OTP file in as a theme, replacing the theme of the same
     // name; TemplateReadException "size" for a missing file or one over 64 MiB.
-    [[nodiscard]] static model::Future<UserTheme> importFile(model::WorkerThreads& workers, QObject* context,
+    [[nodiscard]] static model::Future<UserTheme> importFile(model::WorkerPool& workers, QObject* context,
                                                              const QString& folder,
                                                              const QString& path, std::optional<QString> name);
 

@@ -1,6 +1,6 @@
 #include "core/pdf_import/pdf_import.h"
 
-#include "core/base/worker.h"
+#include "model/base/worker_pool.h"
 #include "l10n/catalogue.h"
 #include "model/base/safe_file_name.h"
 #include "model/base/sha256.h"
@@ -61,7 +61,7 @@ public:
         QPdfDocument* document = m_document.get();
         if (!document)
             return model::Future<std::optional<QByteArray>>::ready(std::nullopt);
-        return runInWorker(m_workers, QStringLiteral("pellavo.pdf.page"), [document, index, width, height] {
+        return m_workers.run([document, index, width, height] {
             std::optional<QByteArray> out;
             const QImage drawn = document->render(index, QSize(width, height));
             if (drawn.isNull())
@@ -95,7 +95,7 @@ private:
     std::unique_ptr<QBuffer> m_buffer;
     std::unique_ptr<QPdfDocument> m_document;
     std::vector<PdfPageSize> m_pages;
-    model::WorkerThreads m_workers;
+    model::WorkerPool m_workers{QStringLiteral("pellavo.pdf.page")};
 };
 
 int64_t clampSide(double emu)

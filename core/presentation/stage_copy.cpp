@@ -1,6 +1,6 @@
 #include "core/presentation/stage_copy.h"
 
-#include "core/base/worker.h"
+#include "core/base/when_settled.h"
 #include "core/documents/document_session.h"
 #include "formats/actor/document_actor.h"
 #include "formats/codec/actor_failure.h"

@@ -280,122 +280,158 @@ std::optional<std::pair<std::shared_ptr<const SlideFragment>, SlideEdit>> SlideU
     return std::make_pair(std::move(fragment), std::move(*edit));
 }
 
-std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, const std::optional<QString>& after)
-{
-    if (fragment.slides.empty())
-        return std::nullopt;
-    const Presentation& target = presentation();
-    checkModelLimit(ModelLimits::slides, int64_t(target.slideIdCount()) + int64_t(fragment.slides.size()));
-    const bool cross = fragment.source != &m_state;
+namespace {
 
-    QSet<QString> drawn;
-    const IdTakenTest taken = [&](const QString& id) { return target.contains(id) || drawn.contains(id); };
-    const auto draw = [&](IdKind kind) {
-        QString id = m_ids.next(kind, taken);
-        drawn.insert(id);
-        return id;
-    };
-    std::vector<EntityOp> ops;
+// The operations of one slide paste, worked out against the target deck: the
+// styles and the media the fragment brings (the target's own where it has them),
+// each slide with fresh ids for it and its objects, and the deck's new order.
+class SlidePaste {
+public:
+    SlidePaste(const SlideUseCases& useCases, const SlideFragment& fragment, RandomIdSource& ids, bool cross)
+        : m_useCases(useCases), m_fragment(fragment), m_target(useCases.presentation()), m_ids(ids), m_cross(cross)
+    {
+    }
+    SlidePaste(const SlidePaste&) = delete;
+    SlidePaste& operator=(const SlidePaste&) = delete;
 
     // Styles: a cross paste re-uses the target's style of the same family and name;
     // a paste at home only brings back what was deleted since the copy.
-    QHash<QString, QString> styleMap;
-    std::vector<Ref<NamedStyle>> toCreate;
-    QHash<QPair<int, QString>, QString> targetStyles;
-    if (cross)
-        for (const EntityRef& entity : target.whereType(EntityFilter(EntityKind::namedStyle)))
-            if (const auto style = entityCast<NamedStyle>(entity))
-                targetStyles.insert({int(style->family()), style->name()}, style->id());
-    for (const Ref<NamedStyle>& style : fragment.styles) {
-        if (cross) {
-            if (const auto it = targetStyles.constFind({int(style->family()), style->name()});
-                it != targetStyles.constEnd()) {
-                styleMap.insert(style->id(), *it);
+    void bringStyles()
+    {
+        std::vector<Ref<NamedStyle>> toCreate;
+        QHash<QPair<int, QString>, QString> targetStyles;
+        if (m_cross)
+            for (const EntityRef& entity : m_target.whereType(EntityFilter(EntityKind::namedStyle)))
+                if (const auto style = entityCast<NamedStyle>(entity))
+                    targetStyles.insert({int(style->family()), style->name()}, style->id());
+        for (const Ref<NamedStyle>& style : m_fragment.styles) {
+            if (m_cross) {
+                if (const auto it = targetStyles.constFind({int(style->family()), style->name()});
+                    it != targetStyles.constEnd()) {
+                    m_styleMap.insert(style->id(), *it);
+                    continue;
+                }
+            } else if (m_target.find<NamedStyle>(style->id())) {
                 continue;
             }
-        } else if (target.find<NamedStyle>(style->id())) {
-            continue;
+            m_styleMap.insert(style->id(), draw(IdKind::style));
+            toCreate.push_back(style);
         }
-        styleMap.insert(style->id(), draw(IdKind::style));
-        toCreate.push_back(style);
-    }
-    const auto styleOf = [&](const std::optional<QString>& id) -> std::optional<QString> {
-        if (!id)
-            return std::nullopt;
-        if (const auto it = styleMap.constFind(*id); it != styleMap.constEnd())
-            return *it;
-        if (target.find<NamedStyle>(*id))
-            return id;
-        return std::nullopt;
-    };
-    for (const Ref<NamedStyle>& style : toCreate) {
-        const QString id = styleMap.value(style->id());
-        ops.push_back(EntityOp{id, nullptr,
-                               makeRef<NamedStyle>(id, style->name(), style->displayName(), style->family(),
-                                                   styleOf(style->parentId()), style->appearance(), style->body(),
-                                                   style->paragraph(), style->run())});
-    }
-
-    // What the pasted objects' own looks are settled against: the deck with the
-    // styles this paste brings.
-    Presentation withStyles = target;
-    if (cross && !ops.empty()) {
-        try {
-            withStyles = target.apply(Change(ops, ChangeName{EditName::pasteSlides, 1}));
-        } catch (const std::exception&) {
-            // The paste's own commit reports what is wrong with them.
+        for (const Ref<NamedStyle>& style : toCreate) {
+            const QString id = m_styleMap.value(style->id());
+            m_ops.push_back(EntityOp{id, nullptr,
+                                     makeRef<NamedStyle>(id, style->name(), style->displayName(), style->family(),
+                                                         styleOf(style->parentId()), style->appearance(),
+                                                         style->body(), style->paragraph(), style->run())});
+        }
+        // What the pasted objects' own looks are settled against: the deck with the
+        // styles this paste brings.
+        m_withStyles = m_target;
+        if (m_cross && !m_ops.empty()) {
+            try {
+                m_withStyles = m_target.apply(Change(m_ops, ChangeName{EditName::pasteSlides, 1}));
+            } catch (const std::exception&) {
+                // The paste's own commit reports what is wrong with them.
+            }
         }
     }
 
     // Media. The bytes go to the session only once the paste stands.
-    QHash<QString, QString> mediaMap;
-    std::vector<std::pair<QString, MediaBytes>> handOver;
-    const auto bytesOf = [&](const QString& id) {
-        return fragment.mediaBytes.value(id, MediaBytes::ready(std::optional<QByteArray>()));
-    };
-    for (const Ref<MediaItem>& item : fragment.media) {
-        if (!cross) {
-            // The bytes of a deleted item may be gone from the package by the next
-            // save: the session gets them again with the item.
-            if (!target.contains(item->id())) {
-                ops.push_back(EntityOp{item->id(), nullptr, item});
-                handOver.emplace_back(item->id(), bytesOf(item->id()));
+    void bringMedia()
+    {
+        for (const Ref<MediaItem>& item : m_fragment.media) {
+            if (!m_cross) {
+                // The bytes of a deleted item may be gone from the package by the next
+                // save: the session gets them again with the item.
+                if (!m_target.contains(item->id())) {
+                    m_ops.push_back(EntityOp{item->id(), nullptr, item});
+                    m_handOver.emplace_back(item->id(), bytesOf(item->id()));
+                }
+                continue;
             }
-            continue;
-        }
-        // An empty digest says nothing about the bytes, so only a real one matches.
-        QString reused;
-        if (!item->digest().isEmpty()) {
-            if (const auto same = target.find<MediaItem>(item->id()); same && same->digest() == item->digest())
-                reused = same->id();
-            for (const EntityRef& entity : target.whereType(EntityFilter(EntityKind::mediaItem))) {
-                if (!reused.isEmpty())
-                    break;
-                if (const auto other = entityCast<MediaItem>(entity); other && other->digest() == item->digest())
-                    reused = other->id();
+            if (const QString reused = sameMediaInTarget(*item); !reused.isEmpty()) {
+                m_mediaMap.insert(item->id(), reused);
+                continue;
             }
+            QString id = item->id();
+            if (m_taken(id))
+                id = draw(IdKind::media);
+            else
+                m_drawn.insert(id);
+            m_mediaMap.insert(item->id(), id);
+            m_ops.push_back(EntityOp{id, nullptr,
+                                     makeRef<MediaItem>(id, item->mediaKind(), item->mimeType(), item->byteSize(),
+                                                        item->digest(),
+                                                        MediaSource{MediaSourceKind::cache,
+                                                                    QStringLiteral("colada:") + item->digest()},
+                                                        item->pixelWidth(), item->pixelHeight(), item->name())});
+            m_handOver.emplace_back(id, bytesOf(item->id()));
         }
-        if (!reused.isEmpty()) {
-            mediaMap.insert(item->id(), reused);
-            continue;
-        }
-        QString id = item->id();
-        if (taken(id))
-            id = draw(IdKind::media);
-        else
-            drawn.insert(id);
-        mediaMap.insert(item->id(), id);
-        ops.push_back(EntityOp{id, nullptr,
-                               makeRef<MediaItem>(id, item->mediaKind(), item->mimeType(), item->byteSize(),
-                                                  item->digest(),
-                                                  MediaSource{MediaSourceKind::cache,
-                                                              QStringLiteral("colada:") + item->digest()},
-                                                  item->pixelWidth(), item->pixelHeight(), item->name())});
-        handOver.emplace_back(id, bytesOf(item->id()));
     }
-    const MediaIdMap mapMedia = [&](const QString& id) { return mediaMap.value(id, id); };
 
-    const auto bodyWithStyles = [&](const Ref<TextBody>& body) -> Ref<TextBody> {
+    // Each slide of the fragment on a layout of the target, after the anchor slide
+    // (the end when it is not in the deck).
+    void placeSlides(const std::optional<QString>& after)
+    {
+        const QStringList& deckOrder = m_target.require<DocumentRoot>(DocumentRoot::rootId())->slideIds();
+        m_candidates = m_useCases.layoutsForSlide(after && m_target.find<Slide>(*after) ? after
+                                                  : deckOrder.isEmpty()                   ? std::nullopt
+                                                                : std::optional<QString>(deckOrder.front()));
+        for (const Ref<Slide>& source : m_fragment.slides)
+            placeSlide(*source);
+
+        const Ref<DocumentRoot> root = m_target.require<DocumentRoot>(DocumentRoot::rootId());
+        QStringList order = root->slideIds();
+        const qsizetype at = after ? order.indexOf(*after) : -1;
+        for (qsizetype i = 0; i < m_newSlideIds.size(); ++i)
+            order.insert(at >= 0 ? at + 1 + i : order.size(), m_newSlideIds[i]);
+        m_ops.insert(m_ops.begin(), EntityOp{root->id(), root, root->copyWith({.slideIds = order})});
+    }
+
+    [[nodiscard]] std::vector<EntityOp> takeOps() { return std::move(m_ops); }
+    [[nodiscard]] const QStringList& newSlideIds() const { return m_newSlideIds; }
+    [[nodiscard]] std::vector<std::pair<QString, MediaBytes>>& handOver() { return m_handOver; }
+
+private:
+    QString draw(IdKind kind)
+    {
+        QString id = m_ids.next(kind, m_taken);
+        m_drawn.insert(id);
+        return id;
+    }
+
+    [[nodiscard]] std::optional<QString> styleOf(const std::optional<QString>& id) const
+    {
+        if (!id)
+            return std::nullopt;
+        if (const auto it = m_styleMap.constFind(*id); it != m_styleMap.constEnd())
+            return *it;
+        if (m_target.find<NamedStyle>(*id))
+            return id;
+        return std::nullopt;
+    }
+
+    [[nodiscard]] MediaBytes bytesOf(const QString& id) const
+    {
+        return m_fragment.mediaBytes.value(id, MediaBytes::ready(std::optional<QByteArray>()));
+    }
+
+    // The target's item with the same bytes, the same id first; none by an empty
+    // digest, which says nothing about the bytes.
+    [[nodiscard]] QString sameMediaInTarget(const MediaItem& item) const
+    {
+        if (item.digest().isEmpty())
+            return {};
+        if (const auto same = m_target.find<MediaItem>(item.id()); same && same->digest() == item.digest())
+            return same->id();
+        for (const EntityRef& entity : m_target.whereType(EntityFilter(EntityKind::mediaItem)))
+            if (const auto other = entityCast<MediaItem>(entity); other && other->digest() == item.digest())
+                return other->id();
+        return {};
+    }
+
+    [[nodiscard]] Ref<TextBody> bodyWithStyles(const Ref<TextBody>& body) const
+    {
         if (!body || body->paragraphs().empty())
             return body;
         TextContent::ParagraphList paragraphs;
@@ -411,81 +447,111 @@ std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, con
             paragraphs.push_back(Paragraph::make(makeRef<ParagraphAttrs>(std::move(attrs)), paragraph->runs));
         }
         return body->copyWith({.content = TextContent::make(std::move(paragraphs))});
-    };
-
-    const QStringList& deckOrder = target.require<DocumentRoot>(DocumentRoot::rootId())->slideIds();
-    const std::vector<Ref<Layout>> candidates =
-        layoutsForSlide(after && target.find<Slide>(*after) ? after
-                        : deckOrder.isEmpty()                 ? std::nullopt
-                                                              : std::optional<QString>(deckOrder.front()));
-    const auto layoutFor = [&](const Slide& slide) -> std::optional<QString> {
-        if (target.find<Layout>(slide.layoutId()))
-            return slide.layoutId();
-        const LayoutRole role = fragment.layoutRoles.value(slide.id(), LayoutRole::other);
-        for (LayoutRole wanted : {role, LayoutRole::titleContent})
-            for (const Ref<Layout>& layout : candidates)
-                if (layout->role() == wanted)
-                    return layout->id();
-        if (!candidates.empty())
-            return candidates.front()->id();
-        return layoutIdFor(std::nullopt);
-    };
-
-    QStringList newSlideIds;
-    for (const Ref<Slide>& source : fragment.slides) {
-        const QString slideId = draw(IdKind::slide);
-        newSlideIds.push_back(slideId);
-        const std::optional<QString> layoutId = layoutFor(*source);
-        if (!layoutId)
-            throw std::logic_error("the target document has no layout to paste slides on");
-        const bool keptLayout = *layoutId == source->layoutId();
-
-        const ObjectCopy copies = ObjectOps::copy(fragment.revision, source->children(), slideId, m_ids, false, taken);
-        QHash<QString, QString> oldIdOf;
-        for (auto it = copies.idMap.constBegin(); it != copies.idMap.constEnd(); ++it) {
-            drawn.insert(it.value());
-            oldIdOf.insert(it.value(), it.key());
-        }
-        const Ref<Slide> copied = SlideOps::copiedSlide(*source, slideId, copies.idMap, m_ids);
-        const Ref<Slide> placed = copied->copyWith({.layoutId = *layoutId});
-        for (Ref<SlideObject> object : copies.objects) {
-            ObjectBase base = object->base();
-            base.styleId = styleOf(base.styleId);
-            if (!keptLayout && base.parentId == slideId && !base.frame)
-                if (const auto it = fragment.frames.constFind(oldIdOf.value(object->id()));
-                    it != fragment.frames.constEnd())
-                    base.frame = *it;
-            object = object->withBase(std::move(base));
-            if (const auto shape = entityCast<ShapeObject>(object))
-                object = shape->withText(bodyWithStyles(shape->text()));
-            if (!mediaMap.isEmpty())
-                object = SlideObjectMedia::remapMedia(object, mapMedia);
-            // Another deck's defaults must not change how the object looks: what this
-            // deck's would give otherwise becomes its own.
-            if (cross)
-                if (const auto original = fragment.revision.find<SlideObject>(oldIdOf.value(object->id())))
-                    object = OwnLook::keep(object, withStyles, placed,
-                                           ObjectLook::of(*original, fragment.revision));
-            ops.push_back(EntityOp{object->id(), nullptr, object});
-        }
-
-        Ref<Fill> background = source->background();
-        if (!mediaMap.isEmpty())
-            background = Fill::withMediaId(background, mapMedia);
-        ops.push_back(EntityOp{slideId, nullptr,
-                               copied->copyWith({.background = background,
-                                                 .layoutId = *layoutId,
-                                                 .notes = bodyWithStyles(source->notes())})});
     }
 
-    const Ref<DocumentRoot> root = target.require<DocumentRoot>(DocumentRoot::rootId());
-    QStringList order = root->slideIds();
-    const qsizetype at = after ? order.indexOf(*after) : -1;
-    for (qsizetype i = 0; i < newSlideIds.size(); ++i)
-        order.insert(at >= 0 ? at + 1 + i : order.size(), newSlideIds[i]);
-    ops.insert(ops.begin(), EntityOp{root->id(), root, root->copyWith({.slideIds = order})});
+    // The slide's own layout when the target has it, else one of the candidates
+    // of the same role (a title and content one next, the first last).
+    [[nodiscard]] std::optional<QString> layoutFor(const Slide& slide) const
+    {
+        if (m_target.find<Layout>(slide.layoutId()))
+            return slide.layoutId();
+        const LayoutRole role = m_fragment.layoutRoles.value(slide.id(), LayoutRole::other);
+        for (LayoutRole wanted : {role, LayoutRole::titleContent})
+            for (const Ref<Layout>& layout : m_candidates)
+                if (layout->role() == wanted)
+                    return layout->id();
+        if (!m_candidates.empty())
+            return m_candidates.front()->id();
+        return m_useCases.layoutIdFor(std::nullopt);
+    }
 
-    const Change pasted(std::move(ops), ChangeName{EditName::pasteSlides, int(newSlideIds.size())});
+    void placeSlide(const Slide& source)
+    {
+        const QString slideId = draw(IdKind::slide);
+        m_newSlideIds.push_back(slideId);
+        const std::optional<QString> layoutId = layoutFor(source);
+        if (!layoutId)
+            throw std::logic_error("the target document has no layout to paste slides on");
+        const bool keptLayout = *layoutId == source.layoutId();
+
+        const ObjectCopy copies =
+            ObjectOps::copy(m_fragment.revision, source.children(), slideId, m_ids, false, m_taken);
+        QHash<QString, QString> oldIdOf;
+        for (auto it = copies.idMap.constBegin(); it != copies.idMap.constEnd(); ++it) {
+            m_drawn.insert(it.value());
+            oldIdOf.insert(it.value(), it.key());
+        }
+        const Ref<Slide> copied = SlideOps::copiedSlide(source, slideId, copies.idMap, m_ids);
+        const Ref<Slide> placed = copied->copyWith({.layoutId = *layoutId});
+        for (const Ref<SlideObject>& object : copies.objects) {
+            const Ref<SlideObject> pasted = pastedObject(object, oldIdOf.value(object->id()), slideId, keptLayout, placed);
+            m_ops.push_back(EntityOp{pasted->id(), nullptr, pasted});
+        }
+
+        Ref<Fill> background = source.background();
+        if (!m_mediaMap.isEmpty())
+            background = Fill::withMediaId(background, m_mapMedia);
+        m_ops.push_back(EntityOp{slideId, nullptr,
+                                 copied->copyWith({.background = background,
+                                                   .layoutId = *layoutId,
+                                                   .notes = bodyWithStyles(source.notes())})});
+    }
+
+    // A copied object with the target's styles and media; on a slide that changed
+    // layout, a placeholder without a frame of its own takes the one it showed.
+    Ref<SlideObject> pastedObject(Ref<SlideObject> object, const QString& oldId, const QString& slideId,
+                                  bool keptLayout, const Ref<Slide>& placed) const
+    {
+        ObjectBase base = object->base();
+        base.styleId = styleOf(base.styleId);
+        if (!keptLayout && base.parentId == slideId && !base.frame)
+            if (const auto it = m_fragment.frames.constFind(oldId); it != m_fragment.frames.constEnd())
+                base.frame = *it;
+        object = object->withBase(std::move(base));
+        if (const auto shape = entityCast<ShapeObject>(object))
+            object = shape->withText(bodyWithStyles(shape->text()));
+        if (!m_mediaMap.isEmpty())
+            object = SlideObjectMedia::remapMedia(object, m_mapMedia);
+        // Another deck's defaults must not change how the object looks: what this
+        // deck's would give otherwise becomes its own.
+        if (m_cross)
+            if (const auto original = m_fragment.revision.find<SlideObject>(oldId))
+                object = OwnLook::keep(object, m_withStyles, placed, ObjectLook::of(*original, m_fragment.revision));
+        return object;
+    }
+
+    const SlideUseCases& m_useCases;
+    const SlideFragment& m_fragment;
+    const Presentation& m_target;
+    RandomIdSource& m_ids;
+    const bool m_cross;
+    QSet<QString> m_drawn;
+    const IdTakenTest m_taken = [this](const QString& id) { return m_target.contains(id) || m_drawn.contains(id); };
+    std::vector<EntityOp> m_ops;
+    QHash<QString, QString> m_styleMap;
+    Presentation m_withStyles;
+    QHash<QString, QString> m_mediaMap;
+    const MediaIdMap m_mapMedia = [this](const QString& id) { return m_mediaMap.value(id, id); };
+    std::vector<std::pair<QString, MediaBytes>> m_handOver;
+    std::vector<Ref<Layout>> m_candidates;
+    QStringList m_newSlideIds;
+};
+
+} // namespace
+
+std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, const std::optional<QString>& after)
+{
+    if (fragment.slides.empty())
+        return std::nullopt;
+    checkModelLimit(ModelLimits::slides, int64_t(presentation().slideIdCount()) + int64_t(fragment.slides.size()));
+    const bool cross = fragment.source != &m_state;
+    SlidePaste paste(*this, fragment, m_ids, cross);
+    paste.bringStyles();
+    paste.bringMedia();
+    paste.placeSlides(after);
+    const QStringList newSlideIds = paste.newSlideIds();
+
+    const Change pasted(paste.takeOps(), ChangeName{EditName::pasteSlides, int(newSlideIds.size())});
     const std::optional<FooterShape> footerShape = cross && m_footerShape ? m_footerShape() : std::nullopt;
     if (!footerShape) {
         commit(pasted, after, newSlideIds.front());
@@ -500,7 +566,7 @@ std::optional<SlideEdit> SlideUseCases::paste(const SlideFragment& fragment, con
         m_state.sealHistory();
     }
     if (m_mediaReceiver)
-        for (auto& [id, bytes] : handOver)
+        for (auto& [id, bytes] : paste.handOver())
             m_mediaReceiver(id, std::move(bytes));
     return SlideEdit{newSlideIds.front(), newSlideIds};
 }

@@ -141,7 +141,7 @@ TEST(DocumentSession, ClosingTheOpeningsEndsTheirWorkersAndFailsTheirOpens)
     const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
     const auto opening = f.env->openPath(deck, f.newId());
     f.env->closeOpenings();
-    model::WorkerThreads::joinAll(); // the closes of the deck's writing
+    model::WorkerPool::joinAll(); // the closes of the deck's writing
     EXPECT_EQ(documentWorkerThreadsSettlingTo(*before), *before) << "a worker reads on";
     waitFor(opening);
     EXPECT_TRUE(opening.error()) << "a closed opening still opened";

@@ -227,6 +227,55 @@ TEST(RecoveryWriter, CopiesPreparedAheadServeTheFirstGenerationAndTheOthersGoAft
     await(writer->close());
 }
 
+// Copies of media stop at 64 MiB in all (a deck of many pictures is not copied
+// whole into the recovery folder); those past it are read from the original. Copies
+// made ahead count against that total as those made with the record do.
+TEST(RecoveryWriter, PicturesPastTheCopyTotalComeFromTheOriginalWhetherTheOthersWerePreparedOrNot)
+{
+    SessionFixture f;
+    const QString plainDeck = f.writeDeck(QStringLiteral("plain-many.pptx"));
+    formats::Package package = formats::openPackageFile(plainDeck);
+    std::vector<formats::PlannedEntry> entries;
+    for (const formats::ZipEntry& entry : package.index().entries())
+        entries.emplace_back(formats::CopiedEntry{package.index(), entry});
+    // Eighteen pictures of 4 MB, each under the 4 MiB a copy may be: sixteen fit in 64 MiB.
+    constexpr int kPictures = 18;
+    constexpr int64_t kPictureSize = 4000000;
+    for (int i = 0; i < kPictures; ++i)
+        entries.emplace_back(formats::NewEntry{QStringLiteral("ppt/media/p%1.png").arg(i, 2, 10, QChar(u'0')),
+                                               QByteArray(kPictureSize, char('a' + i)), true, std::nullopt});
+    const QString deck = f.path(QStringLiteral("many.pptx"));
+    (void)formats::SafePackageWriter::write(deck, entries);
+    package.close();
+    const auto original = FileFingerprint::of(deck);
+    const formats::StagedPackage staged = stagedFrom(deck, QStringLiteral("ppt/slides/slide1.xml"), "<a/>");
+
+    const auto copiedPictures = [](const RecoveryRecord& record) {
+        QStringList copied;
+        for (const RecoveryEntry& e : record.entries)
+            if (e.name.startsWith(QStringLiteral("ppt/media/")) && e.file)
+                copied << e.name;
+        return copied;
+    };
+    QStringList expected;
+    for (int i = 0; i < 16; ++i)
+        expected << QStringLiteral("ppt/media/p%1.png").arg(i, 2, 10, QChar(u'0'));
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "copies made ahead" : "copies made with the record");
+        auto writer = RecoveryWriter::open(f.env->dirs, prepared ? QStringLiteral("sbudget02") : QStringLiteral("sbudget01"));
+        if (prepared) {
+            writer->prepare(deck);
+            await(writer->settled());
+        }
+        const RecoveryRecord record = await(writer->write(copyOf(staged, original, 1)));
+        EXPECT_EQ(copiedPictures(record), expected);
+        for (const RecoveryEntry& e : record.entries)
+            if (e.name.startsWith(QStringLiteral("ppt/media/")) && !e.file)
+                EXPECT_EQ(e.origin, RecoveryEntry::Origin::original) << e.name.toStdString();
+        await(writer->close());
+    }
+}
+
 TEST(RecoveryWriter, ClearKeepsTheLockAndCloseRemovesTheFolder)
 {
     SessionFixture f;

@@ -38,9 +38,9 @@ namespace pellavo::core::testing {
 
 // The owner of the workers the calls that take one start in a test; the test
 // awaits their answers, and what is left is joined as the executable ends.
-inline model::WorkerThreads& testWorkers()
+inline model::WorkerPool& testWorkers()
 {
-    static model::WorkerThreads workers;
+    static model::WorkerPool workers{QStringLiteral("pellavo.test")};
     return workers;
 }
 

@@ -1,6 +1,6 @@
 #include "desktop/shared/desktop_preferences.h"
 
-#include "core/base/worker.h"
+#include "model/base/worker_pool.h"
 #include "core/documents/app_data_dirs.h"
 #include "formats/package/durable_io.h"
 
@@ -121,7 +121,7 @@ void DesktopPreferences::startWrite()
             before();
         writeValues(file, values);
     };
-    core::runInWorker(m_workers, QStringLiteral("pellavo.preferences"), std::move(job))
+    m_workers.run(std::move(job))
         .whenDone(m_context.get(), [this](const model::Future<void>& done) { finishWrite(done); });
 }
 

@@ -13,7 +13,7 @@
 // before it has gone. Interface thread only.
 #pragma once
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "ux_kit/window/ux_window_layout.h"
 
 #include <QString>
@@ -64,7 +64,7 @@ private:
     std::optional<Batch> m_writing;
     Batch m_waiting;
     std::unique_ptr<QObject> m_context;
-    model::WorkerThreads m_workers;
+    model::WorkerPool m_workers{QStringLiteral("pellavo.preferences")};
 };
 
 } // namespace pellavo::desktop

@@ -26,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <string>
+#include <utility>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -101,47 +104,14 @@ inline int inkIn(QWidget& widget, const QRect& band)
     return count;
 }
 
-// The longest a timer of intervalMs on this thread's event loop fired past its time
-// while `during` ran on that loop and for the rest of ms after it began.
-inline qint64 latenessWhile(const std::function<void()>& during, int ms, int intervalMs = 10)
-{
-    ensureGuiApp();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(intervalMs);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        worst = std::max(worst, now - last - intervalMs);
-        last = now;
-    });
-    tick.start();
-    if (during)
-        during();
-    QEventLoop loop;
-    QTimer::singleShot(int(std::max<qint64>(0, ms - clock.elapsed())), &loop, &QEventLoop::quit);
-    loop.exec();
-    // A tick still owed at the end counts too.
-    return std::max(worst, clock.elapsed() - last - intervalMs);
-}
-
-// The same with nothing else asked of the loop: what the machine gives a test at
-// the moment. A bound on how soon the window answers is judged against it, not
-// against how fast a machine should be.
-inline qint64 idleLateness(int ms = 300, int intervalMs = 10)
-{
-    return latenessWhile({}, ms, intervalMs);
-}
-
 // A thread's processor time: in clock ticks, and in nanoseconds as the scheduler
-// counts it (up to one scheduler tick behind for a thread that is running), and
-// whether it is running (or ready to) rather than waiting.
+// counts it (up to one scheduler tick behind for a thread that is running); the
+// time it was ready to run but waited on a run queue for a processor (what a busy
+// machine adds), and whether it is running (or ready to) rather than waiting.
 struct ThreadStat {
     long ticks = 0;
     qint64 ranNs = 0;
+    qint64 queuedNs = 0;
     bool running = false;
 };
 
@@ -158,23 +128,159 @@ inline std::optional<ThreadStat> threadStatIn(const QString& folder)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     if (fields.size() <= 12)
         return std::nullopt;
-    ThreadStat result{fields[11].toLong() + fields[12].toLong(), 0, fields[0] == "R"};
-    if (schedstat.open(QIODevice::ReadOnly))
-        result.ranNs = schedstat.readAll().split(' ').front().toLongLong();
+    ThreadStat result{fields[11].toLong() + fields[12].toLong(), 0, 0, fields[0] == "R"};
+    if (schedstat.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> times = schedstat.readAll().trimmed().split(' ');
+        result.ranNs = times.value(0).toLongLong();
+        result.queuedNs = times.value(1).toLongLong();
+    }
     return result;
+}
+
+// How this thread's event loop answered while `during` ran on it and for the rest
+// of ms after it began, as a timer of intervalMs saw it. Each gap between two ticks
+// is split into the program's own part, which a busy machine does not stretch:
+// processor time the thread worked, and time it was blocked past the tick's due
+// time (on a lock, a worker, a file: the loop's own wait ends when the tick is
+// due); and the machine's part, the time it kept the thread waiting for a
+// processor. A bound on how soon the window answers is a bound on the own part.
+struct LoopAnswer {
+    qint64 lateMs = 0; // the longest a tick came past its time, on the clock
+    // The gap the program held longest itself, in its parts.
+    qint64 ownMs = 0;
+    qint64 workedMs = 0;
+    qint64 blockedMs = 0;
+    qint64 queuedMs = 0;
+    bool measured = false; // the thread's scheduler times could be read
+
+    // The worst gap as a failure message says it.
+    [[nodiscard]] std::string told() const
+    {
+        return std::to_string(ownMs) + " ms of its own in one turn (worked " + std::to_string(workedMs)
+            + " ms, blocked " + std::to_string(blockedMs) + " ms; the machine held it back " + std::to_string(queuedMs)
+            + " ms more, " + std::to_string(lateMs) + " ms late at most on the clock)";
+    }
+};
+
+// This thread's processor time to the nanosecond (its /proc figure lags up to a
+// scheduler tick while it runs), and its time on a run queue.
+inline std::optional<std::pair<qint64, qint64>> ownSchedulerTimes()
+{
+    timespec cpu{};
+    const std::optional<ThreadStat> stat = threadStatIn(QStringLiteral("/proc/thread-self"));
+    if (!stat || stat->ranNs <= 0 || clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) != 0)
+        return std::nullopt;
+    return std::pair{qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec, stat->queuedNs};
+}
+
+inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int intervalMs = 10)
+{
+    ensureGuiApp();
+    LoopAnswer answer;
+    answer.measured = ownSchedulerTimes().has_value();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastNs = 0;
+    std::pair<qint64, qint64> lastTimes = ownSchedulerTimes().value_or(std::pair<qint64, qint64>{});
+    const qint64 intervalNs = qint64(intervalMs) * 1000000;
+    const auto gap = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const std::pair<qint64, qint64> times = ownSchedulerTimes().value_or(lastTimes);
+        const qint64 worked = times.first - lastTimes.first;
+        const qint64 queued = times.second - lastTimes.second;
+        const qint64 blocked = std::max<qint64>(0, now - lastNs - worked - queued - intervalNs);
+        answer.lateMs = std::max(answer.lateMs, (now - lastNs - intervalNs) / 1000000);
+        if ((worked + blocked) / 1000000 >= answer.ownMs) {
+            answer.ownMs = (worked + blocked) / 1000000;
+            answer.workedMs = worked / 1000000;
+            answer.blockedMs = blocked / 1000000;
+            answer.queuedMs = queued / 1000000;
+        }
+        lastNs = now;
+        lastTimes = times;
+    };
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(intervalMs);
+    QObject::connect(&tick, &QTimer::timeout, gap);
+    tick.start();
+    if (during)
+        during();
+    QEventLoop loop;
+    QTimer::singleShot(int(std::max<qint64>(0, ms - clock.elapsed())), &loop, &QEventLoop::quit);
+    loop.exec();
+    // A tick still owed at the end counts too.
+    gap();
+    return answer;
+}
+
+// Each live thread of this process: its id and scheduler times.
+inline std::map<QString, ThreadStat> allThreadStats()
+{
+    std::map<QString, ThreadStat> stats;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (const std::optional<ThreadStat> stat = threadStatIn(QStringLiteral("/proc/self/task/") + task))
+            stats[task] = *stat;
+    return stats;
+}
+
+// How long the program took of its own until `done` held, the event loop running:
+// the time on the clock less the time the machine kept any of its threads waiting
+// for a processor (every thread's, so never less than what held up the ones the
+// answer waited on), and at least the processor time one thread worked meanwhile
+// (which threads of its own waiting beside it do not hide).
+struct WaitAnswer {
+    qint64 clockMs = 0;
+    qint64 queuedMs = 0;
+    qint64 ownMs = 0;
+    qint64 mostWorkedMs = 0;
+
+    [[nodiscard]] std::string told() const
+    {
+        return std::to_string(ownMs) + " ms of its own (" + std::to_string(clockMs) + " ms on the clock, less "
+            + std::to_string(queuedMs) + " ms its threads waited for a processor; one thread worked "
+            + std::to_string(mostWorkedMs) + " ms)";
+    }
+};
+
+template <class Done>
+WaitAnswer spinTimed(Done done, int ms = 60000)
+{
+    ensureGuiApp();
+    const std::map<QString, ThreadStat> first = allThreadStats();
+    // Sampled at every turn: a thread that ends meanwhile keeps its last figures.
+    std::map<QString, ThreadStat> last = first;
+    QElapsedTimer clock;
+    clock.start();
+    spinUntil(
+        [&] {
+            for (auto& [task, stat] : allThreadStats())
+                last[task] = stat;
+            return done();
+        },
+        ms);
+    WaitAnswer answer;
+    answer.clockMs = clock.elapsed();
+    qint64 queuedNs = 0;
+    for (const auto& [task, stat] : last) {
+        const auto was = first.find(task);
+        const ThreadStat from = was == first.end() ? ThreadStat{} : was->second;
+        queuedNs += stat.queuedNs - from.queuedNs;
+        answer.mostWorkedMs = std::max(answer.mostWorkedMs, (stat.ranNs - from.ranNs) / 1000000);
+    }
+    answer.queuedMs = queuedNs / 1000000;
+    answer.ownMs = std::max({qint64(0), answer.clockMs - answer.queuedMs, std::min(answer.mostWorkedMs, answer.clockMs)});
+    return answer;
 }
 
 // Each live thread of this process with that name.
 inline std::map<QString, ThreadStat> threadStats(const QByteArray& name)
 {
     std::map<QString, ThreadStat> stats;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString folder = QStringLiteral("/proc/self/task/") + task;
-        QFile comm(folder + QStringLiteral("/comm"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
-            continue;
-        if (const std::optional<ThreadStat> stat = threadStatIn(folder))
-            stats[task] = *stat;
+    for (const auto& [task, stat] : allThreadStats()) {
+        QFile comm(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            stats[task] = stat;
     }
     return stats;
 }

@@ -551,9 +551,10 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         ux::UxProgressDialog* progress = nullptr;
         spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
 
-        // A timer of the window's own while the export runs: the longest gap between
-        // its ticks is how long the window did not answer.
-        const qint64 longest = apptest::idleLateness(400) + 10;
+        // A timer of the window's own while the export runs: the longest the
+        // program itself held a turn of the loop is how long the window did not answer.
+        const apptest::LoopAnswer running = apptest::latenessWhile({}, 400);
+        ASSERT_TRUE(running.measured) << "the interface thread's scheduler times cannot be read";
         ASSERT_TRUE(commands->busy()) << "the export must still run when Cancel is clicked";
 
         // Cancel's delay as a person waits it: from the click to the export
@@ -561,17 +562,14 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         // progress dialog then fades out).
         const size_t toastsBefore = toasts.toasts().size();
         QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
-        QElapsedTimer clock;
-        clock.start();
-        spinUntil([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
-        const qint64 waited = clock.elapsed();
-        // Both judged against how late the same loop is with nothing to do, as
-        // the machine has it now.
-        const qint64 late = apptest::idleLateness(400);
-        EXPECT_LT(longest, 100 + 2 * late) << "the window did not answer for " << longest << " ms, where it is up to "
-                                          << late << " ms late when idle";
-        EXPECT_LE(waited, 100 + 3 * late) << "Cancel took " << waited << " ms, with the loop up to " << late
-                                          << " ms late when idle";
+        const apptest::WaitAnswer waited =
+            apptest::spinTimed([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
+        RecordProperty(std::string("turn_own_ms ") + c.name, int(running.ownMs));
+        RecordProperty(std::string("cancel_own_ms ") + c.name, int(waited.ownMs));
+        RecordProperty(std::string("cancel_ms ") + c.name, int(waited.clockMs));
+        RecordProperty(std::string("cancel_worked_ms ") + c.name, int(waited.mostWorkedMs));
+        EXPECT_LT(running.ownMs, 100) << "the window did not answer for " << running.told();
+        EXPECT_LE(waited.ownMs, 100) << "Cancel took " << waited.told();
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
     }
@@ -596,9 +594,6 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     customDeck = longFreeformDeck();
     make(0);
 
-    // The control: the same timer, the window idle, in this run.
-    const qint64 idle = apptest::idleLateness(400);
-
     ImageExportOptions all;
     all.scope = ImageExportScope::all;
     auto exported = commands->runImageExport(all, out.filePath(QStringLiteral("Long.png")));
@@ -617,7 +612,7 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     auto* picker = window.findChild<FontPickerButton*>(QStringLiteral("missing-font:") + zorg);
     ASSERT_NE(picker, nullptr);
     bool applied = false;
-    const qint64 choosing = apptest::latenessWhile(
+    const apptest::LoopAnswer choosing = apptest::latenessWhile(
         [&] {
             picker->props().onChanged(QStringLiteral("Caladea"));
             QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
@@ -633,7 +628,10 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
         QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
     (void)awaitFuture(exported);
     ASSERT_TRUE(stillExporting) << "the export must still run when the substitute is applied";
-    EXPECT_LT(choosing, idle + 50) << "the window's timer fired " << choosing << " ms late (idle: " << idle << " ms)";
+    ASSERT_TRUE(choosing.measured) << "the interface thread's scheduler times cannot be read";
+    RecordProperty("turn_own_ms", int(choosing.ownMs));
+    RecordProperty("longest_gap_ms", int(choosing.lateMs));
+    EXPECT_LT(choosing.ownMs, 50) << "the window did not answer for " << choosing.told();
 }
 
 // Cancel while the one freeform of the slide is being drawn, as a person does it
@@ -695,8 +693,7 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
                     progress = d;
             return progress != nullptr;
         });
-        // The loop's lateness while the slide is drawn behind it, to afterMs from Export.
-        const qint64 lateBefore = apptest::idleLateness(int(std::max<qint64>(10, c.afterMs - sinceExport.elapsed())));
+        spinUntil([&] { return sinceExport.elapsed() >= c.afterMs; });
         // A busy machine may have drawn it all by now: nothing is left to cancel.
         const bool running = commands->busy() && placedBeforeClick == 0;
         if (running) {
@@ -705,11 +702,8 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
             // went on after Cancel (one begun during the click is not judged).
             clicked = true;
         }
-        QElapsedTimer clock;
-        clock.start();
         // The export's end closes the progress and shows the toast in the same turn.
-        spinUntil([&] { return !commands->busy(); });
-        const qint64 waited = clock.elapsed();
+        const apptest::WaitAnswer waited = apptest::spinTimed([&] { return !commands->busy(); });
         if (!running || placedBeforeClick > 0) {
             std::cout << "[ NOTE     ] " << c.name << " not judged: the export had drawn its slide and was putting "
                       << "its file in place (or was done) " << c.afterMs << " ms after Export, nothing left to cancel\n";
@@ -718,11 +712,11 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
             continue;
         }
         ++judged;
-        const qint64 late = std::max(lateBefore, apptest::idleLateness(100));
-        RecordProperty(std::string("cancel_ms ") + c.name, int(waited));
+        RecordProperty(std::string("cancel_ms ") + c.name, int(waited.clockMs));
+        RecordProperty(std::string("cancel_own_ms ") + c.name, int(waited.ownMs));
+        RecordProperty(std::string("cancel_worked_ms ") + c.name, int(waited.mostWorkedMs));
         EXPECT_EQ(placedAfterClick, 0) << "the export went on to put its file in place after Cancel";
-        EXPECT_LE(waited, 100 + 3 * late) << "Cancel took " << waited << " ms, with the loop up to " << late
-                                          << " ms late when idle";
+        EXPECT_LE(waited.ownMs, 100) << "Cancel took " << waited.told();
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
     }

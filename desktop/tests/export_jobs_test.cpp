@@ -207,18 +207,16 @@ TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
     spinUntil([&] { return latch->held.load() && written == 1; });
     // The answer comes from the context's own watch of the cancel, whatever
     // the writer is doing: as soon as a person would see it. It takes a few
-    // turns of this thread's loop and one of a file worker's, each as late as the
-    // machine makes it.
-    const qint64 lateBefore = apptest::idleLateness();
+    // turns of this thread's loop and one of a file worker's; the time the
+    // machine keeps them from a processor is not the program's.
     cancel->cancel();
-    QElapsedTimer clock;
-    clock.start();
-    spinUntil([&] { return run.isDone(); });
-    const qint64 answered = clock.elapsed();
-    const qint64 late = std::max(lateBefore, apptest::idleLateness());
+    const apptest::WaitAnswer answered = apptest::spinTimed([&] { return run.isDone(); });
     EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
-    EXPECT_LE(answered, 100 + 3 * late) << "the cancel waited for something else than its watch (answered in "
-                                        << answered << " ms, with the loop up to " << late << " ms late when idle)";
+    RecordProperty("cancel_own_ms", int(answered.ownMs));
+    RecordProperty("cancel_ms", int(answered.clockMs));
+    RecordProperty("cancel_worked_ms", int(answered.mostWorkedMs));
+    EXPECT_LE(answered.ownMs, 100) << "the cancel waited for something else than its watch: answered in "
+                                   << answered.told();
     EXPECT_TRUE(latch->held) << "answered while the writer is still on its page";
 
     // Let go, the writer finishes that page and stops: no page after it is begun

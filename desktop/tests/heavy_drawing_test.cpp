@@ -211,8 +211,9 @@ TEST(HeavyDrawing, EveryViewPaintingAPageOfMoreHeavyFreeformsThanTheRastersKeptC
 
 // The deck opens as a tab while a 5 ms timer keeps firing: no turn of the event
 // loop is held by the drawing, which arrives in the editor once it is rastered.
-// A turn is judged by the processor time the interface thread itself spent in
-// it, which a busy machine does not stretch as it stretches the time on the clock.
+// A turn is judged by the program's own part of it (the interface thread's
+// processor time, and any wait there on a lock or a worker), which a busy machine
+// does not stretch as it stretches the time on the clock.
 TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswering)
 {
     apptest::WorkspaceWindow w;
@@ -223,57 +224,42 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(crossingDeck(1000000));
     }
-    const auto ranNs = [] {
-        const std::optional<apptest::ThreadStat> stat = apptest::threadStatIn(QStringLiteral("/proc/thread-self"));
-        return stat ? stat->ranNs : qint64(-1);
-    };
-    ASSERT_GT(ranNs(), 0) << "the interface thread's processor time cannot be read";
     // The first turn is the one that asks for the opening, as a click would.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0, lastRan = ranNs(), longestRan = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed(), ran = ranNs();
-        longest = std::max(longest, now - last);
-        longestRan = std::max(longestRan, ran - lastRan);
-        last = now;
-        lastRan = ran;
-    });
-    tick.start();
-    (void)w.window->commands()->openFiles({file});
     const auto active = [&] { return w.window->workspace()->activeEditor(); };
-    spinUntil([&] { return active() && active()->session().path() == file && active()->isVisible(); }, 60000);
+    const apptest::LoopAnswer opening = apptest::latenessWhile(
+        [&] {
+            (void)w.window->commands()->openFiles({file});
+            spinUntil([&] { return active() && active()->session().path() == file && active()->isVisible(); }, 60000);
+            // The coverages are rastered by workers; the window paints them as they come.
+            QElapsedTimer settle;
+            settle.start();
+            spinUntil([&] { return render::HeavyPathJobs::shared().running() == 0 && settle.elapsed() > 1500; },
+                      60000);
+        },
+        0, 5);
+    ASSERT_TRUE(opening.measured) << "the interface thread's scheduler times cannot be read";
     ASSERT_TRUE(active());
-    // The coverages are rastered by workers; the window paints them as they come.
-    QElapsedTimer settle;
-    settle.start();
-    spinUntil([&] { return render::HeavyPathJobs::shared().running() == 0 && settle.elapsed() > 1500; }, 60000);
-    tick.stop();
     // Shown: the red line covers the freeform's box.
     QWidget& canvas = active()->area()->canvas();
     int red = 0;
     spinUntil([&] { return (red = redPixels(canvas.grab().toImage())) > 2000; }, 30000);
     EXPECT_GT(red, 2000);
-    const qint64 held = longestRan / 1000000;
-    RecordProperty("longest_gap_ms", int(longest));
-    RecordProperty("longest_turn_cpu_ms", int(held));
+    RecordProperty("longest_gap_ms", int(opening.lateMs));
+    RecordProperty("longest_turn_own_ms", int(opening.ownMs));
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
     // Instrumented, the opening's own work on the interface thread is several
     // times as long: the turn no longer tells a drawing there from it.
-    GTEST_SKIP() << "the longest turn (" << held << " ms on the processor, " << longest
-                 << " ms on the clock) is judged in builds without a sanitizer";
+    GTEST_SKIP() << "the longest turn (" << opening.told() << ") is judged in builds without a sanitizer";
 #endif
 #endif
     // Drawing it on the interface thread takes that thread seconds (over 2 s here),
     // reading the file there over 1.5 s, and building the freeform's path there
     // while the slide's drawing is made some 100 ms. The opening's own work, in the
     // turn the editor arrives, is some 25 ms, up to 45 ms with every core busy
-    // (the processor's caches shared).
-    EXPECT_LT(held, 70) << "the interface thread worked " << held << " ms in one turn of its event loop ("
-                        << longest << " ms on the clock)";
+    // (the processor's caches shared). Waiting there for a worker's drawing is
+    // the program's own time too.
+    EXPECT_LT(opening.ownMs, 70) << "the interface thread held its event loop " << opening.told();
 }
 
 } // namespace heavy_drawing_test

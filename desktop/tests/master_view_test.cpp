@@ -292,7 +292,7 @@ TEST(MasterActions, SavedThemesAskOnATakenNameAndKeepBothNumbersTheCopy)
     const auto replaced = awaitFuture(replace);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->id, first->id) << "replace overwrites the theme of that name";
-    model::WorkerThreads reader;
+    model::WorkerPool reader{QStringLiteral("pellavo.template.read")};
     EXPECT_EQ(awaitFuture(core::UserThemes::list(reader, w.masters().themesFolder())).size(), 2u);
 
     answer = std::nullopt;
@@ -680,7 +680,7 @@ TEST(MasterActions, AnImportedThemeOfATakenNameIsAskedAboutAndASavedOneExportsAs
     const auto written = awaitFuture(actions.exportUserTheme(*imported));
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->startsWith(exports));
-    model::WorkerThreads reader;
+    model::WorkerPool reader{QStringLiteral("pellavo.template.read")};
     const auto content = awaitFuture(core::TemplateFiles::read(reader, *written));
     EXPECT_EQ(content.presentation.masters().size(), 1u);
     EXPECT_TRUE(w.toastTexts().contains(QStringLiteral("Theme exported.")));

@@ -5,7 +5,7 @@
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"
 #include "formats/zip/byte_source.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <any>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #include "formats/package/part_read_ahead.h"
 
 #include "formats/package/package.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,10 +20,10 @@ enum : int { kQueued = 0, kRunning = 1, kDone = 2, kTaken = 3 };
 // or two, about what making three threads and waiting for them to run costs.
 // Enough for two reads at once; a helper that starts late finds the reader
 // has done its parts.
-model::ProcessPool& helperPool()
+model::WorkerPool& helperPool()
 {
-    static model::ProcessPool pool(QStringLiteral("pellavo.readahead"), 6);
-    return pool;
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.readahead"), 6, 30000);
+    return *pool;
 }
 
 } // namespace

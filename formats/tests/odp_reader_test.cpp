@@ -282,8 +282,9 @@ TEST(OdpReader, FooterSettingsComeFromDeclarationsAndThePageStyle)
     EXPECT_TRUE(slides[1]->showMasterObjects());
 }
 
-// A date shown without a declaration: other programs draw the field empty,
-// while our own files leave the current date undeclared.
+// A date without a declaration: other programs draw the field empty, shown in
+// its placeholder or not (a date field in a plain shape of the master is empty
+// too), while our own files leave the current date undeclared.
 TEST(OdpReader, AnUndeclaredDateIsEmptyInOtherProgramsFilesAndTodayInOurs)
 {
     const QByteArray pages =
@@ -305,7 +306,8 @@ TEST(OdpReader, AnUndeclaredDateIsEmptyInOtherProgramsFilesAndTodayInOurs)
         EXPECT_EQ(slides[0]->footer().fixedDate, c.undeclared) << c.generator << ": no declaration";
         EXPECT_EQ(slides[1]->footer().fixedDate, std::nullopt) << c.generator << ": the current date declared";
         EXPECT_EQ(slides[2]->footer().fixedDate, c.undeclared) << c.generator << ": a declaration not there";
-        EXPECT_EQ(slides[3]->footer(), model::SlideFooter{}) << c.generator << ": no date shown";
+        EXPECT_FALSE(slides[3]->footer().showDate) << c.generator;
+        EXPECT_EQ(slides[3]->footer().fixedDate, c.undeclared) << c.generator << ": no date shown, none declared";
     }
 }
 

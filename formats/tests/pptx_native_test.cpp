@@ -783,6 +783,46 @@ TEST(PptxNativeTest, ObjectsKeepTheLookTheyInheritedInTheSource)
     EXPECT_EQ(again.presentation(), out);
 }
 
+// A run whose link goes with the slide it pointed at keeps the look the link
+// gave it, written into the run, and what else is the run's own: a field is still
+// the slide number or the date.
+TEST(PptxNativeTest, RunsKeepingTheLookOfALinkThatWentKeepTheirField)
+{
+    const LinkAction missing{SlideLink{"s9"}};
+    const struct {
+        const char* what;
+        QString text;
+        std::optional<FieldKind> field;
+    } runs[] = {
+        {"slide number", QString(QChar(0xFFFC)), FieldKind::slideNumber},
+        {"date", QString(QChar(0xFFFC)), FieldKind::dateTime},
+        {"plain", QStringLiteral("text"), std::nullopt},
+    };
+    Paragraph::RunList list;
+    for (const auto& run : runs)
+        list.push_back(TextRun::make(run.text, RunProps::withFieldAndLink(runWith(std::nullopt), run.field, missing)));
+    const auto source =
+        deck({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+              real::slide("s1", "l1", {"o1"}), real::shape("o1", "s1", bodyOf({list}))});
+    Resolver was(source);
+    const auto linked = was.resolveObject("o1")->body->paragraphs.at(0)->runs;
+    ASSERT_EQ(linked.size(), std::size(runs));
+    ASSERT_NE(linked.front()->props->underline, UnderlineStyle::none) << "a link is drawn underlined";
+
+    const auto native = PptxNative::normalize(source, kAllBytes);
+    const auto text = native.presentation().object("o1")->text();
+    ASSERT_TRUE(text);
+    const auto& out = text->content->paragraphs.at(0)->runs;
+    ASSERT_EQ(out.size(), std::size(runs));
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(runs[i].what);
+        EXPECT_EQ(out[i]->text, runs[i].text);
+        EXPECT_FALSE(out[i]->props->link);
+        EXPECT_EQ(out[i]->props->field, runs[i].field);
+        EXPECT_EQ(out[i]->props->underline, std::optional(linked[i]->props->underline)) << "the link's look is lost";
+    }
+}
+
 TEST(PptxNativeTest, PlaceholderInAGroupTakesItsResolvedLookAsItsOwn)
 {
     const EmuFrame layoutFrame(500, 600, 700, 800);

@@ -1,5 +1,4 @@
-// A call run later on a QObject's thread, through that thread's event queue, or on
-// a thread of a Qt thread pool.
+// A call run later on a QObject's thread, through that thread's event queue.
 //
 // Qt orders the posting of a call before its run with locks of its own, which
 // ThreadSanitizer cannot see in the system's uninstrumented Qt. Built with it, the
@@ -10,8 +9,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QRunnable>
-#include <QThreadPool>
 
 #include <memory>
 #include <mutex>
@@ -93,24 +90,5 @@ private:
     };
     std::shared_ptr<Link> m_link;
 };
-
-// Runs f on one of pool's threads.
-template <class F>
-void startPooled(QThreadPool& pool, F f)
-{
-#ifdef PELLAVO_ANNOTATE_QUEUED_CALLS
-    auto call = std::make_unique<F>(std::move(f));
-    void* const token = call.get();
-    __tsan_release(token);
-    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-    pool.start(QRunnable::create([call = std::shared_ptr<F>(std::move(call)), token] {
-        __tsan_acquire(token);
-        (*call)();
-    }));
-    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
-#else
-    pool.start(QRunnable::create(std::move(f)));
-#endif
-}
 
 } // namespace pellavo::model

@@ -1,7 +1,7 @@
 // Every test executable sets up the crypto library on its main thread before
 // the first test and joins the workers left before it returns, as the program's
 // main does (linked into each one; see pellavo_tests).
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,7 @@ std::vector<ShapedLine> ShapedTextCache::shape(const DrawText& text)
             lines.emplace_back();
             continue;
         }
-        const EngineStyle style{run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine};
-        lines.push_back(shapedRunLine(run.text, style, run.underline, run.strike));
+        lines.push_back(shapedRunLine(run.text, engineStyleOf(run), run.underline, run.strike));
     }
     return lines;
 }

@@ -1,7 +1,7 @@
 #include "render/canvas/heavy_path_jobs.h"
 
 #include "model/base/queued_call.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/canvas/draw_cancel.h"
 
 #include <QCoreApplication>
@@ -106,7 +106,7 @@ struct HeavyPathJobs::State {
     std::map<int, std::function<void()>> listeners; // interface thread
     int nextListener = 1;
     model::QueuedTarget target;
-    model::WorkerThreads threads; // last: joined before the rest goes
+    model::WorkerPool threads{QStringLiteral("pellavo.heavypath")}; // last: joined before the rest goes
 
     // Interface thread.
     bool isHeld(const Key& key) const
@@ -231,7 +231,7 @@ std::optional<PathCoverage> HeavyPathJobs::request(Key key, std::function<QPaint
         ++s.running;
     }
     std::weak_ptr<State> weak = m_state;
-    s.threads.start(QStringLiteral("pellavo.heavypath"), [weak, id, make = std::move(make), pen, toDevice, within] {
+    s.threads.start([weak, id, make = std::move(make), pen, toDevice, within] {
         const std::shared_ptr<State> state = weak.lock();
         if (!state)
             return;

@@ -5,7 +5,7 @@
 #include "render/fonts/font_file_cache.h"
 #include "render/fonts/fontconfig_matches.h"
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -240,9 +240,9 @@ QString placeRenamed(const FontFileCache& cache, const QByteArray& bytes, const 
 
 // The helper that has the engine list the installed faces (see listInstalledFaces).
 // Never destroyed: joined before the application object goes (and by ProcessThreads).
-model::WorkerThreads& listingThreads()
+model::WorkerPool& listingThreads()
 {
-    static model::WorkerThreads* const threads = new model::WorkerThreads;
+    static model::WorkerPool* const threads = new model::WorkerPool(QStringLiteral("pellavo.fontlist"));
     return *threads;
 }
 
@@ -264,7 +264,7 @@ void listInstalledFaces()
         return;
     // Post routines run as the application object goes, before its font database.
     qAddPostRoutine(joinListing);
-    listingThreads().start(QStringLiteral("pellavo.fontlist"), [] { (void)QFontDatabase::families(); });
+    listingThreads().start([] { (void)QFontDatabase::families(); });
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "render/fonts/fontconfig_matches.h"
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -486,10 +486,10 @@ auto forgettingAround(Call call)
 }
 
 // Threads that score parts of a large font set at once (setMatchParts).
-model::ProcessPool& setMatchHelpers()
+model::WorkerPool& setMatchHelpers()
 {
-    static model::ProcessPool pool(QStringLiteral("pellavo.fcmatch"), kSetMatchParts - 1, 5000);
-    return pool;
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.fcmatch"), kSetMatchParts - 1, 5000);
+    return *pool;
 }
 
 std::atomic<int64_t> setMatchesAsked{0};

@@ -292,7 +292,7 @@ SystemFontScan SystemFontScanner::scan(const QStringList& folders, const SystemF
     return scan;
 }
 
-void SystemFontScanner::scanInBackground(model::WorkerThreads& workers, const QStringList& folders,
+void SystemFontScanner::scanInBackground(model::WorkerPool& workers, const QStringList& folders,
                                          std::weak_ptr<const void> alive,
                                          std::function<void(std::optional<Scanned>)> done,
                                          const SystemFontScanLimits& limits,

@@ -8,7 +8,7 @@
 // scan.
 #pragma once
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/fonts/font_files.h"
 
 #include <QString>
@@ -80,7 +80,7 @@ public:
         SystemFontScan scan;
         SystemFontCatalog catalog;
     };
-    static void scanInBackground(model::WorkerThreads& workers, const QStringList& folders,
+    static void scanInBackground(model::WorkerPool& workers, const QStringList& folders,
                                  std::weak_ptr<const void> alive,
                                  std::function<void(std::optional<Scanned>)> done,
                                  const SystemFontScanLimits& limits = {},

@@ -1,7 +1,7 @@
 #include "render/fonts/system_fonts.h"
 
 #include "model/base/queued_call.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/fonts/bundled_fonts.h"
 #include "render/fonts/face_renaming.h"
 #include "render/fonts/font_file_cache.h"
@@ -22,10 +22,10 @@ namespace {
 // Preview reads share two threads: a list of a thousand families asks for many
 // at once, and as many threads reading and mapping megabytes at once starve the
 // interface thread of the processor and of the process's memory map.
-model::ProcessPool& previewReaders()
+model::WorkerPool& previewReaders()
 {
-    static model::ProcessPool pool(QStringLiteral("pellavo.fontpreview"), 2, 5000);
-    return pool;
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.fontpreview"), 2, 5000);
+    return *pool;
 }
 
 } // namespace
@@ -354,7 +354,7 @@ void SystemFonts::readFaceInBackground(const QString& path, int index, int64_t m
     ++m_faceReads;
     std::weak_ptr<const void> alive = m_alive;
     const bool engine = QGuiApplication::instance() != nullptr;
-    m_workers.start(QStringLiteral("pellavo.fonts.read"), [path, index, maxBytes, runtimeFamily, engine, alive,
+    m_workers.start([path, index, maxBytes, runtimeFamily, engine, alive,
                                                            done = std::move(done)]() mutable {
         auto result = std::make_shared<std::optional<FaceRead>>();
         try {

@@ -107,7 +107,7 @@ private:
     std::deque<std::function<void()>> m_registrations;
     bool m_draining = false;
     int m_faceReads = 0;
-    model::WorkerThreads m_workers; // last: the scan and the reads are joined first
+    model::WorkerPool m_workers{QStringLiteral("pellavo.fonts.read")}; // last: the scan and the reads are joined first
 };
 
 } // namespace pellavo::render

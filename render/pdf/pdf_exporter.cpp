@@ -167,13 +167,13 @@ public:
         if (atEnd()) {
             PdfFontCuts cuts;
             PdfPlannedText changed;
-            for (auto& [family, codePoints] : m_text) {
+            for (auto& [family, glyphs] : m_text) {
                 const auto early = m_earlyCuts.find(family);
                 const auto then = m_earlyText.find(family);
-                if (early != m_earlyCuts.end() && then != m_earlyText.end() && then->second == codePoints)
+                if (early != m_earlyCuts.end() && then != m_earlyText.end() && then->second == glyphs)
                     cuts.emplace(family, early->second);
                 else
-                    changed.emplace(family, std::move(codePoints));
+                    changed.emplace(family, std::move(glyphs));
             }
             cuts.merge(cutFontsBeside(m_prepass.fonts(), changed));
             m_text.clear();
@@ -342,10 +342,10 @@ struct PdfExporter::Feed {
 // The writers' threads, kept between exports: a thread made for each export
 // cost about as much as a small deck's page. Far more than ever write at once,
 // so that a worker never waits for a thread.
-model::ProcessPool& writerThreads()
+model::WorkerPool& writerThreads()
 {
-    static model::ProcessPool pool(QStringLiteral("pellavo.pdf"), 64, 10 * 60 * 1000);
-    return pool;
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.pdf"), 64, 10 * 60 * 1000);
+    return *pool;
 }
 
 // How the exporter learns that its worker is over: told as the job goes, after
@@ -405,7 +405,7 @@ PdfExporter::PdfExporter(std::function<void(const PdfExportReply&)> onReply, QOb
             onExit();
     };
     if (!writerThreads().start(job)) // the process is ending
-        m_thread.start(QStringLiteral("pellavo.pdf"), std::move(job));
+        m_thread.start(std::move(job));
 }
 
 PdfExporter::~PdfExporter()

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/geometry/box.h"
 #include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
@@ -227,7 +227,7 @@ private:
     std::shared_ptr<Ended> m_ended;
     // The worker's thread when the kept ones are gone (the process ending); when
     // the exporter goes on that very thread, main joins it.
-    model::WorkerThreads m_thread;
+    model::WorkerPool m_thread{QStringLiteral("pellavo.pdf")};
 };
 
 } // namespace pellavo::render

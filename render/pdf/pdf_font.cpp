@@ -39,12 +39,12 @@ QByteArray hexGlyph(uint32_t glyph)
     return out;
 }
 
-QByteArray utf16Hex(uint32_t codePoint)
+QByteArray utf16Hex(const QString& text)
 {
-    if (codePoint < 0x10000)
-        return hexGlyph(codePoint);
-    const uint32_t v = codePoint - 0x10000;
-    return hexGlyph(0xD800 + (v >> 10)) + hexGlyph(0xDC00 + (v & 0x3FF));
+    QByteArray out;
+    for (const QChar unit : text)
+        out += hexGlyph(unit.unicode());
+    return out;
 }
 
 // A PostScript name of plain letters, digits and hyphens; other characters are
@@ -101,36 +101,17 @@ QByteArray PdfTrueTypeFont::resourceName() const
     return "/F" + pdfInteger(m_objectNumber);
 }
 
-std::optional<uint32_t> PdfTrueTypeFont::glyphFor(uint32_t codePoint) const
-{
-    const auto it = m_glyphs.find(codePoint);
-    if (it != m_glyphs.end())
-        return it->second;
-    hb_codepoint_t glyph = 0;
-    std::optional<uint32_t> found;
-    if (hb_font_get_nominal_glyph(m_face->font, codePoint, &glyph) && glyph != 0)
-        found = glyph;
-    m_glyphs.emplace(codePoint, found);
-    return found;
-}
-
 double PdfTrueTypeFont::advance(uint32_t glyph) const
 {
     return double(hb_font_get_glyph_h_advance(m_face->font, glyph)) / m_face->unitsPerEm;
 }
 
-QByteArray PdfTrueTypeFont::encode(uint32_t glyph, uint32_t codePoint)
+QByteArray PdfTrueTypeFont::encode(uint32_t glyph, const QString& text)
 {
-    m_used.emplace(glyph, codePoint);
+    const auto [it, fresh] = m_used.emplace(glyph, text);
+    if (!fresh && it->second.isEmpty())
+        it->second = text;
     return '<' + hexGlyph(glyph) + '>';
-}
-
-QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::map<uint32_t, uint32_t>& glyphs)
-{
-    std::set<uint32_t> kept;
-    for (const auto& entry : glyphs)
-        kept.insert(kept.end(), entry.first);
-    return subset(bytes, kept);
 }
 
 QByteArray PdfTrueTypeFont::subset(const QByteArray& bytes, const std::set<uint32_t>& glyphs)
@@ -179,28 +160,17 @@ void PdfTrueTypeFont::cut()
 {
     if (m_cut || m_finished)
         return;
-    const QByteArray file = subset(m_bytes, m_used);
+    const std::vector<uint32_t> used = usedGlyphs();
+    const QByteArray file = subset(m_bytes, std::set<uint32_t>(used.begin(), used.end()));
     m_cut.emplace(file.size(), pdfDeflate(file));
 }
 
-PdfTrueTypeFont::Cut PdfTrueTypeFont::cutAhead(const QByteArray& bytes, const std::set<uint32_t>& codePoints)
+PdfTrueTypeFont::Cut PdfTrueTypeFont::cutAhead(const QByteArray& bytes, const std::set<uint32_t>& glyphs)
 {
-    std::set<uint32_t> glyphs;
-    hb_blob_t* blob = hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                     nullptr);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    for (const uint32_t codePoint : codePoints) {
-        hb_codepoint_t glyph = 0;
-        if (hb_font_get_nominal_glyph(font, codePoint == 0xA0 ? 0x20 : codePoint, &glyph) && glyph != 0)
-            glyphs.insert(glyph);
-    }
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
-    const QByteArray file = subset(bytes, glyphs);
-    QByteArray tag = subsetTag(bytes, std::vector<uint32_t>(glyphs.begin(), glyphs.end()));
-    return Cut{std::move(glyphs), file.size(), pdfDeflate(file), std::move(tag)};
+    std::set<uint32_t> kept = glyphs;
+    const QByteArray file = subset(bytes, kept);
+    QByteArray tag = subsetTag(bytes, std::vector<uint32_t>(kept.begin(), kept.end()));
+    return Cut{std::move(kept), file.size(), pdfDeflate(file), std::move(tag)};
 }
 
 bool PdfTrueTypeFont::take(Cut cut)
@@ -285,9 +255,14 @@ void PdfTrueTypeFont::finish()
     while (it != m_used.end()) {
         QByteArray block;
         int count = 0;
-        for (; it != m_used.end() && count < 100; ++it, ++count)
+        for (; it != m_used.end() && count < 100; ++it) {
+            if (it->second.isEmpty())
+                continue;
             block += '<' + hexGlyph(it->first) + "> <" + utf16Hex(it->second) + ">\n";
-        cmap += pdfInteger(count) + " beginbfchar\n" + block + "endbfchar\n";
+            ++count;
+        }
+        if (count > 0)
+            cmap += pdfInteger(count) + " beginbfchar\n" + block + "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     const int toUnicode = m_document.addStream({}, cmap);

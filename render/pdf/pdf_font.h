@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace pellavo::render {
@@ -29,13 +28,11 @@ public:
     [[nodiscard]] int objectNumber() const { return m_objectNumber; }
     // "/F" and the object number.
     [[nodiscard]] QByteArray resourceName() const;
-    // The glyph the face's character map gives the code point; none for glyph 0.
-    [[nodiscard]] std::optional<uint32_t> glyphFor(uint32_t codePoint) const;
     // The glyph's advance width in em.
     [[nodiscard]] double advance(uint32_t glyph) const;
     // The glyph as a two-byte hex string code; remembers it for the subset, the
-    // widths and the Unicode map (as codePoint).
-    [[nodiscard]] QByteArray encode(uint32_t glyph, uint32_t codePoint);
+    // widths and the Unicode map (as the first text not empty it was given).
+    [[nodiscard]] QByteArray encode(uint32_t glyph, const QString& text);
     // Cuts the subset and deflates it: the costly half of finish, which touches
     // nothing but this font, so fonts can be cut on several threads at once. Once,
     // after all drawing; finish cuts it itself when this was not called.
@@ -43,16 +40,15 @@ public:
     // Cuts the subset (unless cut) and writes the font's objects. Once, after all drawing.
     void finish();
 
-    // A subset cut from the face's bytes alone, before the drawing is over: for the
-    // glyphs the face's character map gives the code points (no-break space as
-    // space, as the text is written). Needs no font object, so any thread.
+    // A subset cut from the face's bytes alone, before the drawing is over, for the
+    // glyphs to be written. Needs no font object, so any thread.
     struct Cut {
         std::set<uint32_t> glyphs;
         qsizetype size = 0;
         QByteArray deflated;
         QByteArray tag; // the subset's name prefix
     };
-    [[nodiscard]] static Cut cutAhead(const QByteArray& face, const std::set<uint32_t>& codePoints);
+    [[nodiscard]] static Cut cutAhead(const QByteArray& face, const std::set<uint32_t>& glyphs);
     // Takes a cut made ahead when its glyphs are exactly those written, and answers
     // whether it did; otherwise the subset is cut as it would have been.
     bool take(Cut cut);
@@ -60,7 +56,6 @@ public:
 
     // The subset as it would be embedded: only the glyphs in `glyphs` (and glyph 0)
     // keep outlines, every glyph keeps its id. Throws std::runtime_error on failure.
-    [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::map<uint32_t, uint32_t>& glyphs);
     [[nodiscard]] static QByteArray subset(const QByteArray& face, const std::set<uint32_t>& glyphs);
 
 private:
@@ -73,10 +68,9 @@ private:
     QByteArray m_bytes;
     std::unique_ptr<Face> m_face;
     int m_objectNumber;
-    std::map<uint32_t, uint32_t> m_used; // glyph to code point
+    std::map<uint32_t, QString> m_used; // glyph to the text it stands for
     std::optional<std::pair<qsizetype, QByteArray>> m_cut; // the subset's size and its deflated bytes
     QByteArray m_tag; // of a cut made ahead
-    mutable std::unordered_map<uint32_t, std::optional<uint32_t>> m_glyphs;
     bool m_finished = false;
 };
 

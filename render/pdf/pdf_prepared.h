@@ -30,13 +30,23 @@ struct PdfRasterPatch {
     bool operator==(const PdfRasterPatch&) const = default;
 };
 
-// One text run: the code points written as text in `family`, their x positions
-// relative to the run's x (one more than the code points: the end), and patches for
-// the rest. The empty plan has no family and no code points.
+// A glyph of the run's face written as text: its id in the face, its x relative to
+// the run's x (on the run's baseline), and the text it stands for (empty for a glyph
+// whose text an earlier glyph of its cluster carries).
+struct PdfPlacedGlyph {
+    uint32_t glyph = 0;
+    double x = 0;
+    QString text{};
+
+    bool operator==(const PdfPlacedGlyph&) const = default;
+};
+
+// One text run: the glyphs written as text in `family`, as the slide's layout shaped
+// and placed them, in their visual order, and patches for the rest. The empty plan
+// has no family and no glyphs.
 struct PdfRunPlan {
     std::optional<QString> family;
-    std::vector<uint32_t> codePoints;
-    std::vector<double> positions;
+    std::vector<PdfPlacedGlyph> glyphs;
     std::vector<PdfRasterPatch> patches;
 
     bool operator==(const PdfRunPlan&) const = default;

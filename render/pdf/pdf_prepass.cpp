@@ -13,7 +13,7 @@
 #include "model/media/image_format.h"
 #include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_writer.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -35,7 +35,6 @@ class DrawGroup;
 class DrawText;
 class FontRegistry;
 class ImageFill;
-class PdfShapingFace;
 struct DrawTextRun;
 struct OpenTypeInfo;
 
@@ -106,12 +105,6 @@ public:
 [[nodiscard]] std::optional<std::pair<int, int>> imagePixelSize(const QByteArray& bytes);
 // Straight RGBA to grey in place (Rec. 709 weights), alpha kept.
 void toGrey(QByteArray& rgba);
-
-// Ligature shares redistributed: where consecutive code points have equal touching
-// shares of positive width (one glyph split evenly) but natural widths that differ,
-// the shares are made proportional to the natural widths.
-void spreadLigatureEdges(std::vector<double>& lefts, std::vector<double>& rights,
-                         const std::vector<double>& naturalWidths);
 
 // The plan of one picture at a pixel limit on its long side, decoded and scaled
 // (a JPEG file kept as it is where it may pass through); none when the bytes do not
@@ -327,7 +320,6 @@ private:
     int m_rasterisedRuns = 0;
     int m_decodeCount = 0;
     std::vector<QString> m_refused;
-    std::map<QString, std::shared_ptr<PdfShapingFace>> m_shapingFaces; // by family
     std::shared_ptr<PdfPicturesAhead> m_ahead;
     PdfDecodedPictures m_shared;
     PdfDrawnFonts m_drawnFonts;

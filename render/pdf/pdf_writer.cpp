@@ -14,7 +14,7 @@
 #include "render/canvas/pixel_images.h"
 #include "render/raster/png_encoder.h"
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QImage>
 #include <QThread>
@@ -209,11 +209,10 @@ std::pair<int, int> plannedWithin(const std::vector<DrawOpRef>& ops)
 
 // Threads beside the writer for work whose bytes need no document: pictures
 // encoded and font subsets cut while the writer goes on, several at once.
-model::ProcessPool& encoders()
+model::WorkerPool& encoders()
 {
-    static model::ProcessPool pool(QStringLiteral("pellavo.pdfencode"),
-                                   std::clamp(QThread::idealThreadCount(), 2, 8));
-    return pool;
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.pdfencode"), std::clamp(QThread::idealThreadCount(), 2, 8), 30000);
+    return *pool;
 }
 
 // `work` run on an encoder; here when the process is ending.
@@ -281,7 +280,7 @@ struct WriterSlide {
 
 } // namespace
 
-model::ProcessPool& pdfEncoders()
+model::WorkerPool& pdfEncoders()
 {
     return encoders();
 }
@@ -955,7 +954,7 @@ private:
             const uint32_t alpha = alphaOf(run.argb);
             if (alpha == 0)
                 continue;
-            if (plan.family && !plan.codePoints.empty() && m_fontFiles.count(*plan.family)) {
+            if (plan.family && !plan.glyphs.empty() && m_fontFiles.count(*plan.family)) {
                 showRun(ctx, run, plan, *plan.family);
                 ++m_report.textRuns;
             }
@@ -1002,32 +1001,23 @@ private:
         PdfTrueTypeFont& font = fontFor(family);
         if (!(run.size > 0))
             return;
-        const auto& p = plan.positions;
-        if (p.size() < plan.codePoints.size() + 1)
-            throw std::invalid_argument("plano de texto sem posições");
+        const auto& glyphs = plan.glyphs;
         PdfContent& g = ctx.g();
         g.save();
         setOpacity(ctx, alphaOf(run.argb) / 255.0, std::nullopt);
         fillColor(g, run.argb);
         ctx.target->resources().add("Font", font.resourceName(), font.objectNumber());
         QByteArray text = "BT " + font.resourceName() + ' ' + pdfNumber(run.size) + " Tf 1 0 0 -1 "
-                          + pdfNumber(run.x + p[0]) + ' ' + pdfNumber(run.baselineY) + " Tm [";
-        double c = p[0];
-        for (size_t i = 0; i < plan.codePoints.size(); ++i) {
-            const uint32_t cp = plan.codePoints[i] == 0xA0 ? 0x20 : plan.codePoints[i];
-            const double d = p[i] - c;
+                          + pdfNumber(run.x + glyphs[0].x) + ' ' + pdfNumber(run.baselineY) + " Tm [";
+        double c = glyphs[0].x;
+        for (const PdfPlacedGlyph& glyph : glyphs) {
+            const double d = glyph.x - c;
             if (std::abs(d) > 1e-4) {
                 text += ' ' + pdfNumber(-d * 1000 / run.size) + ' ';
-                c = p[i];
+                c = glyph.x;
             }
-            // A glyph the face lacks is not written (the prepass rasterised it);
-            // a space it lacks is left to the next position adjustment rather
-            // than shown as the missing-glyph box.
-            const auto glyph = font.glyphFor(cp);
-            if (!glyph)
-                continue;
-            text += font.encode(*glyph, cp);
-            c += std::trunc(font.advance(*glyph) * 1000) * run.size / 1000;
+            text += font.encode(glyph.glyph, glyph.text);
+            c += std::trunc(font.advance(glyph.glyph) * 1000) * run.size / 1000;
         }
         text += "]TJ ET ";
         g.raw(text);
@@ -1104,16 +1094,17 @@ int PdfStreamWriter::fontsCutAhead() const
 void addPlannedText(const PdfPrepared& prepared, PdfPlannedText& text)
 {
     for (const PdfRunPlan& plan : prepared.runPlans)
-        if (plan.family && !plan.codePoints.empty())
-            text[*plan.family].insert(plan.codePoints.begin(), plan.codePoints.end());
+        if (plan.family)
+            for (const PdfPlacedGlyph& glyph : plan.glyphs)
+                text[*plan.family].insert(glyph.glyph);
 }
 
 PdfFontCuts cutFontsBeside(const std::map<QString, QByteArray>& fonts, const PdfPlannedText& text)
 {
     PdfFontCuts cuts;
-    for (const auto& [family, codePoints] : text)
+    for (const auto& [family, glyphs] : text)
         if (const auto file = fonts.find(family); file != fonts.end())
-            cuts.emplace(family, beside(std::function<PdfTrueTypeFont::Cut()>([bytes = file->second, wanted = codePoints] {
+            cuts.emplace(family, beside(std::function<PdfTrueTypeFont::Cut()>([bytes = file->second, wanted = glyphs] {
                              return PdfTrueTypeFont::cutAhead(bytes, wanted);
                          })));
     return cuts;

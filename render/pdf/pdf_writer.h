@@ -29,7 +29,7 @@
 class QIODevice;
 
 namespace pellavo::model {
-class ProcessPool;
+class WorkerPool;
 }
 
 namespace pellavo::render {
@@ -115,14 +115,14 @@ public:
 // picture once: later pages refer to it). Picture pixels, a slide's drawing and its
 // plans are let go once written, so memory stays that of the page at hand; only the
 // fonts last to the end, where their subsets are cut.
-// The code points plans write as text, by family.
+// The glyphs plans write as text, by family.
 using PdfPlannedText = std::map<QString, std::set<uint32_t>>;
 void addPlannedText(const PdfPrepared& prepared, PdfPlannedText& text);
 
 // Font subsets cut before the last page is written, by family.
 using PdfFontCuts = std::map<QString, std::shared_future<PdfTrueTypeFont::Cut>>;
 // Starts cutting, beside the writer, the subset of each face in `fonts` (family to
-// file) for the code points `text` plans in it: once every page is planned, the
+// file) for the glyphs `text` plans in it: once every page is planned, the
 // subsets a writer will need, made while it writes the pages.
 [[nodiscard]] PdfFontCuts cutFontsBeside(const std::map<QString, QByteArray>& fonts, const PdfPlannedText& text);
 
@@ -182,7 +182,7 @@ struct PdfLinkTarget {
 
 // The threads beside the writer, for work that needs no document (pictures encoded,
 // font subsets cut); the plans and shadows made ahead take those idle.
-[[nodiscard]] model::ProcessPool& pdfEncoders();
+[[nodiscard]] model::WorkerPool& pdfEncoders();
 
 // The whole file. onProgress(done, total) is called after each page. Throws on a
 // slide index outside the job; a picture the job lacks is a grey box, counted.

@@ -1,7 +1,7 @@
 #include "render/pictures/picture_decoder.h"
 
 #include "model/base/queued_call.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "render/fonts/font_registry.h"
 #include "render/vector/metafile_svg.h"
 #include "render/vector/svg_sanitizer.h"
@@ -25,10 +25,10 @@ namespace pellavo::render {
 
 namespace {
 
-model::ProcessPool& pictureWorkers()
+model::WorkerPool& pictureWorkers()
 {
-    static model::ProcessPool pool(QStringLiteral("pellavo.pictures"), std::max(2, QThread::idealThreadCount() / 2));
-    return pool;
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.pictures"), std::max(2, QThread::idealThreadCount() / 2), 30000);
+    return *pool;
 }
 
 void runOnWorker(std::function<void()> work)

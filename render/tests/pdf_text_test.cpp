@@ -9,9 +9,11 @@
 #include "render/tests/gui_app.h"
 #include "render/tests/pdf_test_support.h"
 #include "render/tests/text_fixture.h"
+#include "render/text/paragraph_builder.h"
 #include "render/text/paragraph_engine.h"
 #include "render/text/slide_text_layouter.h"
 #include <QGlyphRun>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include <cmath>
@@ -93,6 +95,23 @@ std::unique_ptr<FontRegistry> registryWith(const QString& name, const std::funct
     return registry;
 }
 
+// The text the plan's glyphs stand for, and their places.
+QString textOf(const PdfRunPlan& plan)
+{
+    QString out;
+    for (const PdfPlacedGlyph& glyph : plan.glyphs)
+        out += glyph.text;
+    return out;
+}
+
+std::vector<double> placesOf(const PdfRunPlan& plan)
+{
+    std::vector<double> out;
+    for (const PdfPlacedGlyph& glyph : plan.glyphs)
+        out.push_back(glyph.x);
+    return out;
+}
+
 } // namespace
 
 TEST(PdfFontPolicy, RefusalsInOrder)
@@ -127,25 +146,6 @@ TEST(PdfFontPolicy, RefusalsInOrder)
     }
 }
 
-TEST(PdfRunPlans, LigatureSharesFollowNaturalWidths)
-{
-    std::vector<double> lefts{0, 5}, rights{5, 10};
-    spreadLigatureEdges(lefts, rights, {3, 2.5});
-    EXPECT_NEAR(lefts[0], 0, 1e-9);
-    EXPECT_NEAR(rights[0], 5.4545, 1e-4);
-    EXPECT_NEAR(lefts[1], 5.4545, 1e-4);
-    EXPECT_NEAR(rights[1], 10, 1e-9);
-
-    // Monospaced letters: equal natural widths keep their edges; so do shares that
-    // do not touch.
-    std::vector<double> l2{0, 6}, r2{6, 12};
-    spreadLigatureEdges(l2, r2, {6, 6.02});
-    EXPECT_EQ(l2, (std::vector<double>{0, 6}));
-    std::vector<double> l3{0, 5.5}, r3{5, 10.5};
-    spreadLigatureEdges(l3, r3, {3, 2});
-    EXPECT_EQ(r3, (std::vector<double>{5, 10.5}));
-}
-
 TEST(PdfRunPlans, TextWhereTheFontCarriesItPatchesElsewhere)
 {
     const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));
@@ -154,14 +154,15 @@ TEST(PdfRunPlans, TextWhereTheFontCarriesItPatchesElsewhere)
     // Letters stay text; an emoji beyond the BMP is one patch of both its units.
     const PdfRunPlan emoji = prepass.planRun(runOf(QString::fromUtf8("a😀b"), sans.runtimeFamily), 1);
     ASSERT_EQ(emoji.family, std::optional<QString>(sans.runtimeFamily));
-    EXPECT_EQ(emoji.codePoints, (std::vector<uint32_t>{'a', 'b'}));
-    ASSERT_EQ(emoji.positions.size(), 3u);
-    EXPECT_EQ(emoji.positions[0], 0);
-    EXPECT_GT(emoji.positions[1], emoji.positions[0] + 4) << "b stands after the emoji's place";
+    EXPECT_EQ(textOf(emoji), QStringLiteral("ab"));
+    const std::vector<double> places = placesOf(emoji);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0], 0);
+    EXPECT_GT(places[1], places[0] + 4) << "b stands after the emoji's place";
     ASSERT_EQ(emoji.patches.size(), 1u);
     const PdfRasterPatch& patch = emoji.patches[0];
     // A 10-point run's raster has a 2-point margin and 4 pixels a point.
-    EXPECT_NEAR(patch.x + patch.width, 20 + emoji.positions[1] + 2, 1e-9) << "ends 2 points after the emoji";
+    EXPECT_NEAR(patch.x + patch.width, 20 + places[1] + 2, 1e-9) << "ends 2 points after the emoji";
     EXPECT_GT(patch.width, 4 + 3);
     EXPECT_LT(patch.y, 40 - 2 - 5) << "2 points above the line's top";
     EXPECT_EQ(patch.pixelWidth, int(std::ceil(patch.width * 4)));
@@ -172,7 +173,7 @@ TEST(PdfRunPlans, TextWhereTheFontCarriesItPatchesElsewhere)
     // A combining accent goes with its base letter; spaces, no-break spaces and
     // covered letters stay text, an uncovered letter is rasterised.
     const PdfRunPlan accent = prepass.planRun(runOf(QString::fromUtf8("xe\u0301y \u00A0z\u4E2D"), sans.runtimeFamily), 1);
-    EXPECT_EQ(accent.codePoints, (std::vector<uint32_t>{'x', 'y', ' ', 0xA0, 'z'}));
+    EXPECT_EQ(textOf(accent), QStringLiteral("xy  z")) << "a no-break space stands for a space";
     EXPECT_EQ(accent.patches.size(), 2u);
     EXPECT_EQ(prepass.rasterisedRuns(), 2);
     EXPECT_EQ(prepass.fonts().size(), 1u);
@@ -183,8 +184,10 @@ TEST(PdfRunPlans, TextWhereTheFontCarriesItPatchesElsewhere)
     const PdfRunPlan kerned = prepass.planRun(av, 1);
     av.kern = false;
     const PdfRunPlan plain = prepass.planRun(av, 1);
-    EXPECT_LT(kerned.positions[1], plain.positions[1] - 1);
-    EXPECT_NEAR(plain.positions[1], 100 * 1366.0 / 2048, 0.01) << "A's own advance";
+    ASSERT_EQ(kerned.glyphs.size(), 2u);
+    ASSERT_EQ(plain.glyphs.size(), 2u);
+    EXPECT_LT(kerned.glyphs[1].x, plain.glyphs[1].x - 1);
+    EXPECT_NEAR(plain.glyphs[1].x, 100 * 1366.0 / 2048, 0.02) << "A's own advance";
 
     // A transparent run plans nothing and touches nothing.
     DrawTextRun hidden = runOf(QStringLiteral("x😀"), QStringLiteral("Pellavo Nada regular"));
@@ -317,7 +320,9 @@ TEST(PdfRunPlans, RasterisedTextKeepsItsSizeAndSpacing)
         ASSERT_TRUE(ink);
         // Where the patch's text starts: the run's start, or after the letters the
         // face has (placed by the embedded road).
-        const double from = c.inkFrom == 0 ? run.x : run.x + plan.positions[size_t(c.inkFrom)];
+        std::vector<double> carets;
+        (void)ParagraphEngine::shapeLine(c.text, engineStyleOf(run), false, false, &carets);
+        const double from = run.x + carets[size_t(c.inkFrom)];
         const auto [left, right] = slideInk(c.text.mid(c.inkFrom, c.inkTo - c.inkFrom), run, from);
         // A pixel is a quarter of a point; a rounded size or lost spacing moves the
         // ink's right edge by a point or more.
@@ -333,8 +338,8 @@ TEST(PdfRunPlans, RasterisedTextKeepsItsSizeAndSpacing)
 
 TEST(PdfRunPlans, EmbeddedGlyphsStandWhereTheSlideDrawsThem)
 {
-    // The PDF shapes each run of the slide's layout again: its glyphs must land where
-    // the slide draws them and its last edge at the run's laid-out width.
+    // The PDF writes each run of the slide's layout as the slide shapes it: its glyphs
+    // land where the slide draws them, and the run ends at its laid-out width.
     using namespace text_fixture;
     FontRegistry& registry = gui_app::loadedRegistry();
     const auto props = [](int size, int spacing) {
@@ -360,18 +365,112 @@ TEST(PdfRunPlans, EmbeddedGlyphsStandWhereTheSlideDrawsThem)
         for (const DrawTextRun& laid : layout->runs()) {
             const PdfRunPlan plan = prepass.planRun(laid, 1);
             ASSERT_TRUE(plan.patches.empty());
-            ASSERT_EQ(plan.positions.size(), size_t(laid.text.size()) + 1);
-            EXPECT_NEAR(plan.positions.back(), laid.width, 0.03);
             const ShapedLine drawn = ParagraphEngine::shapeLine(
                 laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing}, false,
                 false);
+            EXPECT_NEAR(drawn.width, laid.width, 0.03);
             ASSERT_EQ(drawn.glyphs.size(), 1);
             const auto glyphs = drawn.glyphs.front().positions();
             ASSERT_EQ(glyphs.size(), laid.text.size());
+            ASSERT_EQ(plan.glyphs.size(), size_t(glyphs.size()));
             for (qsizetype i = 0; i < glyphs.size(); ++i)
-                EXPECT_NEAR(plan.positions[size_t(i)], glyphs[i].x(), 0.03) << i;
+                EXPECT_EQ(plan.glyphs[size_t(i)].x, glyphs[i].x()) << i;
         }
     }
+}
+
+TEST(PdfRunPlans, PageWritesTheSlidesGlyphsAtTheSlidesPlaces)
+{
+    // Each run of a laid-out body: the glyphs the slide draws in the run's own face are
+    // the glyphs the page writes, with the same ids at the same places, and whatever
+    // the slide draws in another face is a patch. The page once shaped runs itself
+    // and parted from the slide on ligatures (one glyph on the slide, its letters
+    // on the page), on letter spacing over ligature letters and on faces the engine
+    // fell back to.
+    using namespace text_fixture;
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const auto props = [](const char* family, int size, int spacing = 0, bool kern = true) {
+        pellavo::model::ResolvedRunProps p = runProps(QString::fromLatin1(family), size);
+        p.letterSpacing = spacing;
+        p.kerning = kern ? 100 : -1; // kerned from 1 point up, or never
+        return p;
+    };
+    struct Case {
+        const char* what;
+        QString text;
+        pellavo::model::ResolvedRunProps props;
+        int patches; // ranges the slide draws in another face
+    };
+    const std::vector<Case> cases{
+        {"kerning", QStringLiteral("AVATAR Wave"), props("Liberation Sans", 2400), 0},
+        {"kerning off", QStringLiteral("AVATAR Wave"), props("Liberation Sans", 2400, 0, false), 0},
+        {"ligatures", QStringLiteral("office affluent fjord"), props("Carlito", 2000), 0},
+        {"ligature letters spaced apart", QStringLiteral("office affluent"), props("Carlito", 2000, 300), 0},
+        {"between whole points", QStringLiteral("office affluent"), props("Carlito", 1850), 0},
+        {"fallback face", QString::fromUtf16(u"ab\u4E16\u754Cend"), props("Liberation Sans", 1800), 1},
+        {"right to left", QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"),
+         props("Liberation Sans", 2000), 0},
+        {"mixed scripts", QString::fromUtf16(u"Olá \u05E9\u05DC\u05D5\u05DD end"), props("Liberation Sans", 2000), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pellavo::render::SlideTextLayouter layouter(registry);
+        const auto layout = layouter.layoutBody(body({paragraph({run(c.text, c.props)})}), 2000, 100);
+        ASSERT_FALSE(layout->runs().empty());
+        PdfPrepass prepass(false, {}, PdfImageQuality::screen, registry);
+        int patches = 0;
+        QString written;
+        for (const DrawTextRun& laid : layout->runs()) {
+            const PdfRunPlan plan = prepass.planRun(laid, 1);
+            patches += int(plan.patches.size());
+            written += textOf(plan);
+            const ShapedLine drawn = ParagraphEngine::shapeLine(laid.text, engineStyleOf(laid), false, false);
+            std::vector<std::pair<uint32_t, double>> slide;
+            for (const QGlyphRun& glyphs : drawn.glyphs) {
+                if (glyphs.rawFont().familyName() != laid.family)
+                    continue;
+                const auto ids = glyphs.glyphIndexes();
+                const auto positions = glyphs.positions();
+                for (qsizetype i = 0; i < ids.size(); ++i) {
+                    EXPECT_NEAR(positions[i].y(), drawn.ascent, 1e-6) << "on the baseline";
+                    slide.emplace_back(ids[i], positions[i].x());
+                }
+            }
+            std::vector<std::pair<uint32_t, double>> page;
+            for (const PdfPlacedGlyph& glyph : plan.glyphs)
+                page.emplace_back(glyph.glyph, glyph.x);
+            EXPECT_EQ(page, slide) << laid.text.toStdString();
+        }
+        EXPECT_EQ(patches, c.patches);
+        QString expected = c.text;
+        expected.remove(QRegularExpression(QStringLiteral("[\u4E16\u754C]")));
+        QString sortedWritten = written, sortedExpected = expected;
+        std::sort(sortedWritten.begin(), sortedWritten.end());
+        std::sort(sortedExpected.begin(), sortedExpected.end());
+        EXPECT_EQ(sortedWritten, sortedExpected) << "every letter written once, for search and copy";
+    }
+}
+
+TEST(PdfTextRuns, LigatureGlyphIsWrittenAndReadsAsItsLetters)
+{
+    const LoadedFontFace& carlito = builtIn(QStringLiteral("Carlito"));
+    PdfPrepass prepass(false, {}, PdfImageQuality::screen, gui_app::loadedRegistry());
+    const DrawTextRun run = runOf(QStringLiteral("office"), carlito.runtimeFamily, 24);
+    const PdfRunPlan plan = prepass.planRun(run, 1);
+    ASSERT_LT(plan.glyphs.size(), 6u) << "the face joins ffi";
+    const auto ligature = std::find_if(plan.glyphs.begin(), plan.glyphs.end(),
+                                       [](const PdfPlacedGlyph& g) { return g.text.size() > 1; });
+    ASSERT_NE(ligature, plan.glyphs.end());
+    EXPECT_TRUE(ligature->text == QStringLiteral("ffi") || ligature->text == QStringLiteral("ff")) << ligature->text.toStdString();
+    const Written w = exportOps(prepass, {DrawText::make(std::nullopt, {run}, Affine::identity)});
+    QByteArray mapped;
+    for (const QChar c : ligature->text)
+        mapped += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    EXPECT_TRUE(w.streams.contains(QByteArray::number(ligature->glyph, 16).rightJustified(4, '0').toUpper() + "> <"
+                                   + mapped + '>'))
+        << "the Unicode map gives the ligature its letters";
+    if (const auto text = pdfText(w.pdf))
+        EXPECT_TRUE(text->contains(QStringLiteral("office"))) << text->toStdString();
 }
 
 TEST(PdfRunPlans, LettersTheFaceLacksTakeTheFallbackFacesPlace)
@@ -402,13 +501,11 @@ TEST(PdfRunPlans, LettersTheFaceLacksTakeTheFallbackFacesPlace)
         const PdfRunPlan plan = prepass.planRun(laid, 1);
         // "ab" and "end" are embedded, each at the slide's caret.
         const std::vector<int> embedded{0, 1, 6, 7, 8};
-        ASSERT_EQ(plan.codePoints.size(), embedded.size());
-        ASSERT_EQ(plan.positions.size(), embedded.size() + 1);
+        ASSERT_EQ(plan.glyphs.size(), embedded.size());
         for (size_t k = 0; k < embedded.size(); ++k) {
-            EXPECT_EQ(plan.codePoints[k], uint32_t(text[embedded[k]].unicode()));
-            EXPECT_NEAR(plan.positions[k], carets[size_t(embedded[k])], 0.1) << text.mid(embedded[k], 1).toStdString();
+            EXPECT_EQ(plan.glyphs[k].text, text.mid(embedded[k], 1));
+            EXPECT_NEAR(plan.glyphs[k].x, carets[size_t(embedded[k])], 0.1) << text.mid(embedded[k], 1).toStdString();
         }
-        EXPECT_NEAR(plan.positions.back(), carets[size_t(text.size())], 0.1);
 
         ASSERT_EQ(plan.patches.size(), 1u);
         const auto ink = inkOf(plan.patches[0]);
@@ -463,11 +560,11 @@ TEST(PdfTextRuns, AdjustmentsOnlyWhereThePlanLeavesTheFontsAdvance)
 {
     // Liberation Mono's advance is 1229/2048 em: 6 points at size 10.
     const LoadedFontFace& mono = builtIn(QStringLiteral("Liberation Mono"));
-    const auto write = [&](std::vector<double> positions, std::vector<uint32_t> codePoints) {
+    // Liberation Mono's glyphs of a and b.
+    const auto write = [&](std::vector<double> positions) {
         PdfRunPlan plan;
         plan.family = mono.runtimeFamily;
-        plan.codePoints = std::move(codePoints);
-        plan.positions = std::move(positions);
+        plan.glyphs = {{68, positions[0], QStringLiteral("a")}, {69, positions[1], QStringLiteral("b")}};
         PdfJob job;
         PdfSlide slide;
         const auto op = DrawText::make(std::nullopt, {runOf(QStringLiteral("ab"), mono.runtimeFamily)}, Affine::identity);
@@ -484,11 +581,8 @@ TEST(PdfTextRuns, AdjustmentsOnlyWhereThePlanLeavesTheFontsAdvance)
         return streams.mid(from + 5, streams.indexOf("]TJ", from) - from - 5);
     };
     static const QRegularExpression twoGlyphs(QStringLiteral("^<[0-9A-F]{4}><[0-9A-F]{4}>$"));
-    EXPECT_TRUE(twoGlyphs.match(QString::fromLatin1(write({0, 6, 12}, {'a', 'b'}))).hasMatch());
-    static const QRegularExpression adjusted(QStringLiteral("^<[0-9A-F]{4}> -50 <[0-9A-F]{4}>$"));
-    const QByteArray moved = write({0, 6.5, 12.5}, {'a', 'b'});
-    EXPECT_TRUE(adjusted.match(QString::fromLatin1(moved)).hasMatch()) << moved.toStdString();
-    EXPECT_EQ(write({0, 6}, {0xA0}), write({0, 6}, {' '})) << "a no-break space is written as a space";
+    EXPECT_EQ(write({0, 6}), "<0044><0045>");
+    EXPECT_EQ(write({0, 6.5}), "<0044> -50 <0045>");
 }
 
 TEST(PdfTextRuns, DecorationsAndLinks)
@@ -535,7 +629,7 @@ TEST(PdfTextRuns, DecorationsAndLinks)
 TEST(PdfTextRuns, FontSubsetIsSmallAndReadable)
 {
     const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));
-    const QByteArray subset = PdfTrueTypeFont::subset(sans.bytes, {{36, 'A'}, {68, 'a'}});
+    const QByteArray subset = PdfTrueTypeFont::subset(sans.bytes, std::set<uint32_t>{36, 68});
     EXPECT_LT(subset.size(), sans.bytes.size() / 4);
     const OpenTypeInfo info = OpenTypeReader(subset).read();
     EXPECT_TRUE(info.tables.contains(QStringLiteral("glyf")));
@@ -581,14 +675,17 @@ TEST(PdfTextRuns, SubsetsCutAheadAreTakenOnlyWhereTheyForesawTheGlyphsWritten)
     EXPECT_EQ(none, 0);
     expectQpdfClean(last);
 
-    const auto with = [&](const QString& family, uint32_t codePoint, bool add) {
+    const auto with = [&](const QString& family, uint32_t glyph, bool add) {
         PdfPlannedText text = planned;
         if (add)
-            text[family].insert(codePoint);
+            text[family].insert(glyph);
         else
-            text[family].erase(codePoint);
+            text[family].erase(glyph);
         return text;
     };
+    uint32_t unwritten = 1;
+    while (planned[sans.runtimeFamily].count(unwritten))
+        ++unwritten;
     struct Case {
         const char* name;
         PdfPlannedText text;
@@ -596,9 +693,8 @@ TEST(PdfTextRuns, SubsetsCutAheadAreTakenOnlyWhereTheyForesawTheGlyphsWritten)
     };
     const std::vector<Case> cases{
         {"the plans' own text", planned, 2},
-        {"a letter neither run writes", with(sans.runtimeFamily, 'Z', true), 1},
-        {"a letter the mono run writes left out", with(mono.runtimeFamily, '4', false), 1},
-        {"a letter the face lacks, which the text cannot write either", with(mono.runtimeFamily, 0x4E2D, true), 2},
+        {"a glyph neither run writes", with(sans.runtimeFamily, unwritten, true), 1},
+        {"a glyph the mono run writes left out", with(mono.runtimeFamily, *planned[mono.runtimeFamily].rbegin(), false), 1},
         {"a family no run writes in", [&] {
              PdfPlannedText text = planned;
              text[QStringLiteral("no such family")].insert('a');

@@ -41,11 +41,26 @@ constexpr double kMedianLimit = 0.035;
 // body text left out measures about 0.06, as much as a substituted face's
 // other widths do; no limit on these tiles tells the two apart.
 constexpr double kTileLimit = 0.20;
+// The share of a tile's pixels that are an edge in one drawing alone. Faults
+// planted in the maker's pictures stand at 0.059 and over (a short line or word
+// moved or left out 0.059 to 0.071, a line of 12 to 18 pt body text left out
+// 0.073 to 0.126, a light hatch drawn as a solid block 0.108, a title or heading
+// 0.17); the same pictures moved by up to six pixels at 1280 wide or softened
+// measure 0.026 at most, moved by nine 0.032.
+constexpr double kStructureLimit = 0.045;
 // The maker's drawings are this wide.
 constexpr int kReferenceWidth = 1280;
 
 using bench::Distance;
 using bench::distance;
+
+// One of the maker's pictures of the odp-native decks as 32-bit RGB; null when
+// the decks are absent.
+QImage makersPicture(const char* name)
+{
+    const QImage picture(QStringLiteral(PELLAVO_SHARED_DATA "/odp-native/reference/") + QString::fromLatin1(name));
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -79,6 +94,8 @@ TEST(ReferenceDistance, MakersTemplateDecksDrawAsTheirMakerDrawsThem)
                 << slideName.toStdString() << " is drawn far from its maker's picture: " << figure;
             EXPECT_LE(figure.tile, kTileLimit)
                 << slideName.toStdString() << " has a region drawn unlike its maker's picture: " << figure;
+            EXPECT_LE(figure.structure, kStructureLimit)
+                << slideName.toStdString() << " has a region whose lines or words are not its maker's: " << figure;
         }
         EXPECT_EQ(QDir(decks.filePath(QStringLiteral("reference")))
                       .entryList({QFileInfo(name).completeBaseName() + QStringLiteral("-*.png")})
@@ -104,35 +121,107 @@ TEST(ReferenceDistance, MakersTemplateDecksDrawAsTheirMakerDrawsThem)
     std::cout << "\n";
 }
 
-// The region limit fails what a person sees at once: faults planted in the
-// maker's own pictures (places in its 1280 pixel wide drawings) stand over it,
-// and a picture against itself measures nothing.
-TEST(ReferenceDistance, TheRegionLimitFailsFaultsPlantedInTheMakersPictures)
+// The region limits fail what a person sees at once: faults planted in the
+// maker's own pictures (places in its 1280 pixel wide drawings) stand over the
+// structure limit, the larger ones over the tile's too, and a picture against
+// itself measures nothing.
+TEST(ReferenceDistance, TheRegionLimitsFailFaultsPlantedInTheMakersPictures)
 {
-    const QDir references(QStringLiteral(PELLAVO_SHARED_DATA "/odp-native/reference"));
+    // Painted over with paint, or where paint is invalid with the colour the
+    // picture has at ground; moved by shift when it is not null.
     const struct {
         const char* picture;
         QRect area;
         QColor paint;
+        QPoint ground;
+        QPoint shift;
+        bool byTile; // the tile's own limit fails it too
         const char* what;
     } cases[] = {
-        {"Grey_Elegant-7.png", QRect(382, 476, 133, 39), Qt::black, "a light hatch drawn as a solid block"},
-        {"Grey_Elegant-8.png", QRect(470, 50, 340, 55), Qt::white, "the title left out"},
-        {"Grey_Elegant-3.png", QRect(147, 212, 171, 60), Qt::white, "the heading but its first letter left out"},
+        {"Grey_Elegant-7.png", QRect(382, 476, 133, 39), Qt::black, {}, {}, true,
+         "a light hatch drawn as a solid block"},
+        {"Grey_Elegant-8.png", QRect(470, 50, 340, 55), Qt::white, {}, {}, true, "the title left out"},
+        {"Grey_Elegant-3.png", QRect(147, 212, 171, 60), Qt::white, {}, {}, true,
+         "the heading but its first letter left out"},
+        {"Grey_Elegant-7.png", QRect(553, 343, 420, 36), {}, {545, 360}, {}, false,
+         "a line of 18 pt body text left out"},
+        {"Grey_Elegant-7.png", QRect(553, 263, 395, 36), {}, {545, 360}, {}, false,
+         "the first line of 18 pt body text left out"},
+        {"Candy-3.png", QRect(740, 489, 330, 24), {}, {700, 470}, {}, false, "a line of small body text left out"},
+        {"Grey_Elegant-7.png", QRect(556, 440, 128, 30), {}, {545, 360}, {}, false, "a short line left out"},
+        {"Grey_Elegant-7.png", QRect(556, 440, 128, 30), {}, {545, 360}, {160, 0}, false,
+         "a short line drawn further along"},
+        {"Grey_Elegant-7.png", QRect(878, 263, 70, 36), {}, {545, 360}, {100, 80}, false,
+         "a word drawn at the end of another line"},
     };
     for (const auto& c : cases) {
-        const QImage original(references.filePath(QString::fromLatin1(c.picture)));
+        const QImage original = makersPicture(c.picture);
         if (original.isNull())
-            GTEST_SKIP() << "no maker's pictures at " << references.path().toStdString();
-        QImage planted = original.convertToFormat(QImage::Format_RGB32);
-        const double scale = planted.width() / 1280.0;
+            GTEST_SKIP() << "no maker's pictures";
+        ASSERT_EQ(original.width(), kReferenceWidth) << c.picture;
+        QImage planted = original;
+        const QImage moved = planted.copy(c.area);
         QPainter painter(&planted);
-        painter.fillRect(QRectF(c.area.x() * scale, c.area.y() * scale, c.area.width() * scale,
-                                c.area.height() * scale),
-                         c.paint);
+        painter.fillRect(c.area, c.paint.isValid() ? c.paint : planted.pixelColor(c.ground));
+        if (!c.shift.isNull())
+            painter.drawImage(c.area.topLeft() + c.shift, moved);
         painter.end();
-        EXPECT_GT(distance(planted, original).tile, kTileLimit) << c.what << ": " << distance(planted, original);
-        EXPECT_EQ(distance(original, original).tile, 0.0) << c.picture;
+        const Distance figure = distance(planted, original);
+        EXPECT_GT(figure.structure, kStructureLimit) << c.what << ": " << figure;
+        if (c.byTile)
+            EXPECT_GT(figure.tile, kTileLimit) << c.what << ": " << figure;
+        const Distance same = distance(original, original);
+        EXPECT_EQ(same.tile, 0.0) << c.picture;
+        EXPECT_EQ(same.structure, 0.0) << c.picture;
+    }
+}
+
+// What a correct drawing differs by passes the structure limit: the whole
+// picture moved by a few pixels (at 1280 wide), or softened as another
+// rasteriser's anti-aliasing softens it.
+TEST(ReferenceDistance, TheStructureLimitPassesPicturesMovedOrSoftened)
+{
+    const struct {
+        const char* picture;
+        QPoint shift;
+        bool soften;
+    } cases[] = {
+        {"Grey_Elegant-7.png", {1, 0}, false}, {"Grey_Elegant-7.png", {2, 1}, false},
+        {"Grey_Elegant-7.png", {6, 3}, false}, {"Candy-3.png", {3, 0}, false},
+        {"Candy-3.png", {0, 6}, false},        {"Grey_Elegant-3.png", {2, 2}, false},
+        {"Grey_Elegant-7.png", {}, true},      {"Candy-3.png", {}, true},
+    };
+    for (const auto& c : cases) {
+        const QImage original = makersPicture(c.picture);
+        if (original.isNull())
+            GTEST_SKIP() << "no maker's pictures";
+        QImage changed = original;
+        if (c.soften) {
+            // Each pixel the mean of itself and its four neighbours.
+            const QImage from = changed;
+            for (int y = 1; y + 1 < from.height(); ++y)
+                for (int x = 1; x + 1 < from.width(); ++x) {
+                    int sum[3] = {0, 0, 0};
+                    for (const QPoint p : {QPoint(x, y), QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1),
+                                           QPoint(x, y + 1)}) {
+                        const QRgb v = from.pixel(p);
+                        sum[0] += qRed(v);
+                        sum[1] += qGreen(v);
+                        sum[2] += qBlue(v);
+                    }
+                    changed.setPixel(x, y, qRgb(sum[0] / 5, sum[1] / 5, sum[2] / 5));
+                }
+        } else {
+            // Moved right and down, the edge it leaves filled with the picture's own.
+            const QImage from = changed;
+            QPainter painter(&changed);
+            painter.drawImage(c.shift, from);
+            painter.end();
+        }
+        const Distance figure = distance(changed, original);
+        EXPECT_LE(figure.structure, kStructureLimit) << c.picture << " moved by " << c.shift.x() << ","
+                                                     << c.shift.y() << (c.soften ? " softened" : "") << ": "
+                                                     << figure;
     }
 }
 

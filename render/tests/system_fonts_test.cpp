@@ -171,7 +171,7 @@ TEST(SystemFontsService, TheWorkerBuildsTheCatalogueOfTheFacesItLists)
     auto alive = std::make_shared<int>(0);
     std::vector<std::thread::id> listedOn;
     std::optional<std::optional<SystemFontScanner::Scanned>> got;
-    pellavo::model::WorkerThreads workers;
+    pellavo::model::WorkerPool workers{QStringLiteral("pellavo.fonts.read")};
     SystemFontScanner::scanInBackground(
         workers, {dir.path()}, alive, [&](std::optional<SystemFontScanner::Scanned> scanned) { got = std::move(scanned); }, {},
         [&](const SystemFontFace& face) {

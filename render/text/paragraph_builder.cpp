@@ -364,6 +364,11 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key, double width)
 
 } // namespace
 
+EngineStyle engineStyleOf(const DrawTextRun& run)
+{
+    return {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine};
+}
+
 ShapedLine shapedRunLine(const QString& text, const EngineStyle& style, bool underline, bool strike)
 {
     KeptShapings* kept = keptShapings();

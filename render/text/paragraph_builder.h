@@ -12,6 +12,7 @@
 #include "model/resolve/resolved_body.h"
 #include "model/text/text_enums.h"
 #include "model/text/text_spacing.h"
+#include "render/drawlist/draw_text.h"
 #include "render/fonts/font_registry.h"
 #include "render/text/paragraph_engine.h"
 #include "render/text/text_layout_context.h"
@@ -30,6 +31,8 @@ namespace pellavo::render {
 // shapings are, for the next paint of the same run: a body drawn again after an
 // edit shapes only the lines the edit changed.
 [[nodiscard]] ShapedLine shapedRunLine(const QString& text, const EngineStyle& style, bool underline, bool strike);
+// The style a drawn run is shaped in, wherever it is drawn.
+[[nodiscard]] EngineStyle engineStyleOf(const DrawTextRun& run);
 
 struct ParaStyle {
     QString family; // engine family of the matched face

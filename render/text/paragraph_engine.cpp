@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace pellavo::render {
@@ -121,8 +123,74 @@ bool ParagraphEngine::laidOutFine(const EngineStyle& style)
     return needsFine(style);
 }
 
+namespace {
+
+// The text range of each glyph of `runs` (the line's own glyph runs): the union of the
+// graphemes whose glyph runs hold it. The engine gives a range's glyphs at the places
+// it gives them in the whole line, so a glyph is known by its face, id and position.
+std::vector<std::pair<int, int>> glyphClusters(const QTextLine& line, const QList<QGlyphRun>& runs,
+                                               const QString& text)
+{
+    // Most runs are drawn in one face, a glyph a unit, each the face's own glyph for
+    // its character: then glyph i draws unit i, and the engine need not be asked.
+    if (runs.size() == 1) {
+        const QList<quint32> ids = runs.front().glyphIndexes();
+        if (ids.size() == text.size() && ids == runs.front().rawFont().glyphIndexesForString(text)) {
+            std::vector<std::pair<int, int>> out(size_t(ids.size()));
+            for (int i = 0; i < int(ids.size()); ++i)
+                out[size_t(i)] = {i, i + 1};
+            return out;
+        }
+    }
+    // Runs of one face share its first run's number.
+    const auto faceOf = [&runs](const QRawFont& face) {
+        int r = 0;
+        while (r < int(runs.size()) && runs[r].rawFont() != face)
+            ++r;
+        return r;
+    };
+    std::map<std::tuple<int, quint32, double, double>, size_t> where;
+    size_t count = 0;
+    for (const QGlyphRun& run : runs) {
+        const int face = faceOf(run.rawFont());
+        const QList<quint32> ids = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (int i = 0; i < int(ids.size()); ++i)
+            where.emplace(std::tuple(face, ids[i], positions[i].x(), positions[i].y()), count++);
+    }
+    std::vector<std::pair<int, int>> out(count, {0, 0});
+    std::vector<bool> found(count, false);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const int n = int(text.size());
+    for (int start = 0; start < n;) {
+        int end = int(graphemes.toNextBoundary());
+        if (end <= start || end > n)
+            end = n;
+        for (const QGlyphRun& part : line.glyphRuns(start, end - start)) {
+            const int r = faceOf(part.rawFont());
+            if (r == int(runs.size()))
+                continue;
+            const QList<quint32> ids = part.glyphIndexes();
+            const QList<QPointF> positions = part.positions();
+            for (int i = 0; i < int(ids.size()); ++i) {
+                const auto it = where.find(std::tuple(r, ids[i], positions[i].x(), positions[i].y()));
+                if (it == where.end())
+                    continue;
+                auto& range = out[it->second];
+                range = found[it->second] ? std::pair(std::min(range.first, start), std::max(range.second, end))
+                                          : std::pair(start, end);
+                found[it->second] = true;
+            }
+        }
+        start = end;
+    }
+    return out;
+}
+
+} // namespace
+
 ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike,
-                                      std::vector<double>* carets)
+                                      std::vector<double>* carets, std::vector<std::pair<int, int>>* clusters)
 {
     // Decorations are measured here and drawn by the caller: the engine's own glyph-run
     // decorations land in the wrong place under a scaling transform.
@@ -146,6 +214,8 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
         return out;
     const double left = line.naturalTextRect().left();
     out.glyphs = line.glyphRuns();
+    if (clusters)
+        *clusters = glyphClusters(line, out.glyphs, text);
     if (fine) {
         // Back to points: positions, and the faces at the run's own size.
         for (QGlyphRun& run : out.glyphs) {

@@ -103,8 +103,12 @@ public:
     // asked, with the same fonts and shaping the layout measured it with; the text
     // starts at x = 0 in either direction.
     // `carets`, when given, gets the caret's x before each UTF-16 unit and after the last.
+    // `clusters`, when given, gets for each glyph of the line's runs, in their order, the
+    // UTF-16 range [start, end) of the text it draws (a ligature's range holds all its
+    // letters; a glyph the engine cannot place in the text gets an empty range).
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
-                                              bool strike, std::vector<double>* carets = nullptr);
+                                              bool strike, std::vector<double>* carets = nullptr,
+                                              std::vector<std::pair<int, int>>* clusters = nullptr);
     // Whether text in the style is laid out on the fine device rather than in whole
     // points: a size between whole points, letter spacing, or `fine`.
     [[nodiscard]] static bool laidOutFine(const EngineStyle& style);

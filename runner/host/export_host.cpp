@@ -122,7 +122,7 @@ model::Future<bool> ExportChannel::printOnWorker(QByteArray pdf, std::shared_ptr
 {
     model::Promise<bool> done;
     const model::QueuedTarget target(m_context.get());
-    m_printing.start(QStringLiteral("pellavo.print"), [pdf = std::move(pdf), printer = std::move(printer), fit, asIs,
+    m_printing.start([pdf = std::move(pdf), printer = std::move(printer), fit, asIs,
                                                        target, done]() mutable {
         bool ok = false;
         if (asIs) {

@@ -9,7 +9,7 @@
 // the PDF anew, so the window answers while a long document prints.
 #pragma once
 
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "ox_kit/channel/method_channel.h"
 
 #include <QByteArray>
@@ -76,7 +76,7 @@ private:
     ox::BinaryMessenger* m_attached = nullptr;
     std::optional<model::Promise<QByteArray>> m_pending;
     std::unique_ptr<QObject> m_context;
-    model::WorkerThreads m_printing; // last: joined first
+    model::WorkerPool m_printing{QStringLiteral("pellavo.print")}; // last: joined first
 };
 
 } // namespace pellavo::runner

@@ -37,7 +37,7 @@ void BackgroundFileWriter::write(const QString& path, QByteArray bytes)
             return;
         m_shared->running = true;
     }
-    m_workers.start(QStringLiteral("pellavo.files"), [shared = m_shared] { drain(shared); });
+    m_workers.start([shared = m_shared] { drain(shared); });
 }
 
 model::Future<void> BackgroundFileWriter::idle() const

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,7 +34,7 @@ private:
     static void drain(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> m_shared;
-    model::WorkerThreads m_workers; // last: joined first
+    model::WorkerPool m_workers{QStringLiteral("pellavo.files")}; // last: joined first
 };
 
 } // namespace pellavo::core

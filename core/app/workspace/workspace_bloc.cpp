@@ -6,7 +6,7 @@
 #include "core/app/workspace/open_tabs_store.h"
 #include "core/app/workspace/workspace_events.h"
 #include "core/app/workspace/workspace_state.h"
-#include "core/base/worker.h"
+#include "core/base/when_settled.h"
 #include "core/documents/document_session.h"
 #include "core/media/media_play_files.h"
 #include "core/presentation/stage_copy.h"

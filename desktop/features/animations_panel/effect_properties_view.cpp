@@ -228,252 +228,339 @@ void EffectPropertiesView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+namespace {
+
+// What the sections of one build share: the selection, the texts, and the bracket
+// of a continuous edit (a scrub or a colour picked live) around the controller's edit.
+struct EffectForm {
+    const QWidget* context = nullptr; // the view, which the texts and the locale come from
+    QWidget* parent = nullptr;
+    AnimationsController* controller = nullptr;
+    const std::vector<Effect>& selected;
+    std::shared_ptr<const AppLocalizations> appTexts;
+    std::shared_ptr<const core::PellavoCoreLocalizations> coreTexts;
+    model::Ref<model::EffectRecipe> recipe; // one effect of a catalogue kind only
+    bool fromFile = false;
+    std::function<void()> began;
+    std::function<void()> ended;
+
+    [[nodiscard]] bool single() const { return selected.size() == 1; }
+    [[nodiscard]] const Effect& first() const { return selected.front(); }
+};
+
+// The line of one effect's class, with the button that changes its kind.
+QWidget* kindRow(const EffectForm& f)
+{
+    const auto& app = f.appTexts;
+    AnimationsController* controller = f.controller;
+    const Effect& first = f.first();
+    auto* kind = new QWidget(f.parent);
+    auto* kindLine = new QHBoxLayout(kind);
+    kindLine->setContentsMargins(0, 0, 0, 0);
+    kindLine->addWidget(new ox::OxIcon(effectClassIcon(first.effectiveClass()), 16, std::nullopt, kind));
+    auto* className =
+        line(core::effectClassLabel(*f.coreTexts, first.effectiveClass()), ux::UxTextStyles::body(kind), 1, kind);
+    className->setObjectName(QStringLiteral("animacao-classe"));
+    kindLine->addWidget(className, 1);
+    auto* change = new ux::UxButton({}, kind);
+    change->setObjectName(QStringLiteral("animacao-mudar"));
+    new ux::UxTooltip(change, app->animChangeEffectTooltip());
+    const QString id = first.id;
+    const model::EffectClass effective = first.effectiveClass();
+    change->setButtonProps({app->animChange(),
+                            [change, controller, id, effective, recipe = f.recipe, title = app->animChangeEffectTitle()] {
+                                (void)showEffectGallery(change, controller->catalog(), title, recipe, effective)
+                                    .then(change, [controller, id](const std::optional<EffectGalleryChoice>& choice) {
+                                        if (choice)
+                                            controller->changeKind(id, *choice->recipe);
+                                    });
+                            },
+                            ux::UxButtonKind::secondary});
+    kindLine->addWidget(change);
+    return kind;
+}
+
+// What the effect is.
+QWidget* effectSection(const EffectForm& f)
+{
+    const auto& app = f.appTexts;
+    const Effect& first = f.first();
+    AnimationsController* controller = f.controller;
+    const QString title = !f.single() ? app->animSelectedCount(int(f.selected.size()))
+                          : first.effectClass == model::EffectClass::file
+                              ? f.coreTexts->effectFromFile()
+                              : effectDisplayName(f.context, first.effectClass, first.preset);
+    auto* remove = new ux::UxIconButton(
+        {ox::OxIcons::trashCan, app->animDeleteSelected(), [controller] { controller->removeEffects(); }}, f.parent);
+    remove->setObjectName(QStringLiteral("animacao-remover"));
+    std::vector<QWidget*> effectRows;
+    if (f.single())
+        effectRows.push_back(kindRow(f));
+    if (f.fromFile) {
+        auto* note = line(app->animFromFileNote(), ux::UxTextStyles::body(f.parent), 0, f.parent);
+        note->setObjectName(QStringLiteral("animacao-nota-arquivo"));
+        effectRows.push_back(note);
+    }
+    auto* effect = section(title, QStringLiteral("animacao-efeito"), std::move(effectRows), {remove}, f.parent);
+    effect->header()->titleView()->setObjectName(QStringLiteral("animacao-titulo"));
+    return effect;
+}
+
+// Repeat and auto-reverse, which an effect read from a file keeps as it came.
+void appendRepeatRows(const EffectForm& f, std::vector<QWidget*>& timing)
+{
+    AnimationsController* controller = f.controller;
+    const auto repeat = V::common<EffectRepeat>(f.selected, [](const Effect& e) { return e.repeat; });
+    const auto entries = V::repeatEntries(repeat);
+    const l10n::Locale locale = localeOf(f.context);
+    std::vector<ux::UxDropdownItem> items;
+    QVariant current;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        items.push_back({int(i), V::repeatLabel(*f.coreTexts, locale, entries[i])});
+        if (repeat && entries[i] == *repeat)
+            current = int(i);
+    }
+    auto* repeats = dropdown(
+        std::move(items), current, f.appTexts->repeat(),
+        [controller, entries](const QVariant& v) { V::setRepeat(*controller, entries.at(size_t(v.toInt()))); },
+        f.parent);
+    repeats->setObjectName(QStringLiteral("animacao-repetir"));
+    timing.push_back(labelledRow(f.appTexts->repeat(), repeats, f.parent));
+
+    const auto reverse = V::common<bool>(f.selected, [](const Effect& e) { return e.autoReverse; });
+    auto* rewind = checkbox(reverse, f.coreTexts->effectRewindWhenDone(),
+                            [controller](bool on) { V::setAutoReverse(*controller, on); }, f.parent);
+    rewind->setObjectName(QStringLiteral("animacao-reverter"));
+    timing.push_back(checkboxRow(rewind, f.parent));
+}
+
+QWidget* timingSection(const EffectForm& f)
+{
+    const auto& app = f.appTexts;
+    AnimationsController* controller = f.controller;
+    std::vector<QWidget*> timing;
+    const auto trigger = V::common<EffectTrigger>(f.selected, [](const Effect& e) { return e.trigger; });
+    std::vector<ux::UxDropdownItem> triggers;
+    for (EffectTrigger t : kTriggers)
+        triggers.push_back({int(t), core::effectTriggerLabel(*f.coreTexts, t)});
+    auto* start = dropdown(std::move(triggers), trigger ? QVariant(int(*trigger)) : QVariant(), app->start(),
+                           [controller](const QVariant& v) { V::setTrigger(*controller, EffectTrigger(v.toInt())); },
+                           f.parent);
+    start->setObjectName(QStringLiteral("animacao-inicio"));
+    timing.push_back(labelledRow(app->start(), start, f.parent));
+
+    if (V::timed(f.selected, controller->catalog())) {
+        auto* duration = secondsField(controller, V::common<int>(f.selected, [](const Effect& e) { return e.durationMs; }),
+                                      50, [controller](int ms) { V::setDurationMs(*controller, ms); }, app->duration(),
+                                      app->animSecondsUnit(), f.began, f.ended, f.parent);
+        duration->setObjectName(QStringLiteral("animacao-duracao"));
+        duration->setAccessibleName(app->duration());
+        timing.push_back(labelledRow(app->duration(), duration, f.parent));
+    }
+    auto* delay = secondsField(controller, V::common<int>(f.selected, [](const Effect& e) { return e.delayMs; }), 0,
+                               [controller](int ms) { V::setDelayMs(*controller, ms); }, app->delay(),
+                               app->animSecondsUnit(), f.began, f.ended, f.parent);
+    delay->setObjectName(QStringLiteral("animacao-atraso"));
+    delay->setAccessibleName(app->delay());
+    timing.push_back(labelledRow(app->delay(), delay, f.parent));
+
+    if (!f.fromFile)
+        appendRepeatRows(f, timing);
+    return section(app->animTiming(), QStringLiteral("animacao-tempo"), std::move(timing), {}, f.parent);
+}
+
+QWidget* choiceParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+                         const QString& label)
+{
+    AnimationsController* controller = f.controller;
+    const QString name = spec.name;
+    std::vector<ux::UxDropdownItem> items;
+    for (const QString& option : spec.choices)
+        items.push_back({option, core::effectOptionLabel(*f.coreTexts, f.first().effectClass, spec.name, option)});
+    auto* choice = dropdown(
+        std::move(items), value, label,
+        [controller, name](const QVariant& v) { V::setParam(*controller, name, v.toString()); }, f.parent);
+    choice->setObjectName(QStringLiteral("parametro-") + spec.name);
+    return labelledRow(label, choice, f.parent);
+}
+
+QWidget* numberParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+                         const QString& label)
+{
+    AnimationsController* controller = f.controller;
+    const QString name = spec.name;
+    ux::UxNumberField::Props props;
+    bool ok = false;
+    const int shown = value.toInt(&ok);
+    if (ok)
+        props.value = shown;
+    props.onChanged = [controller, spec, name](double v) { V::setParam(*controller, name, V::numberText(spec, v)); };
+    props.onScrubStart = f.began;
+    props.onScrubEnd = [controller, ended = f.ended] {
+        controller->endEdit();
+        ended();
+    };
+    const QString unit = spec.name == u"amount" && f.first().preset == u"spin" ? QStringLiteral("°")
+                         : spec.name == u"amount" || spec.name == u"distance" ? QStringLiteral("%")
+                                                                              : QString();
+    if (!unit.isEmpty())
+        props.unit = unit;
+    // The field lets any number through; the spec's range is applied on storing.
+    props.step = 1;
+    props.largeStep = 10;
+    props.fineStep = 1;
+    props.decimals = 0;
+    props.semanticLabel = label;
+    auto* number = new ux::UxNumberField(std::move(props), f.parent);
+    number->setObjectName(QStringLiteral("parametro-") + spec.name);
+    return labelledRow(label, number, f.parent);
+}
+
+QWidget* flagParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+                       const QString& label)
+{
+    AnimationsController* controller = f.controller;
+    const QString name = spec.name;
+    auto* flag = checkbox(value == u"true", label, [controller, name](bool on) {
+        V::setParam(*controller, name, on ? QStringLiteral("true") : QStringLiteral("false"));
+    }, f.parent);
+    flag->setObjectName(QStringLiteral("parametro-") + spec.name);
+    return checkboxRow(flag, f.parent);
+}
+
+QWidget* colorParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+                        const QString& label)
+{
+    AnimationsController* controller = f.controller;
+    const QString name = spec.name;
+    // The theme's colours of the slide, as the properties pane offers them.
+    std::vector<ox::OxColor> swatches;
+    for (const QColor& c : swatchColors(themeSwatchesOf(controller->editor())))
+        swatches.push_back(ox::OxColor::fromArgb(c.rgba()));
+    ux::UxToolbarColorButton::Props props;
+    props.icon = ox::OxIcons::fillColor;
+    props.tooltip = label;
+    props.color = ox::OxColor::fromArgb(V::colourOf(value).rgba());
+    props.swatches = std::move(swatches);
+    props.onChanged = [controller, name](std::optional<ox::OxColor> picked) {
+        if (picked)
+            V::setParam(*controller, name, V::colourText(picked->toQColor()));
+    };
+    props.onChangeStart = f.began;
+    props.onChangeEnd = [controller, ended = f.ended] {
+        controller->endEdit();
+        ended();
+    };
+    auto* colour = new ux::UxToolbarColorButton(std::move(props), f.parent);
+    colour->setObjectName(QStringLiteral("parametro-") + spec.name);
+    colour->setAccessibleName(label);
+    return labelledRow(label, colour, f.parent);
+}
+
+QWidget* pathParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+                       const QString& label)
+{
+    AnimationsController* controller = f.controller;
+    const QString name = spec.name;
+    const auto& app = f.appTexts;
+    const auto presetLabel = [&app](const QString& preset) {
+        if (preset == u"curve")
+            return app->animPathCurve();
+        if (preset == u"arc")
+            return app->animPathArc();
+        if (preset == u"wave")
+            return app->animPathZigzag();
+        return app->animPathLoop();
+    };
+    std::vector<ux::UxDropdownItem> items;
+    for (const auto& [preset, text] : V::pathPresets())
+        items.push_back({text, presetLabel(preset)});
+    // A path of the file's own stays chosen until another is picked; picking it again changes nothing.
+    QVariant current = value;
+    if (!V::pathPresetOf(value)) {
+        items.push_back({QString(), app->animPathFromFile()});
+        current = QString();
+    }
+    auto* path = dropdown(std::move(items), current, label, [controller, name](const QVariant& v) {
+        const QString text = v.toString();
+        if (!text.isEmpty())
+            V::setParam(*controller, name, text);
+    }, f.parent);
+    path->setObjectName(QStringLiteral("parametro-") + spec.name);
+    return labelledRow(label, path, f.parent);
+}
+
+// The kind's own parameters.
+QWidget* parametersSection(const EffectForm& f)
+{
+    const Effect& first = f.first();
+    std::vector<QWidget*> parameters;
+    for (const model::EffectParamSpec& spec : f.recipe->params()) {
+        const QString value = f.recipe->paramValue(first, spec.name);
+        const QString label = core::effectPropertyLabel(*f.coreTexts, first.effectClass, first.preset, spec.name);
+        switch (spec.kind) {
+        case model::EffectParamKind::choice:
+            parameters.push_back(choiceParameter(f, spec, value, label));
+            break;
+        case model::EffectParamKind::number:
+            parameters.push_back(numberParameter(f, spec, value, label));
+            break;
+        case model::EffectParamKind::flag:
+            parameters.push_back(flagParameter(f, spec, value, label));
+            break;
+        case model::EffectParamKind::color:
+            parameters.push_back(colorParameter(f, spec, value, label));
+            break;
+        case model::EffectParamKind::path:
+            parameters.push_back(pathParameter(f, spec, value, label));
+            break;
+        }
+    }
+    return section(f.appTexts->animOptions(), QStringLiteral("animacao-parametros"), std::move(parameters), {},
+                   f.parent);
+}
+
+} // namespace
+
 void EffectPropertiesView::buildContent()
 {
     const auto selected = m_controller->selectedEffects();
     if (selected.empty())
         return;
-    const auto app = appTextsOf(this);
-    const auto core = coreTextsOf(this);
-    const auto& catalog = m_controller->catalog();
-    const bool single = selected.size() == 1;
-    const Effect& first = selected.front();
-    const auto recipe = single ? catalog.recipeFor(first) : nullptr;
-    const bool fromFile = std::any_of(selected.begin(), selected.end(),
-                                      [](const Effect& e) { return e.effectClass == model::EffectClass::file; });
     AnimationsController* controller = m_controller.get();
     // After a continuous edit the controls show what it left.
     const QPointer<EffectPropertiesView> self(this);
-    const auto began = [self, controller] {
-        if (self)
-            self->m_ownEdit = true;
-        controller->beginEdit();
-    };
-    const auto ended = [self] {
-        if (!self)
-            return;
-        self->m_ownEdit = false;
-        if (self->m_pending)
-            self->rebuild();
-    };
+    EffectForm form{.context = this,
+                    .parent = m_content,
+                    .controller = controller,
+                    .selected = selected,
+                    .appTexts = appTextsOf(this),
+                    .coreTexts = coreTextsOf(this),
+                    .recipe = selected.size() == 1 ? m_controller->catalog().recipeFor(selected.front()) : nullptr,
+                    .fromFile = std::any_of(selected.begin(), selected.end(),
+                                            [](const Effect& e) { return e.effectClass == model::EffectClass::file; }),
+                    .began =
+                        [self, controller] {
+                            if (self)
+                                self->m_ownEdit = true;
+                            controller->beginEdit();
+                        },
+                    .ended =
+                        [self] {
+                            if (!self)
+                                return;
+                            self->m_ownEdit = false;
+                            if (self->m_pending)
+                                self->rebuild();
+                        }};
 
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    // What the effect is.
-    const QString title = !single ? app->animSelectedCount(int(selected.size()))
-                          : first.effectClass == model::EffectClass::file
-                              ? core->effectFromFile()
-                              : effectDisplayName(this, first.effectClass, first.preset);
-    auto* remove = new ux::UxIconButton(
-        {ox::OxIcons::trashCan, app->animDeleteSelected(), [controller] { controller->removeEffects(); }}, m_content);
-    remove->setObjectName(QStringLiteral("animacao-remover"));
-    std::vector<QWidget*> effectRows;
-    if (single) {
-        auto* kind = new QWidget(m_content);
-        auto* kindLine = new QHBoxLayout(kind);
-        kindLine->setContentsMargins(0, 0, 0, 0);
-        kindLine->addWidget(new ox::OxIcon(effectClassIcon(first.effectiveClass()), 16, std::nullopt, kind));
-        auto* className =
-            line(core::effectClassLabel(*core, first.effectiveClass()), ux::UxTextStyles::body(kind), 1, kind);
-        className->setObjectName(QStringLiteral("animacao-classe"));
-        kindLine->addWidget(className, 1);
-        auto* change = new ux::UxButton({}, kind);
-        change->setObjectName(QStringLiteral("animacao-mudar"));
-        new ux::UxTooltip(change, app->animChangeEffectTooltip());
-        const QString id = first.id;
-        const model::EffectClass effective = first.effectiveClass();
-        change->setButtonProps({app->animChange(),
-                                [change, controller, id, effective, recipe, title = app->animChangeEffectTitle()] {
-                                    (void)showEffectGallery(change, controller->catalog(), title, recipe, effective)
-                                        .then(change, [controller, id](const std::optional<EffectGalleryChoice>& choice) {
-                                            if (choice)
-                                                controller->changeKind(id, *choice->recipe);
-                                        });
-                                },
-                                ux::UxButtonKind::secondary});
-        kindLine->addWidget(change);
-        effectRows.push_back(kind);
-    }
-    if (fromFile) {
-        auto* note = line(app->animFromFileNote(), ux::UxTextStyles::body(m_content), 0, m_content);
-        note->setObjectName(QStringLiteral("animacao-nota-arquivo"));
-        effectRows.push_back(note);
-    }
-    auto* effect = section(title, QStringLiteral("animacao-efeito"), std::move(effectRows), {remove}, m_content);
-    effect->header()->titleView()->setObjectName(QStringLiteral("animacao-titulo"));
-    column->addWidget(effect);
-
-    // Timing.
-    std::vector<QWidget*> timing;
-    const auto trigger = V::common<EffectTrigger>(selected, [](const Effect& e) { return e.trigger; });
-    std::vector<ux::UxDropdownItem> triggers;
-    for (EffectTrigger t : kTriggers)
-        triggers.push_back({int(t), core::effectTriggerLabel(*core, t)});
-    auto* start = dropdown(std::move(triggers), trigger ? QVariant(int(*trigger)) : QVariant(), app->start(),
-                           [controller](const QVariant& v) { V::setTrigger(*controller, EffectTrigger(v.toInt())); },
-                           m_content);
-    start->setObjectName(QStringLiteral("animacao-inicio"));
-    timing.push_back(labelledRow(app->start(), start, m_content));
-
-    if (V::timed(selected, catalog)) {
-        auto* duration = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.durationMs; }),
-                                      50, [controller](int ms) { V::setDurationMs(*controller, ms); }, app->duration(),
-                                      app->animSecondsUnit(), began, ended, m_content);
-        duration->setObjectName(QStringLiteral("animacao-duracao"));
-        duration->setAccessibleName(app->duration());
-        timing.push_back(labelledRow(app->duration(), duration, m_content));
-    }
-    auto* delay = secondsField(controller, V::common<int>(selected, [](const Effect& e) { return e.delayMs; }), 0,
-                               [controller](int ms) { V::setDelayMs(*controller, ms); }, app->delay(),
-                               app->animSecondsUnit(), began, ended, m_content);
-    delay->setObjectName(QStringLiteral("animacao-atraso"));
-    delay->setAccessibleName(app->delay());
-    timing.push_back(labelledRow(app->delay(), delay, m_content));
-
-    if (!fromFile) {
-        const auto repeat = V::common<EffectRepeat>(selected, [](const Effect& e) { return e.repeat; });
-        const auto entries = V::repeatEntries(repeat);
-        const l10n::Locale locale = localeOf(this);
-        std::vector<ux::UxDropdownItem> items;
-        QVariant current;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            items.push_back({int(i), V::repeatLabel(*core, locale, entries[i])});
-            if (repeat && entries[i] == *repeat)
-                current = int(i);
-        }
-        auto* repeats = dropdown(
-            std::move(items), current, app->repeat(),
-            [controller, entries](const QVariant& v) { V::setRepeat(*controller, entries.at(size_t(v.toInt()))); },
-            m_content);
-        repeats->setObjectName(QStringLiteral("animacao-repetir"));
-        timing.push_back(labelledRow(app->repeat(), repeats, m_content));
-
-        const auto reverse = V::common<bool>(selected, [](const Effect& e) { return e.autoReverse; });
-        auto* rewind = checkbox(reverse, core->effectRewindWhenDone(),
-                                [controller](bool on) { V::setAutoReverse(*controller, on); }, m_content);
-        rewind->setObjectName(QStringLiteral("animacao-reverter"));
-        timing.push_back(checkboxRow(rewind, m_content));
-    }
-    column->addWidget(section(app->animTiming(), QStringLiteral("animacao-tempo"), std::move(timing), {}, m_content));
-
-    // The kind's own parameters.
-    if (!recipe || recipe->params().empty())
-        return;
-    std::vector<QWidget*> parameters;
-    for (const model::EffectParamSpec& spec : recipe->params()) {
-        const QString value = recipe->paramValue(first, spec.name);
-        const QString label = core::effectPropertyLabel(*core, first.effectClass, first.preset, spec.name);
-        const QString key = QStringLiteral("parametro-") + spec.name;
-        const QString name = spec.name;
-        switch (spec.kind) {
-        case model::EffectParamKind::choice: {
-            std::vector<ux::UxDropdownItem> items;
-            for (const QString& option : spec.choices)
-                items.push_back({option, core::effectOptionLabel(*core, first.effectClass, spec.name, option)});
-            auto* choice = dropdown(
-                std::move(items), value, label,
-                [controller, name](const QVariant& v) { V::setParam(*controller, name, v.toString()); }, m_content);
-            choice->setObjectName(key);
-            parameters.push_back(labelledRow(label, choice, m_content));
-            break;
-        }
-        case model::EffectParamKind::number: {
-            ux::UxNumberField::Props props;
-            bool ok = false;
-            const int shown = value.toInt(&ok);
-            if (ok)
-                props.value = shown;
-            props.onChanged = [controller, spec, name](double v) {
-                V::setParam(*controller, name, V::numberText(spec, v));
-            };
-            props.onScrubStart = began;
-            props.onScrubEnd = [controller, ended] {
-                controller->endEdit();
-                ended();
-            };
-            const QString unit = spec.name == u"amount" && first.preset == u"spin" ? QStringLiteral("°")
-                                 : spec.name == u"amount" || spec.name == u"distance" ? QStringLiteral("%")
-                                                                                      : QString();
-            if (!unit.isEmpty())
-                props.unit = unit;
-            // The field lets any number through; the spec's range is applied on storing.
-            props.step = 1;
-            props.largeStep = 10;
-            props.fineStep = 1;
-            props.decimals = 0;
-            props.semanticLabel = label;
-            auto* number = new ux::UxNumberField(std::move(props), m_content);
-            number->setObjectName(key);
-            parameters.push_back(labelledRow(label, number, m_content));
-            break;
-        }
-        case model::EffectParamKind::flag: {
-            auto* flag = checkbox(value == u"true", label, [controller, name](bool on) {
-                V::setParam(*controller, name, on ? QStringLiteral("true") : QStringLiteral("false"));
-            }, m_content);
-            flag->setObjectName(key);
-            parameters.push_back(checkboxRow(flag, m_content));
-            break;
-        }
-        case model::EffectParamKind::color: {
-            // The theme's colours of the slide, as the properties pane offers them.
-            std::vector<ox::OxColor> swatches;
-            for (const QColor& c : swatchColors(themeSwatchesOf(controller->editor())))
-                swatches.push_back(ox::OxColor::fromArgb(c.rgba()));
-            ux::UxToolbarColorButton::Props props;
-            props.icon = ox::OxIcons::fillColor;
-            props.tooltip = label;
-            props.color = ox::OxColor::fromArgb(V::colourOf(value).rgba());
-            props.swatches = std::move(swatches);
-            props.onChanged = [controller, name](std::optional<ox::OxColor> picked) {
-                if (picked)
-                    V::setParam(*controller, name, V::colourText(picked->toQColor()));
-            };
-            props.onChangeStart = began;
-            props.onChangeEnd = [controller, ended] {
-                controller->endEdit();
-                ended();
-            };
-            auto* colour = new ux::UxToolbarColorButton(std::move(props), m_content);
-            colour->setObjectName(key);
-            colour->setAccessibleName(label);
-            parameters.push_back(labelledRow(label, colour, m_content));
-            break;
-        }
-        case model::EffectParamKind::path: {
-            const auto presetLabel = [&app](const QString& preset) {
-                if (preset == u"curve")
-                    return app->animPathCurve();
-                if (preset == u"arc")
-                    return app->animPathArc();
-                if (preset == u"wave")
-                    return app->animPathZigzag();
-                return app->animPathLoop();
-            };
-            std::vector<ux::UxDropdownItem> items;
-            for (const auto& [preset, text] : V::pathPresets())
-                items.push_back({text, presetLabel(preset)});
-            // A path of the file's own stays chosen until another is picked; picking it again changes nothing.
-            QVariant current = value;
-            if (!V::pathPresetOf(value)) {
-                items.push_back({QString(), app->animPathFromFile()});
-                current = QString();
-            }
-            auto* path = dropdown(std::move(items), current, label, [controller, name](const QVariant& v) {
-                const QString text = v.toString();
-                if (!text.isEmpty())
-                    V::setParam(*controller, name, text);
-            }, m_content);
-            path->setObjectName(key);
-            parameters.push_back(labelledRow(label, path, m_content));
-            break;
-        }
-        }
-    }
-    column->addWidget(
-        section(app->animOptions(), QStringLiteral("animacao-parametros"), std::move(parameters), {}, m_content));
+    column->addWidget(effectSection(form));
+    column->addWidget(timingSection(form));
+    if (form.recipe && !form.recipe->params().empty())
+        column->addWidget(parametersSection(form));
 }
 
 } // namespace pellavo::desktop

@@ -7,7 +7,7 @@
 #include "desktop/features/export/export_road.h"
 #include "formats/codec/document_codec.h"
 #include "model/base/queued_call.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
 #include "model/geometry/path_data.h"
 #include "render/canvas/draw_cancel.h"
@@ -152,10 +152,10 @@ using PdfRunRef = std::shared_ptr<PdfRun>;
 // loaded to place text the PDF draws itself (a font engine per size, each a
 // fontconfig match over every installed face) are that thread's own, so a
 // person's next export finds them loaded. More than the exports that run at once.
-model::ProcessPool& jobThreads()
+model::WorkerPool& jobThreads()
 {
-    static model::ProcessPool pool(QStringLiteral("pellavo.pdfjob"), 16, 10 * 60 * 1000);
-    return pool;
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.pdfjob"), 16, 10 * 60 * 1000);
+    return *pool;
 }
 
 // Waits for a slide drawn on the pool, looking at the cancel meanwhile.

@@ -133,7 +133,7 @@ private:
     QString m_themesFolder;
     engine::Notifier<std::vector<core::UserTheme>> m_userThemes{{}};
     std::unique_ptr<model::RandomIdSource> m_ids;
-    model::WorkerThreads m_workers; // last: the theme files' workers are joined first
+    model::WorkerPool m_workers{QStringLiteral("pellavo.template")}; // last: the theme files' workers are joined first
 };
 
 } // namespace pellavo::desktop

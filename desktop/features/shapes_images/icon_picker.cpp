@@ -39,7 +39,7 @@ IconPickerController::IconPickerController(core::SlideIcons::Loaded catalogue)
     });
     // The catalogue may still be read on its own thread; a waiter hands the answer
     // over as a queued call, so the interface never blocks on it.
-    m_workers.start(QStringLiteral("pellavo.icons"), [catalogue, promise]() mutable {
+    m_workers.start([catalogue, promise]() mutable {
         try {
             promise.complete(catalogue.get());
         } catch (...) {

@@ -7,7 +7,7 @@
 #include "core/icons/slide_icons.h"
 #include "engine/editor/notifier.h"
 #include "model/base/future.h"
-#include "model/base/worker_threads.h"
+#include "model/base/worker_pool.h"
 
 #include <QObject>
 #include <QPointer>
@@ -68,7 +68,7 @@ public:
 private:
     QObject m_context;
     bool m_disposed = false;
-    model::WorkerThreads m_workers; // last: the waiter is joined first
+    model::WorkerPool m_workers{QStringLiteral("pellavo.icons")}; // last: the waiter is joined first
 };
 
 // Paints one icon's outline, stroked 2 units wide on its 24-unit grid, scaled to

@@ -368,10 +368,13 @@ void OdpPatcher::useFooterDecls(XElement& presentation, XElement& page, const mo
         footerName = slidesDeclFor(presentation, names, u"footer-decl", footer.footerText, QStringLiteral("ftr"));
     std::optional<QString> dateName;
     const std::optional<QString> used = page.odfAttr(kOdfPresentationNs, u"use-date-time-name");
-    if (footer.fixedDate)
+    // Another program's page without a declaration reads as an empty date, so
+    // an empty date there needs none.
+    const bool emptyAsRead = footer.fixedDate && footer.fixedDate->isEmpty() && !used && foreignFile();
+    if (footer.fixedDate && !emptyAsRead)
         dateName = slidesDeclFor(presentation, names, u"date-time-decl", *footer.fixedDate, QStringLiteral("dtd"),
                                  {{names.presentationName(u"source"), QStringLiteral("fixed")}});
-    else if (footer.showDate)
+    else if (footer.showDate && !footer.fixedDate)
         dateName = slidesCurrentDateDecl(presentation, names, used);
     else if (used && slidesFollowsTheDay(presentation, *used))
         dateName = used; // hidden, and still following the day when shown again

@@ -216,81 +216,18 @@ bool ppIsIdAttribute(const QString& qualifiedName, const XElement& context)
 
 } // namespace
 
-void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, const model::TextBody* oldBody,
-                                 const model::TextBody& newBody, const model::ResolvedBody& resolved,
-                                 OdpPartWriter& writer, AutoStylePool& pool, const std::set<int>& relist)
-{
-    OdfNames& names = *writer.scope().names;
-    const OdfStyleSheet& sheet = *m_anchors->sheet;
-    const bool inContent = !m_anchors->isInStyles(container);
-    OdfStyleContext styleContext;
-    styleContext.themeColors = *m_themeColors;
-    styleContext.colorMap = *m_colorMap;
-    // A paragraph style written from the model says its lines are set by the face, as the
-    // model's spacing is, where the file would otherwise take them by the font size: read
-    // again (here or elsewhere), its lines stand where they stood.
-    const XElement* shape = container.localName() == u"text-box" && container.parent()
-        ? container.parent()->tryAs<XElement>()
-        : &container;
-    const bool inTable = container.namespaceUri() == kOdfTableNs;
-    const OdfStyle* shapeStyle = nullptr;
-    const OdfStyle* shapeTextStyle = nullptr;
-    if (shape && !inTable) {
-        shapeTextStyle = sheet.styleOf(u"paragraph", shape->odfAttr(kOdfDrawNs, u"text-style-name"), inContent);
-        if (const auto name = shape->odfAttr(kOdfPresentationNs, u"style-name"))
-            shapeStyle = sheet.styleOf(u"presentation", name, inContent);
-        else
-            shapeStyle = sheet.styleOf(u"graphic", shape->odfAttr(kOdfDrawNs, u"style-name"), inContent);
-    }
-    const bool shapeSetsByFontSize = sheet.shapeFontIndependentLines(shapeTextStyle, shapeStyle);
-    const auto setByFaces = [&](StyleSpec& spec, const OdfStyle* current) {
-        if (sheet.fontIndependentLines(current).value_or(shapeSetsByFontSize))
-            spec.group(u"paragraph-properties", names)
-                .set(names.styleName(u"font-independent-line-spacing"), QStringLiteral("false"));
-    };
-    std::map<int, const XElement*> map;
-    if (const auto* known = m_anchors->paragraphs.find(objectId))
-        map = *known;
-    static const std::vector<model::Ref<model::Paragraph>> noParagraphs;
-    const auto& oldParagraphs = oldBody ? oldBody->paragraphs() : noParagraphs;
-    const auto& newParagraphs = newBody.paragraphs();
-    std::unordered_map<int, const model::Paragraph*> oldByKey;
-    for (const auto& paragraph : oldParagraphs)
-        if (paragraph->props->key != 0)
-            oldByKey.emplace(paragraph->props->key, paragraph.get());
+// One text body's paragraphs saved in place: the state the steps of a patch share,
+// paragraph by paragraph, and the container's lists rebuilt at the end when needed.
+class OdpPatcher::ParagraphPatch {
+public:
+    ParagraphPatch(OdpPatcher& patcher, const QString& objectId, XElement& container, const model::TextBody* oldBody,
+                   const model::TextBody& newBody, const model::ResolvedBody& resolved, OdpPartWriter& writer,
+                   AutoStylePool& pool, const std::set<int>& relist);
 
-    // The list style a new paragraph without list formatting of its own joins.
-    std::optional<QString> bodyListStyle;
-    for (const auto& [key, element] : map) {
-        const ParaListContext context = ppListContext(*element, container);
-        if (context.inList && context.listStyle) {
-            bodyListStyle = context.listStyle;
-            break;
-        }
-    }
-    // New paragraphs of a foreign file's shape spell out the level style their
-    // text falls back on; other programs may fall back on other defaults.
-    model::Ref<model::TextLevels> spelledLevels;
-    if (const auto object = m_edited.find<model::SlideObject>(objectId))
-        if (const auto spelled = spell(*object); spelled && spelled->text())
-            spelledLevels = spelled->text()->listStyle;
-    const auto pooledListing = [&](const model::Paragraph& paragraph, const model::ResolvedParagraph& rp,
-                                   const std::optional<QString>& keep) {
-        OdpParagraphListing listing = writer.listing(paragraph, rp, keep);
-        if (listing.inList && !keep && rp.props->bullet.is<model::PictureBullet>())
-            unsupported(objectId, QStringLiteral("text.pictureBullet"));
-        return listing;
-    };
+    void run();
 
-    // The margins of the automatic paragraph style a paragraph element names,
-    // as a read takes them; none from a common style.
-    const auto ownMargins = [&](const std::optional<QString>& styleName) {
-        const OdfStyle* style = sheet.styleOf(u"paragraph", styleName, inContent);
-        if (!style || style->scope == OdfStyleScope::named)
-            return std::pair<std::optional<int64_t>, std::optional<int64_t>>();
-        const model::Ref<model::ParagraphProps> own = OdfStyleSheet::paragraphProps(style->paragraphProperties());
-        return std::make_pair(own->marginLeft, own->indent);
-    };
+private:
+    using Margins = std::pair<std::optional<int64_t>, std::optional<int64_t>>;
     // The paragraph placed last: a new paragraph asking for the same list
     // formatting goes on in its list (a list of its own would start again:
     // numbers from 1, and apart from the items before it).
@@ -300,209 +237,403 @@ void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, c
         bool inList = false;
         bool isItem = false;
         std::optional<QString> listStyle;
-        std::pair<std::optional<int64_t>, std::optional<int64_t>> margins;
-    };
-    std::optional<Placed> last;
-    const auto joining = [&](const model::Paragraph& paragraph, const model::ResolvedParagraph& rp, bool hasBullet)
-        -> std::optional<OdpParagraphListing> {
-        if (!last || !last->inList || last->isItem != hasBullet
-            || ppListFormattingDiffers(*last->paragraph->props, *paragraph.props)
-            || !ppSameSettledListing(*last->resolved->props, *rp.props))
-            return std::nullopt;
-        OdpParagraphListing listing;
-        listing.inList = true;
-        listing.hasBullet = hasBullet;
-        listing.listStyle = last->listStyle;
-        listing.rawMargin = last->margins.first;
-        listing.rawIndent = last->margins.second;
-        listing.writeMargins = listing.rawMargin || listing.rawIndent;
-        return listing;
+        Margins margins;
     };
 
-    bool restructure = oldParagraphs.size() != newParagraphs.size() || map.size() != oldParagraphs.size();
-    std::map<int, const XElement*> fresh;
-    std::vector<ParagraphPlacement> placements;
-    for (size_t i = 0; i < newParagraphs.size(); ++i) {
-        const model::Paragraph& paragraph = *newParagraphs[i];
-        const model::ParagraphAttrs& attrs = *paragraph.props;
-        const int key = attrs.key;
-        const model::ResolvedParagraph& rp =
-            *(i < resolved.paragraphs.size() ? resolved.paragraphs[i] : resolved.paragraphs.back());
-        const model::Paragraph* old = nullptr;
-        if (key != 0)
-            if (const auto found = oldByKey.find(key); found != oldByKey.end())
-                old = found->second;
-        XElement* element = nullptr;
-        if (old)
-            if (const auto found = map.find(key); found != map.end())
-                element = const_cast<XElement*>(found->second);
-        const bool relisted = relist.count(key) != 0;
-        if (!old || !element || (i < oldParagraphs.size() && oldParagraphs[i]->props->key != key) || relisted
-            || ppListFormattingDiffers(*old->props, attrs))
-            restructure = true;
+    static const std::vector<model::Ref<model::Paragraph>>& paragraphsOf(const model::TextBody* body);
+    bool shapeSetsLinesByFontSize() const;
+    std::optional<QString> firstListStyle() const;
+    model::Ref<model::TextLevels> spelledLevelsOf() const;
 
-        if (!old || !element) {
-            const bool hasBullet = !rp.props->bullet.is<model::NoBullet>();
-            const bool needsList = hasBullet || attrs.level > 0;
-            const std::optional<OdpParagraphListing> joined = needsList ? joining(paragraph, rp, hasBullet) : std::nullopt;
-            const std::optional<QString> keep =
-                needsList && ppSetsNoListFormatting(paragraph, hasBullet) ? bodyListStyle : std::nullopt;
-            const OdpParagraphListing listing = joined ? *joined : pooledListing(paragraph, rp, keep);
-            StyleSpec spec(QStringLiteral("paragraph"));
-            setByFaces(spec, nullptr);
-            const model::Ref<model::TextLevelStyle> levelStyle =
-                spelledLevels ? spelledLevels->styleAt(attrs.level) : nullptr;
-            const std::optional<QString> name = writer.paragraphStyle(spec, paragraph, rp, listing, levelStyle.get(),
-                                                                      *model::ParagraphAttrs::defaults());
-            OdfNames::Attributes pAttrs;
-            if (name)
-                pAttrs.emplace_back(names.textName(u"style-name"), *name);
-            XElementPtr made = names.element(kOdfTextNs, u"p", std::move(pAttrs), writer.runs(paragraph));
-            if (key != 0)
-                fresh[key] = made.get();
-            placements.push_back(ParagraphPlacement{made, attrs.level, listing.inList, listing.hasBullet,
-                                                    listing.listStyle});
-            last = Placed{&paragraph, &rp, listing.inList, listing.hasBullet, listing.listStyle,
-                          listing.writeMargins ? std::make_pair(listing.rawMargin, listing.rawIndent)
-                                               : std::pair<std::optional<int64_t>, std::optional<int64_t>>()};
-            continue;
-        }
+    void setByFaces(StyleSpec& spec, const OdfStyle* current) const;
+    OdpParagraphListing pooledListing(const model::Paragraph& paragraph, const model::ResolvedParagraph& rp,
+                                      const std::optional<QString>& keep);
+    Margins ownMargins(const std::optional<QString>& styleName) const;
+    std::optional<OdpParagraphListing> joining(const model::Paragraph& paragraph, const model::ResolvedParagraph& rp,
+                                               bool hasBullet) const;
+    void place(XElementPtr paragraph, int level, const OdpParagraphListing& listing);
 
-        const ParaListContext context = ppListContext(*element, container);
-        if (key != 0)
-            fresh[key] = element;
-        const bool untouched = (old == &paragraph || (*old->props == attrs && ppSameRuns(*old, paragraph))) && !relisted;
-        const std::optional<QString> currentName = element->odfAttr(kOdfTextNs, u"style-name");
-        if (untouched) {
-            placements.push_back(ParagraphPlacement{XElementPtr(element), attrs.level, context.inList, context.isItem,
-                                                    context.listStyle});
-            last = Placed{&paragraph, &rp, context.inList, context.isItem, context.listStyle, ownMargins(currentName)};
-            continue;
-        }
+    void patchParagraph(size_t i);
+    void writeNew(const model::Paragraph& paragraph, const model::ResolvedParagraph& rp);
+    OdpParagraphListing restyle(const model::Paragraph& old, const model::Paragraph& paragraph,
+                                const model::ResolvedParagraph& rp, XElement& element, const ParaListContext& context,
+                                bool relisted);
+    void rewriteRuns(const model::Paragraph& paragraph, XElement& element);
+    void rebuildLists();
 
-        // Paragraph style and list placement.
-        const OdfStyle* current = sheet.styleOf(u"paragraph", currentName, inContent);
-        const bool currentAutomatic = current && current->scope != OdfStyleScope::named;
-        OdpParagraphListing listing;
-        if (!ppListFormattingDiffers(*old->props, attrs) && !relisted) {
-            listing.inList = context.inList;
-            listing.hasBullet = context.isItem;
-            listing.listStyle = context.listStyle;
-        } else {
-            const bool hasBullet = !rp.props->bullet.is<model::NoBullet>();
-            const bool needsList = hasBullet || attrs.level > 0;
-            const bool keep = needsList && ppSetsNoListFormatting(paragraph, hasBullet) && context.inList
-                && context.listStyle && !relisted;
-            listing = pooledListing(paragraph, rp, keep ? context.listStyle : std::nullopt);
-        }
-        model::ParagraphAttrs baseline = *old->props;
-        if (old->runs.empty() && !paragraph.runs.empty() && element->element(kOdfTextNs, u"span")) {
-            baseline.runDefaults = model::RunProps::empty();
-            if (currentAutomatic)
-                baseline.runDefaults =
-                    model::RunProps::fromOverrides(sheet.runProps(current->textProperties(), styleContext));
-        }
-        if (!(baseline == attrs) || listing.writeMargins) {
-            StyleSpec spec = currentAutomatic ? StyleSpec::fromElement(*current->element)
-                                              : StyleSpec(QStringLiteral("paragraph"),
-                                                          current ? std::optional<QString>(current->name) : std::nullopt);
-            if (baseline.props->lineSpacing != attrs.props->lineSpacing)
-                setByFaces(spec, current);
-            const std::optional<QString> name = writer.paragraphStyle(spec, paragraph, rp, listing, nullptr, baseline);
-            if (name != currentName) {
-                if (name)
-                    element->setAttribute(kOdfTextNs, u"style-name", *name, names.prefixFor(kOdfTextNs));
-                else if (!element->removeAttribute(kOdfTextNs, u"style-name"))
-                    element->putAttr(names.textName(u"style-name"), std::nullopt);
-                if (currentAutomatic)
-                    releaseStyle(pool, QStringLiteral("paragraph"), currentName);
-            }
-        }
-        placements.push_back(ParagraphPlacement{XElementPtr(element), attrs.level, listing.inList, listing.hasBullet,
-                                                listing.listStyle});
-        // A restyle starts from a copy of the current style: its margins stay unless written anew.
-        last = Placed{&paragraph, &rp, listing.inList, listing.hasBullet, listing.listStyle,
-                      listing.writeMargins ? std::make_pair(listing.rawMargin, listing.rawIndent)
-                                           : ownMargins(currentName)};
+    OdpPatcher& m_patcher;
+    const QString& m_objectId;
+    XElement& m_container;
+    const model::TextBody& m_newBody;
+    const model::ResolvedBody& m_resolved;
+    OdpPartWriter& m_writer;
+    AutoStylePool& m_pool;
+    const std::set<int>& m_relist;
+    OdfNames& m_names;
+    const OdfStyleSheet& m_sheet;
+    const bool m_inContent;
+    OdfStyleContext m_styleContext;
+    bool m_shapeSetsByFontSize = false;
+    std::map<int, const XElement*> m_map;
+    const std::vector<model::Ref<model::Paragraph>>& m_oldParagraphs;
+    std::unordered_map<int, const model::Paragraph*> m_oldByKey;
+    // The list style a new paragraph without list formatting of its own joins.
+    std::optional<QString> m_bodyListStyle;
+    // New paragraphs of a foreign file's shape spell out the level style their
+    // text falls back on; other programs may fall back on other defaults.
+    model::Ref<model::TextLevels> m_spelledLevels;
 
-        // Runs: over the spans the element already holds.
-        if (ppSameRunFormatting(*old, paragraph))
-            continue;
-        ParaSpanWalk walk(sheet, inContent, styleContext);
-        walk.walk(*element);
-        for (const ParaSpanRecord& record : walk.records)
-            if (record.autoStyle)
-                releaseStyle(pool, QStringLiteral("text"), record.autoStyle->odfAttr(kOdfStyleNs, u"name"));
-        OdpRunSpans spans;
-        spans.attributes = [&walk, element](const model::RunProps& props) -> std::optional<OdfNames::Attributes> {
-            const model::Ref<model::RunProps> character = model::RunProps::fromOverrides(model::makeRef<model::RunProps>(props));
-            for (ParaSpanRecord& record : walk.records) {
-                if (!(*record.props == *character))
-                    continue;
-                OdfNames::Attributes attributes = record.attributes;
-                // A later copy of the same span must not repeat its ids.
-                if (record.used)
-                    std::erase_if(attributes, [element](const auto& entry) { return ppIsIdAttribute(entry.first, *element); });
-                record.used = true;
-                return attributes;
-            }
-            return std::nullopt;
-        };
-        spans.base = [&walk](const model::RunProps& props)
-            -> std::optional<std::pair<StyleSpec, model::Ref<model::RunProps>>> {
-            const ParaSpanRecord* best = nullptr;
-            int bestScore = 6;
-            for (const ParaSpanRecord& record : walk.records) {
-                if (!record.autoStyle)
-                    continue;
-                const int score = ppCloseness(*record.props, props);
-                if (score > bestScore) {
-                    best = &record;
-                    bestScore = score;
-                }
-            }
-            if (!best)
-                return std::nullopt;
-            return std::make_pair(StyleSpec::fromElement(*best->autoStyle), best->props);
-        };
-        std::vector<XNodePtr> written = writer.runs(paragraph, &spans);
-        while (element->childCount() > 0)
-            (void)element->remove(*element->childNodes().back());
-        for (XNodePtr& node : written)
-            element->append(std::move(node));
-    }
+    std::optional<Placed> m_last;
+    bool m_restructure = false;
+    std::map<int, const XElement*> m_fresh;
+    std::vector<ParagraphPlacement> m_placements;
+};
 
-    if (restructure) {
-        for (const auto& [key, element] : map) {
-            const auto found = fresh.find(key);
-            if (found == fresh.end() || found->second != element)
-                releaseTree(*element, pool);
-        }
-        size_t at = container.childCount();
-        bool placed = false;
-        for (size_t i = 0; i < container.childCount(); ++i)
-            if (ppIsParagraphOrList(*container.childNodes()[i])) {
-                at = i;
-                placed = true;
-                break;
-            }
-        if (!placed)
-            if (const XElement* geometry = container.element(kOdfDrawNs, u"enhanced-geometry"))
-                at = *container.indexOf(*geometry);
-        for (const ParagraphPlacement& placement : placements)
-            if (XParent* parent = placement.paragraph->parent())
-                (void)parent->remove(*placement.paragraph);
-        for (const XNodePtr& child : container.children())
-            if (ppIsParagraphOrList(*child))
-                (void)container.remove(*child);
-        for (XNodePtr& node : writer.lists(std::move(placements))) {
-            at = std::min(at, container.childCount());
-            container.insert(at++, std::move(node));
-        }
-    }
-    m_anchors->paragraphs.put(objectId, std::move(fresh));
+OdpPatcher::ParagraphPatch::ParagraphPatch(OdpPatcher& patcher, const QString& objectId, XElement& container,
+                                           const model::TextBody* oldBody, const model::TextBody& newBody,
+                                           const model::ResolvedBody& resolved, OdpPartWriter& writer,
+                                           AutoStylePool& pool, const std::set<int>& relist)
+    : m_patcher(patcher),
+      m_objectId(objectId),
+      m_container(container),
+      m_newBody(newBody),
+      m_resolved(resolved),
+      m_writer(writer),
+      m_pool(pool),
+      m_relist(relist),
+      m_names(*writer.scope().names),
+      m_sheet(*patcher.m_anchors->sheet),
+      m_inContent(!patcher.m_anchors->isInStyles(container)),
+      m_oldParagraphs(paragraphsOf(oldBody))
+{
+    m_styleContext.themeColors = *patcher.m_themeColors;
+    m_styleContext.colorMap = *patcher.m_colorMap;
+    m_shapeSetsByFontSize = shapeSetsLinesByFontSize();
+    if (const auto* known = patcher.m_anchors->paragraphs.find(objectId))
+        m_map = *known;
+    for (const auto& paragraph : m_oldParagraphs)
+        if (paragraph->props->key != 0)
+            m_oldByKey.emplace(paragraph->props->key, paragraph.get());
+    m_bodyListStyle = firstListStyle();
+    m_spelledLevels = spelledLevelsOf();
 }
 
+const std::vector<model::Ref<model::Paragraph>>& OdpPatcher::ParagraphPatch::paragraphsOf(const model::TextBody* body)
+{
+    static const std::vector<model::Ref<model::Paragraph>> noParagraphs;
+    return body ? body->paragraphs() : noParagraphs;
+}
+
+// A paragraph style written from the model says its lines are set by the face, as the
+// model's spacing is, where the file would otherwise take them by the font size: read
+// again (here or elsewhere), its lines stand where they stood.
+bool OdpPatcher::ParagraphPatch::shapeSetsLinesByFontSize() const
+{
+    const XElement* shape = m_container.localName() == u"text-box" && m_container.parent()
+        ? m_container.parent()->tryAs<XElement>()
+        : &m_container;
+    const bool inTable = m_container.namespaceUri() == kOdfTableNs;
+    const OdfStyle* shapeStyle = nullptr;
+    const OdfStyle* shapeTextStyle = nullptr;
+    if (shape && !inTable) {
+        shapeTextStyle = m_sheet.styleOf(u"paragraph", shape->odfAttr(kOdfDrawNs, u"text-style-name"), m_inContent);
+        if (const auto name = shape->odfAttr(kOdfPresentationNs, u"style-name"))
+            shapeStyle = m_sheet.styleOf(u"presentation", name, m_inContent);
+        else
+            shapeStyle = m_sheet.styleOf(u"graphic", shape->odfAttr(kOdfDrawNs, u"style-name"), m_inContent);
+    }
+    return m_sheet.shapeFontIndependentLines(shapeTextStyle, shapeStyle);
+}
+
+std::optional<QString> OdpPatcher::ParagraphPatch::firstListStyle() const
+{
+    for (const auto& [key, element] : m_map) {
+        const ParaListContext context = ppListContext(*element, m_container);
+        if (context.inList && context.listStyle)
+            return context.listStyle;
+    }
+    return std::nullopt;
+}
+
+model::Ref<model::TextLevels> OdpPatcher::ParagraphPatch::spelledLevelsOf() const
+{
+    if (const auto object = m_patcher.m_edited.find<model::SlideObject>(m_objectId))
+        if (const auto spelled = m_patcher.spell(*object); spelled && spelled->text())
+            return spelled->text()->listStyle;
+    return nullptr;
+}
+
+void OdpPatcher::ParagraphPatch::setByFaces(StyleSpec& spec, const OdfStyle* current) const
+{
+    if (m_sheet.fontIndependentLines(current).value_or(m_shapeSetsByFontSize))
+        spec.group(u"paragraph-properties", m_names)
+            .set(m_names.styleName(u"font-independent-line-spacing"), QStringLiteral("false"));
+}
+
+OdpParagraphListing OdpPatcher::ParagraphPatch::pooledListing(const model::Paragraph& paragraph,
+                                                              const model::ResolvedParagraph& rp,
+                                                              const std::optional<QString>& keep)
+{
+    OdpParagraphListing listing = m_writer.listing(paragraph, rp, keep);
+    if (listing.inList && !keep && rp.props->bullet.is<model::PictureBullet>())
+        unsupported(m_objectId, QStringLiteral("text.pictureBullet"));
+    return listing;
+}
+
+// The margins of the automatic paragraph style a paragraph element names,
+// as a read takes them; none from a common style.
+OdpPatcher::ParagraphPatch::Margins OdpPatcher::ParagraphPatch::ownMargins(const std::optional<QString>& styleName) const
+{
+    const OdfStyle* style = m_sheet.styleOf(u"paragraph", styleName, m_inContent);
+    if (!style || style->scope == OdfStyleScope::named)
+        return {};
+    const model::Ref<model::ParagraphProps> own = OdfStyleSheet::paragraphProps(style->paragraphProperties());
+    return std::make_pair(own->marginLeft, own->indent);
+}
+
+std::optional<OdpParagraphListing> OdpPatcher::ParagraphPatch::joining(const model::Paragraph& paragraph,
+                                                                       const model::ResolvedParagraph& rp,
+                                                                       bool hasBullet) const
+{
+    if (!m_last || !m_last->inList || m_last->isItem != hasBullet
+        || ppListFormattingDiffers(*m_last->paragraph->props, *paragraph.props)
+        || !ppSameSettledListing(*m_last->resolved->props, *rp.props))
+        return std::nullopt;
+    OdpParagraphListing listing;
+    listing.inList = true;
+    listing.hasBullet = hasBullet;
+    listing.listStyle = m_last->listStyle;
+    listing.rawMargin = m_last->margins.first;
+    listing.rawIndent = m_last->margins.second;
+    listing.writeMargins = listing.rawMargin || listing.rawIndent;
+    return listing;
+}
+
+void OdpPatcher::ParagraphPatch::place(XElementPtr paragraph, int level, const OdpParagraphListing& listing)
+{
+    m_placements.push_back(
+        ParagraphPlacement{std::move(paragraph), level, listing.inList, listing.hasBullet, listing.listStyle});
+}
+
+void OdpPatcher::ParagraphPatch::run()
+{
+    const auto& newParagraphs = m_newBody.paragraphs();
+    m_restructure = m_oldParagraphs.size() != newParagraphs.size() || m_map.size() != m_oldParagraphs.size();
+    for (size_t i = 0; i < newParagraphs.size(); ++i)
+        patchParagraph(i);
+    if (m_restructure)
+        rebuildLists();
+    m_patcher.m_anchors->paragraphs.put(m_objectId, std::move(m_fresh));
+}
+
+// The paragraph at i: written anew when the file holds no element for it, kept
+// byte for byte when unchanged, else restyled in its element and its runs
+// written over the spans the element holds.
+void OdpPatcher::ParagraphPatch::patchParagraph(size_t i)
+{
+    const model::Paragraph& paragraph = *m_newBody.paragraphs()[i];
+    const model::ParagraphAttrs& attrs = *paragraph.props;
+    const int key = attrs.key;
+    const model::ResolvedParagraph& rp =
+        *(i < m_resolved.paragraphs.size() ? m_resolved.paragraphs[i] : m_resolved.paragraphs.back());
+    const model::Paragraph* old = nullptr;
+    if (key != 0)
+        if (const auto found = m_oldByKey.find(key); found != m_oldByKey.end())
+            old = found->second;
+    XElement* element = nullptr;
+    if (old)
+        if (const auto found = m_map.find(key); found != m_map.end())
+            element = const_cast<XElement*>(found->second);
+    const bool relisted = m_relist.count(key) != 0;
+    if (!old || !element || (i < m_oldParagraphs.size() && m_oldParagraphs[i]->props->key != key) || relisted
+        || ppListFormattingDiffers(*old->props, attrs))
+        m_restructure = true;
+
+    if (!old || !element) {
+        writeNew(paragraph, rp);
+        return;
+    }
+
+    const ParaListContext context = ppListContext(*element, m_container);
+    if (key != 0)
+        m_fresh[key] = element;
+    const bool untouched = (old == &paragraph || (*old->props == attrs && ppSameRuns(*old, paragraph))) && !relisted;
+    if (untouched) {
+        m_placements.push_back(
+            ParagraphPlacement{XElementPtr(element), attrs.level, context.inList, context.isItem, context.listStyle});
+        m_last = Placed{&paragraph, &rp, context.inList, context.isItem, context.listStyle,
+                        ownMargins(element->odfAttr(kOdfTextNs, u"style-name"))};
+        return;
+    }
+
+    const std::optional<QString> currentName = element->odfAttr(kOdfTextNs, u"style-name");
+    const OdpParagraphListing listing = restyle(*old, paragraph, rp, *element, context, relisted);
+    place(XElementPtr(element), attrs.level, listing);
+    // A restyle starts from a copy of the current style: its margins stay unless written anew.
+    m_last = Placed{&paragraph, &rp, listing.inList, listing.hasBullet, listing.listStyle,
+                    listing.writeMargins ? std::make_pair(listing.rawMargin, listing.rawIndent)
+                                         : ownMargins(currentName)};
+    if (!ppSameRunFormatting(*old, paragraph))
+        rewriteRuns(paragraph, *element);
+}
+
+void OdpPatcher::ParagraphPatch::writeNew(const model::Paragraph& paragraph, const model::ResolvedParagraph& rp)
+{
+    const model::ParagraphAttrs& attrs = *paragraph.props;
+    const bool hasBullet = !rp.props->bullet.is<model::NoBullet>();
+    const bool needsList = hasBullet || attrs.level > 0;
+    const std::optional<OdpParagraphListing> joined = needsList ? joining(paragraph, rp, hasBullet) : std::nullopt;
+    const std::optional<QString> keep =
+        needsList && ppSetsNoListFormatting(paragraph, hasBullet) ? m_bodyListStyle : std::nullopt;
+    const OdpParagraphListing listing = joined ? *joined : pooledListing(paragraph, rp, keep);
+    StyleSpec spec(QStringLiteral("paragraph"));
+    setByFaces(spec, nullptr);
+    const model::Ref<model::TextLevelStyle> levelStyle =
+        m_spelledLevels ? m_spelledLevels->styleAt(attrs.level) : nullptr;
+    const std::optional<QString> name = m_writer.paragraphStyle(spec, paragraph, rp, listing, levelStyle.get(),
+                                                                *model::ParagraphAttrs::defaults());
+    OdfNames::Attributes pAttrs;
+    if (name)
+        pAttrs.emplace_back(m_names.textName(u"style-name"), *name);
+    XElementPtr made = m_names.element(kOdfTextNs, u"p", std::move(pAttrs), m_writer.runs(paragraph));
+    if (attrs.key != 0)
+        m_fresh[attrs.key] = made.get();
+    place(made, attrs.level, listing);
+    m_last = Placed{&paragraph, &rp, listing.inList, listing.hasBullet, listing.listStyle,
+                    listing.writeMargins ? std::make_pair(listing.rawMargin, listing.rawIndent) : Margins()};
+}
+
+// The paragraph style and list placement of a changed paragraph in its element.
+OdpParagraphListing OdpPatcher::ParagraphPatch::restyle(const model::Paragraph& old, const model::Paragraph& paragraph,
+                                                        const model::ResolvedParagraph& rp, XElement& element,
+                                                        const ParaListContext& context, bool relisted)
+{
+    const model::ParagraphAttrs& attrs = *paragraph.props;
+    const std::optional<QString> currentName = element.odfAttr(kOdfTextNs, u"style-name");
+    const OdfStyle* current = m_sheet.styleOf(u"paragraph", currentName, m_inContent);
+    const bool currentAutomatic = current && current->scope != OdfStyleScope::named;
+    OdpParagraphListing listing;
+    if (!ppListFormattingDiffers(*old.props, attrs) && !relisted) {
+        listing.inList = context.inList;
+        listing.hasBullet = context.isItem;
+        listing.listStyle = context.listStyle;
+    } else {
+        const bool hasBullet = !rp.props->bullet.is<model::NoBullet>();
+        const bool needsList = hasBullet || attrs.level > 0;
+        const bool keep = needsList && ppSetsNoListFormatting(paragraph, hasBullet) && context.inList
+            && context.listStyle && !relisted;
+        listing = pooledListing(paragraph, rp, keep ? context.listStyle : std::nullopt);
+    }
+    model::ParagraphAttrs baseline = *old.props;
+    if (old.runs.empty() && !paragraph.runs.empty() && element.element(kOdfTextNs, u"span")) {
+        baseline.runDefaults = model::RunProps::empty();
+        if (currentAutomatic)
+            baseline.runDefaults =
+                model::RunProps::fromOverrides(m_sheet.runProps(current->textProperties(), m_styleContext));
+    }
+    if (baseline == attrs && !listing.writeMargins)
+        return listing;
+    StyleSpec spec = currentAutomatic ? StyleSpec::fromElement(*current->element)
+                                      : StyleSpec(QStringLiteral("paragraph"),
+                                                  current ? std::optional<QString>(current->name) : std::nullopt);
+    if (baseline.props->lineSpacing != attrs.props->lineSpacing)
+        setByFaces(spec, current);
+    const std::optional<QString> name = m_writer.paragraphStyle(spec, paragraph, rp, listing, nullptr, baseline);
+    if (name != currentName) {
+        if (name)
+            element.setAttribute(kOdfTextNs, u"style-name", *name, m_names.prefixFor(kOdfTextNs));
+        else if (!element.removeAttribute(kOdfTextNs, u"style-name"))
+            element.putAttr(m_names.textName(u"style-name"), std::nullopt);
+        if (currentAutomatic)
+            releaseStyle(m_pool, QStringLiteral("paragraph"), currentName);
+    }
+    return listing;
+}
+
+// The runs of a changed paragraph, written over the spans its element already holds.
+void OdpPatcher::ParagraphPatch::rewriteRuns(const model::Paragraph& paragraph, XElement& element)
+{
+    ParaSpanWalk walk(m_sheet, m_inContent, m_styleContext);
+    walk.walk(element);
+    for (const ParaSpanRecord& record : walk.records)
+        if (record.autoStyle)
+            releaseStyle(m_pool, QStringLiteral("text"), record.autoStyle->odfAttr(kOdfStyleNs, u"name"));
+    OdpRunSpans spans;
+    spans.attributes = [&walk, &element](const model::RunProps& props) -> std::optional<OdfNames::Attributes> {
+        const model::Ref<model::RunProps> character = model::RunProps::fromOverrides(model::makeRef<model::RunProps>(props));
+        for (ParaSpanRecord& record : walk.records) {
+            if (!(*record.props == *character))
+                continue;
+            OdfNames::Attributes attributes = record.attributes;
+            // A later copy of the same span must not repeat its ids.
+            if (record.used)
+                std::erase_if(attributes, [&element](const auto& entry) { return ppIsIdAttribute(entry.first, element); });
+            record.used = true;
+            return attributes;
+        }
+        return std::nullopt;
+    };
+    spans.base = [&walk](const model::RunProps& props) -> std::optional<std::pair<StyleSpec, model::Ref<model::RunProps>>> {
+        const ParaSpanRecord* best = nullptr;
+        int bestScore = 6;
+        for (const ParaSpanRecord& record : walk.records) {
+            if (!record.autoStyle)
+                continue;
+            const int score = ppCloseness(*record.props, props);
+            if (score > bestScore) {
+                best = &record;
+                bestScore = score;
+            }
+        }
+        if (!best)
+            return std::nullopt;
+        return std::make_pair(StyleSpec::fromElement(*best->autoStyle), best->props);
+    };
+    std::vector<XNodePtr> written = m_writer.runs(paragraph, &spans);
+    while (element.childCount() > 0)
+        (void)element.remove(*element.childNodes().back());
+    for (XNodePtr& node : written)
+        element.append(std::move(node));
+}
+
+// The container's paragraphs and lists replaced by the placed paragraphs, listed
+// anew, where the first of them stood (else before the shape's geometry).
+void OdpPatcher::ParagraphPatch::rebuildLists()
+{
+    for (const auto& [key, element] : m_map) {
+        const auto found = m_fresh.find(key);
+        if (found == m_fresh.end() || found->second != element)
+            releaseTree(*element, m_pool);
+    }
+    size_t at = m_container.childCount();
+    bool placed = false;
+    for (size_t i = 0; i < m_container.childCount(); ++i)
+        if (ppIsParagraphOrList(*m_container.childNodes()[i])) {
+            at = i;
+            placed = true;
+            break;
+        }
+    if (!placed)
+        if (const XElement* geometry = m_container.element(kOdfDrawNs, u"enhanced-geometry"))
+            at = *m_container.indexOf(*geometry);
+    for (const ParagraphPlacement& placement : m_placements)
+        if (XParent* parent = placement.paragraph->parent())
+            (void)parent->remove(*placement.paragraph);
+    for (const XNodePtr& child : m_container.children())
+        if (ppIsParagraphOrList(*child))
+            (void)m_container.remove(*child);
+    for (XNodePtr& node : m_writer.lists(std::move(m_placements))) {
+        at = std::min(at, m_container.childCount());
+        m_container.insert(at++, std::move(node));
+    }
+}
+
+void OdpPatcher::patchParagraphs(const QString& objectId, XElement& container, const model::TextBody* oldBody,
+                                 const model::TextBody& newBody, const model::ResolvedBody& resolved,
+                                 OdpPartWriter& writer, AutoStylePool& pool, const std::set<int>& relist)
+{
+    ParagraphPatch(*this, objectId, container, oldBody, newBody, resolved, writer, pool, relist).run();
+}
 
 void OdpPatcher::patchText(const model::SlideObject& before, const model::SlideObject& after, XElement& element,
                            OdpPartWriter& writer)

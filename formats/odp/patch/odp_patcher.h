@@ -349,6 +349,7 @@ private:
     // --- Text (odp_patch_text.cpp)
     void patchText(const model::SlideObject& before, const model::SlideObject& after, XElement& element,
                    OdpPartWriter& writer);
+    class ParagraphPatch;
     // relist: paragraph keys whose list placement is recomputed though unchanged.
     void patchParagraphs(const QString& objectId, XElement& container, const model::TextBody* before,
                          const model::TextBody& after, const model::ResolvedBody& resolved, OdpPartWriter& writer,

@@ -203,20 +203,330 @@ void OdpTablePatch::rewrite(const Context& context, const model::TableObject& af
     anchor(*context.anchors, after.id(), frame);
 }
 
+namespace {
+
+// One in-place patch of a table element: the models before and after as the
+// writer prepares them, and the steps that carry kept rows and cells over.
+class TableElementPatch {
+public:
+    TableElementPatch(const OdpTablePatch::Context& context, const model::TableObject& before,
+                      const model::TableObject& after, const OdpTableAnchor& anchor)
+        : m_context(context),
+          m_anchors(*context.anchors),
+          m_writer(*context.writer),
+          m_names(*m_writer.scope().names),
+          m_pool(*m_writer.scope().pool),
+          m_prefix(m_names.prefixFor(kOdfTableNs)),
+          m_anchor(anchor),
+          m_table(const_cast<XElement*>(anchor.table)),
+          m_after(after),
+          m_id(after.id()),
+          m_rawBefore(*before.model()),
+          m_rawAfter(*after.model()),
+          m_oldPrepared(m_writer.tableModelFor(before, tableFrameFor(m_writer, before))),
+          m_newPrepared(m_writer.tableModelFor(after, tableFrameFor(m_writer, after))),
+          m_oldModel(*m_oldPrepared.model),
+          m_newModel(*m_newPrepared.model),
+          // Under a template of the package the cells hold only their own
+          // formatting, and another template of the package is only another name.
+          m_templated(m_newPrepared.templated),
+          m_sameShape(m_oldModel.rowCount() == m_newModel.rowCount()
+                      && m_oldModel.columnCount() == m_newModel.columnCount())
+    {
+    }
+
+    // Whether the change has no in-place form: both dimensions changed, rows
+    // grouped under other elements, or a baked table style that changed.
+    [[nodiscard]] bool needsRewrite() const
+    {
+        const bool styleChanged = !(m_rawBefore.style == m_rawAfter.style
+                                    || (m_rawBefore.style && m_rawAfter.style && *m_rawBefore.style == *m_rawAfter.style))
+            || m_rawBefore.styleId != m_rawAfter.styleId;
+        const bool bakedStyle = !m_templated && m_rawAfter.style != nullptr;
+        const bool sameRows = m_oldModel.rowCount() == m_newModel.rowCount();
+        const bool sameColumns = m_oldModel.columnCount() == m_newModel.columnCount();
+        bool flat = true;
+        for (const XElement* row : m_anchor.rows)
+            flat = flat && row->parent() == m_table;
+        return (!sameRows && !sameColumns) || !flat || (styleChanged && !m_templated)
+            || (bakedStyle && (bandsChanged() || !m_sameShape));
+    }
+
+    void run()
+    {
+        const model::TableCorrespondence lines = TableModel::correspondence(m_oldModel, m_newModel);
+        writeTemplateAndBands();
+        rebuildColumnsIfResized();
+        liftCellAnchors();
+        auto next = std::make_shared<OdpTableAnchor>();
+        next->table = m_table;
+        for (int i = 0; i < m_newModel.rowCount(); ++i)
+            placeRow(i, lines, *next);
+        if (!m_sameShape)
+            reorderRows();
+        m_anchors.tables.put(m_id, std::move(next));
+    }
+
+private:
+    struct NewRow {
+        XElement* element = nullptr;
+        XElementPtr made; // a new row, not yet in the table
+        std::vector<XNodePtr> cells;
+    };
+
+    [[nodiscard]] bool bandsChanged() const { return !(m_rawBefore.bands == m_rawAfter.bands); }
+
+    void writeTemplateAndBands()
+    {
+        if (m_templated && m_rawBefore.styleId != m_rawAfter.styleId)
+            putTableAttr(*m_table, u"template-name", *m_rawAfter.styleId, m_prefix);
+        if (!bandsChanged())
+            return;
+        const model::TableBands& after = m_rawAfter.bands;
+        const std::pair<bool, const char16_t*> bands[] = {
+            {after.firstRow, u"use-first-row-styles"},   {after.lastRow, u"use-last-row-styles"},
+            {after.firstColumn, u"use-first-column-styles"}, {after.lastColumn, u"use-last-column-styles"},
+            {after.bandRows, u"use-banding-rows-styles"}, {after.bandColumns, u"use-banding-columns-styles"},
+        };
+        for (const auto& [set, name] : bands) {
+            if (set)
+                putTableAttr(*m_table, name, QStringLiteral("true"), m_prefix);
+            else
+                dropTableAttr(*m_table, name, m_prefix);
+        }
+    }
+
+    // New columns when the shape or a width changed; the cell styles the rows'
+    // and columns' defaults gave move onto the cells first.
+    void rebuildColumnsIfResized()
+    {
+        bool rebuild = !m_sameShape;
+        for (int j = 0; !rebuild && j < m_newModel.columnCount(); ++j)
+            rebuild = m_newModel.columnWidths[size_t(j)] != m_oldModel.columnWidths[size_t(j)];
+        if (!rebuild)
+            return;
+        for (size_t r = 0; r < m_anchor.cells.size(); ++r)
+            for (size_t c = 0; c < m_anchor.cells[r].size(); ++c) {
+                auto* cell = const_cast<XElement*>(m_anchor.cells[r][c]);
+                const std::optional<QString>& style =
+                    r < m_anchor.styles.size() && c < m_anchor.styles[r].size() ? m_anchor.styles[r][c] : std::nullopt;
+                if (cell && !tableAttr(*cell, u"style-name") && style)
+                    putTableAttr(*cell, u"style-name", *style, m_prefix);
+            }
+        for (const XElement* row : m_anchor.rows) {
+            releaseName(m_pool, QStringLiteral("table-cell"), tableAttr(*row, u"default-cell-style-name"));
+            dropTableAttr(*const_cast<XElement*>(row), u"default-cell-style-name", m_prefix);
+        }
+        std::vector<XElement*> columns;
+        for (const XNodePtr& node : m_table->childNodes())
+            if (const XElement* e = node->tryAs<XElement>(); e && e->namespaceUri() == kOdfTableNs
+                && (e->localName() == u"table-column" || e->localName() == u"table-columns"
+                    || e->localName() == u"table-header-columns" || e->localName() == u"table-column-group"))
+                columns.push_back(const_cast<XElement*>(e));
+        size_t at = columns.empty() ? 0 : m_table->indexOf(*columns.front()).value_or(0);
+        const auto releaseColumn = [this](const XElement& e) {
+            releaseName(m_pool, QStringLiteral("table-column"), tableAttr(e, u"style-name"));
+            releaseName(m_pool, QStringLiteral("table-cell"), tableAttr(e, u"default-cell-style-name"));
+        };
+        for (XElement* column : columns) {
+            releaseTree(m_context, *column);
+            releaseColumn(*column);
+            for (const XElement* below : column->descendants())
+                releaseColumn(*below);
+            m_table->remove(*column);
+        }
+        for (const int64_t width : m_newModel.columnWidths)
+            m_table->insert(at++, m_names.element(kOdfTableNs, u"table-column",
+                                                  {{m_names.qualify(kOdfTableNs, u"style-name"),
+                                                    m_writer.columnStyle(width)}}));
+    }
+
+    // Cell anchors leave their old positions; paragraph maps travel with the cells.
+    void liftCellAnchors()
+    {
+        for (size_t r = 0; r < m_anchor.cells.size(); ++r)
+            for (size_t c = 0; c < m_anchor.cells[r].size(); ++c) {
+                const QString key = OdpTablePatch::cellKey(m_id, int(r), int(c));
+                m_anchors.textContainers.erase(key);
+                if (const auto* paragraphs = m_anchors.paragraphs.find(key)) {
+                    m_keptParagraphs[{int(r), int(c)}] = *paragraphs;
+                    m_anchors.paragraphs.erase(key);
+                }
+            }
+    }
+
+    // Row i of the edited table: the old row it keeps (its height restyled when
+    // it changed) or a new one, and its cells, kept or new.
+    void placeRow(int i, const model::TableCorrespondence& lines, OdpTableAnchor& next)
+    {
+        NewRow row;
+        // The old row this one keeps, or -1 for a new row.
+        const std::optional<int> line = lines.rows[size_t(i)];
+        const int from = line && size_t(*line) < m_anchor.rows.size() ? *line : -1;
+        const int64_t height = m_newModel.rowHeights[size_t(i)];
+        if (from >= 0) {
+            row.element = const_cast<XElement*>(m_anchor.rows[size_t(from)]);
+            if (m_oldModel.rowHeights[size_t(from)] != height) {
+                releaseName(m_pool, QStringLiteral("table-row"), tableAttr(*row.element, u"style-name"));
+                putTableAttr(*row.element, u"style-name", m_writer.rowStyle(height), m_prefix);
+            }
+        } else {
+            row.made = m_names.element(kOdfTableNs, u"table-row",
+                                       {{m_names.qualify(kOdfTableNs, u"style-name"), m_writer.rowStyle(height)}});
+            row.element = row.made.get();
+        }
+        std::vector<const XElement*> cellList;
+        std::vector<std::optional<QString>> styleList;
+        for (int j = 0; j < m_newModel.columnCount(); ++j) {
+            const std::optional<int> column = lines.columns[size_t(j)];
+            XElement* old = nullptr;
+            if (from >= 0 && column && size_t(*column) < m_anchor.cells[size_t(from)].size())
+                old = const_cast<XElement*>(m_anchor.cells[size_t(from)][size_t(*column)]);
+            std::optional<QString> style;
+            XElement* element = old ? keepCell(*old, row, i, j, from, *column, style) : newCell(row, i, j, style);
+            m_anchors.textContainers.put(OdpTablePatch::cellKey(m_id, i, j), element);
+            cellList.push_back(element);
+            styleList.push_back(style);
+        }
+        if (m_sameShape && row.made)
+            m_table->append(std::move(row.made));
+        next.rows.push_back(row.element);
+        next.cells.push_back(std::move(cellList));
+        next.styles.push_back(std::move(styleList));
+        m_rows.push_back(std::move(row));
+    }
+
+    XElement* newCell(NewRow& row, int i, int j, std::optional<QString>& style)
+    {
+        XElementPtr made = m_writer.tableCell(m_after, m_newModel, i, j, m_templated);
+        style = tableAttr(*made, u"style-name");
+        XElement* element = made.get();
+        if (m_sameShape)
+            row.element->append(std::move(made));
+        else
+            row.cells.push_back(std::move(made));
+        return element;
+    }
+
+    // An old cell kept at (i, j): retagged when it became covered or uncovered,
+    // its spans, its style when its format changed, and its text when that changed.
+    XElement* keepCell(XElement& kept, NewRow& row, int i, int j, int from, int column, std::optional<QString>& style)
+    {
+        XElement* old = &kept;
+        const model::TableCellData& cell = m_newModel.cellAt(i, j);
+        const QString key = OdpTablePatch::cellKey(m_id, i, j);
+        m_kept.insert(old);
+        const model::TableCellData& base = m_oldModel.cellAt(from, column);
+        if (base.covered != cell.covered) {
+            old = retagCell(*old, cell.covered, m_names);
+            m_kept.insert(old);
+        }
+        dropTableAttr(*old, u"number-columns-spanned", m_prefix);
+        dropTableAttr(*old, u"number-rows-spanned", m_prefix);
+        for (const auto& [name, value] : m_writer.cellSpans(cell))
+            putTableAttr(*old, QStringView(name).mid(name.indexOf(u':') + 1), value, m_prefix);
+        if (size_t(from) < m_anchor.styles.size() && size_t(column) < m_anchor.styles[size_t(from)].size())
+            style = m_anchor.styles[size_t(from)][size_t(column)];
+        if (!sameCellFormat(base, cell))
+            restyleCell(*old, cell, base, i, j, style);
+        if (const auto paragraphs = m_keptParagraphs.find({from, column}); paragraphs != m_keptParagraphs.end())
+            m_anchors.paragraphs.put(key, paragraphs->second);
+        if (!sameBodyContent(*base.body, *cell.body)) {
+            if (m_context.paragraphs)
+                m_context.paragraphs(key, *old, *base.body, *cell.body, i, j);
+            else
+                rewriteCellText(m_context, *old, m_after, cell, i, j);
+        }
+        if (!m_sameShape)
+            row.cells.emplace_back(old);
+        return old;
+    }
+
+    void restyleCell(XElement& old, const model::TableCellData& cell, const model::TableCellData& base, int i, int j,
+                     std::optional<QString>& style)
+    {
+        StyleSpec spec(QStringLiteral("table-cell"));
+        if (const OdfStyle* existing =
+                m_anchors.sheet ? m_anchors.sheet->styleOf(u"table-cell", style, m_context.inContent) : nullptr;
+            existing && existing->scope != OdfStyleScope::named)
+            spec = StyleSpec::fromElement(*existing->element);
+        if (m_templated) {
+            m_writer.cellOwnStyle(spec, cell, base);
+        } else {
+            const model::Ref<model::ResolvedBody> body = m_writer.tableCellBody(m_after, i, j);
+            m_writer.cellStyle(spec, m_after, cell, body.get());
+        }
+        if (style && tableAttr(old, u"style-name") == style)
+            releaseName(m_pool, QStringLiteral("table-cell"), style);
+        style = m_pool.nameFor(spec);
+        putTableAttr(old, u"style-name", *style, m_prefix);
+    }
+
+    // The rows, in their new order, where the first old row stood. Kept cells
+    // are held by the new rows' lists while they are out.
+    void reorderRows()
+    {
+        size_t at = m_anchor.rows.empty() ? m_table->childCount()
+                                          : m_table->indexOf(*m_anchor.rows.front()).value_or(m_table->childCount());
+        std::set<const XElement*> newRows;
+        for (const NewRow& row : m_rows)
+            newRows.insert(row.element);
+        for (const XElement* oldRow : m_anchor.rows) {
+            auto* element = const_cast<XElement*>(oldRow);
+            for (const XNodePtr& node : element->children()) {
+                const XElement* cell = node->tryAs<XElement>();
+                if (!cell || !isCellElement(*cell))
+                    continue;
+                if (!m_kept.count(cell))
+                    releaseTree(m_context, *cell);
+                element->remove(*node);
+            }
+            if (!newRows.count(element))
+                releaseName(m_pool, QStringLiteral("table-row"), tableAttr(*element, u"style-name"));
+        }
+        std::vector<XNodePtr> held;
+        for (const XElement* oldRow : m_anchor.rows)
+            held.push_back(m_table->remove(*const_cast<XElement*>(oldRow)));
+        for (NewRow& row : m_rows) {
+            for (XNodePtr& cell : row.cells)
+                row.element->append(std::move(cell));
+            m_table->insert(at++, row.made ? XNodePtr(std::move(row.made)) : XNodePtr(row.element));
+        }
+    }
+
+    const OdpTablePatch::Context& m_context;
+    OdpAnchors& m_anchors;
+    OdpPartWriter& m_writer;
+    OdfNames& m_names;
+    AutoStylePool& m_pool;
+    const QString m_prefix;
+    const OdpTableAnchor& m_anchor;
+    XElement* m_table;
+    const model::TableObject& m_after;
+    const QString m_id;
+    const TableModel& m_rawBefore;
+    const TableModel& m_rawAfter;
+    const OdpPreparedTable m_oldPrepared;
+    const OdpPreparedTable m_newPrepared;
+    const TableModel& m_oldModel;
+    const TableModel& m_newModel;
+    const bool m_templated;
+    const bool m_sameShape;
+
+    std::map<std::pair<int, int>, std::map<int, const XElement*>> m_keptParagraphs;
+    std::vector<NewRow> m_rows;
+    std::set<const XElement*> m_kept;
+};
+
+} // namespace
+
 bool OdpTablePatch::patch(const Context& context, const model::TableObject& before, const model::TableObject& after,
                           XElement& frame)
 {
-    OdpAnchors& anchors = *context.anchors;
-    const auto* found = anchors.tables.find(after.id());
+    const auto* found = context.anchors->tables.find(after.id());
     if (!found || !*found || !(*found)->table || after.model()->problem())
         return false;
     const OdpTableAnchor anchor = **found;
-    OdpPartWriter& writer = *context.writer;
-    OdfNames& names = *writer.scope().names;
-    AutoStylePool& pool = *writer.scope().pool;
-    const QString prefix = names.prefixFor(kOdfTableNs);
-    auto* table = const_cast<XElement*>(anchor.table);
-    const QString& id = after.id();
 
     // A replacement picture of the old table is never kept.
     for (XElement* image : frame.elements(kOdfDrawNs, u"image").toVector()) {
@@ -224,231 +534,11 @@ bool OdpTablePatch::patch(const Context& context, const model::TableObject& befo
         frame.remove(*image);
     }
 
-    const TableModel& rawBefore = *before.model();
-    const TableModel& rawAfter = *after.model();
-    const bool styleChanged = !(rawBefore.style == rawAfter.style
-                                || (rawBefore.style && rawAfter.style && *rawBefore.style == *rawAfter.style))
-        || rawBefore.styleId != rawAfter.styleId;
-    const bool bandsChanged = !(rawBefore.bands == rawAfter.bands);
-    const OdpPreparedTable oldPrepared = writer.tableModelFor(before, tableFrameFor(writer, before));
-    const OdpPreparedTable newPrepared = writer.tableModelFor(after, tableFrameFor(writer, after));
-    // Under a template of the package the cells hold only their own
-    // formatting, and another template of the package is only another name.
-    const bool templated = newPrepared.templated;
-    const bool bakedStyle = !templated && rawAfter.style != nullptr;
-    const TableModel& oldModel = *oldPrepared.model;
-    const TableModel& newModel = *newPrepared.model;
-    const bool sameRows = oldModel.rowCount() == newModel.rowCount();
-    const bool sameColumns = oldModel.columnCount() == newModel.columnCount();
-    const bool sameShape = sameRows && sameColumns;
-    bool flat = true;
-    for (const XElement* row : anchor.rows)
-        flat = flat && row->parent() == table;
-    if ((!sameRows && !sameColumns) || !flat || (styleChanged && !templated)
-        || (bakedStyle && (bandsChanged || !sameShape))) {
+    TableElementPatch patch(context, before, after, anchor);
+    if (patch.needsRewrite())
         rewrite(context, after, frame);
-        return true;
-    }
-    const model::TableCorrespondence lines = TableModel::correspondence(oldModel, newModel);
-
-    if (templated && rawBefore.styleId != rawAfter.styleId)
-        putTableAttr(*table, u"template-name", *rawAfter.styleId, prefix);
-
-    if (bandsChanged) {
-        const std::pair<bool, const char16_t*> bands[] = {
-            {rawAfter.bands.firstRow, u"use-first-row-styles"},   {rawAfter.bands.lastRow, u"use-last-row-styles"},
-            {rawAfter.bands.firstColumn, u"use-first-column-styles"}, {rawAfter.bands.lastColumn, u"use-last-column-styles"},
-            {rawAfter.bands.bandRows, u"use-banding-rows-styles"}, {rawAfter.bands.bandColumns, u"use-banding-columns-styles"},
-        };
-        for (const auto& [set, name] : bands) {
-            if (set)
-                putTableAttr(*table, name, QStringLiteral("true"), prefix);
-            else
-                dropTableAttr(*table, name, prefix);
-        }
-    }
-
-    // Columns.
-    bool rebuildColumns = !sameShape;
-    for (int j = 0; !rebuildColumns && j < newModel.columnCount(); ++j)
-        rebuildColumns = newModel.columnWidths[size_t(j)] != oldModel.columnWidths[size_t(j)];
-    if (rebuildColumns) {
-        for (size_t r = 0; r < anchor.cells.size(); ++r)
-            for (size_t c = 0; c < anchor.cells[r].size(); ++c) {
-                auto* cell = const_cast<XElement*>(anchor.cells[r][c]);
-                const std::optional<QString>& style =
-                    r < anchor.styles.size() && c < anchor.styles[r].size() ? anchor.styles[r][c] : std::nullopt;
-                if (cell && !tableAttr(*cell, u"style-name") && style)
-                    putTableAttr(*cell, u"style-name", *style, prefix);
-            }
-        for (const XElement* row : anchor.rows) {
-            releaseName(pool, QStringLiteral("table-cell"), tableAttr(*row, u"default-cell-style-name"));
-            dropTableAttr(*const_cast<XElement*>(row), u"default-cell-style-name", prefix);
-        }
-        std::vector<XElement*> columns;
-        for (const XNodePtr& node : table->childNodes())
-            if (const XElement* e = node->tryAs<XElement>(); e && e->namespaceUri() == kOdfTableNs
-                && (e->localName() == u"table-column" || e->localName() == u"table-columns"
-                    || e->localName() == u"table-header-columns" || e->localName() == u"table-column-group"))
-                columns.push_back(const_cast<XElement*>(e));
-        size_t at = columns.empty() ? 0 : table->indexOf(*columns.front()).value_or(0);
-        for (XElement* column : columns) {
-            releaseTree(context, *column);
-            const auto releaseColumn = [&pool](const XElement& e) {
-                releaseName(pool, QStringLiteral("table-column"), tableAttr(e, u"style-name"));
-                releaseName(pool, QStringLiteral("table-cell"), tableAttr(e, u"default-cell-style-name"));
-            };
-            releaseColumn(*column);
-            for (const XElement* below : column->descendants())
-                releaseColumn(*below);
-            table->remove(*column);
-        }
-        for (const int64_t width : newModel.columnWidths)
-            table->insert(at++, names.element(kOdfTableNs, u"table-column",
-                                               {{names.qualify(kOdfTableNs, u"style-name"), writer.columnStyle(width)}}));
-    }
-
-    // Cell anchors leave their old positions; paragraph maps travel with the cells.
-    std::map<std::pair<int, int>, std::map<int, const XElement*>> keptParagraphs;
-    for (size_t r = 0; r < anchor.cells.size(); ++r)
-        for (size_t c = 0; c < anchor.cells[r].size(); ++c) {
-            const QString key = cellKey(id, int(r), int(c));
-            anchors.textContainers.erase(key);
-            if (const auto* paragraphs = anchors.paragraphs.find(key)) {
-                keptParagraphs[{int(r), int(c)}] = *paragraphs;
-                anchors.paragraphs.erase(key);
-            }
-        }
-
-    struct NewRow {
-        XElement* element = nullptr;
-        XElementPtr made; // a new row, not yet in the table
-        std::vector<XNodePtr> cells;
-    };
-    std::vector<NewRow> rows;
-    std::set<const XElement*> kept;
-    auto next = std::make_shared<OdpTableAnchor>();
-    next->table = table;
-    for (int i = 0; i < newModel.rowCount(); ++i) {
-        NewRow row;
-        // The old row this one keeps, or -1 for a new row.
-        const std::optional<int> line = lines.rows[size_t(i)];
-        const int from = line && size_t(*line) < anchor.rows.size() ? *line : -1;
-        const int64_t height = newModel.rowHeights[size_t(i)];
-        if (from >= 0) {
-            row.element = const_cast<XElement*>(anchor.rows[size_t(from)]);
-            if (oldModel.rowHeights[size_t(from)] != height) {
-                releaseName(pool, QStringLiteral("table-row"), tableAttr(*row.element, u"style-name"));
-                putTableAttr(*row.element, u"style-name", writer.rowStyle(height), prefix);
-            }
-        } else {
-            row.made = names.element(kOdfTableNs, u"table-row",
-                                     {{names.qualify(kOdfTableNs, u"style-name"), writer.rowStyle(height)}});
-            row.element = row.made.get();
-        }
-        std::vector<const XElement*> cellList;
-        std::vector<std::optional<QString>> styleList;
-        for (int j = 0; j < newModel.columnCount(); ++j) {
-            const std::optional<int> column = lines.columns[size_t(j)];
-            XElement* old = nullptr;
-            if (from >= 0 && column && size_t(*column) < anchor.cells[size_t(from)].size())
-                old = const_cast<XElement*>(anchor.cells[size_t(from)][size_t(*column)]);
-            const model::TableCellData& cell = newModel.cellAt(i, j);
-            const QString key = cellKey(id, i, j);
-            std::optional<QString> style;
-            XElement* element = nullptr;
-            if (!old) {
-                XElementPtr made = writer.tableCell(after, newModel, i, j, templated);
-                style = tableAttr(*made, u"style-name");
-                element = made.get();
-                if (sameShape)
-                    row.element->append(std::move(made));
-                else
-                    row.cells.push_back(std::move(made));
-            } else {
-                kept.insert(old);
-                const model::TableCellData& base = oldModel.cellAt(from, *column);
-                if (base.covered != cell.covered) {
-                    old = retagCell(*old, cell.covered, names);
-                    kept.insert(old);
-                }
-                element = old;
-                dropTableAttr(*old, u"number-columns-spanned", prefix);
-                dropTableAttr(*old, u"number-rows-spanned", prefix);
-                for (const auto& [name, value] : writer.cellSpans(cell))
-                    putTableAttr(*old, QStringView(name).mid(name.indexOf(u':') + 1), value, prefix);
-                if (size_t(from) < anchor.styles.size() && size_t(*column) < anchor.styles[size_t(from)].size())
-                    style = anchor.styles[size_t(from)][size_t(*column)];
-                if (!sameCellFormat(base, cell)) {
-                    StyleSpec spec(QStringLiteral("table-cell"));
-                    if (const OdfStyle* existing =
-                            anchors.sheet ? anchors.sheet->styleOf(u"table-cell", style, context.inContent) : nullptr;
-                        existing && existing->scope != OdfStyleScope::named)
-                        spec = StyleSpec::fromElement(*existing->element);
-                    if (templated) {
-                        writer.cellOwnStyle(spec, cell, base);
-                    } else {
-                        const model::Ref<model::ResolvedBody> body = writer.tableCellBody(after, i, j);
-                        writer.cellStyle(spec, after, cell, body.get());
-                    }
-                    if (style && tableAttr(*old, u"style-name") == style)
-                        releaseName(pool, QStringLiteral("table-cell"), style);
-                    style = pool.nameFor(spec);
-                    putTableAttr(*old, u"style-name", *style, prefix);
-                }
-                if (const auto paragraphs = keptParagraphs.find({from, *column}); paragraphs != keptParagraphs.end())
-                    anchors.paragraphs.put(key, paragraphs->second);
-                if (!sameBodyContent(*base.body, *cell.body)) {
-                    if (context.paragraphs)
-                        context.paragraphs(key, *old, *base.body, *cell.body, i, j);
-                    else
-                        rewriteCellText(context, *old, after, cell, i, j);
-                }
-                if (!sameShape)
-                    row.cells.emplace_back(old);
-            }
-            anchors.textContainers.put(key, element);
-            cellList.push_back(element);
-            styleList.push_back(style);
-        }
-        if (sameShape && row.made)
-            table->append(std::move(row.made));
-        next->rows.push_back(row.element);
-        next->cells.push_back(std::move(cellList));
-        next->styles.push_back(std::move(styleList));
-        rows.push_back(std::move(row));
-    }
-
-    if (!sameShape) {
-        size_t at = anchor.rows.empty() ? table->childCount()
-                                        : table->indexOf(*anchor.rows.front()).value_or(table->childCount());
-        std::set<const XElement*> newRows;
-        for (const NewRow& row : rows)
-            newRows.insert(row.element);
-        // Kept cells are held by the new rows' lists while they are out.
-        for (const XElement* oldRow : anchor.rows) {
-            auto* element = const_cast<XElement*>(oldRow);
-            for (const XNodePtr& node : element->children()) {
-                const XElement* cell = node->tryAs<XElement>();
-                if (!cell || !isCellElement(*cell))
-                    continue;
-                if (!kept.count(cell))
-                    releaseTree(context, *cell);
-                element->remove(*node);
-            }
-            if (!newRows.count(element))
-                releaseName(pool, QStringLiteral("table-row"), tableAttr(*element, u"style-name"));
-        }
-        std::vector<XNodePtr> held;
-        for (const XElement* oldRow : anchor.rows)
-            held.push_back(table->remove(*const_cast<XElement*>(oldRow)));
-        for (NewRow& row : rows) {
-            for (XNodePtr& cell : row.cells)
-                row.element->append(std::move(cell));
-            table->insert(at++, row.made ? XNodePtr(std::move(row.made)) : XNodePtr(row.element));
-        }
-    }
-    anchors.tables.put(id, std::move(next));
+    else
+        patch.run();
     return true;
 }
 

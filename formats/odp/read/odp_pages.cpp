@@ -183,9 +183,10 @@ void OdpReader::readPage(const XElement& page, const QString& slideId, const Foo
     footer.showFooter = inherited(u"display-footer") == u"true";
     footer.showDate = inherited(u"display-date-time") == u"true";
     // Other programs show the current date only through a declaration that says
-    // so: a page without one shows its date field empty. Our own files leave the
-    // current date undeclared.
-    if (footer.showDate && date == footers.end() && !pellavoFile())
+    // so: a page without one shows its date field empty, in the date placeholder
+    // and in a plain shape of its master alike, whether the placeholder is shown
+    // or not. Our own files leave the current date undeclared.
+    if (date == footers.end() && !pellavoFile())
         footer.fixedDate = QString();
     footer.showSlideNumber = inherited(u"display-page-number") == u"true";
 

@@ -1,0 +1,148 @@
+// The one way this program runs work off the interface thread.
+//
+// A WorkerPool is a named set of threads that belongs to one owner: the object
+// that holds it (a document session, a font scanner, an export), or, for the
+// pools many callers share (picture decodes, the PDF writer), the process. Up
+// to maxThreads jobs run at once, in the order started; the others wait their
+// turn. A thread is made when a job finds none idle and ends once it has
+// waited idleMs for work, so a pool that is not used holds no thread; with the
+// defaults every job gets a thread of its own that ends with it.
+//
+// The owner's end is the pool's: its destructor (or join) runs every job
+// started, those started meanwhile too, and joins every thread, their
+// thread-local clean-up included, so that no job outlives what it was started
+// for. A pool destroyed by one of its own jobs cannot wait for that job: the
+// thread is left to the process, and ProcessThreads joins it at the end of main.
+// cancel drops the jobs not begun; a running job ends at its own cancel points.
+//
+// A pool the process owns is made once and never destroyed (a function-local
+// `static WorkerPool* const`); ProcessThreads ends every pool on the way out of
+// main: jobs not begun are dropped, running ones waited for, threads joined,
+// and a job started after that is refused.
+#pragma once
+
+#include "model/base/future.h"
+
+#include <QString>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace pellavo::model {
+
+class WorkerPool {
+public:
+    // As many threads as jobs at once.
+    static constexpr int kThreadPerJob = std::numeric_limits<int>::max();
+
+    // name: the threads' name ("pellavo.recovery", ...), the first 15 bytes of
+    // which the system shows. idleMs: how long an idle thread waits for work.
+    explicit WorkerPool(QString name, int maxThreads = kThreadPerJob, int idleMs = 0);
+    ~WorkerPool(); // join()
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Runs `job` on one of the pool's threads, named after the pool or, for
+    // this job, `name`; false, with the job dropped here, once the process has
+    // ended its pools. An exception escaping `job` ends the process: jobs catch
+    // their own (run below hands it to the future).
+    bool start(std::function<void()> job);
+    bool start(const QString& name, std::function<void()> job);
+
+    // As start; the future completes with what `job` returns or fails with what
+    // it throws, or with FutureBroken when the job is dropped before it began.
+    template <class F>
+    auto run(F job) -> Future<std::invoke_result_t<F>>;
+    template <class F>
+    auto run(const QString& name, F job) -> Future<std::invoke_result_t<F>>;
+
+    // Drops the jobs that have not begun; answers how many.
+    int cancel();
+    // Waits until every job started here has run and every thread made for
+    // them has ended, the jobs started meanwhile too.
+    void join();
+
+    // Threads made here and not joined yet, idle or not.
+    [[nodiscard]] int threads() const;
+    [[nodiscard]] int maxThreads() const;
+    [[nodiscard]] const QString& name() const;
+
+    // Waits, as join does, for every pool of the process and every thread left
+    // by a pool that went.
+    static void joinAll();
+    // Ends every pool of the process, as above, and joins every thread left
+    // (ProcessThreads does, at the end of main).
+    static void endAll();
+    // Every pool thread of the process not joined yet.
+    [[nodiscard]] static int threadsInProcess();
+
+    struct State;
+
+private:
+    template <class F>
+    static auto completing(F job);
+
+    std::shared_ptr<State> m_state;
+};
+
+template <class F>
+auto WorkerPool::completing(F job)
+{
+    using T = std::invoke_result_t<F>;
+    Promise<T> promise;
+    Future<T> future = promise.future();
+    auto body = [promise = std::move(promise), job = std::move(job)]() mutable {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                job();
+                promise.complete();
+            } else {
+                promise.complete(job());
+            }
+        } catch (...) {
+            promise.fail(std::current_exception());
+        }
+    };
+    return std::pair(std::move(future), std::function<void()>(std::move(body)));
+}
+
+template <class F>
+auto WorkerPool::run(F job) -> Future<std::invoke_result_t<F>>
+{
+    auto [future, body] = completing(std::move(job));
+    start(std::move(body));
+    return future;
+}
+
+template <class F>
+auto WorkerPool::run(const QString& name, F job) -> Future<std::invoke_result_t<F>>
+{
+    auto [future, body] = completing(std::move(job));
+    start(name, std::move(body));
+    return future;
+}
+
+// Names the calling thread for the system (its first 15 bytes) and for Qt.
+void nameCurrentThread(const QString& name);
+
+// Made on the main thread at the start of main, right after the application
+// object: sets up there the libraries workers use, whose one-time set-up would
+// otherwise run on (and belong to) whichever worker came first; on the way out
+// of main, before the application object goes, ends every pool (endAll). It
+// also settles the heap the workers share.
+class ProcessThreads {
+public:
+    // Blocks from this size on are mapped apart and unmapped when freed; the
+    // program and every driver run with the same heap.
+    static constexpr int kHeapMapThreshold = 2 << 20;
+
+    ProcessThreads();
+    ~ProcessThreads();
+    ProcessThreads(const ProcessThreads&) = delete;
+    ProcessThreads& operator=(const ProcessThreads&) = delete;
+};
+
+} // namespace pellavo::model

@@ -1,0 +1,277 @@
+#include "model/base/worker_pool.h"
+
+#include <QThread>
+
+#include "model/tests/slow_thread_state.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace worker_pool_test {
+
+using namespace pellavo::model;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<int>& g_cleanedUp = pellavo::test::SlowThreadState::cleanedUp;
+using pellavo::test::waitFor;
+
+} // namespace
+
+TEST(WorkerPool, AnOwnerGoesOnlyOnceEveryJobAndItsThreadEnded)
+{
+    g_cleanedUp = 0;
+    std::atomic<int> finished{0};
+    std::mutex mutex;
+    std::set<QString> names;
+    {
+        WorkerPool owner(QStringLiteral("pellavo.test"));
+        for (int i = 0; i < 3; ++i)
+            owner.start(i == 2 ? QStringLiteral("pellavo.other") : QStringLiteral("pellavo.test"), [&] {
+                pellavo::test::slowThreadState().used = true;
+                {
+                    const std::lock_guard lock(mutex);
+                    names.insert(QThread::currentThread()->objectName());
+                }
+                std::this_thread::sleep_for(40ms);
+                ++finished;
+            });
+        EXPECT_EQ(owner.threads(), 3) << "a thread per job by default";
+    }
+    EXPECT_EQ(finished, 3) << "every job ran to its end before the owner went";
+    EXPECT_EQ(g_cleanedUp, 3) << "each thread's own clean-up ended too";
+    EXPECT_EQ(names, (std::set<QString>{QStringLiteral("pellavo.test"), QStringLiteral("pellavo.other")}));
+}
+
+TEST(WorkerPool, ManyJobsShareAFewKeptThreadsInTheOrderStarted)
+{
+    g_cleanedUp = 0;
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    {
+        WorkerPool owner(QStringLiteral("pellavo.test"), 3, 10000);
+        for (int i = 0; i < 30; ++i)
+            owner.start([&, i] {
+                pellavo::test::slowThreadState().used = true;
+                const int now = ++running;
+                for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+                }
+                {
+                    const std::lock_guard lock(mutex);
+                    threads.insert(std::this_thread::get_id());
+                    order.push_back(i);
+                }
+                std::this_thread::sleep_for(3ms);
+                --running;
+            });
+        EXPECT_LE(owner.threads(), 3);
+    }
+    EXPECT_EQ(order.size(), 30u) << "every job started ran before the owner went";
+    EXPECT_LE(mostAtOnce, 3);
+    EXPECT_LE(threads.size(), 3u) << "threads are kept for the next jobs, not made per job";
+    EXPECT_EQ(int(threads.size()), g_cleanedUp) << "each thread's own clean-up ended before the owner went";
+    for (size_t i = 0; i + 3 < order.size(); ++i)
+        EXPECT_LT(order[i], order[i + 3]) << "a job began before one started three earlier";
+}
+
+TEST(WorkerPool, FinishedThreadsAreFreedWithoutAnyEventLoop)
+{
+    // A thread of its own, with no event loop at all, starts one job after another.
+    WorkerPool owner(QStringLiteral("pellavo.test"));
+    std::atomic<int> done{0};
+    std::thread starter([&] {
+        for (int i = 0; i < 20; ++i) {
+            const int before = done;
+            owner.start([&done] { ++done; });
+            ASSERT_TRUE(waitFor([&] { return done > before; }));
+        }
+    });
+    starter.join();
+    EXPECT_LE(owner.threads(), 1) << "each start joins and frees the threads that ended";
+    owner.join();
+    EXPECT_EQ(owner.threads(), 0);
+    EXPECT_EQ(WorkerPool::threadsInProcess(), 0);
+}
+
+TEST(WorkerPool, AThreadIdleForLongEndsAndTheNextJobGetsOneAnew)
+{
+    g_cleanedUp = 0;
+    WorkerPool owner(QStringLiteral("pellavo.test"), 2, 1);
+    std::atomic<int> done{0};
+    owner.start([&] {
+        pellavo::test::slowThreadState().used = true;
+        ++done;
+    });
+    ASSERT_TRUE(waitFor([&] { return done == 1; }));
+    ASSERT_TRUE(waitFor([&] { return g_cleanedUp == 1; })) << "the idle thread ended by itself";
+    // No thread is left waiting: the job must not sit in the queue for ever.
+    owner.start([&] { ++done; });
+    EXPECT_TRUE(waitFor([&] { return done == 2; }));
+    EXPECT_EQ(owner.threads(), 1) << "the ended thread was joined by the next start";
+}
+
+TEST(WorkerPool, JobsStartedWhileTheOwnerJoinsAreJoinedToo)
+{
+    for (const int maxThreads : {1, WorkerPool::kThreadPerJob}) {
+        std::atomic<int> finished{0};
+        {
+            WorkerPool owner(QStringLiteral("pellavo.test"), maxThreads, 10000);
+            owner.start([&owner, &finished] {
+                std::this_thread::sleep_for(20ms); // the owner is going by now
+                owner.start([&finished] {
+                    std::this_thread::sleep_for(40ms);
+                    ++finished;
+                });
+                ++finished;
+            });
+        }
+        EXPECT_EQ(finished, 2) << "with " << maxThreads << " threads, the job started meanwhile was left";
+    }
+}
+
+TEST(WorkerPool, AJobThatEndsItsOwnerIsLeftToTheProcessAndJoinedThere)
+{
+    std::atomic<bool> ended{false};
+    {
+        const ProcessThreads process;
+        auto owner = std::make_shared<WorkerPool>(QStringLiteral("pellavo.test"), 1, 10000);
+        std::weak_ptr<WorkerPool> watched = owner;
+        // The job holds the last reference: its owner's destructor runs on the job's own thread.
+        owner->start([owner, &ended]() mutable {
+            std::this_thread::sleep_for(20ms);
+            owner.reset();
+            std::this_thread::sleep_for(20ms);
+            ended = true;
+        });
+        owner.reset();
+        ASSERT_TRUE(waitFor([&] { return watched.expired(); })) << "the owner went without waiting for itself";
+        EXPECT_EQ(WorkerPool::threadsInProcess(), 1);
+    }
+    EXPECT_TRUE(ended) << "the process joined the job left to it";
+    EXPECT_EQ(WorkerPool::threadsInProcess(), 0);
+}
+
+TEST(WorkerPool, CancelDropsTheJobsNotBegunAndBreaksTheirFutures)
+{
+    WorkerPool owner(QStringLiteral("pellavo.test"), 1);
+    std::atomic<bool> running{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> ran{0};
+    const Future<int> first = owner.run([&] {
+        running = true;
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        ++ran;
+        return 7;
+    });
+    const Future<int> second = owner.run([&] {
+        ++ran;
+        return 8;
+    });
+    const Future<void> third = owner.run([&] { ++ran; });
+    ASSERT_TRUE(waitFor([&] { return bool(running); }));
+    EXPECT_EQ(owner.cancel(), 2);
+    release = true;
+    owner.join();
+    EXPECT_EQ(ran, 1) << "a dropped job ran";
+    EXPECT_EQ(first.value(), std::optional<int>(7)) << "the running job was cancelled";
+    for (const std::exception_ptr& error : {second.error(), third.error()}) {
+        ASSERT_TRUE(error) << "a dropped job's future was left waiting";
+        EXPECT_THROW(std::rethrow_exception(error), FutureBroken);
+    }
+    EXPECT_TRUE(owner.start([&] { ++ran; })) << "a cancelled pool takes jobs again";
+    owner.join();
+    EXPECT_EQ(ran, 2);
+}
+
+TEST(WorkerPool, RunHandsWhatTheJobThrowsToItsFuture)
+{
+    WorkerPool owner(QStringLiteral("pellavo.test"));
+    const Future<int> failed = owner.run([]() -> int { throw std::runtime_error("disk gone"); });
+    owner.join();
+    ASSERT_TRUE(failed.error());
+    EXPECT_THROW(std::rethrow_exception(failed.error()), std::runtime_error);
+}
+
+TEST(WorkerPool, TheEndOfMainWaitsForRunningJobsDropsQueuedOnesAndRefusesNewOnes)
+{
+    g_cleanedUp = 0;
+    // A service main never tears down, and a pool the process owns.
+    WorkerPool outlives(QStringLiteral("pellavo.test"));
+    WorkerPool* const shared = new WorkerPool(QStringLiteral("pellavo.test"), 1, 10000);
+    std::atomic<int> ran{0};
+    std::atomic<bool> running{false};
+    {
+        const ProcessThreads process;
+        outlives.start([&] {
+            pellavo::test::slowThreadState().used = true;
+            std::this_thread::sleep_for(40ms);
+            ++ran;
+        });
+        ASSERT_TRUE(shared->start([&] {
+            running = true;
+            std::this_thread::sleep_for(60ms);
+            ++ran;
+        }));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(shared->start([&] { ++ran; }));
+        ASSERT_TRUE(waitFor([&] { return bool(running); }));
+    }
+    EXPECT_EQ(ran, 2) << "the running jobs were waited for, the queued ones dropped";
+    EXPECT_EQ(g_cleanedUp, 1) << "a thread's clean-up was left running";
+    EXPECT_EQ(WorkerPool::threadsInProcess(), 0);
+    EXPECT_FALSE(shared->start([&] { ++ran; }));
+    EXPECT_FALSE(outlives.start([&] { ++ran; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ran, 2);
+    delete shared;
+}
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+// A picture-sized block freed would raise glibc's threshold to its size, and the
+// blocks of a few MiB made after it would come from the arenas and stay resident
+// once freed. In a process set up as the program's they are mapped apart and
+// unmapped as they are freed, whatever was freed before.
+TEST(ProcessThreads, BlocksOfAFewMebibytesGoBackToTheSystemAfterALargerOneWasFreed)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's allocator takes the place of the C library's";
+#endif
+#endif
+    const ProcessThreads process;
+    const auto mapped = [] { return mallinfo2().hblkhd; };
+    const auto used = [](size_t size) {
+        auto* block = static_cast<volatile char*>(std::malloc(size));
+        block[size - 1] = 1;
+        return block;
+    };
+    std::free(const_cast<char*>(used(size_t(16) << 20)));
+    const size_t size = size_t(ProcessThreads::kHeapMapThreshold) + (size_t(1) << 20);
+    const size_t before = mapped();
+    volatile char* block = used(size);
+    EXPECT_GE(mapped(), before + size) << "made from the arenas";
+    std::free(const_cast<char*>(block));
+    EXPECT_EQ(mapped(), before) << "kept after it was freed";
+}
+#endif
+
+} // namespace worker_pool_test
