@@ -224,7 +224,8 @@ inline std::map<QString, ThreadStat> allThreadStats()
     return stats;
 }
 
-// How long the program took of its own until `done` held, the event loop running:
+// How long the program took of its own from `act` (a click) until `done` held, the
+// event loop running:
 // the time on the clock less the time the machine kept any of its threads waiting
 // for a processor (every thread's, so never less than what held up the ones the
 // answer waited on), and at least the processor time one thread worked meanwhile
@@ -244,7 +245,7 @@ struct WaitAnswer {
 };
 
 template <class Done>
-WaitAnswer spinTimed(Done done, int ms = 60000)
+WaitAnswer spinTimed(const std::function<void()>& act, Done done, int ms = 60000)
 {
     ensureGuiApp();
     const std::map<QString, ThreadStat> first = allThreadStats();
@@ -252,6 +253,8 @@ WaitAnswer spinTimed(Done done, int ms = 60000)
     std::map<QString, ThreadStat> last = first;
     QElapsedTimer clock;
     clock.start();
+    if (act)
+        act();
     spinUntil(
         [&] {
             for (auto& [task, stat] : allThreadStats())

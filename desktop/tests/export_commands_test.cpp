@@ -561,9 +561,9 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         // ended, its toast shown and the window free for the next command (the
         // progress dialog then fades out).
         const size_t toastsBefore = toasts.toasts().size();
-        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
         const apptest::WaitAnswer waited =
-            apptest::spinTimed([&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
+            apptest::spinTimed([&] { QTest::mouseClick(progress->cancelButton(), Qt::LeftButton); },
+                               [&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
         RecordProperty(std::string("turn_own_ms ") + c.name, int(running.ownMs));
         RecordProperty(std::string("cancel_own_ms ") + c.name, int(waited.ownMs));
         RecordProperty(std::string("cancel_ms ") + c.name, int(waited.clockMs));
@@ -696,14 +696,17 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
         spinUntil([&] { return sinceExport.elapsed() >= c.afterMs; });
         // A busy machine may have drawn it all by now: nothing is left to cancel.
         const bool running = commands->busy() && placedBeforeClick == 0;
-        if (running) {
-            QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
-            // The click has told the export: a file put in place from now on
-            // went on after Cancel (one begun during the click is not judged).
-            clicked = true;
-        }
         // The export's end closes the progress and shows the toast in the same turn.
-        const apptest::WaitAnswer waited = apptest::spinTimed([&] { return !commands->busy(); });
+        const apptest::WaitAnswer waited = apptest::spinTimed(
+            [&] {
+                if (!running)
+                    return;
+                QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+                // The click has told the export: a file put in place from now on
+                // went on after Cancel (one begun during the click is not judged).
+                clicked = true;
+            },
+            [&] { return !commands->busy(); });
         if (!running || placedBeforeClick > 0) {
             std::cout << "[ NOTE     ] " << c.name << " not judged: the export had drawn its slide and was putting "
                       << "its file in place (or was done) " << c.afterMs << " ms after Export, nothing left to cancel\n";

@@ -209,8 +209,7 @@ TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
     // the writer is doing: as soon as a person would see it. It takes a few
     // turns of this thread's loop and one of a file worker's; the time the
     // machine keeps them from a processor is not the program's.
-    cancel->cancel();
-    const apptest::WaitAnswer answered = apptest::spinTimed([&] { return run.isDone(); });
+    const apptest::WaitAnswer answered = apptest::spinTimed([&] { cancel->cancel(); }, [&] { return run.isDone(); });
     EXPECT_EQ(failureOf(run), core::ExportProblem::cancelled);
     RecordProperty("cancel_own_ms", int(answered.ownMs));
     RecordProperty("cancel_ms", int(answered.clockMs));
