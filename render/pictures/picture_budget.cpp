@@ -16,7 +16,29 @@ void PictureBudget::setBytes(int64_t bytes)
 {
     m_bytes = std::max<int64_t>(0, bytes);
     // Readers that keep pictures for later hear it as a refusal and trim.
+    refuse();
+}
+
+int PictureBudget::listen(std::function<void()> refused)
+{
+    const std::lock_guard lock(m_mutex);
+    const int id = m_nextListener++;
+    m_listeners.emplace(id, std::move(refused));
+    return id;
+}
+
+void PictureBudget::unlisten(int id)
+{
+    const std::lock_guard lock(m_mutex);
+    m_listeners.erase(id);
+}
+
+void PictureBudget::refuse()
+{
     ++m_refusals;
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [id, listener] : m_listeners)
+        listener();
 }
 
 void PictureBudget::change(int64_t bytes)
@@ -48,7 +70,7 @@ bool PictureBudget::Share::fits(int64_t more)
 {
     if (m_budget->fits(more))
         return true;
-    ++m_budget->m_refusals;
+    m_budget->refuse();
     return false;
 }
 

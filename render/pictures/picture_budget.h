@@ -7,13 +7,16 @@
 // A reader holds what it needs to draw whatever the budget says (a frame's
 // pictures, a decode in flight), and lets go of what it keeps for later, oldest
 // first, while the readers hold more than the budget. A reader refused room
-// counts a refusal; a reader that keeps pictures for later (the editor's) hears
-// it at its next frame and lets go of those it is not drawing, so that an export
-// beside an editor full of pictures still finds room. Any thread.
+// counts a refusal, which the readers that keep pictures for later (every tab's
+// and the show's caches) hear and then let go of those they are not drawing, so
+// that an export beside an editor full of pictures still finds room. Any thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 
 namespace pellavo::render {
 
@@ -44,6 +47,11 @@ public:
     [[nodiscard]] bool over() const { return held() > bytes(); }
     // How many times a reader was refused room; grows only.
     [[nodiscard]] uint64_t refusals() const { return m_refusals.load(); }
+    // `refused` is called on the refused reader's thread at each refusal (and when
+    // the size changes), under the budget's lock: it must only pass the word on.
+    [[nodiscard]] int listen(std::function<void()> refused);
+    // Once it returns, the listener is never called again.
+    void unlisten(int id);
 
     // One reader's part of a budget: the bytes it holds, given back when it goes.
     class Share {
@@ -71,11 +79,15 @@ public:
 
 private:
     void change(int64_t bytes);
+    void refuse();
 
     std::atomic<int64_t> m_bytes;
     std::atomic<int64_t> m_held{0};
     std::atomic<int64_t> m_peak{0};
     std::atomic<uint64_t> m_refusals{0};
+    std::mutex m_mutex;
+    std::map<int, std::function<void()>> m_listeners;
+    int m_nextListener = 1;
 };
 
 } // namespace pellavo::render

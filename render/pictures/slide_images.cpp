@@ -130,8 +130,12 @@ void MediaImageSource::unsubscribe(int id)
 
 SlideImages::SlideImages(MediaImageSource& source, Decoder decoder, PictureBudget& budget)
     : m_source(source), m_decoder(decoder ? std::move(decoder) : Decoder(&decodePicture)),
-      m_context(std::make_unique<QObject>()), m_share(budget), m_refusalsHeard(budget.refusals())
+      m_context(std::make_unique<QObject>()), m_share(budget)
 {
+    m_refusalListener = budget.listen([context = m_context.get(), asked = m_yieldAsked, this] {
+        if (!asked->exchange(true))
+            QMetaObject::invokeMethod(context, [this] { yieldRoom(); }, Qt::QueuedConnection);
+    });
     ++g_liveCaches;
     FrameCount::ensure();
     m_subscription = m_source.subscribe([this](const QString& assetId) { invalidate(assetId); });
@@ -226,10 +230,6 @@ void SlideImages::tickGeneration()
     if (m_lastFrame != -1)
         ++m_generation;
     m_lastFrame = frame;
-    if (const uint64_t refusals = m_share.budget().refusals(); refusals != m_refusalsHeard) {
-        m_refusalsHeard = refusals;
-        yieldRoom();
-    }
 }
 
 bool SlideImages::fits(const QString& assetId, const AssetEntry& asset, ImageLevel level) const
@@ -441,6 +441,7 @@ void SlideImages::fitBudget()
 
 void SlideImages::yieldRoom()
 {
+    m_yieldAsked->store(false);
     if (m_disposed)
         return;
     for (auto& [id, asset] : m_assets)
@@ -468,6 +469,8 @@ void SlideImages::releaseOldest(const LevelEntry* keep, int64_t reserve, int64_t
             break;
         release(*entry);
     }
+    // Still over: the other readers (other tabs, the show) are asked for room.
+    (void)m_share.fits(reserve);
 }
 
 void SlideImages::changed(bool structural)
@@ -535,6 +538,7 @@ void SlideImages::dispose()
         return;
     --g_liveCaches;
     m_disposed = true;
+    m_share.budget().unlisten(m_refusalListener);
     onChanged = nullptr;
     m_source.unsubscribe(m_subscription);
     m_queue.clear();

@@ -13,8 +13,8 @@
 // beside every other reader's. They are evicted least recently used first while
 // the readers hold more than the budget, never while used in the current frame (a
 // generation follows FrameCount), so the total may exceed the budget until the
-// next frame; when another reader was refused room, the next frame lets go of
-// what the last one did not draw. Large and full decodes are downgraded before
+// next frame; when a reader (this one too) is refused room, the cache lets go,
+// as soon as its thread is free, of what its last frame did not draw. Large and full decodes are downgraded before
 // they start when they would not fit beside what the last two generations used
 // and what the other readers hold. Interface thread only.
 #pragma once
@@ -28,6 +28,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -201,7 +202,8 @@ private:
     std::vector<QString> m_assetOrder;
     std::deque<LoadRequest> m_queue;
     PictureBudget::Share m_share;
-    uint64_t m_refusalsHeard = 0;
+    int m_refusalListener = 0;
+    std::shared_ptr<std::atomic<bool>> m_yieldAsked = std::make_shared<std::atomic<bool>>(false);
     int64_t m_totalBytes = 0;
     int64_t m_peakBytes = 0;
     int64_t m_decodeCount = 0;

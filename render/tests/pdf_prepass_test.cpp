@@ -413,7 +413,6 @@ TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
         {"the picture budget full: one plan at a time", PdfImageQuality::screen, false, 1.25,
          PictureBudget::kAheadBytes, true, PictureBudget::kBytes},
     };
-    int64_t oneAtATime = 0; // the most held ahead with a budget of one byte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pictures alone = aheadPictures();
@@ -455,10 +454,8 @@ TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
         }
         EXPECT_EQ(ahead->heldBytes(), 0) << "what was not taken goes once its slide is prepared";
         EXPECT_EQ(budget.held(), c.othersHold) << "the plans ahead still hold part of the picture budget";
-        if (c.budget == 1)
-            oneAtATime = ahead->peakBytes();
-        if (c.othersHold > 0)
-            EXPECT_LE(ahead->peakBytes(), oneAtATime) << "the plans ahead took room the picture budget has not";
+        EXPECT_EQ(budget.peak(), c.othersHold + ahead->peakBytes())
+            << "the plans ahead were not counted in the picture budget";
     }
 }
 

@@ -292,8 +292,8 @@ TEST(SlideImages, TrimEvictsTheLeastRecentlyUsedButNeverWhatThisFrameUsed)
 }
 
 // The cache takes from the one budget beside the other readers: what they hold
-// counts against it, and when one of them is refused room the cache lets go, at
-// its next frame, of what the last frame did not draw, keeping what it did.
+// counts against it, and when one of them is refused room the cache lets go, on
+// its own thread, of what its last frame did not draw, keeping what it did.
 TEST(SlideImages, OtherReadersOfTheBudgetGetTheRoomItDoesNotDraw)
 {
     Fixture f;
@@ -301,14 +301,17 @@ TEST(SlideImages, OtherReadersOfTheBudgetGetTheRoomItDoesNotDraw)
     f.budget.setBytes(3 * one);
     f.heldAtMedium({"old", "new"}, 2000, 1000);
     ImageView view;
-    nextFrame();
-    f.lookup(QStringLiteral("new"), ImageLevel::medium, view); // "old" is not drawn any more
+    for (int frame = 0; frame < 2; ++frame) { // "old" is not drawn any more
+        nextFrame();
+        f.lookup(QStringLiteral("new"), ImageLevel::medium, view);
+    }
     EXPECT_EQ(f.budget.held(), 2 * one);
 
     PictureBudget::Share exportPictures(f.budget);
     EXPECT_FALSE(exportPictures.fits(2 * one)) << "the cache's images did not count";
     exportPictures.add(one); // what the export could not do without
-    nextFrame();
+    f.settle();              // the cache hears of the refusal on its own thread
+    EXPECT_EQ(f.budget.held(), 2 * one) << "the cache did not give room back";
     ASSERT_TRUE(f.lookup(QStringLiteral("new"), ImageLevel::medium, view)) << "the image drawn was let go";
     EXPECT_FALSE(f.lookup(QStringLiteral("old"), ImageLevel::medium, view)) << "the image not drawn was kept";
     EXPECT_EQ(f.budget.held(), 2 * one);
