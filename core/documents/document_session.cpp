@@ -8,6 +8,7 @@
 #include "formats/actor/codec_handler.h"
 #include "formats/package/package.h"
 #include "formats/package/save_journal.h"
+#include "model/base/invariant.h"
 #include "model/document/presentation_diff.h"
 #include "model/entity/entity.h"
 #include "model/media/media_item.h"
@@ -334,6 +335,7 @@ void DocumentSession::scheduleRecovery()
     if (soon > milliseconds(0))
         m_stageAheadTimer = m_environment->timers->start(soon, [this] {
             m_stageAheadTimer.reset();
+            drawThumbnailAhead();
             stageAhead();
         });
 }
@@ -730,6 +732,7 @@ Future<SaveAttempt> DocumentSession::rewriteWhole(const model::Presentation& r, 
             const formats::RewriteResult reply = *done.value();
             if (!reply.opened) {
                 // Nothing was written: the document stays as unsaved as it was.
+                PELLAVO_ASSERT(m_status == SaveStatus::saving, "a save ends in the saving state it began in");
                 m_wholeSaveLosses = reply.report;
                 setStatus(pending() ? SaveStatus::unsaved : SaveStatus::clean);
                 scheduleRecovery();
@@ -755,6 +758,7 @@ Future<SaveAttempt> DocumentSession::rewriteWhole(const model::Presentation& r, 
 
 SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFingerprint& identity)
 {
+    PELLAVO_ASSERT(m_status == SaveStatus::saving, "a save ends in the saving state it began in");
     m_f.path = path;
     m_f.identity = identity;
     m_f.recoveredTitle.reset();
@@ -777,6 +781,7 @@ SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFinger
 SaveAttempt DocumentSession::saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
                                         bool hadDocument)
 {
+    PELLAVO_ASSERT(m_status == SaveStatus::saving, "a save ends in the saving state it began in");
     SessionProblem problem = SessionProblem::of(SessionProblemKind::internal);
     try {
         std::rethrow_exception(error);
@@ -845,6 +850,24 @@ void DocumentSession::replaceWorker()
 
 std::optional<QByteArray> DocumentSession::thumbnailFor(const model::Presentation& presentation,
                                                         const QString& format) const
+{
+    if (m_thumbnailAhead && m_thumbnailAhead->format == format && m_thumbnailAhead->revision.sameAs(presentation))
+        return m_thumbnailAhead->bytes;
+    return drawThumbnail(presentation, format);
+}
+
+void DocumentSession::drawThumbnailAhead()
+{
+    if (m_closed || m_closing || !m_environment->thumbnailRenderer)
+        return;
+    const model::Presentation current = m_state->current();
+    if (m_thumbnailAhead && m_thumbnailAhead->format == m_f.format && m_thumbnailAhead->revision.sameAs(current))
+        return;
+    m_thumbnailAhead = ThumbnailAhead{current, m_f.format, drawThumbnail(current, m_f.format)};
+}
+
+std::optional<QByteArray> DocumentSession::drawThumbnail(const model::Presentation& presentation,
+                                                         const QString& format) const
 {
     if (!m_environment->thumbnailRenderer)
         return std::nullopt;

@@ -136,6 +136,8 @@ public:
     // The pictures the package's preview image is drawn with: those the editor has
     // decoded (none by default: placeholders).
     void setThumbnailPictures(render::PictureResolver pictures) { m_thumbnailPictures = std::move(pictures); }
+    // A picture the preview draws arrived: a preview drawn ahead without it is drawn again.
+    void thumbnailPicturesChanged() { m_thumbnailAhead.reset(); }
 
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
@@ -249,8 +251,13 @@ private:
     SaveAttempt saveFailed(std::exception_ptr error, const model::Presentation& revision, bool plain,
                            bool hadDocument);
     void replaceWorker();
+    // The preview drawn ahead for this very revision, else drawn now.
     [[nodiscard]] std::optional<QByteArray> thumbnailFor(const model::Presentation& presentation,
                                                          const QString& format) const;
+    [[nodiscard]] std::optional<QByteArray> drawThumbnail(const model::Presentation& presentation,
+                                                          const QString& format) const;
+    // Draws the file's preview once the editing pauses, so that a save finds it drawn.
+    void drawThumbnailAhead();
     [[nodiscard]] QString thumbnailEntry() const;
     [[nodiscard]] QString newCopySuffix() const;
     void tell(SessionActivity activity, const model::Presentation& revision) const;
@@ -283,6 +290,12 @@ private:
     };
     int64_t m_stagings = 0;
     std::optional<StagedAhead> m_stagedAhead;
+    struct ThumbnailAhead {
+        model::Presentation revision;
+        QString format;
+        std::optional<QByteArray> bytes;
+    };
+    std::optional<ThumbnailAhead> m_thumbnailAhead;
     std::unique_ptr<SessionTimer> m_stageAheadTimer;
     std::optional<QDateTime> m_firstUnsavedAt;
     std::unique_ptr<SessionTimer> m_autosaveTimer;

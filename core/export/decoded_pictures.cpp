@@ -209,9 +209,9 @@ std::optional<QByteArray> DecodedPictures::bytes(const QString& assetId)
         std::lock_guard lock(m_mutex);
         if (!m_bytes.count(assetId))
             return answer.get(); // let go meanwhile by slideDrawn
-        m_readUse.touch(assetId, size);
+        m_readUse.touch(assetId, *m_share, size);
         // Read on demand: what went may be read again.
-        m_readUse.trim(m_readBudget, assetId, [this](const QString& id) { m_bytes.erase(id); });
+        m_readUse.trim(*m_share, assetId, [this](const QString& id) { m_bytes.erase(id); });
     }
     return answer.get();
 }
@@ -229,7 +229,7 @@ QImage DecodedPictures::image(const QString& assetId, double width, double heigh
             it->second = promise.get_future().share();
             mine = true;
         } else {
-            m_decodedUse.touch(key);
+            m_decodedUse.touch(key, *m_share);
         }
         answer = it->second;
     }
@@ -249,10 +249,10 @@ QImage DecodedPictures::image(const QString& assetId, double width, double heigh
         std::lock_guard lock(m_mutex);
         if (!m_decoded.count(key))
             return answer.get(); // let go meanwhile by slideDrawn
-        m_decodedUse.touch(key, size);
+        m_decodedUse.touch(key, *m_share, size);
         // The pictures of slides drawn a while ago go first; a later slide that
         // shows one again decodes it again.
-        m_decodedUse.trim(m_decodedBudget, key, [this](const std::pair<QString, int>& gone) { m_decoded.erase(gone); });
+        m_decodedUse.trim(*m_share, key, [this](const std::pair<QString, int>& gone) { m_decoded.erase(gone); });
     }
     return answer.get();
 }
@@ -376,22 +376,23 @@ void DecodedPictures::slideDrawn(const render::DrawList& list)
                 ++it;
                 continue;
             }
-            m_decodedUse.forget(it->first);
+            m_decodedUse.forget(it->first, *m_share);
             it = m_decoded.erase(it);
         }
         // Only what was read on demand can be read again.
         if (const auto bytes = m_bytes.find(id); m_readNow && bytes != m_bytes.end() && ready(bytes->second)) {
-            m_readUse.forget(id);
+            m_readUse.forget(id, *m_share);
             m_bytes.erase(bytes);
         }
     }
 }
 
-void DecodedPictures::setBudget(int64_t decodedBytes, int64_t readBytes)
+void DecodedPictures::useBudget(render::PictureBudget& budget)
 {
     std::lock_guard lock(m_mutex);
-    m_decodedBudget = decodedBytes;
-    m_readBudget = readBytes;
+    const int64_t held = m_share->held();
+    m_share = std::make_unique<render::PictureBudget::Share>(budget);
+    m_share->add(held);
 }
 
 int64_t DecodedPictures::heldBytes() const
@@ -404,7 +405,7 @@ void DecodedPictures::dispose()
 {
     std::lock_guard lock(m_mutex);
     m_decoded.clear();
-    m_decodedUse = {};
+    m_decodedUse.clear(*m_share);
     m_sources.clear();
 }
 

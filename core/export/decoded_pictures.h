@@ -12,6 +12,7 @@
 #include "model/base/future.h"
 #include "model/base/worker_pool.h"
 #include "render/backends/resolved_picture.h"
+#include "render/pictures/picture_budget.h"
 #include "render/pictures/picture_decoder.h"
 
 #include <QByteArray>
@@ -115,12 +116,12 @@ public:
     // Lets every decoded picture go.
     void dispose();
 
-    // Decoded pictures are held up to decodedBytes, and bytes read on demand up
-    // to readBytes; beyond, those used longest ago go (and are read or decoded
-    // again if asked for). Pictures being decoded or read are never let go.
-    void setBudget(int64_t decodedBytes, int64_t readBytes);
-    static constexpr int64_t kDecodedBudget = int64_t(256) << 20;
-    static constexpr int64_t kReadBudget = int64_t(64) << 20;
+    // Decoded pictures and bytes read on demand are counted in the program's one
+    // picture budget (render/pictures/picture_budget.h); while the readers hold
+    // more than it, those used longest ago go (and are read or decoded again if
+    // asked for). Pictures being decoded or read are never let go. Another budget
+    // (a test's) is taken before anything is held.
+    void useBudget(render::PictureBudget& budget);
     // What the set holds now, decoded and read (for tests and benches).
     [[nodiscard]] int64_t heldBytes() const;
 
@@ -134,11 +135,12 @@ public:
 private:
     struct Step;
 
-    // Entries in the order of their last use, with their sizes.
+    // Entries in the order of their last use, with their sizes, counted in a share
+    // of the budget.
     template <class Key>
     class Use {
     public:
-        void touch(const Key& key, std::optional<int64_t> size = std::nullopt)
+        void touch(const Key& key, render::PictureBudget::Share& share, std::optional<int64_t> size = std::nullopt)
         {
             auto found = m_at.find(key);
             if (found == m_at.end()) {
@@ -147,34 +149,42 @@ private:
                 m_order.push_front(key);
                 m_at.emplace(key, std::make_pair(m_order.begin(), *size));
                 m_total += *size;
+                share.add(*size);
                 return;
             }
             m_order.splice(m_order.begin(), m_order, found->second.first);
         }
-        // Drops the oldest entries but `keep` while the total is over budget.
+        // Drops the oldest entries but `keep` while the readers are over the budget.
         template <class Drop>
-        void trim(int64_t budget, const Key& keep, Drop drop)
+        void trim(render::PictureBudget::Share& share, const Key& keep, Drop drop)
         {
-            for (auto it = m_order.end(); m_total > budget && it != m_order.begin();) {
+            for (auto it = m_order.end(); it != m_order.begin() && share.pressed();) {
                 --it;
                 if (*it == keep)
                     continue;
                 const auto at = m_at.find(*it);
                 m_total -= at->second.second;
+                share.remove(at->second.second);
                 drop(*it);
                 m_at.erase(at);
                 it = m_order.erase(it);
             }
         }
         [[nodiscard]] int64_t total() const { return m_total; }
-        void forget(const Key& key)
+        void forget(const Key& key, render::PictureBudget::Share& share)
         {
             const auto at = m_at.find(key);
             if (at == m_at.end())
                 return;
             m_total -= at->second.second;
+            share.remove(at->second.second);
             m_order.erase(at->second.first);
             m_at.erase(at);
+        }
+        void clear(render::PictureBudget::Share& share)
+        {
+            share.remove(m_total);
+            *this = {};
         }
 
     private:
@@ -199,10 +209,10 @@ private:
     std::map<QString, QSize> m_sources;
     // How many drawn slides asked for each picture.
     std::map<QString, int> m_drawnBy;
+    std::unique_ptr<render::PictureBudget::Share> m_share
+        = std::make_unique<render::PictureBudget::Share>(render::PictureBudget::shared());
     Use<std::pair<QString, int>> m_decodedUse;
     Use<QString> m_readUse;
-    int64_t m_decodedBudget = kDecodedBudget;
-    int64_t m_readBudget = kReadBudget;
     int m_reads = 0;
     std::unique_ptr<QObject> m_context;
     // Reads for imageOrLater when reading on demand; joined first.

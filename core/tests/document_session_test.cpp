@@ -5,7 +5,10 @@
 #include "formats/package/package.h"
 #include "model/media/media_item.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
@@ -162,6 +165,62 @@ TEST(DocumentSession, SavesInPlaceAndTwoSavesAtOnceAnswerBusy)
     EXPECT_EQ(session->status(), SaveStatus::clean);
     EXPECT_EQ(session->identity(), FileFingerprint::of(*session->path()));
     EXPECT_FALSE(session->changedOnDisk());
+    await(session->close());
+}
+
+// A small JPEG of its own for each `n`.
+QByteArray jpegOf(int n)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((n * 47) % 360, 255, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+// The file's preview is drawn while the editing pauses, not at the save's key; a
+// save takes it only when it shows the very revision saved.
+TEST(DocumentSession, ThePreviewIsDrawnWhileTheEditingPausesAndASaveWritesTheOneOfItsRevision)
+{
+    SessionFixture f;
+    int draws = 0;
+    f.env->thumbnailRenderer = [&](const model::Presentation&, const QString&,
+                                   const render::PictureResolver&) -> std::optional<QByteArray> {
+        return jpegOf(++draws);
+    };
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    const auto preview = [&] {
+        formats::Package package = formats::openPackageFile(deck);
+        const QByteArray bytes = package.readBytes(QStringLiteral("docProps/thumbnail.jpeg"));
+        package.close();
+        return bytes;
+    };
+    auto session = f.open(deck);
+
+    SessionFixture::type(*session);
+    const int before = draws;
+    f.timers->advanceTo(f.timers->nowMs() + 300, [&] { SessionFixture::settle(*session); });
+    EXPECT_EQ(draws, before + 1) << "drawn once the editing paused";
+    EXPECT_EQ(await(session->save()), SaveAttempt::saved);
+    EXPECT_EQ(draws, before + 1) << "the save took the preview drawn ahead";
+    EXPECT_EQ(preview(), jpegOf(before + 1));
+
+    // Changed after the preview was drawn: the save draws the one of what it writes.
+    f.timers->advanceTo(f.timers->nowMs() + 300, [&] { SessionFixture::settle(*session); });
+    SessionFixture::type(*session, QStringLiteral("again"));
+    EXPECT_EQ(await(session->save()), SaveAttempt::saved);
+    EXPECT_EQ(draws, before + 2);
+    EXPECT_EQ(preview(), jpegOf(before + 2));
+
+    // A picture that arrives after the drawing has it drawn again.
+    SessionFixture::type(*session, QStringLiteral("more"));
+    f.timers->advanceTo(f.timers->nowMs() + 300, [&] { SessionFixture::settle(*session); });
+    EXPECT_EQ(draws, before + 3);
+    session->thumbnailPicturesChanged();
+    EXPECT_EQ(await(session->save()), SaveAttempt::saved);
+    EXPECT_EQ(draws, before + 4);
     await(session->close());
 }
 

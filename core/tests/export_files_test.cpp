@@ -680,16 +680,17 @@ TEST(DecodedPictures, HoldsWhatItDecodedAndReadUnderItsBudgetTheOldestGoingFirst
     ensureApp();
     std::map<QString, int> reads;
     const QByteArray bytes = png(400, 200);
+    // Room for two pictures of 200 x 100 decoded (80 000 bytes each) and the
+    // bytes of two read.
+    render::PictureBudget budget(2 * 80000 + 2 * bytes.size() + 10);
     DecodedPictures pictures(countedReads(reads, bytes));
-    // Room for two pictures of 200 x 100 decoded (80 000 bytes each), and for
-    // the bytes of two read.
-    pictures.setBudget(170000, 2 * bytes.size() + 10);
+    pictures.useBudget(budget);
     const auto side = [&](const char* id) { return pictures.image(QString::fromLatin1(id), 200, 100).width(); };
     // A logo on every slide stays; the pictures of slides drawn earlier go.
     for (const char* slide : {"p1", "p2", "p3", "p4"}) {
         EXPECT_EQ(side("logo"), 200);
         EXPECT_EQ(side(slide), 200);
-        EXPECT_LE(pictures.heldBytes(), 170000 + 2 * bytes.size() + 10);
+        EXPECT_LE(pictures.heldBytes(), budget.bytes());
     }
     EXPECT_EQ(reads["logo"], 1) << "used by every slide, it is never let go";
     EXPECT_EQ(reads["p1"], 1);

@@ -64,6 +64,7 @@
 #include "formats/package/safe_write.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_scope.h"
+#include "model/base/invariant.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_localizations.h"
 #include "ox_kit/base/kit_text.h"
@@ -313,8 +314,9 @@ struct ProofCommands {
     void start(const Services& s)
     {
         // Every service a command drives outlives the commands (stop comes first).
-        Q_ASSERT(s.window && s.shell && s.home && s.appearance && s.documents && s.bloc && s.presenter);
-        Q_ASSERT(!devMode);
+        PELLAVO_ASSERT(s.window && s.shell && s.home && s.appearance && s.documents && s.bloc && s.presenter,
+                       "every service a developer command drives is there");
+        PELLAVO_ASSERT(!devMode, "the developer mode starts once");
         menuRecorder = std::make_unique<DevMenuRecorder>();
         menuRecorder->watch(s.home->menuBar());
         DevCommands::Services dev;

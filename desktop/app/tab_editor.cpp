@@ -217,7 +217,11 @@ void TabEditor::makePictures()
     // Recordings that used a picture are made again once it arrives, before the
     // area hears of it, so it repaints from the new ones.
     render::SlidePictures* pictures = m_pictures.get();
-    m_picturesListener = m_images->addListener([pictures] { (void)pictures->imagesChanged(); });
+    core::DocumentSession* session = m_session.get();
+    m_picturesListener = m_images->addListener([pictures, session] {
+        (void)pictures->imagesChanged();
+        session->thumbnailPicturesChanged();
+    });
 }
 
 // The object actions, where the window offers their services.

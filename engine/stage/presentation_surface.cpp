@@ -3,6 +3,7 @@
 #include "engine/stage/audience_state.h"
 #include "engine/stage/stage_clock.h"
 #include "engine/stage/stage_guard.h"
+#include "model/base/invariant.h"
 
 #include <QTimer>
 
@@ -150,12 +151,12 @@ void DualWindowSurface::open(const std::optional<PresentationDisplay>& presenter
     }
     const std::optional<DualPlacement> placement = choosePlacement(m_setup, m_preference);
     if (!placement || m_closed) {
-        m_status.set(DualStatus::single);
+        moveTo(DualStatus::single);
         SingleWindowSurface::open(presenter);
         return;
     }
     m_placement = placement;
-    m_status.set(DualStatus::preparing);
+    moveTo(DualStatus::preparing);
     showPresenter();
     stageGuard([&] {
         m_port.subscribe([this](const DisplaySetup& setup) { displaysChanged(setup); },
@@ -232,7 +233,7 @@ void DualWindowSurface::event(const AudienceEvent& event)
         }
         cancelReadyTimer();
         m_ready = true;
-        m_status.set(DualStatus::dual);
+        moveTo(DualStatus::dual);
         if (m_last)
             send(*m_last);
         return;
@@ -321,7 +322,7 @@ void DualWindowSurface::lose(DualLoss loss)
     if (m_closed || status == DualStatus::single || status == DualStatus::fellBack)
         return; // the first loss wins
     m_loss = loss;
-    m_status.set(DualStatus::fellBack);
+    moveTo(DualStatus::fellBack);
     m_placement.reset();
     m_ready = false;
     cancelReadyTimer();
@@ -329,6 +330,20 @@ void DualWindowSurface::lose(DualLoss loss)
     restorePresenterWindow();
     if (!m_closed)
         SingleWindowSurface::open(std::nullopt);
+}
+
+void DualWindowSurface::moveTo(DualStatus next)
+{
+    const DualStatus now = m_status.value();
+    bool forward = false;
+    switch (next) {
+    case DualStatus::single:
+    case DualStatus::preparing: forward = now == DualStatus::single; break;
+    case DualStatus::dual: forward = now == DualStatus::preparing; break;
+    case DualStatus::fellBack: forward = now == DualStatus::preparing || now == DualStatus::dual; break;
+    }
+    PELLAVO_ASSERT(forward, "the show's screens move from single to preparing to dual, and fall back once");
+    m_status.set(next);
 }
 
 void DualWindowSurface::closeAudienceWindow()

@@ -171,6 +171,9 @@ private:
     void clockMoved();
     void send(const PresentationState& state);
     void lose(DualLoss loss);
+    // The one way the status moves: single or preparing from the start, dual once the
+    // audience is ready, fallen back once from either.
+    void moveTo(DualStatus next);
     void closeAudienceWindow();
     void restorePresenterWindow();
     void cancelReadyTimer();

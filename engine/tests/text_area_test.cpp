@@ -630,6 +630,72 @@ TEST(TextNotes, ScaleToTheHostSizeAndEditAsNotes)
     EXPECT_EQ(ed.lastStep(), "ChangeName(editNotes, 1)");
 }
 
+// A keystroke in a box on the slide neither lays out nor repaints the notes under it;
+// a change of the notes, or of the slide that holds them, does both.
+TEST(TextNotes, RepaintOnlyForChangesThatMayTouchTheNotes)
+{
+    namespace real = pellavo::model::testing::real;
+    const auto twelve = runProps([](RunProps& p) { p.size = 1200; });
+    auto notes = body({{{"notes", twelve}}}, BodyProps::empty(), [&twelve](int, ParagraphAttrs& a) {
+        a.runDefaults = twelve;
+    });
+    DeckEditor ed(real::unchecked({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
+                                   real::layout("l1", "m1"), real::slide("s1", "l1", {"a"}, {}, notes),
+                                   textShape("a", pts(100, 100, 200, 60), TextBody::plain("box"))}));
+    FakeArea fonts;
+    QWidget window;
+    window.resize(340, 220);
+    auto* editor = new SlideTextBodyEditor(ed.document, "s1", fonts.layouterRef(), {14, std::nullopt, "Notes"}, &window);
+    editor->setGeometry(10, 10, 320, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    paintPending();
+    PaintedRects painted;
+    editor->installEventFilter(&painted);
+
+    const auto box = [&] { return ed.document.current().find<ShapeObject>("a"); };
+    const auto slide = [&] { return ed.document.current().slide("s1"); };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool repaints;
+        QString notes;
+    } cases[] = {
+        {"a letter typed in the box",
+         [&] { ed.document.apply(Change({EntityOp{"a", box(), box()->withText(TextBody::plain("boxy"))}}, EditName::typing)); }, false,
+         "notes"},
+        {"the box grown by a line",
+         [&] {
+             const EmuFrame f = *box()->base().frame;
+             ed.document.apply(Change({EntityOp{"a", box(), box()->withFrame(EmuFrame(f.x(), f.y(), f.width(),
+                                                                                       f.height() + 12700 * 20))}},
+                                      EditName::resizeObjects));
+         },
+         false, "notes"},
+        {"the typing undone", [&] { (void)ed.document.undo(); }, false, "notes"},
+        {"the notes edited",
+         [&] {
+             ed.document.apply(
+                 Change({EntityOp{"s1", slide(), slide()->withNotes(TextBody::plain("other notes"))}},
+                        EditName::editNotes));
+         },
+         true, "other notes"},
+        {"the notes' edit undone", [&] { (void)ed.document.undo(); }, true, "notes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto laidOut = editor->layout();
+        ASSERT_TRUE(laidOut);
+        painted.rects.clear();
+        c.change();
+        paintPending();
+        EXPECT_EQ(!painted.rects.empty(), c.repaints);
+        EXPECT_EQ(editor->layout() != laidOut, c.repaints);
+        EXPECT_EQ(editor->session().plainText(), c.notes);
+        EXPECT_EQ(editor->layout()->body->paragraphs.front()->runs.front()->text, c.notes);
+    }
+}
+
 TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
 {
     DeckEditor ed(notedDeck());

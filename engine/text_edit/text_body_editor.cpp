@@ -6,6 +6,7 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/placeholder.h"
+#include "model/objects/slide_object.h"
 #include "model/resolve/resolved_body.h"
 #include "model/resolve/resolver.h"
 #include "model/style/color.h"
@@ -30,6 +31,26 @@
 namespace pellavo::engine {
 
 using namespace model;
+
+namespace {
+
+// Whether the notes the editor shows may look otherwise after the event: a change
+// that touches only objects on slides (typing in a text box, a move) leaves them
+// alone; anything else (the slide itself, its layout, a theme, a reset) may not.
+bool mayChangeNotes(const DocumentEvent& event)
+{
+    if (!event.change)
+        return true;
+    for (const EntityOp& op : event.change->ops()) {
+        const bool object = (op.before || op.after) && (!op.before || entityCast<SlideObject>(op.before))
+            && (!op.after || entityCast<SlideObject>(op.after));
+        if (!object)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 class SlideTextBodyEditor::Connection final : public TextInputConnection {
 public:
@@ -65,9 +86,17 @@ SlideTextBodyEditor::SlideTextBodyEditor(DocumentState& document, const QString&
     setCursor(Qt::IBeamCursor);
     m_session = std::make_unique<SlideTextEditSession>(document, *this, SlideNotesTarget{slideId});
     m_session->setSelection(0, 0);
-    m_documentListener = document.addListener([this, alive = m_alive](const DocumentEvent&) {
+    m_documentListener = document.addListener([this, alive = m_alive](const DocumentEvent& event) {
         if (!*alive)
             return;
+        if (!mayChangeNotes(event)) {
+            // What was laid out stays the notes of the document (a layout is dropped at
+            // every event that may change them): a keystroke in a box on the slide
+            // lays out and repaints no notes.
+            if (m_geometry)
+                m_geometryRevision = m_document.revision();
+            return;
+        }
         m_geometry.reset();
         m_session->refreshFromDocument();
         update();
@@ -256,9 +285,9 @@ void SlideTextBodyEditor::paintEvent(QPaintEvent*)
     if (!geometry)
         return;
     const Affine t = textTransform();
-    if (!geometry->layout->runs().empty()) {
+    if (const auto text = geometry->layout->drawText(std::nullopt, t)) {
         render::Canvas canvas(painter);
-        render::DrawListPainter().paintOp(canvas, render::DrawText::make(std::nullopt, geometry->layout->runs(), t), 1);
+        render::DrawListPainter().paintOp(canvas, text, 1);
     }
     TextEditOverlayPainter overlay;
     overlay.geometry = [geometry] { return geometry; };

@@ -283,21 +283,79 @@ OdfMirrors odfMirrorsOf(const XElement& shape)
     return {drawAttr(geometry, u"mirror-horizontal") == u"true", drawAttr(geometry, u"mirror-vertical") == u"true"};
 }
 
-model::Ref<model::Fill> odfGradientAcrossMirrors(const model::Ref<model::Fill>& fill, OdfMirrors mirrors)
+OdfPlacement OdfPlacement::of(const model::EmuFrame& frame)
 {
-    if (!mirrors.any() || !fill || !fill->is<model::GradientFill>())
+    return {{frame.flipH(), frame.flipV()}, frame.rotation(), double(frame.width()), double(frame.height())};
+}
+
+OdfPlacement OdfPlacement::of(const XElement& shape)
+{
+    const OdfMirrors mirrors = odfMirrorsOf(shape);
+    return of(OdfFrames::read(shape, mirrors.horizontal, mirrors.vertical).frame);
+}
+
+namespace {
+
+// The gradient carried between the file's page (read: from it; else to it).
+model::Ref<model::Fill> gradientAcross(const model::Ref<model::Fill>& fill, const OdfPlacement& at, bool read)
+{
+    if (!at.any() || !fill || !fill->is<model::GradientFill>())
         return fill;
     const auto& gradient = fill->as<model::GradientFill>();
-    double angle = gradient.angle;
-    if (mirrors.horizontal)
-        angle = 180 - angle;
-    if (mirrors.vertical)
-        angle = -angle;
+    const auto mirrored = [&at](double angle) {
+        if (at.mirrors.horizontal)
+            angle = 180 - angle;
+        return at.mirrors.vertical ? -angle : angle;
+    };
+    // A linear gradient's direction: on the page the shape's, mirrored, then turned.
+    const double angle = read ? mirrored(gradient.angle - at.rotation) : mirrored(gradient.angle) + at.rotation;
+
+    // The centre: on the page a fraction of the turned outline's bounding box,
+    // in the model a fraction of the shape's own box before its mirrors.
+    const double turn = at.rotation * std::numbers::pi / 180;
+    const double c = std::cos(turn);
+    const double s = std::sin(turn);
+    const double w = std::max(at.width, 1.0);
+    const double h = std::max(at.height, 1.0);
+    const double boundsW = w * std::abs(c) + h * std::abs(s);
+    const double boundsH = w * std::abs(s) + h * std::abs(c);
+    double x = gradient.centerX - 0.5;
+    double y = gradient.centerY - 0.5;
+    if (read) {
+        // A centre the file puts beyond the turned outline is taken at the
+        // nearest point of the shape's box, as the model's centre is a fraction
+        // of it (and a copy would write a share the other program refuses).
+        const double px = x * boundsW;
+        const double py = y * boundsH;
+        x = std::clamp((px * c + py * s) / w, -0.5, 0.5);
+        y = std::clamp((-px * s + py * c) / h, -0.5, 0.5);
+    }
+    if (at.mirrors.horizontal)
+        x = -x;
+    if (at.mirrors.vertical)
+        y = -y;
+    if (!read) {
+        const double lx = x * w;
+        const double ly = y * h;
+        x = (lx * c - ly * s) / boundsW;
+        y = (lx * s + ly * c) / boundsH;
+    }
     return model::GradientFill::make(
         gradient.gradientKind, gradient.stops,
         gradient.gradientKind == model::GradientKind::linear ? model::normalizeDegrees(angle) : gradient.angle,
-        mirrors.horizontal ? 1 - gradient.centerX : gradient.centerX,
-        mirrors.vertical ? 1 - gradient.centerY : gradient.centerY, gradient.elliptical);
+        x + 0.5, y + 0.5, gradient.elliptical);
+}
+
+} // namespace
+
+model::Ref<model::Fill> odfGradientAsRead(const model::Ref<model::Fill>& fill, const OdfPlacement& at)
+{
+    return gradientAcross(fill, at, true);
+}
+
+model::Ref<model::Fill> odfGradientAsWritten(const model::Ref<model::Fill>& fill, const OdfPlacement& at)
+{
+    return gradientAcross(fill, at, false);
 }
 
 } // namespace pellavo::formats

@@ -111,12 +111,28 @@ struct OdfMirrors {
 };
 [[nodiscard]] OdfMirrors odfMirrorsOf(const XElement& shape);
 
-// Another program's mirrored shape mirrors its outline alone: its gradient runs
-// over the page as the file writes it, where the model mirrors a fill with its
-// shape. The gradient as the other side holds it: from the file's, the model's,
-// and from the model's, the file's (a mirror is its own inverse). Any other fill,
-// and any fill under no mirror, is as given.
-[[nodiscard]] model::Ref<model::Fill> odfGradientAcrossMirrors(const model::Ref<model::Fill>& fill,
-                                                               OdfMirrors mirrors);
+// How a shape's outline lies on the page: its mirrors, then its turn (degrees
+// clockwise) about the centre of its unturned box of width by height.
+struct OdfPlacement {
+    OdfMirrors mirrors;
+    double rotation = 0;
+    double width = 0;
+    double height = 0;
+    [[nodiscard]] bool any() const { return mirrors.any() || rotation != 0; }
+    // As the model's frame places it.
+    [[nodiscard]] static OdfPlacement of(const model::EmuFrame& frame);
+    // As the element places it in the file.
+    [[nodiscard]] static OdfPlacement of(const XElement& shape);
+};
+
+// Another program's mirrored or turned shape mirrors and turns its outline
+// alone: its gradient runs over the page as the file writes it (a radial one's
+// centre a fraction of the box around the turned outline), where the model
+// mirrors and turns a fill with its shape. The gradient the model holds from
+// the file's, and the file's from the model's. Any other fill, and any fill of
+// a shape neither mirrored nor turned, is as given.
+[[nodiscard]] model::Ref<model::Fill> odfGradientAsRead(const model::Ref<model::Fill>& fill, const OdfPlacement& at);
+[[nodiscard]] model::Ref<model::Fill> odfGradientAsWritten(const model::Ref<model::Fill>& fill,
+                                                           const OdfPlacement& at);
 
 } // namespace pellavo::formats

@@ -181,6 +181,16 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     }
 }
 
+void writeFileUnsynced(const QString& path, const QByteArray& bytes)
+{
+    const QString staging = stageReplacement(path, bytes, false);
+    if (::rename(native(staging).constData(), native(path).constData()) != 0) {
+        const int error = errno;
+        deleteQuietly(staging);
+        throw FileSystemError(QStringLiteral("não foi renomeado"), path, error);
+    }
+}
+
 QString writeStagingFile(const QString& path, const QByteArray& bytes)
 {
     return stageReplacement(path, bytes, false);

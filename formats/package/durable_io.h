@@ -64,6 +64,11 @@ void copyPermissions(const QString& from, const QString& to);
 // staging file is removed. Throws std::system_error.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+// writeFileAtomically without waiting for the device: a kill of the process
+// leaves the old or the new content, a power cut may leave neither (an empty
+// or missing file). For a record that a synced write replaces soon after.
+void writeFileUnsynced(const QString& path, const QByteArray& bytes);
+
 // writeFileAtomically in two halves, for a caller that syncs the staging file
 // together with other files: writeStagingFile writes ".<name>.tmp" as above
 // (removed again when writing it fails) and starts its writeback without

@@ -184,15 +184,21 @@ QString FileSaveJournal::besideFile(const QString& destination, const QString& j
         + (name.isEmpty() ? QStringLiteral("sem-nome") : name) + u'.' + stem + QStringLiteral(".pellavo-journal");
 }
 
-void FileSaveJournal::write(JournalRecord record)
+void FileSaveJournal::write(JournalRecord record, bool synced)
 {
     const QByteArray json = record.toJson();
+    const auto put = [&](const QString& file) {
+        if (synced)
+            writeFileAtomically(file, json);
+        else
+            writeFileUnsynced(file, json);
+    };
     // A record goes where the one before it went. The first of a save goes to
     // the journal file when that can be written, else beside the file saved:
     // a full data folder does not stop a save to a disk with room.
     if (m_writtenTo.isEmpty()) {
         try {
-            writeFileAtomically(m_file, json);
+            put(m_file);
             m_writtenTo = m_file;
         } catch (...) {
             const std::exception_ptr first = std::current_exception();
@@ -201,14 +207,14 @@ void FileSaveJournal::write(JournalRecord record)
             if (!QFileInfo(splitPath(beside).first).isDir())
                 std::rethrow_exception(first);
             try {
-                writeFileAtomically(beside, json);
+                put(beside);
             } catch (...) {
                 std::rethrow_exception(first);
             }
             m_writtenTo = beside;
         }
     } else {
-        writeFileAtomically(m_writtenTo, json);
+        put(m_writtenTo);
     }
     m_current = std::move(record);
 }
@@ -222,7 +228,7 @@ void FileSaveJournal::deleteFile()
 
 void FileSaveJournal::begin(const QString& destination, const QString& temporary)
 {
-    write(JournalRecord{m_session, destination, temporary, m_clock(), std::nullopt, m_copyFlag, m_copy});
+    write(JournalRecord{m_session, destination, temporary, m_clock(), std::nullopt, m_copyFlag, m_copy}, false);
 }
 
 void FileSaveJournal::recordDigest(const QString& digest)

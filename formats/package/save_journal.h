@@ -5,8 +5,12 @@
 // The safe save only calls the five operations of SaveJournal; the document
 // sessions own the journals and may supply their own implementation.
 // FileSaveJournal is the file-backed one: one JSON record, rewritten whole
-// through writeFileAtomically every time it changes, and the file deleted when
-// no save is in flight and no kept copy remains. A save whose journal file
+// every time it changes, and the file deleted when no save is in flight and no
+// kept copy remains. A save's first record is not waited for on the device:
+// it only names the temporary file for a kill to leave nothing behind, and the
+// record of the digest, which replaces it before anything is renamed, is
+// synced (a power cut before that leaves at most the temporary file; the
+// document was not touched yet). A save whose journal file
 // cannot be written (the data folder's disk full, its folder not writable)
 // keeps its record beside the file it saves instead, in the folder the save
 // writes in anyway, under a hidden name of the journal's own form.
@@ -132,7 +136,7 @@ public:
                                                                  const QSet<QString>& openIds);
 
 private:
-    void write(JournalRecord record);
+    void write(JournalRecord record, bool synced = true);
     void deleteFile();
 
     QString m_file;

@@ -336,10 +336,11 @@ TEST(OdpShapes, TextFramesWrapUnlessTheyGrowWithTheirText)
     }
 }
 
-// A mirrored custom shape mirrors its outline alone: its gradient runs as the
-// file says, so the model, which mirrors fills with the shape, takes the
-// gradient mirrored once more. Our own files were always read the other way.
-TEST(OdpShapes, AMirroredShapesGradientRunsAsWritten)
+// A mirrored or turned custom shape mirrors and turns its outline alone: its
+// gradient runs over the page as the file says, so the model, which mirrors and
+// turns fills with the shape, takes the gradient mirrored and turned back. Our
+// own files were always read the other way.
+TEST(OdpShapes, AMirroredOrTurnedShapesGradientRunsAsWritten)
 {
     const QByteArray styles =
         R"~(<draw:gradient draw:name="Band" draw:style="linear" draw:angle="270deg" draw:start-color="#77caee" draw:end-color="#009bdd"/>)~"
@@ -355,18 +356,30 @@ TEST(OdpShapes, AMirroredShapesGradientRunsAsWritten)
             + "\" svg:width=\"4cm\" svg:height=\"1cm\"><draw:enhanced-geometry draw:type=\"rectangle\" " + mirrors
             + "/></draw:custom-shape>";
     };
+    // Turned a sixth of a turn clockwise on the page.
+    const auto turned = [](const char* style) {
+        return "<draw:custom-shape draw:style-name=\"" + QByteArray(style)
+            + R"~(" svg:width="4cm" svg:height="1cm" draw:transform="rotate (-1.0471975511966) translate (3cm 1cm)">)~"
+            + R"(<draw:enhanced-geometry draw:type="rectangle"/></draw:custom-shape>)";
+    };
     const QByteArray both = R"(draw:mirror-horizontal="true" draw:mirror-vertical="true")";
     const QByteArray across = R"(draw:mirror-horizontal="true")";
     const QByteArray page = "<draw:page>" + shape("follows", both) + shape("follows", "") + shape("slant", across)
-        + shape("spot", across) + "</draw:page>";
+        + shape("spot", across) + turned("slant") + turned("spot") + "</draw:page>";
     const struct {
         const char* what;
         double angle;
         double centerX;
+        double centerY = 0.5;
     } cases[] = {{"mirrored both ways, the gradient from its style", 0, 0.5},
                  {"not mirrored", 180, 0.5},
                  {"mirrored across, a slanted gradient", 120, 0.5},
-                 {"mirrored across, a radial gradient", 0, 0.75}};
+                 {"mirrored across, a radial gradient", 0, 0.75, 0.4},
+                 // The file's 30° (the model's 60°) runs so on the page; the shape turns it by 60°.
+                 {"turned, a slanted gradient", 0, 0.5},
+                 // The file's centre, a quarter across and four tenths down the turned
+                 // outline's bounding box, as a fraction of the shape's own box.
+                 {"turned, a radial gradient", 0, 0.32461, 0.92231}};
     const auto fillsOf = [](const OdpDocument& document) {
         std::vector<model::Ref<model::Fill>> fills;
         model::Resolver resolver(document.presentation);
@@ -376,19 +389,22 @@ TEST(OdpShapes, AMirroredShapesGradientRunsAsWritten)
     };
 
     const auto fills = fillsOf(readDeck(page, {}, automatic, odpStyles({}, styles)));
-    ASSERT_EQ(fills.size(), 4U);
+    ASSERT_EQ(fills.size(), std::size(cases));
     for (size_t i = 0; i < fills.size(); ++i) {
         ASSERT_TRUE(fills[i]->is<model::GradientFill>()) << cases[i].what;
-        EXPECT_NEAR(fills[i]->as<model::GradientFill>().angle, cases[i].angle, 1e-9) << cases[i].what;
-        EXPECT_NEAR(fills[i]->as<model::GradientFill>().centerX, cases[i].centerX, 1e-9) << cases[i].what;
+        EXPECT_NEAR(fills[i]->as<model::GradientFill>().angle, cases[i].angle, 1e-6) << cases[i].what;
+        EXPECT_NEAR(fills[i]->as<model::GradientFill>().centerX, cases[i].centerX, 1e-5) << cases[i].what;
+        EXPECT_NEAR(fills[i]->as<model::GradientFill>().centerY, cases[i].centerY, 1e-5) << cases[i].what;
     }
 
     FileSpecs files = odpPackage(odpContent(page, automatic), odpStyles({}, styles),
                                  odpMeta("<meta:generator>Pellavo/1.0</meta:generator>"));
     Package package = openPackage(files);
     const auto ours = fillsOf(OdpReader::read(package));
-    ASSERT_EQ(ours.size(), 4U);
+    ASSERT_EQ(ours.size(), std::size(cases));
     EXPECT_NEAR(ours[0]->as<model::GradientFill>().angle, 180, 1e-9) << "our own file";
+    EXPECT_NEAR(ours[4]->as<model::GradientFill>().angle, 60, 1e-9) << "our own file, turned";
+    EXPECT_NEAR(ours[5]->as<model::GradientFill>().centerX, 0.25, 1e-9) << "our own file, turned";
 }
 
 // Text on a path is drawn as text alone: on one line, its glyphs in the shape's

@@ -592,11 +592,12 @@ std::pair<std::optional<QString>, std::optional<QString>> writtenGradientOf(cons
     return {};
 }
 
-// Another program's mirrored shape mirrors its outline alone: saved in place, the
-// gradient the model mirrors with the shape is written back as the file runs it,
-// whatever changed (the fill, the mirror, the element, a shape new to the file),
-// and reads back as it was drawn. Our own files keep the model's gradient as it is.
-TEST(OdpPatcher, AMirroredShapesGradientIsSavedInPlaceAsTheFileRunsIt)
+// Another program's mirrored or turned shape mirrors and turns its outline
+// alone: saved in place, the gradient the model mirrors and turns with the shape
+// is written back as the file runs it, whatever changed (the fill, the mirror,
+// the turn, the element, a shape new to the file), and reads back as it was
+// drawn. Our own files keep the model's gradient as it is.
+TEST(OdpPatcher, AMirroredOrTurnedShapesGradientIsSavedInPlaceAsTheFileRunsIt)
 {
     const QByteArray namedStyles =
         R"~(<draw:gradient draw:name="Slant" draw:style="linear" draw:angle="30deg" draw:start-color="#ffffff" draw:end-color="#000000"/>)~"
@@ -611,6 +612,12 @@ TEST(OdpPatcher, AMirroredShapesGradientIsSavedInPlaceAsTheFileRunsIt)
             + (mirrored ? R"( draw:mirror-horizontal="true")" : "") + "/></draw:custom-shape>";
     };
     const QByteArray rect = R"(<draw:rect draw:style-name="follows" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm"/>)";
+    // Turned a sixth of a turn, clockwise on the page.
+    const auto turned = [](const char* style) {
+        return "<draw:custom-shape draw:style-name=\"" + QByteArray(style)
+            + R"~(" svg:width="4cm" svg:height="2cm" draw:transform="rotate (-1.0471975511966) translate (3cm 1cm)">)~"
+            + R"(<draw:enhanced-geometry draw:type="rectangle"/></draw:custom-shape>)";
+    };
     const auto pageOf = [](const QByteArray& shapes) {
         return R"(<draw:page draw:name="page1" draw:master-page-name="Default">)" + shapes + "</draw:page>";
     };
@@ -632,6 +639,14 @@ TEST(OdpPatcher, AMirroredShapesGradientIsSavedInPlaceAsTheFileRunsIt)
     };
     const Edit unmirror = [&](const model::Presentation& p, const model::SlideObject& shape) {
         return edited(p, {withFlip(shape, false)});
+    };
+    const Edit quarterTurn = [&](const model::Presentation& p, const model::SlideObject& shape) {
+        const model::EmuFrame f = *shape.base().frame;
+        return edited(p, {shape.withFrame(model::EmuFrame(f.x(), f.y(), f.width(), f.height(), 90, f.flipH(),
+                                                          f.flipV()))});
+    };
+    const Edit moveDown = [&](const model::Presentation& p, const model::SlideObject& shape) {
+        return edited(p, {shape.withFrame(shape.base().frame->copyWith({.y = shape.base().frame->y() + 360000}))});
     };
     // A mirrored shape of the model's gradient at 60° (the file's 30°) put in the first one's place.
     const Edit replace = [&](const model::Presentation& p, const model::SlideObject& shape) {
@@ -668,6 +683,15 @@ TEST(OdpPatcher, AMirroredShapesGradientIsSavedInPlaceAsTheFileRunsIt)
         {"a mirrored shape new to the file", custom("follows", false), theirs, replace, "330deg", std::nullopt},
         {"mirrored with its group", "<draw:g>" + custom("follows", false) + custom("spot", false) + "</draw:g>", theirs,
          mirror, "330deg", std::nullopt},
+        // The file's 30° gradient on a shape turned anew by 90° clockwise: the
+        // model's 60° turned with it runs at 150° on the page, the file's 300°.
+        // Turned from 60° to 90°, the model's 0° runs at 90°, the file's 0°.
+        {"turned, its gradient recoloured", turned("follows"), theirs, recolour, "30deg", std::nullopt},
+        {"turned, its radial gradient recoloured", turned("spot"), theirs, recolour, std::nullopt, "25%"},
+        {"turned, and moved", turned("follows"), theirs, moveDown, "30deg", std::nullopt},
+        {"turned anew", custom("follows", false), theirs, quarterTurn, "300deg", std::nullopt},
+        {"turned otherwise", turned("follows"), theirs, quarterTurn, "0deg", std::nullopt},
+        {"ours, turned anew", custom("follows", false), ours, quarterTurn, "30deg", std::nullopt},
         {"ours, mirrored anew", custom("follows", false), ours, mirror, "30deg", std::nullopt},
         {"ours, a mirrored shape new to the file", custom("follows", false), ours, replace, "30deg", std::nullopt},
     };

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -873,15 +874,27 @@ TEST(SafeWriteTraced, WriteOnce)
     SafePackageWriter::write(folder + QStringLiteral("/deck.pptx"), deck("new"));
 }
 
-// What reaches the disk cannot be seen from inside the process; the system
-// calls can. Every rename must follow an fsync of the file it moves and be
-// followed by an fsync of the folder.
-TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
+TEST(SafeWriteTraced, JournalledSave)
+{
+    const QByteArray where = qgetenv("PELLAVO_TRACED_DIR");
+    if (where.isEmpty())
+        GTEST_SKIP() << "runs only under the syscall trace";
+    const QString folder = QString::fromLocal8Bit(where);
+    FileSaveJournal journal(folder + QStringLiteral("/saves/sessao-1.json"), QStringLiteral("sessao-1"));
+    SafeWriteOptions options;
+    options.journal = &journal;
+    SafePackageWriter::write(folder + QStringLiteral("/deck.pptx"), deck("new"), options);
+}
+
+// The file-system calls of the traced test `child` run in a process of its own,
+// in order: "sync NAME" for an fsync of the file last opened under its
+// descriptor, "rename FROM TO" for a rename within the run's folder. Nothing when
+// the process cannot be traced here.
+std::optional<QStringList> tracedCalls(const char* child, QTemporaryDir& dir)
 {
     const QString strace = QStringLiteral("/usr/bin/strace");
     if (!QFile::exists(strace))
-        GTEST_SKIP() << "strace is not installed";
-    QTemporaryDir dir;
+        return std::nullopt;
     const QString log = dir.path() + QStringLiteral("/trace");
     const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
     // A leak check cannot run under a tracer (sanitizer builds; ignored elsewhere).
@@ -890,31 +903,47 @@ TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
     const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ASAN_OPTIONS=\"${ASAN_OPTIONS:-} detect_leaks=0\" PELLAVO_TRACED_DIR='"
         + dir.path().toStdString() + "' " + strace.toStdString()
         + " -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close -o '" + log.toStdString()
-        + "' '" + exe.toStdString() + "' --gtest_filter=SafeWriteTraced.WriteOnce >/dev/null 2>&1";
+        + "' '" + exe.toStdString() + "' --gtest_filter=SafeWriteTraced." + child + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !QFile::exists(log))
-        GTEST_SKIP() << "the process could not be traced here";
+        return std::nullopt;
 
-    // Follow descriptors to names: fsync(fd) counts for the file last opened as fd.
-    const QList<QByteArray> lines = readFile(log).split('\n');
+    QStringList calls;
     QMap<QByteArray, QByteArray> open;
-    QStringList synced; // names synced so far, in order
-    int renames = 0;
     static const QRegularExpression openat(QStringLiteral("openat\\([^,]+, \"([^\"]+)\",.*\\) = (\\d+)$"));
     static const QRegularExpression fsync(QStringLiteral("fsync\\((\\d+)\\) += 0"));
     static const QRegularExpression rename(QStringLiteral("rename(?:at2?)?\\(.*?\"([^\"]+)\", .*?\"([^\"]+)\".*\\) = 0"));
-    for (const QByteArray& raw : lines) {
+    for (const QByteArray& raw : readFile(log).split('\n')) {
         const QString line = QString::fromUtf8(raw);
-        if (auto m = openat.match(line); m.hasMatch()) {
+        if (auto m = openat.match(line); m.hasMatch())
             open[m.captured(2).toUtf8()] = m.captured(1).toUtf8();
-        } else if (auto m = fsync.match(line); m.hasMatch()) {
-            synced << QString::fromUtf8(open.value(m.captured(1).toUtf8()));
-        } else if (auto m = rename.match(line); m.hasMatch()) {
-            if (!m.captured(1).startsWith(dir.path()))
-                continue;
-            ++renames;
-            EXPECT_TRUE(synced.contains(m.captured(1))) << "renamed without syncing " << m.captured(1).toStdString();
-            synced << QStringLiteral("renamed:") + QFileInfo(m.captured(2)).absolutePath();
+        else if (auto m = fsync.match(line); m.hasMatch())
+            calls << QStringLiteral("sync ") + QString::fromUtf8(open.value(m.captured(1).toUtf8()));
+        else if (auto m = rename.match(line); m.hasMatch() && m.captured(1).startsWith(dir.path()))
+            calls << QStringLiteral("rename ") + m.captured(1) + u' ' + m.captured(2);
+    }
+    return calls;
+}
+
+// What reaches the disk cannot be seen from inside the process; the system
+// calls can. Every rename must follow an fsync of the file it moves and be
+// followed by an fsync of the folder.
+TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
+{
+    QTemporaryDir dir;
+    const std::optional<QStringList> calls = tracedCalls("WriteOnce", dir);
+    if (!calls)
+        GTEST_SKIP() << "the process could not be traced here";
+    QStringList synced; // names synced so far, in order
+    int renames = 0;
+    for (const QString& call : *calls) {
+        const QStringList parts = call.split(u' ');
+        if (parts[0] == QLatin1StringView("sync")) {
+            synced << parts[1];
+            continue;
         }
+        ++renames;
+        EXPECT_TRUE(synced.contains(parts[1])) << "renamed without syncing " << parts[1].toStdString();
+        synced << QStringLiteral("renamed:") + QFileInfo(parts[2]).absolutePath();
     }
     EXPECT_EQ(renames, 2);
     // After each rename, its folder is synced.
@@ -924,6 +953,41 @@ TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
         const QString folder = synced[i].mid(8);
         EXPECT_TRUE(synced.indexOf(folder, i + 1) > i) << "folder not synced after a rename into " << folder.toStdString();
     }
+}
+
+// A save waits on the device for one journal record: the one with the digest,
+// in place (file and folder synced) before the document is replaced. The first
+// record, which only names the temporary file, is renamed into place unsynced.
+TEST(SafeWriteDurability, AJournalledSaveWaitsForOneRecordBeforeTheDocumentIsReplaced)
+{
+    QTemporaryDir dir;
+    const std::optional<QStringList> calls = tracedCalls("JournalledSave", dir);
+    if (!calls)
+        GTEST_SKIP() << "the process could not be traced here";
+    const QString journal = dir.path() + QStringLiteral("/saves/sessao-1.json");
+    const QString staging = dir.path() + QStringLiteral("/saves/.sessao-1.json.tmp");
+    const QString saves = dir.path() + QStringLiteral("/saves");
+    const QString deck = dir.path() + QStringLiteral("/deck.pptx");
+    const auto at = [&](const QString& call, qsizetype from = 0) { return calls->indexOf(call, from); };
+    const QString recordMoved = QStringLiteral("rename ") + staging + u' ' + journal;
+    const qsizetype first = at(recordMoved);
+    const qsizetype second = at(recordMoved, first + 1);
+    ASSERT_GE(first, 0) << calls->join(u'\n').toStdString();
+    ASSERT_GT(second, first) << "the digest's record is a rename of its own";
+    EXPECT_EQ(calls->count(QStringLiteral("sync ") + staging), 1) << calls->join(u'\n').toStdString();
+    EXPECT_EQ(calls->count(QStringLiteral("sync ") + saves), 1) << calls->join(u'\n').toStdString();
+    // The synced one is the second, and its folder is synced before the document moves.
+    const qsizetype recordSynced = at(QStringLiteral("sync ") + staging);
+    const qsizetype folderSynced = at(QStringLiteral("sync ") + saves);
+    EXPECT_GT(recordSynced, first);
+    EXPECT_LT(recordSynced, second);
+    EXPECT_GT(folderSynced, second);
+    qsizetype replaced = -1;
+    for (qsizetype i = 0; i < calls->size(); ++i)
+        if (calls->at(i).startsWith(QStringLiteral("rename ")) && calls->at(i).endsWith(u' ' + deck))
+            replaced = i;
+    ASSERT_GE(replaced, 0) << calls->join(u'\n').toStdString();
+    EXPECT_LT(folderSynced, replaced);
 }
 
 // Fills the file system of `folder` with `filler` until it refuses with

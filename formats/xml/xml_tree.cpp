@@ -1,6 +1,7 @@
 #include "formats/xml/xml_tree.h"
 
 #include "formats/xml/xml_arena.h"
+#include "model/base/invariant.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -98,6 +99,9 @@ const QString& XStringStore::keep(QString s, XArena* arena)
 
 void XWideUnits::push(int64_t offset, char16_t unit)
 {
+    // firstRunEndingAfter searches the runs by their starts.
+    PELLAVO_ASSERT(m_runs.empty() || offset >= m_runs.back().start + int64_t(m_units.size() - m_runs.back().first),
+                   "wide units come in the order of their offsets");
     if (m_runs.empty() || m_runs.back().start + int64_t(m_units.size() - m_runs.back().first) != offset)
         m_runs.push_back({offset, m_units.size()});
     m_units.push_back(unit);

@@ -1,5 +1,7 @@
 #include "formats/zip/byte_source.h"
 
+#include "model/base/invariant.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -88,6 +90,11 @@ void FileByteSource::hold(std::vector<std::pair<int64_t, int64_t>> ranges)
         readFully(offset, length, bytes.data());
         held.emplace_back(offset, std::move(bytes));
     }
+    // heldAt's search relies on the ranges standing in order and apart.
+    PELLAVO_ASSERT(std::adjacent_find(held.begin(), held.end(),
+                                      [](const auto& a, const auto& b) { return a.first + a.second.size() >= b.first; })
+                       == held.end(),
+                   "held ranges are in order and apart");
     m_held = std::move(held);
 }
 

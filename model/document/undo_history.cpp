@@ -1,6 +1,7 @@
 #include "model/document/undo_history.h"
 
 #include "model/base/hash.h"
+#include "model/base/invariant.h"
 #include "model/base/text_form.h"
 #include "model/document/presentation.h"
 
@@ -122,12 +123,14 @@ std::optional<HistoryStep> UndoHistory::takeRedoable(const Presentation& current
 
 void UndoHistory::dropNewestRedo()
 {
+    PELLAVO_ASSERT(!m_redo.empty(), "only the step takeUndoable just moved onto the redo list is dropped");
     if (!m_redo.empty())
         m_redo.pop_back();
 }
 
 void UndoHistory::dropNewestUndo()
 {
+    PELLAVO_ASSERT(!m_undo.empty(), "only the step takeRedoable just moved onto the undo list is dropped");
     if (!m_undo.empty())
         m_undo.pop_back();
 }

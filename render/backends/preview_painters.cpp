@@ -150,10 +150,9 @@ void IconPainter::paint(Canvas& canvas, QSizeF size) const
 
 void BodyTextPainter::paint(Canvas& canvas, QSizeF) const
 {
-    if (!m_layout || m_layout->runs().empty())
-        return;
-    const DrawOpRef text = DrawText::make(std::nullopt, m_layout->runs(), m_toCanvas);
-    DrawListPainter::previews().paintOps(canvas, {text});
+    const DrawOpRef text = m_layout ? m_layout->drawText(std::nullopt, m_toCanvas) : nullptr;
+    if (text)
+        DrawListPainter::previews().paintOps(canvas, {text});
 }
 
 int RulerPainter::labelStepMs(double pixelsPerMs)

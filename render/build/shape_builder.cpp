@@ -221,9 +221,7 @@ model::Ref<DrawText> ShapeBuilder::textOf(const ObjectBuild& build, const model:
     const std::optional<model::Affine> v = verticalTextTransform(body->props.vertical, box.width, box.height);
     const BodyLayoutRef layout = v ? build.layouter.layoutBody(*body, box.height, box.width, build.context)
                                    : build.layouter.layoutBody(*body, box.width, box.height, build.context);
-    if (!layout || layout->runs().empty())
-        return nullptr;
-    return DrawText::make(build.objectId(), layout->runs(), v ? t.multiply(*v) : t);
+    return layout ? layout->drawText(build.objectId(), v ? t.multiply(*v) : t) : nullptr;
 }
 
 std::optional<model::Affine> ShapeBuilder::verticalTextTransform(model::TextVertical vertical, double width,

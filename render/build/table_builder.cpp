@@ -325,10 +325,11 @@ void TableBuilder::build(ObjectBuild& build)
     }
     for (size_t i = 0; i < table.cells().size(); ++i) {
         const BodyLayoutRef& layout = geometry->layouts[i];
-        if (!layout || layout->runs().empty())
+        if (!layout)
             continue;
         const auto [box, frame] = Placement::boxFrame(build.placement, geometry->cellBox(i));
-        build.ops.push_back(DrawText::make(id, layout->runs(), frame));
+        if (model::Ref<DrawText> text = layout->drawText(id, frame))
+            build.ops.push_back(std::move(text));
     }
     const auto& cols = geometry->columnOffsets;
     const auto& rows = geometry->rowOffsets;

@@ -708,9 +708,10 @@ void PdfPrepass::slidePrepared(int position)
 }
 
 PdfPicturesAhead::PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
-                                   std::function<bool()> stopped, int64_t budget, const FontRegistry* fonts)
+                                   std::function<bool()> stopped, int64_t cap, const FontRegistry* fonts,
+                                   PictureBudget& budget)
     : m_pictures(std::move(pictures)), m_quality(quality), m_grayscale(grayscale), m_stopped(std::move(stopped)),
-      m_budget(budget), m_fonts(fonts)
+      m_cap(cap), m_share(budget), m_fonts(fonts)
 {
 }
 
@@ -753,7 +754,7 @@ std::optional<std::optional<T>> PdfPicturesAhead::takeMade(std::map<K, Made<T>>&
         }
         if (it->second.state == State::done) {
             std::optional<T> value = std::move(it->second.value);
-            m_held -= bytesOf(value);
+            letGo(bytesOf(value));
             made.erase(it);
             ++m_taken;
             m_ready.notify_all();
@@ -799,7 +800,7 @@ void PdfPicturesAhead::dropPassed(std::map<K, Made<T>>& made, int position)
 {
     for (auto it = made.begin(); it != made.end();) {
         if (it->second.position <= position && it->second.state != State::running) {
-            m_held -= bytesOf(it->second.value);
+            letGo(bytesOf(it->second.value));
             it = made.erase(it);
         } else {
             ++it;
@@ -946,7 +947,7 @@ void PdfPicturesAhead::work(SlideWork& slide, bool offering)
                 bool take = offering;
                 if (!offering) {
                     const std::lock_guard held(m_mutex);
-                    if (m_held == 0 || m_held + next.estimate <= m_budget) {
+                    if (m_held == 0 || roomFor(next.estimate)) {
                         take = true;
                         next.begun = begin(m_entries, next.key);
                         if (next.begun)
@@ -1010,7 +1011,7 @@ bool PdfPicturesAhead::makePlan(SlideWork& slide, PlanWork& w, bool offering)
         // waits for); one plan is always made, so the budget never stops the work.
         auto it = m_entries.find(w.key);
         while (it != m_entries.end() && it->second.state == State::queued && !m_closed
-               && !(m_stopped && m_stopped()) && m_held > 0 && m_held + w.estimate > m_budget) {
+               && !(m_stopped && m_stopped()) && m_held > 0 && !roomFor(w.estimate)) {
             m_ready.wait_for(lock, std::chrono::milliseconds(20));
             it = m_entries.find(w.key);
         }
@@ -1049,7 +1050,7 @@ bool PdfPicturesAhead::makePlan(SlideWork& slide, PlanWork& w, bool offering)
     {
         const std::lock_guard lock(m_mutex);
         if (!m_closed)
-            m_held -= w.estimate;
+            letGo(w.estimate);
         settle(m_entries, w.key, std::move(plan), failed);
     }
     m_ready.notify_all();
@@ -1180,7 +1181,7 @@ void PdfPicturesAhead::close()
     m_wholes.clear();
     m_entries.clear();
     m_shadows.clear();
-    m_held = 0;
+    letGo(m_held);
     m_ready.notify_all();
 }
 
@@ -1205,7 +1206,19 @@ int64_t PdfPicturesAhead::peakBytes() const
 void PdfPicturesAhead::hold(int64_t bytes)
 {
     m_held += bytes;
+    m_share.add(bytes);
     m_peak = std::max(m_peak, m_held);
+}
+
+void PdfPicturesAhead::letGo(int64_t bytes)
+{
+    m_held -= bytes;
+    m_share.remove(bytes);
+}
+
+bool PdfPicturesAhead::roomFor(int64_t estimate)
+{
+    return m_held + estimate <= m_cap && m_share.fits(estimate);
 }
 
 std::map<QString, PdfImagePlan> PdfPrepass::takeImagePlans()

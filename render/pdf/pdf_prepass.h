@@ -8,6 +8,7 @@
 #include "model/geometry/affine.h"
 #include "render/drawlist/draw_op.h"
 #include "render/pdf/pdf_prepared.h"
+#include "render/pictures/picture_budget.h"
 #include "render/pictures/picture_decoder.h"
 
 #include <QByteArray>
@@ -121,16 +122,15 @@ void toGrey(QByteArray& rgba);
 // the prepass's own painter, so it is the patch the prepass would have made. A plan is made for the very key and
 // pixel limit the prepass will ask (the same need from the same draw list), so a
 // taken plan is the one the prepass would have made; one it asks at another limit it
-// makes itself. The plans held ready and those being made stay under a budget of
-// bytes: past it, the prepass makes the rest. Safe from several threads.
+// makes itself. The plans held ready and those being made are counted in the
+// program's one picture budget and stay under their cap and the budget: past
+// either, the prepass makes the rest. Safe from several threads.
 class PdfPicturesAhead {
 public:
-    static constexpr int64_t kBudget = int64_t(96) << 20;
-
     // Without a registry no shadow is made ahead.
     PdfPicturesAhead(PdfPictureSource pictures, PdfImageQuality quality, bool grayscale,
-                     std::function<bool()> stopped = {}, int64_t budget = kBudget,
-                     const FontRegistry* fonts = nullptr);
+                     std::function<bool()> stopped = {}, int64_t cap = PictureBudget::kAheadBytes,
+                     const FontRegistry* fonts = nullptr, PictureBudget& budget = PictureBudget::shared());
 
     // Plans the pictures of one slide's drawing (the slide at `position` in the
     // export, magnified pageScale times on its page) that nobody planned or claimed
@@ -202,8 +202,11 @@ private:
     template <class K, class T>
     void settle(std::map<K, Made<T>>& made, const K& key, std::optional<T> value, bool failed);
     [[nodiscard]] bool stopping() const;
-    // Counts bytes more as held. Under the lock.
+    // Counts bytes more as held, or fewer. Under the lock.
     void hold(int64_t bytes);
+    void letGo(int64_t bytes);
+    // Whether a plan of that estimate may be made now beside what is held. Under the lock.
+    [[nodiscard]] bool roomFor(int64_t estimate);
     // One slide's plans, the decodes its shadows need and its shadows, shared by the
     // offering thread and the helpers it asks for.
     struct SlideWork;
@@ -227,7 +230,8 @@ private:
     PdfImageQuality m_quality;
     bool m_grayscale;
     std::function<bool()> m_stopped;
-    int64_t m_budget;
+    int64_t m_cap;
+    PictureBudget::Share m_share;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
     std::map<Key, Made<PdfImagePlan>> m_entries;

@@ -128,9 +128,9 @@ void MediaImageSource::unsubscribe(int id)
 
 // ---- SlideImages
 
-SlideImages::SlideImages(MediaImageSource& source, Decoder decoder)
+SlideImages::SlideImages(MediaImageSource& source, Decoder decoder, PictureBudget& budget)
     : m_source(source), m_decoder(decoder ? std::move(decoder) : Decoder(&decodePicture)),
-      m_context(std::make_unique<QObject>())
+      m_context(std::make_unique<QObject>()), m_share(budget), m_refusalsHeard(budget.refusals())
 {
     ++g_liveCaches;
     FrameCount::ensure();
@@ -226,6 +226,10 @@ void SlideImages::tickGeneration()
     if (m_lastFrame != -1)
         ++m_generation;
     m_lastFrame = frame;
+    if (const uint64_t refusals = m_share.budget().refusals(); refusals != m_refusalsHeard) {
+        m_refusalsHeard = refusals;
+        yieldRoom();
+    }
 }
 
 bool SlideImages::fits(const QString& assetId, const AssetEntry& asset, ImageLevel level) const
@@ -249,7 +253,7 @@ bool SlideImages::fits(const QString& assetId, const AssetEntry& asset, ImageLev
                 sum += entry->estimate;
         }
     }
-    return sum + need <= m_budget;
+    return m_share.others() + sum + need <= m_share.budget().bytes();
 }
 
 bool SlideImages::lookup(const QString& assetId, ImageLevel level, ImageView& view)
@@ -398,6 +402,7 @@ void SlideImages::finishLoad(const LoadRequest& request, PictureResult result)
             entry.bytes = estimatedBytes(entry.image.width(), entry.image.height());
             entry.stamp = ++m_useClock;
             m_totalBytes += entry.bytes;
+            m_share.add(entry.bytes);
             ++g_heldImages;
             g_heldBytes += entry.bytes;
             m_peakBytes = std::max(m_peakBytes, m_totalBytes);
@@ -418,6 +423,7 @@ void SlideImages::release(LevelEntry& entry)
         return;
     entry.image = QImage();
     m_totalBytes -= entry.bytes;
+    m_share.remove(entry.bytes);
     --g_heldImages;
     g_heldBytes -= entry.bytes;
     entry.bytes = 0;
@@ -425,28 +431,43 @@ void SlideImages::release(LevelEntry& entry)
 
 void SlideImages::trim(const LevelEntry* keep, int64_t reserve)
 {
-    if (m_totalBytes + reserve <= m_budget)
+    releaseOldest(keep, reserve, m_generation);
+}
+
+void SlideImages::fitBudget()
+{
+    trim(nullptr);
+}
+
+void SlideImages::yieldRoom()
+{
+    if (m_disposed)
+        return;
+    for (auto& [id, asset] : m_assets)
+        for (auto& [level, entry] : asset->levels)
+            if (entry->lastUsedGeneration < m_generation - 1)
+                release(*entry);
+}
+
+void SlideImages::releaseOldest(const LevelEntry* keep, int64_t reserve, int64_t usedBefore)
+{
+    const PictureBudget& budget = m_share.budget();
+    if (budget.held() + reserve <= budget.bytes())
         return;
     std::vector<LevelEntry*> candidates;
     for (const QString& id : m_assetOrder) {
         for (const auto& [level, entry] : m_assets.at(id)->levels) {
-            if (!entry->image.isNull() && entry->lastUsedGeneration < m_generation && entry.get() != keep)
+            if (!entry->image.isNull() && entry->lastUsedGeneration < usedBefore && entry.get() != keep)
                 candidates.push_back(entry.get());
         }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const LevelEntry* a, const LevelEntry* b) { return a->stamp < b->stamp; });
     for (LevelEntry* entry : candidates) {
-        if (m_totalBytes + reserve <= m_budget)
+        if (budget.held() + reserve <= budget.bytes())
             break;
         release(*entry);
     }
-}
-
-void SlideImages::setBudget(int64_t bytes)
-{
-    m_budget = std::max<int64_t>(0, bytes);
-    trim(nullptr);
 }
 
 void SlideImages::changed(bool structural)

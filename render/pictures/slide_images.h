@@ -9,13 +9,18 @@
 // small ones overtake large ones while a large one runs. When decodes or metadata
 // arrive the cache calls `onChanged` once per burst, and the caller repaints.
 //
-// Images are evicted least recently used first, never while used in the current
-// frame (a generation follows FrameCount), so the total may exceed the budget until
-// the next frame. Large and full decodes are downgraded before they start when they
-// would not fit beside what the last two generations used. Interface thread only.
+// Its images are counted in the program's one picture budget (picture_budget.h)
+// beside every other reader's. They are evicted least recently used first while
+// the readers hold more than the budget, never while used in the current frame (a
+// generation follows FrameCount), so the total may exceed the budget until the
+// next frame; when another reader was refused room, the next frame lets go of
+// what the last one did not draw. Large and full decodes are downgraded before
+// they start when they would not fit beside what the last two generations used
+// and what the other readers hold. Interface thread only.
 #pragma once
 
 #include "render/backends/resolved_picture.h"
+#include "render/pictures/picture_budget.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -118,7 +123,6 @@ struct SlideImagesTotals {
 
 class SlideImages {
 public:
-    static constexpr int64_t kDefaultBudget = 268435456;
     static constexpr int kMaxActiveLoads = 2;
     static constexpr int kMaxBigLoads = 1;
 
@@ -126,7 +130,8 @@ public:
     using Decoder = std::function<void(QByteArray bytes, int side, QObject* context,
                                        std::function<void(PictureResult)> done)>;
 
-    explicit SlideImages(MediaImageSource& source, Decoder decoder = {});
+    explicit SlideImages(MediaImageSource& source, Decoder decoder = {},
+                         PictureBudget& budget = PictureBudget::shared());
     ~SlideImages();
     SlideImages(const SlideImages&) = delete;
     SlideImages& operator=(const SlideImages&) = delete;
@@ -149,10 +154,13 @@ public:
     [[nodiscard]] ImageState stateOf(const QString& assetId) const;
     // Drops a changed asset; its metadata is read again.
     void invalidate(const QString& assetId);
-    void setBudget(int64_t bytes);
+    // Lets go of images not used in this frame while the readers are over the
+    // budget (its size changed).
+    void fitBudget();
     void dispose();
 
-    [[nodiscard]] int64_t budget() const { return m_budget; }
+    // The budget the images are counted in, shared with the other readers.
+    [[nodiscard]] int64_t budget() const { return m_share.budget().bytes(); }
     [[nodiscard]] int64_t totalBytes() const { return m_totalBytes; }
     [[nodiscard]] int64_t peakBytes() const { return m_peakBytes; }
     [[nodiscard]] int64_t decodeCount() const { return m_decodeCount; }
@@ -176,6 +184,12 @@ private:
     void load(const LoadRequest& request);
     void finishLoad(const LoadRequest& request, PictureResult result);
     void trim(const LevelEntry* keep, int64_t reserve = 0);
+    // Lets go of the images the last frame did not draw: another reader was
+    // refused room.
+    void yieldRoom();
+    // Releases the images last used before that generation, oldest first, but
+    // `keep`, while the readers and `reserve` are over the budget.
+    void releaseOldest(const LevelEntry* keep, int64_t reserve, int64_t usedBefore);
     void release(LevelEntry& entry);
     void changed(bool structural);
     [[nodiscard]] bool isCurrent(const QString& assetId, const std::shared_ptr<AssetEntry>& asset) const;
@@ -186,7 +200,8 @@ private:
     std::unordered_map<QString, std::shared_ptr<AssetEntry>> m_assets;
     std::vector<QString> m_assetOrder;
     std::deque<LoadRequest> m_queue;
-    int64_t m_budget = kDefaultBudget;
+    PictureBudget::Share m_share;
+    uint64_t m_refusalsHeard = 0;
     int64_t m_totalBytes = 0;
     int64_t m_peakBytes = 0;
     int64_t m_decodeCount = 0;

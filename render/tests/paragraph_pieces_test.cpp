@@ -221,6 +221,34 @@ TEST_F(ParagraphPieces, TypingInTheMiddleLaysOutAboutOnePieceAKeystroke)
     EXPECT_EQ(firstDifference(*layout, *full(text, Align::left)), "");
 }
 
+// Every caret of a layout, asked line after line or from the last line back.
+std::vector<double> caretsOf(const ParagraphEngine& engine, bool backwards)
+{
+    std::vector<std::pair<int, int>> asked;
+    for (int i = 0; i < int(engine.lines().size()); ++i)
+        for (int o = engine.lines()[size_t(i)].start; o <= engine.lines()[size_t(i)].end; ++o)
+            asked.emplace_back(i, o);
+    std::vector<double> carets(asked.size());
+    for (size_t k = 0; k < asked.size(); ++k) {
+        const size_t at = backwards ? asked.size() - 1 - k : k;
+        carets[at] = engine.cursorX(asked[at].first, asked[at].second);
+    }
+    return carets;
+}
+
+// The pieces a keystroke keeps remember the carets asked of them for the next one: in
+// whatever order they are asked, they are those of the text laid out from nothing.
+TEST_F(ParagraphPieces, CaretsOfKeptPiecesAreThoseOfAFreshLayout)
+{
+    const StyledText text = longText();
+    const auto before = full(text, Align::left);
+    (void)caretsOf(*before, false);
+    const StyledText changed = edited(text, {"", int(text.text.size()), 0, QStringLiteral("x")});
+    const auto typed = after(*before, changed, Align::left);
+    ASSERT_LT(typed->piecesLaidOut(), typed->pieceCount());
+    EXPECT_EQ(caretsOf(*typed, true), caretsOf(*full(changed, Align::left), true));
+}
+
 // A layout made for other widths or another alignment is not taken from.
 TEST_F(ParagraphPieces, OnlyALayoutLaidOutAlikeIsTakenFrom)
 {

@@ -399,14 +399,20 @@ TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
         double offeredScale; // the page scale the drawing threads plan for
         int64_t budget;
         bool taken; // whether the prepass finds plans ready
+        // What the other readers of the picture budget hold: an editor full of
+        // pictures leaves the plans ahead room for one at a time.
+        int64_t othersHold = 0;
     };
     const std::vector<Case> cases{
-        {"150 dpi", PdfImageQuality::dpi150, false, 1.25, PdfPicturesAhead::kBudget, true},
-        {"original sizes in grey", PdfImageQuality::original, true, 1.25, PdfPicturesAhead::kBudget, true},
+        {"150 dpi", PdfImageQuality::dpi150, false, 1.25, PictureBudget::kAheadBytes, true},
+        {"original sizes in grey", PdfImageQuality::original, true, 1.25, PictureBudget::kAheadBytes, true},
         {"a budget of one byte makes one plan at a time", PdfImageQuality::screen, false, 1.25, 1, true},
         {"planned for another page scale: the prepass plans itself", PdfImageQuality::dpi300, false, 0.5,
-         PdfPicturesAhead::kBudget, false},
+         PictureBudget::kAheadBytes, false},
+        {"the picture budget full: one plan at a time", PdfImageQuality::screen, false, 1.25,
+         PictureBudget::kAheadBytes, true, PictureBudget::kBytes},
     };
+    int64_t oneAtATime = 0; // the most held ahead with a budget of one byte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pictures alone = aheadPictures();
@@ -419,8 +425,11 @@ TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
             const std::lock_guard lock(readLock);
             return inner(id);
         };
+        PictureBudget budget;
+        PictureBudget::Share others(budget);
+        others.add(c.othersHold);
         auto ahead = std::make_shared<PdfPicturesAhead>(source, c.quality, c.grey, std::function<bool()>{}, c.budget,
-                                                        &FontRegistry::shared());
+                                                        &FontRegistry::shared(), budget);
         PdfPrepass prepass(c.grey, source, c.quality, FontRegistry::shared());
         prepass.setAhead(ahead);
         // Every slide offered at once from a thread of its own, as the pool draws them.
@@ -445,6 +454,11 @@ TEST(PdfPrepass, PlansAndShadowsMadeAheadOnOtherThreadsAreThePrepassOwn)
             EXPECT_EQ(ahead->taken(), 0);
         }
         EXPECT_EQ(ahead->heldBytes(), 0) << "what was not taken goes once its slide is prepared";
+        EXPECT_EQ(budget.held(), c.othersHold) << "the plans ahead still hold part of the picture budget";
+        if (c.budget == 1)
+            oneAtATime = ahead->peakBytes();
+        if (c.othersHold > 0)
+            EXPECT_LE(ahead->peakBytes(), oneAtATime) << "the plans ahead took room the picture budget has not";
     }
 }
 
@@ -481,7 +495,7 @@ TEST(PdfPrepass, APictureUnderAShadowIsDecodedOnceAhead)
         const Planned expected = prepareSlides(serial, slides, 1.0);
 
         auto ahead = std::make_shared<PdfPicturesAhead>(pictures.source(), PdfImageQuality::dpi150, false,
-                                                        std::function<bool()>{}, PdfPicturesAhead::kBudget,
+                                                        std::function<bool()>{}, PictureBudget::kAheadBytes,
                                                         &FontRegistry::shared());
         ahead->offer(0, slides[0], 1.0);
         EXPECT_EQ(ahead->decodes(), c.decodes);
@@ -534,7 +548,7 @@ TEST(PdfPrepass, APlanThePrepassClaimsSharesItsDecodeWithTheShadowMadeAhead)
         return inner(id);
     };
     auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false, std::function<bool()>{},
-                                                    PdfPicturesAhead::kBudget, &FontRegistry::shared());
+                                                    PictureBudget::kAheadBytes, &FontRegistry::shared());
     PdfPrepass prepass(false, source, PdfImageQuality::dpi150, FontRegistry::shared());
     prepass.setAhead(ahead);
     std::promise<void> offered;
@@ -604,7 +618,7 @@ TEST(PdfPrepass, ASlidesShadowsAreMadeOnSeveralThreadsAtOnce)
         return inner(id);
     };
     auto ahead = std::make_shared<PdfPicturesAhead>(source, PdfImageQuality::dpi150, false, std::function<bool()>{},
-                                                    PdfPicturesAhead::kBudget, &FontRegistry::shared());
+                                                    PictureBudget::kAheadBytes, &FontRegistry::shared());
     ahead->offer(0, slides[0], 1.0);
     EXPECT_TRUE(together) << "the shadows were made one after the other";
     EXPECT_EQ(reads, 4);

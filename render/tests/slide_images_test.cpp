@@ -34,6 +34,7 @@ struct Fixture {
     std::vector<Decode> decodes;
     std::vector<bool> notices;
     MediaImageSource source;
+    PictureBudget budget; // the program's size, but not shared with other tests
     std::unique_ptr<SlideImages> images;
 
     Fixture()
@@ -49,7 +50,8 @@ struct Fixture {
         images = std::make_unique<SlideImages>(
             source, [this](QByteArray bytes, int side, QObject*, std::function<void(PictureResult)> done) {
                 decodes.push_back({std::move(bytes), side, std::move(done)});
-            });
+            },
+            budget);
         images->onChanged = [this](bool structural) { notices.push_back(structural); };
     }
 
@@ -85,6 +87,22 @@ struct Fixture {
     }
 
     bool lookup(const QString& id, ImageLevel level, ImageView& view) { return images->lookup(id, level, view); }
+
+    // Pictures of that size, each decoded at medium in turn.
+    void heldAtMedium(std::initializer_list<const char*> ids, int width, int height)
+    {
+        for (const char* id : ids) {
+            addPicture(QString::fromLatin1(id), width, height);
+            known(QString::fromLatin1(id));
+        }
+        ImageView view;
+        for (const char* id : ids) {
+            lookup(QString::fromLatin1(id), ImageLevel::medium, view);
+            settle();
+            finish(decodes.size() - 1);
+            settle();
+        }
+    }
 };
 
 void nextFrame()
@@ -156,7 +174,7 @@ TEST(SlideImages, NothingIsQueuedUntilTheMetadataArrivesThenTheDecodeFillsTheLev
 TEST(SlideImages, BigDecodesAreDowngradedWhenTheyWouldNotFit)
 {
     Fixture f;
-    f.addPicture(QStringLiteral("huge"), 10000, 10000); // full would take 8192² × 16 / 3 > 256 MiB
+    f.addPicture(QStringLiteral("huge"), 10000, 10000); // full would take 8192² × 16 / 3 > 320 MiB
     f.known(QStringLiteral("huge"));
     ImageView view;
     f.lookup(QStringLiteral("huge"), ImageLevel::full, view);
@@ -166,7 +184,7 @@ TEST(SlideImages, BigDecodesAreDowngradedWhenTheyWouldNotFit)
     EXPECT_EQ(f.decodes[0].side, 2048);
 
     Fixture g;
-    g.images->setBudget(10 << 20); // large (2048² × 16 / 3) no longer fits either
+    g.budget.setBytes(10 << 20); // large (2048² × 16 / 3) no longer fits either
     g.addPicture(QStringLiteral("huge"), 10000, 10000);
     g.known(QStringLiteral("huge"));
     g.lookup(QStringLiteral("huge"), ImageLevel::full, view);
@@ -253,31 +271,51 @@ TEST(SlideImages, SmallDecodesOvertakeWaitingBigOnesWhileABigOneRuns)
 TEST(SlideImages, TrimEvictsTheLeastRecentlyUsedButNeverWhatThisFrameUsed)
 {
     Fixture f;
-    for (const char* id : {"old", "new"}) {
-        f.addPicture(QString::fromLatin1(id), 1000, 1000);
-        f.known(QString::fromLatin1(id));
-    }
+    f.heldAtMedium({"old", "new"}, 1000, 1000);
     ImageView view;
-    for (const char* id : {"old", "new"}) {
-        f.lookup(QString::fromLatin1(id), ImageLevel::medium, view);
-        f.settle();
-        f.finish(f.decodes.size() - 1);
-        f.settle();
-    }
     nextFrame();
     ASSERT_TRUE(f.lookup(QStringLiteral("old"), ImageLevel::medium, view));
     ASSERT_TRUE(f.lookup(QStringLiteral("new"), ImageLevel::medium, view));
     const int64_t one = SlideImages::estimatedBytes(1024, 512);
     EXPECT_EQ(f.images->totalBytes(), 2 * one);
-    f.images->setBudget(0);
+    f.budget.setBytes(0);
+    f.images->fitBudget();
     EXPECT_EQ(f.images->heldImages(), 2); // both used in this frame: kept over budget
     nextFrame();
     f.lookup(QStringLiteral("new"), ImageLevel::medium, view);
-    f.images->setBudget(one);
+    f.budget.setBytes(one);
+    f.images->fitBudget();
     EXPECT_EQ(f.images->heldImages(), 1);
     EXPECT_TRUE(f.lookup(QStringLiteral("new"), ImageLevel::medium, view));
     EXPECT_FALSE(f.lookup(QStringLiteral("old"), ImageLevel::medium, view)); // evicted: queued again
     EXPECT_EQ(f.images->peakBytes(), 2 * one);
+}
+
+// The cache takes from the one budget beside the other readers: what they hold
+// counts against it, and when one of them is refused room the cache lets go, at
+// its next frame, of what the last frame did not draw, keeping what it did.
+TEST(SlideImages, OtherReadersOfTheBudgetGetTheRoomItDoesNotDraw)
+{
+    Fixture f;
+    const int64_t one = SlideImages::estimatedBytes(1024, 512);
+    f.budget.setBytes(3 * one);
+    f.heldAtMedium({"old", "new"}, 2000, 1000);
+    ImageView view;
+    nextFrame();
+    f.lookup(QStringLiteral("new"), ImageLevel::medium, view); // "old" is not drawn any more
+    EXPECT_EQ(f.budget.held(), 2 * one);
+
+    PictureBudget::Share exportPictures(f.budget);
+    EXPECT_FALSE(exportPictures.fits(2 * one)) << "the cache's images did not count";
+    exportPictures.add(one); // what the export could not do without
+    nextFrame();
+    ASSERT_TRUE(f.lookup(QStringLiteral("new"), ImageLevel::medium, view)) << "the image drawn was let go";
+    EXPECT_FALSE(f.lookup(QStringLiteral("old"), ImageLevel::medium, view)) << "the image not drawn was kept";
+    EXPECT_EQ(f.budget.held(), 2 * one);
+    EXPECT_TRUE(exportPictures.fits(one));
+    exportPictures.remove(one);
+    f.images->dispose();
+    EXPECT_EQ(f.budget.held(), 0) << "a disposed cache still holds part of the budget";
 }
 
 TEST(SlideImages, ADecodeForAReplacedOrDisposedCacheIsDropped)

@@ -83,57 +83,73 @@ const std::vector<TextLineInfo>& BodyLayout::lines() const
 
 const std::vector<DrawTextRun>& BodyLayout::runs() const
 {
-    return m_runs.get([this] {
-        std::vector<DrawTextRun> out;
-        for (size_t p = 0; p < m.paragraphs.size(); ++p) {
-            const ParaLayout& para = *m.paragraphs[p];
-            const auto& placed = m.placed[p];
-            if (para.bullet && !placed.empty()) {
-                const PlacedLine& first = placed.front();
-                out.push_back(runFromStyle(para.bullet->text, para.bullet->style,
-                                           first.columnOffset + m.leftInset + para.bullet->x, first.baseline,
-                                           para.bullet->width));
-            }
-            CaretMemo carets;
-            for (const PlacedLine& pl : placed) {
-                // Segments run in buffer order: from the first ending after the line's start.
-                const auto first = std::upper_bound(
-                    para.segments.begin(), para.segments.end(), pl.line.bufferStart,
-                    [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
-                for (auto it = first; it != para.segments.end(); ++it) {
-                    const ParaSeg& seg = *it;
-                    if (seg.bufferStart >= pl.line.bufferEnd)
-                        break;
-                    if (seg.kind == SegKind::lead)
+    return m_runs.get([this] { return makeRuns(); });
+}
+
+model::Ref<DrawText> BodyLayout::drawText(std::optional<QString> sourceId, const model::Affine& transform) const
+{
+    std::vector<DrawTextRun> made = m_runs.isFilled() ? runs() : makeRuns();
+    if (made.empty())
+        return nullptr;
+    return DrawText::make(std::move(sourceId), std::move(made), transform);
+}
+
+std::vector<DrawTextRun> BodyLayout::makeRuns() const
+{
+    std::vector<DrawTextRun> out;
+    // A run a line and a bullet a paragraph, most often: one allocation while typing.
+    size_t expected = 0;
+    for (const auto& placed : m.placed)
+        expected += placed.size() + 1;
+    out.reserve(expected);
+    for (size_t p = 0; p < m.paragraphs.size(); ++p) {
+        const ParaLayout& para = *m.paragraphs[p];
+        const auto& placed = m.placed[p];
+        if (para.bullet && !placed.empty()) {
+            const PlacedLine& first = placed.front();
+            out.push_back(runFromStyle(para.bullet->text, para.bullet->style,
+                                       first.columnOffset + m.leftInset + para.bullet->x, first.baseline,
+                                       para.bullet->width));
+        }
+        CaretMemo carets;
+        for (const PlacedLine& pl : placed) {
+            // Segments run in buffer order: from the first ending after the line's start.
+            const auto first = std::upper_bound(
+                para.segments.begin(), para.segments.end(), pl.line.bufferStart,
+                [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
+            for (auto it = first; it != para.segments.end(); ++it) {
+                const ParaSeg& seg = *it;
+                if (seg.bufferStart >= pl.line.bufferEnd)
+                    break;
+                if (seg.kind == SegKind::lead)
+                    continue;
+                const int a = std::max(seg.bufferStart, pl.line.bufferStart);
+                const int b = std::min(seg.bufferEnd, pl.line.bufferEnd);
+                if (a >= b)
+                    continue;
+                const bool byWord = para.align == model::ParagraphAlign::justify && pl.line.softBreak;
+                const bool inPieces = !byWord && !para.engine->bidi();
+                for (int from = a, to = a; from < b; from = to) {
+                    to = byWord ? wordPieceEnd(para.buffer, from, b)
+                         : inPieces ? longPieceEnd(para.buffer, from, b)
+                                    : b;
+                    QString text = para.buffer.mid(from, to - from);
+                    text.remove(QLatin1Char('\n'));
+                    if (text.isEmpty())
                         continue;
-                    const int a = std::max(seg.bufferStart, pl.line.bufferStart);
-                    const int b = std::min(seg.bufferEnd, pl.line.bufferEnd);
-                    if (a >= b)
+                    const auto box = para.engine->box(pl.line.engineLine, from - para.engineStart,
+                                                      to - para.engineStart, &carets);
+                    if (!box)
                         continue;
-                    const bool byWord = para.align == model::ParagraphAlign::justify && pl.line.softBreak;
-                    const bool inPieces = !byWord && !para.engine->bidi();
-                    for (int from = a, to = a; from < b; from = to) {
-                        to = byWord ? wordPieceEnd(para.buffer, from, b)
-                             : inPieces ? longPieceEnd(para.buffer, from, b)
-                                        : b;
-                        QString text = para.buffer.mid(from, to - from);
-                        text.remove(QLatin1Char('\n'));
-                        if (text.isEmpty())
-                            continue;
-                        const auto box = para.engine->box(pl.line.engineLine, from - para.engineStart,
-                                                          to - para.engineStart, &carets);
-                        if (!box)
-                            continue;
-                        out.push_back(runFromStyle(text, seg.style,
-                                                   pl.columnOffset + m.leftInset + pl.line.originX + box->first,
-                                                   pl.baseline - seg.style.baselineShift, box->second - box->first));
-                        out.back().fine = para.engine->fine();
-                    }
+                    out.push_back(runFromStyle(text, seg.style,
+                                               pl.columnOffset + m.leftInset + pl.line.originX + box->first,
+                                               pl.baseline - seg.style.baselineShift, box->second - box->first));
+                    out.back().fine = para.engine->fine();
                 }
             }
         }
-        return out;
-    });
+    }
+    return out;
 }
 
 size_t BodyLayout::paragraphIndexAt(int offset) const

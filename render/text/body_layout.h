@@ -82,6 +82,10 @@ public:
 
     [[nodiscard]] const std::vector<TextLineInfo>& lines() const;
     [[nodiscard]] const std::vector<DrawTextRun>& runs() const;
+    // The runs as one text operation, null without runs. Runs not read before are made
+    // for the operation alone rather than kept and copied: a draw list built at every
+    // keystroke lays its text out anew and reads them only here.
+    [[nodiscard]] model::Ref<DrawText> drawText(std::optional<QString> sourceId, const model::Affine& transform) const;
 
     // One box per placed line the range touches; none for an empty or reversed range.
     [[nodiscard]] std::vector<model::Box> boxesFor(int start, int end) const;
@@ -94,6 +98,7 @@ public:
     [[nodiscard]] int offsetAt(double x, double y) const;
 
 private:
+    [[nodiscard]] std::vector<DrawTextRun> makeRuns() const;
     [[nodiscard]] size_t paragraphIndexAt(int offset) const;
 
     Parts m;

@@ -266,7 +266,22 @@ struct ParagraphEngine::Piece {
     double advance = 0;            // of a segment: the caret x at its end,
     double width = 0;              // its natural width,
     double beforeTrailing = 0;     // and the caret x before its trailing white space
+    // Caret x (engine units) asked of the layout, by line and offset from the window's
+    // start: a piece serves the engines of every keystroke that keeps it, each of which
+    // would ask again for the carets of the lines it draws. The kept shapings share
+    // pieces between the engines of one thread only.
+    mutable std::unordered_map<uint64_t, double> carets;
 };
+
+double ParagraphEngine::caretX(const Piece& piece, int line, int offset)
+{
+    const uint64_t key = uint64_t(uint32_t(line)) << 32 | uint32_t(offset);
+    if (const auto it = piece.carets.find(key); it != piece.carets.end())
+        return it->second;
+    const double x = piece.layout->lineAt(line).cursorToX(offset);
+    piece.carets.emplace(key, x);
+    return x;
+}
 
 namespace {
 
@@ -600,9 +615,9 @@ double ParagraphEngine::lineEndX(int line) const
         const int end = m_lines[size_t(line)].end;
         if (m_segmented) {
             const Placed& at = segmentAt(line, end);
-            x = m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(end - at.start) / m_unit;
+            x = m_lines[size_t(line)].left + at.x + caretX(*at.piece, 0, end - at.start) / m_unit;
         } else {
-            x = engineLine(line).cursorToX(end - lineStart(line)) / m_unit;
+            x = lineCaretX(line, end);
         }
     }
     return x;
@@ -819,9 +834,15 @@ double ParagraphEngine::cursorX(int line, int offset) const
         return lineEndX(line);
     if (m_segmented) {
         const Placed& at = segmentAt(line, offset);
-        return m_lines[size_t(line)].left + at.x + at.piece->layout->lineAt(0).cursorToX(offset - at.start) / m_unit;
+        return m_lines[size_t(line)].left + at.x + caretX(*at.piece, 0, offset - at.start) / m_unit;
     }
-    return engineLine(line).cursorToX(offset - lineStart(line)) / m_unit;
+    return lineCaretX(line, offset);
+}
+
+double ParagraphEngine::lineCaretX(int line, int offset) const
+{
+    const Placed& placed = m_pieces[size_t(m_pieceOf[size_t(line)])];
+    return caretX(*placed.piece, line - placed.firstLine, offset - placed.start) / m_unit;
 }
 
 std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int start, int end, CaretMemo* memo) const
@@ -851,8 +872,8 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     else if (!m_bidi && a == l.start)
         left = l.left; // where the line's text starts, as the caret before it
     else
-        left = tl.cursorToX(a - s) / m_unit;
-    double right = b == l.end ? lineEndX(line) : tl.cursorToX(b - s) / m_unit;
+        left = lineCaretX(line, a);
+    double right = b == l.end ? lineEndX(line) : lineCaretX(line, b);
     if (memo)
         *memo = {line, b, right};
     if (left > right)

@@ -209,6 +209,11 @@ private:
     [[nodiscard]] int lineStart(int line) const { return m_pieces[size_t(m_pieceOf[size_t(line)])].start; }
     // The caret x at the end of line `line`, asked of the engine once.
     [[nodiscard]] double lineEndX(int line) const;
+    // The caret x before engine offset `offset` on line `line` of a wrapped layout.
+    [[nodiscard]] double lineCaretX(int line, int offset) const;
+    // The caret x of `piece`'s line `line` before `offset` (from its window's start),
+    // in engine units, asked of its layout once.
+    [[nodiscard]] static double caretX(const Piece& piece, int line, int offset);
 
     QString m_text;
     std::vector<EngineSpan> m_spans;

@@ -14,6 +14,7 @@
 #include "l10n/locale.h"
 #include "model/animation/animation_catalog.h"
 #include "model/animation/effect_recipe.h"
+#include "model/base/invariant.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/icons/ox_icons.h"
@@ -369,7 +370,7 @@ QWidget* timingSection(const EffectForm& f)
     return section(app->animTiming(), QStringLiteral("animacao-tempo"), std::move(timing), {}, f.parent);
 }
 
-QWidget* choiceParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+QWidget* choiceControl(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
                          const QString& label)
 {
     AnimationsController* controller = f.controller;
@@ -380,11 +381,10 @@ QWidget* choiceParameter(const EffectForm& f, const model::EffectParamSpec& spec
     auto* choice = dropdown(
         std::move(items), value, label,
         [controller, name](const QVariant& v) { V::setParam(*controller, name, v.toString()); }, f.parent);
-    choice->setObjectName(QStringLiteral("parametro-") + spec.name);
-    return labelledRow(label, choice, f.parent);
+    return choice;
 }
 
-QWidget* numberParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+QWidget* numberControl(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
                          const QString& label)
 {
     AnimationsController* controller = f.controller;
@@ -412,11 +412,10 @@ QWidget* numberParameter(const EffectForm& f, const model::EffectParamSpec& spec
     props.decimals = 0;
     props.semanticLabel = label;
     auto* number = new ux::UxNumberField(std::move(props), f.parent);
-    number->setObjectName(QStringLiteral("parametro-") + spec.name);
-    return labelledRow(label, number, f.parent);
+    return number;
 }
 
-QWidget* flagParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+QWidget* flagControl(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
                        const QString& label)
 {
     AnimationsController* controller = f.controller;
@@ -424,11 +423,10 @@ QWidget* flagParameter(const EffectForm& f, const model::EffectParamSpec& spec, 
     auto* flag = checkbox(value == u"true", label, [controller, name](bool on) {
         V::setParam(*controller, name, on ? QStringLiteral("true") : QStringLiteral("false"));
     }, f.parent);
-    flag->setObjectName(QStringLiteral("parametro-") + spec.name);
-    return checkboxRow(flag, f.parent);
+    return flag;
 }
 
-QWidget* colorParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+QWidget* colorControl(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
                         const QString& label)
 {
     AnimationsController* controller = f.controller;
@@ -452,12 +450,11 @@ QWidget* colorParameter(const EffectForm& f, const model::EffectParamSpec& spec,
         ended();
     };
     auto* colour = new ux::UxToolbarColorButton(std::move(props), f.parent);
-    colour->setObjectName(QStringLiteral("parametro-") + spec.name);
     colour->setAccessibleName(label);
-    return labelledRow(label, colour, f.parent);
+    return colour;
 }
 
-QWidget* pathParameter(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
+QWidget* pathControl(const EffectForm& f, const model::EffectParamSpec& spec, const QString& value,
                        const QString& label)
 {
     AnimationsController* controller = f.controller;
@@ -486,8 +483,7 @@ QWidget* pathParameter(const EffectForm& f, const model::EffectParamSpec& spec, 
         if (!text.isEmpty())
             V::setParam(*controller, name, text);
     }, f.parent);
-    path->setObjectName(QStringLiteral("parametro-") + spec.name);
-    return labelledRow(label, path, f.parent);
+    return path;
 }
 
 // The kind's own parameters.
@@ -498,23 +494,28 @@ QWidget* parametersSection(const EffectForm& f)
     for (const model::EffectParamSpec& spec : f.recipe->params()) {
         const QString value = f.recipe->paramValue(first, spec.name);
         const QString label = core::effectPropertyLabel(*f.coreTexts, first.effectClass, first.preset, spec.name);
+        QWidget* control = nullptr;
         switch (spec.kind) {
         case model::EffectParamKind::choice:
-            parameters.push_back(choiceParameter(f, spec, value, label));
+            control = choiceControl(f, spec, value, label);
             break;
         case model::EffectParamKind::number:
-            parameters.push_back(numberParameter(f, spec, value, label));
+            control = numberControl(f, spec, value, label);
             break;
         case model::EffectParamKind::flag:
-            parameters.push_back(flagParameter(f, spec, value, label));
+            control = flagControl(f, spec, value, label);
             break;
         case model::EffectParamKind::color:
-            parameters.push_back(colorParameter(f, spec, value, label));
+            control = colorControl(f, spec, value, label);
             break;
         case model::EffectParamKind::path:
-            parameters.push_back(pathParameter(f, spec, value, label));
+            control = pathControl(f, spec, value, label);
             break;
         }
+        PELLAVO_ASSERT(control, "every kind of parameter has a control");
+        control->setObjectName(QStringLiteral("parametro-") + spec.name);
+        parameters.push_back(spec.kind == model::EffectParamKind::flag ? checkboxRow(control, f.parent)
+                                                                       : labelledRow(label, control, f.parent));
     }
     return section(f.appTexts->animOptions(), QStringLiteral("animacao-parametros"), std::move(parameters), {},
                    f.parent);

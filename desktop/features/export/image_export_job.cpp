@@ -2,6 +2,7 @@
 
 #include "core/export/decoded_pictures.h"
 #include "desktop/features/export/export_road.h"
+#include "model/base/invariant.h"
 #include "model/base/queued_call.h"
 #include "core/export/export_files.h"
 #include "core/export/export_problem.h"
@@ -67,6 +68,7 @@ struct ImageRun {
     // Nothing after Cancel: the bar would move on behind it until the watch comes.
     void report(core::ExportStage stage, int done, int total) const
     {
+        PELLAVO_ASSERT(0 <= done && done <= total, "progress counts within its stage");
         if (progress && !cancelled())
             progress(core::ExportProgress{stage, done, total});
     }
@@ -126,6 +128,7 @@ void pump(const ImageRunRef& run);
 
 void commit(const ImageRunRef& run)
 {
+    PELLAVO_ASSERT(!run->ended && !run->committing, "a run commits once, before its end");
     run->report(core::ExportStage::saving, 0, 1);
     run->committing = true;
     run->files->commit(core::ExportStagedList(run->stagedAt.begin(), run->stagedAt.end())).whenDone(run->context.data(), [run](const model::Future<void>& done) {

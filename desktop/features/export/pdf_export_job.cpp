@@ -6,6 +6,7 @@
 #include "core/export/pdf_export_run.h"
 #include "desktop/features/export/export_road.h"
 #include "formats/codec/document_codec.h"
+#include "model/base/invariant.h"
 #include "model/base/queued_call.h"
 #include "model/base/worker_pool.h"
 #include "model/document/document_root.h"
@@ -65,6 +66,7 @@ struct PdfWork {
     }
     void report(core::ExportStage stage, int done, int total) const
     {
+        PELLAVO_ASSERT(0 <= done && done <= total, "progress counts within its stage");
         if (!progress)
             return;
         // Asked again where it arrives: a step posted just before Cancel would
@@ -107,6 +109,9 @@ struct PdfRun : std::enable_shared_from_this<PdfRun> {
     // job lets go of it only when it notices.
     void settle(std::exception_ptr failure, PdfExportResult* result, bool fromJob)
     {
+        // Abandoning the part, then waiting for the job's answer: one after the other, both after the settle.
+        PELLAVO_ASSERT(!(abandoning && awaitingJob) && (settled || (!abandoning && !awaitingJob)),
+                       "a run abandons its part or waits for its job only once settled, one at a time");
         if (fromJob && abandoning) {
             jobAnswer.emplace(failure, failure ? PdfExportResult{} : std::move(*result));
             return;
@@ -131,6 +136,7 @@ struct PdfRun : std::enable_shared_from_this<PdfRun> {
         }
         abandoning = true;
         files->abandon(part).whenDone(context.data(), [run = shared_from_this(), failure](const model::Future<void>&) {
+            PELLAVO_ASSERT(run->abandoning, "the part's abandon answers the run that abandons it");
             run->abandoning = false;
             if (!run->part->committed()) {
                 run->out.fail(failure);
@@ -262,7 +268,7 @@ PdfExportResult exportOnThisThread(const PdfWork& work)
     // page box, which every slide's drawing has); the prepass takes them ready.
     auto ahead = std::make_shared<render::PdfPicturesAhead>(
         pictureBytes, qualityOf(options.quality), options.grayscale, work.stoppedQuestion(),
-        render::PdfPicturesAhead::kBudget, &fonts);
+        render::PictureBudget::kAheadBytes, &fonts);
     ahead->setDrawnFonts(work.drawnFonts);
     const AheadClosed closed{ahead};
     const auto root = request.presentation.find<model::DocumentRoot>(model::Presentation::rootId());

@@ -171,12 +171,13 @@ std::shared_ptr<const render::DrawList> editorDrawList(const EditorScene& scene,
         const model::ResolvedBody body = promptBody(*resolved.body, prompt);
         const render::BodyLayoutRef layout =
             layouter.layoutBody(body, textBox.width / EditorViewport::kEmuPerPoint, textBox.height / EditorViewport::kEmuPerPoint);
-        if (!layout || layout->runs().empty())
+        if (!layout)
             continue;
         const model::Affine& m = object->boxToSlide();
         const model::Vec2 origin = emuToPoints(m.apply(textBox.topLeft()));
         const model::Affine transform{m.a, m.b, m.c, m.d, origin.x, origin.y};
-        ops.push_back(render::DrawText::make(id, layout->runs(), transform));
+        if (auto text = layout->drawText(id, transform))
+            ops.push_back(std::move(text));
     }
     return std::make_shared<const render::DrawList>(scene.slideBox().toPoints(), std::move(ops), 0u,
                                                     *scene.containerId());

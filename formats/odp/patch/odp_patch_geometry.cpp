@@ -249,10 +249,10 @@ void OdpPatcher::patchGeometry(const model::SlideObject& after, XElement& elemen
             OdpPartWriter& memberWriter = writerFor(object->id());
             const model::EmuFrame frame = memberWriter.frameOf(*object);
             checkFlip(*object, *member, frame);
-            const OdfMirrors was = odfMirrorsOf(*member);
+            const OdfPlacement was = OdfPlacement::of(*member);
             OdpFrameWriter::place(*member, frame);
             // Mirrored with its group, another program's shape runs its gradient the other way.
-            if (!(*appearanceAsWritten(*object, was) == *appearanceAsWritten(*object, {frame.flipH(), frame.flipV()})))
+            if (!(*appearanceAsWritten(*object, was) == *appearanceAsWritten(*object, OdfPlacement::of(frame))))
                 restyleObject(*member, *object, *object, memberWriter, was);
         }
         return;

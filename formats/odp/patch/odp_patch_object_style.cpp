@@ -23,7 +23,7 @@
 namespace pellavo::formats {
 
 void OdpPatcher::restyleObject(XElement& element, const model::SlideObject& before, const model::SlideObject& after,
-                               OdpPartWriter& writer, OdfMirrors was)
+                               OdpPartWriter& writer, const OdfPlacement& was)
 {
     OdfNames& names = *writer.scope().names;
     const auto presentationName = element.odfAttr(kOdfPresentationNs, u"style-name");
@@ -67,7 +67,7 @@ void OdpPatcher::restyleObject(XElement& element, const model::SlideObject& befo
     const model::Ref<model::ResolvedObject> resolved = writer.scope().resolver->resolveObject(after.id());
     const model::EmuFrame frame = writer.frameOf(after);
     const model::Ref<model::AppearanceProps> lookWas = appearanceAsWritten(before, was);
-    const model::Ref<model::AppearanceProps> look = appearanceAsWritten(after, {frame.flipH(), frame.flipV()});
+    const model::Ref<model::AppearanceProps> look = appearanceAsWritten(after, OdfPlacement::of(frame));
     writer.scope().styles->appearance(*spec, *lookWas, *look, image,
                                       resolved ? std::optional<int64_t>(resolved->appearance.lineWidth) : std::nullopt);
 

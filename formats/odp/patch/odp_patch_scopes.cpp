@@ -467,22 +467,22 @@ model::Ref<model::SlideObject> OdpPatcher::spell(const model::SlideObject& objec
     if (!written.is<model::ShapeObject>() || !foreignFile())
         return spelled;
     const model::EmuFrame frame = writerFor(object.id()).frameOf(written);
-    const model::Ref<model::AppearanceProps> look = appearanceAsWritten(written, {frame.flipH(), frame.flipV()});
+    const model::Ref<model::AppearanceProps> look = appearanceAsWritten(written, OdfPlacement::of(frame));
     return look == written.base().appearance ? spelled : written.withAppearance(look);
 }
 
 model::Ref<model::AppearanceProps> OdpPatcher::appearanceAsWritten(const model::SlideObject& object,
-                                                                  OdfMirrors mirrors)
+                                                                  const OdfPlacement& at)
 {
     const model::Ref<model::AppearanceProps>& own = object.base().appearance;
-    if (!mirrors.any() || !object.is<model::ShapeObject>() || !foreignFile())
+    if (!at.any() || !object.is<model::ShapeObject>() || !foreignFile())
         return own;
     model::Ref<model::Fill> fill = own->fill;
     if (!fill) {
         const model::Ref<model::ResolvedObject> resolved = scopeFor(object.id()).resolver->resolveObject(object.id());
         fill = resolved ? resolved->appearance.fill : nullptr;
     }
-    const model::Ref<model::Fill> written = odfGradientAcrossMirrors(fill, mirrors);
+    const model::Ref<model::Fill> written = odfGradientAsWritten(fill, at);
     if (written == fill)
         return own;
     model::AppearanceProps look = *own;

@@ -11,6 +11,7 @@
 #include "formats/odp/odf_style_sheet.h"
 #include "formats/odp/write/odp_part_writer.h"
 #include "formats/xml/xml_tree.h"
+#include "model/base/invariant.h"
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/shape_object.h"
@@ -306,6 +307,7 @@ OdpPatcher::ParagraphPatch::ParagraphPatch(OdpPatcher& patcher, const QString& o
       m_inContent(!patcher.m_anchors->isInStyles(container)),
       m_oldParagraphs(paragraphsOf(oldBody))
 {
+    PELLAVO_ASSERT(writer.scope().names && patcher.m_anchors->sheet, "a patch writes with names over a style sheet");
     m_styleContext.themeColors = *patcher.m_themeColors;
     m_styleContext.colorMap = *patcher.m_colorMap;
     m_shapeSetsByFontSize = shapeSetsLinesByFontSize();
@@ -434,6 +436,7 @@ void OdpPatcher::ParagraphPatch::patchParagraph(size_t i)
     const model::Paragraph& paragraph = *m_newBody.paragraphs()[i];
     const model::ParagraphAttrs& attrs = *paragraph.props;
     const int key = attrs.key;
+    PELLAVO_ASSERT(!m_resolved.paragraphs.empty(), "a body with paragraphs resolves to at least one");
     const model::ResolvedParagraph& rp =
         *(i < m_resolved.paragraphs.size() ? m_resolved.paragraphs[i] : m_resolved.paragraphs.back());
     const model::Paragraph* old = nullptr;

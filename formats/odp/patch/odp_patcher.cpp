@@ -353,7 +353,7 @@ void OdpPatcher::patchObjectFacets(const model::EntityDiff& diff, XElement* elem
     const model::ObjectBase& b = before.base();
     const model::ObjectBase& a = after.base();
     OdfNames& names = *writer.scope().names;
-    const OdfMirrors was = odfMirrorsOf(*element);
+    const OdfPlacement was = OdfPlacement::of(*element);
     bool restyle = false;
     for (const model::Facet facet : diff.facets.toList()) {
         switch (facet) {
@@ -369,7 +369,7 @@ void OdpPatcher::patchObjectFacets(const model::EntityDiff& diff, XElement* elem
             }
             // Another program's shape mirrored anew runs its gradient the other way.
             if (const model::EmuFrame f = writer.frameOf(after);
-                !(*appearanceAsWritten(before, was) == *appearanceAsWritten(after, {f.flipH(), f.flipV()})))
+                !(*appearanceAsWritten(before, was) == *appearanceAsWritten(after, OdfPlacement::of(f))))
                 restyle = true;
             break;
         }

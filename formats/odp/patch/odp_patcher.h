@@ -276,11 +276,11 @@ private:
     // markup, or is a chart with no look of its own (its frame then shows
     // neither fill nor line).
     model::Ref<model::SlideObject> spellDefaults(const model::SlideObject& object);
-    // The look of a shape as this package holds it under mirrors: in another
-    // program's file its gradient mirrored back (odfGradientAcrossMirrors),
+    // The look of a shape as this package holds it placed so: in another
+    // program's file its gradient mirrored and turned back (odfGradientAsWritten),
     // set on the shape itself where it is inherited; the object's own look in
-    // our own files, for other objects and under no mirror.
-    model::Ref<model::AppearanceProps> appearanceAsWritten(const model::SlideObject& object, OdfMirrors mirrors);
+    // our own files, for other objects and neither mirrored nor turned.
+    model::Ref<model::AppearanceProps> appearanceAsWritten(const model::SlideObject& object, const OdfPlacement& at);
     // The theme context of an entity's master (none: the office colours).
     void useColorsOf(const model::Entity* entity);
     // The style:name of the master page of a slide, layout or master.
@@ -310,7 +310,7 @@ private:
     // --- Object styles (odp_patch_object_style.cpp)
     // was: the mirrors the element had before this save.
     void restyleObject(XElement& element, const model::SlideObject& before, const model::SlideObject& after,
-                       OdpPartWriter& writer, OdfMirrors was);
+                       OdpPartWriter& writer, const OdfPlacement& was);
     void patchCornerRadius(XElement& element, const model::SlideObject& after);
     void dropTextStyleFill(XElement& element, OdpPartWriter& writer);
 

@@ -8,6 +8,7 @@
 #include "formats/odp/odp_tables.h"
 #include "formats/odp/write/odp_part_writer.h"
 #include "formats/xml/xml_tree.h"
+#include "model/base/invariant.h"
 #include "model/geometry/emu_frame.h"
 #include "model/objects/table_object.h"
 #include "model/resolve/resolved_body.h"
@@ -255,6 +256,9 @@ public:
     void run()
     {
         const model::TableCorrespondence lines = TableModel::correspondence(m_oldModel, m_newModel);
+        PELLAVO_ASSERT(lines.rows.size() == size_t(m_newModel.rowCount())
+                           && lines.columns.size() == size_t(m_newModel.columnCount()),
+                       "the correspondence has a line for each of the edited table's");
         writeTemplateAndBands();
         rebuildColumnsIfResized();
         liftCellAnchors();
@@ -415,6 +419,8 @@ private:
         XElement* old = &kept;
         const model::TableCellData& cell = m_newModel.cellAt(i, j);
         const QString key = OdpTablePatch::cellKey(m_id, i, j);
+        PELLAVO_ASSERT(from < m_oldModel.rowCount() && column < m_oldModel.columnCount(),
+                       "a kept cell comes from a line of the old table");
         m_kept.insert(old);
         const model::TableCellData& base = m_oldModel.cellAt(from, column);
         if (base.covered != cell.covered) {
@@ -523,6 +529,7 @@ private:
 bool OdpTablePatch::patch(const Context& context, const model::TableObject& before, const model::TableObject& after,
                           XElement& frame)
 {
+    PELLAVO_ASSERT(context.anchors && context.writer, "a table patch has anchors to read and a writer");
     const auto* found = context.anchors->tables.find(after.id());
     if (!found || !*found || !(*found)->table || after.model()->problem())
         return false;

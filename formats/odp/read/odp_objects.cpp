@@ -466,7 +466,7 @@ model::Ref<model::SlideObject> OdpReader::readShape(OdpObjectInput input, const 
     model::ShapeGeometryRef geometry = OdpReader::geometry(element, localName, enhanced);
     model::ObjectBase objectBase = effects(
         base(input, context, placeholderFrame(element, input.link, frame.frame, context)), enhanced, input, context);
-    keepGradientUnmirrored(objectBase, input, context);
+    keepPageGradient(objectBase, input, context);
 
     std::optional<QString> radiusText;
     if (localName == u"rect")
@@ -517,18 +517,18 @@ model::Ref<model::Fill> OdpReader::inheritedFill(const OdpObjectInput& input, co
                           context.styleContext);
 }
 
-void OdpReader::keepGradientUnmirrored(model::ObjectBase& base, const OdpObjectInput& input,
-                                       const OdpPageContext& context)
+void OdpReader::keepPageGradient(model::ObjectBase& base, const OdpObjectInput& input,
+                                 const OdpPageContext& context)
 {
-    const OdfMirrors mirrors{base.frame && base.frame->flipH(), base.frame && base.frame->flipV()};
-    // Our own files have always been read with the fill following the flips.
-    if (!mirrors.any() || pellavoFile())
+    const OdfPlacement placement = base.frame ? OdfPlacement::of(*base.frame) : OdfPlacement{};
+    // Our own files have always been read with the fill following the flips and the turn.
+    if (!placement.any() || pellavoFile())
         return;
     const model::Ref<model::Fill> fill = base.appearance->fill ? base.appearance->fill : inheritedFill(input, context);
     if (!fill || !fill->is<model::GradientFill>())
         return;
     model::AppearanceProps appearance = *base.appearance;
-    appearance.fill = odfGradientAcrossMirrors(fill, mirrors);
+    appearance.fill = odfGradientAsRead(fill, placement);
     base.appearance = model::makeRef<model::AppearanceProps>(std::move(appearance));
 }
 

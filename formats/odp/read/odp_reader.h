@@ -52,6 +52,7 @@ struct TextBody;
 struct ImageCrop;
 struct TablePartStyle;
 struct TableCellData;
+class TableModel;
 class TableStyleDef;
 struct TextLevelStyle;
 struct DocumentMetadata;
@@ -78,6 +79,8 @@ struct OdpTextContext;
 struct OdpParagraphStyle;
 struct OdpMasterPage;
 struct OdpObjectInput;
+struct OdpTableAnchor;
+struct OdpTableGrid;
 // Which element a shape's text belongs to; the order decides the wrap rule.
 enum class OdpTextKind : uint8_t { custom, legacy, frame };
 struct OdfStyle;
@@ -224,9 +227,10 @@ private:
     // The fill an object's styles give it, wherever along their chain it is set.
     [[nodiscard]] model::Ref<model::Fill> inheritedFill(const OdpObjectInput& input,
                                                         const OdpPageContext& context) const;
-    // A mirrored shape's gradient as the model draws it unmirrored: the file
-    // mirrors the outline alone.
-    void keepGradientUnmirrored(model::ObjectBase& base, const OdpObjectInput& input, const OdpPageContext& context);
+    // A mirrored or turned shape's gradient as the model, which mirrors and
+    // turns it with the shape, holds it: the file mirrors and turns the outline
+    // alone (odfGradientAsRead).
+    void keepPageGradient(model::ObjectBase& base, const OdpObjectInput& input, const OdpPageContext& context);
     // A shape whose text runs on its path: the text is what is drawn, on one line,
     // its glyphs in the shape's fill; the path only guides it and is not drawn.
     void readTextOnPath(model::ObjectBase& base, model::Ref<model::TextBody>& text, const OdpObjectInput& input,
@@ -288,6 +292,9 @@ private:
     [[nodiscard]] model::Ref<model::SlideObject> readTable(const XElement& table, const OdpObjectInput& input,
                                                            const OdpPageContext& context,
                                                            const model::EmuFrame& frame);
+    void readTableCells(const OdpTableGrid& grid, const OdpObjectInput& input, const OdpPageContext& context,
+                        const std::optional<model::TablePartStyle>& defaultPart, model::TableModel& tableModel,
+                        OdpTableAnchor& anchor);
     [[nodiscard]] model::TableCellData readCell(const XElement& cell, const OdfStyle* style, const QString& tableId,
                                                 int row, int column, const OdpPageContext& context);
     [[nodiscard]] model::TablePartStyle cellPartStyle(const OdfStyle& style, const OdfStyleContext& context,

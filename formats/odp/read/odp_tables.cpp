@@ -360,11 +360,21 @@ model::Ref<model::TableStyleDef> OdpReader::tableTemplate(const QString& name, c
     return model::makeRef<model::TableStyleDef>(std::move(def));
 }
 
-model::Ref<model::SlideObject> OdpReader::readTable(const XElement& table, const OdpObjectInput& input,
-                                                    const OdpPageContext& context, const model::EmuFrame& frame)
-{
+// The elements of a table:table: its columns (one per repeat), its rows and each
+// row's cells, and the widest of the rows and the columns.
+struct OdpTableGrid {
     std::vector<const XElement*> columns;
-    std::vector<const XElement*> rowElements;
+    std::vector<const XElement*> rows;
+    std::vector<std::vector<const XElement*>> cells;
+    size_t width = 0;
+};
+
+namespace {
+
+// None for a table without rows or past the model's limits.
+std::optional<OdpTableGrid> odpTableGrid(const XElement& table)
+{
+    OdpTableGrid grid;
     bool tooLarge = false;
     std::function<void(const XElement&, int)> walk = [&](const XElement& parent, int depth) {
         for (const XNodePtr& node : parent.childNodes()) {
@@ -377,63 +387,126 @@ model::Ref<model::SlideObject> OdpReader::readTable(const XElement& table, const
             if (name == u"table-column") {
                 const int count = std::max(1, odpTbInteger(child->attribute(kOdfTableNs, u"number-columns-repeated"))
                                                   .value_or(1));
-                if (count > model::kMaxTableColumns || columns.size() + size_t(count) > size_t(model::kMaxTableColumns)) {
+                if (count > model::kMaxTableColumns
+                    || grid.columns.size() + size_t(count) > size_t(model::kMaxTableColumns)) {
                     tooLarge = true;
                     return;
                 }
-                columns.insert(columns.end(), size_t(count), child);
+                grid.columns.insert(grid.columns.end(), size_t(count), child);
             } else if (name == u"table-row") {
-                if (rowElements.size() >= size_t(model::kMaxTableRows)) {
+                if (grid.rows.size() >= size_t(model::kMaxTableRows)) {
                     tooLarge = true;
                     return;
                 }
-                rowElements.push_back(child);
+                grid.rows.push_back(child);
             } else if (odpTbContainer(name) && depth < kOdpTbMaxDepth) {
                 walk(*child, depth + 1);
             }
         }
     };
     walk(table, 0);
-    const auto refuse = [&] {
-        return preserved(input, context, QStringLiteral("table"), QStringLiteral("table"), CompatLevel::preserved,
-                         frame);
-    };
-    if (tooLarge || rowElements.empty())
-        return refuse();
-    std::vector<std::vector<const XElement*>> cellElements;
-    size_t gridWidth = columns.size();
-    for (const XElement* row : rowElements) {
+    if (tooLarge || grid.rows.empty())
+        return std::nullopt;
+    grid.width = grid.columns.size();
+    for (const XElement* row : grid.rows) {
         std::vector<const XElement*> cells;
         for (const XNodePtr& node : row->childNodes())
             if (const XElement* cell = node->tryAs<XElement>())
                 if (cell->isNamed(kOdfTableNs, u"table-cell") || cell->isNamed(kOdfTableNs, u"covered-table-cell"))
                     cells.push_back(cell);
-        gridWidth = std::max(gridWidth, cells.size());
-        cellElements.push_back(std::move(cells));
+        grid.width = std::max(grid.width, cells.size());
+        grid.cells.push_back(std::move(cells));
     }
-    if (gridWidth == 0 || gridWidth > size_t(model::kMaxTableColumns))
-        return refuse();
+    if (grid.width == 0 || grid.width > size_t(model::kMaxTableColumns))
+        return std::nullopt;
+    return grid;
+}
 
-    model::TableModel tableModel;
-    for (size_t j = 0; j < gridWidth; ++j) {
-        if (j >= columns.size()) {
+// Column widths and row heights from the columns' and rows' styles; a column the
+// table does not declare gets a width of its own.
+void readOdpTableLines(const OdpTableGrid& grid, const OdfStyleSheet& sheet, bool inContent,
+                       model::TableModel& tableModel)
+{
+    for (size_t j = 0; j < grid.width; ++j) {
+        if (j >= grid.columns.size()) {
             tableModel.columnWidths.push_back(kOdpTbExtraColumnWidth);
             continue;
         }
         const OdfStyle* style =
-            m->sheet->styleOf(u"table-column", columns[j]->attribute(kOdfTableNs, u"style-name"), context.inContent);
+            sheet.styleOf(u"table-column", grid.columns[j]->attribute(kOdfTableNs, u"style-name"), inContent);
         const XElement* props = style ? style->properties(u"table-column-properties") : nullptr;
         tableModel.columnWidths.push_back(odpTbLength(styleAttr(props, u"column-width")));
     }
-    for (const XElement* row : rowElements) {
-        const OdfStyle* style =
-            m->sheet->styleOf(u"table-row", row->attribute(kOdfTableNs, u"style-name"), context.inContent);
+    for (const XElement* row : grid.rows) {
+        const OdfStyle* style = sheet.styleOf(u"table-row", row->attribute(kOdfTableNs, u"style-name"), inContent);
         const XElement* props = style ? style->properties(u"table-row-properties") : nullptr;
         std::optional<QString> height = styleAttr(props, u"row-height");
         if (!OdfUnits::emu(height ? std::optional<QStringView>(*height) : std::nullopt))
             height = styleAttr(props, u"min-row-height");
         tableModel.rowHeights.push_back(odpTbLength(height));
     }
+}
+
+// A cell of a table under no template takes the default cell look beneath its own.
+void applyOdpDefaultPart(model::TableCellData& data, const model::TablePartStyle& part)
+{
+    model::TextBody body = *data.body;
+    model::TextLevels levels = *body.listStyle;
+    levels.defaultLevel =
+        model::TextLevelStyle::inherit(levels.defaultLevel, model::TextLevelStyle{part.paragraphProps, part.runProps});
+    body.listStyle = model::makeRef<model::TextLevels>(std::move(levels));
+    body.props = model::BodyProps::inherit(body.props, *part.bodyProps);
+    data.body = model::makeRef<model::TextBody>(std::move(body));
+    if (!data.fill)
+        data.fill = part.fill;
+    data.borderLeft = odpTbLineOrNone(data.borderLeft);
+    data.borderTop = odpTbLineOrNone(data.borderTop);
+    data.borderRight = odpTbLineOrNone(data.borderRight);
+    data.borderBottom = odpTbLineOrNone(data.borderBottom);
+}
+
+// Spans that reach past the grid are dropped rather than clipped.
+void dropOdpSpansPastGrid(model::TableModel& tableModel, size_t width)
+{
+    for (size_t r = 0; r < tableModel.rows.size(); ++r)
+        for (size_t k = 0; k < width; ++k) {
+            const model::TableCellData& cell = *tableModel.rows[r][k];
+            if (cell.covered || (cell.rowSpan <= 1 && cell.columnSpan <= 1))
+                continue;
+            if (r + size_t(cell.rowSpan) > tableModel.rows.size() || k + size_t(cell.columnSpan) > width)
+                tableModel.rows[r][k] = model::makeRef<model::TableCellData>(cell.asSingle(false));
+        }
+}
+
+// The table element's attributes the model does not read, kept for the save.
+std::vector<model::ExtraItem> odpTableExtraAttributes(const XElement& table)
+{
+    std::vector<model::ExtraItem> attributes;
+    for (const auto& attribute : table.attributes()) {
+        const QString& qualified = attribute.name();
+        if (attribute.isNamespaceDeclaration())
+            continue;
+        if (attribute.namespaceUri() == kOdfTableNs
+            && (attribute.localName() == u"template-name" || attribute.localName().startsWith(u"use-")))
+            continue;
+        attributes.push_back(
+            model::ExtraItem{QStringLiteral("attribute"), qualified, attribute.currentValue().toString()});
+    }
+    return attributes;
+}
+
+} // namespace
+
+model::Ref<model::SlideObject> OdpReader::readTable(const XElement& table, const OdpObjectInput& input,
+                                                    const OdpPageContext& context, const model::EmuFrame& frame)
+{
+    const std::optional<OdpTableGrid> grid = odpTableGrid(table);
+    if (!grid)
+        return preserved(input, context, QStringLiteral("table"), QStringLiteral("table"), CompatLevel::preserved,
+                         frame);
+
+    model::TableModel tableModel;
+    readOdpTableLines(*grid, *m->sheet, context.inContent, tableModel);
     const auto flag = [&](QStringView name) { return table.attribute(kOdfTableNs, name) == u"true"; };
     tableModel.bands = model::TableBands{flag(u"use-first-row-styles"),    flag(u"use-last-row-styles"),
                                          flag(u"use-first-column-styles"), flag(u"use-last-column-styles"),
@@ -447,20 +520,40 @@ model::Ref<model::SlideObject> OdpReader::readTable(const XElement& table, const
 
     auto anchor = std::make_shared<OdpTableAnchor>();
     anchor->table = &table;
-    anchor->rows = rowElements;
+    anchor->rows = grid->rows;
+    readTableCells(*grid, input, context, defaultPart, tableModel, *anchor);
+    dropOdpSpansPastGrid(tableModel, grid->width);
+    if (std::vector<model::ExtraItem> attributes = odpTableExtraAttributes(table); !attributes.empty())
+        tableModel.extras = model::Extras(model::SourceFormat::odp, std::move(attributes));
+    model::Ref<model::TableModel> normalized = tableModel.normalized();
+    m->anchors->tables.put(input.id, anchor);
+    model::EmuFrame placed = frame;
+    if (frame.width() < 1 || frame.height() < 1)
+        placed = model::EmuFrame(frame.x(), frame.y(), frame.width() < 1 ? normalized->totalWidth() : frame.width(),
+                                 frame.height() < 1 ? normalized->totalHeight() : frame.height(), frame.rotation(),
+                                 frame.flipH(), frame.flipV());
+    return model::makeRef<model::TableObject>(input.id, base(input, context, placed), std::move(normalized));
+}
+
+// Each row's cells, read with the automatic style they apply (their own, else the
+// row's default, else the column's), and the anchors that find them on a save.
+void OdpReader::readTableCells(const OdpTableGrid& grid, const OdpObjectInput& input, const OdpPageContext& context,
+                               const std::optional<model::TablePartStyle>& defaultPart, model::TableModel& tableModel,
+                               OdpTableAnchor& anchor)
+{
     const auto automaticCellStyle = [&](const std::optional<QString>& name) -> const OdfStyle* {
         const OdfStyle* style = m->sheet->styleOf(u"table-cell", name, context.inContent);
         return style && style->scope != OdfStyleScope::named ? style : nullptr;
     };
     std::optional<QString> rowDefault;
-    for (size_t r = 0; r < rowElements.size(); ++r) {
-        if (const auto own = rowElements[r]->attribute(kOdfTableNs, u"default-cell-style-name"))
+    for (size_t r = 0; r < grid.rows.size(); ++r) {
+        if (const auto own = grid.rows[r]->attribute(kOdfTableNs, u"default-cell-style-name"))
             rowDefault = own;
         model::TableModel::Row row;
         std::vector<const XElement*> anchorCells;
         std::vector<std::optional<QString>> anchorStyles;
-        for (size_t k = 0; k < gridWidth; ++k) {
-            const XElement* cell = k < cellElements[r].size() ? cellElements[r][k] : nullptr;
+        for (size_t k = 0; k < grid.width; ++k) {
+            const XElement* cell = k < grid.cells[r].size() ? grid.cells[r][k] : nullptr;
             anchorCells.push_back(cell);
             model::TableCellData data;
             std::optional<QString> applied;
@@ -472,8 +565,8 @@ model::Ref<model::SlideObject> OdpReader::readTable(const XElement& table, const
                 } else {
                     if ((style = automaticCellStyle(rowDefault)))
                         applied = rowDefault;
-                    else if (k < columns.size()) {
-                        const auto columnDefault = columns[k]->attribute(kOdfTableNs, u"default-cell-style-name");
+                    else if (k < grid.columns.size()) {
+                        const auto columnDefault = grid.columns[k]->attribute(kOdfTableNs, u"default-cell-style-name");
                         if ((style = automaticCellStyle(columnDefault)))
                             applied = columnDefault;
                     }
@@ -481,58 +574,14 @@ model::Ref<model::SlideObject> OdpReader::readTable(const XElement& table, const
                 data = readCell(*cell, style, input.id, int(r), int(k), context);
             }
             anchorStyles.push_back(applied);
-            if (defaultPart) {
-                const model::TablePartStyle& part = *defaultPart;
-                model::TextBody body = *data.body;
-                model::TextLevels levels = *body.listStyle;
-                levels.defaultLevel = model::TextLevelStyle::inherit(
-                    levels.defaultLevel, model::TextLevelStyle{part.paragraphProps, part.runProps});
-                body.listStyle = model::makeRef<model::TextLevels>(std::move(levels));
-                body.props = model::BodyProps::inherit(body.props, *part.bodyProps);
-                data.body = model::makeRef<model::TextBody>(std::move(body));
-                if (!data.fill)
-                    data.fill = part.fill;
-                data.borderLeft = odpTbLineOrNone(data.borderLeft);
-                data.borderTop = odpTbLineOrNone(data.borderTop);
-                data.borderRight = odpTbLineOrNone(data.borderRight);
-                data.borderBottom = odpTbLineOrNone(data.borderBottom);
-            }
+            if (defaultPart)
+                applyOdpDefaultPart(data, *defaultPart);
             row.push_back(model::makeRef<model::TableCellData>(std::move(data)));
         }
         tableModel.rows.push_back(std::move(row));
-        anchor->cells.push_back(std::move(anchorCells));
-        anchor->styles.push_back(std::move(anchorStyles));
+        anchor.cells.push_back(std::move(anchorCells));
+        anchor.styles.push_back(std::move(anchorStyles));
     }
-    // Spans that reach past the grid are dropped rather than clipped.
-    for (size_t r = 0; r < tableModel.rows.size(); ++r)
-        for (size_t k = 0; k < gridWidth; ++k) {
-            const model::TableCellData& cell = *tableModel.rows[r][k];
-            if (cell.covered || (cell.rowSpan <= 1 && cell.columnSpan <= 1))
-                continue;
-            if (r + size_t(cell.rowSpan) > tableModel.rows.size() || k + size_t(cell.columnSpan) > gridWidth)
-                tableModel.rows[r][k] = model::makeRef<model::TableCellData>(cell.asSingle(false));
-        }
-    std::vector<model::ExtraItem> attributes;
-    for (const auto& attribute : table.attributes()) {
-        const QString& qualified = attribute.name();
-        if (attribute.isNamespaceDeclaration())
-            continue;
-        if (attribute.namespaceUri() == kOdfTableNs
-            && (attribute.localName() == u"template-name" || attribute.localName().startsWith(u"use-")))
-            continue;
-        attributes.push_back(
-            model::ExtraItem{QStringLiteral("attribute"), qualified, attribute.currentValue().toString()});
-    }
-    if (!attributes.empty())
-        tableModel.extras = model::Extras(model::SourceFormat::odp, std::move(attributes));
-    model::Ref<model::TableModel> normalized = tableModel.normalized();
-    m->anchors->tables.put(input.id, anchor);
-    model::EmuFrame placed = frame;
-    if (frame.width() < 1 || frame.height() < 1)
-        placed = model::EmuFrame(frame.x(), frame.y(), frame.width() < 1 ? normalized->totalWidth() : frame.width(),
-                                 frame.height() < 1 ? normalized->totalHeight() : frame.height(), frame.rotation(),
-                                 frame.flipH(), frame.flipV());
-    return model::makeRef<model::TableObject>(input.id, base(input, context, placed), std::move(normalized));
 }
 
 model::TableCellData OdpReader::readCell(const XElement& cell, const OdfStyle* style, const QString& tableId, int row,

@@ -508,29 +508,78 @@ XNodePtr OdpGenerator::State::outlineListLevel(int i, const model::ParagraphProp
          names.element(kOdfStyleNs, u"text-properties", std::move(textAttrs))});
 }
 
-void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
-{
-    if (!presentationStylesDone.insert(page.name).second)
-        return;
-    const auto root = document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
-    const model::DocumentDefaults defaults = root ? root->defaults() : model::DocumentDefaults();
-    const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
-    const model::Entity& container = page.layout ? static_cast<const model::Entity&>(*page.layout)
-                                                  : static_cast<const model::Entity&>(*page.master);
-    const auto& map = classMap(page);
-    std::map<QString, std::vector<model::Ref<model::SlideObject>>> holdersMemo;
-    const auto findPlaceholders = [&](const QString& cls) {
+// What one master page's presentation styles are made of: each class's
+// placeholders (the page's own, then the master's of the same role), their named
+// styles' chains, and the level styles and the looks settled from them.
+class OdpGenerator::State::PageStyles {
+public:
+    PageStyles(State& state, const OdpMasterPageInfo& page)
+        : s(state),
+          m_page(page),
+          m_container(page.layout ? static_cast<const model::Entity&>(*page.layout)
+                                  : static_cast<const model::Entity&>(*page.master)),
+          m_map(state.classMap(page))
+    {
+        const auto root = state.document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
+        m_defaults = root ? root->defaults() : model::DocumentDefaults();
+        m_format = root ? root->formatDefaults() : model::FormatDefaults::odf();
+    }
+
+    model::Ref<model::TextLevelStyle> levelStyle(const QString& cls, int level)
+    {
+        model::Ref<model::TextLevelStyle> result = model::TextLevelStyle::empty();
+        for (const auto& holder : placeholdersFor(cls)) {
+            if (const auto text = holder->text()) {
+                const auto own = text->listStyle->styleAt(level);
+                if (!own->isEmpty())
+                    result = model::TextLevelStyle::inherit(result, *own);
+            }
+            for (const auto& style : chainOf(holder->base().styleId)) {
+                const model::TextLevelStyle fromStyle{style->paragraph(), style->run()};
+                if (!fromStyle.isEmpty())
+                    result = model::TextLevelStyle::inherit(result, fromStyle);
+            }
+        }
+        if (const auto levels = m_page.master->textStylesFor(textRoleOf(cls)))
+            result = model::TextLevelStyle::inherit(result, *levels->styleAt(level));
+        return result;
+    }
+
+    StyleSpec baseSpec(const QString& name, const QString& cls, std::optional<QString> parent)
+    {
+        // A presentation style of the document under this very name is the page's own.
+        for (const auto& [id, entry] : s.namedStyleNames)
+            if (entry.first == name && entry.second == u"presentation")
+                if (const auto style = s.document.find<model::NamedStyle>(id))
+                    return s.namedStyleSpec(*style, std::move(parent));
+        // The generated part of a class's styles is the same for all its levels:
+        // made once, copied for each.
+        auto found = m_baseMemo.find(cls);
+        if (found == m_baseMemo.end())
+            found = m_baseMemo.emplace(cls, generatedSpec(cls)).first;
+        return copiedSpec(found->second, std::move(parent));
+    }
+
+    void append(StyleSpec& spec, const QString& name, const QString& displayName)
+    {
+        s.officeStyles->append(
+            spec.toElement(name, s.names, displayName != name ? std::optional<QString>(displayName) : std::nullopt));
+    }
+
+private:
+    std::vector<model::Ref<model::SlideObject>> findPlaceholders(const QString& cls) const
+    {
         std::vector<model::Ref<model::SlideObject>> out;
-        for (const auto& object : document.placeholderObjects(container)) {
-            const auto found = map.find(object->id());
-            if (found != map.end() && found->second == cls) {
+        for (const auto& object : s.document.placeholderObjects(m_container)) {
+            const auto found = m_map.find(object->id());
+            if (found != m_map.end() && found->second == cls) {
                 out.push_back(object);
                 break;
             }
         }
-        if (!page.layout)
+        if (!m_page.layout)
             return out;
-        const auto masterCandidates = document.placeholderObjects(*page.master);
+        const auto masterCandidates = s.document.placeholderObjects(*m_page.master);
         std::vector<model::PlaceholderLink> links;
         for (const auto& c : masterCandidates)
             links.push_back(*c->base().placeholder);
@@ -545,25 +594,31 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
                 }
         }
         return out;
-    };
-    const auto placeholdersFor = [&](const QString& cls) -> const std::vector<model::Ref<model::SlideObject>>& {
-        auto found = holdersMemo.find(cls);
-        if (found == holdersMemo.end())
-            found = holdersMemo.emplace(cls, findPlaceholders(cls)).first;
+    }
+
+    const std::vector<model::Ref<model::SlideObject>>& placeholdersFor(const QString& cls)
+    {
+        auto found = m_holdersMemo.find(cls);
+        if (found == m_holdersMemo.end())
+            found = m_holdersMemo.emplace(cls, findPlaceholders(cls)).first;
         return found->second;
-    };
-    const auto chainOf = [this](std::optional<QString> id) {
+    }
+
+    std::vector<model::Ref<model::NamedStyle>> chainOf(std::optional<QString> id) const
+    {
         std::vector<model::Ref<model::NamedStyle>> out;
         while (id && out.size() < size_t(kPartsMaxChain)) {
-            const auto style = document.find<model::NamedStyle>(*id);
+            const auto style = s.document.find<model::NamedStyle>(*id);
             if (!style)
                 break;
             out.push_back(style);
             id = style->parentId();
         }
         return out;
-    };
-    const auto textRoleOf = [&](const QString& cls) {
+    }
+
+    model::TextStyleRole textRoleOf(const QString& cls)
+    {
         const auto holders = placeholdersFor(cls);
         if (!holders.empty())
             return model::textStyleRoleOf(holders.front()->base().placeholder);
@@ -574,29 +629,10 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
         if (cls == u"notes")
             return model::TextStyleRole::notes;
         return model::TextStyleRole::body;
-    };
-    const auto levelStyle = [&](const QString& cls, int level) {
-        model::Ref<model::TextLevelStyle> result = model::TextLevelStyle::empty();
-        for (const auto& holder : placeholdersFor(cls)) {
-            if (const auto text = holder->text()) {
-                const auto own = text->listStyle->styleAt(level);
-                if (!own->isEmpty())
-                    result = model::TextLevelStyle::inherit(result, *own);
-            }
-            for (const auto& style : chainOf(holder->base().styleId)) {
-                const model::TextLevelStyle fromStyle{style->paragraph(), style->run()};
-                if (!fromStyle.isEmpty())
-                    result = model::TextLevelStyle::inherit(result, fromStyle);
-            }
-        }
-        if (const auto levels = page.master->textStylesFor(textRoleOf(cls)))
-            result = model::TextLevelStyle::inherit(result, *levels->styleAt(level));
-        return result;
-    };
-    // The generated part of a class's styles is the same for all its levels:
-    // made once, copied for each.
-    std::map<QString, StyleSpec> baseMemo;
-    const auto generatedSpec = [&](const QString& cls) {
+    }
+
+    StyleSpec generatedSpec(const QString& cls)
+    {
         StyleSpec spec(QStringLiteral("presentation"));
         model::Ref<model::AppearanceProps> look = model::AppearanceProps::empty();
         model::Ref<model::BodyProps> body = model::BodyProps::empty();
@@ -609,49 +645,51 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
                 body = model::BodyProps::inherit(body, *style->body());
             }
         }
-        look = model::AppearanceProps::inherit(model::AppearanceProps::inherit(look, defaults.appearance), format->appearance);
-        body = model::BodyProps::inherit(model::BodyProps::inherit(body, *defaults.body), *format->body);
+        look = model::AppearanceProps::inherit(model::AppearanceProps::inherit(look, m_defaults.appearance),
+                                               m_format->appearance);
+        body = model::BodyProps::inherit(model::BodyProps::inherit(body, *m_defaults.body), *m_format->body);
         model::AppearanceProps kept = *look;
         kept.opacity.reset();
         kept.cornerRadius.reset();
-        styleWriter->appearance(spec, model::AppearanceProps(), kept);
-        styleWriter->bodyProperties(spec, model::BodyProps(), *body);
-        spec.group(u"graphic-properties", names)
-            .set(names.drawName(u"textarea-horizontal-align"), QStringLiteral("justify"));
+        s.styleWriter->appearance(spec, model::AppearanceProps(), kept);
+        s.styleWriter->bodyProperties(spec, model::BodyProps(), *body);
+        spec.group(u"graphic-properties", s.names)
+            .set(s.names.drawName(u"textarea-horizontal-align"), QStringLiteral("justify"));
         return spec;
-    };
-    const auto baseSpec = [&](const QString& name, const QString& cls, std::optional<QString> parent) {
-        // A presentation style of the document under this very name is the page's own.
-        for (const auto& [id, entry] : namedStyleNames)
-            if (entry.first == name && entry.second == u"presentation")
-                if (const auto style = document.find<model::NamedStyle>(id))
-                    return namedStyleSpec(*style, std::move(parent));
-        auto found = baseMemo.find(cls);
-        if (found == baseMemo.end())
-            found = baseMemo.emplace(cls, generatedSpec(cls)).first;
-        return copiedSpec(found->second, std::move(parent));
-    };
-    const auto append = [&](StyleSpec& spec, const QString& name, const QString& displayName) {
-        officeStyles->append(spec.toElement(name, names,
-                                            displayName != name ? std::optional<QString>(displayName) : std::nullopt));
-    };
+    }
+
+    State& s;
+    const OdpMasterPageInfo& m_page;
+    const model::Entity& m_container;
+    const std::map<QString, QString>& m_map;
+    model::DocumentDefaults m_defaults;
+    model::Ref<model::FormatDefaults> m_format;
+    std::map<QString, std::vector<model::Ref<model::SlideObject>>> m_holdersMemo;
+    std::map<QString, StyleSpec> m_baseMemo;
+};
+
+void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
+{
+    if (!presentationStylesDone.insert(page.name).second)
+        return;
+    PageStyles styles(*this, page);
     for (const char16_t* clsText : {u"title", u"subtitle", u"notes"}) {
         const QString cls = QString::fromUtf16(clsText);
-        StyleSpec spec = baseSpec(page.name + u'-' + cls, cls, std::nullopt);
-        levelText(spec, *levelStyle(cls, 0), false);
-        append(spec, page.name + u'-' + cls, page.displayName + u'-' + cls);
+        StyleSpec spec = styles.baseSpec(page.name + u'-' + cls, cls, std::nullopt);
+        levelText(spec, *styles.levelStyle(cls, 0), false);
+        styles.append(spec, page.name + u'-' + cls, page.displayName + u'-' + cls);
     }
     std::vector<model::Ref<model::TextLevelStyle>> levels;
     for (int i = 0; i < 9; ++i)
-        levels.push_back(levelStyle(QStringLiteral("outline"), i));
+        levels.push_back(styles.levelStyle(QStringLiteral("outline"), i));
     fillOpenOutlineProperties(levels);
     std::vector<StyleSpec> specs;
     std::vector<XNodePtr> listLevels;
     for (int i = 0; i < 9; ++i) {
         const QString name = page.name + QStringLiteral("-outline") + QString::number(i + 1);
-        StyleSpec spec = baseSpec(name, QStringLiteral("outline"),
-                                  i > 0 ? std::optional<QString>(page.name + QStringLiteral("-outline") + QString::number(i))
-                                        : std::nullopt);
+        StyleSpec spec = styles.baseSpec(
+            name, QStringLiteral("outline"),
+            i > 0 ? std::optional<QString>(page.name + QStringLiteral("-outline") + QString::number(i)) : std::nullopt);
         levelText(spec, *levels[size_t(i)], true);
         const model::ParagraphProps& p = *levels[size_t(i)]->paragraph;
         listLevels.push_back(outlineListLevel(i, p));
@@ -662,7 +700,7 @@ void OdpGenerator::State::presentationStyles(const OdpMasterPageInfo& page)
                       std::move(listLevels)));
     for (int i = 0; i < 9; ++i) {
         const QString suffix = QStringLiteral("-outline") + QString::number(i + 1);
-        append(specs[size_t(i)], page.name + suffix, page.displayName + suffix);
+        styles.append(specs[size_t(i)], page.name + suffix, page.displayName + suffix);
     }
 }
 

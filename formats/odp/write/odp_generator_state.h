@@ -90,6 +90,7 @@ struct OdpGenerator::State {
     // styles.xml
     void officeStyles_();
     void presentationStyles(const OdpMasterPageInfo& page);
+    class PageStyles;
     void levelText(StyleSpec& spec, const model::TextLevelStyle& level, bool list);
     void fillOpenOutlineProperties(std::vector<model::Ref<model::TextLevelStyle>>& levels);
     XNodePtr outlineListLevel(int i, const model::ParagraphProps& p);

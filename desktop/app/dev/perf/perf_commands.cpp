@@ -167,8 +167,10 @@ model::Future<DevJson> PerfDevCommands::images(const DevParams& p)
     const std::optional<int64_t> ceiling = devInteger(p, "teto");
     model::Future<void> waited = model::Future<void>::ready();
     if (parts && ceiling) {
-        // SlideImages trims to its new budget as it takes it, unless disposed.
-        parts->images().store().setBudget(*ceiling * 1048576);
+        // The program's one picture budget: the tab's cache trims to it at once,
+        // and the other readers at their next step.
+        render::PictureBudget::shared().setBytes(*ceiling * 1048576);
+        parts->images().store().fitBudget();
         waited = waitFrames(2);
     }
     return waited.then(this, [this] {
