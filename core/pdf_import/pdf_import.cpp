@@ -239,7 +239,10 @@ struct PageImport : std::enable_shared_from_this<PageImport> {
                 placed(created.slide->id(), std::nullopt, 0, 0);
                 return;
             }
-            const auto [width, height] = PdfImport::pixelSizeFor(page);
+            // Plain names, not a structured binding: the lambda below takes them.
+            const std::pair<int, int> size = PdfImport::pixelSizeFor(page);
+            const int width = size.first;
+            const int height = size.second;
             // A drawing that fails, at once or later, is a blank page.
             drawing = model::Future<std::optional<QByteArray>>::attempt(
                 [&, w = width, h = height] { return document->renderPage(next, w, h); });

@@ -225,11 +225,10 @@ inline std::map<QString, ThreadStat> allThreadStats()
 }
 
 // How long the program took of its own from `act` (a click) until `done` held, the
-// event loop running:
-// the time on the clock less the time the machine kept any of its threads waiting
-// for a processor (every thread's, so never less than what held up the ones the
-// answer waited on), and at least the processor time one thread worked meanwhile
-// (which threads of its own waiting beside it do not hide).
+// event loop running: the time on the clock less the time the machine kept any of
+// its threads waiting for a processor (every thread's, so never less than what held
+// up the ones the answer waited on), and at least the processor time one thread
+// worked meanwhile (which threads of its own waiting beside it do not hide).
 struct WaitAnswer {
     qint64 clockMs = 0;
     qint64 queuedMs = 0;

@@ -597,7 +597,10 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     ImageExportOptions all;
     all.scope = ImageExportScope::all;
     auto exported = commands->runImageExport(all, out.filePath(QStringLiteral("Long.png")));
-    QTest::qWait(200); // every drawing thread at work
+    // Every drawing thread at work once the export's progress is up. Waited for:
+    // shown over the Missing fonts dialog, it would take the click meant for Apply.
+    ux::UxProgressDialog* progress = nullptr;
+    spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) && progress->isVisible(); });
     ASSERT_TRUE(commands->busy());
     // Tools › Missing fonts lists Zorg Sans; the person picks Caladea for it and
     // clicks Apply.
@@ -624,7 +627,7 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     const bool stillExporting = commands->busy();
     EXPECT_EQ(zorgDrawnWith(), QStringLiteral("Caladea"));
     registry.setSubstitutes(substitutes);
-    if (auto* progress = window.findChild<ux::UxProgressDialog*>(); progress && commands->busy())
+    if (commands->busy())
         QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
     (void)awaitFuture(exported);
     ASSERT_TRUE(stillExporting) << "the export must still run when the substitute is applied";
