@@ -33,6 +33,7 @@ struct WorkerPool::State {
 
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable quiet; // a loop ended
     std::deque<Job> jobs;
     int live = 0; // threads made whose loop has not ended
     int idle = 0; // of those, the ones waiting for a job
@@ -122,6 +123,19 @@ std::vector<std::shared_ptr<WorkerPool::State>> livePools()
     return states;
 }
 
+// The pool whose loop the calling thread runs, if any.
+thread_local const WorkerPool::State* t_runningPool = nullptr;
+
+// Waits until no loop of the pool runs but the caller's own. Another thread may
+// have taken the pool's workers to join them (the end of main does, for all
+// pools), so an empty registry alone does not say the pool's jobs are over.
+void waitForLoops(WorkerPool::State& state)
+{
+    const int own = t_runningPool == &state ? 1 : 0;
+    std::unique_lock lock(state.mutex);
+    state.quiet.wait(lock, [&] { return state.live <= own; });
+}
+
 void setJoining(WorkerPool::State& state, bool joining)
 {
     {
@@ -137,6 +151,7 @@ void WorkerPool::State::run()
 {
     QString current = name;
     nameCurrentThread(current);
+    t_runningPool = this;
     std::unique_lock lock(mutex);
     for (;;) {
         if (!jobs.empty() && !ended) {
@@ -161,6 +176,8 @@ void WorkerPool::State::run()
             break;
     }
     --live;
+    t_runningPool = nullptr;
+    quiet.notify_all();
 }
 
 void nameCurrentThread(const QString& name)
@@ -185,6 +202,7 @@ WorkerPool::~WorkerPool()
     m_state->going.request_stop();
     setJoining(*m_state, true);
     joinWorkers([pool = m_state.get()](const Worker& w) { return w.pool == pool; });
+    waitForLoops(*m_state);
 }
 
 bool WorkerPool::start(std::function<void()> job)
@@ -239,6 +257,7 @@ void WorkerPool::join()
 {
     setJoining(*m_state, true);
     joinWorkers([pool = m_state.get()](const Worker& w) { return w.pool == pool; });
+    waitForLoops(*m_state);
     setJoining(*m_state, false);
 }
 
