@@ -242,6 +242,19 @@ model::Presentation crossingDeck(int segments)
                            9525);
 }
 
+// Waits for a shown dialog of the window other than an export's progress dialog.
+ux::UxDialog* awaitDialogBesideProgress(QWidget& window)
+{
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] {
+        for (ux::UxDialog* d : window.findChildren<ux::UxDialog*>())
+            if (!qobject_cast<ux::UxProgressDialog*>(d) && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
 TEST(ExportNames, BaseNamesDropPresentationExtensions)
 {
     struct Case {
@@ -605,13 +618,7 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     // Tools › Missing fonts lists Zorg Sans; the person picks Caladea for it and
     // clicks Apply.
     auto done = showMissingFontsDialog(&window, naming, {.registry = &registry, .store = [](const QString&) {}});
-    ux::UxDialog* dialog = nullptr;
-    spinUntil([&] {
-        for (ux::UxDialog* d : window.findChildren<ux::UxDialog*>())
-            if (!qobject_cast<ux::UxProgressDialog*>(d) && d->isVisible())
-                dialog = d;
-        return dialog != nullptr;
-    });
+    ux::UxDialog* dialog = awaitDialogBesideProgress(window);
     auto* picker = window.findChild<FontPickerButton*>(QStringLiteral("missing-font:") + zorg);
     ASSERT_NE(picker, nullptr);
     bool applied = false;
@@ -679,13 +686,7 @@ TEST_F(ExportCommandsTest, CancelEndsAnExportWithinATenthOfASecondWhileAMillionC
         placedAfterClick = 0;
         placedBeforeClick = 0;
         c.command();
-        ux::UxDialog* dialog = nullptr;
-        spinUntil([&] {
-            for (ux::UxDialog* d : window.findChildren<ux::UxDialog*>())
-                if (!qobject_cast<ux::UxProgressDialog*>(d) && d->isVisible())
-                    dialog = d;
-            return dialog != nullptr;
-        });
+        ux::UxDialog* dialog = awaitDialogBesideProgress(window);
         QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
         QElapsedTimer sinceExport;
         sinceExport.start();
