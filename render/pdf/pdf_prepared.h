@@ -1,7 +1,7 @@
 // What the PDF prepass settles before the writer runs without a text engine,
-// picture decoder or canvas: glyph plans of text runs, rasters of shadows and of
-// text no font can carry, and how each picture is embedded. Plain values that cross
-// to the export worker.
+// picture decoder or canvas: glyph plans of text runs and their underline and
+// strike-through bars, rasters of shadows and of text no font can carry, and how each
+// picture is embedded. Plain values that cross to the export worker.
 #pragma once
 
 #include <QByteArray>
