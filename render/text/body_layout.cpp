@@ -145,6 +145,7 @@ std::vector<DrawTextRun> BodyLayout::makeRuns() const
                                                pl.columnOffset + m.leftInset + pl.line.originX + box->first,
                                                pl.baseline - seg.style.baselineShift, box->second - box->first));
                     out.back().fine = para.engine->fine();
+                    out.back().spread = byWord;
                 }
             }
         }
