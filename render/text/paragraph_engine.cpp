@@ -375,6 +375,10 @@ std::unique_ptr<QTextLayout> ParagraphEngine::engineLayout(int start, int end, b
     option.setTextDirection(m_rtl ? Qt::RightToLeft : Qt::LeftToRight);
     option.setUseDesignMetrics(true);
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    // The engine spreads a right-to-left line short of its start edge by its trailing
+    // spaces, unless they count as its text: then they stay at its far (left) end.
+    if (m_rtl && m_alignment == Qt::AlignJustify)
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     return layout;
