@@ -162,6 +162,10 @@ public:
     [[nodiscard]] QString arcPath(QPointF start, QPointF end, bool move, const RectF& box, bool full) const;
 
     void drawPath(const QString& path, bool filled);
+    enum class ArcFigure { arc, chord, pie };
+    // The arc of the ellipse in `box` from `start` to `end` (on the rays through
+    // them): open, closed by its chord, or as a slice to the centre.
+    void drawArcFigure(ArcFigure figure, const RectF& box, QPointF start, QPointF end);
     void appendFillAttributes(TextChunk& out) const;
     void appendStrokeAttributes(TextChunk& out, const QString& path) const;
     void intersectClipRect(double left, double top, double right, double bottom);

@@ -23,6 +23,15 @@ private:
 
     // True when the record was handled, false when it is one this player reads past.
     bool handle(uint16_t function, const LeReader& record);
+    // The groups of records handle plays, each true for a record of its own:
+    // lines, shapes and text; bitmaps and raster operations; the device
+    // context's settings and clips; the objects (pens, brushes, fonts) made,
+    // chosen and deleted.
+    bool drawRecord(uint16_t function, const LeReader& record);
+    bool bitmapRecord(uint16_t function, const LeReader& record);
+    bool stateRecord(uint16_t function, const LeReader& record);
+    bool objectRecord(uint16_t function, const LeReader& record);
+    void polyPolygon(const LeReader& record);
     void addObject(Object object);
     void selectObject(uint32_t index);
     std::vector<QPointF> readPoints(const LeReader& record, qsizetype offset, int count) const;
