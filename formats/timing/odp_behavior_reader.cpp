@@ -109,8 +109,7 @@ void OdpBehaviorReader::read(const XElement& element, int startMs, int depth)
         unsupported = true;
         return;
     }
-    // Moves and scales of one level wait for their other axis.
-    PendingAxes pending;
+    PendingAxes pending(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height"));
     for (const auto& node : element.childNodes()) {
         const XElement* child = node->tryAs<XElement>();
         if (!child)
@@ -132,12 +131,8 @@ void OdpBehaviorReader::read(const XElement& element, int startMs, int depth)
         const size_t before = behaviors.size();
         const bool autoReverse = bhvAttr(*child, kOdfSmilNs, u"autoReverse") == u"true";
         readAnimation(*child, childStart, autoReverse, pending);
-        if (autoReverse) {
-            const size_t added = behaviors.size();
-            for (size_t i = before; i < added; ++i)
-                if (auto back = AttrAnimation::reversed(behaviors[i]))
-                    behaviors.push_back(std::move(*back));
-        }
+        if (autoReverse)
+            AttrAnimation::appendReversed(behaviors, before);
         if (cappedAtMost())
             return;
     }
@@ -155,29 +150,8 @@ bool OdpBehaviorReader::cappedAtMost()
 
 void OdpBehaviorReader::flush(PendingAxes& pending)
 {
-    const auto take = [&pending](const QString& name) -> std::optional<AttrAnimation> {
-        const auto found = pending.find(name);
-        if (found == pending.end())
-            return std::nullopt;
-        AttrAnimation taken = std::move(found->second);
-        pending.erase(found);
-        return taken;
-    };
-    const auto x = take(QStringLiteral("x"));
-    const auto y = take(QStringLiteral("y"));
-    if (x || y)
-        for (model::Behavior& b : AttrAnimation::moveBehaviors(x ? &*x : nullptr, y ? &*y : nullptr))
-            behaviors.push_back(std::move(b));
-    const auto width = take(QStringLiteral("width"));
-    const auto height = take(QStringLiteral("height"));
-    if (width || height) {
-        auto scales = AttrAnimation::scaleBehaviors(width ? &*width : nullptr, height ? &*height : nullptr);
-        if (!scales)
-            unsupported = true;
-        else
-            for (model::Behavior& b : *scales)
-                behaviors.push_back(std::move(b));
-    }
+    if (!pending.flushInto(behaviors))
+        unsupported = true;
 }
 
 void OdpBehaviorReader::readAnimation(const XElement& child, int startMs, bool autoReverse, PendingAxes& pending)
@@ -247,25 +221,15 @@ void OdpBehaviorReader::readAnimate(const XElement& child, int startMs, int dura
         return;
     }
     const AttrAnimation animation{startMs, duration, *keys};
-    const bool axis = attribute == u"x" || attribute == u"y";
-    const bool size = attribute == u"width" || attribute == u"height";
-    if ((axis || size) && autoReverse) {
-        // A move or scale that goes back is whole in itself: it does not wait for its other axis.
-        if (axis) {
-            for (model::Behavior& b : AttrAnimation::moveBehaviors(attribute == u"x" ? &animation : nullptr,
-                                                                   attribute == u"y" ? &animation : nullptr))
+    if (pending.isAxis(attribute) && autoReverse) {
+        if (auto alone = pending.alone(attribute, animation))
+            for (model::Behavior& b : *alone)
                 behaviors.push_back(std::move(b));
-        } else if (auto scales = AttrAnimation::scaleBehaviors(attribute == u"width" ? &animation : nullptr,
-                                                               attribute == u"height" ? &animation : nullptr)) {
-            for (model::Behavior& b : *scales)
-                behaviors.push_back(std::move(b));
-        } else {
+        else
             unsupported = true;
-        }
-    } else if (axis || size) {
-        if (pending.count(attribute))
-            flush(pending);
-        pending.insert_or_assign(attribute, animation);
+    } else if (pending.isAxis(attribute)) {
+        if (!pending.hold(attribute, animation, behaviors))
+            unsupported = true;
     } else if (attribute == u"opacity" || attribute == u"rotate") {
         const bool isOpacity = attribute == u"opacity";
         auto made = AttrAnimation::pairwise(animation, [isOpacity](double from, double to, int s, int d) {

@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,7 +28,7 @@ namespace pellavo::formats {
 
 class OdpAnchors;
 class XElement;
-struct AttrAnimation;
+class PendingAxes;
 
 // Element ids of ODP timing (xml:id, draw:id, text:id) to model objects and
 // paragraph keys: objects first, then paragraphs; the first owner of an id
@@ -95,9 +94,6 @@ public:
     revealFilter(const QString& type, const std::optional<QString>& subtype, bool reverse);
 
 private:
-    // The x, y, width and height animations of a level not yet paired, by attribute.
-    using PendingAxes = std::map<QString, AttrAnimation>;
-
     // Cuts the behaviours to the most a node keeps, marking the cut; true when it cut.
     bool cappedAtMost();
     // The pending moves and scales as behaviours, each pair of axes as one.
