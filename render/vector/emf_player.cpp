@@ -159,14 +159,9 @@ void EmfPlayer::play()
         if (size < 8 || size % 4 != 0 || size > uint64_t(m_bytes.size() - position) || type == emrEof)
             break;
         const qsizetype end = position + qsizetype(size);
-        try {
-            if (handle(type, LeReader(m_bytes, position, end), LeReader(m_bytes, position, m_bytes.size())))
-                ++m_counts.played;
-            else
-                ++m_counts.ignored;
-        } catch (const RecordFault&) {
-            ++m_counts.faulty;
-        }
+        countRecord([&] {
+            return handle(type, LeReader(m_bytes, position, end), LeReader(m_bytes, position, m_bytes.size()));
+        });
         position = end;
     }
 }
@@ -229,15 +224,8 @@ void EmfPlayer::selectObject(uint32_t index)
         }
         return;
     }
-    const auto found = m_objects.find(index);
-    if (found == m_objects.end())
-        return;
-    if (const auto* pen = std::get_if<Pen>(&found->second))
-        m_state.pen = *pen;
-    else if (const auto* brush = std::get_if<Brush>(&found->second))
-        m_state.brush = *brush;
-    else if (const auto* font = std::get_if<Font>(&found->second))
-        m_state.font = *font;
+    if (const auto found = m_objects.find(index); found != m_objects.end())
+        select(found->second);
 }
 
 std::vector<QPointF> EmfPlayer::readPoints(const LeReader& toEnd, qsizetype offset, int64_t count, bool small) const

@@ -6,7 +6,6 @@
 #include "render/vector/metafile_text.h"
 
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 namespace pellavo::render::metafile {
@@ -20,8 +19,6 @@ public:
     [[nodiscard]] Affine pageTransform() const override;
 
 private:
-    using Object = std::variant<std::monostate, Pen, Brush, Font>;
-
     // True when the record was handled, false when it is one this player reads past.
     bool handle(uint32_t type, const LeReader& record, const LeReader& toEnd);
     // The groups of records handle plays, each true for a record of its own:
@@ -46,7 +43,7 @@ private:
     void bitmapRecord(uint32_t type, const LeReader& record);
     void textRecord(const LeReader& record, bool wide);
 
-    std::unordered_map<uint32_t, Object> m_objects;
+    std::unordered_map<uint32_t, MetafileObject> m_objects;
     double m_pixelsPerMmX = 1.0;
     double m_pixelsPerMmY = 1.0;
 };

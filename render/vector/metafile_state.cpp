@@ -200,6 +200,16 @@ QString Player::arcPath(QPointF start, QPointF end, bool move, const RectF& box,
     return out;
 }
 
+void Player::select(const MetafileObject& object)
+{
+    if (const auto* pen = std::get_if<Pen>(&object))
+        m_state.pen = *pen;
+    else if (const auto* brush = std::get_if<Brush>(&object))
+        m_state.brush = *brush;
+    else if (const auto* font = std::get_if<Font>(&object))
+        m_state.font = *font;
+}
+
 void Player::drawArcFigure(ArcFigure figure, const RectF& box, QPointF start, QPointF end)
 {
     if (figure == ArcFigure::arc) {

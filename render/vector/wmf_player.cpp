@@ -90,14 +90,7 @@ void WmfPlayer::play()
         if (words < 3 || function == wmfEof || qsizetype(words) > (m_bytes.size() - position) / 2)
             break;
         const qsizetype end = position + qsizetype(words) * 2;
-        try {
-            if (handle(function, LeReader(m_bytes, position, end)))
-                ++m_counts.played;
-            else
-                ++m_counts.ignored;
-        } catch (const RecordFault&) {
-            ++m_counts.faulty;
-        }
+        countRecord([&] { return handle(function, LeReader(m_bytes, position, end)); });
         position = end;
     }
 
@@ -137,9 +130,9 @@ Affine WmfPlayer::pageTransform() const
     return {sx, 0, 0, sy, m_placeable->left - m_state.windowOrgX * sx, m_placeable->top - m_state.windowOrgY * sy};
 }
 
-void WmfPlayer::addObject(Object object)
+void WmfPlayer::addObject(MetafileObject object)
 {
-    for (Object& slot : m_objects) {
+    for (MetafileObject& slot : m_objects) {
         if (std::holds_alternative<std::monostate>(slot)) {
             slot = std::move(object);
             return;
@@ -150,15 +143,8 @@ void WmfPlayer::addObject(Object object)
 
 void WmfPlayer::selectObject(uint32_t index)
 {
-    if (index >= m_objects.size())
-        return;
-    const Object& object = m_objects[index];
-    if (const auto* pen = std::get_if<Pen>(&object))
-        m_state.pen = *pen;
-    else if (const auto* brush = std::get_if<Brush>(&object))
-        m_state.brush = *brush;
-    else if (const auto* font = std::get_if<Font>(&object))
-        m_state.font = *font;
+    if (index < m_objects.size())
+        select(m_objects[index]);
 }
 
 std::vector<QPointF> WmfPlayer::readPoints(const LeReader& record, qsizetype offset, int count) const
