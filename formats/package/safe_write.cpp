@@ -9,6 +9,7 @@
 #include "formats/zip/byte_sink.h"
 
 #include "model/base/enum_names.h"
+#include "model/base/worker_pool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -417,8 +419,7 @@ public:
         try {
             recordInJournal();
             writeTemporary();
-            flushTemporary();
-            verifyTemporary();
+            flushAndVerifyTemporary();
             copyMetadata();
             swap();
         } catch (...) {
@@ -521,29 +522,54 @@ private:
             throw FileSystemError(QStringLiteral("não foi fechado"), *m_temporary, errno);
     }
 
-    void flushTemporary()
+    // The temporary file is made durable, and its digest recorded, on a helper
+    // while this thread reads it back: the read finds in memory the very bytes
+    // the device is given, so it need not wait for the device, and nothing
+    // goes on to the destination before both have ended. The save points come
+    // in their order, each when the disk is as it was before: at
+    // verifyTemporary the file is durable and its digest recorded.
+    void flushAndVerifyTemporary()
     {
         at({SaveStep::flush, false});
+        m_writtenSize = m_sink->position();
+        m_digest = m_sink->digest();
+        std::future<void> durable = flushers().task([this] { makeTemporaryDurable(); });
+        m_sink.reset(); // nothing reads the entries written any more: the check may let go of them
+        std::optional<WrittenFile> file;
+        std::exception_ptr rejected;
+        try {
+            file = readBack(*m_temporary, m_written, m_options.limits);
+            if (file && m_options.verify)
+                m_options.verify(*file);
+            else if (file)
+                file->source->close();
+        } catch (...) {
+            rejected = std::current_exception();
+        }
+        durable.get(); // a failure here is the flush's, whatever the check found
+        at({SaveStep::verifyTemporary, false});
+        if (rejected)
+            std::rethrow_exception(rejected);
+        if (!file)
+            throw SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::verifyFailed);
+    }
+
+    void makeTemporaryDurable()
+    {
         m_platform.flush(*m_temporary);
         if (::stat(nativeOf(*m_temporary).constData(), &m_writtenFile) != 0)
             throw FileSystemError(QStringLiteral("não foi lido"), *m_temporary, errno);
-        m_writtenSize = m_sink->position();
-        m_digest = m_sink->digest();
-        m_sink.reset();
         if (m_journal)
             m_journal->recordDigest(m_digest);
     }
 
-    void verifyTemporary()
+    // The helpers that make temporary files durable: a thread of its own for
+    // each save, none kept idle (a test's forked child would wait for a
+    // thread it does not have).
+    static model::WorkerPool& flushers()
     {
-        at({SaveStep::verifyTemporary, false});
-        std::optional<WrittenFile> file = readBack(*m_temporary, m_written, m_options.limits);
-        if (!file)
-            throw SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::verifyFailed);
-        if (m_options.verify)
-            m_options.verify(*file);
-        else
-            file->source->close();
+        static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.flush"));
+        return *pool;
     }
 
     void copyMetadata()
