@@ -236,7 +236,7 @@ int64_t baseNumber(const QString& file)
 // aside (a rename) and answering the items moved, to be deleted later: deleting
 // the hundreds of files of a large deck's copy takes seconds on a busy disk,
 // and the next copy, its record first, must not wait for that.
-QStringList setAside(const QString& folder)
+QStringList setAside(const QString& folder, bool keepBase)
 {
     formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
     QStringList moved;
@@ -245,7 +245,8 @@ QStringList setAside(const QString& folder)
     int next = 0;
     for (const QFileInfo& item : items) {
         const QString name = item.fileName();
-        if (name == QLatin1StringView("session.lock") || name.startsWith(QLatin1StringView(".apagado-")))
+        if (name == QLatin1StringView("session.lock") || name.startsWith(QLatin1StringView(".apagado-"))
+            || (keepBase && name == QLatin1StringView("base")))
             continue;
         QString aside;
         do
@@ -1030,17 +1031,20 @@ void RecoveryWriter::copyBegins()
     *m_copyBegun = true;
 }
 
-void RecoveryWriter::clear()
+void RecoveryWriter::clear(RawCopies raw)
 {
     dropAhead();
-    m_copies.clear();
-    m_copiesBase.reset();
+    const bool keep = raw == RawCopies::keep && m_copiesBase;
+    if (!keep) {
+        m_copies.clear();
+        m_copiesBase.reset();
+    }
     m_preparing.reset();
     m_hasRecord = false;
     ++m_jobs;
-    const model::Future<QStringList> aside = afterPrevious<QStringList>([folder = m_folder, prepared = m_prepared] {
+    const model::Future<QStringList> aside = afterPrevious<QStringList>([folder = m_folder, prepared = m_prepared, keep] {
         *prepared = Prepared{};
-        return setAside(folder);
+        return setAside(folder, keep);
     });
     // Deleted beside the jobs that follow, one clear's items after another's.
     m_discarding = whenSettled(aside, m_context.get(), [this, before = m_discarding](const model::Future<QStringList>& done) {
