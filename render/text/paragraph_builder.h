@@ -166,6 +166,23 @@ private:
         QString text;
         ParaStyle style;
     };
+    // How the first line starts: after a lead (a positive indent, or the bullet and
+    // the indent), hanging (a negative indent without bullet), or at the margin. Sets
+    // the layout's bullet.
+    struct FirstLine {
+        double lead = 0;
+        bool hanging = false;
+    };
+    [[nodiscard]] FirstLine firstLine(ParaLayout& out, const model::ResolvedRunProps& baseProps,
+                                      const ParaStyle& baseStyle, double L, double I) const;
+    // Appends a run's text (or a field's) to the buffer as segments, by face and caps;
+    // model is the run's offset in the paragraph.
+    void appendRun(ParaLayout& out, const model::ResolvedRun& run, int model) const;
+    // A piece in small caps split where its letters switch between raised and not;
+    // original holds the units before capitals.
+    [[nodiscard]] static std::vector<Piece> smallCapsParts(const Piece& piece, const QString& original);
+    // The one line of a paragraph without text or lines.
+    [[nodiscard]] ParaLine emptyLine(double L, double W, double I, bool hanging, const ParaStyle& baseStyle) const;
     [[nodiscard]] std::vector<Piece> fallbackRuns(const model::ResolvedRunProps& props, const QString& text) const;
     [[nodiscard]] std::optional<ParaBullet> bulletOf(const QString& text, const model::ResolvedRunProps& base,
                                                      const ParaStyle& baseStyle, double x) const;
