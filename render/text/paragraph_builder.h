@@ -50,6 +50,7 @@ struct ParaStyle {
     double letterSpacing = 0; // points
 
     [[nodiscard]] EngineStyle engineStyle() const { return {family, size, bold, italic, kern, letterSpacing}; }
+    bool operator==(const ParaStyle&) const = default;
 };
 
 enum class SegKind : uint8_t { text, field, lead };
@@ -61,6 +62,8 @@ struct ParaSeg {
     int bufferStart = 0;
     int bufferEnd = 0;
     ParaStyle style;
+
+    bool operator==(const ParaSeg&) const = default;
 };
 
 struct ParaBullet {
