@@ -51,6 +51,17 @@ QRectF coverageOf(const EditorScene& scene, const SceneObject& object, const Edi
     return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-margin, -margin, margin, margin);
 }
 
+// View pixels as a box of slide points.
+model::Box slidePoints(const QRectF& view, const EditorViewport& viewport)
+{
+    const model::Vec2 a = viewport.toSlide(view.left(), view.top());
+    const model::Vec2 b = viewport.toSlide(view.right(), view.bottom());
+    const QRectF points = QRectF(QPointF(a.x, a.y) / EditorViewport::kEmuPerPoint,
+                                 QPointF(b.x, b.y) / EditorViewport::kEmuPerPoint)
+                              .normalized();
+    return {points.x(), points.y(), points.width(), points.height()};
+}
+
 bool hasClippedGroup(const std::vector<render::DrawOpRef>& ops)
 {
     return !render::walkOps(ops, [](const render::DrawOp& op) {
@@ -150,6 +161,9 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
     const EditorViewport& viewport = m_controller.viewport();
     const double z = viewport.zoom;
 
+    // The part of the view this paint may change, when it is painted under a clip.
+    const std::optional<model::Box> clip =
+        painter.hasClipping() ? std::optional(slidePoints(painter.clipBoundingRect(), viewport)) : std::nullopt;
     render::Canvas canvas(painter);
     canvas.clipRect(QRectF(QPointF(0, 0), size));
     canvas.save();
@@ -193,6 +207,8 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
         if (reusable) {
             ++m_reused;
             Recording& r = found->second;
+            if (!r.picture)
+                r.picture = record(r.list, z, r.clippedGroup);
             const model::Affine delta = toPoints.multiply(placement).multiply(*inverse).multiply(toEmu);
             const bool translation = std::abs(delta.a - 1) < 1e-9 && std::abs(delta.b) < 1e-9
                 && std::abs(delta.c) < 1e-9 && std::abs(delta.d - 1) < 1e-9;
@@ -207,15 +223,20 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
             canvas.restore();
             continue;
         }
-        ++m_recorded;
         const auto next = m_nextScene == scene ? m_next.find(id) : m_next.end();
         const render::DrawListRef list = next != m_next.end() ? next->second : m_renderer.drawObject(presentation, id);
-        auto picture = std::make_shared<render::CanvasPicture>();
+        // Painted under the clip of what changedPart found changed (a key typed), only the
+        // ops that draw there are painted, straight; the picture waits for a paint that
+        // moves the object.
+        ++m_recorded;
+        std::shared_ptr<const render::CanvasPicture> picture;
         bool clipped = false;
-        if (list) {
-            render::Canvas recording(*picture);
-            m_pictures.painter().paintList(recording, *list, false, std::max(1.0, z));
+        if (clip && list && next != m_next.end()) {
+            const render::DrawList shown(list->box, render::opsMeeting(list->ops, *clip), 0, list->sourceId);
+            m_pictures.painter().paintList(canvas, shown, false, std::max(1.0, z));
             clipped = hasClippedGroup(list->ops);
+        } else {
+            picture = record(list, z, clipped);
         }
         const model::Box visual = scene->visualBounds(*sceneObject);
         Recording recording;
@@ -229,11 +250,25 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
                                   visual.height / EditorViewport::kEmuPerPoint)
                                .normalized();
         m_recordings[id] = std::move(recording);
-        canvas.drawPicture(picture);
+        if (picture)
+            canvas.drawPicture(picture);
     }
     canvas.restore();
     m_next.clear();
     m_nextScene.reset();
+}
+
+std::shared_ptr<const render::CanvasPicture> EditorActivePainter::record(const render::DrawListRef& list, double zoom,
+                                                                         bool& clippedGroup) const
+{
+    auto picture = std::make_shared<render::CanvasPicture>();
+    clippedGroup = false;
+    if (list) {
+        render::Canvas recording(*picture);
+        m_pictures.painter().paintList(recording, *list, false, std::max(1.0, zoom));
+        clippedGroup = hasClippedGroup(list->ops);
+    }
+    return picture;
 }
 
 std::optional<QRectF> EditorActivePainter::changedPart()
