@@ -648,7 +648,8 @@ void EditorOverlayPainter::paint(QPainter& painter, QSizeF size) const
     if (!scene->container())
         return;
     painter.save();
-    painter.setClipRect(QRectF(QPointF(0, 0), size));
+    // Within the part the layer repaints, when it repaints a part.
+    painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const Marks m{painter, m_style, m_controller.viewport()};
     const EditorSelection& selection = m_controller.selection().value();
