@@ -82,26 +82,6 @@ Ref<BodyProps> formatBody(int64_t insetX, int64_t insetY, bool wrap)
     return makeRef<BodyProps>(std::move(b));
 }
 
-// The paragraph set both flavours share.
-const Ref<ParagraphProps>& sharedParagraph()
-{
-    static const Ref<ParagraphProps> paragraph = [] {
-        ParagraphProps p;
-        p.alignment = ParagraphAlign::left;
-        p.spaceBefore = TextSpacing::ofPoints(0);
-        p.spaceAfter = TextSpacing::ofPoints(0);
-        p.lineSpacing = TextSpacing::ofPercent(100000);
-        p.marginLeft = 0;
-        p.marginRight = 0;
-        p.indent = 0;
-        p.bullet = Bullet(NoBullet{});
-        p.bulletSize = 100000;
-        p.rtl = false;
-        return makeRef<ParagraphProps>(std::move(p));
-    }();
-    return paragraph;
-}
-
 Ref<RunProps> formatRun(FontRef font, int size, Ref<ColorValue> color)
 {
     RunProps r;
@@ -211,7 +191,7 @@ const Ref<FormatDefaults>& FormatDefaults::odf()
     static const Ref<FormatDefaults> value = makeRef<FormatDefaults>(FormatDefaults{
         formatAppearance(ColorFill::make(FixedColor::make(0x729FCF)), ColorFill::make(FixedColor::make(0x3465A4)), 0),
         formatBody(0, 0, false),
-        sharedParagraph(),
+        ParagraphProps::plain(),
         formatRun(FontRef(NamedFont{QStringLiteral("Liberation Serif")}), 2400, FixedColor::make(0x000000)),
     });
     return value;
@@ -222,7 +202,7 @@ const Ref<FormatDefaults>& FormatDefaults::ooxml()
     static const Ref<FormatDefaults> value = makeRef<FormatDefaults>(FormatDefaults{
         formatAppearance(NoFill::instance(), NoFill::instance(), 9525),
         formatBody(91440, 45720, true),
-        sharedParagraph(),
+        ParagraphProps::plain(),
         formatRun(FontRef(ThemeFont{ThemeFontSlot::body}), 1800, ThemeColor::make(ThemeColorRole::text1)),
     });
     return value;
@@ -244,7 +224,7 @@ bool FormatDefaults::operator==(const FormatDefaults& o) const
 size_t FormatDefaults::hash() const
 {
     // Both flavours share one paragraph set, so it takes part as that constant.
-    return hashAll(appearance, body, sharedParagraph(), run);
+    return hashAll(appearance, body, ParagraphProps::plain(), run);
 }
 
 QString FormatDefaults::toString() const

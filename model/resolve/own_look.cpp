@@ -195,7 +195,7 @@ ObjectLook ObjectLook::bottomOf(const DocumentRoot& root)
         ObjectResolution::standardAppearance());
     Ref<BodyProps> body = BodyProps::inherit(root.defaults().body, *root.formatDefaults()->body);
     out.body = BodyProps::inherit(body, TextResolution::standardBody());
-    const auto plain = makeRef<ParagraphProps>(TextResolution::standardParagraph());
+    const auto plain = ParagraphProps::plain();
     const Ref<TextLevelStyle> format = levelOf(plain, root.formatDefaults()->run);
     const Ref<TextLevelStyle> standard = levelOf(plain, makeRef<RunProps>(TextResolution::standardRun()));
     for (int level = 0; level < kLevels; ++level)

@@ -16,25 +16,6 @@ constexpr int kLevelCount = 9;
 
 } // namespace
 
-const ParagraphProps& TextResolution::standardParagraph()
-{
-    static const ParagraphProps value = [] {
-        ParagraphProps p;
-        p.alignment = ParagraphAlign::left;
-        p.spaceBefore = TextSpacing::ofPoints(0);
-        p.spaceAfter = TextSpacing::ofPoints(0);
-        p.lineSpacing = TextSpacing::ofPercent(100000);
-        p.marginLeft = 0;
-        p.marginRight = 0;
-        p.indent = 0;
-        p.bullet = Bullet{NoBullet{}};
-        p.bulletSize = 100000;
-        p.rtl = false;
-        return p;
-    }();
-    return value;
-}
-
 const RunProps& TextResolution::standardRun()
 {
     static const RunProps value = [] {
@@ -124,7 +105,7 @@ private:
         };
         mergeIn(masterLevels.styleAt(level));
         mergeIn(root.defaults().levels->styleAt(level));
-        const auto plain = makeRef<ParagraphProps>(TextResolution::standardParagraph());
+        const auto plain = ParagraphProps::plain();
         mergeIn(levelStyle(plain, root.formatDefaults()->run));
         mergeIn(levelStyle(plain, makeRef<RunProps>(TextResolution::standardRun())));
         return style;
@@ -357,7 +338,7 @@ private:
 
     Ref<ResolvedParagraphProps> settleParagraph(const ParagraphProps& p) const
     {
-        const ParagraphProps& std = TextResolution::standardParagraph();
+        const ParagraphProps& std = *ParagraphProps::plain();
         ResolvedParagraphProps out;
         out.align = p.alignment.value_or(*std.alignment);
         out.spaceBefore = p.spaceBefore.value_or(*std.spaceBefore);

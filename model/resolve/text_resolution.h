@@ -40,12 +40,10 @@ public:
     [[nodiscard]] static std::vector<std::shared_ptr<ResolvedBody>>
     resolveBodies(const ObjectResolution& context, const std::vector<Ref<TextBody>>& bodies, TextStyleRole role);
 
-    // What text shows when nothing in the document sets it: a left-aligned
-    // paragraph with no spacing, single lines, no margins, indent or bullet,
-    // left to right; runs in the theme's body font at 18 pt in text 1, plain,
-    // never kerned; a top-anchored wrapping frame with 91440/45720 insets and
-    // no autofit.
-    [[nodiscard]] static const ParagraphProps& standardParagraph();
+    // What text shows when nothing in the document sets it (its paragraphs:
+    // ParagraphProps::plain): runs in the theme's body font at 18 pt in text 1,
+    // plain, never kerned; a top-anchored wrapping frame with 91440/45720 insets
+    // and no autofit.
     [[nodiscard]] static const RunProps& standardRun();
     [[nodiscard]] static const BodyProps& standardBody();
 };

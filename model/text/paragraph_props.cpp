@@ -17,6 +17,25 @@ const Ref<ParagraphProps>& ParagraphProps::empty()
     return value;
 }
 
+const Ref<ParagraphProps>& ParagraphProps::plain()
+{
+    static const Ref<ParagraphProps> value = [] {
+        ParagraphProps p;
+        p.alignment = ParagraphAlign::left;
+        p.spaceBefore = TextSpacing::ofPoints(0);
+        p.spaceAfter = TextSpacing::ofPoints(0);
+        p.lineSpacing = TextSpacing::ofPercent(100000);
+        p.marginLeft = 0;
+        p.marginRight = 0;
+        p.indent = 0;
+        p.bullet = Bullet(NoBullet{});
+        p.bulletSize = 100000;
+        p.rtl = false;
+        return makeRef<ParagraphProps>(std::move(p));
+    }();
+    return value;
+}
+
 bool ParagraphProps::isEmpty() const
 {
     return !(alignment || spaceBefore || spaceAfter || lineSpacing || marginLeft || marginRight || indent || bullet

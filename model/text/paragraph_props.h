@@ -39,6 +39,10 @@ struct ParagraphProps {
 
     // The shared set with every field unset.
     [[nodiscard]] static const Ref<ParagraphProps>& empty();
+    // What a paragraph shows when nothing in the document sets it: left aligned,
+    // no spacing, single lines, no margins, indent or bullet (bullets at the
+    // text's size), left to right; colour and font of the bullet unset.
+    [[nodiscard]] static const Ref<ParagraphProps>& plain();
 
     [[nodiscard]] bool isEmpty() const;
 

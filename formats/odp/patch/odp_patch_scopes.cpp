@@ -536,7 +536,7 @@ model::Ref<model::SlideObject> OdpPatcher::spellDefaults(const model::SlideObjec
         master ? master->textStylesFor(model::TextStyleRole::other) : nullptr;
     // Under the master's levels: a plain paragraph, first in the format's
     // character defaults, then in the program's own.
-    const auto plain = model::makeRef<model::ParagraphProps>(model::TextResolution::standardParagraph());
+    const auto plain = model::ParagraphProps::plain();
     const model::TextLevelStyle formatLevel{plain, format->run};
     const model::TextLevelStyle builtInLevel{plain,
                                              model::makeRef<model::RunProps>(model::TextResolution::standardRun())};

@@ -117,11 +117,10 @@ model::RunProps themeChangedRun(const model::RunProps& source, const model::RunP
 model::TextLevelStyle themeCompletedLevel(const model::Presentation& document,
                                           const model::Ref<model::TextLevelStyle>& level, int index)
 {
-    const model::ParagraphProps base = OdpPartWriter::plainParagraph();
     const auto root = document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
     model::Ref<model::TextLevelStyle> defaults = model::makeRef<model::TextLevelStyle>(
-        model::TextLevelStyle{model::makeRef<model::ParagraphProps>(base), format->run});
+        model::TextLevelStyle{model::ParagraphProps::plain(), format->run});
     if (root)
         defaults = model::TextLevelStyle::inherit(root->defaults().levels->styleAt(index), *defaults);
     return *model::TextLevelStyle::inherit(level, *defaults);

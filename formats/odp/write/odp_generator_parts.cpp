@@ -243,7 +243,7 @@ model::Ref<model::TextLevelStyle> OdpGenerator::State::baselineLevel()
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
     return model::TextLevelStyle::inherit(
         defaults.levels->defaultLevel,
-        model::TextLevelStyle{model::makeRef<model::ParagraphProps>(OdpPartWriter::plainParagraph()), format->run});
+        model::TextLevelStyle{model::ParagraphProps::plain(), format->run});
 }
 
 void OdpGenerator::State::officeStyles_()

@@ -229,9 +229,6 @@ public:
     [[nodiscard]] QString rowStyle(int64_t height);
     [[nodiscard]] QString columnStyle(int64_t width);
     [[nodiscard]] model::Ref<model::TextLevelStyle> tableTextDefaults(const model::SlideObject& table);
-    // Left aligned, no spacing, single lines, no margins, indent or bullet,
-    // left to right: what a paragraph shows with nothing set.
-    [[nodiscard]] static model::ParagraphProps plainParagraph();
     // The model a table frame is written from: fitted to the frame,
     // normalised, and its style baked into the cells unless the model names a
     // template of the package (see OdpWriteScope::tableTemplate) and has no

@@ -90,29 +90,12 @@ QString OdpPartWriter::columnStyle(int64_t width)
     return m_scope->pool->nameFor(spec);
 }
 
-model::ParagraphProps OdpPartWriter::plainParagraph()
-{
-    model::ParagraphProps paragraph;
-    paragraph.alignment = model::ParagraphAlign::left;
-    paragraph.spaceBefore = model::TextSpacing::ofPoints(0);
-    paragraph.spaceAfter = model::TextSpacing::ofPoints(0);
-    paragraph.lineSpacing = model::TextSpacing::ofPercent(100000);
-    paragraph.marginLeft = 0;
-    paragraph.marginRight = 0;
-    paragraph.indent = 0;
-    paragraph.bullet = model::Bullet(model::NoBullet{});
-    paragraph.bulletSize = 100000;
-    paragraph.rtl = false;
-    return paragraph;
-}
-
 model::Ref<model::TextLevelStyle> OdpPartWriter::tableTextDefaults(const model::SlideObject& table)
 {
-    const model::ParagraphProps paragraph = plainParagraph();
     const auto root = m_scope->document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
     model::Ref<model::TextLevelStyle> level = model::makeRef<model::TextLevelStyle>(
-        model::TextLevelStyle{model::makeRef<model::ParagraphProps>(paragraph), format->run});
+        model::TextLevelStyle{model::ParagraphProps::plain(), format->run});
     if (root)
         level = model::TextLevelStyle::inherit(root->defaults().levels->styleAt(0), *level);
     const model::EntityRef owner = m_scope->document.ownerOf(table.id());
