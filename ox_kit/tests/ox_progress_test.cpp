@@ -151,6 +151,27 @@ TEST_F(Progress, RightToLeftFillsFromTheRight)
     EXPECT_NE(image.pixelColor(10, 2), fill);
 }
 
+// The track and the bar fill the bar's whole height: a row lost at the top or
+// bottom shows as a thinner, off-centre bar.
+TEST_F(Progress, TheTrackAndTheBarFillEveryRowOfTheirHeight)
+{
+    auto* bar = new OxProgressBar({.value = 0.5, .height = 6, .label = {}}, &window);
+    bar->setGeometry(0, 0, 200, 6);
+    bar->show();
+    const QColor fill = OxThemePalette::standardLight().progress.toQColor();
+    const QColor track = OxThemePalette::standardLight().skeletonBase.toQColor();
+    const QImage image = grab(bar);
+    // Within a step of rounding of the painted colour.
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+            && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    for (int y = 0; y < 6; ++y) {
+        EXPECT_TRUE(near(image.pixelColor(50, y), fill)) << "bar, row " << y << ": " << image.pixelColor(50, y).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(150, y), track)) << "track, row " << y << ": " << image.pixelColor(150, y).name().toStdString();
+    }
+}
+
 TEST_F(Progress, ASkeletonKeepsItsLoopUnlessReducedMotionChanges)
 {
     auto* skeleton = new OxSkeleton(QStringLiteral("Loading"), &window);
