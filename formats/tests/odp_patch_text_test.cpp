@@ -648,6 +648,32 @@ TEST(OdpPatchPages, AnimationChangesRewriteTheTimingOfTheirPage)
     }
 }
 
+// A layout renamed in a deck this program wrote is saved in place, under the new
+// name, and its slides keep it.
+TEST(OdpPatchPages, ARenamedLayoutIsSavedInPlaceUnderItsNewName)
+{
+    const QString s1 = QStringLiteral("s1");
+    std::vector<EntityRef> entities{
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+        real::root({s1}, {QStringLiteral("m1")}),
+        real::slide(s1, QStringLiteral("l1"))};
+    Opened opened(generatedPackage(Presentation::fromEntities(entities)));
+    const Ref<Layout> layout = opened.presentation().find<Layout>(opened.slide(0)->layoutId());
+    ASSERT_TRUE(layout);
+    const QString name = QStringLiteral("Fotos grandes");
+    ASSERT_NE(layout->name(), name);
+    QByteArray saved;
+    ASSERT_NO_THROW(saved = opened.save(edited(opened.presentation(), {layout->copyWith({.name = name})})));
+
+    Opened reopened(saved);
+    const Ref<Layout> back = reopened.presentation().find<Layout>(reopened.slide(0)->layoutId());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name(), name);
+    EXPECT_EQ(back->role(), layout->role());
+}
+
 } // namespace odp_patch_text_test
 
 namespace odp_patch_text_test {
