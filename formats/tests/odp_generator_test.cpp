@@ -406,6 +406,60 @@ TEST(AutoStylePool, NamesSharesAndNumbers)
     EXPECT_EQ(stylesPool.listStyleName(builder), QStringLiteral("ML1"));
 }
 
+// Two elements share a style only when nothing a reader sees tells them apart: a
+// property's child (tab stops, a theme colour) or an extra element counts as much
+// as an attribute.
+TEST(AutoStylePool, SpecsThatDifferAnywhereGetTheirOwnStyle)
+{
+    OdfNames names;
+    const auto tabStops = [&names](const char* position) {
+        return names.element(kOdfStyleNs, u"tab-stops", {},
+                             {names.element(kOdfStyleNs, u"tab-stop",
+                                            {{QStringLiteral("style:position"), QString::fromLatin1(position)}})});
+    };
+    // A paragraph style centred, with one tab stop at 2cm.
+    const auto base = [&](StyleSpec& s) {
+        StyleGroup& g = s.group(u"paragraph-properties", names);
+        g.set(QStringLiteral("fo:text-align"), QStringLiteral("center"));
+        g.children.push_back(tabStops("2cm"));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(StyleSpec&)> change;
+        bool shares;
+    };
+    const Case cases[] = {
+        {"the same", [](StyleSpec&) {}, true},
+        {"another tab stop", [&](StyleSpec& s) { s.group(u"paragraph-properties", names).children = {tabStops("3cm")}; }, false},
+        {"no tab stop", [&](StyleSpec& s) { s.group(u"paragraph-properties", names).children.clear(); }, false},
+        {"another alignment",
+         [&](StyleSpec& s) { s.group(u"paragraph-properties", names).set(QStringLiteral("fo:text-align"), QStringLiteral("end")); },
+         false},
+        {"a text property more",
+         [&](StyleSpec& s) { s.group(u"text-properties", names).set(QStringLiteral("fo:color"), QStringLiteral("#ff0000")); },
+         false},
+        {"an empty group more", [&](StyleSpec& s) { (void)s.group(u"text-properties", names); }, true},
+        {"a parent", [](StyleSpec& s) { s.parent = QStringLiteral("Standard"); }, false},
+        {"a style attribute", [](StyleSpec& s) { s.attributes.emplace_back(QStringLiteral("style:list-style-name"), QStringLiteral("L1")); }, false},
+        {"an extra element",
+         [&](StyleSpec& s) { s.extras.push_back(names.element(kOdfStyleNs, u"map", {{QStringLiteral("style:condition"), QStringLiteral("x")}})); },
+         false},
+    };
+    for (const Case& c : cases) {
+        XElementPtr container = names.element(kOdfOfficeNs, u"automatic-styles");
+        AutoStylePool pool(*container, names, false);
+        StyleSpec first(QStringLiteral("paragraph"));
+        base(first);
+        StyleSpec second(QStringLiteral("paragraph"));
+        base(second);
+        c.change(second);
+        const QString a = pool.nameFor(first);
+        const QString b = pool.nameFor(second);
+        EXPECT_EQ(a == b, c.shares) << c.what << ": " << a.toStdString() << " and " << b.toStdString();
+        EXPECT_EQ(pool.added(), c.shares ? 1 : 2) << c.what;
+    }
+}
+
 TEST(AutoStylePool, FreshNamesAvoidExistingAndReserved)
 {
     OdfNames names;

@@ -25,7 +25,10 @@
 #include "model/resolve/resolved_object.h"
 #include "model/resolve/resolver.h"
 #include "model/tests/real_deck.h"
+#include "model/style/color.h"
 #include "model/text/text_body.h"
+#include "model/text/text_edits.h"
+#include "model/text/text_transforms.h"
 
 #include <gtest/gtest.h>
 
@@ -396,6 +399,81 @@ TEST(OdpPatchText, AParagraphTypedAfterTheLastItemJoinsItsListAtItsLevel)
     }
 }
 
+// A list item given list formatting of its own (its label's colour, size or face,
+// its indent or its margin) keeps it through a save in place: the item is listed
+// anew with its own style, not left in the list style it had.
+TEST(OdpPatchText, AListItemsOwnListFormattingIsKeptThroughASaveInPlace)
+{
+    const QByteArray level = "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\">"
+                             "<style:list-level-properties text:space-before=\"0.3cm\" text:min-label-width=\"0.6cm\"/>"
+                             "</text:list-level-style-bullet>";
+    const QByteArray listStyle = "<text:list-style style:name=\"L1\">" + level + "</text:list-style>";
+    const QByteArray outline = "<style:style style:name=\"Default-outline1\" style:family=\"presentation\">"
+                               "<style:graphic-properties><text:list-style>" + level
+        + "</text:list-style></style:graphic-properties></style:style>";
+    const QByteArray masterPage =
+        "<style:master-page style:name=\"Default\" draw:style-name=\"dp0\"><draw:frame presentation:class=\"outline\" "
+        "presentation:style-name=\"Default-outline1\" svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" "
+        "svg:height=\"8cm\"><draw:text-box/></draw:frame></style:master-page>";
+    const struct {
+        const char* what;
+        QByteArray frame;
+    } frames[] = {
+        {"text box", "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"10cm\" svg:height=\"5cm\">"},
+        {"outline placeholder", "<draw:frame presentation:class=\"outline\" presentation:style-name=\"Default-outline1\" "
+                                "svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" svg:height=\"8cm\">"},
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ParagraphProps&)> set;
+        std::function<void(const ResolvedParagraphProps&)> check;
+    };
+    const std::vector<Case> cases{
+        {"label colour", [](ParagraphProps& p) { p.bulletColor = FixedColor::make(0xC00000); },
+         [](const ResolvedParagraphProps& r) {
+             ASSERT_TRUE(r.bulletColor);
+             EXPECT_EQ(r.bulletColor->rgb, 0xC00000);
+         }},
+        {"label size", [](ParagraphProps& p) { p.bulletSize = 150000; },
+         [](const ResolvedParagraphProps& r) { EXPECT_EQ(r.bulletSize, 150000); }},
+        {"label face", [](ParagraphProps& p) { p.bulletFont = FontRef(NamedFont{QStringLiteral("Liberation Serif")}); },
+         [](const ResolvedParagraphProps& r) { EXPECT_EQ(r.bulletFont, QStringLiteral("Liberation Serif")); }},
+        {"indent", [](ParagraphProps& p) { p.indent = -540000; },
+         [](const ResolvedParagraphProps& r) { EXPECT_EQ(r.indent, -540000); }},
+        {"margin", [](ParagraphProps& p) { p.marginLeft = 1080000; },
+         [](const ResolvedParagraphProps& r) { EXPECT_EQ(r.marginLeft, 1080000); }},
+    };
+    for (const auto& f : frames)
+        for (const Case& c : cases)
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + ", " + c.what + (typed ? ", an item typed after the last" : ", the last item"));
+            const QByteArray page = "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">" + f.frame
+                + "<draw:text-box><text:list text:style-name=\"L1\"><text:list-item><text:p>First</text:p></text:list-item>"
+                  "<text:list-item><text:p>Second</text:p></text:list-item></text:list></draw:text-box></draw:frame></draw:page>";
+            Opened opened(packageBytes(odpPackage(odpContent(page, listStyle), odpStyles(masterPage, outline))));
+            Ref<TextBody> body = opened.object(0, 0)->text();
+            ASSERT_EQ(body->paragraphs().size(), 2u);
+            if (typed) {
+                const qsizetype end = body->plainText().size();
+                body = TextBody::replaceText(body, end, end, QStringLiteral("\nThird"));
+            }
+            ParagraphProps overlay;
+            c.set(overlay);
+            const qsizetype last = body->plainText().size();
+            const Ref<TextContent> content = BodyTextEdits::forBody(*body).updateParagraphs(
+                body->content, last, last, TextTransforms::applyParagraphFormat(overlay));
+            const QByteArray saved = opened.save(withBody(opened, TextBody::withContent(body, content)));
+
+            Opened reopened(saved);
+            Resolver resolver(reopened.presentation());
+            const Ref<ResolvedBody> resolved = resolver.resolveObject(reopened.object(0, 0)->id())->body;
+            ASSERT_TRUE(resolved);
+            ASSERT_EQ(resolved->paragraphs.size(), typed ? 3u : 2u);
+            EXPECT_FALSE(resolved->paragraphs.back()->props->bullet.is<NoBullet>());
+            c.check(*resolved->paragraphs.back()->props);
+        }
+}
+
 TEST(OdpPatchText, NotesPagesAreWrittenAndEdited)
 {
     const QByteArray withoutNotes = "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\"/>";
@@ -568,6 +646,32 @@ TEST(OdpPatchPages, AnimationChangesRewriteTheTimingOfTheirPage)
             }
         }
     }
+}
+
+// A layout renamed in a deck this program wrote is saved in place, under the new
+// name, and its slides keep it.
+TEST(OdpPatchPages, ARenamedLayoutIsSavedInPlaceUnderItsNewName)
+{
+    const QString s1 = QStringLiteral("s1");
+    std::vector<EntityRef> entities{
+        real::theme(QStringLiteral("t1")),
+        real::master(QStringLiteral("m1"), QStringLiteral("t1"), {QStringLiteral("l1")}),
+        real::layout(QStringLiteral("l1"), QStringLiteral("m1")),
+        real::root({s1}, {QStringLiteral("m1")}),
+        real::slide(s1, QStringLiteral("l1"))};
+    Opened opened(generatedPackage(Presentation::fromEntities(entities)));
+    const Ref<Layout> layout = opened.presentation().find<Layout>(opened.slide(0)->layoutId());
+    ASSERT_TRUE(layout);
+    const QString name = QStringLiteral("Fotos grandes");
+    ASSERT_NE(layout->name(), name);
+    QByteArray saved;
+    ASSERT_NO_THROW(saved = opened.save(edited(opened.presentation(), {layout->copyWith({.name = name})})));
+
+    Opened reopened(saved);
+    const Ref<Layout> back = reopened.presentation().find<Layout>(reopened.slide(0)->layoutId());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name(), name);
+    EXPECT_EQ(back->role(), layout->role());
 }
 
 } // namespace odp_patch_text_test

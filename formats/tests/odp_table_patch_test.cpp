@@ -245,11 +245,16 @@ using pellavo::formats::testing::FileSpecs;
 
 // The package, read as the worker holds it, with its two tables.
 struct TemplateDeck {
-    FileSpecs files = pellavo::formats::testing::odpPackage(
-        withTableNamespace(pellavo::formats::testing::odpContent(kTemplatePage, kTableAutoStyles)),
-        withTableNamespace(pellavo::formats::testing::odpStyles(
-            R"(<style:master-page style:name="Default" style:page-layout-name="PM1"/>)", kTemplateStyles,
-            kTemplatePageLayout)));
+    explicit TemplateDeck(const QByteArray& page = kTemplatePage)
+        : files(pellavo::formats::testing::odpPackage(
+            withTableNamespace(pellavo::formats::testing::odpContent(page, kTableAutoStyles)),
+            withTableNamespace(pellavo::formats::testing::odpStyles(
+                R"(<style:master-page style:name="Default" style:page-layout-name="PM1"/>)", kTemplateStyles,
+                kTemplatePageLayout))))
+    {
+    }
+
+    FileSpecs files;
     QByteArray bytes = pellavo::formats::testing::packageBytes(files);
     Package package = pellavo::formats::testing::openPackage(bytes);
     OdpDocument document = OdpReader::read(package);
@@ -525,6 +530,56 @@ TEST(OdpTableTemplates, RewritesFollowTheTemplateOrBakeAStyleWithout)
         }
         EXPECT_EQ(back->model()->rowCount(), c.edited->rowCount());
         EXPECT_EQ(back->model()->columnCount(), c.edited->columnCount());
+    }
+}
+
+// A column made wider rewrites the table's columns in the place the format gives
+// them, before the rows, whether the file had column elements or none at all.
+TEST(OdpTablePatch, AResizedTablesColumnsStandBeforeItsRowsWithTheirNewWidths)
+{
+    const struct {
+        const char* what;
+        QByteArray columns;
+    } cases[] = {
+        {"repeated column", R"(<table:table-column table:style-name="co1" table:number-columns-repeated="2"/>)"},
+        {"no column elements", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemplateDeck deck(R"(<draw:page draw:name="page1" draw:master-page-name="Default">)"
+                          R"(<draw:frame draw:name="T1" svg:x="1cm" svg:y="1cm" svg:width="6cm" svg:height="2cm">)"
+                          R"(<table:table>)"
+                          + c.columns + tableRowXml("a", "b") + tableRowXml("c", "d")
+                          + R"(</table:table></draw:frame></draw:page>)");
+        const Ref<TableObject> table = deck.table(QStringLiteral("T1"));
+        ASSERT_TRUE(table);
+        const TableModel& model = *table->model();
+        ASSERT_EQ(model.columnCount(), 2);
+        std::vector<int64_t> widths = model.columnWidths;
+        widths[0] += 360000;
+        const QByteArray saved = deck.saved(model.copyWith({.columnWidths = widths}));
+
+        XmlPart part = XmlPart::parse(QStringLiteral("content.xml"), savedPart(saved, QStringLiteral("content.xml")).toUtf8());
+        const XElement* written = nullptr;
+        for (const XElement* e : part.root()->descendants())
+            if (!written && e->isNamed(kOdfTableNs, u"table"))
+                written = e;
+        ASSERT_TRUE(written);
+        QStringList order;
+        for (const XNodePtr& node : written->childNodes())
+            if (const XElement* child = node->tryAs<XElement>())
+                order << child->localName().toString();
+        EXPECT_EQ(order, (QStringList{QStringLiteral("table-column"), QStringLiteral("table-column"),
+                                      QStringLiteral("table-row"), QStringLiteral("table-row")}))
+            << order.join(u' ').toStdString();
+
+        Package package = pellavo::formats::testing::openPackage(saved);
+        const Ref<TableObject> back = TemplateDeck::tableIn(OdpReader::read(package).presentation, QStringLiteral("T1"));
+        ASSERT_TRUE(back);
+        // The reader fits the columns to the frame, which kept its width: their shares count.
+        ASSERT_EQ(back->model()->columnWidths.size(), 2u);
+        EXPECT_NEAR(double(back->model()->columnWidths[0]) / double(back->model()->columnWidths[1]),
+                    double(widths[0]) / double(widths[1]), 1e-3);
     }
 }
 

@@ -174,7 +174,7 @@ TEST_F(KitTextTest, LinesWrapAtBreaksAndEndInAnEllipsisWhereCut)
 // size asked for and where they are drawn; none keeps the font's own spacing.
 TEST_F(KitTextTest, ALineHeightSpacesTheLinesByItsMultipleOfTheFontSize)
 {
-    for (const double lineHeight : {0.0, 1.35, 2.0}) {
+    for (const double lineHeight : {0.0, 0.8, 1.0, 1.35, 2.0}) {
         KitText::Props p = props(QStringLiteral("Undo\nRedo\nCut"), 0);
         p.font.setPixelSize(20);
         p.lineHeight = lineHeight;

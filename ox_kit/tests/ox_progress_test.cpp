@@ -4,6 +4,7 @@
 #include "ox_kit/l10n/generated/component_ox_localizations.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
+#include "ox_kit/base/kit_text.h"
 #include "ox_kit/progress/ox_progress.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
@@ -151,6 +152,27 @@ TEST_F(Progress, RightToLeftFillsFromTheRight)
     EXPECT_NE(image.pixelColor(10, 2), fill);
 }
 
+// The track and the bar fill the bar's whole height: a row lost at the top or
+// bottom shows as a thinner, off-centre bar.
+TEST_F(Progress, TheTrackAndTheBarFillEveryRowOfTheirHeight)
+{
+    auto* bar = new OxProgressBar({.value = 0.5, .height = 6, .label = {}}, &window);
+    bar->setGeometry(0, 0, 200, 6);
+    bar->show();
+    const QColor fill = OxThemePalette::standardLight().progress.toQColor();
+    const QColor track = OxThemePalette::standardLight().skeletonBase.toQColor();
+    const QImage image = grab(bar);
+    // Within a step of rounding of the painted colour.
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+            && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    for (int y = 0; y < 6; ++y) {
+        EXPECT_TRUE(near(image.pixelColor(50, y), fill)) << "bar, row " << y << ": " << image.pixelColor(50, y).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(150, y), track)) << "track, row " << y << ": " << image.pixelColor(150, y).name().toStdString();
+    }
+}
+
 TEST_F(Progress, ASkeletonKeepsItsLoopUnlessReducedMotionChanges)
 {
     auto* skeleton = new OxSkeleton(QStringLiteral("Loading"), &window);
@@ -167,6 +189,29 @@ TEST_F(Progress, ASkeletonKeepsItsLoopUnlessReducedMotionChanges)
     reduceMotion(false);
     ASSERT_TRUE(skeleton->hasLoop());
     EXPECT_DOUBLE_EQ(*skeleton->loopValue(), 0.0);
+}
+
+// A screen reader hears a skeleton when it shows and when its label changes,
+// not while it is hidden.
+TEST_F(Progress, ASkeletonIsHeardWhenShownAndWhenItsLabelChanges)
+{
+    std::vector<QObject*> heard;
+    const int observer = addLiveRegionObserver([&heard](QObject* region, LiveChange change) {
+        if (change == LiveChange::name)
+            heard.push_back(region);
+    });
+    auto* skeleton = new OxSkeleton(QStringLiteral("Loading"));
+    skeleton->setLabel(QStringLiteral("Loading slides"));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), skeleton), 0) << "heard while hidden";
+    skeleton->setParent(&window);
+    skeleton->show();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), skeleton), 1) << "not heard when shown";
+    skeleton->setLabel(QStringLiteral("Loading slides"));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), skeleton), 1) << "heard without a change";
+    skeleton->setLabel(QStringLiteral("Loading pictures"));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), skeleton), 2) << "a new label not heard";
+    EXPECT_EQ(skeleton->accessibleName(), QStringLiteral("Loading pictures"));
+    removeLiveRegionObserver(observer);
 }
 
 TEST_F(Progress, BonesShareOneBandPlacedAgainstTheSkeleton)

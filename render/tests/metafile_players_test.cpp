@@ -186,6 +186,20 @@ TEST(WmfPlayer, AShortRecordEndsPlaybackAndFaultyRecordsAreSkipped)
     EXPECT_EQ(player.counts().ignored, 1);
 }
 
+// A record of three words, its size and function with no parameters (SaveDC), is
+// a whole record: it plays, and what follows it plays too.
+TEST(WmfPlayer, ARecordWithoutParametersPlaysAndSoDoesWhatFollows)
+{
+    WmfBuilder builder;
+    builder.window(0, 0, 100, 100).record(0x001E, QByteArray()).record(0x041B, {4, 3, 2, 1});
+    const QByteArray bytes = builder.bytes();
+    EXPECT_EQ(pathData(MetafileSvg::toSvg(bytes)), QStringList{QStringLiteral("M1 2L3 2L3 4L1 4Z")});
+    metafile::SvgDocument document;
+    metafile::WmfPlayer player(bytes, document);
+    player.play();
+    EXPECT_EQ(player.counts().played, 4) << "window origin and extent, save and rectangle";
+}
+
 TEST(EmfPlayer, FrameGivesViewBoxAndBoundsServeWhenItIsEmpty)
 {
     EmfBuilder::Header header;

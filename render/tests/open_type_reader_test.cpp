@@ -152,4 +152,41 @@ TEST(CodePointCoverage, TextCoverageIgnoresCharactersWithoutGlyphs)
     EXPECT_FALSE(latin.coversText(QStringLiteral("a") + QChar(0x7F) + QChar(0xFF)));
 }
 
+// Each character on either side of the edges of the set that needs no glyph, alone
+// and inside text, against a face with nothing and one with every code point below
+// U+0100 save the character itself: Latin text with a control in it (a NUL, a tab,
+// DEL, C1) keeps its face.
+TEST(CodePointCoverage, EveryCharacterAtTheEdgesOfThoseWithoutGlyphs)
+{
+    const struct {
+        char32_t c;
+        bool needsGlyph;
+    } cases[] = {
+        {0x00, false},   {0x01, false},   {0x09, false},   {0x1F, false},   {0x20, true},    {0x7E, true},
+        {0x7F, false},   {0x80, false},   {0x9F, false},   {0xA0, true},    {0xFF, true},    {0x200A, true},
+        {0x200B, false}, {0x200D, false}, {0x200E, true},  {0x2027, true},  {0x2028, false}, {0x2029, false},
+        {0x202A, true},  {0xFEFE, true},  {0xFEFF, false}, {0xFF00, true},  {0xFFFB, true},  {0xFFFC, false},
+        {0xFFFD, true},
+    };
+    const CodePointCoverage nothing;
+    for (const auto& c : cases) {
+        const QString alone = QString::fromUcs4(&c.c, 1);
+        const int32_t at = int32_t(c.c);
+        // Covers the Latin letters and all but the character around it.
+        std::vector<int32_t> starts{0};
+        std::vector<int32_t> ends{at - 1};
+        if (at == 0)
+            starts = {1}, ends = {0xFFFF};
+        else if (at < 0xFFFF)
+            starts.push_back(at + 1), ends.push_back(0xFFFF);
+        const CodePointCoverage allBut(starts, ends);
+        EXPECT_EQ(needsNoGlyph(uint32_t(c.c)), !c.needsGlyph) << std::hex << uint32_t(c.c);
+        EXPECT_EQ(nothing.coversText(alone), !c.needsGlyph) << std::hex << uint32_t(c.c);
+        EXPECT_EQ(allBut.coversText(QStringLiteral("Ab") + alone + QStringLiteral("c")), !c.needsGlyph)
+            << std::hex << uint32_t(c.c);
+        EXPECT_FALSE(allBut.covers(uint32_t(c.c))) << std::hex << uint32_t(c.c);
+        EXPECT_TRUE(allBut.covers(U'A'));
+    }
+}
+
 } // namespace open_type_reader_test

@@ -183,6 +183,41 @@ TEST(PdfGraphics, AnEllipticalGradientsBorderShrinksItsSteppedEllipses)
                 100 + 50 * std::sqrt(2.0), 0.01);
 }
 
+// Whatever a fill takes (a shading, stepped ellipses, a translucency), it leaves the
+// graphics state as it found it: the page's saves and restores pair up, so a shape
+// after it is neither clipped to it nor drawn in its state.
+TEST(PdfGraphics, EveryFillRestoresTheStateItSaved)
+{
+    const struct {
+        const char* what;
+        pellavo::model::Ref<DrawFill> fill;
+    } cases[] = {
+        {"solid", SolidFill::make(0xFF102030)},
+        {"translucent solid", SolidFill::make(0x80102030)},
+        {"linear", LinearGradientFill::make({{0, 0xFFFF0000}, {1, 0xFF0000FF}}, 90)},
+        {"translucent linear", LinearGradientFill::make({{0, 0xFFFF0000}, {1, 0x800000FF}}, 90)},
+        {"radial", RadialGradientFill::make({{0, 0xFFFFFFFF}, {1, 0xFF000000}}, 0.5, 0.5)},
+        {"opaque elliptical", RadialGradientFill::make({{0, 0xFFFFFFFF}, {1, 0xFF000000}}, 0.5, 0.5, std::nullopt, true)},
+        {"translucent elliptical",
+         RadialGradientFill::make({{0, 0x80FFFFFF}, {1, 0xFF000000}}, 0.5, 0.5, std::nullopt, true)},
+    };
+    for (const auto& c : cases) {
+        const Written w = writeOps({DrawPath::make({}, PathData::rect(0, 0, 100, 50), c.fill), rect(120, 60, 40, 20)});
+        const QByteArray& content = w.streams;
+        int depth = 0;
+        int lowest = 0;
+        int saves = 0;
+        for (const QByteArray& token : content.simplified().split(' ')) {
+            saves += token == "q";
+            depth += token == "q" ? 1 : token == "Q" ? -1 : 0;
+            lowest = std::min(lowest, depth);
+        }
+        EXPECT_GT(saves, 0) << c.what << ": no save read in\n" << content.toStdString();
+        EXPECT_EQ(depth, 0) << c.what << ": saves left open\n" << content.toStdString();
+        EXPECT_EQ(lowest, 0) << c.what << ": a restore without its save";
+    }
+}
+
 TEST(PdfGraphics, StrokesFollowAlignmentAndDashes)
 {
     struct Case {

@@ -321,6 +321,35 @@ TEST(SlideImages, OtherReadersOfTheBudgetGetTheRoomItDoesNotDraw)
     EXPECT_EQ(f.budget.held(), 0) << "a disposed cache still holds part of the budget";
 }
 
+// One refusal is enough, the first one and each after the cache last let go: a
+// reader refused room once must not wait for a second refusal to get it.
+TEST(SlideImages, EachSingleRefusalIsHeardTheFirstAndEveryOneAfter)
+{
+    Fixture f;
+    const int64_t one = SlideImages::estimatedBytes(1024, 512);
+    f.budget.setBytes(3 * one);
+    f.heldAtMedium({"old", "new"}, 2000, 1000);
+    ImageView view;
+    PictureBudget::Share other(f.budget);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int frame = 0; frame < 2; ++frame) { // "old" is not drawn any more
+            nextFrame();
+            f.lookup(QStringLiteral("new"), ImageLevel::medium, view);
+        }
+        ASSERT_EQ(f.budget.held(), 2 * one);
+        EXPECT_FALSE(other.fits(2 * one)); // one refusal, nothing added
+        f.settle();
+        EXPECT_EQ(f.budget.held(), one) << "a single refusal went unheard";
+        // "old" is drawn again: decoded anew and held.
+        EXPECT_FALSE(f.lookup(QStringLiteral("old"), ImageLevel::medium, view));
+        f.settle();
+        f.finish(f.decodes.size() - 1);
+        f.settle();
+        ASSERT_TRUE(f.lookup(QStringLiteral("old"), ImageLevel::medium, view));
+    }
+}
+
 TEST(SlideImages, ADecodeForAReplacedOrDisposedCacheIsDropped)
 {
     Fixture f;

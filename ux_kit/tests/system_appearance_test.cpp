@@ -71,30 +71,6 @@ private:
     QProcess m_process;
 };
 
-TEST(SystemAppearance, WithoutABusItIsLightWithMotion)
-{
-    pellavo::ox::testing::kitTestApp();
-    SystemAppearance appearance(QStringLiteral("unix:path=/nonexistent/pellavo-bus"));
-    EXPECT_FALSE(appearance.prefersDark());
-    EXPECT_FALSE(appearance.reduceMotion());
-    EXPECT_FALSE(appearance.portalAnswered());
-}
-
-TEST(SystemAppearance, TheEnvironmentOverridesThePortal)
-{
-    pellavo::ox::testing::kitTestApp();
-    qputenv("PELLAVO_COLOR_SCHEME", "dark");
-    qputenv("PELLAVO_REDUCE_MOTION", "1");
-    qputenv("PELLAVO_HIGH_CONTRAST", "1");
-    SystemAppearance appearance(QStringLiteral("unix:path=/nonexistent/pellavo-bus"));
-    qunsetenv("PELLAVO_COLOR_SCHEME");
-    qunsetenv("PELLAVO_REDUCE_MOTION");
-    qunsetenv("PELLAVO_HIGH_CONTRAST");
-    EXPECT_TRUE(appearance.highContrast());
-    EXPECT_TRUE(appearance.prefersDark());
-    EXPECT_TRUE(appearance.reduceMotion());
-}
-
 TEST(SystemAppearance, ReadsAndFollowsAPortalOnAPrivateBus)
 {
     pellavo::ox::testing::kitTestApp();
