@@ -287,4 +287,36 @@ TEST(RecoveryStore, AMissingOriginalRebuildsFromStoredCopiesAndNamesWhatIsLost)
     EXPECT_EQ(again.original, OriginalState::changed);
 }
 
+TEST(RecoveryStore, AnOriginThatChangedSinceTheCopyGivesNoEntryAndTheRebuildStillWrites)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    const QString id = crashedCopy(f, deck);
+    const QString folder = folderOf(f, id);
+    auto record = RecoveryRecord::fromJson(fileBytes(folder + QStringLiteral("/recovery.json")));
+    ASSERT_TRUE(record);
+    // The unchanged entries also lie in another package, rewritten since the copy was
+    // made (its index no longer matches); the original itself is gone.
+    const QString origin = f.path(QStringLiteral("origin.pptx"));
+    ASSERT_TRUE(QFile::copy(deck, origin));
+    record->origin = FileFingerprint::of(origin);
+    ASSERT_TRUE(record->origin);
+    QByteArray bytes = fileBytes(origin);
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    bytes[central + 12] = char(bytes[central + 12] ^ 0x01); // a date in the index: the entries' bytes stay
+    writeFile(origin, bytes);
+    ASSERT_TRUE(QFile::remove(deck));
+
+    std::optional<RecoveryRebuild> rebuild;
+    EXPECT_NO_THROW(rebuild = RecoveryCandidate::rebuildNow(folder, *record, f.env->dirs.stageDir(), std::nullopt));
+    ASSERT_TRUE(rebuild);
+    EXPECT_EQ(rebuild->original, OriginalState::missing);
+    formats::Package package = formats::openPackageFile(rebuild->path);
+    for (const RecoveryEntry& entry : record->entries)
+        EXPECT_EQ(package.contains(entry.name), !rebuild->lost.contains(entry.name) || rebuild->placeholders.contains(entry.name))
+            << entry.name.toStdString();
+    package.close();
+}
+
 } // namespace recovery_store_test

@@ -130,6 +130,36 @@ TEST(GestureRouter, CountsMouseClicksIntoTapsAndDoubleTaps)
     }
 }
 
+TEST(GestureRouter, HoverAndContextClicksWaitWhileAPointerIsDownOrATrackpadGestureRuns)
+{
+    // A right click in the middle of a drag or a pinch must not open a menu under the
+    // pointer, nor a hover move the highlight while the camera or a tool moves.
+    struct Case {
+        const char* name;
+        bool mouseDown;
+        bool panZoom;
+        Calls expected;
+    };
+    const std::vector<Case> cases = {
+        {"idle", false, false, {"hover", "context"}},
+        {"a mouse button held", true, false, {}},
+        {"a trackpad gesture", false, true, {}},
+        {"both", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (c.mouseDown)
+            rig.down(1, kMouse, 100, 100, 0);
+        if (c.panZoom)
+            rig.router.panZoom(PanZoomSample{7, PanZoomPhase::start, 200, 200, 0, 0, 1, 0});
+        rig.target.calls.clear();
+        rig.router.hover(HoverSample{150, 150});
+        rig.router.secondaryPress({}, 150, 150);
+        EXPECT_EQ(rig.target.only({"hover", "context"}), c.expected);
+    }
+}
+
 TEST(GestureRouter, LongPressesOnlyTouchAndStylusHeldStill)
 {
     {

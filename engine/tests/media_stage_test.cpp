@@ -5,7 +5,10 @@
 
 #include "show_deck.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +219,33 @@ TEST_F(MediaTest, AFinishedVideoLeavesTheViewAndATapReplaysIt)
     EXPECT_TRUE(player().looping);
     player().set(StageMediaStatus::ended);
     EXPECT_EQ(shown().videos.size(), 1u);
+}
+
+TEST_F(MediaTest, APressOnAMediumTogglesItAndAPressBesideItGoesOnToTheWindow)
+{
+    // The show's window advances on a press the layer does not take.
+    struct Window final : QWidget {
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+        int presses = 0;
+    } window;
+    MediaStage& s = make(deckOf(MediaStart::onEnter), on("s1"));
+    const auto unparent = qScopeGuard([this] { stage->setParent(nullptr); });
+    s.setParent(&window);
+    window.resize(960, 540);
+    s.setGeometry(0, 0, 960, 540);
+    window.show();
+    ASSERT_EQ(player().state, StageMediaStatus::playing);
+    ASSERT_FALSE(shown().taps.empty());
+    const auto layers = s.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(layers.isEmpty());
+    QWidget* layer = layers.back();
+
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(300, 200)); // on the video
+    EXPECT_EQ(player().state, StageMediaStatus::paused);
+    EXPECT_EQ(window.presses, 0) << "a press on the video also reached the window";
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(800, 450)); // beside it
+    EXPECT_EQ(window.presses, 1) << "a press beside the video stopped at the media layer";
+    EXPECT_EQ(player().state, StageMediaStatus::paused);
 }
 
 TEST_F(MediaTest, AFlyingInVideoShowsLiveOnlyAtRest)

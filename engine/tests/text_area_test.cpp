@@ -126,6 +126,77 @@ void paintPending()
         QCoreApplication::processEvents();
 }
 
+// A delta as text, so a failing case shows which part went wrong.
+std::string deltaText(const std::optional<TextEditingDelta>& d)
+{
+    if (!d)
+        return "none";
+    return QStringLiteral("[%1,%2) \"%3\" selection %4..%5 composing %6..%7")
+        .arg(d->deltaStart)
+        .arg(d->deltaEnd)
+        .arg(d->deltaText)
+        .arg(d->selectionBase)
+        .arg(d->selectionExtent)
+        .arg(d->composingBase)
+        .arg(d->composingExtent)
+        .toStdString();
+}
+
+TEST(TextInput, AnInputMethodsEventsBecomeTheDeltasOfWhatTheyTypeAndCompose)
+{
+    using QtTextInput::deltaFor;
+    using Attribute = QInputMethodEvent::Attribute;
+    struct Case {
+        const char* name;
+        TextEditingState state;
+        QString preedit;
+        QList<Attribute> attributes;
+        QString commit;
+        int replaceFrom = 0;
+        int replaceLength = 0;
+        std::string expected;
+    };
+    const TextEditingState caretAtEnd{QStringLiteral("abc"), 3, 3};
+    const TextEditingState selected{QStringLiteral("abc"), 1, 3};
+    const TextEditingState composingInside{QStringLiteral("anibc"), 3, 3, false, 1, 3};
+    const TextEditingState composingAtStart{QStringLiteral("nibc"), 2, 2, false, 0, 2};
+    const std::vector<Case> cases = {
+        {"a commit at the caret", caretAtEnd, {}, {}, QStringLiteral("d"), 0, 0,
+         "[3,3) \"d\" selection 4..4 composing -1..-1"},
+        {"a commit over the selection", selected, {}, {}, QStringLiteral("X"), 0, 0,
+         "[1,3) \"X\" selection 2..2 composing -1..-1"},
+        {"a commit that corrects the character before the caret", caretAtEnd, {}, {}, QStringLiteral("é"), -1, 1,
+         "[2,3) \"é\" selection 3..3 composing -1..-1"},
+        {"a composition begins with its cursor inside", caretAtEnd, QStringLiteral("xyz"),
+         {Attribute(QInputMethodEvent::Cursor, 1, 1)}, {}, 0, 0, "[3,3) \"xyz\" selection 4..4 composing 3..6"},
+        {"a composition grows", composingInside, QStringLiteral("nih"), {Attribute(QInputMethodEvent::Cursor, 3, 1)},
+         {}, 0, 0, "[1,3) \"nih\" selection 4..4 composing 1..4"},
+        {"a composition commits", composingInside, {}, {}, QStringLiteral("你"), 0, 0,
+         "[1,3) \"你\" selection 2..2 composing -1..-1"},
+        {"a composition is cancelled", composingInside, {}, {}, {}, 0, 0,
+         "[1,3) \"\" selection 1..1 composing -1..-1"},
+        // While composing, a replacement range is the composition's own.
+        {"a composition inside commits with a replacement", composingInside, {}, {}, QStringLiteral("你"), 0, 1,
+         "[1,3) \"你\" selection 2..2 composing -1..-1"},
+        {"a composition at the start commits with a replacement", composingAtStart, {}, {}, QStringLiteral("你"), 0, 1,
+         "[0,2) \"你\" selection 1..1 composing -1..-1"},
+        {"a selection only", caretAtEnd, {}, {Attribute(QInputMethodEvent::Selection, 0, 2)}, {}, 0, 0,
+         "[-1,-1) \"\" selection 0..2 composing -1..-1"},
+        {"nothing at all", caretAtEnd, {}, {}, {}, 0, 0, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QInputMethodEvent event(c.preedit, c.attributes);
+        if (!c.commit.isEmpty() || c.replaceFrom != 0 || c.replaceLength != 0)
+            event.setCommitString(c.commit, c.replaceFrom, c.replaceLength);
+        const auto delta = deltaFor(event, c.state);
+        EXPECT_EQ(deltaText(delta), c.expected);
+        if (delta) {
+            EXPECT_EQ(delta->oldText, c.state.text);
+        }
+    }
+}
+
 TEST(TextArea, DoubleClickTypesAndFocusLossKeepsTheComposition)
 {
     AreaDeck a({textShape("a", pts(100, 100, 90, 100), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace text_deck;
@@ -304,32 +306,91 @@ TEST(TextSession, SelectionSnapsOffSurrogatePairsAndDropsRangesPastTheEnd)
     EXPECT_EQ(session.value().value(), (TextEditValue{1, 1}));
 }
 
+// One selector performed on a text shape holding `text` with base..extent selected.
+struct SelectorCase {
+    const char* selector;
+    TextEditValue after;
+    QString text; // the text afterwards; empty: unchanged
+};
+
+void expectSelectors(const QString& text, int base, int extent, const std::vector<SelectorCase>& cases)
+{
+    for (const SelectorCase& c : cases) {
+        SCOPED_TRACE(c.selector);
+        TextDeck deck({textShape("a", pts(10, 10, 400, 100), TextBody::plain(text))});
+        SlideTextEditSession& session = deck.open("a");
+        session.select(base, extent);
+        session.performSelector(QString::fromLatin1(c.selector));
+        EXPECT_EQ(session.value().value(), c.after);
+        EXPECT_EQ(deck.textOf("a"), c.text.isEmpty() ? text : c.text);
+    }
+}
+
 TEST(TextSession, ThePlatformsSelectorsMoveSelectAndDelete)
 {
     // From a caret at 6, before "world" in "hello world".
-    struct Case {
-        const char* selector;
-        TextEditValue after;
-        QString text = QStringLiteral("hello world");
-    };
-    const Case cases[] = {
-        {"moveWordRightAndModifySelection:", {6, 11}},
-        {"moveWordLeftAndModifySelection:", {6, 0}},
-        {"moveWordRight:", {11, 11}},
-        {"moveToEndOfLine:", {11, 11}},
-        {"moveToBeginningOfLineAndModifySelection:", {6, 0}},
-        {"deleteForward:", {6, 6}, QStringLiteral("hello orld")},
-        {"deleteBackward:", {5, 5}, QStringLiteral("helloworld")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.selector);
-        TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain("hello world"))});
-        SlideTextEditSession& session = deck.open("a");
-        session.select(6, 6);
-        session.performSelector(QString::fromLatin1(c.selector));
-        EXPECT_EQ(session.value().value(), c.after);
-        EXPECT_EQ(deck.textOf("a"), c.text);
-    }
+    expectSelectors(QStringLiteral("hello world"), 6, 6,
+                    {
+                        {"moveWordRightAndModifySelection:", {6, 11}},
+                        {"moveWordLeftAndModifySelection:", {6, 0}},
+                        {"moveWordRight:", {11, 11}},
+                        {"moveToEndOfLine:", {11, 11}},
+                        {"moveToBeginningOfLineAndModifySelection:", {6, 0}},
+                        {"deleteForward:", {6, 6}, QStringLiteral("hello orld")},
+                        {"deleteBackward:", {5, 5}, QStringLiteral("helloworld")},
+                    });
+}
+
+TEST(TextSession, EveryPlatformSelectorMovesItsWayFromASelection)
+{
+    // "hello big world" with "bi" selected from 6 to 8: each selector's direction and
+    // whether it collapses or extends the selection shows in where the ends land.
+    expectSelectors(QStringLiteral("hello big world"), 6, 8,
+                    {
+                        {"moveLeft:", {6, 6}},
+                        {"moveRight:", {8, 8}},
+                        {"moveBackward:", {6, 6}},
+                        {"moveForward:", {8, 8}},
+                        {"moveUp:", {0, 0}},
+                        {"moveDown:", {15, 15}},
+                        {"moveLeftAndModifySelection:", {6, 7}},
+                        {"moveRightAndModifySelection:", {6, 9}},
+                        {"moveUpAndModifySelection:", {6, 0}},
+                        {"moveDownAndModifySelection:", {6, 15}},
+                        {"moveWordLeft:", {0, 0}},
+                        {"moveWordRight:", {9, 9}},
+                        {"moveWordLeftAndModifySelection:", {6, 6}},
+                        {"moveWordRightAndModifySelection:", {6, 9}},
+                        {"moveToBeginningOfLine:", {0, 0}},
+                        {"moveToEndOfLine:", {15, 15}},
+                        {"moveToLeftEndOfLine:", {0, 0}},
+                        {"moveToRightEndOfLine:", {15, 15}},
+                        {"moveToBeginningOfLineAndModifySelection:", {6, 0}},
+                        {"moveToEndOfLineAndModifySelection:", {6, 15}},
+                        {"moveToBeginningOfParagraph:", {6, 0}},
+                        {"moveToEndOfParagraph:", {6, 15}},
+                        {"moveToBeginningOfDocument:", {0, 0}},
+                        {"moveToEndOfDocument:", {15, 15}},
+                        {"moveToBeginningOfDocumentAndModifySelection:", {6, 0}},
+                        {"moveToEndOfDocumentAndModifySelection:", {6, 15}},
+                        {"pageUp:", {0, 0}},
+                        {"pageDown:", {15, 15}},
+                        {"deleteBackward:", {6, 6}, QStringLiteral("hello g world")},
+                        {"deleteForward:", {6, 6}, QStringLiteral("hello g world")},
+                        {"selectAll:", {0, 15}},
+                        {"cut:", {6, 6}, QStringLiteral("hello g world")},
+                        {"copy:", {6, 8}},
+                        {"noop:", {6, 8}},
+                        {"insertLineBreak:", {7, 7}, QString::fromUtf8("hello \u2028g world")},
+                    });
+    // From a caret, the deletions go their own way by their own unit.
+    expectSelectors(QStringLiteral("hello big world"), 8, 8,
+                    {
+                        {"deleteWordBackward:", {6, 6}, QStringLiteral("hello g world")},
+                        {"deleteWordForward:", {8, 8}, QStringLiteral("hello bi world")},
+                        {"deleteToBeginningOfLine:", {0, 0}, QStringLiteral("g world")},
+                        {"deleteToEndOfLine:", {8, 8}, QStringLiteral("hello bi")},
+                    });
 }
 
 TEST(TextSession, TypingContinuesALinkOnlyInsideIt)
