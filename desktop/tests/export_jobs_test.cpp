@@ -12,6 +12,7 @@
 #include "model/document/slide.h"
 #include "desktop/tests/export_support.h"
 #include "render/fonts/font_registry.h"
+#include "render/raster/slide_image_pool.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
@@ -410,10 +411,35 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
     const model::Presentation d = deck(3);
     std::shared_ptr<formats::CancelToken> cancel;
     std::atomic<bool> watched{false};
+    // The image job hears of each slide's file from the slide's drawing thread,
+    // after the file is ready; an earlier word may have taken it already, so a
+    // word can come while the files go in place. Held here so that two do.
+    std::atomic<int> ready{0};
+    std::atomic<int> late{0};
+    std::atomic<bool> committing{false};
+    const auto holdTwoWordsUntilTheCommit = [&](const std::function<void()>& tell) {
+        const QDeadlineTimer deadline(30000);
+        if (++ready == 1) {
+            // The first word, once all three files are ready, takes them all.
+            while (ready < 3 && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            tell();
+            return;
+        }
+        while (!committing && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tell();
+        ++late;
+    };
     exporttest::StepAtReplace platform;
     platform.step = [&] {
         if (!cancel->isCancelled())
             cancel->cancel();
+        // The late words reach the context's queue before the timer below is set.
+        committing = true;
+        const QDeadlineTimer held(30000);
+        while (late < ready - 1 && !held.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The context's watch sees the cancel within kCancelWatchMs; a timer of
         // three times that, set after the cancel, fires after it has.
         QMetaObject::invokeMethod(
@@ -468,6 +494,9 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
          [&] {
              platform.atFlush = {};
              ImageExportRequest request{ImageExportOptions{}, d, r.renderer, idsOf(3), png, false, {}, files};
+             // A thread a slide: the first word waits for the other two files.
+             request.pool = std::make_shared<render::SlideImagePool>(render::FontRegistry::shared(), 3);
+             request.telling = holdTwoWordsUntilTheCommit;
              return runImageJob(&context, request, cancel, progress);
          },
          imageTargets(png, 3, SlideImageFormat::png)},
@@ -476,10 +505,15 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
         SCOPED_TRACE(c.name);
         cancel = std::make_shared<formats::CancelToken>();
         watched = false;
+        committing = false;
+        ready = late = 0;
         toldAfterCancel = 0;
         const model::Future<ExportSummary> run = c.run();
         EXPECT_EQ(failureOf(run), std::nullopt) << "the files are in place, yet the export says it saved nothing";
         ASSERT_TRUE(cancel->isCancelled()) << "the files went in place without the test's step";
+        if (c.name == std::string("images")) {
+            EXPECT_EQ(late.load(), 2) << "the slides' words did not come while the files went in place";
+        }
         if (run.value()) {
             EXPECT_EQ(run.value()->paths, c.files);
         }
