@@ -71,6 +71,14 @@ struct GuiFirst {
     GuiFirst() { ensureGuiApp(); }
 };
 
+// A click as a person's: on the widget's window at the widget's middle, which the
+// window gives to whatever shows there (a dialog over the widget takes it).
+inline void clickWhereShown(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
+}
+
 // Runs the event loop until `done` holds; the deadline only stops a hung test.
 template <class Done>
 void spinUntil(Done done, int ms = 60000)

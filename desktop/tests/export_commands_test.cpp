@@ -25,6 +25,7 @@
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -610,8 +611,7 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     ImageExportOptions all;
     all.scope = ImageExportScope::all;
     auto exported = commands->runImageExport(all, out.filePath(QStringLiteral("Long.png")));
-    // Every drawing thread at work once the export's progress is up. Waited for:
-    // shown over the Missing fonts dialog, it would take the click meant for Apply.
+    // Every drawing thread at work once the export's progress is up.
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) && progress->isVisible(); });
     ASSERT_TRUE(commands->busy());
@@ -642,6 +642,52 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     RecordProperty("turn_own_ms", int(choosing.ownMs));
     RecordProperty("longest_gap_ms", int(choosing.lateMs));
     EXPECT_LT(choosing.ownMs, 50) << "the window did not answer for " << choosing.told();
+}
+
+// A person who has a dialog open when an export's progress is due keeps it: the
+// progress comes up only once it has closed, and their click on its button
+// reaches that button, not the progress put up over it.
+TEST_F(ExportCommandsTest, TheProgressWaitsForADialogThePersonHasOpenAndLeavesThemTheirClick)
+{
+    namespace real = model::testing::real;
+    const model::Presentation naming = real::unchecked(
+        {real::root({"f1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+         real::slide("f1", "l1", {"a"}), real::shape("a", "f1", real::textInFonts({QStringLiteral("Zorg Sans")}))});
+    customDeck = longFreeformDeck();
+    make(0);
+    const auto progressShown = [&] {
+        const auto* progress = window.findChild<ux::UxProgressDialog*>();
+        return progress && progress->isVisible();
+    };
+    ImageExportOptions all;
+    all.scope = ImageExportScope::all;
+    QElapsedTimer sinceExport;
+    sinceExport.start();
+    auto exported = commands->runImageExport(all, out.filePath(QStringLiteral("Long.png")));
+    // Tools › Missing fonts, opened while the export runs.
+    auto done = showMissingFontsDialog(&window, naming, {.registry = &render::FontRegistry::shared(),
+                                                         .store = [](const QString&) {}});
+    ux::UxDialog* dialog = awaitDialogBesideProgress(window);
+    ASSERT_FALSE(progressShown()) << "the progress came before its time";
+    // Past the time the progress is due and a few looks at the dialog after it.
+    spinUntil([&] { return sinceExport.elapsed() > (ExportCommands::kProgressAfter * 3 / 2).count(); });
+    if (!commands->busy())
+        GTEST_SKIP() << "the export ended before its progress was due: nothing to hold back";
+    EXPECT_FALSE(progressShown()) << "the progress came up over the open dialog";
+    apptest::clickWhereShown(dialog->actionButtons().front());
+    QDeadlineTimer patience(5000);
+    while (!done.isDone() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(done.isDone()) << "the click on the open dialog's Cancel did not reach it";
+    // Once it has closed, the progress comes while the export runs.
+    spinUntil([&] { return progressShown() || !commands->busy(); });
+    if (commands->busy()) {
+        auto* progress = window.findChild<ux::UxProgressDialog*>();
+        EXPECT_TRUE(progress->isVisible());
+        apptest::clickWhereShown(progress->cancelButton());
+    }
+    (void)awaitFuture(exported);
+    EXPECT_FALSE(commands->busy());
 }
 
 // Cancel while the one freeform of the slide is being drawn, as a person does it
