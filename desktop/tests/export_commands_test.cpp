@@ -449,9 +449,21 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLAVO_STOP_UNJUDGED 1
+#endif
+#endif
+
 TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreeform)
 {
+    // Its progress, and with it Cancel, comes after kProgressAfter: a page this
+    // long is then still at its first segments.
+#ifdef PELLAVO_STOP_UNJUDGED
     customDeck = freeformDeck(500000);
+#else
+    customDeck = freeformDeck(2000000);
+#endif
     realPdfDialog = true;
     make(1);
     const QByteArray worker = "pellavo.pdf";
@@ -501,6 +513,7 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
         dialog = window.findChild<ux::UxDialog*>();
         return dialog && !qobject_cast<ux::UxProgressDialog*>(dialog) && dialog->isVisible();
     });
+    const long exportFrom = ticks();
     QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
@@ -510,11 +523,15 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
     spinUntil(writerIdle);
     const long stopTicks = ticks() - cancelledAt;
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELLAVO_STOP_UNJUDGED 1
-#endif
-#endif
+    // The page's segments are written over the first 55 % or so of its work; its
+    // stream is then compressed whole, which no cancel stops. A Cancel that the
+    // test's turns (on a busy machine) brought that late says nothing of the
+    // segments.
+    const long workedBeforeCancel = cancelledAt - exportFrom;
+    const bool inTheSegments = workedBeforeCancel * 20 < pageTicks * 9;
+    RecordProperty("page_ticks", int(pageTicks));
+    RecordProperty("ticks_before_cancel", int(workedBeforeCancel));
+    RecordProperty("ticks_after_cancel", int(stopTicks));
 #ifdef PELLAVO_STOP_UNJUDGED
     // Instrumented, letting go of the page's half-written drawing costs as much as
     // a third of the page: the work no longer tells a writer that stops inside the
@@ -522,8 +539,13 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     std::cout << "[ NOTE     ] the writer worked " << stopTicks << " ticks after the cancel, where the page takes "
               << pageTicks << ": judged in builds without a sanitizer\n";
 #else
-    EXPECT_LT(stopTicks, pageTicks / 3) << "the writer worked " << stopTicks
-                                        << " ticks after the cancel, where the page takes " << pageTicks;
+    // Stopped within its next few thousand segments, the writer has only the
+    // page's drawing to let go of.
+    if (inTheSegments) {
+        EXPECT_LT(stopTicks, pageTicks / 8) << "the writer worked " << stopTicks << " ticks after the cancel, where "
+                                            << "the page takes " << pageTicks << " (" << workedBeforeCancel
+                                            << " before it)";
+    }
 #endif
     spinUntil([&] { return !commands->busy(); });
     EXPECT_FALSE(QFile::exists(cancelled));
@@ -531,6 +553,11 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
         << "no part left";
     EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
+#ifndef PELLAVO_STOP_UNJUDGED
+    if (!inTheSegments)
+        GTEST_SKIP() << "Cancel came after " << workedBeforeCancel << " of the page's " << pageTicks
+                     << " ticks, past its segments: the stop inside them is not judged";
+#endif
 }
 
 TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAsSoonAsClicked)
