@@ -34,6 +34,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 
 namespace pellavo::desktop::export_jobs_test {
 
@@ -79,6 +80,25 @@ std::optional<core::ExportProblem> failureOf(const model::Future<T>& future)
 {
     spinUntil([&] { return future.isDone(); });
     return future.isFailed() ? problemOf(future.error()) : std::nullopt;
+}
+
+// How a job ended, as a failure message says it: a failure of another kind than
+// ExportException tells its own text.
+template <class T>
+std::string outcomeOf(const model::Future<T>& future)
+{
+    spinUntil([&] { return future.isDone(); });
+    if (!future.isFailed())
+        return "it ended done";
+    try {
+        std::rethrow_exception(future.error());
+    } catch (const core::ExportException& e) {
+        return "it failed as " + core::valueName(e.problem()).toStdString();
+    } catch (const std::exception& e) {
+        return std::string("it failed with ") + typeid(e).name() + ": " + e.what();
+    } catch (...) {
+        return "it failed with something unknown";
+    }
 }
 
 class ExportJobs : public ::testing::Test, apptest::GuiFirst {
@@ -237,7 +257,7 @@ TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
             wrote = true;
     });
     early->cancel();
-    EXPECT_EQ(failureOf(stopped), core::ExportProblem::cancelled);
+    EXPECT_EQ(failureOf(stopped), core::ExportProblem::cancelled) << outcomeOf(stopped);
     EXPECT_FALSE(wrote);
 }
 
@@ -509,7 +529,8 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
         ready = late = 0;
         toldAfterCancel = 0;
         const model::Future<ExportSummary> run = c.run();
-        EXPECT_EQ(failureOf(run), std::nullopt) << "the files are in place, yet the export says it saved nothing";
+        EXPECT_EQ(failureOf(run), std::nullopt)
+            << "the files are in place, yet the export says it saved nothing: " << outcomeOf(run);
         ASSERT_TRUE(cancel->isCancelled()) << "the files went in place without the test's step";
         if (c.name == std::string("images")) {
             EXPECT_EQ(late.load(), 2) << "the slides' words did not come while the files went in place";
