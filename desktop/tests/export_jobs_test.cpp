@@ -488,13 +488,16 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
     // still waiting to be shown when Cancel is clicked.
     std::atomic<bool> flushing{false};
     std::atomic<bool> go{false};
-    const auto holdTheLoopUntilTheFlush = [&] {
+    // Set before the job starts: a fast job flushes before this thread comes back.
+    const auto holdTheFlush = [&] {
         platform.atFlush = [&] {
             flushing = true;
             const QDeadlineTimer deadline(30000);
             while (!go && !deadline.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
+    };
+    const auto holdTheLoopUntilTheFlush = [&] {
         const QDeadlineTimer deadline(30000);
         while (!flushing && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -513,6 +516,7 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
              PdfExportRequest request{pdfExportDefaults(), d, r.renderer, idsOf(3), QString(), QString(), {}};
              request.destination = pdf;
              request.files = files;
+             holdTheFlush();
              auto run = runPdfJob(&context, request, cancel, progress);
              holdTheLoopUntilTheFlush();
              return run.then(&context, [](const PdfExportResult& result) { return result.summary; });
