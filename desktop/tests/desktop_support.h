@@ -169,54 +169,62 @@ struct LoopAnswer {
     qint64 blockedMs = 0;
     qint64 queuedMs = 0;
     qint64 pagedMs = 0;
+    qint64 diskMs = 0; // of the blocked time, found waiting for the disk in a call of its own
     bool measured = false; // the thread's scheduler times could be read
 
     // The worst gap as a failure message says it.
     [[nodiscard]] std::string told() const
     {
         return std::to_string(ownMs) + " ms of its own in one turn (worked " + std::to_string(workedMs)
-            + " ms, blocked " + std::to_string(blockedMs) + " ms; the machine held it back " + std::to_string(queuedMs)
-            + " ms more and " + std::to_string(pagedMs) + " ms paging it in, " + std::to_string(lateMs)
+            + " ms, blocked " + std::to_string(blockedMs) + " ms, " + std::to_string(diskMs)
+            + " of them in a file call; the machine held it back " + std::to_string(queuedMs) + " ms more and "
+            + std::to_string(pagedMs) + " ms paging it in, " + std::to_string(lateMs)
             + " ms late at most on the clock)";
     }
 };
 
 // Looks at one thread of this process every millisecond, from a thread of its
 // own, and counts the time it was found waiting for the disk outside any system
-// call: in a page fault, for a page of its code or data. The thread's own file
-// reads (inside a call) and its waits on locks and workers (asleep, not waiting
-// for the disk) are not counted. Found running, or waiting in the scheduler's
-// queue, it is not paging.
-class PageWaits {
+// call: in a page fault, for a page of its code or data; and, apart, inside a
+// call of its own (a file it reads or writes). Its waits on locks and workers
+// (asleep, not waiting for the disk) are in neither. Found running, or waiting
+// in the scheduler's queue, it is not waiting for the disk.
+class DiskWaits {
 public:
-    explicit PageWaits(qint64 threadId)
+    explicit DiskWaits(qint64 threadId)
         : m_stat(QStringLiteral("/proc/self/task/%1/stat").arg(threadId)),
           m_syscall(QStringLiteral("/proc/self/task/%1/syscall").arg(threadId)), m_thread([this] { watch(); })
     {
     }
-    ~PageWaits()
+    ~DiskWaits()
     {
         m_stop = true;
         m_thread.join();
     }
-    PageWaits(const PageWaits&) = delete;
-    PageWaits& operator=(const PageWaits&) = delete;
+    DiskWaits(const DiskWaits&) = delete;
+    DiskWaits& operator=(const DiskWaits&) = delete;
 
     [[nodiscard]] qint64 pagedNs() const { return m_pagedNs.load(); }
+    [[nodiscard]] qint64 diskNs() const { return m_diskNs.load(); }
 
 private:
-    [[nodiscard]] bool paging() const
+    enum class Wait { none, paging, inACall };
+    [[nodiscard]] Wait waiting() const
     {
         QFile stat(m_stat);
         if (!stat.open(QIODevice::ReadOnly))
-            return false;
+            return Wait::none;
         const QByteArray line = stat.readAll();
         const qsizetype state = line.lastIndexOf(')') + 2;
         if (state >= line.size() || line[state] != 'D')
-            return false;
-        // "-1 sp pc" outside a call, "running" when it has just left the wait.
+            return Wait::none;
+        // "-1 sp pc" outside a call, the call's number inside one, "running" when
+        // it has just left the wait.
         QFile call(m_syscall);
-        return call.open(QIODevice::ReadOnly) && call.readAll().startsWith("-1 ");
+        if (!call.open(QIODevice::ReadOnly))
+            return Wait::none;
+        const QByteArray what = call.readAll();
+        return what.startsWith("-1 ") ? Wait::paging : what.startsWith("running") ? Wait::none : Wait::inACall;
     }
     void watch()
     {
@@ -229,14 +237,18 @@ private:
             const qint64 span = std::min<qint64>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count(), 3000000);
             last = now;
-            if (paging())
-                m_pagedNs += span;
+            switch (waiting()) {
+            case Wait::paging: m_pagedNs += span; break;
+            case Wait::inACall: m_diskNs += span; break;
+            case Wait::none: break;
+            }
         }
     }
 
     const QString m_stat;
     const QString m_syscall;
     std::atomic<qint64> m_pagedNs{0};
+    std::atomic<qint64> m_diskNs{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread; // last: starts once the rest is made
 };
@@ -257,17 +269,19 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
     ensureGuiApp();
     LoopAnswer answer;
     answer.measured = ownSchedulerTimes().has_value();
-    const PageWaits pageWaits(qint64(::syscall(SYS_gettid)));
+    const DiskWaits diskWaits(qint64(::syscall(SYS_gettid)));
     QElapsedTimer clock;
     clock.start();
     qint64 lastNs = 0;
     std::pair<qint64, qint64> lastTimes = ownSchedulerTimes().value_or(std::pair<qint64, qint64>{});
     qint64 lastPagedNs = 0;
+    qint64 lastDiskNs = 0;
     const qint64 intervalNs = qint64(intervalMs) * 1000000;
     const auto gap = [&] {
         const qint64 now = clock.nsecsElapsed();
         const std::pair<qint64, qint64> times = ownSchedulerTimes().value_or(lastTimes);
-        const qint64 pagedNs = pageWaits.pagedNs();
+        const qint64 pagedNs = diskWaits.pagedNs();
+        const qint64 diskNs = diskWaits.diskNs();
         const qint64 worked = times.first - lastTimes.first;
         const qint64 queued = times.second - lastTimes.second;
         const qint64 waited = std::max<qint64>(0, now - lastNs - worked - queued - intervalNs);
@@ -280,10 +294,12 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
             answer.blockedMs = blocked / 1000000;
             answer.queuedMs = queued / 1000000;
             answer.pagedMs = paged / 1000000;
+            answer.diskMs = std::min(blocked, diskNs - lastDiskNs) / 1000000;
         }
         lastNs = now;
         lastTimes = times;
         lastPagedNs = pagedNs;
+        lastDiskNs = diskNs;
     };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
