@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -34,7 +36,11 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace pellavo::desktop::apptest {
 
@@ -70,6 +76,14 @@ inline QProcessEnvironment programEnvironment(const QString& folder, const QStri
 struct GuiFirst {
     GuiFirst() { ensureGuiApp(); }
 };
+
+// A click as a person's: on the widget's window at the widget's middle, which the
+// window gives to whatever shows there (a dialog over the widget takes it).
+inline void clickWhereShown(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
+}
 
 // Runs the event loop until `done` holds; the deadline only stops a hung test.
 template <class Done>
@@ -143,7 +157,10 @@ inline std::optional<ThreadStat> threadStatIn(const QString& folder)
 // processor time the thread worked, and time it was blocked past the tick's due
 // time (on a lock, a worker, a file: the loop's own wait ends when the tick is
 // due); and the machine's part, the time it kept the thread waiting for a
-// processor. A bound on how soon the window answers is a bound on the own part.
+// processor, and the time it waited for pages of its own code or data to come
+// from the disk (a page fault), which a busy disk stretches as a busy processor
+// stretches the queue. A bound on how soon the window answers is a bound on the
+// own part.
 struct LoopAnswer {
     qint64 lateMs = 0; // the longest a tick came past its time, on the clock
     // The gap the program held longest itself, in its parts.
@@ -151,15 +168,89 @@ struct LoopAnswer {
     qint64 workedMs = 0;
     qint64 blockedMs = 0;
     qint64 queuedMs = 0;
+    qint64 pagedMs = 0;
+    qint64 diskMs = 0; // of the blocked time, found waiting for the disk in a call of its own
     bool measured = false; // the thread's scheduler times could be read
 
     // The worst gap as a failure message says it.
     [[nodiscard]] std::string told() const
     {
         return std::to_string(ownMs) + " ms of its own in one turn (worked " + std::to_string(workedMs)
-            + " ms, blocked " + std::to_string(blockedMs) + " ms; the machine held it back " + std::to_string(queuedMs)
-            + " ms more, " + std::to_string(lateMs) + " ms late at most on the clock)";
+            + " ms, blocked " + std::to_string(blockedMs) + " ms, " + std::to_string(diskMs)
+            + " of them in a file call; the machine held it back " + std::to_string(queuedMs) + " ms more and "
+            + std::to_string(pagedMs) + " ms paging it in, " + std::to_string(lateMs)
+            + " ms late at most on the clock)";
     }
+};
+
+// Looks at one thread of this process every millisecond, from a thread of its
+// own, and counts the time it was found waiting for the disk outside any system
+// call: in a page fault, for a page of its code or data; and, apart, inside a
+// call of its own (a file it reads or writes). Its waits on locks and workers
+// (asleep, not waiting for the disk) are in neither. Found running, or waiting
+// in the scheduler's queue, it is not waiting for the disk.
+class DiskWaits {
+public:
+    explicit DiskWaits(qint64 threadId)
+        : m_stat(QStringLiteral("/proc/self/task/%1/stat").arg(threadId)),
+          m_syscall(QStringLiteral("/proc/self/task/%1/syscall").arg(threadId)), m_thread([this] { watch(); })
+    {
+    }
+    ~DiskWaits()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    DiskWaits(const DiskWaits&) = delete;
+    DiskWaits& operator=(const DiskWaits&) = delete;
+
+    [[nodiscard]] qint64 pagedNs() const { return m_pagedNs.load(); }
+    [[nodiscard]] qint64 diskNs() const { return m_diskNs.load(); }
+
+private:
+    enum class Wait { none, paging, inACall };
+    [[nodiscard]] Wait waiting() const
+    {
+        QFile stat(m_stat);
+        if (!stat.open(QIODevice::ReadOnly))
+            return Wait::none;
+        const QByteArray line = stat.readAll();
+        const qsizetype state = line.lastIndexOf(')') + 2;
+        if (state >= line.size() || line[state] != 'D')
+            return Wait::none;
+        // "-1 sp pc" outside a call, the call's number inside one, "running" when
+        // it has just left the wait.
+        QFile call(m_syscall);
+        if (!call.open(QIODevice::ReadOnly))
+            return Wait::none;
+        const QByteArray what = call.readAll();
+        return what.startsWith("-1 ") ? Wait::paging : what.startsWith("running") ? Wait::none : Wait::inACall;
+    }
+    void watch()
+    {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point last = Clock::now();
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const Clock::time_point now = Clock::now();
+            // A look the machine held back stands for a few milliseconds at most.
+            const qint64 span = std::min<qint64>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count(), 3000000);
+            last = now;
+            switch (waiting()) {
+            case Wait::paging: m_pagedNs += span; break;
+            case Wait::inACall: m_diskNs += span; break;
+            case Wait::none: break;
+            }
+        }
+    }
+
+    const QString m_stat;
+    const QString m_syscall;
+    std::atomic<qint64> m_pagedNs{0};
+    std::atomic<qint64> m_diskNs{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread; // last: starts once the rest is made
 };
 
 // This thread's processor time to the nanosecond (its /proc figure lags up to a
@@ -178,26 +269,37 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
     ensureGuiApp();
     LoopAnswer answer;
     answer.measured = ownSchedulerTimes().has_value();
+    const DiskWaits diskWaits(qint64(::syscall(SYS_gettid)));
     QElapsedTimer clock;
     clock.start();
     qint64 lastNs = 0;
     std::pair<qint64, qint64> lastTimes = ownSchedulerTimes().value_or(std::pair<qint64, qint64>{});
+    qint64 lastPagedNs = 0;
+    qint64 lastDiskNs = 0;
     const qint64 intervalNs = qint64(intervalMs) * 1000000;
     const auto gap = [&] {
         const qint64 now = clock.nsecsElapsed();
         const std::pair<qint64, qint64> times = ownSchedulerTimes().value_or(lastTimes);
+        const qint64 pagedNs = diskWaits.pagedNs();
+        const qint64 diskNs = diskWaits.diskNs();
         const qint64 worked = times.first - lastTimes.first;
         const qint64 queued = times.second - lastTimes.second;
-        const qint64 blocked = std::max<qint64>(0, now - lastNs - worked - queued - intervalNs);
+        const qint64 waited = std::max<qint64>(0, now - lastNs - worked - queued - intervalNs);
+        const qint64 paged = std::min(waited, pagedNs - lastPagedNs);
+        const qint64 blocked = waited - paged;
         answer.lateMs = std::max(answer.lateMs, (now - lastNs - intervalNs) / 1000000);
         if ((worked + blocked) / 1000000 >= answer.ownMs) {
             answer.ownMs = (worked + blocked) / 1000000;
             answer.workedMs = worked / 1000000;
             answer.blockedMs = blocked / 1000000;
             answer.queuedMs = queued / 1000000;
+            answer.pagedMs = paged / 1000000;
+            answer.diskMs = std::min(blocked, diskNs - lastDiskNs) / 1000000;
         }
         lastNs = now;
         lastTimes = times;
+        lastPagedNs = pagedNs;
+        lastDiskNs = diskNs;
     };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);

@@ -25,6 +25,7 @@
 #include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -448,9 +449,21 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLAVO_STOP_UNJUDGED 1
+#endif
+#endif
+
 TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreeform)
 {
+    // Its progress, and with it Cancel, comes after kProgressAfter: a page this
+    // long is then still at its first segments.
+#ifdef PELLAVO_STOP_UNJUDGED
     customDeck = freeformDeck(500000);
+#else
+    customDeck = freeformDeck(2000000);
+#endif
     realPdfDialog = true;
     make(1);
     const QByteArray worker = "pellavo.pdf";
@@ -500,6 +513,7 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
         dialog = window.findChild<ux::UxDialog*>();
         return dialog && !qobject_cast<ux::UxProgressDialog*>(dialog) && dialog->isVisible();
     });
+    const long exportFrom = ticks();
     QTest::mouseClick(dialog->actionButtons().back(), Qt::LeftButton);
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
@@ -509,11 +523,15 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
     spinUntil(writerIdle);
     const long stopTicks = ticks() - cancelledAt;
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELLAVO_STOP_UNJUDGED 1
-#endif
-#endif
+    // The page's segments are written over the first 55 % or so of its work; its
+    // stream is then compressed whole, which no cancel stops. A Cancel that the
+    // test's turns (on a busy machine) brought that late says nothing of the
+    // segments.
+    const long workedBeforeCancel = cancelledAt - exportFrom;
+    const bool inTheSegments = workedBeforeCancel * 20 < pageTicks * 9;
+    RecordProperty("page_ticks", int(pageTicks));
+    RecordProperty("ticks_before_cancel", int(workedBeforeCancel));
+    RecordProperty("ticks_after_cancel", int(stopTicks));
 #ifdef PELLAVO_STOP_UNJUDGED
     // Instrumented, letting go of the page's half-written drawing costs as much as
     // a third of the page: the work no longer tells a writer that stops inside the
@@ -521,8 +539,13 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
     std::cout << "[ NOTE     ] the writer worked " << stopTicks << " ticks after the cancel, where the page takes "
               << pageTicks << ": judged in builds without a sanitizer\n";
 #else
-    EXPECT_LT(stopTicks, pageTicks / 3) << "the writer worked " << stopTicks
-                                        << " ticks after the cancel, where the page takes " << pageTicks;
+    // Stopped within its next few thousand segments, the writer has only the
+    // page's drawing to let go of.
+    if (inTheSegments) {
+        EXPECT_LT(stopTicks, pageTicks / 8) << "the writer worked " << stopTicks << " ticks after the cancel, where "
+                                            << "the page takes " << pageTicks << " (" << workedBeforeCancel
+                                            << " before it)";
+    }
 #endif
     spinUntil([&] { return !commands->busy(); });
     EXPECT_FALSE(QFile::exists(cancelled));
@@ -530,6 +553,11 @@ TEST_F(ExportCommandsTest, CancelStopsTheWriterInTheMiddleOfAPageOfOneHugeFreefo
         << "no part left";
     EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
     EXPECT_TRUE(commands->lastReport()->startsWith(R"({"problem":"cancelled","ms":)"));
+#ifndef PELLAVO_STOP_UNJUDGED
+    if (!inTheSegments)
+        GTEST_SKIP() << "Cancel came after " << workedBeforeCancel << " of the page's " << pageTicks
+                     << " ticks, past its segments: the stop inside them is not judged";
+#endif
 }
 
 TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAsSoonAsClicked)
@@ -610,8 +638,7 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     ImageExportOptions all;
     all.scope = ImageExportScope::all;
     auto exported = commands->runImageExport(all, out.filePath(QStringLiteral("Long.png")));
-    // Every drawing thread at work once the export's progress is up. Waited for:
-    // shown over the Missing fonts dialog, it would take the click meant for Apply.
+    // Every drawing thread at work once the export's progress is up.
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) && progress->isVisible(); });
     ASSERT_TRUE(commands->busy());
@@ -642,6 +669,52 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileAnExportDrawsAndAFontSubstituteI
     RecordProperty("turn_own_ms", int(choosing.ownMs));
     RecordProperty("longest_gap_ms", int(choosing.lateMs));
     EXPECT_LT(choosing.ownMs, 50) << "the window did not answer for " << choosing.told();
+}
+
+// A person who has a dialog open when an export's progress is due keeps it: the
+// progress comes up only once it has closed, and their click on its button
+// reaches that button, not the progress put up over it.
+TEST_F(ExportCommandsTest, TheProgressWaitsForADialogThePersonHasOpenAndLeavesThemTheirClick)
+{
+    namespace real = model::testing::real;
+    const model::Presentation naming = real::unchecked(
+        {real::root({"f1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}), real::layout("l1", "m1"),
+         real::slide("f1", "l1", {"a"}), real::shape("a", "f1", real::textInFonts({QStringLiteral("Zorg Sans")}))});
+    customDeck = longFreeformDeck();
+    make(0);
+    const auto progressShown = [&] {
+        const auto* progress = window.findChild<ux::UxProgressDialog*>();
+        return progress && progress->isVisible();
+    };
+    ImageExportOptions all;
+    all.scope = ImageExportScope::all;
+    QElapsedTimer sinceExport;
+    sinceExport.start();
+    auto exported = commands->runImageExport(all, out.filePath(QStringLiteral("Long.png")));
+    // Tools › Missing fonts, opened while the export runs.
+    auto done = showMissingFontsDialog(&window, naming, {.registry = &render::FontRegistry::shared(),
+                                                         .store = [](const QString&) {}});
+    ux::UxDialog* dialog = awaitDialogBesideProgress(window);
+    ASSERT_FALSE(progressShown()) << "the progress came before its time";
+    // Past the time the progress is due and a few looks at the dialog after it.
+    spinUntil([&] { return sinceExport.elapsed() > (ExportCommands::kProgressAfter * 3 / 2).count(); });
+    if (!commands->busy())
+        GTEST_SKIP() << "the export ended before its progress was due: nothing to hold back";
+    EXPECT_FALSE(progressShown()) << "the progress came up over the open dialog";
+    apptest::clickWhereShown(dialog->actionButtons().front());
+    QDeadlineTimer patience(5000);
+    while (!done.isDone() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(done.isDone()) << "the click on the open dialog's Cancel did not reach it";
+    // Once it has closed, the progress comes while the export runs.
+    spinUntil([&] { return progressShown() || !commands->busy(); });
+    if (commands->busy()) {
+        auto* progress = window.findChild<ux::UxProgressDialog*>();
+        EXPECT_TRUE(progress->isVisible());
+        apptest::clickWhereShown(progress->cancelButton());
+    }
+    (void)awaitFuture(exported);
+    EXPECT_FALSE(commands->busy());
 }
 
 // Cancel while the one freeform of the slide is being drawn, as a person does it

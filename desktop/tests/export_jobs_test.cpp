@@ -12,6 +12,7 @@
 #include "model/document/slide.h"
 #include "desktop/tests/export_support.h"
 #include "render/fonts/font_registry.h"
+#include "render/raster/slide_image_pool.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
@@ -33,6 +34,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 
 namespace pellavo::desktop::export_jobs_test {
 
@@ -78,6 +80,25 @@ std::optional<core::ExportProblem> failureOf(const model::Future<T>& future)
 {
     spinUntil([&] { return future.isDone(); });
     return future.isFailed() ? problemOf(future.error()) : std::nullopt;
+}
+
+// How a job ended, as a failure message says it: a failure of another kind than
+// ExportException tells its own text.
+template <class T>
+std::string outcomeOf(const model::Future<T>& future)
+{
+    spinUntil([&] { return future.isDone(); });
+    if (!future.isFailed())
+        return "it ended done";
+    try {
+        std::rethrow_exception(future.error());
+    } catch (const core::ExportException& e) {
+        return "it failed as " + core::valueName(e.problem()).toStdString();
+    } catch (const std::exception& e) {
+        return std::string("it failed with ") + typeid(e).name() + ": " + e.what();
+    } catch (...) {
+        return "it failed with something unknown";
+    }
 }
 
 class ExportJobs : public ::testing::Test, apptest::GuiFirst {
@@ -230,13 +251,21 @@ TEST_F(ExportJobs, PdfJobCancelledWhileWritingEndsCancelledAndTellsNothingMore)
 
     // Cancelled while slides are still drawn: it stops before the writer starts.
     auto early = std::make_shared<formats::CancelToken>();
+    auto begun = std::make_shared<std::atomic<int>>(0);
+    request.beforeWriterPage = [begun](int) { ++*begun; };
     bool wrote = false;
     auto stopped = runPdfJob(&context, request, early, [&](const core::ExportProgress& p) {
         if (p.stage == core::ExportStage::writing)
             wrote = true;
     });
     early->cancel();
-    EXPECT_EQ(failureOf(stopped), core::ExportProblem::cancelled);
+    // Read after the cancel: a busy machine may hold this thread back long enough
+    // for the whole job to be written before it.
+    if (const int pages = *begun; pages > 0) {
+        (void)failureOf(stopped);
+        GTEST_SKIP() << "the writer had begun " << pages << " pages before the cancel: nothing to stop early";
+    }
+    EXPECT_EQ(failureOf(stopped), core::ExportProblem::cancelled) << outcomeOf(stopped);
     EXPECT_FALSE(wrote);
 }
 
@@ -410,10 +439,35 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
     const model::Presentation d = deck(3);
     std::shared_ptr<formats::CancelToken> cancel;
     std::atomic<bool> watched{false};
+    // The image job hears of each slide's file from the slide's drawing thread,
+    // after the file is ready; an earlier word may have taken it already, so a
+    // word can come while the files go in place. Held here so that two do.
+    std::atomic<int> ready{0};
+    std::atomic<int> late{0};
+    std::atomic<bool> committing{false};
+    const auto holdTwoWordsUntilTheCommit = [&](const std::function<void()>& tell) {
+        const QDeadlineTimer deadline(30000);
+        if (++ready == 1) {
+            // The first word, once all three files are ready, takes them all.
+            while (ready < 3 && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            tell();
+            return;
+        }
+        while (!committing && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tell();
+        ++late;
+    };
     exporttest::StepAtReplace platform;
     platform.step = [&] {
         if (!cancel->isCancelled())
             cancel->cancel();
+        // The late words reach the context's queue before the timer below is set.
+        committing = true;
+        const QDeadlineTimer held(30000);
+        while (late < ready - 1 && !held.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The context's watch sees the cancel within kCancelWatchMs; a timer of
         // three times that, set after the cancel, fires after it has.
         QMetaObject::invokeMethod(
@@ -434,13 +488,16 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
     // still waiting to be shown when Cancel is clicked.
     std::atomic<bool> flushing{false};
     std::atomic<bool> go{false};
-    const auto holdTheLoopUntilTheFlush = [&] {
+    // Set before the job starts: a fast job flushes before this thread comes back.
+    const auto holdTheFlush = [&] {
         platform.atFlush = [&] {
             flushing = true;
             const QDeadlineTimer deadline(30000);
             while (!go && !deadline.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
+    };
+    const auto holdTheLoopUntilTheFlush = [&] {
         const QDeadlineTimer deadline(30000);
         while (!flushing && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -459,6 +516,7 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
              PdfExportRequest request{pdfExportDefaults(), d, r.renderer, idsOf(3), QString(), QString(), {}};
              request.destination = pdf;
              request.files = files;
+             holdTheFlush();
              auto run = runPdfJob(&context, request, cancel, progress);
              holdTheLoopUntilTheFlush();
              return run.then(&context, [](const PdfExportResult& result) { return result.summary; });
@@ -468,6 +526,9 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
          [&] {
              platform.atFlush = {};
              ImageExportRequest request{ImageExportOptions{}, d, r.renderer, idsOf(3), png, false, {}, files};
+             // A thread a slide: the first word waits for the other two files.
+             request.pool = std::make_shared<render::SlideImagePool>(render::FontRegistry::shared(), 3);
+             request.telling = holdTwoWordsUntilTheCommit;
              return runImageJob(&context, request, cancel, progress);
          },
          imageTargets(png, 3, SlideImageFormat::png)},
@@ -476,10 +537,16 @@ TEST_F(ExportJobs, ACancelThatComesAsTheFilesGoInPlaceEndsTheExportDoneWithThem)
         SCOPED_TRACE(c.name);
         cancel = std::make_shared<formats::CancelToken>();
         watched = false;
+        committing = false;
+        ready = late = 0;
         toldAfterCancel = 0;
         const model::Future<ExportSummary> run = c.run();
-        EXPECT_EQ(failureOf(run), std::nullopt) << "the files are in place, yet the export says it saved nothing";
+        EXPECT_EQ(failureOf(run), std::nullopt)
+            << "the files are in place, yet the export says it saved nothing: " << outcomeOf(run);
         ASSERT_TRUE(cancel->isCancelled()) << "the files went in place without the test's step";
+        if (c.name == std::string("images")) {
+            EXPECT_EQ(late.load(), 2) << "the slides' words did not come while the files went in place";
+        }
         if (run.value()) {
             EXPECT_EQ(run.value()->paths, c.files);
         }

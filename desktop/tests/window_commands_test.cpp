@@ -420,10 +420,11 @@ TEST(Dispatcher, ExportAndPrintEntriesOpenTheirDialogsAndRunWhatWasChosen)
     accept(QStringLiteral("Export 1 image"));
     spinUntil([&] { return QFileInfo::exists(w.path(QStringLiteral("deck.png"))); }, 10000);
     EXPECT_EQ(QImage(w.path(QStringLiteral("deck.png"))).width(), 1920);
-    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
     // The image is in place a moment before its export ends, and the window takes one
-    // export at a time: Print waits for that end.
+    // export at a time: Print waits for that end, and for the export's progress,
+    // which may have come up meanwhile, to be gone.
     spinUntil([&] { return !exports->busy(); }, 10000);
+    spinUntil([&] { return w.host.findChild<ux::UxDialog*>() == nullptr; }, 5000);
 
     // Print hands the port an A4 PDF of the three slides.
     w.window->run(C::printPresentation);

@@ -15,12 +15,14 @@
 #include "desktop/shared/export_channel.h"
 #include "formats/codec/document_codec.h"
 #include "model/document/document_root.h"
+#include "ox_kit/base/overlay_host.h"
 #include "render/slide/slide_renderer.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/dialogs/ux_progress_dialog.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
 #include "ux_kit/toasts/ux_toast.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -248,6 +250,7 @@ struct ExportProgressShown {
     std::shared_ptr<ux::UxProgressController> dialog;
     std::optional<double> fraction;
     bool ended = false;
+    QPointer<QTimer> due; // until the dialog comes up
 
     void update(double value)
     {
@@ -258,10 +261,29 @@ struct ExportProgressShown {
     void end()
     {
         ended = true;
+        if (due) {
+            due->stop();
+            due->deleteLater();
+        }
         if (dialog)
             dialog->close();
     }
 };
+
+// How often a progress held back by another dialog looks whether it has closed.
+constexpr std::chrono::milliseconds kProgressRecheck{50};
+
+// Whether a dialog the person may be using is open in the window (or above it):
+// a progress dialog put up over it would take the click meant for it.
+bool aDialogIsOpen(QWidget* window)
+{
+    if (QApplication::activeModalWidget())
+        return true;
+    const std::vector<ox::OverlayRoute*> routes = ox::OverlayHost::of(window)->routes();
+    return std::any_of(routes.begin(), routes.end(), [](const ox::OverlayRoute* route) {
+        return route->props().kind == ox::OverlayRoute::Kind::modal;
+    });
+}
 
 } // namespace
 
@@ -273,17 +295,31 @@ model::Future<std::optional<T>> ExportCommands::run(const QString& label, Task<T
     auto shown = std::make_shared<ExportProgressShown>();
     if (QWidget* window = context()) {
         const bool kit = texts() != nullptr;
-        QTimer::singleShot(kProgressAfter, m_context.get(),
-                           [this, shown, cancel, label, kit, mounted = QPointer<QWidget>(window)] {
-                               if (shown->ended || !mounted || context() != mounted)
-                                   return;
-                               shown->dialog = ux::showUxProgressDialog(
-                                   mounted, [cancel] { cancel->cancel(); }, label,
-                                   kit ? std::optional<QString>(ux::desktopOxLocalizationsOf(mounted)->cancel())
-                                       : std::nullopt);
-                               if (shown->fraction)
-                                   shown->dialog->update(*shown->fraction);
-                           });
+        // Held back while another dialog is open: the person keeps it, and the
+        // progress comes up once it has closed (the toast tells an export that
+        // ended meanwhile).
+        auto* due = new QTimer(m_context.get());
+        due->setInterval(kProgressAfter);
+        shown->due = due;
+        QObject::connect(due, &QTimer::timeout, due,
+                         [this, due, shown, cancel, label, kit, mounted = QPointer<QWidget>(window)] {
+                             if (shown->ended || !mounted || context() != mounted) {
+                                 due->deleteLater();
+                                 return;
+                             }
+                             if (aDialogIsOpen(mounted)) {
+                                 due->setInterval(kProgressRecheck);
+                                 return;
+                             }
+                             due->deleteLater();
+                             shown->dialog = ux::showUxProgressDialog(
+                                 mounted, [cancel] { cancel->cancel(); }, label,
+                                 kit ? std::optional<QString>(ux::desktopOxLocalizationsOf(mounted)->cancel())
+                                     : std::nullopt);
+                             if (shown->fraction)
+                                 shown->dialog->update(*shown->fraction);
+                         });
+        due->start();
     }
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();

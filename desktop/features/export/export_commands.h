@@ -1,8 +1,9 @@
 // Export PDF, Export images and Print for one main window: the options dialog,
 // the destination, the job (under a progress dialog with a Cancel button once it
-// has run for kProgressAfter), and a toast of the outcome. One export runs at a time; the options chosen last for
-// each command are offered again while the window lives; the last outcome is
-// kept as JSON for the developer commands.
+// has run for kProgressAfter and no other dialog is open), and a toast of the
+// outcome. One export runs at a time; the options chosen last for each command
+// are offered again while the window lives; the last outcome is kept as JSON for
+// the developer commands.
 //
 // runPdfExport, runImageExport and runPrint take options and answer a future
 // without any dialog of their own, so that automated runs can call them.

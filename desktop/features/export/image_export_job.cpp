@@ -51,7 +51,9 @@ struct ImageRun {
     std::vector<std::shared_ptr<core::ExportStaged>> stagedAt;
     bool ended = false;
     // Once the files are being moved onto their names a cancel no longer ends the
-    // run: some may be in place already, and the commit's answer tells.
+    // run: some may be in place already, and the commit's answer tells. Set and
+    // read on the context's thread only, so that a cancel is decided in one place
+    // (stoppedByCancel) against it.
     bool committing = false;
     std::unique_ptr<CancelWatch> watch;
     int64_t bytes = 0;
@@ -124,6 +126,18 @@ void fail(const ImageRunRef& run, core::ExportProblem problem)
     finish(run, std::make_exception_ptr(core::ExportException(problem)));
 }
 
+// The one place a cancel ends the run: before the commit it ends it with
+// nothing saved; once the commit has begun it comes too late, and the run ends
+// with the commit's answer (done, with its files). The watch and every late
+// word of the pool come through here.
+bool stoppedByCancel(const ImageRunRef& run)
+{
+    if (run->ended || run->committing || !run->cancelled())
+        return false;
+    fail(run, core::ExportProblem::cancelled);
+    return true;
+}
+
 void pump(const ImageRunRef& run);
 
 void commit(const ImageRunRef& run)
@@ -154,11 +168,17 @@ void ask(const ImageRunRef& run)
         const QString& id = run->request.slideIds[run->asked++];
         run->drawn.push_back(run->pool->draw(
             run->deck, id, run->drawing,
-            [weak, target] {
-                (void)target.post([weak] {
-                    if (const ImageRunRef held = weak.lock())
-                        pump(held);
-                });
+            [weak, target, telling = run->request.telling] {
+                const auto tell = [&] {
+                    (void)target.post([weak] {
+                        if (const ImageRunRef held = weak.lock())
+                            pump(held);
+                    });
+                };
+                if (telling)
+                    telling(tell);
+                else
+                    tell();
             },
             run->cancel));
     }
@@ -186,11 +206,12 @@ constexpr int kStagings = 4;
 // Hands on the drawn files in slide order, a few stagings at a time.
 void pump(const ImageRunRef& run)
 {
-    while (!run->ended && run->staging < kStagings) {
-        if (run->cancelled()) {
-            fail(run, core::ExportProblem::cancelled);
+    // Every file is handed on once the commit has begun; a slide's word that
+    // comes after it (its thread tells only after its file is ready, and an
+    // earlier pump may have taken the file) has nothing left to do.
+    while (!run->ended && !run->committing && run->staging < kStagings) {
+        if (stoppedByCancel(run))
             return;
-        }
         if (run->drawn.empty() || run->drawn.front().wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return;
         QByteArray file;
@@ -287,8 +308,8 @@ model::Future<ExportSummary> runImageJob(QObject* context, ImageExportRequest re
     const std::weak_ptr<ImageRun> weak = run;
     if (cancel)
         run->watch = std::make_unique<CancelWatch>(context, cancel, [weak] {
-            if (const ImageRunRef held = weak.lock(); held && !held->committing)
-                fail(held, core::ExportProblem::cancelled);
+            if (const ImageRunRef held = weak.lock())
+                (void)stoppedByCancel(held);
         });
     if (cancel && cancel->isCancelled()) {
         fail(run, core::ExportProblem::cancelled);

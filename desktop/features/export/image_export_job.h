@@ -57,6 +57,9 @@ struct ImageExportRequest {
     // The export driver's: this many pixels wide as asked, the height from the
     // slide's aspect, neither clamped nor capped.
     std::optional<int> exactWidth = {};
+    // Tests' own: on the drawing thread, as each slide's file is ready, given the
+    // call that tells the run so; it must make that call once. None tells at once.
+    std::function<void(const std::function<void()>& tell)> telling = {};
 };
 
 // Fails with ExportException: nothingToExport, wouldReplace (targets exist
