@@ -13,6 +13,7 @@
 // from the first cycle's figure to the last. Exits 1 when a step did not happen.
 // `--hold` ends the process at once after the last line, the window still up, so
 // that heaptrack reports what the session holds as leaked.
+#include "bench/driver_options.h"
 #include "bench/heap_use.h"
 #include "bench/main_window_run.h"
 #include "core/app/workspace_tab_parts.h"
@@ -207,27 +208,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const model::ProcessThreads processThreads;
     formats::installFormatCodecs();
-    QStringList args = app.arguments().mid(1);
-    const QString mode = args.value(0);
-    args = args.mid(1);
-    int cycles = mode == QStringLiteral("close") ? 13 : 100;
-    int every = mode == QStringLiteral("close") ? 1 : 10;
-    bool hold = false;
-    while (!args.isEmpty() && args.front().startsWith(QStringLiteral("--"))) {
-        if (args.front() == QStringLiteral("--hold")) {
-            hold = true;
-            args = args.mid(1);
-            continue;
-        }
-        if (args.size() < 2)
-            break;
-        if (args.front() == QStringLiteral("--cycles"))
-            cycles = std::max(1, args.at(1).toInt());
-        else if (args.front() == QStringLiteral("--every"))
-            every = std::max(1, args.at(1).toInt());
-        args = args.mid(2);
-    }
-    if ((mode != QStringLiteral("close") && mode != QStringLiteral("edit")) || args.size() != 1) {
+    bench::DriverOptions options(app.arguments().mid(1));
+    const QString mode = options.rest().value(0);
+    const int cycles = options.count(u"--cycles", mode == QStringLiteral("close") ? 13 : 100);
+    const int every = options.count(u"--every", mode == QStringLiteral("close") ? 1 : 10);
+    const bool hold = options.flag(u"--hold");
+    const QStringList args = options.rest().mid(1);
+    if (options.wrong() || (mode != QStringLiteral("close") && mode != QStringLiteral("edit")) || args.size() != 1) {
         std::fprintf(stderr, "usage: deck_memory close|edit [--cycles N] [--every K] [--hold] DECK\n");
         return 2;
     }

@@ -28,6 +28,7 @@
 // exports it and closes it), against export_decks --decks 1, which exports one
 // deck at a time over the same pool, its opens included.
 #include "bench/await_future.h"
+#include "bench/driver_options.h"
 #include "bench/stall_meter.h"
 #include "core/app/editor_parts.h"
 #include "core/documents/document_session.h"
@@ -117,28 +118,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
-    int runs = 1;
+    bench::DriverOptions options(app.arguments().mid(1));
+    const int runs = options.count(u"--runs", 1);
     std::vector<Road> roads{Road::pdf, Road::images};
+    if (options.flag(u"--pdf-only"))
+        roads = {Road::pdf};
+    if (options.flag(u"--images-only"))
+        roads = {Road::images};
+    const bool menuOnly = options.flag(u"--menu-only");
+    const bool firstSlides = options.flag(u"--first-slides");
+    const QString keep = options.text(u"--keep").value_or(QString());
     QStringList decks;
-    QString keep;
-    bool menuOnly = false;
-    bool firstSlides = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--runs") && i + 1 < args.size())
-            runs = std::max(1, args[++i].toInt());
-        else if (args[i] == QStringLiteral("--pdf-only"))
-            roads = {Road::pdf};
-        else if (args[i] == QStringLiteral("--images-only"))
-            roads = {Road::images};
-        else if (args[i] == QStringLiteral("--menu-only"))
-            menuOnly = true;
-        else if (args[i] == QStringLiteral("--first-slides"))
-            firstSlides = true;
-        else if (args[i] == QStringLiteral("--keep") && i + 1 < args.size())
-            keep = args[++i];
-        else
-            decks << QFileInfo(args[i]).absoluteFilePath();
+    for (const QString& deck : options.rest())
+        decks << QFileInfo(deck).absoluteFilePath();
+    if (options.wrong()) {
+        std::fprintf(stderr, "usage: export_command_time [--runs N] [--pdf-only|--images-only] [--menu-only "
+                             "[--first-slides]] [--keep DIR] [DECK...]\n");
+        return 2;
     }
     if (firstSlides && !menuOnly) {
         std::fprintf(stderr, "--first-slides goes with --menu-only: the driver exports every slide\n");

@@ -11,6 +11,7 @@
 //
 //     pdf_import_command_time [--pages N] [--runs N] [--shot DIR]
 #include "bench/await_future.h"
+#include "bench/driver_options.h"
 #include "bench/text_slides.h"
 #include "core/app/editor_parts.h"
 #include "core/app/workspace/files_channel.h"
@@ -67,23 +68,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
-    int pages = 100;
-    int runs = 3;
-    QString shotDir;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        bool ok = true;
-        if (args[i] == QStringLiteral("--pages") && i + 1 < args.size())
-            pages = args[++i].toInt(&ok);
-        else if (args[i] == QStringLiteral("--runs") && i + 1 < args.size())
-            runs = args[++i].toInt(&ok);
-        else if (args[i] == QStringLiteral("--shot") && i + 1 < args.size())
-            shotDir = args[++i];
-        else
-            return usage();
-        if (!ok || pages < 1 || runs < 1)
-            return usage();
-    }
+    bench::DriverOptions options(app.arguments().mid(1));
+    const int pages = options.count(u"--pages", 100);
+    const int runs = options.count(u"--runs", 3);
+    const QString shotDir = options.text(u"--shot").value_or(QString());
+    if (options.wrong() || !options.rest().isEmpty())
+        return usage();
     (void)render::FontRegistry::shared().loadBundled();
 
     QTemporaryDir data;

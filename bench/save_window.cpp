@@ -13,6 +13,7 @@
 // One line per run: run, save ms, durable copy ms, their ratio, the longest stall
 // of the interface thread while the save ran (a 1 ms timer); then a summary line
 // with the medians, the slowest save and the ratio of the medians (goal: at most 3).
+#include "bench/driver_options.h"
 #include "bench/main_window_run.h"
 #include "bench/stall_meter.h"
 #include "bench/window_keys.h"
@@ -106,13 +107,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
-    QStringList args = app.arguments().mid(1);
-    int runs = 15;
-    if (args.size() >= 2 && args.front() == QStringLiteral("--runs")) {
-        runs = std::max(1, args.at(1).toInt());
-        args = args.mid(2);
-    }
-    if (args.size() != 1 || !QFileInfo(args.front()).isFile()) {
+    bench::DriverOptions options(app.arguments().mid(1));
+    const int runs = options.count(u"--runs", 15);
+    const QStringList args = options.rest();
+    if (options.wrong() || args.size() != 1 || !QFileInfo(args.front()).isFile()) {
         std::fprintf(stderr, "usage: save_window [--runs N] DECK\n");
         return 2;
     }

@@ -19,6 +19,7 @@
 // out): one line per start with the milliseconds from the launch (the moment the
 // child process is started) to the window's first frame and to the end of the
 // editor's first paint of the deck's first slide (goal 250 ms), then the medians.
+#include "bench/driver_options.h"
 #include "bench/stall_meter.h"
 #include "core/app/workspace/workspace_bloc.h"
 #include "core/app/workspace/workspace_state.h"
@@ -207,14 +208,11 @@ int main(int argc, char** argv)
         return firstSlideChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
-    QStringList args = app.arguments().mid(1);
-    int runs = 3;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0) {
-        runs = std::max(2, args.value(at + 1).toInt());
-        args.remove(at, 2);
-    }
-    const bool slideRuns = args.removeAll(QStringLiteral("--first-slide")) > 0;
-    if (slideRuns && args.isEmpty()) {
+    bench::DriverOptions options(app.arguments().mid(1));
+    const int runs = options.count(u"--runs", 3, 2);
+    const bool slideRuns = options.flag(u"--first-slide");
+    const QStringList args = options.rest();
+    if (options.wrong() || (slideRuns && args.isEmpty())) {
         std::fprintf(stderr, "usage: startup_window --first-slide [--runs N] DECK\n");
         return 2;
     }

@@ -7,6 +7,7 @@
 // of the editor area's first paint of the new revision (goal: one 60 Hz frame, 16 ms).
 // Prints per deck "undo" and "redo" lines with the median and the slowest, and
 // "goal met" or "goal missed"; exits 1 when a key did not undo or redo.
+#include "bench/driver_options.h"
 #include "bench/main_window_run.h"
 #include "bench/window_keys.h"
 #include "core/app/workspace/files_channel.h"
@@ -99,11 +100,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
-    QStringList files = app.arguments().mid(1);
-    int runs = 50;
-    if (files.size() >= 2 && files.front() == QStringLiteral("--runs")) {
-        runs = std::max(1, files.at(1).toInt());
-        files = files.mid(2);
+    bench::DriverOptions options(app.arguments().mid(1));
+    const int runs = options.count(u"--runs", 50);
+    QStringList files = options.rest();
+    if (options.wrong()) {
+        std::fprintf(stderr, "usage: undo_frames [--runs N] [DECK...]\n");
+        return 2;
     }
     if (files.isEmpty() && !largestCorpusDeck().isEmpty())
         files << largestCorpusDeck();

@@ -12,6 +12,7 @@
 // workspace's own work (ms, wall time) and the most CPU time the interface
 // thread spent in one turn (ms: the same apart from other processes on a
 // busy machine). The goal is a longest turn under 16 ms.
+#include "bench/driver_options.h"
 #include "bench/stall_meter.h"
 #include "core/app/workspace/files_channel.h"
 #include "core/app/workspace/open_tabs_store.h"
@@ -177,8 +178,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
-    QStringList args = app.arguments().mid(1);
-    const bool generate = args.removeAll(QStringLiteral("--generated")) > 0;
+    bench::DriverOptions options(app.arguments().mid(1));
+    const bool generate = options.flag(u"--generated");
+    const QStringList& args = options.rest();
 
     QTemporaryDir folder;
     QStringList decks = args.mid(0, kDecks);

@@ -147,6 +147,22 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
 {
     setObjectName(QStringLiteral("pellavo-window-view"));
     m_heavyPathsRepaint = std::make_unique<HeavyPathsRepaint>();
+    buildWorkspace();
+    buildMasterAndThemeActions();
+    buildExports();
+    buildMenuBar();
+    if (m_services.bloc)
+        m_stateListener = m_services.bloc->listen(
+            [this](const std::shared_ptr<const core::WorkspaceState>& state) { followWorkspace(*state); });
+    connect(m_options, &WorkspaceViewOptions::changed, this, [this] { rebuildMenus(); });
+    followLanguage(this, [this] { rebuildMenus(); });
+    rebuildMenus();
+    followServices();
+}
+
+void PellavoWindow::buildWorkspace()
+{
+    const Services& services = m_services;
     m_commands = new WorkspaceCommands(services.bloc, services.fileDialogs, services.prompts, services.toasts,
                                        [this]() -> QWidget* { return isVisible() ? this : nullptr; }, this);
     m_commands->setThemes(services.themes);
@@ -165,6 +181,11 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     m_workspace->shared().toasts = services.toasts;
     m_workspace->shared().links = services.links;
     m_workspace->shared().storeFontSubstitutes = services.storeFontSubstitutes;
+}
+
+void PellavoWindow::buildMasterAndThemeActions()
+{
+    const Services& services = m_services;
     m_masters = new MasterActions([workspace = QPointer<WorkspaceView>(m_workspace)]() -> DocumentTab* {
         return workspace ? workspace->activeEditor() : nullptr;
     }, services.fileDialogs, services.toasts,
@@ -174,31 +195,33 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     m_masterThemesListener = m_masters->userThemes().addListener([this] { rebuildMenus(); });
     if (!services.themesFolder.isEmpty())
         (void)m_masters->refreshUserThemes();
-    {
-        WorkspaceView* view = m_workspace;
-        const auto themes = services.themes;
-        // The actions open their dialogs only while the window shows.
-        m_themeActions = new ThemeActions(
-            services.bloc, [this]() -> QWidget* { return this; }, [themes] { return themes; },
-            [view]() -> std::optional<ActiveThemeContext> {
-                TabEditor* tab = view->activeEditor();
-                if (!tab || !tab->parts().master())
-                    return std::nullopt;
-                return ActiveThemeContext{&tab->session().state(), &tab->parts().master()->slideId()};
-            },
-            this);
-    }
+    WorkspaceView* view = m_workspace;
+    const auto themes = services.themes;
+    // The actions open their dialogs only while the window shows.
+    m_themeActions = new ThemeActions(
+        services.bloc, [this]() -> QWidget* { return this; }, [themes] { return themes; },
+        [view]() -> std::optional<ActiveThemeContext> {
+            TabEditor* tab = view->activeEditor();
+            if (!tab || !tab->parts().master())
+                return std::nullopt;
+            return ActiveThemeContext{&tab->session().state(), &tab->parts().master()->slideId()};
+        },
+        this);
     m_workspace->shared().run = [this](AppCommand command) { run(command); };
+}
+
+void PellavoWindow::buildExports()
+{
     ExportCommands::Services exports;
     exports.activeSession = [this]() -> std::shared_ptr<core::DocumentSession> {
         TabEditor* tab = m_workspace->activeEditor();
         return tab ? tab->sharedSession() : nullptr;
     };
-    exports.fileDialogs = services.fileDialogs;
-    exports.printPort = services.printPort;
-    exports.revealer = services.revealer;
+    exports.fileDialogs = m_services.fileDialogs;
+    exports.printPort = m_services.printPort;
+    exports.revealer = m_services.revealer;
     exports.context = [this]() -> QWidget* { return isVisible() ? this : nullptr; };
-    exports.toasts = services.toasts;
+    exports.toasts = m_services.toasts;
     exports.currentSlide = [this]() -> std::optional<QString> {
         TabEditor* tab = m_workspace->activeEditor();
         return tab ? tab->slides().currentSlideId() : std::nullopt;
@@ -216,7 +239,10 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
         if (m_waitingShow && m_waitingShow->tabId == tabId)
             startWaitingShowSoon();
     };
+}
 
+void PellavoWindow::buildMenuBar()
+{
     // The window's keys go to one scope around the content, the menu bar around both.
     m_shortcuts = new ux::UxShortcuts(m_workspace);
     const ox::OxTargetPlatform platform = ox::targetPlatformOf(this, false);
@@ -244,39 +270,41 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
             return true;
         });
     }
-    if (services.bloc)
-        m_stateListener = services.bloc->listen([this](const std::shared_ptr<const core::WorkspaceState>& state) {
-            // An edit changes the state too (the dirty mark, the save state), which the
-            // menus do not show; what they show they follow once the edit is on
-            // screen, once however many states came.
-            MenuWorkspace shown = MenuWorkspace::of(*state, m_services.recents);
-            const bool menusChanged = !m_menuWorkspace || *m_menuWorkspace != shown;
-            if (menusChanged)
-                m_menuWorkspace = std::make_unique<MenuWorkspace>(std::move(shown));
-            if (menusChanged && !m_menusPending) {
-                m_menusPending = true;
-                render::runAfterPaints(this, [this] {
-                    m_menusPending = false;
-                    rebuildMenus();
-                });
-            }
-            if (m_waitingShow)
-                followWaitingShow(*state);
-            m_commands->noticeRecoveryTrouble(*state);
-            // Recovery copies are offered once the window has been drawn.
-            if (state->ready && !state->offers.empty() && !m_commands->reviewingRecoveries()) {
-                QPointer<PellavoWindow> self = this;
-                render::FrameClock::shared().addPostFrameCallback([self] {
-                    if (self)
-                        (void)self->m_commands->reviewRecoveries();
-                });
-                render::FrameClock::shared().requestFrame();
-            }
-        });
-    connect(m_options, &WorkspaceViewOptions::changed, this, [this] { rebuildMenus(); });
-    followLanguage(this, [this] { rebuildMenus(); });
-    rebuildMenus();
+}
 
+void PellavoWindow::followWorkspace(const core::WorkspaceState& state)
+{
+    // An edit changes the state too (the dirty mark, the save state), which the
+    // menus do not show; what they show they follow once the edit is on
+    // screen, once however many states came.
+    MenuWorkspace shown = MenuWorkspace::of(state, m_services.recents);
+    const bool menusChanged = !m_menuWorkspace || *m_menuWorkspace != shown;
+    if (menusChanged)
+        m_menuWorkspace = std::make_unique<MenuWorkspace>(std::move(shown));
+    if (menusChanged && !m_menusPending) {
+        m_menusPending = true;
+        render::runAfterPaints(this, [this] {
+            m_menusPending = false;
+            rebuildMenus();
+        });
+    }
+    if (m_waitingShow)
+        followWaitingShow(state);
+    m_commands->noticeRecoveryTrouble(state);
+    // Recovery copies are offered once the window has been drawn.
+    if (state.ready && !state.offers.empty() && !m_commands->reviewingRecoveries()) {
+        QPointer<PellavoWindow> self = this;
+        render::FrameClock::shared().addPostFrameCallback([self] {
+            if (self)
+                (void)self->m_commands->reviewRecoveries();
+        });
+        render::FrameClock::shared().requestFrame();
+    }
+}
+
+void PellavoWindow::followServices()
+{
+    const Services& services = m_services;
     if (services.guard)
         m_handler = services.guard->addHandler([this] { return m_commands->askBeforeExit(); });
     if (services.documents) {
@@ -288,24 +316,8 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
         DesktopPresenter* presenter = services.presenter;
         m_commands->watchShows(&presenter->run(), [presenter] { return presenter->run().value() != nullptr; });
     }
-    if (services.presenter && services.presentationSettings) {
-        m_runListener = services.presenter->run().addListener([this] {
-            PresenterRun* run = m_services.presenter->run().value();
-            delete m_presentation; // before the run it reads goes
-            m_presentation = nullptr;
-            // The show covers the window: a message meant for the editor waits
-            // until it ends rather than showing to the audience.
-            if (m_services.toasts)
-                m_services.toasts->setWithheld(run != nullptr);
-            if (!run)
-                return;
-            m_presentation = new PresentationView(*run, *m_services.presentationSettings, this);
-            m_presentation->setGeometry(rect());
-            m_presentation->show();
-            m_presentation->raise();
-            m_presentation->setFocus();
-        });
-    }
+    if (services.presenter && services.presentationSettings)
+        m_runListener = services.presenter->run().addListener([this] { followShow(); });
     // Leaving the program is when autosave catches up; coming back, when files
     // changed meanwhile are noticed.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -322,6 +334,24 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
         if (m_services.bloc)
             m_services.bloc->add(std::make_shared<core::WorkspaceWindowBlurred>());
     });
+}
+
+void PellavoWindow::followShow()
+{
+    PresenterRun* run = m_services.presenter->run().value();
+    delete m_presentation; // before the run it reads goes
+    m_presentation = nullptr;
+    // The show covers the window: a message meant for the editor waits
+    // until it ends rather than showing to the audience.
+    if (m_services.toasts)
+        m_services.toasts->setWithheld(run != nullptr);
+    if (!run)
+        return;
+    m_presentation = new PresentationView(*run, *m_services.presentationSettings, this);
+    m_presentation->setGeometry(rect());
+    m_presentation->show();
+    m_presentation->raise();
+    m_presentation->setFocus();
 }
 
 PellavoWindow::~PellavoWindow()

@@ -177,6 +177,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The steps of building the window, in their order.
+    void buildWorkspace();
+    void buildMasterAndThemeActions();
+    void buildExports();
+    void buildMenuBar();
+    // The menus, the waiting show and the recovery offers follow the workspace.
+    void followWorkspace(const core::WorkspaceState& state);
+    // The exit guard, the files the system opens, the displays, the shows and the
+    // application's coming and going.
+    void followServices();
+    // A show that starts covers the window with its view; one that ends takes it away.
+    void followShow();
     void rebuildMenus();
     // The Slide menu's theme entries and the saved themes, for the active tab.
     void fillThemeRecords(MenuRecords& records, TabEditor* tab) const;

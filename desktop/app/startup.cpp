@@ -494,6 +494,325 @@ std::unique_ptr<EndSignals> watchEndSignals(core::WorkspaceBloc& bloc)
     return watcher;
 }
 
+
+// Whether this instance holds the lock; a lock that fails is logged and counts as held by another.
+bool acquireInstanceLock(const core::AppDataDirs& dirs)
+{
+    try {
+        return core::InstanceLock::acquire(dirs);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("instância: o bloqueio falhou (") + QString::fromUtf8(e.what())
+                + QLatin1Char(')');
+    }
+    return false;
+}
+
+// The files the program was started with are read while the window is built:
+// every one the workspace will open, as it names them.
+void openFilesAhead(core::SessionEnvironment& environment, const QStringList& files)
+{
+    QStringList decks;
+    for (const QString& path : files)
+        if (!path.isEmpty())
+            decks << core::WorkspaceBloc::canonicalPath(path);
+    environment.openAhead(decks);
+}
+
+// The stored look and language; a proof run may speak a language of its own choosing, whatever is stored.
+void readAppearance(AppearanceSettings& appearance, DesktopPreferences& preferences, const ProofRun& proof)
+{
+    appearance.setValue(readSeeds([&](const QString& key) { return preferences.read(key); },
+                                  QLocale::system().uiLanguages(), platformLocaleName()));
+    if (proof.active()) {
+        if (auto language = appLanguageOfLocaleText(qEnvironmentVariable("PELLAVO_LANGUAGE"))) {
+            DesktopSeeds seeds = appearance.value();
+            seeds.language = *language;
+            appearance.setValue(seeds);
+        }
+    }
+}
+
+ux::UxWindowLayout loadWindowLayout(DesktopServices& services)
+{
+    try {
+        return await(services.windowPrefs().load());
+    } catch (...) {
+        // Stored bounds that do not read (a preferences file that failed or is torn): the window opens at its
+        // default place.
+        return ux::UxWindowPrefs::defaults();
+    }
+}
+
+// What a proof run answers with instead of asking anyone: file dialogs over its
+// folders, prompts from a queue, links that are only recorded.
+struct ProofAnswers {
+    explicit ProofAnswers(const ProofRun& proof)
+    {
+        if (!proof.active())
+            return;
+        dialogs = std::make_unique<ProofFileDialogs>(proof.config->openFolder(), proof.config->saveFolder());
+        prompts = std::make_unique<QueuedPrompts>();
+        links = std::make_unique<ProofLinkLauncher>(proof.config->folder);
+    }
+
+    std::unique_ptr<ProofFileDialogs> dialogs;
+    std::unique_ptr<QueuedPrompts> prompts;
+    std::unique_ptr<ProofLinkLauncher> links;
+};
+
+// The platform's side of exporting, printing and revealing files: the runner's
+// channel and the ports over it, which the window's export commands use. A proof
+// run prints into its own folder and records what it reveals.
+struct ExportPorts {
+    ExportPorts(ox::BinaryMessenger* runner, const ProofRun& proof, ProofLinkLauncher* proofLinks)
+        : channel(runner)
+        , print(channel)
+        , systemRevealer(channel)
+    {
+        if (proof.active())
+            proofPrint = std::make_unique<ProofPrintPort>(proof.config->printFolder(), channel);
+        if (proofLinks)
+            proofRevealer = std::make_unique<ProofFileRevealer>(*proofLinks);
+    }
+
+    core::PrintPort* printPort() { return proofPrint ? static_cast<core::PrintPort*>(proofPrint.get()) : &print; }
+    FileRevealer* revealer() { return proofRevealer ? static_cast<FileRevealer*>(proofRevealer.get()) : &systemRevealer; }
+
+    ExportChannel channel;
+    MacPrintPort print;
+    std::unique_ptr<ProofPrintPort> proofPrint;
+    SystemFileRevealer systemRevealer;
+    std::unique_ptr<ProofFileRevealer> proofRevealer;
+};
+
+// Where a show puts its window: the desktop's, or, for a proof run in the
+// background, the runner, which counts the shows instead of covering the screen.
+struct ShowWindows {
+    ShowWindows(QWidget* shell, ox::BinaryMessenger* backgroundRunner) : desktopWindow(shell)
+    {
+        if (backgroundRunner)
+            proofWindow = std::make_unique<ProofPresentationWindow>(backgroundRunner);
+    }
+
+    engine::PresentationWindowPort& port()
+    {
+        return proofWindow ? static_cast<engine::PresentationWindowPort&>(*proofWindow) : desktopWindow;
+    }
+
+    DesktopPresentationWindow desktopWindow;
+    std::unique_ptr<ProofPresentationWindow> proofWindow;
+};
+
+// The port the shows place their windows through where it is not the runner's
+// channel itself: the probe's, or a proof run's simulated displays.
+engine::PresentationWindowsPort* presentationPortOf(const EditorProbe& probe, const ProofRun& proof,
+                                                    PresentationWindowsChannel& channel,
+                                                    std::unique_ptr<FakeDisplaysPort>& fakeDisplays)
+{
+    if (probe.presentationPort)
+        if (engine::PresentationWindowsPort* port = probe.presentationPort(channel))
+            return port;
+    if (!proof.active())
+        return nullptr;
+    auto setup = FakeDisplays::parse(qEnvironmentVariable("PELLAVO_FAKE_DISPLAYS"));
+    if (!setup)
+        return nullptr;
+    fakeDisplays = std::make_unique<FakeDisplaysPort>(channel, *setup);
+    return fakeDisplays.get();
+}
+
+// The language, theme and font the audience's window takes from the editor's look.
+AudienceLook audienceLookOf(const AppearanceSettings& appearance)
+{
+    const DesktopSeeds& seeds = appearance.value();
+    const ox::OxThemeVariant variant =
+        seeds.themeMode == ox::OxThemeMode::dark ? seeds.darkThemeVariant : seeds.lightThemeVariant;
+    return AudienceLook{nameOf(seeds.language), ox::nameOf(variant), ox::nameOf(seeds.fontFamily)};
+}
+
+// The files the system asked the runner to open before now, then later ones.
+// Linux sends no open-document events, so both stay empty there.
+void openWhatTheSystemOpens(DesktopFilesChannel& systemFiles, DesktopDocuments& documents)
+{
+    systemFiles.takeOpened().whenDone(&systemFiles, [&documents, &systemFiles](const model::Future<QStringList>& f) {
+        documents.requestOpen(*f.value());
+        QObject::connect(&systemFiles, &DesktopFilesChannel::opened, &systemFiles,
+                         [&documents](const QStringList& paths) { documents.requestOpen(paths); });
+    });
+}
+
+// What the window and its shows are built on, made before them by `runEditor`.
+struct EditorGround {
+    QApplication& app;
+    const EditorProbe& probe;
+    ox::BinaryMessenger* runner;
+    const core::AppDataDirs& dirs;
+    const QStringList& files;
+    const ProofRun& proof;
+    DesktopServices& services;
+    DesktopPreferences& preferences;
+    AppearanceSettings& appearance;
+    render::SystemFonts& systemFonts;
+    std::function<void(const QString&)> storeSubstitutes;
+    std::shared_ptr<const core::AppThemes> themes;
+    const ux::UxWindowLayout& layout;
+    ux::UxWindow& window;
+    ux::UxCloseGuard& guard;
+    DocumentSettings& documentSettings;
+    bool reopenLastTabs;
+    DesktopFilesChannel& systemFiles;
+    std::shared_ptr<core::RecentsStore> recents;
+    core::WorkspaceBloc& bloc;
+};
+
+// The window, the shows and the developer commands over the ground; runs the
+// event loop and answers its status once the views have gone.
+int runWindow(const EditorGround& g)
+{
+    const ProofRun& proof = g.proof;
+    ox::BinaryMessenger* runner = g.runner;
+    DesktopServices& services = g.services;
+    core::WorkspaceBloc& bloc = g.bloc;
+    ux::UxWindow& window = g.window;
+    ux::UxCloseGuard& guard = g.guard;
+
+    NativeFileDialogs nativeDialogs(fileDialogTexts(&services.shell()));
+    DialogPrompts dialogPrompts;
+    const ProofAnswers answers(proof);
+    FileDialogs& fileDialogs = answers.dialogs ? static_cast<FileDialogs&>(*answers.dialogs) : nativeDialogs;
+    WorkspacePrompts& prompts = answers.prompts ? static_cast<WorkspacePrompts&>(*answers.prompts) : dialogPrompts;
+    DesktopDocuments documents;
+
+    ExportPorts exportPorts(runner, proof, answers.links.get());
+    PresentationWindowsChannel presentationWindows(runner);
+    // A proof run in the background ("PELLAVO_PROVA_FUNDO" = "1") never covers the
+    // screen: its shows ask the runner and are counted.
+    const bool inBackground = proof.active() && qEnvironmentVariable("PELLAVO_PROVA_FUNDO") == u"1";
+    ShowWindows showWindows(&services.shell(), inBackground ? runner : nullptr);
+    engine::PresentationWindowPort& presentationWindow = showWindows.port();
+    SystemKeepAwake keepAwake(QStringLiteral("linux"), runner);
+    // The media service: shows play audio and video, insertion probes them.
+    core::DesktopMedia::install(std::make_shared<core::DesktopMedia>(std::make_shared<VideoBackend>(), g.dirs.cacheDir));
+    PresentationSettings presentationSettings(g.preferences);
+    (void)await(presentationSettings.load());
+    std::unique_ptr<FakeDisplaysPort> fakeDisplays;
+    engine::PresentationWindowsPort* presentationPort =
+        presentationPortOf(g.probe, proof, presentationWindows, fakeDisplays);
+    DualScreens dualScreens(presentationPort ? *presentationPort : presentationWindows, g.dirs.stageCopiesDir(),
+                            [&appearance = g.appearance] { return audienceLookOf(appearance); },
+                            proof.active() && devBuildMeasures()); // the audience of a measuring proof run logs its paints and frames
+    presentationSettings.setDisplays(&dualScreens.displays());
+    // A proof run may drive its shows on a clock it advances itself.
+    const bool manualClock = proof.active() && qEnvironmentVariable("PELLAVO_CLOCK") == u"manual";
+    DesktopPresenter presenter(presentationWindow, keepAwake, presentationSettings, dualScreens, manualClock);
+    ux::UxWindowLayoutController layoutController(g.layout, &services.windowPrefs(), &window);
+    ux::UxToastService& toasts = services.toasts();
+
+    PellavoWindow::Services windowServices;
+    windowServices.bloc = &bloc;
+    windowServices.recents = g.recents.get();
+    windowServices.fileDialogs = &fileDialogs;
+    windowServices.prompts = &prompts;
+    windowServices.toasts = &toasts;
+    windowServices.window = &window;
+    windowServices.guard = &guard;
+    windowServices.documents = &documents;
+    windowServices.themes = g.themes;
+    windowServices.themesFolder = core::UserThemes::folderIn(g.dirs.dataDir);
+    windowServices.layout = &layoutController;
+    windowServices.windowPrefs = &services.windowPrefs();
+    windowServices.appearance = &g.appearance;
+    windowServices.documentSettings = &g.documentSettings;
+    windowServices.links = answers.links ? static_cast<LinkLauncher*>(answers.links.get()) : &services.linkLauncher();
+    if (proof.active())
+        windowServices.clipboard = std::make_shared<MemoryClipboard>();
+    else
+        windowServices.clipboard = std::make_shared<NativeClipboard>(qtSystemClipboard());
+    windowServices.presenter = &presenter;
+    windowServices.presentationSettings = &presentationSettings;
+    windowServices.dualScreens = &dualScreens;
+    windowServices.printPort = exportPorts.printPort();
+    windowServices.revealer = exportPorts.revealer();
+    windowServices.storeFontSubstitutes = g.storeSubstitutes;
+    MainWindowShell& shell = services.shell();
+    // A proof run may show the views of another platform ("PELLAVO_PLATFORM"); the
+    // window reads it while it is built, so it is built inside the shell.
+    if (proof.active()) {
+        if (auto platform = proofTargetPlatform(qEnvironmentVariable("PELLAVO_PLATFORM")))
+            ox::setContextValue(&shell, *platform);
+    }
+    auto* home = new PellavoWindow(windowServices, &shell);
+    QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });
+    auto* root = new DesktopApp(&shell, &g.appearance, &layoutController, &guard, home);
+    // Under a bare X server no window manager activates it.
+    shell.activateWindow();
+
+    bloc.add(std::make_shared<core::WorkspaceStarted>(g.reopenLastTabs));
+    if (proof.active())
+        StartupClock::watch(bloc);
+    documents.requestOpen(g.files);
+    core::InstanceInbox inbox(g.dirs);
+    inbox.start([&documents, &window, inBackground](const QStringList& paths) {
+        documents.requestOpen(paths);
+        if (!inBackground)
+            window.bringToFront();
+    });
+    if (runner)
+        openWhatTheSystemOpens(g.systemFiles, documents);
+    if (g.probe.started)
+        g.probe.started(&shell, &documents, &bloc);
+    ProofCommands proofCommands;
+    if (proof.active()) {
+        proofCommands.start(ProofCommands::Services{.config = *proof.config,
+                                                    .dirs = g.dirs,
+                                                    .window = &window,
+                                                    .shell = &shell,
+                                                    .home = home,
+                                                    .appearance = &g.appearance,
+                                                    .documents = &documents,
+                                                    .bloc = &bloc,
+                                                    .recents = g.recents.get(),
+                                                    .fileDialogs = &fileDialogs,
+                                                    .prompts = &prompts,
+                                                    .presentationWindows = &presentationWindows,
+                                                    .presenter = &presenter,
+                                                    .presentationWindow = &presentationWindow,
+                                                    .keepAwake = &keepAwake,
+                                                    .runner = runner,
+                                                    .proofShowWindow = showWindows.proofWindow.get(),
+                                                    .dualScreens = &dualScreens,
+                                                    .presentationPort = presentationPort,
+                                                    .fakeDisplays = fakeDisplays.get(),
+                                                    .presentationSettings = &presentationSettings,
+                                                    .systemFonts = &g.systemFonts,
+                                                    .storeSubstitutes = g.storeSubstitutes,
+                                                    .themes = g.themes});
+    }
+    // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
+    std::unique_ptr<SmokeRoute> smoke;
+    if (proof.bench) {
+        SmokeRoute::Services route;
+        route.config = *proof.config;
+        route.bloc = &bloc;
+        route.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
+        route.presenter = &presenter;
+        route.fakeDisplays = fakeDisplays.get();
+        route.prompts = answers.prompts.get();
+        route.dialogs = answers.dialogs.get();
+        route.networkAttempts = g.probe.networkAttempts;
+        smoke = startSmokeRoute(std::move(route));
+    }
+
+    const int status = g.app.exec();
+    // The views leave before the workspace and the window services they use.
+    if (!guard.isApproved())
+        await(bloc.shutdown());
+    smoke.reset();
+    proofCommands.stop();
+    delete root;
+    return status;
+}
+
 } // namespace
 
 int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe& probe, ox::BinaryMessenger* runner)
@@ -511,33 +830,17 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     prepareDateFormatting();
     QApplication::setStyle(ux::UxThemeFactory::createStyle());
 
-    bool held = false;
-    try {
-        held = core::InstanceLock::acquire(dirs);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("instância: o bloqueio falhou (") + QString::fromUtf8(e.what())
-                + QLatin1Char(')');
-    }
-    if (!held)
+    if (!acquireInstanceLock(dirs))
         return runSecondInstance(app, dirs, files, proof);
-
     if (proof.bench && !files.isEmpty()) {
         reportSecondInstance(*proof.config, SmokeSecondInstance::tookTheLock);
         return exitCodeOf(SmokeSecondInstance::tookTheLock);
     }
 
-    // The files the program was started with are read while the window is built:
-    // every one the workspace will open, as it names them.
     formats::installFormatCodecs();
     auto environment = std::make_shared<core::SessionEnvironment>();
     environment->dirs = dirs;
-    {
-        QStringList decks;
-        for (const QString& path : files)
-            if (!path.isEmpty())
-                decks << core::WorkspaceBloc::canonicalPath(path);
-        environment->openAhead(decks);
-    }
+    openFilesAhead(*environment, files);
 
     // A proof run asks the runner to keep it going while it is driven.
     if (proof.active())
@@ -560,25 +863,9 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
     const std::shared_ptr<const core::AppThemes> themes = core::AppThemes::create();
 
     AppearanceSettings& appearance = services.appearance();
-    appearance.setValue(readSeeds([&](const QString& key) { return preferences.read(key); },
-                                  QLocale::system().uiLanguages(), platformLocaleName()));
-    // A proof run may speak a language of its own choosing, whatever is stored.
-    if (proof.active()) {
-        if (auto language = appLanguageOfLocaleText(qEnvironmentVariable("PELLAVO_LANGUAGE"))) {
-            DesktopSeeds seeds = appearance.value();
-            seeds.language = *language;
-            appearance.setValue(seeds);
-        }
-    }
+    readAppearance(appearance, preferences, proof);
 
-    ux::UxWindowLayout layout;
-    try {
-        layout = await(services.windowPrefs().load());
-    } catch (...) {
-        // Stored bounds that do not read (a preferences file that failed or is torn): the window opens at its
-        // default place.
-        layout = ux::UxWindowPrefs::defaults();
-    }
+    const ux::UxWindowLayout layout = loadWindowLayout(services);
     ux::UxWindow& window = services.window();
     window.attach(layout.bounds, QSizeF(1280, 820), QSizeF(900, 600), QStringLiteral("Pellavo"));
     ux::UxCloseGuard& guard = services.closeGuard();
@@ -617,183 +904,26 @@ int runEditor(QApplication& app, const QStringList& arguments, const EditorProbe
             bloc.add(std::make_shared<core::WorkspaceAutosaveChanged>(documentSettings.value().autosaveToFile));
     });
 
-    NativeFileDialogs nativeDialogs(fileDialogTexts(&services.shell()));
-    DialogPrompts dialogPrompts;
-    // A proof run answers from folders and a queue instead of asking anyone.
-    std::unique_ptr<ProofFileDialogs> proofDialogs;
-    std::unique_ptr<QueuedPrompts> queuedPrompts;
-    std::unique_ptr<ProofLinkLauncher> proofLinks;
-    if (proof.active()) {
-        proofDialogs = std::make_unique<ProofFileDialogs>(proof.config->openFolder(), proof.config->saveFolder());
-        queuedPrompts = std::make_unique<QueuedPrompts>();
-        proofLinks = std::make_unique<ProofLinkLauncher>(proof.config->folder);
-    }
-    FileDialogs& fileDialogs = proofDialogs ? static_cast<FileDialogs&>(*proofDialogs) : nativeDialogs;
-    WorkspacePrompts& prompts = queuedPrompts ? static_cast<WorkspacePrompts&>(*queuedPrompts) : dialogPrompts;
-    DesktopDocuments documents;
-
-    // The platform's side of exporting, printing and showing: the runner's channels
-    // and the ports over them, which the window's export commands use.
-    ExportChannel exportChannel(runner);
-    MacPrintPort printPort(exportChannel);
-    std::unique_ptr<ProofPrintPort> proofPrintPort;
-    if (proof.active())
-        proofPrintPort = std::make_unique<ProofPrintPort>(proof.config->printFolder(), exportChannel);
-    SystemFileRevealer systemRevealer(exportChannel);
-    std::unique_ptr<ProofFileRevealer> proofRevealer;
-    if (proofLinks)
-        proofRevealer = std::make_unique<ProofFileRevealer>(*proofLinks);
-    FileRevealer& fileRevealer = proofRevealer ? static_cast<FileRevealer&>(*proofRevealer) : systemRevealer;
-    PresentationWindowsChannel presentationWindows(runner);
-    // A proof run in the background ("PELLAVO_PROVA_FUNDO" = "1") never covers the
-    // screen: its shows ask the runner and are counted.
-    const bool inBackground = proof.active() && qEnvironmentVariable("PELLAVO_PROVA_FUNDO") == u"1";
-    DesktopPresentationWindow desktopShowWindow(&services.shell());
-    std::unique_ptr<ProofPresentationWindow> proofShowWindow;
-    if (inBackground)
-        proofShowWindow = std::make_unique<ProofPresentationWindow>(runner);
-    engine::PresentationWindowPort& presentationWindow =
-        proofShowWindow ? static_cast<engine::PresentationWindowPort&>(*proofShowWindow) : desktopShowWindow;
-    SystemKeepAwake keepAwake(QStringLiteral("linux"), runner);
-    // The media service: shows play audio and video, insertion probes them.
-    core::DesktopMedia::install(std::make_shared<core::DesktopMedia>(std::make_shared<VideoBackend>(), dirs.cacheDir));
-    PresentationSettings presentationSettings(preferences);
-    (void)await(presentationSettings.load());
-    engine::PresentationWindowsPort* presentationPort =
-        probe.presentationPort ? probe.presentationPort(presentationWindows) : nullptr;
-    // A proof run may simulate its displays.
-    std::unique_ptr<FakeDisplaysPort> fakeDisplays;
-    if (proof.active() && !presentationPort) {
-        if (auto setup = FakeDisplays::parse(qEnvironmentVariable("PELLAVO_FAKE_DISPLAYS"))) {
-            fakeDisplays = std::make_unique<FakeDisplaysPort>(presentationWindows, *setup);
-            presentationPort = fakeDisplays.get();
-        }
-    }
-    DualScreens dualScreens(presentationPort ? *presentationPort : presentationWindows, dirs.stageCopiesDir(),
-                            [&appearance] {
-        const DesktopSeeds& seeds = appearance.value();
-        const ox::OxThemeVariant variant =
-            seeds.themeMode == ox::OxThemeMode::dark ? seeds.darkThemeVariant : seeds.lightThemeVariant;
-        return AudienceLook{nameOf(seeds.language), ox::nameOf(variant), ox::nameOf(seeds.fontFamily)};
-    }, proof.active() && devBuildMeasures()); // the audience of a measuring proof run logs its paints and frames
-    presentationSettings.setDisplays(&dualScreens.displays());
-    // A proof run may drive its shows on a clock it advances itself.
-    const bool manualClock = proof.active() && qEnvironmentVariable("PELLAVO_CLOCK") == u"manual";
-    DesktopPresenter presenter(presentationWindow, keepAwake, presentationSettings, dualScreens, manualClock);
-    ux::UxWindowLayoutController layoutController(layout, &services.windowPrefs(), &window);
-    ux::UxToastService& toasts = services.toasts();
-
-    PellavoWindow::Services windowServices;
-    windowServices.bloc = &bloc;
-    windowServices.recents = recents.get();
-    windowServices.fileDialogs = &fileDialogs;
-    windowServices.prompts = &prompts;
-    windowServices.toasts = &toasts;
-    windowServices.window = &window;
-    windowServices.guard = &guard;
-    windowServices.documents = &documents;
-    windowServices.themes = themes;
-    windowServices.themesFolder = core::UserThemes::folderIn(dirs.dataDir);
-    windowServices.layout = &layoutController;
-    windowServices.windowPrefs = &services.windowPrefs();
-    windowServices.appearance = &appearance;
-    windowServices.documentSettings = &documentSettings;
-    windowServices.links = proofLinks ? static_cast<LinkLauncher*>(proofLinks.get()) : &services.linkLauncher();
-    if (proof.active())
-        windowServices.clipboard = std::make_shared<MemoryClipboard>();
-    else
-        windowServices.clipboard = std::make_shared<NativeClipboard>(qtSystemClipboard());
-    windowServices.presenter = &presenter;
-    windowServices.presentationSettings = &presentationSettings;
-    windowServices.dualScreens = &dualScreens;
-    // A proof run prints into its own folder.
-    windowServices.printPort = proofPrintPort ? static_cast<core::PrintPort*>(proofPrintPort.get()) : &printPort;
-    windowServices.revealer = &fileRevealer;
-    windowServices.storeFontSubstitutes = storeSubstitutes;
-    MainWindowShell& shell = services.shell();
-    // A proof run may show the views of another platform ("PELLAVO_PLATFORM"); the
-    // window reads it while it is built, so it is built inside the shell.
-    if (proof.active()) {
-        if (auto platform = proofTargetPlatform(qEnvironmentVariable("PELLAVO_PLATFORM")))
-            ox::setContextValue(&shell, *platform);
-    }
-    auto* home = new PellavoWindow(windowServices, &shell);
-    QObject::connect(&shell, &MainWindowShell::approvedClose, home, [home] { home->exitApproved(); });
-    auto* root = new DesktopApp(&shell, &appearance, &layoutController, &guard, home);
-    // Under a bare X server no window manager activates it.
-    shell.activateWindow();
-
-    bloc.add(std::make_shared<core::WorkspaceStarted>(settings.reopenLastTabs));
-    if (proof.active())
-        StartupClock::watch(bloc);
-    documents.requestOpen(files);
-    core::InstanceInbox inbox(dirs);
-    inbox.start([&documents, &window, inBackground](const QStringList& paths) {
-        documents.requestOpen(paths);
-        if (!inBackground)
-            window.bringToFront();
-    });
-    // The files the system asked the runner to open before now, then later ones.
-    // Linux sends no open-document events, so both stay empty there.
-    if (runner) {
-        systemFiles.takeOpened().whenDone(&systemFiles, [&documents, &systemFiles](const model::Future<QStringList>& f) {
-            documents.requestOpen(*f.value());
-            QObject::connect(&systemFiles, &DesktopFilesChannel::opened, &systemFiles,
-                             [&documents](const QStringList& paths) { documents.requestOpen(paths); });
-        });
-    }
-    if (probe.started)
-        probe.started(&shell, &documents, &bloc);
-    ProofCommands proofCommands;
-    if (proof.active()) {
-        proofCommands.start(ProofCommands::Services{.config = *proof.config,
-                                                    .dirs = dirs,
-                                                    .window = &window,
-                                                    .shell = &shell,
-                                                    .home = home,
-                                                    .appearance = &appearance,
-                                                    .documents = &documents,
-                                                    .bloc = &bloc,
-                                                    .recents = recents.get(),
-                                                    .fileDialogs = &fileDialogs,
-                                                    .prompts = &prompts,
-                                                    .presentationWindows = &presentationWindows,
-                                                    .presenter = &presenter,
-                                                    .presentationWindow = &presentationWindow,
-                                                    .keepAwake = &keepAwake,
-                                                    .runner = runner,
-                                                    .proofShowWindow = proofShowWindow.get(),
-                                                    .dualScreens = &dualScreens,
-                                                    .presentationPort = presentationPort,
-                                                    .fakeDisplays = fakeDisplays.get(),
-                                                    .presentationSettings = &presentationSettings,
-                                                    .systemFonts = &systemFonts,
-                                                    .storeSubstitutes = storeSubstitutes,
-                                                    .themes = themes});
-    }
-    // A bench run walks the smoke route once the event loop turns, then ends with its verdict.
-    std::unique_ptr<SmokeRoute> smoke;
-    if (proof.bench) {
-        SmokeRoute::Services route;
-        route.config = *proof.config;
-        route.bloc = &bloc;
-        route.windowState = [view = QPointer<PellavoWindow>(home)] { return view.data(); };
-        route.presenter = &presenter;
-        route.fakeDisplays = fakeDisplays.get();
-        route.prompts = queuedPrompts.get();
-        route.dialogs = proofDialogs.get();
-        route.networkAttempts = probe.networkAttempts;
-        smoke = startSmokeRoute(std::move(route));
-    }
-
-    const int status = app.exec();
-    // The views leave before the workspace and the window services they use.
-    if (!guard.isApproved())
-        await(bloc.shutdown());
-    smoke.reset();
-    proofCommands.stop();
-    delete root;
-    return status;
+    return runWindow(EditorGround{.app = app,
+                                  .probe = probe,
+                                  .runner = runner,
+                                  .dirs = dirs,
+                                  .files = files,
+                                  .proof = proof,
+                                  .services = services,
+                                  .preferences = preferences,
+                                  .appearance = appearance,
+                                  .systemFonts = systemFonts,
+                                  .storeSubstitutes = storeSubstitutes,
+                                  .themes = themes,
+                                  .layout = layout,
+                                  .window = window,
+                                  .guard = guard,
+                                  .documentSettings = documentSettings,
+                                  .reopenLastTabs = settings.reopenLastTabs,
+                                  .systemFiles = systemFiles,
+                                  .recents = recents,
+                                  .bloc = bloc});
 }
 
 } // namespace pellavo::desktop

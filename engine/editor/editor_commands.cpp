@@ -102,6 +102,194 @@ int64_t objectsUnder(const Presentation& presentation, const QString& containerI
     return count;
 }
 
+
+// What a paste brings into the deck besides its objects (styles, media), and the
+// id each thing it brings takes here, none of them taken in the deck or by the paste.
+class PasteArrivals {
+public:
+    PasteArrivals(const ObjectFragment& fragment, const Presentation& current, RandomIdSource& ids, bool foreign)
+        : m_fragment(fragment)
+        , m_current(current)
+        , m_ids(ids)
+        , m_foreign(foreign)
+    {
+        for (const auto& object : fragment.objects)
+            objects.insert(object->id(), next(IdKind::object));
+    }
+
+    // Styles: the same document keeps its own; a foreign style with a namesake of
+    // the same family uses it; any other is created anew, with the source's theme
+    // colours fixed when foreign so it looks as it did.
+    void bringStyles()
+    {
+        for (const auto& [styleId, style] : m_fragment.styles) {
+            if (!m_foreign && m_current.contains(styleId))
+                continue;
+            if (const auto namesake = m_foreign ? namesakeOf(*style) : std::nullopt) {
+                styles.insert(styleId, *namesake);
+                continue;
+            }
+            styles.insert(styleId, next(IdKind::style));
+            newStyles.push_back(style);
+        }
+        for (const auto& style : newStyles) {
+            auto appearance = style->appearance();
+            auto paragraph = style->paragraph();
+            auto run = style->run();
+            if (m_foreign) {
+                appearance = AppearanceProps::withFixedColors(appearance, m_fragment.themeColors, m_fragment.colorMap);
+                paragraph = ParagraphProps::withFixedColors(paragraph, m_fragment.themeColors, m_fragment.colorMap);
+                run = RunProps::withFixedColors(run, m_fragment.themeColors, m_fragment.colorMap);
+            }
+            const QString id = styles.value(style->id());
+            extra.emplace_back(id, makeRef<NamedStyle>(id, style->name(), style->displayName(), style->family(),
+                                                       styleOf(style->parentId()), appearance, style->body(), paragraph,
+                                                       run));
+        }
+    }
+
+    // Media: a foreign item whose content is here already is that item; the same
+    // document must still hold what was copied. Answers what is wrong when it does not.
+    std::optional<std::string> bringMedia()
+    {
+        for (const auto& [mediaId, item] : m_fragment.media) {
+            const EntityRef here = m_current[mediaId];
+            if (m_foreign) {
+                bringForeignMedia(mediaId, item, here);
+                continue;
+            }
+            if (here) {
+                if (!(*here == *item))
+                    return "a mídia " + mediaId.toStdString() + " existe aqui com outro conteúdo";
+                continue;
+            }
+            extra.emplace_back(mediaId, item);
+            created.insert(mediaId);
+        }
+        return std::nullopt;
+    }
+
+    // The id a style of the fragment has here: its own in the deck, the one this paste gives it, or none.
+    std::optional<QString> styleOf(const std::optional<QString>& id) const
+    {
+        if (!id)
+            return std::nullopt;
+        if (styles.contains(*id))
+            return styles.value(*id);
+        return m_current.contains(*id) ? id : std::nullopt;
+    }
+
+    // What the pasted objects' own looks are settled against: the deck with the
+    // styles this paste brings.
+    Presentation deckWithNewStyles() const
+    {
+        if (!m_foreign || newStyles.empty())
+            return m_current;
+        std::vector<EntityOp> styleOps;
+        for (const auto& [id, entity] : extra)
+            if (entity && entity->kind() == EntityKind::namedStyle)
+                styleOps.push_back(EntityOp{id, nullptr, entity});
+        try {
+            return m_current.apply(Change(std::move(styleOps), ChangeName(EditName::paste)));
+        } catch (const std::exception&) {
+            // The paste's own commit reports what is wrong with them.
+        }
+        return m_current;
+    }
+
+    QHash<QString, QString> objects; // the fragment's object ids, and the ids they take here
+    QHash<QString, QString> styles;
+    QHash<QString, QString> media; // only the items whose id changes
+    std::vector<Ref<NamedStyle>> newStyles;
+    EntityEdits extra;
+    QStringList received; // media items that came from another document
+
+private:
+    QString next(IdKind kind)
+    {
+        const QString id = m_ids.next(kind, [this](const QString& candidate) {
+            return m_current.contains(candidate) || created.contains(candidate);
+        });
+        created.insert(id);
+        return id;
+    }
+
+    std::optional<QString> namesakeOf(const NamedStyle& style) const
+    {
+        for (const auto& entity : m_current.whereType(EntityFilter(EntityKind::namedStyle))) {
+            const auto candidate = entityCast<NamedStyle>(entity);
+            if (candidate && candidate->family() == style.family() && candidate->name() == style.name())
+                return candidate->id();
+        }
+        return std::nullopt;
+    }
+
+    void bringForeignMedia(const QString& mediaId, const Ref<MediaItem>& item, const EntityRef& here)
+    {
+        std::optional<QString> match;
+        if (const auto same = entityCast<MediaItem>(here); same && same->digest() == item->digest())
+            match = mediaId;
+        for (const auto& entity : m_current.whereType(EntityFilter(EntityKind::mediaItem))) {
+            if (match)
+                break;
+            const auto candidate = entityCast<MediaItem>(entity);
+            if (candidate && candidate->digest() == item->digest())
+                match = candidate->id();
+        }
+        if (match) {
+            if (*match != mediaId)
+                media.insert(mediaId, *match);
+            return;
+        }
+        QString id = mediaId;
+        if (here || created.contains(mediaId))
+            id = next(IdKind::media);
+        created.insert(id);
+        if (id != mediaId)
+            media.insert(mediaId, id);
+        extra.emplace_back(id, makeRef<MediaItem>(id, item->mediaKind(), item->mimeType(), item->byteSize(),
+                                                  item->digest(),
+                                                  MediaSource{MediaSourceKind::cache,
+                                                              QStringLiteral("colada:") + item->digest()},
+                                                  item->pixelWidth(), item->pixelHeight(), item->name()));
+        received << id;
+    }
+
+    const ObjectFragment& m_fragment;
+    const Presentation& m_current;
+    RandomIdSource& m_ids;
+    const bool m_foreign;
+    QSet<QString> created;
+};
+
+// A pasted object under its new id, its children, connector ends and media
+// following the ids the paste gives them.
+Ref<SlideObject> withPastedIds(Ref<SlideObject> object, const QHash<QString, QString>& ids,
+                               const QHash<QString, QString>& media)
+{
+    if (const auto group = entityCast<GroupObject>(object)) {
+        QStringList children;
+        for (const QString& child : group->children())
+            children << ids.value(child, child);
+        object = group->withChildren(children);
+    } else if (const auto diagram = entityCast<DiagramObject>(object)) {
+        QStringList children;
+        for (const QString& child : diagram->children())
+            children << ids.value(child, child);
+        object = diagram->withChildren(children);
+    } else if (const auto connector = entityCast<ConnectorObject>(object)) {
+        const auto remap = [&ids](const std::optional<ConnectorEnd>& end) -> std::optional<ConnectorEnd> {
+            if (!end || !ids.contains(end->objectId))
+                return std::nullopt;
+            return ConnectorEnd{ids.value(end->objectId), end->site};
+        };
+        object = connector->withEnds(remap(connector->start()), remap(connector->end()));
+    }
+    if (!media.isEmpty())
+        object = SlideObjectMedia::remapMedia(object, [&media](const QString& id) { return media.value(id, id); });
+    return object;
+}
+
 } // namespace
 
 QString editorCommandName(EditorCommand command)
@@ -841,108 +1029,11 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
     const Presentation& current = m_document.current();
     const bool foreign = fragment.source != &m_document;
 
-    QSet<QString> created;
-    const auto taken = [&](const QString& candidate) { return current.contains(candidate) || created.contains(candidate); };
-    QHash<QString, QString> ids;
-    for (const auto& object : fragment.objects) {
-        const QString id = m_ids->next(IdKind::object, taken);
-        created.insert(id);
-        ids.insert(object->id(), id);
-    }
-
-    // Styles: the same document keeps its own; a foreign style with a namesake of
-    // the same family uses it; any other is created anew, with the source's theme
-    // colours fixed when foreign so it looks as it did.
-    EntityEdits extra;
-    QHash<QString, QString> styles;
-    std::vector<Ref<NamedStyle>> newStyles;
-    for (const auto& [styleId, style] : fragment.styles) {
-        if (!foreign && current.contains(styleId))
-            continue;
-        std::optional<QString> namesake;
-        if (foreign) {
-            for (const auto& entity : current.whereType(EntityFilter(EntityKind::namedStyle))) {
-                const auto candidate = entityCast<NamedStyle>(entity);
-                if (candidate && candidate->family() == style->family() && candidate->name() == style->name()) {
-                    namesake = candidate->id();
-                    break;
-                }
-            }
-        }
-        if (namesake) {
-            styles.insert(styleId, *namesake);
-            continue;
-        }
-        const QString id = m_ids->next(IdKind::style, taken);
-        created.insert(id);
-        styles.insert(styleId, id);
-        newStyles.push_back(style);
-    }
-    const auto styleOf = [&styles, &current](const std::optional<QString>& id) -> std::optional<QString> {
-        if (!id)
-            return std::nullopt;
-        if (styles.contains(*id))
-            return styles.value(*id);
-        return current.contains(*id) ? id : std::nullopt;
-    };
-    for (const auto& style : newStyles) {
-        auto appearance = style->appearance();
-        auto paragraph = style->paragraph();
-        auto run = style->run();
-        if (foreign) {
-            appearance = AppearanceProps::withFixedColors(appearance, fragment.themeColors, fragment.colorMap);
-            paragraph = ParagraphProps::withFixedColors(paragraph, fragment.themeColors, fragment.colorMap);
-            run = RunProps::withFixedColors(run, fragment.themeColors, fragment.colorMap);
-        }
-        const QString id = styles.value(style->id());
-        extra.emplace_back(id, makeRef<NamedStyle>(id, style->name(), style->displayName(), style->family(),
-                                                   styleOf(style->parentId()), appearance, style->body(), paragraph,
-                                                   run));
-    }
-
-    // Media: a foreign item whose content is here already is that item; the same
-    // document must still hold what was copied.
-    QHash<QString, QString> media;
-    QStringList received;
-    for (const auto& [mediaId, item] : fragment.media) {
-        const EntityRef here = current[mediaId];
-        if (foreign) {
-            std::optional<QString> match;
-            if (const auto same = entityCast<MediaItem>(here); same && same->digest() == item->digest())
-                match = mediaId;
-            for (const auto& entity : current.whereType(EntityFilter(EntityKind::mediaItem))) {
-                if (match)
-                    break;
-                const auto candidate = entityCast<MediaItem>(entity);
-                if (candidate && candidate->digest() == item->digest())
-                    match = candidate->id();
-            }
-            if (match) {
-                if (*match != mediaId)
-                    media.insert(mediaId, *match);
-                continue;
-            }
-            const QString id = here || created.contains(mediaId) ? m_ids->next(IdKind::media, taken) : mediaId;
-            created.insert(id);
-            if (id != mediaId)
-                media.insert(mediaId, id);
-            extra.emplace_back(id, makeRef<MediaItem>(id, item->mediaKind(), item->mimeType(), item->byteSize(),
-                                                      item->digest(),
-                                                      MediaSource{MediaSourceKind::cache,
-                                                                  QStringLiteral("colada:") + item->digest()},
-                                                      item->pixelWidth(), item->pixelHeight(), item->name()));
-            received << id;
-            continue;
-        }
-        if (here) {
-            if (!(*here == *item)) {
-                reportProblem(std::runtime_error("a mídia " + mediaId.toStdString() + " existe aqui com outro conteúdo"));
-                return PasteOutcome::rejected;
-            }
-            continue;
-        }
-        extra.emplace_back(mediaId, item);
-        created.insert(mediaId);
+    PasteArrivals arrivals(fragment, current, *m_ids, foreign);
+    arrivals.bringStyles();
+    if (const auto wrong = arrivals.bringMedia()) {
+        reportProblem(std::runtime_error(*wrong));
+        return PasteOutcome::rejected;
     }
 
     ++m_pasteCount;
@@ -955,22 +1046,9 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
     }
     offset = {std::round(offset.x), std::round(offset.y)};
 
-    // What the pasted objects' own looks are settled against: the deck with the
-    // styles this paste brings.
-    Presentation withStyles = current;
-    if (foreign && !newStyles.empty()) {
-        std::vector<EntityOp> styleOps;
-        for (const auto& [id, entity] : extra)
-            if (entity && entity->kind() == EntityKind::namedStyle)
-                styleOps.push_back(EntityOp{id, nullptr, entity});
-        try {
-            withStyles = current.apply(Change(std::move(styleOps), ChangeName(EditName::paste)));
-        } catch (const std::exception&) {
-            // The paste's own commit reports what is wrong with them.
-        }
-    }
+    const Presentation withStyles = arrivals.deckWithNewStyles();
+    const QHash<QString, QString>& ids = arrivals.objects;
     const QSet<QString> roots(fragment.rootIds.begin(), fragment.rootIds.end());
-    const MediaIdMap mediaOf = [&media](const QString& id) { return media.value(id, id); };
     std::vector<Ref<SlideObject>> objects;
     objects.reserve(fragment.objects.size());
     for (const auto& source : fragment.objects) {
@@ -978,30 +1056,10 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
         ObjectBase base = source->base();
         base.parentId = root ? slideId : ids.value(base.parentId, base.parentId);
         base.matchKey.reset();
-        base.styleId = styleOf(base.styleId);
+        base.styleId = arrivals.styleOf(base.styleId);
         if (root && base.frame && (offset.x != 0 || offset.y != 0))
             base.frame = base.frame->copyWith({.x = base.frame->x() + int64_t(offset.x), .y = base.frame->y() + int64_t(offset.y)});
-        Ref<SlideObject> object = source->withId(ids.value(source->id()))->withBase(base);
-        if (const auto group = entityCast<GroupObject>(object)) {
-            QStringList children;
-            for (const QString& child : group->children())
-                children << ids.value(child, child);
-            object = group->withChildren(children);
-        } else if (const auto diagram = entityCast<DiagramObject>(object)) {
-            QStringList children;
-            for (const QString& child : diagram->children())
-                children << ids.value(child, child);
-            object = diagram->withChildren(children);
-        } else if (const auto connector = entityCast<ConnectorObject>(object)) {
-            const auto remap = [&ids](const std::optional<ConnectorEnd>& end) -> std::optional<ConnectorEnd> {
-                if (!end || !ids.contains(end->objectId))
-                    return std::nullopt;
-                return ConnectorEnd{ids.value(end->objectId), end->site};
-            };
-            object = connector->withEnds(remap(connector->start()), remap(connector->end()));
-        }
-        if (!media.isEmpty())
-            object = SlideObjectMedia::remapMedia(object, mediaOf);
+        Ref<SlideObject> object = withPastedIds(source->withId(ids.value(source->id()))->withBase(base), ids, arrivals.media);
         if (foreign) {
             const size_t index = objects.size();
             if (index < fragment.looks.size())
@@ -1013,10 +1071,10 @@ PasteOutcome EditorController::pasteFragment(const ObjectFragment& fragment, con
     QStringList selectAfter;
     for (const QString& root : fragment.rootIds)
         selectAfter << ids.value(root);
-    if (!insertObjects(objects, EditName::paste, extra, selectAfter, false))
+    if (!insertObjects(objects, EditName::paste, arrivals.extra, selectAfter, false))
         return PasteOutcome::rejected;
-    if (m_receiveMedia && !received.isEmpty())
-        m_receiveMedia(received);
+    if (m_receiveMedia && !arrivals.received.isEmpty())
+        m_receiveMedia(arrivals.received);
     return PasteOutcome::objects;
 }
 

@@ -33,14 +33,9 @@ int64_t StageClockSync::monotonicMicros()
 }
 
 AudienceStageClock::AudienceStageClock(render::FrameClock* frames, MonotonicSource monotonic)
-    : m_frames(frames ? *frames : render::FrameClock::shared()),
+    : FrameDrivenStageClock(frames),
       m_monotonic(monotonic ? std::move(monotonic) : MonotonicSource(&StageClockSync::monotonicMicros))
 {
-}
-
-AudienceStageClock::~AudienceStageClock()
-{
-    dispose();
 }
 
 microseconds AudienceStageClock::now() const
@@ -50,54 +45,14 @@ microseconds AudienceStageClock::now() const
     return microseconds(std::max<int64_t>(0, m_monotonic() - m_sync.base.value_or(0)));
 }
 
-void AudienceStageClock::setActive(const void* owner, bool active)
-{
-    if (m_disposed)
-        return;
-    if (active)
-        m_owners.insert(owner);
-    else
-        m_owners.erase(owner);
-    ensureTicking();
-}
-
 void AudienceStageClock::sync(const StageClockSync& sync)
 {
-    if (m_disposed)
+    if (isDisposed())
         return;
     const bool changed = !(sync == m_sync);
     m_sync = sync;
     if (changed && sync.manual)
         notifyListeners();
-    ensureTicking();
-}
-
-void AudienceStageClock::dispose()
-{
-    if (m_disposed)
-        return;
-    m_disposed = true;
-    if (m_pending != 0)
-        m_frames.cancelFrameStart(m_pending);
-    m_pending = 0;
-    m_owners.clear();
-    clearListeners();
-}
-
-void AudienceStageClock::ensureTicking()
-{
-    if (m_owners.empty() || m_pending != 0 || m_disposed || m_sync.manual)
-        return;
-    m_pending = m_frames.addFrameStartCallback([this] { tick(); });
-    m_frames.requestFrame();
-}
-
-void AudienceStageClock::tick()
-{
-    m_pending = 0;
-    if (m_disposed)
-        return;
-    notifyListeners();
     ensureTicking();
 }
 

@@ -49,32 +49,24 @@ struct StageClockSync {
 // The audience's stage clock. Reads 0 until the first sync; in base mode it ticks
 // once per frame while an owner needs ticks; in manual mode it moves only when a new
 // manual value arrives.
-class AudienceStageClock final : public StageClock {
+class AudienceStageClock final : public FrameDrivenStageClock {
 public:
     using MonotonicSource = std::function<int64_t()>;
 
     // frames: the process's frame clock by default; monotonic: monotonicMicros.
     explicit AudienceStageClock(render::FrameClock* frames = nullptr, MonotonicSource monotonic = {});
-    ~AudienceStageClock() override;
 
     [[nodiscard]] std::chrono::microseconds now() const override;
-    void setActive(const void* owner, bool active) override;
     void sync(const StageClockSync& sync);
-    void dispose();
 
     [[nodiscard]] const StageClockSync& currentSync() const { return m_sync; }
-    [[nodiscard]] bool hasPendingFrame() const { return m_pending != 0; }
 
 private:
-    void ensureTicking();
-    void tick();
+    // A manual time is held until the next sync: no frame moves it.
+    [[nodiscard]] bool standsStill() const override { return m_sync.manual.has_value(); }
 
-    render::FrameClock& m_frames;
     MonotonicSource m_monotonic;
     StageClockSync m_sync = StageClockSync::ofManual(0);
-    std::set<const void*> m_owners;
-    int m_pending = 0;
-    bool m_disposed = false;
 };
 
 // The last message the audience accepted, in read form.

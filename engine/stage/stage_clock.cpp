@@ -36,22 +36,17 @@ void StageClock::notifyListeners()
     }
 }
 
-FrameStageClock::FrameStageClock(render::FrameClock* frames)
-    : m_frames(frames ? *frames : render::FrameClock::shared()), m_started(std::chrono::steady_clock::now())
+FrameDrivenStageClock::FrameDrivenStageClock(render::FrameClock* frames)
+    : m_frames(frames ? *frames : render::FrameClock::shared())
 {
 }
 
-FrameStageClock::~FrameStageClock()
+FrameDrivenStageClock::~FrameDrivenStageClock()
 {
     dispose();
 }
 
-std::chrono::microseconds FrameStageClock::now() const
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_started);
-}
-
-void FrameStageClock::setActive(const void* owner, bool active)
+void FrameDrivenStageClock::setActive(const void* owner, bool active)
 {
     if (m_disposed)
         return;
@@ -62,15 +57,15 @@ void FrameStageClock::setActive(const void* owner, bool active)
     ensureTicking();
 }
 
-void FrameStageClock::ensureTicking()
+void FrameDrivenStageClock::ensureTicking()
 {
-    if (m_owners.empty() || m_pending != 0 || m_disposed)
+    if (m_owners.empty() || m_pending != 0 || m_disposed || standsStill())
         return;
     m_pending = m_frames.addFrameStartCallback([this] { tick(); });
     m_frames.requestFrame();
 }
 
-void FrameStageClock::tick()
+void FrameDrivenStageClock::tick()
 {
     m_pending = 0;
     if (m_disposed)
@@ -79,7 +74,7 @@ void FrameStageClock::tick()
     ensureTicking();
 }
 
-void FrameStageClock::dispose()
+void FrameDrivenStageClock::dispose()
 {
     if (m_disposed)
         return;
@@ -89,6 +84,16 @@ void FrameStageClock::dispose()
     m_pending = 0;
     m_owners.clear();
     clearListeners();
+}
+
+FrameStageClock::FrameStageClock(render::FrameClock* frames)
+    : FrameDrivenStageClock(frames), m_started(std::chrono::steady_clock::now())
+{
+}
+
+std::chrono::microseconds FrameStageClock::now() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_started);
 }
 
 void ManualStageClock::setActive(const void* owner, bool active)

@@ -47,14 +47,13 @@ private:
     int m_nextId = 1;
 };
 
-class FrameStageClock final : public StageClock {
+// A clock whose listeners are told at each start of a frame of `frames` while
+// any owner is active, and which asks for no frame after dispose. The two that
+// follow time, the presenter's and the audience's, differ in what time they tell.
+class FrameDrivenStageClock : public StageClock {
 public:
-    // Starts the stopwatch; frames are asked of `frames` (the process's frame clock
-    // by default), which must outlive this clock.
-    explicit FrameStageClock(render::FrameClock* frames = nullptr);
-    ~FrameStageClock() override;
+    ~FrameDrivenStageClock() override;
 
-    [[nodiscard]] std::chrono::microseconds now() const override;
     // Ignored after dispose.
     void setActive(const void* owner, bool active) override;
     // Cancels the pending frame, forgets every owner and listener; final.
@@ -64,15 +63,32 @@ public:
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
     [[nodiscard]] size_t ownerCount() const { return m_owners.size(); }
 
-private:
+protected:
+    // `frames`: the process's frame clock by default; it must outlive this clock.
+    explicit FrameDrivenStageClock(render::FrameClock* frames);
+    // Asks for the next frame unless one is pending, nobody is active, the clock
+    // is disposed or its time stands still.
     void ensureTicking();
+    [[nodiscard]] virtual bool standsStill() const { return false; }
+
+private:
     void tick();
 
     render::FrameClock& m_frames;
-    std::chrono::steady_clock::time_point m_started;
     std::set<const void*> m_owners;
     int m_pending = 0; // frame-start callback id, 0 for none
     bool m_disposed = false;
+};
+
+class FrameStageClock final : public FrameDrivenStageClock {
+public:
+    // Starts the stopwatch.
+    explicit FrameStageClock(render::FrameClock* frames = nullptr);
+
+    [[nodiscard]] std::chrono::microseconds now() const override;
+
+private:
+    std::chrono::steady_clock::time_point m_started;
 };
 
 class ManualStageClock final : public StageClock {

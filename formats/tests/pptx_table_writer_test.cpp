@@ -563,10 +563,10 @@ TEST(PptxTableWriter, LineItemsComeFromTheFirstCellThatHasAny)
     rowed.extras = pptx({{u"tr"_qs, u"x"_qs, u"1"_qs}, {u"tc"_qs, u"id"_qs, u"2"_qs}, {u"tr/el"_qs, u"a:e"_qs, u"<a:e/>"_qs}});
     TableCellData later = textCell(u"e"_qs);
     later.extras = pptx({{u"tr"_qs, u"x"_qs, u"later"_qs}});
-    const std::vector<ExtraItem> items = PptxTableWriter::lineExtras(
+    const std::vector<ExtraItem> items = PptxTableForm::lineExtras(
         {shared(none), shared(odp), shared(own), shared(rowed), shared(later)}, u"tr", u"tr/el");
     EXPECT_EQ(items, (std::vector<ExtraItem>{{u"tr"_qs, u"x"_qs, u"1"_qs}, {u"tr/el"_qs, u"a:e"_qs, u"<a:e/>"_qs}}));
-    EXPECT_TRUE(PptxTableWriter::lineExtras({shared(none), shared(own)}, u"tr", u"tr/el").empty());
+    EXPECT_TRUE(PptxTableForm::lineExtras({shared(none), shared(own)}, u"tr", u"tr/el").empty());
 }
 
 // ---------------------------------------------------------------- table form

@@ -176,4 +176,73 @@ std::optional<model::Behavior> AttrAnimation::reversed(const model::Behavior& be
     return std::nullopt;
 }
 
+void AttrAnimation::appendReversed(std::vector<model::Behavior>& behaviors, size_t from)
+{
+    const size_t added = behaviors.size();
+    for (size_t i = from; i < added; ++i)
+        if (auto back = reversed(behaviors[i]))
+            behaviors.push_back(std::move(*back));
+}
+
+PendingAxes::PendingAxes(QString x, QString y, QString width, QString height)
+    : m_x(std::move(x))
+    , m_y(std::move(y))
+    , m_width(std::move(width))
+    , m_height(std::move(height))
+{
+}
+
+bool PendingAxes::isAxis(const QString& attribute) const
+{
+    return attribute == m_x || attribute == m_y || attribute == m_width || attribute == m_height;
+}
+
+bool PendingAxes::hold(const QString& attribute, AttrAnimation animation, std::vector<model::Behavior>& out)
+{
+    bool numbers = true;
+    if (m_held.count(attribute))
+        numbers = flushInto(out);
+    m_held.insert_or_assign(attribute, std::move(animation));
+    return numbers;
+}
+
+std::optional<AttrAnimation> PendingAxes::take(const QString& attribute)
+{
+    const auto found = m_held.find(attribute);
+    if (found == m_held.end())
+        return std::nullopt;
+    AttrAnimation taken = std::move(found->second);
+    m_held.erase(found);
+    return taken;
+}
+
+bool PendingAxes::flushInto(std::vector<model::Behavior>& out)
+{
+    const auto x = take(m_x);
+    const auto y = take(m_y);
+    if (x || y)
+        for (model::Behavior& b : AttrAnimation::moveBehaviors(x ? &*x : nullptr, y ? &*y : nullptr))
+            out.push_back(std::move(b));
+    const auto width = take(m_width);
+    const auto height = take(m_height);
+    if (!width && !height)
+        return true;
+    auto scales = AttrAnimation::scaleBehaviors(width ? &*width : nullptr, height ? &*height : nullptr);
+    if (!scales)
+        return false;
+    for (model::Behavior& b : *scales)
+        out.push_back(std::move(b));
+    return true;
+}
+
+std::optional<std::vector<model::Behavior>> PendingAxes::alone(const QString& attribute,
+                                                               const AttrAnimation& animation) const
+{
+    if (attribute == m_x || attribute == m_y)
+        return AttrAnimation::moveBehaviors(attribute == m_x ? &animation : nullptr,
+                                            attribute == m_y ? &animation : nullptr);
+    return AttrAnimation::scaleBehaviors(attribute == m_width ? &animation : nullptr,
+                                         attribute == m_height ? &animation : nullptr);
+}
+
 } // namespace pellavo::formats

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,38 @@ struct AttrAnimation {
     // for visibility, reveal, a move along a path and a colour change
     // without a start colour.
     [[nodiscard]] static std::optional<model::Behavior> reversed(const model::Behavior& behavior);
+    // The reversed copies of the behaviours from `from` on, appended after them.
+    static void appendReversed(std::vector<model::Behavior>& behaviors, size_t from);
+};
+
+// The per-axis animations of one level that wait for their other axis, under
+// the file's names for x, y, width and height: an x and a y of one level are
+// one move, a width and a height one scale.
+class PendingAxes {
+public:
+    PendingAxes(QString x, QString y, QString width, QString height);
+
+    [[nodiscard]] bool isAxis(const QString& attribute) const;
+    // Holds an axis's animation; a second one of an axis already held first lets
+    // every held one go into `out`. False when that let go a scale whose values
+    // are not numbers.
+    [[nodiscard]] bool hold(const QString& attribute, AttrAnimation animation, std::vector<model::Behavior>& out);
+    // The held animations as moves and scales, appended to `out`; false when a
+    // scale's values are not numbers.
+    [[nodiscard]] bool flushInto(std::vector<model::Behavior>& out);
+    // An axis's animation as a move or scale of its own, for one that is not
+    // paired (it goes back as it came); none when a scale's values are not numbers.
+    [[nodiscard]] std::optional<std::vector<model::Behavior>> alone(const QString& attribute,
+                                                                   const AttrAnimation& animation) const;
+
+private:
+    std::optional<AttrAnimation> take(const QString& attribute);
+
+    QString m_x;
+    QString m_y;
+    QString m_width;
+    QString m_height;
+    std::map<QString, AttrAnimation> m_held;
 };
 
 } // namespace pellavo::formats

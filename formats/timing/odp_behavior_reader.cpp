@@ -109,32 +109,7 @@ void OdpBehaviorReader::read(const XElement& element, int startMs, int depth)
         unsupported = true;
         return;
     }
-    std::map<QString, AttrAnimation> pending;
-    const auto flush = [this, &pending] {
-        const auto take = [&pending](const QString& name) -> std::optional<AttrAnimation> {
-            const auto found = pending.find(name);
-            if (found == pending.end())
-                return std::nullopt;
-            AttrAnimation taken = std::move(found->second);
-            pending.erase(found);
-            return taken;
-        };
-        const auto x = take(QStringLiteral("x"));
-        const auto y = take(QStringLiteral("y"));
-        if (x || y)
-            for (model::Behavior& b : AttrAnimation::moveBehaviors(x ? &*x : nullptr, y ? &*y : nullptr))
-                behaviors.push_back(std::move(b));
-        const auto width = take(QStringLiteral("width"));
-        const auto height = take(QStringLiteral("height"));
-        if (width || height) {
-            auto scales = AttrAnimation::scaleBehaviors(width ? &*width : nullptr, height ? &*height : nullptr);
-            if (!scales)
-                unsupported = true;
-            else
-                for (model::Behavior& b : *scales)
-                    behaviors.push_back(std::move(b));
-        }
-    };
+    PendingAxes pending(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height"));
     for (const auto& node : element.childNodes()) {
         const XElement* child = node->tryAs<XElement>();
         if (!child)
@@ -145,137 +120,152 @@ void OdpBehaviorReader::read(const XElement& element, int startMs, int depth)
         }
         const int64_t begin = int64_t(OdfClock::parse(bhvAttr(*child, kOdfSmilNs, u"begin")).value_or(0)) + startMs;
         const int childStart = int(std::min<int64_t>(begin, INT32_MAX));
-        const int duration = OdfClock::parse(bhvAttr(*child, kOdfSmilNs, u"dur")).value_or(1);
-        const size_t before = behaviors.size();
         const QStringView name = child->localName();
-        const bool autoReverse = bhvAttr(*child, kOdfSmilNs, u"autoReverse") == u"true";
         if (name == u"par" || name == u"iterate") {
-            flush();
+            flush(pending);
             read(*child, childStart, depth + 1);
-            if (behaviors.size() > kOdpMaxBehaviors) {
-                behaviors.resize(kOdpMaxBehaviors);
-                unsupported = true;
+            if (cappedAtMost())
                 return;
-            }
             continue;
         }
-        if (name == u"set") {
-            const QString attribute = bhvAttr(*child, kOdfSmilNs, u"attributeName").value_or(QString());
-            const QString to = bhvAttr(*child, kOdfSmilNs, u"to").value_or(QString());
-            const auto opacity = attribute == u"opacity" ? AttrAnimation::numberOf(to) : std::nullopt;
-            if (attribute == u"visibility") {
-                model::Behavior b = bhvMake(model::BehaviorKind::visibility, childStart, std::max(duration, 1));
-                b.visible = to != u"hidden";
-                behaviors.push_back(std::move(b));
-            } else if (opacity) {
-                model::Behavior b = bhvMake(model::BehaviorKind::opacity, childStart, 1);
-                b.from = b.to = std::clamp(*opacity, 0.0, 1.0);
-                behaviors.push_back(std::move(b));
-            } else {
-                static const QStringList kIgnored{QStringLiteral("fill"),       QStringLiteral("fill-on"),
-                                                  QStringLiteral("fillOn"),     QStringLiteral("line-style"),
-                                                  QStringLiteral("lineStyle"),  QStringLiteral("fill-style"),
-                                                  QStringLiteral("fillStyle")};
-                if (!kIgnored.contains(attribute))
-                    unsupported = true;
-            }
-        } else if (name == u"animate") {
-            const QString attribute = bhvAttr(*child, kOdfSmilNs, u"attributeName").value_or(QString());
-            const auto keys = bhvKeysOf(*child);
-            if (!keys) {
-                unsupported = true;
-            } else {
-                const AttrAnimation animation{childStart, duration, *keys};
-                const bool axis = attribute == u"x" || attribute == u"y";
-                const bool size = attribute == u"width" || attribute == u"height";
-                if ((axis || size) && autoReverse) {
-                    if (axis) {
-                        for (model::Behavior& b : AttrAnimation::moveBehaviors(attribute == u"x" ? &animation : nullptr,
-                                                                               attribute == u"y" ? &animation : nullptr))
-                            behaviors.push_back(std::move(b));
-                    } else if (auto scales = AttrAnimation::scaleBehaviors(
-                                   attribute == u"width" ? &animation : nullptr,
-                                   attribute == u"height" ? &animation : nullptr)) {
-                        for (model::Behavior& b : *scales)
-                            behaviors.push_back(std::move(b));
-                    } else {
-                        unsupported = true;
-                    }
-                } else if (axis || size) {
-                    if (pending.count(attribute))
-                        flush();
-                    pending.insert_or_assign(attribute, animation);
-                } else if (attribute == u"opacity" || attribute == u"rotate") {
-                    const bool isOpacity = attribute == u"opacity";
-                    auto made = AttrAnimation::pairwise(animation, [isOpacity](double from, double to, int s, int d) {
-                        model::Behavior b = bhvMake(isOpacity ? model::BehaviorKind::opacity
-                                                              : model::BehaviorKind::rotate,
-                                                    s, d);
-                        b.from = isOpacity ? std::clamp(from, 0.0, 1.0) : from;
-                        b.to = isOpacity ? std::clamp(to, 0.0, 1.0) : to;
-                        return b;
-                    });
-                    if (!made)
-                        unsupported = true;
-                    else
-                        for (model::Behavior& b : *made)
-                            behaviors.push_back(std::move(b));
-                } else {
-                    unsupported = true;
-                }
-            }
-        } else if (name == u"animateMotion") {
-            const auto path = model::MotionPath::parse(bhvAttr(*child, kOdfSvgNs, u"path").value_or(QString()));
-            if (!path) {
-                unsupported = true;
-            } else {
-                model::Behavior b = bhvMake(model::BehaviorKind::move, childStart, duration);
-                b.path = *path;
-                behaviors.push_back(std::move(b));
-            }
-        } else if (name == u"animateTransform") {
-            if (auto b = transformBehavior(*child, childStart, duration))
-                behaviors.push_back(std::move(*b));
-            else
-                unsupported = true;
-        } else if (name == u"animateColor") {
-            if (auto b = colorBehavior(*child, childStart, duration))
-                behaviors.push_back(std::move(*b));
-            else
-                unsupported = true;
-        } else if (name == u"transitionFilter") {
-            const QString type = bhvAttr(*child, kOdfSmilNs, u"type").value_or(QString());
-            const bool out = bhvAttr(*child, kOdfSmilNs, u"mode") == u"out";
-            if (type == u"fade") {
-                model::Behavior b = bhvMake(model::BehaviorKind::opacity, childStart, duration);
-                b.from = out ? 1.0 : 0.0;
-                b.to = out ? 0.0 : 1.0;
-                behaviors.push_back(std::move(b));
-            } else {
-                auto [filter, direction] = revealFilter(type, bhvAttr(*child, kOdfSmilNs, u"subtype"),
-                                                        bhvAttr(*child, kOdfSmilNs, u"direction") == u"reverse");
-                model::Behavior b = bhvMake(model::BehaviorKind::reveal, childStart, duration);
-                b.reveal = filter;
-                b.revealDirection = direction;
-                b.revealIn = !out;
-                behaviors.push_back(std::move(b));
-            }
-        } else {
-            unsupported = true;
-        }
-        if (autoReverse) {
-            const size_t added = behaviors.size();
-            for (size_t i = before; i < added; ++i)
-                if (auto back = AttrAnimation::reversed(behaviors[i]))
-                    behaviors.push_back(std::move(*back));
-        }
-        if (behaviors.size() > kOdpMaxBehaviors) {
-            behaviors.resize(kOdpMaxBehaviors);
-            unsupported = true;
+        const size_t before = behaviors.size();
+        const bool autoReverse = bhvAttr(*child, kOdfSmilNs, u"autoReverse") == u"true";
+        readAnimation(*child, childStart, autoReverse, pending);
+        if (autoReverse)
+            AttrAnimation::appendReversed(behaviors, before);
+        if (cappedAtMost())
             return;
-        }
     }
-    flush();
+    flush(pending);
+}
+
+bool OdpBehaviorReader::cappedAtMost()
+{
+    if (behaviors.size() <= kOdpMaxBehaviors)
+        return false;
+    behaviors.resize(kOdpMaxBehaviors);
+    unsupported = true;
+    return true;
+}
+
+void OdpBehaviorReader::flush(PendingAxes& pending)
+{
+    if (!pending.flushInto(behaviors))
+        unsupported = true;
+}
+
+void OdpBehaviorReader::readAnimation(const XElement& child, int startMs, bool autoReverse, PendingAxes& pending)
+{
+    const int duration = OdfClock::parse(bhvAttr(child, kOdfSmilNs, u"dur")).value_or(1);
+    const QStringView name = child.localName();
+    if (name == u"set") {
+        readSet(child, startMs, duration);
+    } else if (name == u"animate") {
+        readAnimate(child, startMs, duration, autoReverse, pending);
+    } else if (name == u"animateMotion") {
+        const auto path = model::MotionPath::parse(bhvAttr(child, kOdfSvgNs, u"path").value_or(QString()));
+        if (!path) {
+            unsupported = true;
+        } else {
+            model::Behavior b = bhvMake(model::BehaviorKind::move, startMs, duration);
+            b.path = *path;
+            behaviors.push_back(std::move(b));
+        }
+    } else if (name == u"animateTransform") {
+        if (auto b = transformBehavior(child, startMs, duration))
+            behaviors.push_back(std::move(*b));
+        else
+            unsupported = true;
+    } else if (name == u"animateColor") {
+        if (auto b = colorBehavior(child, startMs, duration))
+            behaviors.push_back(std::move(*b));
+        else
+            unsupported = true;
+    } else if (name == u"transitionFilter") {
+        readTransitionFilter(child, startMs, duration);
+    } else {
+        unsupported = true;
+    }
+}
+
+void OdpBehaviorReader::readSet(const XElement& child, int startMs, int duration)
+{
+    const QString attribute = bhvAttr(child, kOdfSmilNs, u"attributeName").value_or(QString());
+    const QString to = bhvAttr(child, kOdfSmilNs, u"to").value_or(QString());
+    const auto opacity = attribute == u"opacity" ? AttrAnimation::numberOf(to) : std::nullopt;
+    if (attribute == u"visibility") {
+        model::Behavior b = bhvMake(model::BehaviorKind::visibility, startMs, std::max(duration, 1));
+        b.visible = to != u"hidden";
+        behaviors.push_back(std::move(b));
+    } else if (opacity) {
+        model::Behavior b = bhvMake(model::BehaviorKind::opacity, startMs, 1);
+        b.from = b.to = std::clamp(*opacity, 0.0, 1.0);
+        behaviors.push_back(std::move(b));
+    } else {
+        static const QStringList kIgnored{QStringLiteral("fill"),       QStringLiteral("fill-on"),
+                                          QStringLiteral("fillOn"),     QStringLiteral("line-style"),
+                                          QStringLiteral("lineStyle"),  QStringLiteral("fill-style"),
+                                          QStringLiteral("fillStyle")};
+        if (!kIgnored.contains(attribute))
+            unsupported = true;
+    }
+}
+
+void OdpBehaviorReader::readAnimate(const XElement& child, int startMs, int duration, bool autoReverse,
+                                    PendingAxes& pending)
+{
+    const QString attribute = bhvAttr(child, kOdfSmilNs, u"attributeName").value_or(QString());
+    const auto keys = bhvKeysOf(child);
+    if (!keys) {
+        unsupported = true;
+        return;
+    }
+    const AttrAnimation animation{startMs, duration, *keys};
+    if (pending.isAxis(attribute) && autoReverse) {
+        if (auto alone = pending.alone(attribute, animation))
+            for (model::Behavior& b : *alone)
+                behaviors.push_back(std::move(b));
+        else
+            unsupported = true;
+    } else if (pending.isAxis(attribute)) {
+        if (!pending.hold(attribute, animation, behaviors))
+            unsupported = true;
+    } else if (attribute == u"opacity" || attribute == u"rotate") {
+        const bool isOpacity = attribute == u"opacity";
+        auto made = AttrAnimation::pairwise(animation, [isOpacity](double from, double to, int s, int d) {
+            model::Behavior b = bhvMake(isOpacity ? model::BehaviorKind::opacity : model::BehaviorKind::rotate, s, d);
+            b.from = isOpacity ? std::clamp(from, 0.0, 1.0) : from;
+            b.to = isOpacity ? std::clamp(to, 0.0, 1.0) : to;
+            return b;
+        });
+        if (!made)
+            unsupported = true;
+        else
+            for (model::Behavior& b : *made)
+                behaviors.push_back(std::move(b));
+    } else {
+        unsupported = true;
+    }
+}
+
+void OdpBehaviorReader::readTransitionFilter(const XElement& child, int startMs, int duration)
+{
+    const QString type = bhvAttr(child, kOdfSmilNs, u"type").value_or(QString());
+    const bool out = bhvAttr(child, kOdfSmilNs, u"mode") == u"out";
+    if (type == u"fade") {
+        model::Behavior b = bhvMake(model::BehaviorKind::opacity, startMs, duration);
+        b.from = out ? 1.0 : 0.0;
+        b.to = out ? 0.0 : 1.0;
+        behaviors.push_back(std::move(b));
+        return;
+    }
+    auto [filter, direction] = revealFilter(type, bhvAttr(child, kOdfSmilNs, u"subtype"),
+                                            bhvAttr(child, kOdfSmilNs, u"direction") == u"reverse");
+    model::Behavior b = bhvMake(model::BehaviorKind::reveal, startMs, duration);
+    b.reveal = filter;
+    b.revealDirection = direction;
+    b.revealIn = !out;
+    behaviors.push_back(std::move(b));
 }
 
 std::optional<model::Behavior> OdpBehaviorReader::colorBehavior(const XElement& element, int startMs, int durationMs)

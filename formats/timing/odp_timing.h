@@ -28,6 +28,7 @@ namespace pellavo::formats {
 
 class OdpAnchors;
 class XElement;
+class PendingAxes;
 
 // Element ids of ODP timing (xml:id, draw:id, text:id) to model objects and
 // paragraph keys: objects first, then paragraphs; the first owner of an id
@@ -91,6 +92,17 @@ public:
     // as "odp:" + type + "/" + subtype (+ "/reverse").
     [[nodiscard]] static std::pair<QString, std::optional<QString>>
     revealFilter(const QString& type, const std::optional<QString>& subtype, bool reverse);
+
+private:
+    // Cuts the behaviours to the most a node keeps, marking the cut; true when it cut.
+    bool cappedAtMost();
+    // The pending moves and scales as behaviours, each pair of axes as one.
+    void flush(PendingAxes& pending);
+    // One SMIL element other than a par or iterate.
+    void readAnimation(const XElement& child, int startMs, bool autoReverse, PendingAxes& pending);
+    void readSet(const XElement& child, int startMs, int duration);
+    void readAnimate(const XElement& child, int startMs, int duration, bool autoReverse, PendingAxes& pending);
+    void readTransitionFilter(const XElement& child, int startMs, int duration);
 };
 
 class OdpTimingReader {

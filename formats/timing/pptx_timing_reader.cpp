@@ -142,7 +142,8 @@ public:
             unsupported = true;
             return;
         }
-        std::map<QString, AttrAnimation> pending;
+        PendingAxes pending(QStringLiteral("ppt_x"), QStringLiteral("ppt_y"), QStringLiteral("ppt_w"),
+                            QStringLiteral("ppt_h"));
         for (const auto& node : list->childNodes()) {
             const XElement* child = node->tryAs<XElement>();
             if (!child)
@@ -194,12 +195,8 @@ public:
                 unsupported = true;
             }
 
-            if (autoReverse) {
-                const size_t added = behaviors.size();
-                for (size_t i = before; i < added; ++i)
-                    if (auto back = AttrAnimation::reversed(behaviors[i]))
-                        behaviors.push_back(std::move(*back));
-            }
+            if (autoReverse)
+                AttrAnimation::appendReversed(behaviors, before);
             if (behaviors.size() > kMaxBehaviors) {
                 behaviors.resize(kMaxBehaviors);
                 unsupported = true;
@@ -233,24 +230,10 @@ private:
             unsupported = true;
     }
 
-    void flush(std::map<QString, AttrAnimation>& pending)
+    void flush(PendingAxes& pending)
     {
-        const auto take = [&pending](const QString& key) -> std::optional<AttrAnimation> {
-            const auto found = pending.find(key);
-            if (found == pending.end())
-                return std::nullopt;
-            AttrAnimation animation = std::move(found->second);
-            pending.erase(found);
-            return animation;
-        };
-        const auto x = take(QStringLiteral("ppt_x"));
-        const auto y = take(QStringLiteral("ppt_y"));
-        if (x || y)
-            append(AttrAnimation::moveBehaviors(x ? &*x : nullptr, y ? &*y : nullptr));
-        const auto w = take(QStringLiteral("ppt_w"));
-        const auto h = take(QStringLiteral("ppt_h"));
-        if (w || h)
-            appendOrFlag(AttrAnimation::scaleBehaviors(w ? &*w : nullptr, h ? &*h : nullptr));
+        if (!pending.flushInto(behaviors))
+            unsupported = true;
     }
 
     void readSet(const XElement& set, const QString& attribute, int start, int duration)
@@ -277,7 +260,7 @@ private:
     }
 
     void readAnim(const XElement& anim, const QString& attribute, int start, int duration, bool autoReverse,
-                  std::map<QString, AttrAnimation>& pending)
+                  PendingAxes& pending)
     {
         auto keys = pptxAnimKeys(anim, attribute);
         if (!keys) {
@@ -285,23 +268,11 @@ private:
             return;
         }
         AttrAnimation animation{start, duration, std::move(*keys)};
-        const bool move = attribute == u"ppt_x" || attribute == u"ppt_y";
-        const bool scale = attribute == u"ppt_w" || attribute == u"ppt_h";
-        if (move || scale) {
-            if (autoReverse) {
-                if (attribute == u"ppt_x")
-                    append(AttrAnimation::moveBehaviors(&animation, nullptr));
-                else if (attribute == u"ppt_y")
-                    append(AttrAnimation::moveBehaviors(nullptr, &animation));
-                else if (attribute == u"ppt_w")
-                    appendOrFlag(AttrAnimation::scaleBehaviors(&animation, nullptr));
-                else
-                    appendOrFlag(AttrAnimation::scaleBehaviors(nullptr, &animation));
-                return;
-            }
-            if (pending.count(attribute))
-                flush(pending);
-            pending.insert_or_assign(attribute, std::move(animation));
+        if (pending.isAxis(attribute)) {
+            if (autoReverse)
+                appendOrFlag(pending.alone(attribute, animation));
+            else if (!pending.hold(attribute, std::move(animation), behaviors))
+                unsupported = true;
             return;
         }
         if (attribute == u"style.opacity") {

@@ -446,127 +446,125 @@ QString digestFrom(const ByteSource& src, int64_t from)
     return sha->hexDigest();
 }
 
-} // namespace
 
-QString ZipIndex::centralDigestOf(const ByteSource& source, const FormatLimits& limits)
+// Zip64 values replace the central ones that are saturated.
+void readZip64Extra(QByteArrayView extra, ZipEntry& e)
 {
-    return digestFrom(source, findCentral(source, limits).dirOffset);
+    const bool wideUncompressed = e.uncompressedSize == 0xFFFFFFFF;
+    const bool wideCompressed = e.compressedSize == 0xFFFFFFFF;
+    const bool wideOffset = e.localHeaderOffset == 0xFFFFFFFF;
+    for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const uint16_t id = u16(extra, at);
+        const qsizetype blockSize = u16(extra, at + 2);
+        if (at + 4 + blockSize > extra.size())
+            break;
+        if (id == 0x0001) {
+            const QByteArrayView block = extra.sliced(at + 4, blockSize);
+            qsizetype b = 0;
+            if (wideUncompressed && b + 8 <= block.size()) {
+                e.uncompressedSize = zip64Value(block, b);
+                b += 8;
+            }
+            if (wideCompressed && b + 8 <= block.size()) {
+                e.compressedSize = zip64Value(block, b);
+                b += 8;
+            }
+            if (wideOffset && b + 8 <= block.size())
+                e.localHeaderOffset = zip64Value(block, b);
+        }
+        at += 4 + blockSize;
+    }
 }
 
-ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
+// One header of the central directory at `pos` of `d` (`dirSize` bytes): the
+// entry it describes, with its name decoded, and the size of the header.
+struct CentralHeader {
+    ZipEntry entry;
+    int64_t nameLength = 0;
+    int64_t size = 0;
+};
+
+CentralHeader readCentralHeader(QByteArrayView d, int64_t pos, int64_t dirSize, int64_t index,
+                                std::vector<PackageIssue>& issues)
 {
-    auto data = std::make_shared<Data>();
-    const ByteSource& src = *source;
-    const int64_t length = src.length();
-    const CentralSpan span = findCentral(src, limits);
-    if (span.trailing)
-        data->issues.push_back(PackageIssue{PackageIssueKind::trailingData, QString()});
-    const int64_t count = span.count;
-    const int64_t dirSize = span.dirSize;
-    const int64_t dirOffset = span.dirOffset;
-
-    // The central directory, one header after the other.
-    const QByteArray dir = src.read(dirOffset, dirSize);
-    const QByteArrayView d(dir);
-    data->entries.reserve(size_t(count));
-    data->byName.reserve(qsizetype(count));
-    int64_t pos = 0;
-    int64_t total = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        if (dirSize - pos < kCentralHeaderSize || u32(d, pos) != kCentralSignature)
-            reject(PackageProblem::corrupted);
-        const int64_t nameLength = u16(d, pos + 28);
-        const int64_t extraLength = u16(d, pos + 30);
-        const int64_t commentLength = u16(d, pos + 32);
-        if (sumExceeds(kCentralHeaderSize, nameLength, extraLength + commentLength, dirSize - pos))
-            reject(PackageProblem::corrupted);
-
-        ZipEntry e;
-        e.index = i;
-        e.versionMadeBy = u16(d, pos + 4);
-        e.versionNeeded = u16(d, pos + 6);
-        e.flags = u16(d, pos + 8);
-        e.method = u16(d, pos + 10);
-        e.modTime = u16(d, pos + 12);
-        e.modDate = u16(d, pos + 14);
-        e.crc32 = u32(d, pos + 16);
-        e.compressedSize = u32(d, pos + 20);
-        e.uncompressedSize = u32(d, pos + 24);
-        const uint16_t diskStart = u16(d, pos + 34);
-        e.internalAttributes = u16(d, pos + 36);
-        e.externalAttributes = u32(d, pos + 38);
-        e.localHeaderOffset = u32(d, pos + 42);
-        const QByteArrayView rawName = d.sliced(pos + kCentralHeaderSize, nameLength);
-        e.rawName = rawName.toByteArray();
-
-        // Zip64 values replace the central ones that are saturated.
-        const bool wideUncompressed = e.uncompressedSize == 0xFFFFFFFF;
-        const bool wideCompressed = e.compressedSize == 0xFFFFFFFF;
-        const bool wideOffset = e.localHeaderOffset == 0xFFFFFFFF;
-        const QByteArrayView extra = d.sliced(pos + kCentralHeaderSize + nameLength, extraLength);
-        for (qsizetype at = 0; at + 4 <= extra.size();) {
-            const uint16_t id = u16(extra, at);
-            const qsizetype blockSize = u16(extra, at + 2);
-            if (at + 4 + blockSize > extra.size())
-                break;
-            if (id == 0x0001) {
-                const QByteArrayView block = extra.sliced(at + 4, blockSize);
-                qsizetype b = 0;
-                if (wideUncompressed && b + 8 <= block.size()) {
-                    e.uncompressedSize = zip64Value(block, b);
-                    b += 8;
-                }
-                if (wideCompressed && b + 8 <= block.size()) {
-                    e.compressedSize = zip64Value(block, b);
-                    b += 8;
-                }
-                if (wideOffset && b + 8 <= block.size())
-                    e.localHeaderOffset = zip64Value(block, b);
-            }
-            at += 4 + blockSize;
-        }
-        if ((diskStart != 0 && diskStart != 0xFFFF) || e.compressedSize == 0xFFFFFFFF
-            || e.uncompressedSize == 0xFFFFFFFF || e.localHeaderOffset == 0xFFFFFFFF)
-            reject(PackageProblem::corrupted);
-
-        e.name = decodeEntryName(rawName, data->issues);
-        if (isUnsafeEntryName(e.name, nameLength))
-            reject(PackageProblem::unsafeName, e.name);
-        if (data->byName.contains(e.name))
-            reject(PackageProblem::duplicateName, e.name);
-        const uint32_t mode = e.externalAttributes >> 16;
-        if (mode != 0 && (mode & 0xF000) == 0xA000)
-            reject(PackageProblem::symlink, e.name);
-        if ((e.flags & kFlagEncrypted) || (e.flags & kFlagStrongEncryption) || e.method == kMethodAes)
-            reject(PackageProblem::encrypted, e.name);
-        if (isDirectoryName(e.name)) {
-            if (e.uncompressedSize != 0)
-                reject(PackageProblem::corrupted, e.name);
-        } else if (e.method != kMethodStored && e.method != kMethodDeflated) {
-            reject(PackageProblem::unknownCompression, e.name);
-        }
-        if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize)
-            reject(PackageProblem::sizeMismatch, e.name);
-        if (e.uncompressedSize > limits.maxEntryBytes)
-            reject(PackageProblem::tooLarge, e.name);
-        total += e.uncompressedSize;
-        if (total > limits.maxTotalBytes)
-            reject(PackageProblem::tooLarge);
-        if (sumExceeds(e.localHeaderOffset, nameLength + kLocalHeaderSize, e.compressedSize, dirOffset))
-            reject(PackageProblem::truncated, e.name);
-
-        data->byName.insert(e.name, qsizetype(data->entries.size()));
-        data->entries.push_back(std::move(e));
-        pos += kCentralHeaderSize + nameLength + extraLength + commentLength;
-    }
-    if (pos != dirSize)
+    if (dirSize - pos < kCentralHeaderSize || u32(d, pos) != kCentralSignature)
+        reject(PackageProblem::corrupted);
+    const int64_t nameLength = u16(d, pos + 28);
+    const int64_t extraLength = u16(d, pos + 30);
+    const int64_t commentLength = u16(d, pos + 32);
+    if (sumExceeds(kCentralHeaderSize, nameLength, extraLength + commentLength, dirSize - pos))
         reject(PackageProblem::corrupted);
 
-    // Each entry's bytes must end before the next local header: overlapping
-    // or shared local headers are refused here.
+    CentralHeader header;
+    header.nameLength = nameLength;
+    header.size = kCentralHeaderSize + nameLength + extraLength + commentLength;
+    ZipEntry& e = header.entry;
+    e.index = index;
+    e.versionMadeBy = u16(d, pos + 4);
+    e.versionNeeded = u16(d, pos + 6);
+    e.flags = u16(d, pos + 8);
+    e.method = u16(d, pos + 10);
+    e.modTime = u16(d, pos + 12);
+    e.modDate = u16(d, pos + 14);
+    e.crc32 = u32(d, pos + 16);
+    e.compressedSize = u32(d, pos + 20);
+    e.uncompressedSize = u32(d, pos + 24);
+    const uint16_t diskStart = u16(d, pos + 34);
+    e.internalAttributes = u16(d, pos + 36);
+    e.externalAttributes = u32(d, pos + 38);
+    e.localHeaderOffset = u32(d, pos + 42);
+    const QByteArrayView rawName = d.sliced(pos + kCentralHeaderSize, nameLength);
+    e.rawName = rawName.toByteArray();
+    readZip64Extra(d.sliced(pos + kCentralHeaderSize + nameLength, extraLength), e);
+    if ((diskStart != 0 && diskStart != 0xFFFF) || e.compressedSize == 0xFFFFFFFF
+        || e.uncompressedSize == 0xFFFFFFFF || e.localHeaderOffset == 0xFFFFFFFF)
+        reject(PackageProblem::corrupted);
+    e.name = decodeEntryName(rawName, issues);
+    return header;
+}
+
+// Refuses an entry the program does not open: an unsafe or repeated name, a
+// link, encryption, an unknown compression, sizes that disagree or pass the
+// limits (`total` is what the entries before it inflate to, and takes its
+// size), data that would run into the central directory at `dirOffset`.
+void checkCentralEntry(const CentralHeader& header, const QHash<QString, qsizetype>& byName,
+                       const FormatLimits& limits, int64_t dirOffset, int64_t& total)
+{
+    const ZipEntry& e = header.entry;
+    if (isUnsafeEntryName(e.name, header.nameLength))
+        reject(PackageProblem::unsafeName, e.name);
+    if (byName.contains(e.name))
+        reject(PackageProblem::duplicateName, e.name);
+    const uint32_t mode = e.externalAttributes >> 16;
+    if (mode != 0 && (mode & 0xF000) == 0xA000)
+        reject(PackageProblem::symlink, e.name);
+    if ((e.flags & kFlagEncrypted) || (e.flags & kFlagStrongEncryption) || e.method == kMethodAes)
+        reject(PackageProblem::encrypted, e.name);
+    if (isDirectoryName(e.name)) {
+        if (e.uncompressedSize != 0)
+            reject(PackageProblem::corrupted, e.name);
+    } else if (e.method != kMethodStored && e.method != kMethodDeflated) {
+        reject(PackageProblem::unknownCompression, e.name);
+    }
+    if (e.method == kMethodStored && e.compressedSize != e.uncompressedSize)
+        reject(PackageProblem::sizeMismatch, e.name);
+    if (e.uncompressedSize > limits.maxEntryBytes)
+        reject(PackageProblem::tooLarge, e.name);
+    total += e.uncompressedSize;
+    if (total > limits.maxTotalBytes)
+        reject(PackageProblem::tooLarge);
+    if (sumExceeds(e.localHeaderOffset, header.nameLength + kLocalHeaderSize, e.compressedSize, dirOffset))
+        reject(PackageProblem::truncated, e.name);
+}
+
+// The entries in the order of their local headers, each one's data limited to
+// the next header (or the central directory): overlapping or shared local
+// headers are refused here.
+std::vector<ZipEntry*> limitEntriesByOffset(std::vector<ZipEntry>& entries, int64_t dirOffset)
+{
     std::vector<ZipEntry*> byOffset;
-    byOffset.reserve(data->entries.size());
-    for (ZipEntry& e : data->entries)
+    byOffset.reserve(entries.size());
+    for (ZipEntry& e : entries)
         byOffset.push_back(&e);
     std::stable_sort(byOffset.begin(), byOffset.end(), [](const ZipEntry* a, const ZipEntry* b) {
         return a->localHeaderOffset < b->localHeaderOffset;
@@ -578,39 +576,87 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
             reject(PackageProblem::corrupted, e.name);
         e.dataLimit = limit;
     }
+    return byOffset;
+}
 
-    data->centralDigest = digestFrom(src, dirOffset);
-    data->source = std::move(source);
+// A package of many small parts has its local headers close together: they
+// are read through a window, not with one read each. The window takes the
+// headers that follow while the data between them is small and the window
+// within its reach, so the data of large parts is not read for nothing.
+class LocalHeaderWindow {
+public:
+    LocalHeaderWindow(const ByteSource& src, const std::vector<ZipEntry*>& byOffset)
+        : m_src(src)
+        , m_length(src.length())
+    {
+        // Where each local header ends at the least, in the order of the file.
+        m_headers.reserve(byOffset.size());
+        for (const ZipEntry* e : byOffset)
+            m_headers.emplace_back(e->localHeaderOffset, e->localHeaderOffset + kLocalHeaderSize + e->rawName.size());
+    }
 
-    // Where each local header ends at the least, in the order of the file.
-    std::vector<std::pair<int64_t, int64_t>> headers;
-    headers.reserve(byOffset.size());
-    for (const ZipEntry* e : byOffset)
-        headers.emplace_back(e->localHeaderOffset, e->localHeaderOffset + kLocalHeaderSize + e->rawName.size());
-
-    const ZipIndex index(std::move(data));
-    // A package of many small parts has its local headers close together:
-    // they are read through a window, not with one read each. The window
-    // takes the headers that follow while the data between them is small and
-    // the window within its reach, so the data of large parts is not read for
-    // nothing.
-    QByteArray window;
-    int64_t windowStart = 0;
-    const auto readNear = [&](int64_t at, int64_t size) {
-        if (at < windowStart || at + size > windowStart + window.size()) {
+    QByteArray read(int64_t at, int64_t size)
+    {
+        if (at < m_windowStart || at + size > m_windowStart + m_window.size()) {
             int64_t end = at + size;
-            auto next = std::lower_bound(headers.begin(), headers.end(), std::pair<int64_t, int64_t>{at, 0});
-            if (next != headers.end() && next->first == at)
+            auto next = std::lower_bound(m_headers.begin(), m_headers.end(), std::pair<int64_t, int64_t>{at, 0});
+            if (next != m_headers.end() && next->first == at)
                 end = std::max(end, (next++)->second + kHeaderExtraRoom);
-            for (; next != headers.end() && next->first - end <= kHeaderGap
+            for (; next != m_headers.end() && next->first - end <= kHeaderGap
                    && next->second + kHeaderExtraRoom - at <= kHeaderWindow;
                  ++next)
                 end = std::max(end, next->second + kHeaderExtraRoom);
-            windowStart = at;
-            window = src.read(at, std::max(size, std::min(end, length) - at));
+            m_windowStart = at;
+            m_window = m_src.read(at, std::max(size, std::min(end, m_length) - at));
         }
-        return window.mid(at - windowStart, size);
-    };
+        return m_window.mid(at - m_windowStart, size);
+    }
+
+private:
+    const ByteSource& m_src;
+    const int64_t m_length;
+    std::vector<std::pair<int64_t, int64_t>> m_headers;
+    QByteArray m_window;
+    int64_t m_windowStart = 0;
+};
+
+} // namespace
+
+QString ZipIndex::centralDigestOf(const ByteSource& source, const FormatLimits& limits)
+{
+    return digestFrom(source, findCentral(source, limits).dirOffset);
+}
+
+ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
+{
+    auto data = std::make_shared<Data>();
+    const ByteSource& src = *source;
+    const CentralSpan span = findCentral(src, limits);
+    if (span.trailing)
+        data->issues.push_back(PackageIssue{PackageIssueKind::trailingData, QString()});
+
+    // The central directory, one header after the other.
+    const QByteArray dir = src.read(span.dirOffset, span.dirSize);
+    data->entries.reserve(size_t(span.count));
+    data->byName.reserve(qsizetype(span.count));
+    int64_t pos = 0;
+    int64_t total = 0;
+    for (int64_t i = 0; i < span.count; ++i) {
+        CentralHeader header = readCentralHeader(QByteArrayView(dir), pos, span.dirSize, i, data->issues);
+        checkCentralEntry(header, data->byName, limits, span.dirOffset, total);
+        data->byName.insert(header.entry.name, qsizetype(data->entries.size()));
+        data->entries.push_back(std::move(header.entry));
+        pos += header.size;
+    }
+    if (pos != span.dirSize)
+        reject(PackageProblem::corrupted);
+
+    const std::vector<ZipEntry*> byOffset = limitEntriesByOffset(data->entries, span.dirOffset);
+    data->centralDigest = digestFrom(src, span.dirOffset);
+    data->source = std::move(source);
+    LocalHeaderWindow headers(src, byOffset);
+    const ZipIndex index(std::move(data));
+    const auto readNear = [&headers](int64_t at, int64_t size) { return headers.read(at, size); };
     for (const ZipEntry& e : index.entries()) {
         const int64_t dataStart = checkLocalHeaderAt(e, readNear);
         // Readers take a declared size of 0 at its word and never read such

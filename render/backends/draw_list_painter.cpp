@@ -18,6 +18,7 @@
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
 #include "render/text/paragraph_engine.h"
+#include "render/text/run_decorations.h"
 
 #include <QBrush>
 #include <QColor>
@@ -507,8 +508,8 @@ void DrawListPainter::paintText(Canvas& canvas, const DrawOpRef& op, const DrawT
         const QRectF reach(origin.x() - overhang, origin.y() - overhang, line.width + 2 * overhang,
                            line.ascent + line.descent + 2 * overhang);
         canvas.drawGlyphRuns(line.glyphs, origin, run.argb, reach);
-        for (const QRectF& bar : line.decorations)
-            canvas.fillRect(bar.translated(origin), run.argb);
+        for (const QRectF& bar : runDecorations(run, line))
+            canvas.fillRect(bar, run.argb);
     }
     canvas.restore();
 }

@@ -177,7 +177,7 @@ void RulerPainter::paint(Canvas& canvas, QSizeF size) const
         if (t % step != 0 || !m_spec.label)
             continue;
         const EngineStyle style{m_spec.labelStyle.family, m_spec.labelStyle.size};
-        const ShapedLine label = ParagraphEngine::shapeLine(m_spec.label(t), style, false, false);
+        const ShapedLine label = ParagraphEngine::shapeLine(m_spec.label(t), style);
         canvas.drawGlyphRuns(label.glyphs, QPointF(std::min(x + 2, w - label.width), 0), m_spec.labelStyle.argb);
     }
     if (m_spec.playheadMs) {

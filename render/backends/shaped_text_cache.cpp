@@ -14,7 +14,7 @@ std::vector<ShapedLine> ShapedTextCache::shape(const DrawText& text)
             lines.emplace_back();
             continue;
         }
-        lines.push_back(shapedRunLine(run.text, engineStyleOf(run), run.underline, run.strike));
+        lines.push_back(shapedRunLine(run.text, engineStyleOf(run)));
     }
     return lines;
 }

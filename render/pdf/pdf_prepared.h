@@ -1,10 +1,11 @@
 // What the PDF prepass settles before the writer runs without a text engine,
-// picture decoder or canvas: glyph plans of text runs, rasters of shadows and of
-// text no font can carry, and how each picture is embedded. Plain values that cross
-// to the export worker.
+// picture decoder or canvas: glyph plans of text runs and their underline and
+// strike-through bars, rasters of shadows and of text no font can carry, and how each
+// picture is embedded. Plain values that cross to the export worker.
 #pragma once
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -42,12 +43,14 @@ struct PdfPlacedGlyph {
 };
 
 // One text run: the glyphs written as text in `family`, as the slide's layout shaped
-// and placed them, in their visual order, and patches for the rest. The empty plan
-// has no family and no glyphs.
+// and placed them, in their visual order, patches for the rest, and its underline and
+// strike-through bars where the slide draws them (runDecorations), in the op's space.
+// The empty plan has no family, no glyphs and no bars.
 struct PdfRunPlan {
     std::optional<QString> family;
     std::vector<PdfPlacedGlyph> glyphs;
     std::vector<PdfRasterPatch> patches;
+    std::vector<QRectF> bars;
 
     bool operator==(const PdfRunPlan&) const = default;
 };

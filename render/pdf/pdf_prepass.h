@@ -1,7 +1,8 @@
 // The PDF export's prepass, run on the thread that feeds the writer (an export's
 // job thread; it reads the font registry through one reading a page): it plans every picture at the size
 // the export needs, rasterises group shadows, and plans every text run glyph by glyph
-// (with patches for whatever the embedded fonts cannot carry). Its results are plain
+// (with patches for whatever the embedded fonts cannot carry, and its bars where the
+// slide draws them). Its results are plain
 // values that the writer consumes on a worker thread.
 #pragma once
 

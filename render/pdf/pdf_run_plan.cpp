@@ -8,6 +8,7 @@
 #include "render/pdf/pdf_prepass.h"
 #include "render/text/paragraph_builder.h"
 #include "render/text/paragraph_engine.h"
+#include "render/text/run_decorations.h"
 
 #include <QGlyphRun>
 #include <QPainter>
@@ -65,7 +66,7 @@ struct RunGlyphs {
     explicit RunGlyphs(const DrawTextRun& run) : m_run(run)
     {
         std::vector<std::pair<int, int>> clusters;
-        line = ParagraphEngine::shapeLine(run.text, engineStyleOf(run), false, false, nullptr, &clusters);
+        line = ParagraphEngine::shapeLine(run.text, engineStyleOf(run), nullptr, &clusters);
         size_t k = 0;
         for (int r = 0; r < int(line.glyphs.size()); ++r) {
             const int count = int(line.glyphs[r].glyphIndexes().size());
@@ -86,7 +87,7 @@ struct RunGlyphs {
     [[nodiscard]] std::pair<double, double> box(int s, int e) const
     {
         if (m_carets.empty()) {
-            (void)ParagraphEngine::shapeLine(m_run.text, engineStyleOf(m_run), false, false, &m_carets);
+            (void)ParagraphEngine::shapeLine(m_run.text, engineStyleOf(m_run), &m_carets);
             m_carets.resize(size_t(m_run.text.size()) + 1, m_carets.empty() ? 0.0 : m_carets.back());
         }
         const auto [lo, hi] = std::minmax_element(m_carets.begin() + s, m_carets.begin() + e + 1);
@@ -197,6 +198,8 @@ PdfRunPlan PdfPrepass::planRun(const DrawTextRun& run, double scale)
         m_refused.push_back(run.family);
 
     const RunGlyphs shaped(run);
+    PdfRunPlan plan;
+    plan.bars = runDecorations(run, shaped.line);
     const QString& text = run.text;
     const int length = int(text.size());
 
@@ -258,7 +261,6 @@ PdfRunPlan PdfPrepass::planRun(const DrawTextRun& run, double scale)
         }
     }
 
-    PdfRunPlan plan;
     std::vector<bool> told(size_t(length), false); // units an earlier glyph stands for
     for (const auto& g : shaped.glyphs) {
         if (!asText[size_t(g.start)] || !ownFace(g))

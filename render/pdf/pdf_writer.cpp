@@ -962,16 +962,13 @@ private:
                 ++m_report.imageRuns;
                 drawPatch(ctx, patch);
             }
-            if (run.underline || run.strike) {
+            if (!plan.bars.empty()) {
                 g.raw("q ");
                 if (alpha < 255)
                     g.state(m_document.opacityState(ctx.target->resources(), alpha / 255.0, std::nullopt));
                 fillColor(g, run.argb);
-                const double t = std::max(run.size * 0.06, 0.5);
-                if (run.underline)
-                    g.rect(run.x, run.baselineY + run.size * 0.1, run.width, t);
-                if (run.strike)
-                    g.rect(run.x, run.baselineY - run.size * 0.3, run.width, t);
+                for (const QRectF& bar : plan.bars)
+                    g.rect(bar.x(), bar.y(), bar.width(), bar.height());
                 g.raw("f ");
                 g.raw("Q ");
             }

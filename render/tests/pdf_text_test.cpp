@@ -263,7 +263,7 @@ std::optional<std::pair<double, double>> inkOf(const PdfRasterPatch& patch)
 std::pair<double, double> slideInk(const QString& text, const DrawTextRun& run, double x)
 {
     const ShapedLine line = ParagraphEngine::shapeLine(
-        text, {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing}, false, false);
+        text, {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing});
     std::optional<std::pair<double, double>> ink;
     for (const QGlyphRun& glyphs : line.glyphs) {
         const QRawFont raw = glyphs.rawFont();
@@ -321,7 +321,7 @@ TEST(PdfRunPlans, RasterisedTextKeepsItsSizeAndSpacing)
         // Where the patch's text starts: the run's start, or after the letters the
         // face has (placed by the embedded road).
         std::vector<double> carets;
-        (void)ParagraphEngine::shapeLine(c.text, engineStyleOf(run), false, false, &carets);
+        (void)ParagraphEngine::shapeLine(c.text, engineStyleOf(run), &carets);
         const double from = run.x + carets[size_t(c.inkFrom)];
         const auto [left, right] = slideInk(c.text.mid(c.inkFrom, c.inkTo - c.inkFrom), run, from);
         // A pixel is a quarter of a point; a rounded size or lost spacing moves the
@@ -330,7 +330,7 @@ TEST(PdfRunPlans, RasterisedTextKeepsItsSizeAndSpacing)
         EXPECT_NEAR(ink->second, right, 0.3);
         if (c.inkFrom == 0) {
             const ShapedLine slide = ParagraphEngine::shapeLine(
-                c.text, {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing}, false, false);
+                c.text, {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing});
             EXPECT_NEAR(patch.width - 2 * 0.2 * c.size, slide.width, 0.05) << "the patch spans the run's advance";
         }
     }
@@ -366,8 +366,7 @@ TEST(PdfRunPlans, EmbeddedGlyphsStandWhereTheSlideDrawsThem)
             const PdfRunPlan plan = prepass.planRun(laid, 1);
             ASSERT_TRUE(plan.patches.empty());
             const ShapedLine drawn = ParagraphEngine::shapeLine(
-                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing}, false,
-                false);
+                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing});
             EXPECT_NEAR(drawn.width, laid.width, 0.03);
             ASSERT_EQ(drawn.glyphs.size(), 1);
             const auto glyphs = drawn.glyphs.front().positions();
@@ -424,7 +423,7 @@ TEST(PdfRunPlans, PageWritesTheSlidesGlyphsAtTheSlidesPlaces)
             const PdfRunPlan plan = prepass.planRun(laid, 1);
             patches += int(plan.patches.size());
             written += textOf(plan);
-            const ShapedLine drawn = ParagraphEngine::shapeLine(laid.text, engineStyleOf(laid), false, false);
+            const ShapedLine drawn = ParagraphEngine::shapeLine(laid.text, engineStyleOf(laid));
             std::vector<std::pair<uint32_t, double>> slide;
             for (const QGlyphRun& glyphs : drawn.glyphs) {
                 if (glyphs.rawFont().familyName() != laid.family)
@@ -492,8 +491,7 @@ TEST(PdfRunPlans, LettersTheFaceLacksTakeTheFallbackFacesPlace)
         ASSERT_EQ(laid.text, text);
         std::vector<double> carets;
         (void)ParagraphEngine::shapeLine(laid.text,
-                                         {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing},
-                                         false, false, &carets);
+                                         {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing}, &carets);
         ASSERT_GE(carets.size(), size_t(text.size()) + 1);
         EXPECT_NEAR(carets[size_t(text.size())], laid.width, 0.05) << "the slide's own layout";
 
@@ -543,8 +541,8 @@ TEST(PdfTextRuns, EmbeddedSubsetWithSearchableText)
     EXPECT_TRUE(w.streams.contains("<00E1>")) << "á in the Unicode map";
     EXPECT_TRUE(w.streams.contains(" Tf 1 0 0 -1 20 40 Tm ["));
     EXPECT_TRUE(w.streams.contains("]TJ ET "));
-    // Underline: a 1.44-point bar 2.4 points below the baseline.
-    EXPECT_TRUE(w.streams.contains("q 0.125 0.125 0.125 rg\n20 102.4 192 1.44 re\nf Q ")) << w.streams.toStdString();
+    // Underline: the slide's bar, where Liberation Sans puts it, across the glyphs' advance.
+    EXPECT_TRUE(w.streams.contains("q 0.125 0.125 0.125 rg\n20 99.914 172.016 1.766 re\nf Q ")) << w.streams.toStdString();
 
     if (const auto text = pdfText(w.pdf)) {
         const QString flat = text->simplified();
@@ -608,6 +606,12 @@ TEST(PdfTextRuns, DecorationsAndLinks)
                                          Affine::translation(100, 0).multiply(Affine::rotation(M_PI / 2)));
     PdfSlide slide;
     slide.drawList = std::make_shared<DrawList>(Box{0, 0, 200, 100}, std::vector<DrawOpRef>{rotated}, 0, QString());
+    // The bars of each run's plan, in one fill of the run's colour and opacity.
+    PdfRunPlan smallPlan;
+    smallPlan.bars = {QRectF(0, 10.5, 10, 0.5)};
+    PdfRunPlan bigPlan;
+    bigPlan.bars = {QRectF(0, 52, 30, 1.2), QRectF(0, 44, 30, 1.2)};
+    slide.prepared.runPlans = {smallPlan, bigPlan};
     job.slides = {slide};
     // The same linked run on the page itself gives no link.
     job.pages = {PdfPageSpec{200, 300,

@@ -236,8 +236,7 @@ TEST(TextLayout, SizesBetweenWholePointsAndLetterSpacingKeepTheirAdvancesInLayou
             // Drawing shapes the run again: its glyphs land where the layout put them,
             // drawn at the run's own size.
             const ShapedLine drawn = ParagraphEngine::shapeLine(
-                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing, laid.fine},
-                false, false);
+                laid.text, {laid.family, laid.size, laid.bold, laid.italic, laid.kern, laid.letterSpacing, laid.fine});
             EXPECT_NEAR(drawn.width, c.widths[i], near) << i;
             ASSERT_FALSE(drawn.glyphs.isEmpty());
             EXPECT_NEAR(drawn.glyphs.front().rawFont().pixelSize(), laid.size, c.sizeError + 1e-6) << i;

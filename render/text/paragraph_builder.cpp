@@ -108,11 +108,9 @@ struct BulletKey {
 struct RunLineKey {
     QString text;
     EngineStyle style;
-    bool underline = false;
-    bool strike = false;
 
     bool operator==(const RunLineKey&) const = default;
-    [[nodiscard]] size_t hash() const { return model::hashAll(text, style, underline, strike); }
+    [[nodiscard]] size_t hash() const { return model::hashAll(text, style); }
 };
 
 // The widest box in which `engine`, laid out for `key` in a box `width` wide, breaks
@@ -369,12 +367,12 @@ EngineStyle engineStyleOf(const DrawTextRun& run)
     return {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine};
 }
 
-ShapedLine shapedRunLine(const QString& text, const EngineStyle& style, bool underline, bool strike)
+ShapedLine shapedRunLine(const QString& text, const EngineStyle& style)
 {
     KeptShapings* kept = keptShapings();
     if (!kept)
-        return ParagraphEngine::shapeLine(text, style, underline, strike);
-    RunLineKey key{text, style, underline, strike};
+        return ParagraphEngine::shapeLine(text, style);
+    RunLineKey key{text, style};
     if (const auto it = kept->runLines.find(key); it != kept->runLines.end())
         return it->second;
     if (kept->runLines.size() >= KeptShapings::kRunLineCapacity
@@ -382,7 +380,7 @@ ShapedLine shapedRunLine(const QString& text, const EngineStyle& style, bool und
         kept->runLines.clear();
         kept->runLineUnits = 0;
     }
-    ShapedLine line = ParagraphEngine::shapeLine(text, style, underline, strike);
+    ShapedLine line = ParagraphEngine::shapeLine(text, style);
     kept->runLineUnits += text.size();
     kept->runLines.emplace(std::move(key), line);
     return line;

@@ -30,7 +30,7 @@ namespace pellavo::render {
 // interface thread of the running application the line is kept, as the paragraphs'
 // shapings are, for the next paint of the same run: a body drawn again after an
 // edit shapes only the lines the edit changed.
-[[nodiscard]] ShapedLine shapedRunLine(const QString& text, const EngineStyle& style, bool underline, bool strike);
+[[nodiscard]] ShapedLine shapedRunLine(const QString& text, const EngineStyle& style);
 // The style a drawn run is shaped in, wherever it is drawn.
 [[nodiscard]] EngineStyle engineStyleOf(const DrawTextRun& run);
 

@@ -189,8 +189,8 @@ std::vector<std::pair<int, int>> glyphClusters(const QTextLine& line, const QLis
 
 } // namespace
 
-ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, bool underline, bool strike,
-                                      std::vector<double>* carets, std::vector<std::pair<int, int>>* clusters)
+ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& style, std::vector<double>* carets,
+                                      std::vector<std::pair<int, int>>* clusters)
 {
     // Decorations are measured here and drawn by the caller: the engine's own glyph-run
     // decorations land in the wrong place under a scaling transform.
@@ -245,14 +245,9 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
             (*carets)[size_t(i)] = (line.cursorToX(i) - left) / unit;
     }
     const QFontMetricsF metrics(font, deviceFor(fine));
-    const double thickness = std::max(metrics.lineWidth() / unit, 1e-3);
-    const auto bar = [&](double centreBelowBaseline) {
-        out.decorations.emplace_back(0, out.ascent + centreBelowBaseline - thickness / 2, out.width, thickness);
-    };
-    if (underline)
-        bar(metrics.underlinePos() / unit);
-    if (strike)
-        bar(-metrics.strikeOutPos() / unit);
+    out.barThickness = std::max(metrics.lineWidth() / unit, 1e-3);
+    out.underlineCentre = metrics.underlinePos() / unit;
+    out.strikeCentre = -metrics.strikeOutPos() / unit;
     return out;
 }
 

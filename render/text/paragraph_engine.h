@@ -9,7 +9,6 @@
 
 #include <QGlyphRun>
 #include <QList>
-#include <QRectF>
 #include <QString>
 
 #include <Qt>
@@ -58,14 +57,15 @@ struct EngineLine {
 
 // One run of text shaped on a single line, as drawn: its glyphs positioned with the
 // line's top-left corner at the origin, the line's ascent above its baseline, and
-// the underline and strike-through bars it asked for, as rectangles in the same
-// space (the font's own positions and thickness).
+// where its face puts underline and strike-through (runDecorations draws them).
 struct ShapedLine {
     QList<QGlyphRun> glyphs;
     double ascent = 0;
     double descent = 0;
     double width = 0; // natural advance of the whole line
-    std::vector<QRectF> decorations;
+    double underlineCentre = 0; // below the baseline
+    double strikeCentre = 0;    // below the baseline: negative, above it
+    double barThickness = 0;
 };
 
 // Fonts made for engine styles and kept for the next layout in the same style: a font
@@ -99,15 +99,14 @@ class ParagraphEngine {
 public:
     enum class Align { left, center, right, justify };
 
-    // text on one line of unlimited width in style, underlined and struck through as
-    // asked, with the same fonts and shaping the layout measured it with; the text
-    // starts at x = 0 in either direction.
+    // text on one line of unlimited width in style, with the same fonts and shaping
+    // the layout measured it with; the text starts at x = 0 in either direction.
     // `carets`, when given, gets the caret's x before each UTF-16 unit and after the last.
     // `clusters`, when given, gets for each glyph of the line's runs, in their order, the
     // UTF-16 range [start, end) of the text it draws (a ligature's range holds all its
     // letters; a glyph the engine cannot place in the text gets an empty range).
-    [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style, bool underline,
-                                              bool strike, std::vector<double>* carets = nullptr,
+    [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style,
+                                              std::vector<double>* carets = nullptr,
                                               std::vector<std::pair<int, int>>* clusters = nullptr);
     // Whether text in the style is laid out on the fine device rather than in whole
     // points: a size between whole points, letter spacing, or `fine`.

@@ -159,14 +159,9 @@ void EmfPlayer::play()
         if (size < 8 || size % 4 != 0 || size > uint64_t(m_bytes.size() - position) || type == emrEof)
             break;
         const qsizetype end = position + qsizetype(size);
-        try {
-            if (handle(type, LeReader(m_bytes, position, end), LeReader(m_bytes, position, m_bytes.size())))
-                ++m_counts.played;
-            else
-                ++m_counts.ignored;
-        } catch (const RecordFault&) {
-            ++m_counts.faulty;
-        }
+        countRecord([&] {
+            return handle(type, LeReader(m_bytes, position, end), LeReader(m_bytes, position, m_bytes.size()));
+        });
         position = end;
     }
 }
@@ -229,15 +224,8 @@ void EmfPlayer::selectObject(uint32_t index)
         }
         return;
     }
-    const auto found = m_objects.find(index);
-    if (found == m_objects.end())
-        return;
-    if (const auto* pen = std::get_if<Pen>(&found->second))
-        m_state.pen = *pen;
-    else if (const auto* brush = std::get_if<Brush>(&found->second))
-        m_state.brush = *brush;
-    else if (const auto* font = std::get_if<Font>(&found->second))
-        m_state.font = *font;
+    if (const auto found = m_objects.find(index); found != m_objects.end())
+        select(found->second);
 }
 
 std::vector<QPointF> EmfPlayer::readPoints(const LeReader& toEnd, qsizetype offset, int64_t count, bool small) const
@@ -459,46 +447,20 @@ void EmfPlayer::textRecord(const LeReader& r, bool wide)
 
 bool EmfPlayer::handle(uint32_t type, const LeReader& r, const LeReader& toEnd)
 {
+    return drawRecord(type, r, toEnd) || stateRecord(type, r) || objectRecord(type, r, toEnd) || pathRecord(type, r);
+}
+
+bool EmfPlayer::drawRecord(uint32_t type, const LeReader& r, const LeReader& toEnd)
+{
     switch (type) {
     case emrPolyBezier:
     case emrPolyBezier16:
     case emrPolygon:
     case emrPolygon16:
     case emrPolyline:
-    case emrPolyline16: {
-        const bool small = type >= emrPolyBezier16;
-        const uint32_t count = r.u32(24);
-        const std::vector<QPointF> points = readPoints(toEnd, 28, count, small);
-        if (points.empty())
-            return true;
-        if (type == emrPolyBezier || type == emrPolyBezier16)
-            drawPath(bezierPath(points), false);
-        else if (type == emrPolygon || type == emrPolygon16)
-            drawPath(polylinePath(points, true), true);
-        else
-            drawPath(polylinePath(points, false), false);
-        return true;
-    }
+    case emrPolyline16: polyRecord(type, r, toEnd); return true;
     case emrPolyBezierTo:
-    case emrPolyBezierTo16: {
-        const std::vector<QPointF> points = readPoints(toEnd, 28, r.u32(24), type == emrPolyBezierTo16);
-        if (points.empty())
-            return true;
-        if (!m_recording) {
-            std::vector<QPointF> all{{m_state.currentX, m_state.currentY}};
-            all.insert(all.end(), points.begin(), points.end());
-            drawPath(bezierPath(all), false);
-        } else {
-            if (m_recording->isEmpty()) {
-                *m_recording += QLatin1Char('M');
-                appendPoint(*m_recording, m_state.currentX, m_state.currentY);
-            }
-            *m_recording += bezierPath(points, true);
-        }
-        m_state.currentX = points.back().x();
-        m_state.currentY = points.back().y();
-        return true;
-    }
+    case emrPolyBezierTo16: polyBezierTo(readPoints(toEnd, 28, r.u32(24), type == emrPolyBezierTo16)); return true;
     case emrPolylineTo:
     case emrPolylineTo16:
         for (const QPointF& p : readPoints(toEnd, 28, r.u32(24), type == emrPolylineTo16))
@@ -508,6 +470,83 @@ bool EmfPlayer::handle(uint32_t type, const LeReader& r, const LeReader& toEnd)
     case emrPolyPolyline16: polyPoly(r, toEnd, type == emrPolyPolyline16, false); return true;
     case emrPolyPolygon:
     case emrPolyPolygon16: polyPoly(r, toEnd, type == emrPolyPolygon16, true); return true;
+    case emrMoveToEx: {
+        const QPointF p = readPoint(r, 8);
+        moveTo(p.x(), p.y());
+        return true;
+    }
+    case emrLineTo: {
+        const QPointF p = readPoint(r, 8);
+        lineTo(p.x(), p.y());
+        return true;
+    }
+    case emrEllipse: drawPath(ellipsePath(readBox(r, 8)), true); return true;
+    case emrRectangle: {
+        const RectF b = readBox(r, 8);
+        drawPath(rectanglePath(b.left, b.top, b.right, b.bottom), true);
+        return true;
+    }
+    case emrRoundRect: drawPath(roundRectPath(readBox(r, 8), r.s32(24), r.s32(28)), true); return true;
+    case emrArc:
+    case emrChord:
+    case emrPie:
+    case emrArcTo: {
+        const RectF b = readBox(r, 8);
+        const QPointF start = readPoint(r, 24);
+        const QPointF end = readPoint(r, 32);
+        if (type == emrArcTo)
+            arcTo(b, start, end);
+        else
+            drawArcFigure(type == emrArc ? ArcFigure::arc : type == emrChord ? ArcFigure::chord : ArcFigure::pie, b,
+                          start, end);
+        return true;
+    }
+    case emrBitBlt:
+    case emrStretchBlt:
+    case emrSetDiBitsToDevice:
+    case emrStretchDiBits: bitmapRecord(type, r); return true;
+    case emrExtTextOutA:
+    case emrExtTextOutW: textRecord(r, type == emrExtTextOutW); return true;
+    default: return false;
+    }
+}
+
+void EmfPlayer::polyRecord(uint32_t type, const LeReader& r, const LeReader& toEnd)
+{
+    const bool small = type >= emrPolyBezier16;
+    const std::vector<QPointF> points = readPoints(toEnd, 28, r.u32(24), small);
+    if (points.empty())
+        return;
+    if (type == emrPolyBezier || type == emrPolyBezier16)
+        drawPath(bezierPath(points), false);
+    else if (type == emrPolygon || type == emrPolygon16)
+        drawPath(polylinePath(points, true), true);
+    else
+        drawPath(polylinePath(points, false), false);
+}
+
+void EmfPlayer::polyBezierTo(const std::vector<QPointF>& points)
+{
+    if (points.empty())
+        return;
+    if (!m_recording) {
+        std::vector<QPointF> all{{m_state.currentX, m_state.currentY}};
+        all.insert(all.end(), points.begin(), points.end());
+        drawPath(bezierPath(all), false);
+    } else {
+        if (m_recording->isEmpty()) {
+            *m_recording += QLatin1Char('M');
+            appendPoint(*m_recording, m_state.currentX, m_state.currentY);
+        }
+        *m_recording += bezierPath(points, true);
+    }
+    m_state.currentX = points.back().x();
+    m_state.currentY = points.back().y();
+}
+
+bool EmfPlayer::stateRecord(uint32_t type, const LeReader& r)
+{
+    switch (type) {
     case emrSetWindowExtEx:
         m_state.windowExtX = r.s32(8);
         m_state.windowExtY = r.s32(12);
@@ -530,11 +569,6 @@ bool EmfPlayer::handle(uint32_t type, const LeReader& r, const LeReader& toEnd)
     case emrSetTextAlign: m_state.textAlign = int(r.u32(8)); return true;
     case emrSetTextColor: m_state.textColour = r.u32(8) & 0xFFFFFF; return true;
     case emrSetBkColor: m_state.backgroundColour = r.u32(8) & 0xFFFFFF; return true;
-    case emrMoveToEx: {
-        const QPointF p = readPoint(r, 8);
-        moveTo(p.x(), p.y());
-        return true;
-    }
     case emrIntersectClipRect: {
         const RectF b = readBox(r, 8);
         intersectClipRect(b.left, b.top, b.right, b.bottom);
@@ -554,10 +588,26 @@ bool EmfPlayer::handle(uint32_t type, const LeReader& r, const LeReader& toEnd)
         }
         return true;
     }
+    default: return false;
+    }
+}
+
+bool EmfPlayer::objectRecord(uint32_t type, const LeReader& r, const LeReader& toEnd)
+{
+    switch (type) {
     case emrSelectObject: selectObject(r.u32(8)); return true;
     case emrCreatePen: {
         const uint32_t index = r.u32(8);
         m_objects[index] = Pen{int(r.u32(12)), double(r.s32(16)), r.u32(24) & 0xFFFFFF};
+        return true;
+    }
+    case emrExtCreatePen: {
+        const uint32_t index = r.u32(8);
+        int style = int(r.u32(28));
+        const double width = r.u32(32);
+        if (r.u32(36) == 1)
+            style = Pen::nullStyle;
+        m_objects[index] = Pen{style, width, r.u32(40) & 0xFFFFFF};
         return true;
     }
     case emrCreateBrushIndirect: {
@@ -565,45 +615,22 @@ bool EmfPlayer::handle(uint32_t type, const LeReader& r, const LeReader& toEnd)
         m_objects[index] = Brush{int(r.u32(12)), r.u32(16) & 0xFFFFFF};
         return true;
     }
-    case emrDeleteObject: m_objects.erase(r.u32(8)); return true;
-    case emrEllipse: drawPath(ellipsePath(readBox(r, 8)), true); return true;
-    case emrRectangle: {
-        const RectF b = readBox(r, 8);
-        drawPath(rectanglePath(b.left, b.top, b.right, b.bottom), true);
-        return true;
-    }
-    case emrRoundRect: drawPath(roundRectPath(readBox(r, 8), r.s32(24), r.s32(28)), true); return true;
-    case emrArc:
-    case emrChord:
-    case emrPie:
-    case emrArcTo: {
-        const RectF b = readBox(r, 8);
-        const QPointF start = readPoint(r, 24);
-        const QPointF end = readPoint(r, 32);
-        if (type == emrArc) {
-            drawPath(arcPath(start, end, true, b, false), false);
-        } else if (type == emrChord) {
-            QString path = arcPath(start, end, true, b, false);
-            if (!path.isEmpty())
-                path += QLatin1Char('Z');
-            drawPath(path, true);
-        } else if (type == emrPie) {
-            QString path = QStringLiteral("M");
-            appendPoint(path, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
-            path += arcPath(start, end, false, b, false);
-            path += QLatin1Char('Z');
-            drawPath(path, true);
-        } else {
-            arcTo(b, start, end);
-        }
-        return true;
-    }
+    case emrCreateMonoBrush:
+    case emrCreateDibPatternBrushPt: m_objects[r.u32(8)] = Brush{Brush::pattern, 0x808080}; return true;
     case emrCreatePalette: m_objects[r.u32(8)] = Brush{Brush::null, 0}; return true;
-    case emrLineTo: {
-        const QPointF p = readPoint(r, 8);
-        lineTo(p.x(), p.y());
+    case emrExtCreateFontIndirectW: {
+        const uint32_t index = r.u32(8);
+        m_objects[index] = emfFont(r, toEnd);
         return true;
     }
+    case emrDeleteObject: m_objects.erase(r.u32(8)); return true;
+    default: return false;
+    }
+}
+
+bool EmfPlayer::pathRecord(uint32_t type, const LeReader& r)
+{
+    switch (type) {
     case emrBeginPath:
         m_recording = QString();
         m_ended.reset();
@@ -618,37 +645,15 @@ bool EmfPlayer::handle(uint32_t type, const LeReader& r, const LeReader& toEnd)
         if (m_recording)
             *m_recording += QLatin1Char('Z');
         return true;
-    case emrFillPath: pathBracketDraw(true, false); return true;
-    case emrStrokeAndFillPath: pathBracketDraw(true, true); return true;
-    case emrStrokePath: pathBracketDraw(false, true); return true;
-    case emrSelectClipPath: selectClipPath(); return true;
     case emrAbortPath:
         m_recording.reset();
         m_ended.reset();
         return true;
+    case emrFillPath: pathBracketDraw(true, false); return true;
+    case emrStrokeAndFillPath: pathBracketDraw(true, true); return true;
+    case emrStrokePath: pathBracketDraw(false, true); return true;
+    case emrSelectClipPath: selectClipPath(); return true;
     case emrExtSelectClipRgn: regionClip(r); return true;
-    case emrBitBlt:
-    case emrStretchBlt:
-    case emrSetDiBitsToDevice:
-    case emrStretchDiBits: bitmapRecord(type, r); return true;
-    case emrExtCreateFontIndirectW: {
-        const uint32_t index = r.u32(8);
-        m_objects[index] = emfFont(r, toEnd);
-        return true;
-    }
-    case emrExtTextOutA:
-    case emrExtTextOutW: textRecord(r, type == emrExtTextOutW); return true;
-    case emrCreateMonoBrush:
-    case emrCreateDibPatternBrushPt: m_objects[r.u32(8)] = Brush{Brush::pattern, 0x808080}; return true;
-    case emrExtCreatePen: {
-        const uint32_t index = r.u32(8);
-        int style = int(r.u32(28));
-        const double width = r.u32(32);
-        if (r.u32(36) == 1)
-            style = Pen::nullStyle;
-        m_objects[index] = Pen{style, width, r.u32(40) & 0xFFFFFF};
-        return true;
-    }
     default: return false;
     }
 }

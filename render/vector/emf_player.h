@@ -6,7 +6,6 @@
 #include "render/vector/metafile_text.h"
 
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 namespace pellavo::render::metafile {
@@ -20,10 +19,20 @@ public:
     [[nodiscard]] Affine pageTransform() const override;
 
 private:
-    using Object = std::variant<std::monostate, Pen, Brush, Font>;
-
     // True when the record was handled, false when it is one this player reads past.
     bool handle(uint32_t type, const LeReader& record, const LeReader& toEnd);
+    // The groups of records handle plays, each true for a record of its own:
+    // lines, shapes, bitmaps and text; the device context's settings; the
+    // objects (pens, brushes, fonts) made, chosen and deleted; the path bracket
+    // and the clips made from it.
+    bool drawRecord(uint32_t type, const LeReader& record, const LeReader& toEnd);
+    bool stateRecord(uint32_t type, const LeReader& record);
+    bool objectRecord(uint32_t type, const LeReader& record, const LeReader& toEnd);
+    bool pathRecord(uint32_t type, const LeReader& record);
+    // A polyline, polygon or Bézier record: its own figure, apart from the current position.
+    void polyRecord(uint32_t type, const LeReader& record, const LeReader& toEnd);
+    // Béziers on from the current position, into the path bracket while one is open.
+    void polyBezierTo(const std::vector<QPointF>& points);
     void selectObject(uint32_t index);
     std::vector<QPointF> readPoints(const LeReader& toEnd, qsizetype offset, int64_t count, bool small) const;
     void polyPoly(const LeReader& record, const LeReader& toEnd, bool small, bool polygon);
@@ -34,7 +43,7 @@ private:
     void bitmapRecord(uint32_t type, const LeReader& record);
     void textRecord(const LeReader& record, bool wide);
 
-    std::unordered_map<uint32_t, Object> m_objects;
+    std::unordered_map<uint32_t, MetafileObject> m_objects;
     double m_pixelsPerMmX = 1.0;
     double m_pixelsPerMmY = 1.0;
 };

@@ -200,6 +200,36 @@ QString Player::arcPath(QPointF start, QPointF end, bool move, const RectF& box,
     return out;
 }
 
+void Player::select(const MetafileObject& object)
+{
+    if (const auto* pen = std::get_if<Pen>(&object))
+        m_state.pen = *pen;
+    else if (const auto* brush = std::get_if<Brush>(&object))
+        m_state.brush = *brush;
+    else if (const auto* font = std::get_if<Font>(&object))
+        m_state.font = *font;
+}
+
+void Player::drawArcFigure(ArcFigure figure, const RectF& box, QPointF start, QPointF end)
+{
+    if (figure == ArcFigure::arc) {
+        drawPath(arcPath(start, end, true, box, false), false);
+        return;
+    }
+    QString path;
+    if (figure == ArcFigure::chord) {
+        path = arcPath(start, end, true, box, false);
+        if (!path.isEmpty())
+            path += QLatin1Char('Z');
+    } else {
+        path = QStringLiteral("M");
+        appendPoint(path, (box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        path += arcPath(start, end, false, box, false);
+        path += QLatin1Char('Z');
+    }
+    drawPath(path, true);
+}
+
 QString Player::ellipsePath(const RectF& box) const
 {
     const QPointF start(box.right, (box.top + box.bottom) / 2);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace pellavo::render::metafile {
@@ -132,6 +133,10 @@ struct RecordCounts {
     int64_t faulty = 0;  // skipped because a field lay outside the record or made no sense
 };
 
+// What a metafile's object table holds: the pens, brushes and fonts its records
+// make; an empty place where one was deleted or never made.
+using MetafileObject = std::variant<std::monostate, Pen, Brush, Font>;
+
 class Player {
 public:
     static constexpr int maxSavedStates = 256;
@@ -162,6 +167,10 @@ public:
     [[nodiscard]] QString arcPath(QPointF start, QPointF end, bool move, const RectF& box, bool full) const;
 
     void drawPath(const QString& path, bool filled);
+    enum class ArcFigure { arc, chord, pie };
+    // The arc of the ellipse in `box` from `start` to `end` (on the rays through
+    // them): open, closed by its chord, or as a slice to the centre.
+    void drawArcFigure(ArcFigure figure, const RectF& box, QPointF start, QPointF end);
     void appendFillAttributes(TextChunk& out) const;
     void appendStrokeAttributes(TextChunk& out, const QString& path) const;
     void intersectClipRect(double left, double top, double right, double bottom);
@@ -178,6 +187,22 @@ public:
     [[nodiscard]] const RecordCounts& counts() const { return m_counts; }
 
 protected:
+    // Plays one record through `play` (true when it was one the player draws or
+    // keeps) and counts it as played, read past or faulty.
+    template <class Play>
+    void countRecord(Play&& play)
+    {
+        try {
+            if (play())
+                ++m_counts.played;
+            else
+                ++m_counts.ignored;
+        } catch (const RecordFault&) {
+            ++m_counts.faulty;
+        }
+    }
+    // The pen, brush or font of the object table into the device context; nothing for an empty place.
+    void select(const MetafileObject& object);
     void appendPoint(QString& out, double x, double y) const;
     // appendPoint with the device transform worked out once for a whole path.
     static void appendMapped(QString& out, const Affine& t, double x, double y);

@@ -90,14 +90,7 @@ void WmfPlayer::play()
         if (words < 3 || function == wmfEof || qsizetype(words) > (m_bytes.size() - position) / 2)
             break;
         const qsizetype end = position + qsizetype(words) * 2;
-        try {
-            if (handle(function, LeReader(m_bytes, position, end)))
-                ++m_counts.played;
-            else
-                ++m_counts.ignored;
-        } catch (const RecordFault&) {
-            ++m_counts.faulty;
-        }
+        countRecord([&] { return handle(function, LeReader(m_bytes, position, end)); });
         position = end;
     }
 
@@ -137,9 +130,9 @@ Affine WmfPlayer::pageTransform() const
     return {sx, 0, 0, sy, m_placeable->left - m_state.windowOrgX * sx, m_placeable->top - m_state.windowOrgY * sy};
 }
 
-void WmfPlayer::addObject(Object object)
+void WmfPlayer::addObject(MetafileObject object)
 {
-    for (Object& slot : m_objects) {
+    for (MetafileObject& slot : m_objects) {
         if (std::holds_alternative<std::monostate>(slot)) {
             slot = std::move(object);
             return;
@@ -150,15 +143,8 @@ void WmfPlayer::addObject(Object object)
 
 void WmfPlayer::selectObject(uint32_t index)
 {
-    if (index >= m_objects.size())
-        return;
-    const Object& object = m_objects[index];
-    if (const auto* pen = std::get_if<Pen>(&object))
-        m_state.pen = *pen;
-    else if (const auto* brush = std::get_if<Brush>(&object))
-        m_state.brush = *brush;
-    else if (const auto* font = std::get_if<Font>(&object))
-        m_state.font = *font;
+    if (index < m_objects.size())
+        select(m_objects[index]);
 }
 
 std::vector<QPointF> WmfPlayer::readPoints(const LeReader& record, qsizetype offset, int count) const
@@ -172,61 +158,23 @@ std::vector<QPointF> WmfPlayer::readPoints(const LeReader& record, qsizetype off
 
 bool WmfPlayer::handle(uint16_t function, const LeReader& r)
 {
-    const auto box = [&r](qsizetype at) { return RectF{double(r.s16(at + 6)), double(r.s16(at + 4)), double(r.s16(at + 2)), double(r.s16(at))}; };
+    return drawRecord(function, r) || bitmapRecord(function, r) || stateRecord(function, r)
+        || objectRecord(function, r);
+}
+
+namespace {
+
+// The box of four 16-bit values at `at`, bottom, right, top, left.
+RectF wmfBox(const LeReader& r, qsizetype at)
+{
+    return RectF{double(r.s16(at + 6)), double(r.s16(at + 4)), double(r.s16(at + 2)), double(r.s16(at))};
+}
+
+} // namespace
+
+bool WmfPlayer::drawRecord(uint16_t function, const LeReader& r)
+{
     switch (function) {
-    case wmfSaveDc: saveState(); return true;
-    case wmfRestoreDc: restoreState(r.s16(6)); return true;
-    case wmfCreatePalette:
-    case wmfCreatePatternBrush:
-    case wmfCreateRegion: addObject(Brush{Brush::null, 0}); return true;
-    case wmfDibCreatePatternBrush: addObject(Brush{Brush::pattern, 0x808080}); return true;
-    case wmfCreatePenIndirect: {
-        const Pen pen{r.u16(6), double(r.s16(8)), r.u32(12) & 0xFFFFFF};
-        addObject(pen);
-        return true;
-    }
-    case wmfCreateBrushIndirect: {
-        const Brush brush{r.u16(6), r.u32(8) & 0xFFFFFF};
-        addObject(brush);
-        return true;
-    }
-    case wmfCreateFontIndirect: addObject(wmfFont(r)); return true;
-    case wmfSelectObject: selectObject(r.u16(6)); return true;
-    case wmfDeleteObject: {
-        const uint16_t index = r.u16(6);
-        if (index < m_objects.size())
-            m_objects[index] = std::monostate();
-        return true;
-    }
-    case wmfSetMapMode: m_state.mapMode = r.u16(6); return true;
-    case wmfSetPolyFillMode: m_state.polyFillMode = r.u16(6); return true;
-    case wmfSetTextAlign: m_state.textAlign = r.u16(6); return true;
-    case wmfSetBkColor: m_state.backgroundColour = r.u32(6) & 0xFFFFFF; return true;
-    case wmfSetTextColor: m_state.textColour = r.u32(6) & 0xFFFFFF; return true;
-    case wmfSetWindowOrg: {
-        const double y = r.s16(6);
-        const double x = r.s16(8);
-        m_state.windowOrgX = x;
-        m_state.windowOrgY = y;
-        m_latestOrigin = QPointF(x, y);
-        return true;
-    }
-    case wmfSetWindowExt: {
-        const double y = r.s16(6);
-        const double x = r.s16(8);
-        m_state.windowExtX = x;
-        m_state.windowExtY = y;
-        m_state.windowExtSet = true;
-        if (!m_windowBox)
-            m_windowBox = RectF{m_latestOrigin.x(), m_latestOrigin.y(), x, y};
-        return true;
-    }
-    case wmfSelectClipRegion: m_state.clips.reset(); return true;
-    case wmfIntersectClipRect: {
-        const RectF b = box(6);
-        intersectClipRect(b.left, b.top, b.right, b.bottom);
-        return true;
-    }
     case wmfMoveTo: {
         const double y = r.s16(6);
         moveTo(r.s16(8), y);
@@ -246,56 +194,56 @@ bool WmfPlayer::handle(uint16_t function, const LeReader& r)
         drawPath(polylinePath(readPoints(r, 8, count), polygon), polygon);
         return true;
     }
-    case wmfPolyPolygon: {
-        const int polygons = r.u16(6);
-        if (!r.holds(0, 8 + 2 * qsizetype(polygons)))
-            return true;
-        QString path;
-        qsizetype offset = 8 + 2 * qsizetype(polygons);
-        for (int i = 0; i < polygons; ++i) {
-            const int count = r.u16(8 + 2 * i);
-            if (!r.holds(offset, 4 * qsizetype(count)))
-                break;
-            path += polylinePath(readPoints(r, offset, count), true);
-            offset += 4 * qsizetype(count);
-        }
-        drawPath(path, true);
-        return true;
-    }
+    case wmfPolyPolygon: polyPolygon(r); return true;
     case wmfRectangle: {
-        const RectF b = box(6);
+        const RectF b = wmfBox(r, 6);
         drawPath(rectanglePath(b.left, b.top, b.right, b.bottom), true);
         return true;
     }
     case wmfRoundRect: {
         const double cornerHeight = r.s16(6);
         const double cornerWidth = r.s16(8);
-        drawPath(roundRectPath(box(10), cornerWidth, cornerHeight), true);
+        drawPath(roundRectPath(wmfBox(r, 10), cornerWidth, cornerHeight), true);
         return true;
     }
-    case wmfEllipse: drawPath(ellipsePath(box(6)), true); return true;
+    case wmfEllipse: drawPath(ellipsePath(wmfBox(r, 6)), true); return true;
     case wmfArc:
     case wmfChord:
     case wmfPie: {
         const QPointF end(r.s16(8), r.s16(6));
         const QPointF start(r.s16(12), r.s16(10));
-        const RectF b = box(14);
-        if (function == wmfArc) {
-            drawPath(arcPath(start, end, true, b, false), false);
-        } else if (function == wmfChord) {
-            QString path = arcPath(start, end, true, b, false);
-            if (!path.isEmpty())
-                path += QLatin1Char('Z');
-            drawPath(path, true);
-        } else {
-            QString path = QStringLiteral("M");
-            appendPoint(path, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
-            path += arcPath(start, end, false, b, false);
-            path += QLatin1Char('Z');
-            drawPath(path, true);
-        }
+        drawArcFigure(function == wmfArc     ? ArcFigure::arc
+                      : function == wmfChord ? ArcFigure::chord
+                                             : ArcFigure::pie,
+                      wmfBox(r, 14), start, end);
         return true;
     }
+    case wmfTextOut: textRecord(r); return true;
+    case wmfExtTextOut: extTextRecord(r); return true;
+    default: return false;
+    }
+}
+
+void WmfPlayer::polyPolygon(const LeReader& r)
+{
+    const int polygons = r.u16(6);
+    if (!r.holds(0, 8 + 2 * qsizetype(polygons)))
+        return;
+    QString path;
+    qsizetype offset = 8 + 2 * qsizetype(polygons);
+    for (int i = 0; i < polygons; ++i) {
+        const int count = r.u16(8 + 2 * i);
+        if (!r.holds(offset, 4 * qsizetype(count)))
+            break;
+        path += polylinePath(readPoints(r, offset, count), true);
+        offset += 4 * qsizetype(count);
+    }
+    drawPath(path, true);
+}
+
+bool WmfPlayer::bitmapRecord(uint16_t function, const LeReader& r)
+{
+    switch (function) {
     case wmfPatBlt: {
         const uint32_t rop = r.u32(6);
         const double height = r.s16(10);
@@ -326,8 +274,73 @@ bool WmfPlayer::handle(uint16_t function, const LeReader& r)
         drawDib(r, at + 16, srcX, srcY, srcWidth, srcHeight, dstX, dstY, dstWidth, dstHeight);
         return true;
     }
-    case wmfTextOut: textRecord(r); return true;
-    case wmfExtTextOut: extTextRecord(r); return true;
+    default: return false;
+    }
+}
+
+bool WmfPlayer::stateRecord(uint16_t function, const LeReader& r)
+{
+    switch (function) {
+    case wmfSaveDc: saveState(); return true;
+    case wmfRestoreDc: restoreState(r.s16(6)); return true;
+    case wmfSetMapMode: m_state.mapMode = r.u16(6); return true;
+    case wmfSetPolyFillMode: m_state.polyFillMode = r.u16(6); return true;
+    case wmfSetTextAlign: m_state.textAlign = r.u16(6); return true;
+    case wmfSetBkColor: m_state.backgroundColour = r.u32(6) & 0xFFFFFF; return true;
+    case wmfSetTextColor: m_state.textColour = r.u32(6) & 0xFFFFFF; return true;
+    case wmfSetWindowOrg: {
+        const double y = r.s16(6);
+        const double x = r.s16(8);
+        m_state.windowOrgX = x;
+        m_state.windowOrgY = y;
+        m_latestOrigin = QPointF(x, y);
+        return true;
+    }
+    case wmfSetWindowExt: {
+        const double y = r.s16(6);
+        const double x = r.s16(8);
+        m_state.windowExtX = x;
+        m_state.windowExtY = y;
+        m_state.windowExtSet = true;
+        if (!m_windowBox)
+            m_windowBox = RectF{m_latestOrigin.x(), m_latestOrigin.y(), x, y};
+        return true;
+    }
+    case wmfSelectClipRegion: m_state.clips.reset(); return true;
+    case wmfIntersectClipRect: {
+        const RectF b = wmfBox(r, 6);
+        intersectClipRect(b.left, b.top, b.right, b.bottom);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool WmfPlayer::objectRecord(uint16_t function, const LeReader& r)
+{
+    switch (function) {
+    case wmfCreatePalette:
+    case wmfCreatePatternBrush:
+    case wmfCreateRegion: addObject(Brush{Brush::null, 0}); return true;
+    case wmfDibCreatePatternBrush: addObject(Brush{Brush::pattern, 0x808080}); return true;
+    case wmfCreatePenIndirect: {
+        const Pen pen{r.u16(6), double(r.s16(8)), r.u32(12) & 0xFFFFFF};
+        addObject(pen);
+        return true;
+    }
+    case wmfCreateBrushIndirect: {
+        const Brush brush{r.u16(6), r.u32(8) & 0xFFFFFF};
+        addObject(brush);
+        return true;
+    }
+    case wmfCreateFontIndirect: addObject(wmfFont(r)); return true;
+    case wmfSelectObject: selectObject(r.u16(6)); return true;
+    case wmfDeleteObject: {
+        const uint16_t index = r.u16(6);
+        if (index < m_objects.size())
+            m_objects[index] = std::monostate();
+        return true;
+    }
     default: return false;
     }
 }

@@ -5,7 +5,6 @@
 #include "render/vector/metafile_text.h"
 
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace pellavo::render::metafile {
@@ -19,11 +18,18 @@ public:
     [[nodiscard]] Affine pageTransform() const override;
 
 private:
-    using Object = std::variant<std::monostate, Pen, Brush, Font>;
-
     // True when the record was handled, false when it is one this player reads past.
     bool handle(uint16_t function, const LeReader& record);
-    void addObject(Object object);
+    // The groups of records handle plays, each true for a record of its own:
+    // lines, shapes and text; bitmaps and raster operations; the device
+    // context's settings and clips; the objects (pens, brushes, fonts) made,
+    // chosen and deleted.
+    bool drawRecord(uint16_t function, const LeReader& record);
+    bool bitmapRecord(uint16_t function, const LeReader& record);
+    bool stateRecord(uint16_t function, const LeReader& record);
+    bool objectRecord(uint16_t function, const LeReader& record);
+    void polyPolygon(const LeReader& record);
+    void addObject(MetafileObject object);
     void selectObject(uint32_t index);
     std::vector<QPointF> readPoints(const LeReader& record, qsizetype offset, int count) const;
     void drawDib(const LeReader& record, qsizetype dibOffset, int srcX, int srcY, int srcWidth, int srcHeight, double dstX,
@@ -31,7 +37,7 @@ private:
     void textRecord(const LeReader& record);
     void extTextRecord(const LeReader& record);
 
-    std::vector<Object> m_objects;
+    std::vector<MetafileObject> m_objects;
     std::optional<RectF> m_placeable;
     QPointF m_latestOrigin;
     std::optional<RectF> m_windowBox; // origin and extent of the first window extent record

@@ -1,5 +1,6 @@
 #include "ux_kit/window/ux_close_guard.h"
 
+#include "model/base/invariant.h"
 #include "ux_kit/window/ux_window.h"
 
 #include <memory>
@@ -98,7 +99,7 @@ model::Future<bool> UxCloseGuard::askHandlers()
             return;
         }
         // One step at a time: a step starts only once the one before has answered.
-        Q_ASSERT(p->next < p->handlers.size());
+        PELLAVO_ASSERT(p->next < p->handlers.size(), "a handler is asked only while one is left");
         auto& handler = p->handlers[p->next++];
         model::Future<UxCloseAnswer>::attempt(handler).whenDone(this, [this, p](const model::Future<UxCloseAnswer>& done) {
             if (auto error = done.error()) {
@@ -141,7 +142,7 @@ model::Future<bool> UxCloseGuard::runChecks()
             p->answer.complete(p->allYes);
             return;
         }
-        Q_ASSERT(p->next < p->checks.size());
+        PELLAVO_ASSERT(p->next < p->checks.size(), "a check is asked only while one is left");
         auto& check = p->checks[p->next++];
         model::Future<bool>::attempt(check).whenDone(this, [this, p](const model::Future<bool>& done) {
             if (auto error = done.error()) {

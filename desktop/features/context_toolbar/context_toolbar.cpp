@@ -847,25 +847,36 @@ model::Future<bool> ContextToolbar::applyFontFamily(QWidget* context, ObjectActi
 }
 
 
+namespace {
+
+// What a text control's button runs: nothing while the selection's text cannot take the command.
+std::function<void()> formatRunner(engine::SlideTextEditing* text, const engine::TextFormatCommand& c)
+{
+    if (!text->isActive(c))
+        return {};
+    return [text, c] { text->runFormat(c); };
+}
+
+} // namespace
+
 std::vector<UxToolbarEntry> ContextToolbar::textGroup()
 {
-    ObjectActions* actions = m_props.actions;
-    engine::EditorController& controller = actions->controller();
+    const engine::TextFormat format = engine::SlideTextEditing::of(m_props.actions->controller()).format().value();
+    std::vector<UxToolbarEntry> out;
+    addFontEntries(out, format);
+    addRunEntries(out, format);
+    addParagraphEntries(out, format);
+    return out;
+}
+
+void ContextToolbar::addFontEntries(std::vector<UxToolbarEntry>& out, const engine::TextFormat& format)
+{
+    engine::EditorController& controller = m_props.actions->controller();
     auto* text = &engine::SlideTextEditing::of(controller);
     const auto t = appTextsOf(this);
-    const engine::TextFormat format = text->format().value();
-    ContextToolbarMemory* memory = &m_memory;
     QPointer<ContextToolbar> self = this;
-    std::vector<UxToolbarEntry> out;
-    const auto active = [text](const engine::TextFormatCommand& c) { return text->isActive(c); };
-    const auto runner = [text, active](engine::TextFormatCommand c) -> std::function<void()> {
-        if (!active(c))
-            return {};
-        return [text, c] { text->runFormat(c); };
-    };
-    const bool canFormat = active(engine::FormatRuns{});
+    const bool canFormat = text->isActive(engine::FormatRuns{});
 
-    // Font.
     std::optional<QString> family;
     if (format.run.latinFont) {
         if (const auto* named = format.run.latinFont->find<model::NamedFont>())
@@ -888,7 +899,6 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
                      QStringLiteral("toolbar-font"), t->textToolbarFont());
     }));
 
-    // Size.
     const QString sizeText = values::fontSizeText(format.run.size);
     out.push_back(entry([=] {
         auto* box = new QComboBox();
@@ -912,6 +922,15 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
         QObject::connect(box, &QComboBox::activated, box, submit);
         return named(box, QStringLiteral("toolbar-font-size"), t->textToolbarFontSize());
     }));
+}
+
+void ContextToolbar::addRunEntries(std::vector<UxToolbarEntry>& out, const engine::TextFormat& format)
+{
+    engine::EditorController& controller = m_props.actions->controller();
+    auto* text = &engine::SlideTextEditing::of(controller);
+    const auto t = appTextsOf(this);
+    ContextToolbarMemory* memory = &m_memory;
+    const bool canFormat = text->isActive(engine::FormatRuns{});
 
     const auto toggle = [&](const char* key, Icon icon, QString tip, engine::RunToggle which, bool on,
                             std::optional<core::ShortcutAction> shortcut) {
@@ -921,7 +940,7 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
                                                   .tooltip = tip,
                                                   .shortcut = shortcut ? shortcutOf(*shortcut) : std::nullopt,
                                                   .selected = on,
-                                                  .onPressed = runner(c)}),
+                                                  .onPressed = formatRunner(text, c)}),
                          QString::fromLatin1(key), tip);
         }));
     };
@@ -935,7 +954,6 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
     toggle("toolbar-strike", Icon::textStrikethrough, t->textToolbarStrikethrough(), engine::RunToggle::strike,
            run.strike && *run.strike != model::StrikeStyle::none, std::nullopt);
 
-    // Text colour.
     model::Ref<model::FixedColor> textColour;
     if (run.color)
         textColour = std::dynamic_pointer_cast<const model::FixedColor>(run.color);
@@ -955,12 +973,18 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
         return named(new ux::UxToolbarColorButton({.icon = Icon::textColor,
                                                    .tooltip = t->textToolbarTextColor(),
                                                    .color = oxOf(textColour),
-                                                   .onPressed = runner(engine::FormatRuns{last}),
+                                                   .onPressed = formatRunner(text, engine::FormatRuns{last}),
                                                    .onChanged = onChanged,
                                                    .menuTooltip = t->textToolbarChooseColor(),
                                                    .swatches = oxSwatches(controller)}),
                      QStringLiteral("toolbar-text-color"), t->textToolbarTextColor());
     }));
+}
+
+void ContextToolbar::addParagraphEntries(std::vector<UxToolbarEntry>& out, const engine::TextFormat& format)
+{
+    auto* text = &engine::SlideTextEditing::of(m_props.actions->controller());
+    const auto t = appTextsOf(this);
 
     const std::pair<model::ParagraphAlign, std::tuple<const char*, Icon, QString, core::ShortcutAction>> aligns[] = {
         {model::ParagraphAlign::left, {"toolbar-align-left", Icon::textAlignLeft, t->alignTextLeft(), core::ShortcutAction::alignLeft}},
@@ -979,8 +1003,11 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
         const QString tip = std::get<2>(look);
         const core::ShortcutAction shortcut = std::get<3>(look);
         out.push_back(entry([=] {
-            return named(new ux::UxToolbarButton(
-                             {.icon = icon, .tooltip = tip, .shortcut = shortcutOf(shortcut), .selected = on, .onPressed = runner(c)}),
+            return named(new ux::UxToolbarButton({.icon = icon,
+                                                  .tooltip = tip,
+                                                  .shortcut = shortcutOf(shortcut),
+                                                  .selected = on,
+                                                  .onPressed = formatRunner(text, c)}),
                          QString::fromLatin1(key), tip);
         }));
     }
@@ -991,7 +1018,7 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
     const auto listButton = [&](const char* key, Icon icon, QString tip, bool on, engine::TextListKind kind) {
         const engine::TextFormatCommand c = engine::SetList{on ? engine::TextListKind::none : kind};
         out.push_back(entry([=] {
-            return named(new ux::UxToolbarButton({.icon = icon, .tooltip = tip, .selected = on, .onPressed = runner(c)}),
+            return named(new ux::UxToolbarButton({.icon = icon, .tooltip = tip, .selected = on, .onPressed = formatRunner(text, c)}),
                          QString::fromLatin1(key), tip);
         }));
     };
@@ -1004,7 +1031,7 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
         const Icon icon = delta < 0 ? Icon::indentDecrease : Icon::indentIncrease;
         const QString key = delta < 0 ? QStringLiteral("toolbar-indent-decrease") : QStringLiteral("toolbar-indent-increase");
         out.push_back(entry([=] {
-            return named(new ux::UxToolbarButton({.icon = icon, .tooltip = tip, .onPressed = runner(c)}), key, tip);
+            return named(new ux::UxToolbarButton({.icon = icon, .tooltip = tip, .onPressed = formatRunner(text, c)}), key, tip);
         }));
     }
 
@@ -1016,7 +1043,7 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
         for (int s : values::kLineSpacings)
             if (*format.paragraph.lineSpacing->percent == s)
                 spacing = QVariant(s);
-    const bool spacingActive = active(engine::FormatParagraphs{});
+    const bool spacingActive = text->isActive(engine::FormatParagraphs{});
     out.push_back(entry([=] {
         std::function<void(const QVariant&)> onChanged;
         if (spacingActive)
@@ -1032,7 +1059,6 @@ std::vector<UxToolbarEntry> ContextToolbar::textGroup()
                                                 .width = scaledWidth(76)}),
                      QStringLiteral("toolbar-line-spacing"), t->lineSpacing());
     }));
-    return out;
 }
 
 } // namespace pellavo::desktop

@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace pellavo::engine {
+struct TextFormat;
+}
+
 namespace pellavo::desktop {
 
 class ObjectActions;
@@ -63,6 +67,11 @@ private:
                                                                  engine::EditorToolKind tool);
     [[nodiscard]] std::vector<ux::UxToolbarEntry> tableGroup();
     [[nodiscard]] std::vector<ux::UxToolbarEntry> textGroup();
+    // Font and size; bold, italic, underline, strike and text colour; alignment, lists,
+    // list level and line spacing.
+    void addFontEntries(std::vector<ux::UxToolbarEntry>& out, const engine::TextFormat& format);
+    void addRunEntries(std::vector<ux::UxToolbarEntry>& out, const engine::TextFormat& format);
+    void addParagraphEntries(std::vector<ux::UxToolbarEntry>& out, const engine::TextFormat& format);
     // Cell fill, borders, border colour and width, cell alignment and table style.
     [[nodiscard]] std::vector<ux::UxToolbarEntry> tableFormatting();
     void openShapeGallery(QWidget* anchor, bool change);

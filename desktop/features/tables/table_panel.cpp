@@ -82,6 +82,207 @@ ux::UxIconButton* iconButton(const QString& key, ox::OxIcons icon, const QString
 const char* const kTargetKeys[] = {"all", "outer", "inner", "innerHorizontal", "innerVertical",
                                    "top", "bottom", "left",  "right"};
 
+// The built-in style and its accent colour.
+QWidget* tableStyleSection(engine::SlideTableEditing& editing, QWidget& column)
+{
+    const auto t = appTextsOf(&column);
+    engine::SlideTableEditing* e = &editing;
+    const auto builtIn = TableCells::builtInStyle(editing);
+    std::vector<ux::UxDropdownItem> looks;
+    for (model::TableLook look : kTableLooks)
+        looks.push_back({QVariant(int(look)), tableLookLabel(*t, look)});
+    auto* look = named(new ux::UxDropdown({.value = builtIn ? QVariant(int(builtIn->first)) : QVariant(),
+                                           .items = looks,
+                                           .onChanged =
+                                               [e](const QVariant& v) {
+                                                   const auto now = TableCells::builtInStyle(*e);
+                                                   (void)TableCells::setStyle(*e, model::TableLook(v.toInt()),
+                                                                              now ? now->second : ThemeColorRole::accent1);
+                                               },
+                                           .placeholder = QStringLiteral("—"),
+                                           .semanticLabel = t->tableStyle()}),
+                       QStringLiteral("table-style"));
+    std::vector<ux::UxDropdownItem> accents;
+    for (int n = 1; n <= 6; ++n)
+        accents.push_back({QVariant(int(ThemeColorRole::accent1) + n - 1), t->tableAccent(n)});
+    auto* accent = named(new ux::UxDropdown({.value = builtIn ? QVariant(int(builtIn->second)) : QVariant(),
+                                             .items = accents,
+                                             .onChanged =
+                                                 [e](const QVariant& v) {
+                                                     const auto now = TableCells::builtInStyle(*e);
+                                                     (void)TableCells::setStyle(*e,
+                                                                                now ? now->first : model::TableLook::medium,
+                                                                                ThemeColorRole(v.toInt()));
+                                                 },
+                                             .placeholder = QStringLiteral("—"),
+                                             .semanticLabel = t->styleColor()}),
+                         QStringLiteral("table-style-color"));
+    return named(new ux::UxInspectorSection(
+                     {.title = t->tableSection()},
+                     {labelled(column, t->tableStyle(), {look}), labelled(column, t->styleColor(), {accent})}, {},
+                     &column),
+                 QStringLiteral("table-section-table"));
+}
+
+// A box for each of the table's highlighted parts.
+QWidget* highlightedPartsSection(engine::SlideTableEditing& editing, const model::TableBands& bands, QWidget& column)
+{
+    const auto t = appTextsOf(&column);
+    engine::SlideTableEditing* e = &editing;
+    struct Band {
+        QString key;
+        QString label;
+        bool model::TableBands::*flag;
+    };
+    const std::vector<Band> flags{
+        {QStringLiteral("table-band-header"), t->headerRow(), &model::TableBands::firstRow},
+        {QStringLiteral("table-band-total"), t->totalRow(), &model::TableBands::lastRow},
+        {QStringLiteral("table-band-rows"), t->bandedRows(), &model::TableBands::bandRows},
+        {QStringLiteral("table-band-first-column"), t->firstColumn(), &model::TableBands::firstColumn},
+        {QStringLiteral("table-band-last-column"), t->lastColumn(), &model::TableBands::lastColumn},
+        {QStringLiteral("table-band-columns"), t->bandedColumns(), &model::TableBands::bandColumns},
+    };
+    std::vector<QWidget*> boxes;
+    for (const Band& band : flags) {
+        auto flag = band.flag;
+        boxes.push_back(named(new ux::UxCheckbox({.value = bands.*flag,
+                                                  .onChanged =
+                                                      [e, bands, flag](bool on) {
+                                                          model::TableBands next = bands;
+                                                          next.*flag = on;
+                                                          (void)TableCells::setBands(*e, next);
+                                                      },
+                                                  .label = band.label}),
+                              band.key));
+    }
+    return named(new ux::UxInspectorSection({.title = t->highlightedParts()}, std::move(boxes), {}, &column),
+                 QStringLiteral("table-section-parts"));
+}
+
+// How many rows and columns the selection spans.
+QWidget* selectedCellsCaption(const model::CellRange& range, QWidget& column)
+{
+    const auto t = appTextsOf(&column);
+    auto* size = new ox::KitText(&column);
+    ox::KitText::Props p;
+    p.text = t->selectedCells(range.lastRow - range.firstRow + 1, range.lastColumn - range.firstColumn + 1);
+    p.font = ux::UxTextStyles::small(&column).font;
+    p.color = ox::OxThemePalette::of(&column).textMuted;
+    size->setProps(p);
+    size->setObjectName(QStringLiteral("table-selected-cells"));
+    size->setContentsMargins(12, 0, 12, 0);
+    return size;
+}
+
+// The cells' fill and the button back to the style's.
+QWidget* cellFillRow(ObjectActions& actions, engine::SlideTableEditing& editing,
+                          const std::vector<model::ThemeSwatch>& swatches, QWidget& column)
+{
+    const auto t = appTextsOf(&column);
+    ObjectActions* a = &actions;
+    engine::SlideTableEditing* e = &editing;
+    auto* fill = makeColorButton({.icon = ox::OxIcons::fillColor, .tooltip = t->cellFill(), .palette = swatches}, nullptr);
+    auto props = fill->props();
+    props.menuTooltip = t->chooseCellFill();
+    props.noneLabel = t->noFill();
+    props.onPressed = [e] { (void)TableCells::setCellFill(*e, nullptr); };
+    props.onChanged = [a, swatches](std::optional<ox::OxColor> picked) {
+        (void)TableTools::setFill(*a, picked ? colorValueOf(picked->toQColor(), swatches) : nullptr);
+    };
+    fill->setProps(std::move(props));
+    fill->setObjectName(QStringLiteral("table-cell-fill"));
+    auto* styleFill = iconButton(QStringLiteral("table-cell-fill-reset"), ox::OxIcons::reset, t->backToStyleFill(),
+                                 [e] { (void)TableCells::setCellFill(*e, nullptr); });
+    return labelled(column, t->cellFill(), {fill, styleFill});
+}
+
+// A button for each edge the borders go to, and one that takes them away.
+QWidget* borderTargetRow(ObjectActions& actions, QWidget& column)
+{
+    const auto t = appTextsOf(&column);
+    ObjectActions* a = &actions;
+    std::vector<QWidget*> borderButtons;
+    for (TableBorderTarget target : {TableBorderTarget::all, TableBorderTarget::outer, TableBorderTarget::inner,
+                                     TableBorderTarget::top, TableBorderTarget::bottom, TableBorderTarget::left,
+                                     TableBorderTarget::right})
+        borderButtons.push_back(iconButton(QStringLiteral("table-border-") + QLatin1String(kTargetKeys[int(target)]),
+                                           tableBorderTargetIcon(target), tableBorderTargetLabel(*t, target),
+                                           [a, target] { (void)TableTools::applyBorders(*a, target); }));
+    borderButtons.push_back(iconButton(QStringLiteral("table-border-none"), tableBorderTargetIcon(std::nullopt),
+                                       tableBorderTargetLabel(*t, std::nullopt),
+                                       [a] { (void)TableTools::applyBorders(*a, std::nullopt); }));
+    return labelled(column, t->borders(), {buttonRow(column, std::move(borderButtons), 8, 0)});
+}
+
+// The colour and width the next borders take.
+QWidget* borderLookRow(ObjectActions& actions, const std::vector<model::ThemeSwatch>& swatches, QWidget& column)
+{
+    const auto t = appTextsOf(&column);
+    ObjectActions* a = &actions;
+    auto* borderColor = makeColorButton({.icon = ox::OxIcons::borderOuter,
+                                         .tooltip = t->borderColor(),
+                                         .palette = swatches,
+                                         .onPicked = [a](const model::Ref<model::ColorValue>& c) {
+                                             (void)TableTools::setBorderColor(*a, c);
+                                         }},
+                                        nullptr);
+    auto props = borderColor->props();
+    props.menuTooltip = t->borderColor();
+    props.onPressed = [a] { (void)TableTools::applyBorders(*a, TableBorderTarget::all); };
+    borderColor->setProps(std::move(props));
+    borderColor->setObjectName(QStringLiteral("table-border-color"));
+    std::vector<ux::UxDropdownItem> widths;
+    for (double w : TableTools::kBorderWidths)
+        widths.push_back({QVariant(w), borderWidthLabel(&column, w)});
+    const auto offered = offeredBorderWidth(TableTools::lastBorder(actions).borderWidth);
+    auto* width = named(new ux::UxDropdown({.value = offered ? QVariant(*offered) : QVariant(),
+                                            .items = widths,
+                                            .onChanged = [a](const QVariant& v) {
+                                                (void)TableTools::setBorderWidth(*a, v.toDouble());
+                                            },
+                                            .semanticLabel = t->borderWidth()}),
+                        QStringLiteral("table-border-width"));
+    return labelled(column, t->borderColor(), {borderColor, width});
+}
+
+QWidget* cellAnchorRow(engine::SlideTableEditing& editing, QWidget& column)
+{
+    const auto t = appTextsOf(&column);
+    engine::SlideTableEditing* e = &editing;
+    std::vector<ux::UxSegment<int>> anchors;
+    for (model::TextAnchor anchor : kCellAnchors)
+        anchors.push_back({int(anchor), cellAnchorLabel(*t, anchor), cellAnchorIcon(anchor)});
+    auto* align = named(new ux::UxSegmentedControl<int>({.segments = anchors,
+                                                         .selected = {},
+                                                         .onChanged =
+                                                             [e](std::set<int> chosen) {
+                                                                 if (!chosen.empty())
+                                                                     (void)TableCells::setAnchor(
+                                                                         *e, model::TextAnchor(*chosen.begin()));
+                                                             },
+                                                         .allowEmpty = true,
+                                                         .label = t->alignmentInCell()}),
+                        QStringLiteral("table-cell-anchor"));
+    return labelled(column, t->alignmentInCell(), {align});
+}
+
+// Insert and delete rows and columns, merge and split: each enabled when it can run.
+QWidget* tableCommandRow(engine::SlideTableEditing& editing, QWidget& column)
+{
+    const auto t = appTextsOf(&column);
+    engine::SlideTableEditing* e = &editing;
+    std::vector<QWidget*> commands;
+    for (engine::TableCommand command : kTableCommands) {
+        const bool can = editing.canRun(command);
+        auto* b = iconButton(QStringLiteral("table-command-") + engine::tableCommandText(command).section(u'.', 1),
+                             tableCommandIcon(command), tableCommandLabel(*t, command),
+                             can ? std::function<void()>([e, command] { (void)e->run(command); }) : nullptr);
+        b->setEnabled(can);
+        commands.push_back(b);
+    }
+    return buttonRow(column, std::move(commands), 6, 12);
+}
+
 } // namespace
 
 TablePanel::TablePanel(ObjectActions& actions, QWidget* parent) : PanelBody(parent), m_actions(actions)
@@ -126,174 +327,15 @@ void TablePanel::buildInto(ObjectActions& actions, QWidget& column, QVBoxLayout&
                                QStringLiteral("table-panel-empty")));
         return;
     }
-    ObjectActions* a = &actions;
-    engine::SlideTableEditing* e = &editing;
-    const auto builtIn = TableCells::builtInStyle(editing);
-    const model::TableBands bands = table->model()->bands;
-    const TableBorderMemory& last = TableTools::lastBorder(actions);
     const std::vector<model::ThemeSwatch> swatches = themeSwatchesOf(actions.controller());
-
-    // --- Table --------------------------------------------------------------------
-    std::vector<ux::UxDropdownItem> looks;
-    for (model::TableLook look : kTableLooks)
-        looks.push_back({QVariant(int(look)), tableLookLabel(*t, look)});
-    auto* look = named(new ux::UxDropdown({.value = builtIn ? QVariant(int(builtIn->first)) : QVariant(),
-                                           .items = looks,
-                                           .onChanged =
-                                               [e](const QVariant& v) {
-                                                   const auto now = TableCells::builtInStyle(*e);
-                                                   (void)TableCells::setStyle(*e, model::TableLook(v.toInt()),
-                                                                              now ? now->second : ThemeColorRole::accent1);
-                                               },
-                                           .placeholder = QStringLiteral("—"),
-                                           .semanticLabel = t->tableStyle()}),
-                       QStringLiteral("table-style"));
-    std::vector<ux::UxDropdownItem> accents;
-    for (int n = 1; n <= 6; ++n)
-        accents.push_back({QVariant(int(ThemeColorRole::accent1) + n - 1), t->tableAccent(n)});
-    auto* accent = named(new ux::UxDropdown({.value = builtIn ? QVariant(int(builtIn->second)) : QVariant(),
-                                             .items = accents,
-                                             .onChanged =
-                                                 [e](const QVariant& v) {
-                                                     const auto now = TableCells::builtInStyle(*e);
-                                                     (void)TableCells::setStyle(*e,
-                                                                                now ? now->first : model::TableLook::medium,
-                                                                                ThemeColorRole(v.toInt()));
-                                                 },
-                                             .placeholder = QStringLiteral("—"),
-                                             .semanticLabel = t->styleColor()}),
-                         QStringLiteral("table-style-color"));
-    layout.addWidget(named(new ux::UxInspectorSection(
-                               {.title = t->tableSection()},
-                               {labelled(column, t->tableStyle(), {look}), labelled(column, t->styleColor(), {accent})},
-                               {}, &column),
-                           QStringLiteral("table-section-table")));
-
-    // --- Highlighted parts ----------------------------------------------------------
-    struct Band {
-        QString key;
-        QString label;
-        bool model::TableBands::*flag;
-    };
-    const std::vector<Band> flags{
-        {QStringLiteral("table-band-header"), t->headerRow(), &model::TableBands::firstRow},
-        {QStringLiteral("table-band-total"), t->totalRow(), &model::TableBands::lastRow},
-        {QStringLiteral("table-band-rows"), t->bandedRows(), &model::TableBands::bandRows},
-        {QStringLiteral("table-band-first-column"), t->firstColumn(), &model::TableBands::firstColumn},
-        {QStringLiteral("table-band-last-column"), t->lastColumn(), &model::TableBands::lastColumn},
-        {QStringLiteral("table-band-columns"), t->bandedColumns(), &model::TableBands::bandColumns},
-    };
-    std::vector<QWidget*> boxes;
-    for (const Band& band : flags) {
-        auto flag = band.flag;
-        boxes.push_back(named(new ux::UxCheckbox({.value = bands.*flag,
-                                                  .onChanged =
-                                                      [e, bands, flag](bool on) {
-                                                          model::TableBands next = bands;
-                                                          next.*flag = on;
-                                                          (void)TableCells::setBands(*e, next);
-                                                      },
-                                                  .label = band.label}),
-                              band.key));
-    }
-    layout.addWidget(named(new ux::UxInspectorSection({.title = t->highlightedParts()}, std::move(boxes), {}, &column),
-                           QStringLiteral("table-section-parts")));
-
-    // --- Cells ------------------------------------------------------------------------
-    std::vector<QWidget*> cells;
-    auto* size = new ox::KitText(&column);
-    {
-        ox::KitText::Props p;
-        p.text = t->selectedCells(range->lastRow - range->firstRow + 1, range->lastColumn - range->firstColumn + 1);
-        p.font = ux::UxTextStyles::small(&column).font;
-        p.color = ox::OxThemePalette::of(&column).textMuted;
-        size->setProps(p);
-    }
-    size->setObjectName(QStringLiteral("table-selected-cells"));
-    size->setContentsMargins(12, 0, 12, 0);
-    cells.push_back(size);
-
-    auto* fill = makeColorButton({.icon = ox::OxIcons::fillColor, .tooltip = t->cellFill(), .palette = swatches}, nullptr);
-    {
-        auto props = fill->props();
-        props.menuTooltip = t->chooseCellFill();
-        props.noneLabel = t->noFill();
-        props.onPressed = [e] { (void)TableCells::setCellFill(*e, nullptr); };
-        props.onChanged = [a, swatches](std::optional<ox::OxColor> picked) {
-            (void)TableTools::setFill(*a, picked ? colorValueOf(picked->toQColor(), swatches) : nullptr);
-        };
-        fill->setProps(std::move(props));
-    }
-    fill->setObjectName(QStringLiteral("table-cell-fill"));
-    auto* styleFill = iconButton(QStringLiteral("table-cell-fill-reset"), ox::OxIcons::reset, t->backToStyleFill(),
-                                 [e] { (void)TableCells::setCellFill(*e, nullptr); });
-    cells.push_back(labelled(column, t->cellFill(), {fill, styleFill}));
-
-    std::vector<QWidget*> borderButtons;
-    for (TableBorderTarget target : {TableBorderTarget::all, TableBorderTarget::outer, TableBorderTarget::inner,
-                                     TableBorderTarget::top, TableBorderTarget::bottom, TableBorderTarget::left,
-                                     TableBorderTarget::right})
-        borderButtons.push_back(iconButton(QStringLiteral("table-border-") + QLatin1String(kTargetKeys[int(target)]),
-                                           tableBorderTargetIcon(target), tableBorderTargetLabel(*t, target),
-                                           [a, target] { (void)TableTools::applyBorders(*a, target); }));
-    borderButtons.push_back(iconButton(QStringLiteral("table-border-none"), tableBorderTargetIcon(std::nullopt),
-                                       tableBorderTargetLabel(*t, std::nullopt),
-                                       [a] { (void)TableTools::applyBorders(*a, std::nullopt); }));
-    cells.push_back(labelled(column, t->borders(), {buttonRow(column, std::move(borderButtons), 8, 0)}));
-
-    auto* borderColor = makeColorButton({.icon = ox::OxIcons::borderOuter,
-                                         .tooltip = t->borderColor(),
-                                         .palette = swatches,
-                                         .onPicked = [a](const model::Ref<model::ColorValue>& c) {
-                                             (void)TableTools::setBorderColor(*a, c);
-                                         }},
-                                        nullptr);
-    {
-        auto props = borderColor->props();
-        props.menuTooltip = t->borderColor();
-        props.onPressed = [a] { (void)TableTools::applyBorders(*a, TableBorderTarget::all); };
-        borderColor->setProps(std::move(props));
-    }
-    borderColor->setObjectName(QStringLiteral("table-border-color"));
-    std::vector<ux::UxDropdownItem> widths;
-    for (double w : TableTools::kBorderWidths)
-        widths.push_back({QVariant(w), borderWidthLabel(&column, w)});
-    const auto offered = offeredBorderWidth(last.borderWidth);
-    auto* width = named(new ux::UxDropdown({.value = offered ? QVariant(*offered) : QVariant(),
-                                            .items = widths,
-                                            .onChanged = [a](const QVariant& v) {
-                                                (void)TableTools::setBorderWidth(*a, v.toDouble());
-                                            },
-                                            .semanticLabel = t->borderWidth()}),
-                        QStringLiteral("table-border-width"));
-    cells.push_back(labelled(column, t->borderColor(), {borderColor, width}));
-
-    std::vector<ux::UxSegment<int>> anchors;
-    for (model::TextAnchor anchor : kCellAnchors)
-        anchors.push_back({int(anchor), cellAnchorLabel(*t, anchor), cellAnchorIcon(anchor)});
-    auto* align = named(new ux::UxSegmentedControl<int>({.segments = anchors,
-                                                         .selected = {},
-                                                         .onChanged =
-                                                             [e](std::set<int> chosen) {
-                                                                 if (!chosen.empty())
-                                                                     (void)TableCells::setAnchor(
-                                                                         *e, model::TextAnchor(*chosen.begin()));
-                                                             },
-                                                         .allowEmpty = true,
-                                                         .label = t->alignmentInCell()}),
-                        QStringLiteral("table-cell-anchor"));
-    cells.push_back(labelled(column, t->alignmentInCell(), {align}));
-
-    std::vector<QWidget*> commands;
-    for (engine::TableCommand command : kTableCommands) {
-        const bool can = editing.canRun(command);
-        auto* b = iconButton(QStringLiteral("table-command-") + engine::tableCommandText(command).section(u'.', 1),
-                             tableCommandIcon(command), tableCommandLabel(*t, command),
-                             can ? std::function<void()>([e, command] { (void)e->run(command); }) : nullptr);
-        b->setEnabled(can);
-        commands.push_back(b);
-    }
-    cells.push_back(buttonRow(column, std::move(commands), 6, 12));
+    layout.addWidget(tableStyleSection(editing, column));
+    layout.addWidget(highlightedPartsSection(editing, table->model()->bands, column));
+    std::vector<QWidget*> cells{selectedCellsCaption(*range, column),
+                                cellFillRow(actions, editing, swatches, column),
+                                borderTargetRow(actions, column),
+                                borderLookRow(actions, swatches, column),
+                                cellAnchorRow(editing, column),
+                                tableCommandRow(editing, column)};
     layout.addWidget(named(new ux::UxInspectorSection({.title = t->tableCells()}, std::move(cells), {}, &column),
                            QStringLiteral("table-section-cells")));
 }

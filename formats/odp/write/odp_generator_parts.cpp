@@ -241,19 +241,9 @@ model::Ref<model::TextLevelStyle> OdpGenerator::State::baselineLevel()
     const auto root = document.find<model::DocumentRoot>(model::DocumentRoot::rootId());
     const model::DocumentDefaults defaults = root ? root->defaults() : model::DocumentDefaults();
     const model::Ref<model::FormatDefaults> format = root ? root->formatDefaults() : model::FormatDefaults::odf();
-    model::ParagraphProps paragraph;
-    paragraph.alignment = model::ParagraphAlign::left;
-    paragraph.spaceBefore = model::TextSpacing::ofPoints(0);
-    paragraph.spaceAfter = model::TextSpacing::ofPoints(0);
-    paragraph.lineSpacing = model::TextSpacing::ofPercent(100000);
-    paragraph.marginLeft = 0;
-    paragraph.marginRight = 0;
-    paragraph.indent = 0;
-    paragraph.bullet = model::Bullet(model::NoBullet{});
-    paragraph.bulletSize = 100000;
-    paragraph.rtl = false;
-    return model::TextLevelStyle::inherit(defaults.levels->defaultLevel,
-                                          model::TextLevelStyle{model::makeRef<model::ParagraphProps>(paragraph), format->run});
+    return model::TextLevelStyle::inherit(
+        defaults.levels->defaultLevel,
+        model::TextLevelStyle{model::makeRef<model::ParagraphProps>(OdpPartWriter::plainParagraph()), format->run});
 }
 
 void OdpGenerator::State::officeStyles_()

@@ -72,12 +72,12 @@ std::vector<ExtraItem> tableColumnItems(const TableModel& model, int column)
         if (size_t(column) < row.size())
             cells.push_back(row[size_t(column)]);
     }
-    return PptxTableWriter::lineExtras(cells, u"gridCol", u"gridCol/el");
+    return PptxTableForm::lineExtras(cells, u"gridCol", u"gridCol/el");
 }
 
 std::vector<ExtraItem> tableRowItems(const TableModel& model, int row)
 {
-    return PptxTableWriter::lineExtras(model.rows[size_t(row)], u"tr", u"tr/el");
+    return PptxTableForm::lineExtras(model.rows[size_t(row)], u"tr", u"tr/el");
 }
 
 } // namespace

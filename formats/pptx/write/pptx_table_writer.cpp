@@ -173,7 +173,7 @@ XElementPtr PptxTableWriter::gridColumn(const TableModel& model, int column)
     for (const auto& cellsOfRow : model.rows)
         if (size_t(column) < cellsOfRow.size())
             cells.push_back(cellsOfRow[size_t(column)]);
-    const std::vector<ExtraItem> items = lineExtras(cells, u"gridCol", u"gridCol/el");
+    const std::vector<ExtraItem> items = PptxTableForm::lineExtras(cells, u"gridCol", u"gridCol/el");
 
     XElement::AttributeList attributes{
         {QStringLiteral("w"), model::intText(model.columnWidths[size_t(column)])}};
@@ -187,7 +187,7 @@ XElementPtr PptxTableWriter::gridColumn(const TableModel& model, int column)
 
 XElementPtr PptxTableWriter::row(const TableModel& model, int row, const model::TableOwners& owners)
 {
-    const std::vector<ExtraItem> items = lineExtras(model.rows[size_t(row)], u"tr", u"tr/el");
+    const std::vector<ExtraItem> items = PptxTableForm::lineExtras(model.rows[size_t(row)], u"tr", u"tr/el");
     XElement::AttributeList attributes{{QStringLiteral("h"), model::intText(model.rowHeights[size_t(row)])}};
     for (const ExtraItem& item : items)
         if (item.key == u"tr" && item.name != u"h" && isWritableAttribute(m_writer.names(), item.name))
@@ -313,22 +313,6 @@ bool PptxTableWriter::canCarryAttribute(const XElement* root, const QString& nam
     if (root)
         return !root->namespaceOf(prefix).isEmpty();
     return prefix == u"a" || prefix == u"r" || prefix == u"p";
-}
-
-std::vector<ExtraItem> PptxTableWriter::lineExtras(const std::vector<model::Ref<TableCellData>>& cells,
-                                                   QStringView attributeKey, QStringView elementKey)
-{
-    for (const auto& cell : cells) {
-        if (!cell || cell->extras.format() != model::SourceFormat::pptx)
-            continue;
-        std::vector<ExtraItem> items;
-        for (const ExtraItem& item : cell->extras.items())
-            if (item.key == attributeKey || item.key == elementKey)
-                items.push_back(item);
-        if (!items.empty())
-            return items;
-    }
-    return {};
 }
 
 std::vector<XElementPtr> PptxTableWriter::ordered(std::vector<XElementPtr> elements, XOrder order)

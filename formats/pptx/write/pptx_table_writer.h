@@ -69,11 +69,6 @@ public:
     // a, r and p).
     [[nodiscard]] static bool canCarryAttribute(const XElement* root, const QString& name);
 
-    // The kept items of one row or column: those with either key of the first
-    // cell (of PPTX origin) that has any, in order; else none.
-    [[nodiscard]] static std::vector<model::ExtraItem>
-    lineExtras(const std::vector<model::Ref<model::TableCellData>>& cells, QStringView attributeKey,
-               QStringView elementKey);
     // The elements sorted stably by their rank in order; names not listed go
     // after every listed one, keeping their order among themselves.
     [[nodiscard]] static std::vector<XElementPtr> ordered(std::vector<XElementPtr> elements, XOrder order);
