@@ -34,6 +34,7 @@ struct DrawTextRun {
     std::optional<model::LinkAction> link{};
     double letterSpacing = 0; // points
     bool fine = false;        // its paragraph was laid out finer than whole points: drawn so too
+    bool spread = false;      // a word of a justified line: its width holds the widened spaces after it
 
     bool operator==(const DrawTextRun&) const = default;
 };

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include <cmath>
+#include <map>
 
 namespace pdf_text_test {
 
@@ -447,6 +448,50 @@ TEST(PdfRunPlans, PageWritesTheSlidesGlyphsAtTheSlidesPlaces)
         std::sort(sortedWritten.begin(), sortedWritten.end());
         std::sort(sortedExpected.begin(), sortedExpected.end());
         EXPECT_EQ(sortedWritten, sortedExpected) << "every letter written once, for search and copy";
+    }
+}
+
+TEST(PdfRunPlans, JustifiedLinesAreWrittenSpreadWhereTheSlideDrawsThem)
+{
+    // The page writes each word of a justified line at the slide's place: the lines
+    // that wrapped end at the box's right edge on the page as on the slide.
+    using namespace text_fixture;
+    FontRegistry& registry = gui_app::loadedRegistry();
+    pellavo::model::ResolvedParagraphProps justified;
+    justified.align = pellavo::model::ParagraphAlign::justify;
+    const QString text = QStringLiteral("Justified words that wrap in a narrow box, their spaces widened to reach "
+                                        "the right edge of every line but the last one.");
+    constexpr double kBox = 240;
+    pellavo::render::SlideTextLayouter layouter(registry);
+    const auto layout = layouter.layoutBody(
+        body({paragraph({run(text, runProps(QStringLiteral("Liberation Sans"), 1800))}, justified)}), kBox, 300);
+    ASSERT_GE(layout->lines().size(), 3u);
+    PdfPrepass prepass(false, {}, PdfImageQuality::screen, registry);
+    std::map<double, double> rightmost; // the right end of each line's last glyph on the page, by baseline
+    for (const DrawTextRun& laid : layout->runs()) {
+        const PdfRunPlan plan = prepass.planRun(laid, 1);
+        ASSERT_TRUE(plan.patches.empty());
+        const ShapedLine drawn = ParagraphEngine::shapeLine(laid.text, engineStyleOf(laid));
+        ASSERT_EQ(drawn.glyphs.size(), 1);
+        const QGlyphRun& glyphs = drawn.glyphs.front();
+        const auto positions = glyphs.positions();
+        const auto advances = glyphs.rawFont().advancesForGlyphIndexes(glyphs.glyphIndexes());
+        ASSERT_EQ(plan.glyphs.size(), size_t(positions.size()));
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            EXPECT_EQ(plan.glyphs[size_t(i)].x, positions[i].x()) << laid.text.toStdString() << ' ' << i;
+            if (!plan.glyphs[size_t(i)].text.trimmed().isEmpty()) {
+                double& right = rightmost[laid.baselineY];
+                right = std::max(right, laid.x + plan.glyphs[size_t(i)].x + advances[i].x());
+            }
+        }
+    }
+    ASSERT_EQ(rightmost.size(), layout->lines().size());
+    size_t line = 0;
+    for (const auto& [baseline, right] : rightmost) {
+        if (++line < rightmost.size())
+            EXPECT_NEAR(right, kBox, 0.05) << "line " << line << " reaches the right edge";
+        else
+            EXPECT_LT(right, kBox - 5) << "the last line is not spread";
     }
 }
 

@@ -52,14 +52,15 @@ std::ostream& operator<<(std::ostream& out, const Bar& b)
 }
 
 // Where the run's face puts the bar, read from the face itself, across the advance
-// of the run's glyphs as drawn (its trailing spaces too).
+// of the run's glyphs as drawn (its trailing spaces too), or for a word of a justified
+// line, across the spaces the line widened after it as well.
 Bar faceBar(const DrawTextRun& run, bool strike)
 {
     const LoadedFontFace* face = gui_app::loadedRegistry().loadedFace(run.family);
     EXPECT_NE(face, nullptr) << run.family.toStdString();
     const QRawFont raw(face ? face->bytes : QByteArray(), run.size);
     const double centre = strike ? -raw.ascent() / 3 : raw.underlinePosition();
-    const double advance = ParagraphEngine::shapeLine(run.text, engineStyleOf(run)).width;
+    const double advance = run.spread ? run.width : ParagraphEngine::shapeLine(run.text, engineStyleOf(run)).width;
     return {run.x, run.x + advance, run.baselineY + centre, raw.lineThickness()};
 }
 

@@ -4,6 +4,7 @@
 #include "render/fonts/face_renaming.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/text_fixture.h"
+#include "render/text/paragraph_builder.h"
 #include "render/text/paragraph_engine.h"
 #include "render/text/slide_text_layouter.h"
 #include "model/tests/other_thread.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <tuple>
 
@@ -638,6 +640,107 @@ TEST(TextLayout, IndentsAlignmentAndEmptyParagraphs)
         if (a.baselineY == b.baselineY) {
             EXPECT_GE(b.x, a.x + a.width - 1e-6) << i;
         }
+    }
+}
+
+// Every line of a justified paragraph but its last and one ending at a line break
+// reaches both edges of its box (after insets and indents), its spaces widened; the
+// others sit on the paragraph's side. The letters are drawn where the carets and
+// clicks put them.
+TEST(TextLayout, JustifiedLinesReachBothEdgesWhereTheCaretsAre)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    constexpr double kEmu = 12700;
+    const QString latin = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+                                         "incididunt ut labore et dolore magna aliqua.");
+    const QString hebrew = QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d6\u05d4\u05d5 "
+                                              u"\u05d8\u05e7\u05e1\u05d8 \u05d0\u05e8\u05d5\u05da \u05de\u05d0\u05d5\u05d3 "
+                                              u"\u05e9\u05e0\u05e9\u05d1\u05e8 \u05dc\u05e9\u05d5\u05e8\u05d5\u05ea "
+                                              u"\u05e8\u05d1\u05d5\u05ea \u05d1\u05ea\u05d9\u05d1\u05d4 \u05e6\u05e8\u05d4");
+    struct Case {
+        const char* what;
+        QString text;
+        bool rtl = false;
+        double marginLeft = 0; // points
+        double marginRight = 0;
+        double indent = 0;
+        double inset = 0;
+    };
+    const std::vector<Case> cases{
+        {"plain", latin},
+        {"indents and insets", latin, false, 24, 18, 12, 7.2},
+        {"a line break", QStringLiteral("Lorem ipsum dolor sit amet, consectetur\nadipiscing elit, sed do eiusmod ") + latin},
+        {"right to left", hebrew + QLatin1Char(' ') + hebrew, true, 0, 0, 0, 3.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::ResolvedParagraphProps props;
+        props.align = model::ParagraphAlign::justify;
+        props.rtl = c.rtl;
+        props.marginLeft = int64_t(c.marginLeft * kEmu);
+        props.marginRight = int64_t(c.marginRight * kEmu);
+        props.indent = int64_t(c.indent * kEmu);
+        model::ResolvedBodyProps box;
+        box.insetLeft = box.insetRight = int64_t(c.inset * kEmu);
+        box.insetTop = box.insetBottom = 0;
+        constexpr double kBox = 260;
+        SlideTextLayouter layouter(registry);
+        const auto laid = layouter.layoutBody(
+            body({paragraph({run(c.text, runProps(QStringLiteral("Liberation Sans"), 1800))}, props)}, box), kBox, 400);
+        const auto& lines = laid->lines();
+        ASSERT_GE(lines.size(), 3u);
+        const double space = ParagraphEngine::shapeLine(QStringLiteral(" "), engineStyleOf(laid->runs().front())).width;
+        size_t r = 0; // runs are drawn line by line
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "line " << i);
+            const TextLineInfo& line = lines[i];
+            const double left = c.inset + c.marginLeft + (i == 0 ? c.indent : 0);
+            const double right = kBox - c.inset - c.marginRight;
+            const bool spread = i + 1 < lines.size() && c.text.at(line.end) != QLatin1Char('\n');
+            double inkLeft = std::numeric_limits<double>::infinity();
+            double inkRight = -inkLeft;
+            int offset = line.start;
+            for (; r < laid->runs().size() && offset < line.end; ++r) {
+                const DrawTextRun& drawn = laid->runs()[r];
+                ASSERT_LT(std::abs(drawn.baselineY - (line.top + line.height / 2)), line.height) << "run " << r;
+                std::vector<double> carets;
+                (void)ParagraphEngine::shapeLine(drawn.text, engineStyleOf(drawn), &carets);
+                const int n = int(drawn.text.size());
+                for (int k = 0; k < n; ++k) {
+                    if (drawn.text.at(k).isSpace())
+                        continue;
+                    const double a = drawn.x + carets[size_t(k)];
+                    const double b = drawn.x + carets[size_t(k) + 1];
+                    inkLeft = std::min({inkLeft, a, b});
+                    inkRight = std::max({inkRight, a, b});
+                    // The letter is selected where it is drawn.
+                    const auto selected = laid->boxesFor(offset + k, offset + k + 1);
+                    ASSERT_EQ(selected.size(), 1u);
+                    EXPECT_NEAR(selected.front().x, std::min(a, b), 0.05) << "letter " << offset + k;
+                    EXPECT_NEAR(selected.front().x + selected.front().width, std::max(a, b), 0.05)
+                        << "letter " << offset + k;
+                    // Between two letters of a word: the caret is where the letters are
+                    // drawn, and a click on a letter lands on its nearer side.
+                    if (!c.rtl && k + 1 < n && !drawn.text.at(k + 1).isSpace()) {
+                        EXPECT_NEAR(laid->caretBox(offset + k + 1, false).x, b, 0.05) << "caret at " << offset + k + 1;
+                        const double y = line.top + line.height / 2;
+                        EXPECT_EQ(laid->offsetAt(a + (b - a) * 0.2, y), offset + k) << "click on " << offset + k;
+                        EXPECT_EQ(laid->offsetAt(a + (b - a) * 0.8, y), offset + k + 1) << "click on " << offset + k;
+                    }
+                }
+                offset += n;
+            }
+            EXPECT_EQ(offset, line.end) << "the runs draw the line's text";
+            // A right-to-left line keeps the space it wrapped after at its far end.
+            const double far = c.rtl && spread ? space : 0;
+            if (spread || !c.rtl)
+                EXPECT_NEAR(inkLeft, left + far, 0.05);
+            if (spread || c.rtl)
+                EXPECT_NEAR(inkRight, right, 0.05);
+            if (!spread)
+                EXPECT_GT(c.rtl ? inkLeft - left : right - inkRight, 5) << "not spread";
+        }
+        EXPECT_EQ(r, laid->runs().size());
     }
 }
 

@@ -35,12 +35,26 @@ DrawTextRun runFromStyle(const QString& text, const ParaStyle& style, double x, 
     return run;
 }
 
-// The end of the piece of a justified line that starts at `from`: after a run of spaces
-// that a non-space follows, or `end`.
-int wordPieceEnd(const QString& text, int from, int end)
+// The end of the piece of a justified line that starts at `from`. A piece is drawn at
+// its natural advance from its left, and the line widens its spaces: so a piece is a
+// word and the spaces after it, which lie right of it, or in a right-to-left line, where
+// they lie left of it, the spaces before a word and the word, the spaces ending the line
+// a piece of their own.
+int wordPieceEnd(const QString& text, int from, int end, bool rtl)
 {
+    const auto space = [&text](int i) { return text.at(i) == QLatin1Char(' '); };
+    if (rtl) {
+        int i = from;
+        while (i < end && space(i))
+            ++i;
+        if (i == end)
+            return end;
+        while (i < end && !space(i))
+            ++i;
+        return i;
+    }
     for (int i = from; i < end; ++i) {
-        if (text.at(i) == QLatin1Char(' ') && i + 1 < end && text.at(i + 1) != QLatin1Char(' '))
+        if (space(i) && i + 1 < end && !space(i + 1))
             return i + 1;
     }
     return end;
@@ -130,7 +144,7 @@ std::vector<DrawTextRun> BodyLayout::makeRuns() const
                 const bool byWord = para.align == model::ParagraphAlign::justify && pl.line.softBreak;
                 const bool inPieces = !byWord && !para.engine->bidi();
                 for (int from = a, to = a; from < b; from = to) {
-                    to = byWord ? wordPieceEnd(para.buffer, from, b)
+                    to = byWord ? wordPieceEnd(para.buffer, from, b, para.engine->rtl())
                          : inPieces ? longPieceEnd(para.buffer, from, b)
                                     : b;
                     QString text = para.buffer.mid(from, to - from);
@@ -145,6 +159,7 @@ std::vector<DrawTextRun> BodyLayout::makeRuns() const
                                                pl.columnOffset + m.leftInset + pl.line.originX + box->first,
                                                pl.baseline - seg.style.baselineShift, box->second - box->first));
                     out.back().fine = para.engine->fine();
+                    out.back().spread = byWord;
                 }
             }
         }

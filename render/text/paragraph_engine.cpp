@@ -368,10 +368,17 @@ std::unique_ptr<QTextLayout> ParagraphEngine::engineLayout(int start, int end, b
         layout->setFormats(formats);
     }
     QTextOption option;
-    option.setAlignment(m_alignment | Qt::AlignAbsolute);
+    // The engine spreads a line only when its alignment is justify alone; a justified
+    // line that it does not spread (the last, one ending at a line break) then starts
+    // on the paragraph's side, the right for right-to-left text.
+    option.setAlignment(m_alignment == Qt::AlignJustify ? m_alignment : m_alignment | Qt::AlignAbsolute);
     option.setTextDirection(m_rtl ? Qt::RightToLeft : Qt::LeftToRight);
     option.setUseDesignMetrics(true);
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    // The engine spreads a right-to-left line short of its start edge by its trailing
+    // spaces, unless they count as its text: then they stay at its far (left) end.
+    if (m_rtl && m_alignment == Qt::AlignJustify)
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     return layout;

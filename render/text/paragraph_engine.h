@@ -155,6 +155,8 @@ public:
     [[nodiscard]] const std::vector<EngineLine>& lines() const { return m_lines; }
     // Right-to-left text or direction somewhere in the paragraph.
     [[nodiscard]] bool bidi() const { return m_bidi; }
+    // Laid out right to left.
+    [[nodiscard]] bool rtl() const { return m_rtl; }
     // The x of the caret before engine offset `offset` on line `line`.
     [[nodiscard]] double cursorX(int line, int offset) const;
     // Boxes (left, right) of [start, end) on line `line`; empty when the range misses it.

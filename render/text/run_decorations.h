@@ -14,8 +14,8 @@ struct ShapedLine;
 
 // The bars the run's flags ask for, underline first, in the space of the run's x and
 // baseline: where line, the run shaped as ParagraphEngine::shapeLine shapes it, says
-// its face puts them, as thick as the face says, across the run's advance. None for a
-// run that draws nothing.
+// its face puts them, as thick as the face says, across the run's advance (a spread
+// run's width). None for a run that draws nothing.
 [[nodiscard]] std::vector<QRectF> runDecorations(const DrawTextRun& run, const ShapedLine& line);
 
 } // namespace pellavo::render
