@@ -309,7 +309,7 @@ void DocumentSession::scheduleRecovery()
         m_recoveryTimer.reset();
         m_firstUnsavedAt.reset();
         if (m_f.recovery->hasRecord())
-            clearRecovery();
+            clearRecovery(true); // the file is as it was
         return;
     }
     const QDateTime now = m_environment->clock();
@@ -759,6 +759,7 @@ Future<SaveAttempt> DocumentSession::rewriteWhole(const model::Presentation& r, 
 SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFingerprint& identity)
 {
     PELLAVO_ASSERT(m_status == SaveStatus::saving, "a save ends in the saving state it began in");
+    const bool inPlace = m_f.path == path;
     m_f.path = path;
     m_f.identity = identity;
     m_f.recoveredTitle.reset();
@@ -767,7 +768,9 @@ SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFinger
     m_f.unsavedFromStart = false;
     m_keepMine = false;
     // The file holds the work now; a copy of it must not be offered after a crash.
-    clearRecovery();
+    // Saved in place, it keeps the entries the raw copies hold unless the edit
+    // changed them: the next copy takes those that still match.
+    clearRecovery(inPlace);
     m_lastCopiedRevision = -1;
     if (m_state->changedIds().isEmpty()) {
         setStatus(SaveStatus::clean);
@@ -829,13 +832,13 @@ void DocumentSession::tell(SessionActivity activity, const model::Presentation& 
         m_observer(activity, revision);
 }
 
-void DocumentSession::clearRecovery()
+void DocumentSession::clearRecovery(bool keepRawCopies)
 {
     ++m_clears;
     m_lastCopiedRevision = -1;
     m_copied.reset();
     m_copyLosses.clear();
-    m_f.recovery->clear();
+    m_f.recovery->clear(keepRawCopies ? RecoveryWriter::RawCopies::keep : RecoveryWriter::RawCopies::discard);
     tell(SessionActivity::cleared, m_state->current());
 }
 

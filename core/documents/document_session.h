@@ -262,7 +262,9 @@ private:
     [[nodiscard]] QString newCopySuffix() const;
     void tell(SessionActivity activity, const model::Presentation& revision) const;
     void setRecoveryTrouble(std::optional<RecoveryTrouble> trouble);
-    void clearRecovery();
+    // keepRawCopies: the file is the one the raw copies were made of (saved in
+    // place, or back to its saved revision).
+    void clearRecovery(bool keepRawCopies = false);
 
     std::shared_ptr<SessionEnvironment> m_environment;
     render::PictureResolver m_thumbnailPictures;

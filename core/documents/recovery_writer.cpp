@@ -236,7 +236,7 @@ int64_t baseNumber(const QString& file)
 // aside (a rename) and answering the items moved, to be deleted later: deleting
 // the hundreds of files of a large deck's copy takes seconds on a busy disk,
 // and the next copy, its record first, must not wait for that.
-QStringList setAside(const QString& folder)
+QStringList setAside(const QString& folder, bool keepBase)
 {
     formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
     QStringList moved;
@@ -245,7 +245,8 @@ QStringList setAside(const QString& folder)
     int next = 0;
     for (const QFileInfo& item : items) {
         const QString name = item.fileName();
-        if (name == QLatin1StringView("session.lock") || name.startsWith(QLatin1StringView(".apagado-")))
+        if (name == QLatin1StringView("session.lock") || name.startsWith(QLatin1StringView(".apagado-"))
+            || (keepBase && name == QLatin1StringView("base")))
             continue;
         QString aside;
         do
@@ -463,29 +464,102 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
                        });
 }
 
-RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& folder, const QString& sessionId,
-                                                                 int64_t generation, const RecoveryCopyRequest& copy,
-                                                                 CopyCache cache, const CopyCache* prepared,
-                                                                 bool preparedSynced, bool inPlaceAhead)
-{
-    const QString g = QStringLiteral("g") + QString::number(generation);
-    makeFolder(folder + u'/' + g);
-    const formats::StagedPackage& staged = copy.staged;
+namespace {
 
-    const QString recordPath = folder + QStringLiteral("/recovery.json");
-    const bool firstRecord = inPlaceAhead || !formats::pathExists(recordPath);
-    // The entries with new bytes go to the generation folder, written but not
-    // yet synced: they are synced with the record that names them.
-    std::vector<QString> changed;
-    for (size_t i = 0; i < staged.entries.size(); ++i) {
-        if (const formats::StagedEntry& entry = staged.entries[i]; entry.bytes) {
-            changed.push_back(g + u'/' + QString::number(i) + QStringLiteral(".bin"));
-            if (!inPlaceAhead)
-                writeStarted(folder + u'/' + changed.back(), *entry.bytes, !firstRecord);
+// The disk work of one generation, step by step.
+class GenerationRun {
+public:
+    using StoredCopy = RecoveryWriter::StoredCopy;
+    using CopyCache = RecoveryWriter::CopyCache;
+    using GenerationResult = RecoveryWriter::GenerationResult;
+
+    GenerationRun(const QString& folder, const QString& sessionId, int64_t generation, const RecoveryCopyRequest& copy,
+                  CopyCache cache, const CopyCache* prepared, bool preparedSynced, bool inPlaceAhead)
+        : m_folder(folder),
+          m_sessionId(sessionId),
+          m_generation(generation),
+          m_copy(copy),
+          m_staged(copy.staged),
+          m_cache(std::move(cache)),
+          m_prepared(prepared),
+          m_preparedSynced(preparedSynced),
+          m_inPlaceAhead(inPlaceAhead),
+          m_g(QStringLiteral("g") + QString::number(generation)),
+          m_recordPath(folder + QStringLiteral("/recovery.json"))
+    {
+    }
+
+    GenerationResult run()
+    {
+        makeFolder(m_folder + u'/' + m_g);
+        m_firstRecord = m_inPlaceAhead || !formats::pathExists(m_recordPath);
+        writeChangedEntries();
+        putFirstRecordUnsynced();
+        // A generation that fails takes its unsynced record with it: the files it
+        // names go.
+        struct UnsyncedRecord {
+            const QString& path;
+            bool& inPlace;
+            int exceptions = std::uncaught_exceptions();
+            ~UnsyncedRecord()
+            {
+                if (inPlace && std::uncaught_exceptions() > exceptions)
+                    formats::deleteQuietly(path);
+            }
+        } unsyncedRecord{m_recordPath, m_unsyncedInPlace};
+
+        takeNumbersAndBudget();
+        planRawCopies();
+        if (changeGoesFirst())
+            putChangeInPlace();
+        try {
+            Wave wave = writeRawCopies();
+            syncWave(wave);
+            copyOverBudget(wave.baseFailed);
+            return putRecordInPlace(wave);
+        } catch (...) {
+            // The record of the change stands: the copy holds the revision, its
+            // unchanged entries from the original.
+            if (!m_first)
+                throw;
+            formats::deleteQuietly(m_folder + QStringLiteral("/.recovery.json.tmp"));
+            dropUnnamed(m_first->cache);
+            return std::move(*m_first);
         }
     }
 
-    const auto recordOf = [&](const CopyCache& stored) { return recordFor(sessionId, generation, copy, stored); };
+private:
+    struct Planned {
+        RawCopy copy;
+        bool xml;
+    };
+    // The raw copies made in one go and the record staged for them.
+    struct Wave {
+        std::vector<RawCopy> copies;
+        std::vector<char> written;
+        bool baseFailed = false;
+        CopyCache expected; // the cache once every copy written reached the device
+        std::optional<RecoveryRecord> record;
+        std::optional<QString> staging;
+    };
+
+    RecoveryRecord recordOf(const CopyCache& stored) const
+    {
+        return recordFor(m_sessionId, m_generation, m_copy, stored);
+    }
+
+    // The entries with new bytes go to the generation folder, written but not
+    // yet synced: they are synced with the record that names them.
+    void writeChangedEntries()
+    {
+        for (size_t i = 0; i < m_staged.entries.size(); ++i) {
+            if (const formats::StagedEntry& entry = m_staged.entries[i]; entry.bytes) {
+                m_changed.push_back(m_g + u'/' + QString::number(i) + QStringLiteral(".bin"));
+                if (!m_inPlaceAhead)
+                    writeStarted(m_folder + u'/' + m_changed.back(), *entry.bytes, !m_firstRecord);
+            }
+        }
+    }
 
     // No record in place (a first copy, or the first since a save): until one
     // is, a kill loses the edit, and the syncs below wait for the device for
@@ -495,264 +569,288 @@ RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& 
     // what it wrote to the system, and a power cut that loses some of its files
     // shows them as lost at the rebuild, which checks each against its size
     // and CRC-32. The synced record replaces it.
-    const QString unsyncedStaging = folder + QStringLiteral("/.recovery.json.tmp");
-    bool unsyncedInPlace = inPlaceAhead;
-    if (firstRecord && !inPlaceAhead) {
-        CopyCache durable = cache;
-        if (prepared && preparedSynced)
-            durable.insert(prepared->begin(), prepared->end());
+    void putFirstRecordUnsynced()
+    {
+        m_unsyncedInPlace = m_inPlaceAhead;
+        if (!m_firstRecord || m_inPlaceAhead)
+            return;
+        const QString unsyncedStaging = m_folder + QStringLiteral("/.recovery.json.tmp");
+        CopyCache durable = m_cache;
+        if (m_prepared && m_preparedSynced)
+            durable.insert(m_prepared->begin(), m_prepared->end());
         writeStarted(unsyncedStaging, recordOf(durable).toJson(), false);
-        if (::rename(QFile::encodeName(unsyncedStaging).constData(), QFile::encodeName(recordPath).constData()) != 0)
-            throw formats::FileSystemError(QStringLiteral("não foi renomeado"), recordPath, errno);
-        unsyncedInPlace = true;
+        if (::rename(QFile::encodeName(unsyncedStaging).constData(), QFile::encodeName(m_recordPath).constData()) != 0)
+            throw formats::FileSystemError(QStringLiteral("não foi renomeado"), m_recordPath, errno);
+        m_unsyncedInPlace = true;
     }
-    // A generation that fails takes its unsynced record with it: the files it
-    // names go.
-    struct UnsyncedRecord {
-        const QString& path;
-        bool& inPlace;
-        int exceptions = std::uncaught_exceptions();
-        ~UnsyncedRecord()
-        {
-            if (inPlace && std::uncaught_exceptions() > exceptions)
-                formats::deleteQuietly(path);
-        }
-    } unsyncedRecord{recordPath, unsyncedInPlace};
 
     // Numbers already on disk or in the cache stay taken: the current record
     // may still name them.
-    makeFolder(folder + QStringLiteral("/base"));
-    int64_t nextNumber = 0;
-    for (const QString& name : QDir(folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
-        nextNumber = std::max(nextNumber, baseNumber(name) + 1);
-    for (const auto& [name, stored] : cache)
-        nextNumber = std::max(nextNumber, baseNumber(stored.file) + 1);
+    void takeNumbersAndBudget()
+    {
+        makeFolder(m_folder + QStringLiteral("/base"));
+        for (const QString& name : QDir(m_folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
+            m_nextNumber = std::max(m_nextNumber, baseNumber(name) + 1);
+        for (const auto& [name, stored] : m_cache)
+            m_nextNumber = std::max(m_nextNumber, baseNumber(stored.file) + 1);
+        for (const auto& [name, stored] : m_cache)
+            if (!isXmlLikeEntry(name))
+                m_copied += stored.size;
+    }
 
-    int64_t copied = 0;
-    for (const auto& [name, stored] : cache)
-        if (!isXmlLikeEntry(name))
-            copied += stored.size;
-
-    const auto cached = [&](const formats::StagedEntry& entry) -> const StoredCopy* {
-        const auto it = cache.find(entry.name);
-        if (it == cache.end() || it->second.size != entry.size || !entry.crc || it->second.crc32 != *entry.crc)
+    static const StoredCopy* copyOf(const CopyCache& copies, const formats::StagedEntry& entry)
+    {
+        const auto it = copies.find(entry.name);
+        if (it == copies.end() || it->second.size != entry.size || !entry.crc || it->second.crc32 != *entry.crc)
             return nullptr;
         return &it->second;
-    };
+    }
 
     // A raw copy prepared ahead (before the first copy was asked for) serves
     // where this plan would make the same copy.
-    const auto preparedFor = [&](const formats::StagedEntry& entry) -> const StoredCopy* {
-        if (!prepared)
-            return nullptr;
-        const auto it = prepared->find(entry.name);
-        if (it == prepared->end() || it->second.size != entry.size || !entry.crc || it->second.crc32 != *entry.crc)
-            return nullptr;
-        return &it->second;
-    };
+    const StoredCopy* preparedFor(const formats::StagedEntry& entry) const
+    {
+        return m_prepared ? copyOf(*m_prepared, entry) : nullptr;
+    }
+
+    QString nextBaseFile() { return QStringLiteral("base/") + QString::number(m_nextNumber++) + QStringLiteral(".bin"); }
 
     // The raw copies are planned in order as if every one succeeds, made by a
     // few helpers at once, then taken in order. Only a failed copy of a
     // medium can leave budget that the plan gave away; the entries it left
     // out are then tried one by one.
-    struct Planned {
-        RawCopy copy;
-        bool xml;
-    };
-    std::vector<Planned> plan;
-    std::vector<const formats::StagedEntry*> overBudget;
-    // Prepared copies taken before they were synced (the sync was left to
-    // this generation, which was on its way): synced with its own files.
-    std::vector<RawCopy> unsynced;
-    if (staged.sourcePath) {
-        int64_t planned = copied;
+    void planRawCopies()
+    {
+        if (!m_staged.sourcePath)
+            return;
+        int64_t planned = m_copied;
         for (const bool xmlPass : {true, false}) {
-            for (const formats::StagedEntry& entry : staged.entries) {
-                if (entry.bytes || isXmlLikeEntry(entry.name) != xmlPass || cached(entry) || !entry.crc)
+            for (const formats::StagedEntry& entry : m_staged.entries) {
+                if (entry.bytes || isXmlLikeEntry(entry.name) != xmlPass || copyOf(m_cache, entry) || !entry.crc)
                     continue;
                 if (!xmlPass && entry.size > kMaxCopiedEntry)
                     continue;
                 if (!xmlPass && planned + entry.size > kMaxCopiedTotal) {
-                    overBudget.push_back(&entry);
+                    m_overBudget.push_back(&entry);
                     continue;
                 }
                 if (!xmlPass)
                     planned += entry.size;
                 if (const StoredCopy* ready = preparedFor(entry)) {
-                    cache[entry.name] = *ready;
-                    if (!preparedSynced)
-                        unsynced.push_back(RawCopy{entry.name, ready->size, ready->crc32, ready->file});
+                    m_cache[entry.name] = *ready;
+                    if (!m_preparedSynced)
+                        m_unsynced.push_back(RawCopy{entry.name, ready->size, ready->crc32, ready->file});
                     if (!xmlPass)
-                        copied += entry.size;
+                        m_copied += entry.size;
                     continue;
                 }
-                plan.push_back(Planned{RawCopy{entry.name, entry.size, *entry.crc,
-                                               QStringLiteral("base/") + QString::number(nextNumber++)
-                                                   + QStringLiteral(".bin")},
-                                       xmlPass});
+                m_plan.push_back(Planned{RawCopy{entry.name, entry.size, *entry.crc, nextBaseFile()}, xmlPass});
             }
         }
     }
 
     // Once a record is in place, whatever it no longer names may go.
-    static const QRegularExpression generationName(QStringLiteral("^g\\d+$"));
-    const auto dropUnnamed = [&](const CopyCache& kept) {
-        const QDir dir(folder);
+    void dropUnnamed(const CopyCache& kept) const
+    {
+        static const QRegularExpression generationName(QStringLiteral("^g\\d+$"));
+        const QDir dir(m_folder);
         for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (name != g && generationName.match(name).hasMatch())
-                formats::deleteDirectoryQuietly(folder + u'/' + name);
+            if (name != m_g && generationName.match(name).hasMatch())
+                formats::deleteDirectoryQuietly(m_folder + u'/' + name);
         std::set<QString> files;
         for (const auto& [name, stored] : kept)
             files.insert(stored.file);
-        for (const QString& name : QDir(folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
+        for (const QString& name : QDir(m_folder + QStringLiteral("/base")).entryList(QDir::Files | QDir::Hidden))
             if (!files.count(QStringLiteral("base/") + name))
-                QFile::remove(folder + QStringLiteral("/base/") + name);
-    };
+                QFile::remove(m_folder + QStringLiteral("/base/") + name);
+    }
 
     // Raw copies still to be made take a while on a large deck (hundreds of
     // files). When the package they come from is the original the record
     // names, the change goes first: a record whose unchanged entries come
     // from the original is put in place at once, so that a crash while the
     // raw copies are made still finds the change; the full record follows.
-    const bool changeFirst = staged.sourcePath && copy.original && copy.original->path == *staged.sourcePath
-        && (!plan.empty() || !unsynced.empty() || !overBudget.empty());
-    std::optional<GenerationResult> first;
-    if (changeFirst) {
-        CopyCache durable = cache;
-        for (const RawCopy& ready : unsynced)
-            durable.erase(ready.name);
-        RecoveryRecord early = recordOf(durable);
-        const QString staging = formats::writeStagingFile(recordPath, early.toJson());
-        std::vector<SyncJob> jobs;
-        for (const QString& file : changed)
-            jobs.push_back(SyncJob{file});
-        jobs.push_back(SyncJob{QFileInfo(staging).fileName()});
-        jobs.push_back(SyncJob{g, true});
-        for (const std::exception_ptr& failure : syncAll(folder, jobs))
-            if (failure)
-                std::rethrow_exception(failure);
-        formats::replaceWithStaging(staging, recordPath);
-        unsyncedInPlace = false;
-        first = GenerationResult{std::move(early), std::move(durable)};
-        changed.clear(); // on the device
+    bool changeGoesFirst() const
+    {
+        return m_staged.sourcePath && m_copy.original && m_copy.original->path == *m_staged.sourcePath
+            && (!m_plan.empty() || !m_unsynced.empty() || !m_overBudget.empty());
     }
 
-    try {
-        std::vector<RawCopy> copies;
-        for (const Planned& job : plan)
-            copies.push_back(job.copy);
-        std::vector<char> written;
-        const bool baseFailed = !writeRaw(folder, staged.sourcePath.value_or(QString()), copies, written);
+    void putChangeInPlace()
+    {
+        CopyCache durable = m_cache;
+        for (const RawCopy& ready : m_unsynced)
+            durable.erase(ready.name);
+        RecoveryRecord early = recordOf(durable);
+        const QString staging = formats::writeStagingFile(m_recordPath, early.toJson());
+        std::vector<SyncJob> jobs;
+        for (const QString& file : m_changed)
+            jobs.push_back(SyncJob{file});
+        jobs.push_back(SyncJob{QFileInfo(staging).fileName()});
+        jobs.push_back(SyncJob{m_g, true});
+        for (const std::exception_ptr& failure : syncAll(m_folder, jobs))
+            if (failure)
+                std::rethrow_exception(failure);
+        formats::replaceWithStaging(staging, m_recordPath);
+        m_unsyncedInPlace = false;
+        m_first = GenerationResult{std::move(early), std::move(durable)};
+        m_changed.clear(); // on the device
+    }
 
-        // The record, as it will be when every copy written reaches the device,
-        // is staged beside its place and synced with them: one wait for the
-        // device instead of two. Copies left over the budget are made one by one
-        // after the wave, and the record then staged after them.
-        CopyCache expected = cache;
-        for (size_t i = 0; i < copies.size(); ++i)
-            if (written[i])
-                expected[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
-        std::optional<RecoveryRecord> record;
-        std::optional<QString> staging;
-        if (overBudget.empty()) {
-            record = recordOf(expected);
-            staging = formats::writeStagingFile(recordPath, record->toJson());
+    // The record, as it will be when every copy written reaches the device, is
+    // staged beside its place and synced with them: one wait for the device
+    // instead of two. Copies left over the budget are made one by one after
+    // the wave, and the record then staged after them.
+    Wave writeRawCopies() const
+    {
+        Wave wave;
+        for (const Planned& job : m_plan)
+            wave.copies.push_back(job.copy);
+        wave.baseFailed = !writeRaw(m_folder, m_staged.sourcePath.value_or(QString()), wave.copies, wave.written);
+        wave.expected = m_cache;
+        for (size_t i = 0; i < wave.copies.size(); ++i)
+            if (wave.written[i])
+                wave.expected[wave.copies[i].name] =
+                    StoredCopy{wave.copies[i].file, wave.copies[i].size, wave.copies[i].crc32};
+        if (m_overBudget.empty()) {
+            wave.record = recordOf(wave.expected);
+            wave.staging = formats::writeStagingFile(m_recordPath, wave.record->toJson());
         }
+        return wave;
+    }
 
-        // One wave: the raw copies written now and those prepared unsynced (a
-        // failure leaves the entry without a copy), the changed entries and the
-        // staged record (a failure fails the generation), and the folders whose
-        // new names the record needs.
+    // One wave of syncs: the raw copies written now and those prepared
+    // unsynced (a failure leaves the entry without a copy), the changed
+    // entries and the staged record (a failure fails the generation), and the
+    // folders whose new names the record needs.
+    void syncWave(const Wave& wave)
+    {
+        const std::vector<RawCopy>& copies = wave.copies;
         std::vector<SyncJob> jobs;
         std::vector<size_t> jobOfCopy(copies.size(), SIZE_MAX);
         for (size_t i = 0; i < copies.size(); ++i) {
-            if (written[i]) {
+            if (wave.written[i]) {
                 jobOfCopy[i] = jobs.size();
                 jobs.push_back(SyncJob{copies[i].file});
             }
         }
         const size_t firstUnsynced = jobs.size();
-        for (const RawCopy& ready : unsynced)
+        for (const RawCopy& ready : m_unsynced)
             jobs.push_back(SyncJob{ready.file});
         const size_t firstRequired = jobs.size();
-        for (const QString& file : changed)
+        for (const QString& file : m_changed)
             jobs.push_back(SyncJob{file});
-        if (staging)
-            jobs.push_back(SyncJob{QFileInfo(*staging).fileName()});
+        if (wave.staging)
+            jobs.push_back(SyncJob{QFileInfo(*wave.staging).fileName()});
         const size_t firstFolder = jobs.size();
-        if (!first)
-            jobs.push_back(SyncJob{g, true});
-        if (!copies.empty() || !unsynced.empty())
+        if (!m_first)
+            jobs.push_back(SyncJob{m_g, true});
+        if (!copies.empty() || !m_unsynced.empty())
             jobs.push_back(SyncJob{QStringLiteral("base"), true});
-        const std::vector<std::exception_ptr> failures = syncAll(folder, jobs);
+        const std::vector<std::exception_ptr> failures = syncAll(m_folder, jobs);
         for (size_t i = firstRequired; i < firstFolder; ++i)
             if (failures[i])
                 std::rethrow_exception(failures[i]);
-        for (size_t k = 0; k < unsynced.size(); ++k) {
+        for (size_t k = 0; k < m_unsynced.size(); ++k) {
             if (!failures[firstUnsynced + k])
                 continue;
-            cache.erase(unsynced[k].name);
-            if (!isXmlLikeEntry(unsynced[k].name))
-                copied -= unsynced[k].size;
+            m_cache.erase(m_unsynced[k].name);
+            if (!isXmlLikeEntry(m_unsynced[k].name))
+                m_copied -= m_unsynced[k].size;
         }
-        for (size_t i = 0; i < plan.size(); ++i) {
+        for (size_t i = 0; i < m_plan.size(); ++i) {
             if (jobOfCopy[i] == SIZE_MAX || failures[jobOfCopy[i]])
                 continue;
-            cache[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
-            if (!plan[i].xml)
-                copied += copies[i].size;
+            m_cache[copies[i].name] = StoredCopy{copies[i].file, copies[i].size, copies[i].crc32};
+            if (!m_plan[i].xml)
+                m_copied += copies[i].size;
         }
+    }
+
+    // The entries the plan left over the budget, one by one, as far as the
+    // budget a failed copy gave back goes.
+    void copyOverBudget(bool baseFailed)
+    {
+        if (m_overBudget.empty() || baseFailed)
+            return;
         bool copiedOver = false;
-        if (!overBudget.empty() && !baseFailed) {
-            for (const formats::StagedEntry* entry : overBudget) {
-                if (copied + entry->size > kMaxCopiedTotal)
-                    continue;
-                if (const StoredCopy* ready = preparedFor(*entry)) {
-                    if (!preparedSynced) {
-                        // Taken only once it reached the device.
-                        std::vector<SyncJob> one{SyncJob{ready->file}};
-                        if (syncAll(folder, one)[0])
-                            continue;
-                        copiedOver = true;
-                    }
-                    cache[entry->name] = *ready;
-                    copied += entry->size;
-                    continue;
+        for (const formats::StagedEntry* entry : m_overBudget) {
+            if (m_copied + entry->size > kMaxCopiedTotal)
+                continue;
+            if (const StoredCopy* ready = preparedFor(*entry)) {
+                if (!m_preparedSynced) {
+                    // Taken only once it reached the device.
+                    std::vector<SyncJob> one{SyncJob{ready->file}};
+                    if (syncAll(m_folder, one)[0])
+                        continue;
+                    copiedOver = true;
                 }
-                std::vector<RawCopy> one{RawCopy{entry->name, entry->size, *entry->crc,
-                                                 QStringLiteral("base/") + QString::number(nextNumber++) + QStringLiteral(".bin")}};
-                if (!copyRaw(folder, *staged.sourcePath, one, {}))
-                    break; // a base that cannot open serves none
-                if (!one[0].done)
-                    continue; // this entry stays without a copy
-                cache[entry->name] = StoredCopy{one[0].file, entry->size, *entry->crc};
-                copied += entry->size;
-                copiedOver = true;
+                m_cache[entry->name] = *ready;
+                m_copied += entry->size;
+                continue;
             }
+            std::vector<RawCopy> one{RawCopy{entry->name, entry->size, *entry->crc, nextBaseFile()}};
+            if (!copyRaw(m_folder, *m_staged.sourcePath, one, {}))
+                break; // a base that cannot open serves none
+            if (!one[0].done)
+                continue; // this entry stays without a copy
+            m_cache[entry->name] = StoredCopy{one[0].file, entry->size, *entry->crc};
+            m_copied += entry->size;
+            copiedOver = true;
         }
         if (copiedOver)
-            formats::syncDirectory(folder + QStringLiteral("/base"));
-
-        // A copy that did not reach the device leaves its entry to the original:
-        // the record staged named it, so it is staged again.
-        if (staging && cache == expected) {
-            formats::replaceWithStaging(*staging, recordPath);
-        } else {
-            record = recordOf(cache);
-            formats::writeFileAtomically(recordPath, record->toJson());
-        }
-        unsyncedInPlace = false;
-        dropUnnamed(cache);
-        return GenerationResult{std::move(*record), std::move(cache)};
-    } catch (...) {
-        // The record of the change stands: the copy holds the revision, its
-        // unchanged entries from the original.
-        if (!first)
-            throw;
-        formats::deleteQuietly(folder + QStringLiteral("/.recovery.json.tmp"));
-        dropUnnamed(first->cache);
-        return std::move(*first);
+            formats::syncDirectory(m_folder + QStringLiteral("/base"));
     }
+
+    // A copy that did not reach the device leaves its entry to the original:
+    // the record staged named it, so it is staged again.
+    GenerationResult putRecordInPlace(Wave& wave)
+    {
+        if (wave.staging && m_cache == wave.expected) {
+            formats::replaceWithStaging(*wave.staging, m_recordPath);
+        } else {
+            wave.record = recordOf(m_cache);
+            formats::writeFileAtomically(m_recordPath, wave.record->toJson());
+        }
+        m_unsyncedInPlace = false;
+        dropUnnamed(m_cache);
+        return GenerationResult{std::move(*wave.record), std::move(m_cache)};
+    }
+
+    const QString& m_folder;
+    const QString& m_sessionId;
+    const int64_t m_generation;
+    const RecoveryCopyRequest& m_copy;
+    const formats::StagedPackage& m_staged;
+    CopyCache m_cache;
+    const CopyCache* const m_prepared; // may be null
+    const bool m_preparedSynced;
+    const bool m_inPlaceAhead;
+    const QString m_g;          // the generation's folder, "g<n>"
+    const QString m_recordPath; // "recovery.json"
+
+    bool m_firstRecord = false;
+    bool m_unsyncedInPlace = false; // the record in place is this generation's, unsynced
+    std::vector<QString> m_changed; // the changed entries' files not yet synced
+    int64_t m_nextNumber = 0;
+    int64_t m_copied = 0; // the bytes of media the cache holds
+    std::vector<Planned> m_plan;
+    std::vector<const formats::StagedEntry*> m_overBudget;
+    // Prepared copies taken before they were synced (the sync was left to
+    // this generation, which was on its way): synced with its own files.
+    std::vector<RawCopy> m_unsynced;
+    std::optional<GenerationResult> m_first; // the record of the change, put in place first
+};
+
+} // namespace
+
+RecoveryWriter::GenerationResult RecoveryWriter::writeGeneration(const QString& folder, const QString& sessionId,
+                                                                 int64_t generation, const RecoveryCopyRequest& copy,
+                                                                 CopyCache cache, const CopyCache* prepared,
+                                                                 bool preparedSynced, bool inPlaceAhead)
+{
+    return GenerationRun(folder, sessionId, generation, copy, std::move(cache), prepared, preparedSynced, inPlaceAhead)
+        .run();
 }
 
 void RecoveryWriter::prewrite(RecoveryCopyRequest copy, int64_t token)
@@ -933,17 +1031,20 @@ void RecoveryWriter::copyBegins()
     *m_copyBegun = true;
 }
 
-void RecoveryWriter::clear()
+void RecoveryWriter::clear(RawCopies raw)
 {
     dropAhead();
-    m_copies.clear();
-    m_copiesBase.reset();
+    const bool keep = raw == RawCopies::keep && m_copiesBase;
+    if (!keep) {
+        m_copies.clear();
+        m_copiesBase.reset();
+    }
     m_preparing.reset();
     m_hasRecord = false;
     ++m_jobs;
-    const model::Future<QStringList> aside = afterPrevious<QStringList>([folder = m_folder, prepared = m_prepared] {
+    const model::Future<QStringList> aside = afterPrevious<QStringList>([folder = m_folder, prepared = m_prepared, keep] {
         *prepared = Prepared{};
-        return setAside(folder);
+        return setAside(folder, keep);
     });
     // Deleted beside the jobs that follow, one clear's items after another's.
     m_discarding = whenSettled(aside, m_context.get(), [this, before = m_discarding](const model::Future<QStringList>& done) {

@@ -124,7 +124,13 @@ public:
     // Removes the copy ("recovery.json" first), keeps the lock; the generation
     // numbers go on. The files go in the background, moved aside at once and
     // deleted beside the next jobs; the writer forgets the copy at once.
-    void clear();
+    // With RawCopies::keep the raw copies in "base/" stay for the next copy of
+    // the same file (a save in place keeps its unchanged entries: the next
+    // copy takes those whose size and CRC-32 still match, and drops the rest
+    // once its record is in place); without a record they are files a crash
+    // leaves to the next start, which deletes them with the folder.
+    enum class RawCopies { discard, keep };
+    void clear(RawCopies raw = RawCopies::discard);
     // Deletes "recovery.json", releases the lock and deletes the folder, after
     // the jobs already issued; the future completes when the folder is gone.
     model::Future<void> close();

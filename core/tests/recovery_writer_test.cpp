@@ -302,6 +302,74 @@ TEST(RecoveryWriter, ClearKeepsTheLockAndCloseRemovesTheFolder)
     EXPECT_THROW((void)await(writer->write(copyOf(staged, std::nullopt, 3))), std::logic_error);
 }
 
+// After a save in place the raw copies stay: the next copy of the saved file
+// takes those whose entries it kept, makes none again, and drops the copy of
+// the entry the save changed once its record is in place. Until then the folder
+// holds no record, so a crash offers no copy.
+TEST(RecoveryWriter, AClearThatKeepsTheRawCopiesLeavesNoRecordAndTheNextCopyOfTheSameFileTakesThem)
+{
+    SessionFixture f;
+    const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
+    auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter09"));
+    const QString folder = writer->folder();
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+    const QString kept = QStringLiteral("ppt/presentation.xml");
+    const RecoveryRecord first =
+        await(writer->write(copyOf(stagedFrom(deck, changed, "<a/>"), FileFingerprint::of(deck), 1)));
+    const auto fileOf = [](const RecoveryRecord& record, const QString& name) -> std::optional<QString> {
+        for (const RecoveryEntry& e : record.entries)
+            if (e.name == name)
+                return e.file;
+        return std::nullopt;
+    };
+    const std::optional<QString> keptCopy = fileOf(first, kept);
+    ASSERT_TRUE(keptCopy && keptCopy->startsWith(QStringLiteral("base/")));
+    const QStringList base = filesIn(folder + QStringLiteral("/base"));
+
+    // The save in place: the file now holds an edit of one more part, its other
+    // entries as they were.
+    QString saved;
+    {
+        formats::Package package = formats::openPackageFile(deck);
+        std::vector<formats::PlannedEntry> entries;
+        for (const formats::ZipEntry& entry : package.index().entries()) {
+            if (saved.isEmpty() && entry.name.endsWith(QStringLiteral(".xml")) && entry.name != changed
+                && entry.name != kept && !entry.name.startsWith(u'[')) {
+                saved = entry.name;
+                entries.emplace_back(formats::NewEntry{entry.name, QByteArray("<saved/>"), true, std::nullopt});
+            } else {
+                entries.emplace_back(formats::CopiedEntry{package.index(), entry});
+            }
+        }
+        ASSERT_FALSE(saved.isEmpty());
+        (void)formats::SafePackageWriter::write(deck + QStringLiteral(".new"), entries);
+        package.close();
+        ASSERT_TRUE(QFile::remove(deck));
+        ASSERT_TRUE(QFile::rename(deck + QStringLiteral(".new"), deck));
+    }
+    writer->clear(RecoveryWriter::RawCopies::keep);
+    EXPECT_FALSE(writer->hasRecord());
+    await(writer->settled());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("base"), QStringLiteral("session.lock")}));
+    EXPECT_EQ(filesIn(folder + QStringLiteral("/base")), base);
+
+    const RecoveryRecord second =
+        await(writer->write(copyOf(stagedFrom(deck, changed, "<b/>"), FileFingerprint::of(deck), 2)));
+    EXPECT_EQ(fileOf(second, kept), keptCopy); // taken, not made again
+    const std::optional<QString> savedCopy = fileOf(second, saved);
+    ASSERT_TRUE(savedCopy && *savedCopy != fileOf(first, saved)) << saved.toStdString();
+    EXPECT_EQ(fileBytes(folder + u'/' + *savedCopy), QByteArray("<saved/>")); // the saved entry, copied anew
+    const QStringList after = filesIn(folder + QStringLiteral("/base"));
+    EXPECT_EQ(after.size(), base.size()) << "the copy of the entry the save changed goes once its record is in place";
+    for (const RecoveryEntry& e : second.entries) {
+        if (e.file) {
+            EXPECT_TRUE(QFileInfo::exists(folder + u'/' + *e.file)) << e.file->toStdString();
+        }
+    }
+    await(writer->close());
+}
+
 TEST(RecoveryWriter, APreparedCopyThatDoesNotReachTheDeviceIsLeftToTheOriginal)
 {
     SessionFixture f;

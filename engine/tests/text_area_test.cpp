@@ -166,6 +166,7 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
     };
     const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
     const Ref<BodyProps> noWrap = bodyProps([](BodyProps& p) { p.wrap = false; });
+    const Ref<BodyProps> grows = bodyProps([](BodyProps& p) { p.autofit = Autofit{AutofitMode::growShape}; });
     struct Case {
         const char* name;
         Ref<ShapeObject> shape;
@@ -182,6 +183,10 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         {"unwrapped line", textShape("a", pts(40, 200, 300, 40), body({{{words.repeated(12)}}}, noWrap)), 60, false},
         // Typed inside a paragraph, the lines after the caret wrap anew.
         {"inside a paragraph", textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true), 12, false},
+        // The box grows to its lines: its fill, frame and handles repaint where they were
+        // and are, not the whole area.
+        {"a box grown by its lines", textShape("a", pts(100, 60, 400, 20), body({{{words.repeated(3)}}}, grows), true),
+         -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +223,11 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
                 EXPECT_LT(rect.height(), box.height() / 2) << "typing at the end repaints the last lines";
         }
         EXPECT_EQ(a.deck.textOf("a").size(), c.shape->text()->plainText().size() + 4);
+        if (c.shape->text()->props->autofit) {
+            const auto grown = entityCast<ShapeObject>(a.deck.ed.document.current()[QStringLiteral("a")]);
+            ASSERT_TRUE(grown);
+            EXPECT_GT(grown->base().frameOrZero().height(), c.shape->base().frameOrZero().height()) << "the box grew";
+        }
         const QImage partial = canvas.grab().toImage();
         a.images.set(1); // everything drawn again, from fresh recordings
         paintPending();

@@ -285,7 +285,7 @@ void SlideTextBodyEditor::paintEvent(QPaintEvent*)
     if (!geometry)
         return;
     const Affine t = textTransform();
-    if (const auto text = geometry->layout->drawText(std::nullopt, t)) {
+    if (const auto text = m_layouter.drawText(*geometry->layout, std::nullopt, t)) {
         render::Canvas canvas(painter);
         render::DrawListPainter().paintOp(canvas, text, 1);
     }

@@ -9,6 +9,7 @@
 #include "formats/zip/byte_sink.h"
 
 #include "model/base/enum_names.h"
+#include "model/base/worker_pool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -395,73 +397,114 @@ SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::except
     return SaveFailureReason::verifyInPlaceFailed;
 }
 
-SaveOutcome SafePackageWriter::write(const QString& destination, const std::vector<PlannedEntry>& entries,
-                                     const SafeWriteOptions& options)
-{
-    const SafeWritePlatform& platform = options.platform ? *options.platform : PosixSafeWritePlatform::instance;
-    SaveJournal* const journal = options.journal;
+namespace {
 
-    // Prepare: no fault point, no cleanup needed.
-    const QString path = resolveLinks(destination);
-    const bool existed = isRegularOrOther(path);
-    if (existed) {
-        int fd;
-        do
-            fd = ::open(nativeOf(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0)
-            throw SaveFailure(SaveStep::prepare, SaveFailureReason::readOnly);
-        ::close(fd);
-        if (options.expected && !FileIdentity::matchesFile(path, *options.expected, options.limits))
-            throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
-    } else if (options.expected) {
-        throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk); // the file read is gone
+// One save, step by step. It keeps what the tidying after a failure needs:
+// the current step, the temporary path and whether it is this save's, whether
+// the journal holds a record, the digest of the bytes written and a kept copy.
+class SaveRun {
+public:
+    SaveRun(const QString& destination, const std::vector<PlannedEntry>& entries, const SafeWriteOptions& options)
+        : m_options(options),
+          m_platform(options.platform ? *options.platform : PosixSafeWritePlatform::instance),
+          m_journal(options.journal),
+          m_entries(entries),
+          m_path(resolveLinks(destination))
+    {
     }
 
-    SaveStep step = SaveStep::prepare;
-    const auto at = [&](SavePoint point) {
-        step = point.step;
-        if (options.fault)
-            options.fault(point);
-    };
-    std::optional<QString> temporary;
-    bool temporaryIsOurs = false;
-    bool journalBegun = false;
-    QString digest;
-    struct stat writtenFile {};
-    int64_t writtenSize = 0;
-    std::optional<QString> kept;
+    SaveOutcome run()
+    {
+        prepare();
+        try {
+            recordInJournal();
+            writeTemporary();
+            flushAndVerifyTemporary();
+            copyMetadata();
+            swap();
+        } catch (...) {
+            tidyBeforeReplace(std::current_exception());
+        }
+        // The new file is in place: from here nothing is deleted but a kept copy,
+        // and a failure leaves the journal record for the next start.
+        try {
+            verifyInPlace();
+            return finish();
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (m_kept)
+                tidyAfterFailure([&] { discardTemp(*m_kept, m_journal); });
+            failAt(m_step, error);
+        }
+    }
 
-    try {
+private:
+    void at(SavePoint point)
+    {
+        m_step = point.step;
+        if (m_options.fault)
+            m_options.fault(point);
+    }
+
+    bool destinationAsExpected() const
+    {
+        return !m_options.expected || FileIdentity::matchesFile(m_path, *m_options.expected, m_options.limits);
+    }
+
+    // No fault point and nothing to tidy: the destination is writable and, when
+    // the caller read it, still the file read.
+    void prepare()
+    {
+        m_existed = isRegularOrOther(m_path);
+        if (m_existed) {
+            int fd;
+            do
+                fd = ::open(nativeOf(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            while (fd < 0 && errno == EINTR);
+            if (fd < 0)
+                throw SaveFailure(SaveStep::prepare, SaveFailureReason::readOnly);
+            ::close(fd);
+            if (!destinationAsExpected())
+                throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
+        } else if (m_options.expected) {
+            throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk); // the file read is gone
+        }
+    }
+
+    void recordInJournal()
+    {
         at({SaveStep::journal, false});
         try {
-            temporary = platform.partPathFor(path);
+            m_temporary = m_platform.partPathFor(m_path);
         } catch (...) {
             throw SaveFailure(SaveStep::journal, SaveFailureReason::noTemporaryPlace);
         }
-        if (journal) {
-            journal->begin(path, *temporary);
-            journalBegun = true;
+        if (m_journal) {
+            m_journal->begin(m_path, *m_temporary);
+            m_journalBegun = true;
         }
+    }
 
+    void writeTemporary()
+    {
         at({SaveStep::writeTemporary, false});
         // Private until the metadata step: a half-written document is nobody's to read.
         int fd;
         do
-            fd = ::open(nativeOf(*temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            fd = ::open(nativeOf(*m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         while (fd < 0 && errno == EINTR);
         if (fd < 0)
             throw SaveFailure(SaveStep::writeTemporary, isNoSpace(errno) ? SaveFailureReason::diskFull
                                                                          : SaveFailureReason::noTemporaryPlace);
-        temporaryIsOurs = true;
-        FileByteSink sink(fd);
-        std::vector<WrittenEntry> written;
-        const int half = int(entries.size() / 2);
+        m_temporaryIsOurs = true;
+        m_sink = std::make_unique<FileByteSink>(fd);
+        FileByteSink& sink = *m_sink;
+        const int half = int(m_entries.size() / 2);
         // The device starts on what is written while the rest is, so the
         // flush that makes it durable waits for less.
         int64_t writebackFrom = 0;
         try {
-            written = ZipWriter::write(entries, sink, [&](int count) {
+            m_written = ZipWriter::write(m_entries, sink, [&](int count) {
                 if (count == half) {
                     sink.flush(); // the midway point finds the first half in the file
                     at({SaveStep::writeTemporary, true});
@@ -476,91 +519,156 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
             throw;
         }
         if (::close(fd) != 0)
-            throw FileSystemError(QStringLiteral("não foi fechado"), *temporary, errno);
+            throw FileSystemError(QStringLiteral("não foi fechado"), *m_temporary, errno);
+    }
 
+    // The temporary file is made durable, and its digest recorded, on a helper
+    // while this thread reads it back: the read finds in memory the very bytes
+    // the device is given, so it need not wait for the device, and nothing
+    // goes on to the destination before both have ended. The save points come
+    // in their order, each when the disk is as it was before: at
+    // verifyTemporary the file is durable and its digest recorded.
+    void flushAndVerifyTemporary()
+    {
         at({SaveStep::flush, false});
-        platform.flush(*temporary);
-        if (::stat(nativeOf(*temporary).constData(), &writtenFile) != 0)
-            throw FileSystemError(QStringLiteral("não foi lido"), *temporary, errno);
-        writtenSize = sink.position();
-        digest = sink.digest();
-        if (journal)
-            journal->recordDigest(digest);
-
-        at({SaveStep::verifyTemporary, false});
-        {
-            std::optional<WrittenFile> file = readBack(*temporary, written, options.limits);
-            if (!file)
-                throw SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::verifyFailed);
-            if (options.verify)
-                options.verify(*file);
-            else
+        m_writtenSize = m_sink->position();
+        m_digest = m_sink->digest();
+        std::future<void> durable = flushers().task([this] { makeTemporaryDurable(); });
+        m_sink.reset(); // nothing reads the entries written any more: the check may let go of them
+        std::optional<WrittenFile> file;
+        std::exception_ptr rejected;
+        try {
+            file = readBack(*m_temporary, m_written, m_options.limits);
+            if (file && m_options.verify)
+                m_options.verify(*file);
+            else if (file)
                 file->source->close();
+        } catch (...) {
+            rejected = std::current_exception();
         }
+        durable.get(); // a failure here is the flush's, whatever the check found
+        at({SaveStep::verifyTemporary, false});
+        if (rejected)
+            std::rethrow_exception(rejected);
+        if (!file)
+            throw SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::verifyFailed);
+    }
 
+    void makeTemporaryDurable()
+    {
+        m_platform.flush(*m_temporary);
+        if (::stat(nativeOf(*m_temporary).constData(), &m_writtenFile) != 0)
+            throw FileSystemError(QStringLiteral("não foi lido"), *m_temporary, errno);
+        if (m_journal)
+            m_journal->recordDigest(m_digest);
+    }
+
+    // The helpers that make temporary files durable: a thread of its own for
+    // each save, none kept idle (a test's forked child would wait for a
+    // thread it does not have).
+    static model::WorkerPool& flushers()
+    {
+        static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.flush"));
+        return *pool;
+    }
+
+    void copyMetadata()
+    {
         at({SaveStep::metadata, false});
-        if (existed) {
-            platform.copyMetadata(path, *temporary);
-        } else if (::chmod(nativeOf(*temporary).constData(), 0666 & ~currentUmask()) != 0) {
+        if (m_existed) {
+            m_platform.copyMetadata(m_path, *m_temporary);
+        } else if (::chmod(nativeOf(*m_temporary).constData(), 0666 & ~currentUmask()) != 0) {
             // A new document gets the permissions any new file of the user would.
-            throw FileSystemError(QStringLiteral("as permissões não foram dadas"), *temporary, errno);
+            throw FileSystemError(QStringLiteral("as permissões não foram dadas"), *m_temporary, errno);
         }
+    }
 
+    void swap()
+    {
         at({SaveStep::swap, false});
-        if (options.expected && !FileIdentity::matchesFile(path, *options.expected, options.limits))
+        if (!destinationAsExpected())
             throw SaveFailure(SaveStep::swap, SaveFailureReason::changedOnDisk);
-        if (options.keepOriginal && existed) {
-            const QString copy = PosixSafeWritePlatform::instance.partPathFor(path);
-            if (journal)
-                journal->setCopy(copy);
-            if (hardLink(path, copy))
-                kept = copy;
-            else if (journal)
-                journal->setCopy(std::nullopt);
+        if (m_options.keepOriginal && m_existed) {
+            const QString copy = PosixSafeWritePlatform::instance.partPathFor(m_path);
+            if (m_journal)
+                m_journal->setCopy(copy);
+            if (hardLink(m_path, copy))
+                m_kept = copy;
+            else if (m_journal)
+                m_journal->setCopy(std::nullopt);
         }
-        platform.replace(*temporary, path);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (kept)
-            tidyAfterFailure([&] { discardTemp(*kept, journal); });
+        m_platform.replace(*m_temporary, m_path);
+    }
+
+    // A failure before the new file is in place: the temporary file goes and
+    // the journal record is abandoned, unless the replace moved the file in.
+    [[noreturn]] void tidyBeforeReplace(std::exception_ptr error)
+    {
+        if (m_kept)
+            tidyAfterFailure([&] { discardTemp(*m_kept, m_journal); });
         // A replace that failed after all but moved the new file in: nothing
         // may be deleted, and the journal stays for the next start.
-        if (step == SaveStep::swap && !digest.isEmpty() && digestOrNull(path) == digest)
+        if (m_step == SaveStep::swap && !m_digest.isEmpty() && digestOrNull(m_path) == m_digest)
             throw SaveFailure(SaveStep::verifyInPlace, SaveFailureReason::verifyInPlaceFailed);
-        if (temporary && temporaryIsOurs)
-            deleteQuietly(*temporary);
-        if (journal && journalBegun)
-            tidyAfterFailure([&] { journal->abandon(); });
-        failAt(step, error);
+        if (m_temporary && m_temporaryIsOurs)
+            deleteQuietly(*m_temporary);
+        if (m_journal && m_journalBegun)
+            tidyAfterFailure([&] { m_journal->abandon(); });
+        failAt(m_step, error);
     }
 
-    // The new file is in place: from here nothing is deleted but a kept copy,
-    // and a failure leaves the journal record for the next start.
-    try {
+    void verifyInPlace()
+    {
         at({SaveStep::verifyInPlace, false});
-        if (!(platform.replaceKeepsFile() ? isFile(path, writtenFile, writtenSize) : sha256OfFile(path) == digest)) {
-            std::optional<QString> handedOut = std::move(kept);
-            kept.reset();
+        const bool same = m_platform.replaceKeepsFile() ? isFile(m_path, m_writtenFile, m_writtenSize)
+                                                        : sha256OfFile(m_path) == m_digest;
+        if (!same) {
+            std::optional<QString> handedOut = std::move(m_kept);
+            m_kept.reset();
             throw SaveFailure(SaveStep::verifyInPlace, SaveFailureReason::changedOnDisk, handedOut);
         }
-        if (kept) {
-            discardTemp(*kept, journal);
-            kept.reset();
+        if (m_kept) {
+            discardTemp(*m_kept, m_journal);
+            m_kept.reset();
         }
-
-        at({SaveStep::finish, false});
-        if (journal)
-            journal->finish();
-        struct stat st;
-        if (::stat(nativeOf(path).constData(), &st) != 0)
-            throw FileSystemError(QStringLiteral("não foi lido"), path, errno);
-        return SaveOutcome{path, digest};
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (kept)
-            tidyAfterFailure([&] { discardTemp(*kept, journal); });
-        failAt(step, error);
     }
+
+    SaveOutcome finish()
+    {
+        at({SaveStep::finish, false});
+        if (m_journal)
+            m_journal->finish();
+        struct stat st;
+        if (::stat(nativeOf(m_path).constData(), &st) != 0)
+            throw FileSystemError(QStringLiteral("não foi lido"), m_path, errno);
+        return SaveOutcome{m_path, m_digest};
+    }
+
+    const SafeWriteOptions& m_options;
+    const SafeWritePlatform& m_platform;
+    SaveJournal* const m_journal;
+    const std::vector<PlannedEntry>& m_entries;
+    const QString m_path; // symbolic links resolved
+    bool m_existed = false;
+
+    SaveStep m_step = SaveStep::prepare;
+    std::optional<QString> m_temporary;
+    bool m_temporaryIsOurs = false;
+    bool m_journalBegun = false;
+    std::unique_ptr<FileByteSink> m_sink;
+    std::vector<WrittenEntry> m_written;
+    QString m_digest;
+    struct stat m_writtenFile {};
+    int64_t m_writtenSize = 0;
+    std::optional<QString> m_kept;
+};
+
+} // namespace
+
+SaveOutcome SafePackageWriter::write(const QString& destination, const std::vector<PlannedEntry>& entries,
+                                     const SafeWriteOptions& options)
+{
+    return SaveRun(destination, entries, options).run();
 }
 
 } // namespace pellavo::formats

@@ -3,8 +3,8 @@
 //
 // The destination is never written in place. The archive goes into a
 // temporary file beside it (created 0600, so nobody reads a half-saved
-// document), which is synced, read back and compared entry by entry with what
-// was written, given the destination's permissions and renamed onto the
+// document), which is synced and, while the device takes it, read back and
+// compared entry by entry with what was written, given the destination's permissions and renamed onto the
 // destination in one step; the folder is synced and the destination checked
 // to be the file verified (hashed against the digest of the bytes written
 // where the platform's replacement does not move that file). Each step has a

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace safe_write_test {
@@ -99,7 +102,7 @@ const QRegularExpression kPartName(QStringLiteral("^\\.~deck\\.pptx\\.[0-9a-f]{8
 // temporary file while the save runs or to make an operation misbehave.
 class ProbePlatform final : public SafeWritePlatform {
 public:
-    std::function<void(const QString&)> beforeFlush;
+    std::function<void(const QString&)> duringFlush;
     std::function<void(const QString&, const QString&)> replaceWith;
     bool keepsFile = false;
     mutable QString partPath;
@@ -113,8 +116,8 @@ public:
     void flush(const QString& path) const override
     {
         modeAtFlush = modeOf(path);
-        if (beforeFlush)
-            beforeFlush(path);
+        if (duringFlush)
+            duringFlush(path);
         PosixSafeWritePlatform::instance.flush(path);
     }
     void copyMetadata(const QString& from, const QString& to) const override
@@ -562,9 +565,13 @@ TEST_F(SafeWrite, ReadBackCatchesATemporaryFileThatDiffersFromWhatWasWritten)
         SCOPED_TRACE(d.what);
         putOld();
         ProbePlatform platform;
-        platform.beforeFlush = d.apply;
         SafeWriteOptions options;
         options.platform = &platform;
+        // Damaged once it is written, before it is made durable and read back.
+        options.fault = [&](const SavePoint& point) {
+            if (point == SavePoint{SaveStep::flush, false})
+                d.apply(platform.partPath);
+        };
         try {
             SafePackageWriter::write(dest, deck("new"), options);
             ADD_FAILURE() << "a damaged temporary file was put in place";
@@ -574,6 +581,42 @@ TEST_F(SafeWrite, ReadBackCatchesATemporaryFileThatDiffersFromWhatWasWritten)
         EXPECT_EQ(readFile(dest), oldBytes);
         EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
     }
+}
+
+// The read-back does not wait for the device: the check runs while the
+// temporary file is made durable, and the destination is replaced only once
+// the file is durable and the journal holds its digest.
+TEST_F(SafeWrite, TheCheckRunsWhileTheFileIsMadeDurableAndTheSwapWaitsForBoth)
+{
+    putOld();
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    ProbePlatform platform;
+    std::atomic<bool> flushed = false;
+    platform.duringFlush = [&](const QString&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a slow device
+        flushed = true;
+    };
+    bool flushedAtSwap = false;
+    std::optional<QString> digestAtSwap;
+    platform.replaceWith = [&](const QString& temporary, const QString& destination) {
+        flushedAtSwap = flushed;
+        if (const std::optional<JournalRecord> record = FileSaveJournal::readRecord(journalFile))
+            digestAtSwap = record->sha256;
+        PosixSafeWritePlatform::instance.replace(temporary, destination);
+    };
+    std::optional<bool> checkedWhileFlushing;
+    SafeWriteOptions options;
+    options.platform = &platform;
+    options.journal = &journal;
+    options.verify = [&](const WrittenFile& file) {
+        checkedWhileFlushing = !flushed;
+        file.source->close();
+    };
+    const SaveOutcome outcome = SafePackageWriter::write(dest, deck("new"), options);
+    EXPECT_EQ(checkedWhileFlushing, std::optional<bool>(true)) << "the check waited for the device";
+    EXPECT_TRUE(flushedAtSwap) << "the destination was replaced before the file was durable";
+    EXPECT_EQ(digestAtSwap, std::optional<QString>(outcome.sha256)) << "replaced before the journal held the digest";
+    EXPECT_EQ(readFile(dest), newBytes);
 }
 
 TEST_F(SafeWrite, TheCheckIsHandedTheTemporaryFileReadBackAndWhatItKeepsReadsTheSavedFile)
@@ -912,8 +955,19 @@ std::optional<QStringList> tracedCalls(const char* child, QTemporaryDir& dir)
     static const QRegularExpression openat(QStringLiteral("openat\\([^,]+, \"([^\"]+)\",.*\\) = (\\d+)$"));
     static const QRegularExpression fsync(QStringLiteral("fsync\\((\\d+)\\) += 0"));
     static const QRegularExpression rename(QStringLiteral("rename(?:at2?)?\\(.*?\"([^\"]+)\", .*?\"([^\"]+)\".*\\) = 0"));
+    // A call another thread interrupts is printed in two pieces, "<unfinished
+    // ...>" and "<... resumed>": it is joined and counted where it ended.
+    QMap<QString, QString> begun; // by thread
     for (const QByteArray& raw : readFile(log).split('\n')) {
-        const QString line = QString::fromUtf8(raw);
+        QString line = QString::fromUtf8(raw);
+        const QString thread = line.section(u' ', 0, 0);
+        static const QLatin1StringView unfinished(" <unfinished ...>");
+        if (line.endsWith(unfinished)) {
+            begun[thread] = line.chopped(unfinished.size());
+            continue;
+        }
+        if (const qsizetype resumed = line.indexOf(QLatin1StringView(" resumed>")); resumed >= 0 && begun.contains(thread))
+            line = begun.take(thread) + line.mid(resumed + 9);
         if (auto m = openat.match(line); m.hasMatch())
             open[m.captured(2).toUtf8()] = m.captured(1).toUtf8();
         else if (auto m = fsync.match(line); m.hasMatch())

@@ -221,7 +221,7 @@ model::Ref<DrawText> ShapeBuilder::textOf(const ObjectBuild& build, const model:
     const std::optional<model::Affine> v = verticalTextTransform(body->props.vertical, box.width, box.height);
     const BodyLayoutRef layout = v ? build.layouter.layoutBody(*body, box.height, box.width, build.context)
                                    : build.layouter.layoutBody(*body, box.width, box.height, build.context);
-    return layout ? layout->drawText(build.objectId(), v ? t.multiply(*v) : t) : nullptr;
+    return layout ? build.layouter.drawText(*layout, build.objectId(), v ? t.multiply(*v) : t) : nullptr;
 }
 
 std::optional<model::Affine> ShapeBuilder::verticalTextTransform(model::TextVertical vertical, double width,

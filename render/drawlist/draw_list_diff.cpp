@@ -130,6 +130,26 @@ bool collect(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>&
     return true;
 }
 
+// The runs of a text that may draw into area (in the parent's space): those whose
+// reach, as the painter bounds a run's glyphs (italics, accents and swashes past its
+// advance and height), meets it. Null when none does; the op itself when all do.
+DrawOpRef textMeeting(const DrawOpRef& op, const DrawText& text, const model::Box& area)
+{
+    std::vector<DrawTextRun> runs;
+    for (const DrawTextRun& run : text.runs) {
+        const double overhang = 2 * std::max(run.size, 1.0);
+        const model::Box reach{run.x - overhang, run.baselineY - run.ascent - overhang, run.width + 2 * overhang,
+                               run.ascent + run.descent + 2 * overhang};
+        if (boxesMeet(text.transform.mapBox(reach), area))
+            runs.push_back(run);
+    }
+    if (runs.size() == text.runs.size())
+        return op;
+    if (runs.empty())
+        return nullptr;
+    return DrawText::make(text.sourceId, std::move(runs), text.transform);
+}
+
 } // namespace
 
 OpsChange changeBetween(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>& after)
@@ -148,6 +168,11 @@ std::vector<DrawOpRef> opsMeeting(const std::vector<DrawOpRef>& ops, const model
     for (const DrawOpRef& op : ops) {
         if (!op || !boxesMeet(op->bounds(), area))
             continue;
+        if (op->is<DrawText>()) {
+            if (DrawOpRef text = textMeeting(op, op->as<DrawText>(), area))
+                out.push_back(std::move(text));
+            continue;
+        }
         if (!op->is<DrawGroup>() || op->as<DrawGroup>().shadow) {
             out.push_back(op);
             continue;

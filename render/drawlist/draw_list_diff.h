@@ -24,8 +24,8 @@ struct OpsChange {
 [[nodiscard]] OpsChange changeBetween(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>& after);
 
 // The ops whose bounds meet area (in the ops' space), with groups keeping only the
-// children that meet it; a group casting a shadow stays whole, as its children's blur
-// reaches beyond them. Painted under a clip to area, they give the very pixels of all
+// children that meet it and texts only the runs that may draw there; a group casting a
+// shadow stays whole, as its children's blur reaches beyond them. Painted under a clip to area, they give the very pixels of all
 // the ops.
 [[nodiscard]] std::vector<DrawOpRef> opsMeeting(const std::vector<DrawOpRef>& ops, const model::Box& area);
 

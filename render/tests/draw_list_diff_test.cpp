@@ -4,6 +4,7 @@
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_list_diff.h"
 #include "render/drawlist/draw_path.h"
+#include "render/drawlist/draw_text.h"
 #include "render/tests/gui_app.h"
 
 #include "model/geometry/affine.h"
@@ -141,6 +142,53 @@ TEST(DrawListDiff, GroupsKeepTheChildrenThatMeetTheAreaAndAShadowedGroupStaysWho
     EXPECT_EQ(opsMeeting({shadowed}, area), std::vector<DrawOpRef>{shadowed});
 
     EXPECT_TRUE(opsMeeting({group("away", {rect("b", 100, 10, 10, 10)})}, area).empty());
+}
+
+// A text meeting the area keeps the runs that may draw there: those whose reach (the
+// painter's bound of a run's glyphs, twice its size around its box) meets it.
+TEST(DrawListDiff, ATextMeetingAnAreaKeepsTheRunsThatMayDrawThere)
+{
+    const auto lines = [](const Affine& transform) {
+        std::vector<DrawTextRun> runs;
+        for (int i = 0; i < 4; ++i) {
+            DrawTextRun run;
+            run.text = QStringLiteral("line %1").arg(i);
+            run.x = 10;
+            run.baselineY = 20 + 30 * i; // its box 8 above and 2 below, its reach 10 more around
+            run.width = 100;
+            run.ascent = 8;
+            run.descent = 2;
+            run.size = 5;
+            runs.push_back(run);
+        }
+        return DrawOpRef(DrawText::make(QStringLiteral("t"), std::move(runs), transform));
+    };
+    const struct {
+        const char* what;
+        Box area;
+        Affine transform;
+        QStringList kept; // empty: the op is left out
+    } cases[] = {
+        {"across one line's box", {0, 45, 200, 10}, Affine(), {"line 1"}},
+        {"in one line's reach only", {0, 34, 200, 2}, Affine(), {"line 1"}},
+        {"moved with the text", {0, 145, 200, 10}, Affine::translation(0, 100), {"line 1"}},
+        {"beside the lines' reach", {125, 0, 20, 120}, Affine(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<DrawOpRef> meeting = opsMeeting({lines(c.transform)}, c.area);
+        ASSERT_EQ(meeting.size(), c.kept.isEmpty() ? 0u : 1u);
+        if (c.kept.isEmpty())
+            continue;
+        QStringList texts;
+        for (const DrawTextRun& run : meeting.front()->as<DrawText>().runs)
+            texts << run.text;
+        EXPECT_EQ(texts, c.kept);
+        EXPECT_EQ(meeting.front()->sourceId, QStringLiteral("t"));
+        EXPECT_EQ(meeting.front()->as<DrawText>().transform, c.transform);
+    }
+    const DrawOpRef all = lines(Affine());
+    EXPECT_EQ(opsMeeting({all}, Box{0, 0, 200, 120}), std::vector<DrawOpRef>{all}) << "every run meets: the op as it is";
 }
 
 // Painted under a clip to an area, the ops meeting it give the very pixels all the

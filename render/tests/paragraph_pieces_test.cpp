@@ -352,4 +352,64 @@ TEST(ParagraphPiecesInBodies, AnEditedBodyIsLaidOutAsAFreshOne)
     }
 }
 
+// A layouter keeps the runs of the lines it drew: the next drawing of an edited body
+// takes those of the lines it kept, placed where they stand now, and draws the others
+// afresh. Whatever changed, the runs are those the same layout draws without them.
+TEST(ParagraphPiecesInBodies, KeptLinesDrawTheRunsOfTheLayoutDrawnAfresh)
+{
+    using namespace text_fixture;
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const QString text = longText().text;
+    const QString second = QStringLiteral("Outro parágrafo, de outras palavras que quebram em outras linhas. ").repeated(14);
+    const auto inked = [](uint32_t rgb) {
+        model::ResolvedRunProps props = runProps();
+        props.color = model::FixedColor::make(rgb);
+        return props;
+    };
+    const auto bodyOf = [&](const QString& first, const QString& last, uint32_t rgb, int64_t inset) {
+        model::ResolvedBodyProps props;
+        props.insetLeft = props.insetTop = props.insetBottom = 0;
+        props.insetLeft = inset;
+        props.insetRight = 127000 - inset;
+        return body({paragraph({run(first, inked(rgb))}), paragraph({run(last)})}, props);
+    };
+    const QString grown = text + QStringLiteral(" mais uma linha inteira de palavras que quebra de novo ali");
+    const struct {
+        const char* what;
+        model::ResolvedBody edited;
+        bool moves; // the kept lines stand elsewhere than before
+    } cases[] = {
+        {"typed at the end of the last paragraph", bodyOf(text, second + QStringLiteral("x"), 0x112233, 0), false},
+        {"the paragraph above grew a line", bodyOf(grown, second, 0x112233, 0), true},
+        {"the paragraph above recoloured", bodyOf(text, second, 0xCC0000, 0), false},
+        {"moved right by the inset", bodyOf(text, second, 0x112233, 63500), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlideTextLayouter layouter(registry);
+        const BodyLayoutRef before = layouter.layoutBody(bodyOf(text, second, 0x112233, 0), 400, 300);
+        const auto drawn = layouter.drawText(*before, QStringLiteral("a"), {});
+        ASSERT_NE(drawn, nullptr);
+        const int64_t keptBefore = layouter.keptRuns().kept();
+        const BodyLayoutRef edited = layouter.layoutBody(c.edited, 400, 300);
+        const auto kept = layouter.drawText(*edited, QStringLiteral("a"), {});
+        ASSERT_NE(kept, nullptr);
+        EXPECT_GT(layouter.keptRuns().kept(), keptBefore + 10) << "most lines are taken from those drawn";
+        const auto afresh = edited->drawText(QStringLiteral("a"), {});
+        ASSERT_EQ(kept->runs.size(), afresh->runs.size());
+        for (size_t i = 0; i < kept->runs.size(); ++i) {
+            const DrawTextRun& a = kept->runs[i];
+            const DrawTextRun& b = afresh->runs[i];
+            EXPECT_TRUE(a == b) << "run " << i << " \"" << a.text.toStdString() << "\" at " << a.x << ", "
+                                << a.baselineY << " (argb " << std::hex << a.argb << std::dec << ") against \""
+                                << b.text.toStdString() << "\" at " << b.x << ", " << b.baselineY << " (argb "
+                                << std::hex << b.argb << std::dec << ")";
+            if (!(a == b))
+                break;
+        }
+        const auto last = [](const DrawText& t) { return std::pair(t.runs.back().x, t.runs.back().baselineY); };
+        EXPECT_EQ(last(*kept) != last(*drawn), c.moves);
+    }
+}
+
 } // namespace paragraph_pieces_test

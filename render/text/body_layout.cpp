@@ -100,15 +100,98 @@ const std::vector<DrawTextRun>& BodyLayout::runs() const
     return m_runs.get([this] { return makeRuns(); });
 }
 
-model::Ref<DrawText> BodyLayout::drawText(std::optional<QString> sourceId, const model::Affine& transform) const
+void KeptLineRuns::releaseUnheld()
 {
-    std::vector<DrawTextRun> made = m_runs.isFilled() ? runs() : makeRuns();
+    // Pieces no engine holds any more are never laid out again.
+    std::erase_if(m_pieces, [](const auto& entry) { return entry.second.held.use_count() == 1; });
+    m_sweepAt = std::max<size_t>(64, 2 * m_pieces.size());
+}
+
+KeptLineRuns::Line& KeptLineRuns::lineOf(const std::shared_ptr<const void>& piece, int index)
+{
+    if (m_pieces.size() >= m_sweepAt)
+        releaseUnheld();
+    Piece& entry = m_pieces[piece.get()];
+    if (!entry.held)
+        entry.held = piece;
+    if (entry.lines.size() <= size_t(index))
+        entry.lines.resize(size_t(index) + 1);
+    return entry.lines[size_t(index)];
+}
+
+model::Ref<DrawText> BodyLayout::drawText(std::optional<QString> sourceId, const model::Affine& transform,
+                                          KeptLineRuns* kept) const
+{
+    std::vector<DrawTextRun> made = m_runs.isFilled() ? runs() : makeRuns(kept);
     if (made.empty())
         return nullptr;
     return DrawText::make(std::move(sourceId), std::move(made), transform);
 }
 
-std::vector<DrawTextRun> BodyLayout::makeRuns() const
+namespace {
+
+// The runs of one placed line, each with its left from x0 and its baseline shift.
+void appendLineRuns(const ParaLayout& para, const PlacedLine& pl, bool byWord, double x0,
+                    std::vector<DrawTextRun>& out, std::vector<double>* lefts, std::vector<double>* shifts)
+{
+    CaretMemo carets;
+    // Segments run in buffer order: from the first ending after the line's start.
+    const auto first = std::upper_bound(para.segments.begin(), para.segments.end(), pl.line.bufferStart,
+                                        [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
+    const bool inPieces = !byWord && !para.engine->bidi();
+    for (auto it = first; it != para.segments.end(); ++it) {
+        const ParaSeg& seg = *it;
+        if (seg.bufferStart >= pl.line.bufferEnd)
+            break;
+        if (seg.kind == SegKind::lead)
+            continue;
+        const int a = std::max(seg.bufferStart, pl.line.bufferStart);
+        const int b = std::min(seg.bufferEnd, pl.line.bufferEnd);
+        if (a >= b)
+            continue;
+        for (int from = a, to = a; from < b; from = to) {
+            to = byWord     ? wordPieceEnd(para.buffer, from, b, para.engine->rtl())
+                 : inPieces ? longPieceEnd(para.buffer, from, b)
+                            : b;
+            QString text = para.buffer.mid(from, to - from);
+            text.remove(QLatin1Char('\n'));
+            if (text.isEmpty())
+                continue;
+            const auto box = para.engine->box(pl.line.engineLine, from - para.engineStart, to - para.engineStart,
+                                              &carets);
+            if (!box)
+                continue;
+            out.push_back(runFromStyle(text, seg.style, x0 + box->first, pl.baseline - seg.style.baselineShift,
+                                       box->second - box->first));
+            out.back().fine = para.engine->fine();
+            out.back().spread = byWord;
+            if (lefts) {
+                lefts->push_back(box->first);
+                shifts->push_back(seg.style.baselineShift);
+            }
+        }
+    }
+}
+
+// The segments over a placed line, their buffer offsets from its start and clamped to it.
+std::vector<ParaSeg> segmentsOver(const ParaLayout& para, const ParaLine& line)
+{
+    std::vector<ParaSeg> over;
+    const auto first = std::upper_bound(para.segments.begin(), para.segments.end(), line.bufferStart,
+                                        [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
+    for (auto it = first; it != para.segments.end() && it->bufferStart < line.bufferEnd; ++it) {
+        ParaSeg seg = *it;
+        seg.modelStart = seg.modelEnd = 0;
+        seg.bufferStart = std::max(seg.bufferStart, line.bufferStart) - line.bufferStart;
+        seg.bufferEnd = std::min(seg.bufferEnd, line.bufferEnd) - line.bufferStart;
+        over.push_back(std::move(seg));
+    }
+    return over;
+}
+
+} // namespace
+
+std::vector<DrawTextRun> BodyLayout::makeRuns(KeptLineRuns* kept) const
 {
     std::vector<DrawTextRun> out;
     // A run a line and a bullet a paragraph, most often: one allocation while typing.
@@ -125,43 +208,34 @@ std::vector<DrawTextRun> BodyLayout::makeRuns() const
                                        first.columnOffset + m.leftInset + para.bullet->x, first.baseline,
                                        para.bullet->width));
         }
-        CaretMemo carets;
         for (const PlacedLine& pl : placed) {
-            // Segments run in buffer order: from the first ending after the line's start.
-            const auto first = std::upper_bound(
-                para.segments.begin(), para.segments.end(), pl.line.bufferStart,
-                [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
-            for (auto it = first; it != para.segments.end(); ++it) {
-                const ParaSeg& seg = *it;
-                if (seg.bufferStart >= pl.line.bufferEnd)
-                    break;
-                if (seg.kind == SegKind::lead)
-                    continue;
-                const int a = std::max(seg.bufferStart, pl.line.bufferStart);
-                const int b = std::min(seg.bufferEnd, pl.line.bufferEnd);
-                if (a >= b)
-                    continue;
-                const bool byWord = para.align == model::ParagraphAlign::justify && pl.line.softBreak;
-                const bool inPieces = !byWord && !para.engine->bidi();
-                for (int from = a, to = a; from < b; from = to) {
-                    to = byWord ? wordPieceEnd(para.buffer, from, b, para.engine->rtl())
-                         : inPieces ? longPieceEnd(para.buffer, from, b)
-                                    : b;
-                    QString text = para.buffer.mid(from, to - from);
-                    text.remove(QLatin1Char('\n'));
-                    if (text.isEmpty())
-                        continue;
-                    const auto box = para.engine->box(pl.line.engineLine, from - para.engineStart,
-                                                      to - para.engineStart, &carets);
-                    if (!box)
-                        continue;
-                    out.push_back(runFromStyle(text, seg.style,
-                                               pl.columnOffset + m.leftInset + pl.line.originX + box->first,
-                                               pl.baseline - seg.style.baselineShift, box->second - box->first));
-                    out.back().fine = para.engine->fine();
-                    out.back().spread = byWord;
-                }
+            const bool byWord = para.align == model::ParagraphAlign::justify && pl.line.softBreak;
+            const double x0 = pl.columnOffset + m.leftInset + pl.line.originX;
+            const auto [piece, index] = kept && !para.engine->bidi() && pl.line.bufferEnd > pl.line.bufferStart
+                ? para.engine->lineSource(pl.line.engineLine)
+                : std::pair<std::shared_ptr<const void>, int>{};
+            if (!piece) {
+                appendLineRuns(para, pl, byWord, x0, out, nullptr, nullptr);
+                continue;
             }
+            KeptLineRuns::Line& line = kept->lineOf(piece, index);
+            std::vector<ParaSeg> segments = segmentsOver(para, pl.line);
+            const bool fine = para.engine->fine();
+            if (line.filled && line.segments == segments && line.engineStart == para.engineStart
+                && line.byWord == byWord && line.fine == fine) {
+                ++kept->m_kept;
+                for (size_t r = 0; r < line.runs.size(); ++r) {
+                    out.push_back(line.runs[r]);
+                    out.back().x = x0 + line.lefts[r];
+                    out.back().baselineY = pl.baseline - line.shifts[r];
+                }
+                continue;
+            }
+            ++kept->m_made;
+            const size_t from = out.size();
+            line = KeptLineRuns::Line{true, std::move(segments), para.engineStart, byWord, fine, {}, {}, {}};
+            appendLineRuns(para, pl, byWord, x0, out, &line.lefts, &line.shifts);
+            line.runs.assign(out.begin() + std::ptrdiff_t(from), out.end());
         }
     }
     return out;

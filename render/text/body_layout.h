@@ -13,6 +13,7 @@
 #include "render/drawlist/draw_text.h"
 #include "render/text/paragraph_builder.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,48 @@ struct PlacedLine {
 struct TextPosition {
     int offset = 0;
     bool atLineEnd = false; // at the end of the earlier of two lines meeting at a soft wrap
+};
+
+// The runs of lines drawn before, by the engine piece each line was laid out in.
+// Typing into a long paragraph lays out again only the pieces the edit reaches (see
+// ParagraphEngine::layoutFrom); a line of a piece it kept, with the same segments over
+// it, draws the same runs, placed where the line stands now. A piece is held while its
+// lines are kept, so that its address names it; pieces nothing else holds any more are
+// let go as the store grows. One thread only, as the pieces are.
+class KeptLineRuns {
+public:
+    // Lines drawn afresh and lines whose runs were taken from the store.
+    [[nodiscard]] int64_t made() const { return m_made; }
+    [[nodiscard]] int64_t kept() const { return m_kept; }
+    [[nodiscard]] size_t pieces() const { return m_pieces.size(); }
+    void clear() { m_pieces.clear(); }
+    // Lets go of the lines of pieces nothing but this store holds.
+    void releaseUnheld();
+
+private:
+    friend class BodyLayout;
+    struct Line {
+        bool filled = false;
+        // What the runs depend on besides the piece's line: the segments over the line,
+        // their offsets from its start, and how the line is split.
+        std::vector<ParaSeg> segments;
+        int engineStart = 0;
+        bool byWord = false;
+        bool fine = false;
+        std::vector<DrawTextRun> runs;
+        std::vector<double> lefts;  // of each run, from the line's origin
+        std::vector<double> shifts; // each run's baseline shift
+    };
+    struct Piece {
+        std::shared_ptr<const void> held;
+        std::vector<Line> lines;
+    };
+    Line& lineOf(const std::shared_ptr<const void>& piece, int index);
+
+    std::unordered_map<const void*, Piece> m_pieces;
+    size_t m_sweepAt = 64;
+    int64_t m_made = 0;
+    int64_t m_kept = 0;
 };
 
 class BodyLayout {
@@ -85,7 +128,10 @@ public:
     // The runs as one text operation, null without runs. Runs not read before are made
     // for the operation alone rather than kept and copied: a draw list built at every
     // keystroke lays its text out anew and reads them only here.
-    [[nodiscard]] model::Ref<DrawText> drawText(std::optional<QString> sourceId, const model::Affine& transform) const;
+    // With kept, the runs of lines drawn before are taken from it and those made are kept
+    // there; kept is used on the thread that laid out this body only.
+    [[nodiscard]] model::Ref<DrawText> drawText(std::optional<QString> sourceId, const model::Affine& transform,
+                                                KeptLineRuns* kept = nullptr) const;
 
     // One box per placed line the range touches; none for an empty or reversed range.
     [[nodiscard]] std::vector<model::Box> boxesFor(int start, int end) const;
@@ -98,7 +144,7 @@ public:
     [[nodiscard]] int offsetAt(double x, double y) const;
 
 private:
-    [[nodiscard]] std::vector<DrawTextRun> makeRuns() const;
+    [[nodiscard]] std::vector<DrawTextRun> makeRuns(KeptLineRuns* kept = nullptr) const;
     [[nodiscard]] size_t paragraphIndexAt(int offset) const;
 
     Parts m;

@@ -568,168 +568,77 @@ std::optional<ParaBullet> ParaBuilder::bulletOf(const QString& bulletText, const
     return ParaBullet{text, style, x, measuredBulletWidth(text, style.engineStyle())};
 }
 
-ParaLayoutRef ParaBuilder::layout() const
+namespace {
+
+// A run's units as the engine takes them: hard breaks as "\n", a lone surrogate as the
+// replacement character; the length never changes.
+QString engineUnits(QString text)
 {
-    const model::ResolvedParagraph& paragraph = *m_in.paragraph;
-    const model::ResolvedParagraphProps& pp = *paragraph.props;
-    auto out = std::make_shared<ParaLayout>();
-    const model::ResolvedRunProps& baseProps =
-        paragraph.runs.empty() ? *paragraph.endProps : *paragraph.runs.front()->props;
-    const ParaStyle baseStyle = styleOf(baseProps);
-
-    const double L = pp.marginLeft / kEmuPerPoint;
-    const double R = pp.marginRight / kEmuPerPoint;
-    const double I = pp.indent / kEmuPerPoint;
-    const double W = std::max(m_in.width - L - R, 1.0);
-    double T = L + I;
-
-    if (m_in.bulletText)
-        out->bullet = bulletOf(*m_in.bulletText, baseProps, baseStyle, T);
-
-    double lead = 0;
-    bool hanging = false;
-    if (!out->bullet) {
-        if (I > 0)
-            lead = I;
-        else if (I < 0)
-            hanging = true;
-        if (I >= 0)
-            T = L;
-    } else {
-        lead = I >= 0 ? I + out->bullet->width : std::max(0.0, I + out->bullet->width);
-        T = L;
-    }
-    const bool hasLead = lead > 0.001;
-    if (hasLead) {
-        out->buffer += kLeadChar;
-        out->segments.push_back({SegKind::lead, 0, 0, 0, 1, baseStyle});
-    }
-
-    int model = 0;
-    for (const auto& run : paragraph.runs) {
-        const model::ResolvedRunProps& props = *run->props;
-        if (props.field && run->text == QString(QChar(0xFFFC))) {
-            const QString text = m_in.context.fieldText(*props.field);
-            const int start = int(out->buffer.size());
-            out->buffer += text;
-            out->segments.push_back({SegKind::field, model, model + 1, start, int(out->buffer.size()), styleOf(props)});
-            model += 1;
-            continue;
-        }
-        QString text = run->text;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (isHardBreak(c)) {
-                text[i] = QLatin1Char('\n');
-            } else if (c.isHighSurrogate()) {
-                if (i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                    ++i;
-                else
-                    text[i] = QChar(QChar::ReplacementCharacter);
-            } else if (c.isLowSurrogate()) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isHardBreak(c)) {
+            text[i] = QLatin1Char('\n');
+        } else if (c.isHighSurrogate()) {
+            if (i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else
                 text[i] = QChar(QChar::ReplacementCharacter);
-            }
+        } else if (c.isLowSurrogate()) {
+            text[i] = QChar(QChar::ReplacementCharacter);
         }
-        if (props.caps != model::TextCaps::none)
-            text = upperUnits(text);
-        int offset = 0;
-        for (const Piece& piece : fallbackRuns(props, text)) {
-            std::vector<Piece> parts;
-            if (props.caps == model::TextCaps::small) {
-                // Letters that small caps raise are drawn at 0.8 of the size.
-                ParaStyle smaller = piece.style;
-                smaller.size *= 0.8;
-                const QString original = run->text.mid(offset, piece.text.size());
-                std::optional<bool> raised;
-                for (qsizetype i = 0; i < piece.text.size(); ++i) {
-                    const QChar o = i < original.size() ? original.at(i) : piece.text.at(i);
-                    const QString up = QString(o).toUpper();
-                    const bool r = up.size() == 1 && up.at(0) != o;
-                    if (!raised || *raised != r) {
-                        parts.push_back({QString(), r ? smaller : piece.style});
-                        raised = r;
-                    }
-                    parts.back().text += piece.text.at(i);
-                }
-            } else {
-                parts.push_back(piece);
-            }
-            for (const Piece& part : parts) {
-                const int start = int(out->buffer.size());
-                const int modelStart = model + offset;
-                out->buffer += part.text;
-                out->segments.push_back({SegKind::text, modelStart, modelStart + int(part.text.size()), start,
-                                         int(out->buffer.size()), part.style});
-                offset += int(part.text.size());
-            }
-        }
-        model += int(run->text.size());
     }
-    out->modelLength = model;
-    out->lineSpacing = pp.lineSpacing;
-    out->spaceBefore = spacingPoints(pp.spaceBefore, baseStyle.size);
-    out->spaceAfter = spacingPoints(pp.spaceAfter, baseStyle.size);
-    out->align = pp.align;
+    return text;
+}
 
-    // The engine text: the buffer after the lead, "\n" as the engine's line break.
-    out->engineStart = hasLead ? 1 : 0;
-    QString engineText = out->buffer.mid(out->engineStart);
+void appendSegment(ParaLayout& out, SegKind kind, int modelStart, int modelEnd, const QString& text,
+                   const ParaStyle& style)
+{
+    const int start = int(out.buffer.size());
+    out.buffer += text;
+    out.segments.push_back({kind, modelStart, modelEnd, start, int(out.buffer.size()), style});
+}
+
+// The engine text (the buffer after the lead, "\n" as the engine's line break) and its
+// styled spans; one empty span of the base style for a paragraph without text.
+std::pair<QString, std::vector<EngineSpan>> engineInput(const ParaLayout& out, const ParaStyle& baseStyle)
+{
+    QString engineText = out.buffer.mid(out.engineStart);
     engineText.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
     std::vector<EngineSpan> spans;
-    spans.reserve(out->segments.size());
-    for (const ParaSeg& seg : out->segments) {
+    spans.reserve(out.segments.size());
+    for (const ParaSeg& seg : out.segments) {
         if (seg.kind == SegKind::lead || seg.bufferEnd <= seg.bufferStart)
             continue;
-        spans.push_back({seg.bufferStart - out->engineStart, seg.bufferEnd - seg.bufferStart, seg.style.engineStyle()});
+        spans.push_back({seg.bufferStart - out.engineStart, seg.bufferEnd - seg.bufferStart, seg.style.engineStyle()});
     }
     if (spans.empty())
         spans.push_back({0, 0, baseStyle.engineStyle()});
+    return {std::move(engineText), std::move(spans)};
+}
 
-    const bool emptyBuffer = out->buffer.isEmpty();
-    // First line: after the lead, or from the hanging start; width shrinks or grows
-    // by the same amount.
-    const double firstX = hasLead ? lead : (hanging ? I : 0.0);
-    const ShapedParagraph shaped =
-        shapedParagraph({std::move(engineText), std::move(spans), engineAlign(pp.align), pp.rtl, m_in.wrap, firstX}, W);
-    out->engine = shaped.engine;
-    double shift = 0;
-    if (!m_in.wrap && shaped.unwrappedWidth > W) {
-        const double c = shaped.unwrappedWidth;
-        if (pp.align == model::ParagraphAlign::center)
-            shift = -(c - W) / 2;
-        else if (pp.align == model::ParagraphAlign::right)
-            shift = -(c - W);
+// Walks the segments in buffer order alongside the lines: those ending before a line
+// end before the next, and none after its end meets it.
+class LineMetrics {
+public:
+    LineMetrics(const std::vector<ParaSeg>& segments, const ParaStyle& baseStyle)
+        : m_segments(segments), m_baseStyle(baseStyle)
+    {
     }
-    const double originX = L + shift;
 
-    const auto& engineLines = out->engine->lines();
-    out->lines.reserve(engineLines.size());
-    size_t passed = 0;
-    const ParaSeg* lastPassed = nullptr;
-    for (size_t i = 0; i < engineLines.size(); ++i) {
-        const EngineLine& el = engineLines[i];
-        ParaLine line;
-        line.bufferStart = el.start + out->engineStart;
-        line.bufferEnd = el.end + out->engineStart;
-        if (i == 0 && hasLead)
-            line.bufferStart = 0;
-        line.engineLine = int(i);
-        line.originX = originX;
-        line.left = el.left + originX;
-        line.width = el.width;
-        line.softBreak = i + 1 < engineLines.size() && !el.endsAtBreak;
+    // The line's ascent and descent: the largest of the segments it holds, else those
+    // of the last segment starting at or before it, else the base style's.
+    void measure(ParaLine& line)
+    {
         double ascent = -1;
         double descent = -1;
-        // Segments run in buffer order: those ending before this line end before the
-        // next, and none after its end meets it.
-        while (passed < out->segments.size() && out->segments[passed].bufferEnd < line.bufferStart) {
-            if (out->segments[passed].kind != SegKind::lead)
-                lastPassed = &out->segments[passed];
-            ++passed;
+        while (m_passed < m_segments.size() && m_segments[m_passed].bufferEnd < line.bufferStart) {
+            if (m_segments[m_passed].kind != SegKind::lead)
+                m_lastPassed = &m_segments[m_passed];
+            ++m_passed;
         }
-        const ParaSeg* lastBefore = lastPassed;
-        for (size_t s = passed; s < out->segments.size() && out->segments[s].bufferStart <= line.bufferEnd; ++s) {
-            const ParaSeg& seg = out->segments[s];
+        const ParaSeg* lastBefore = m_lastPassed;
+        for (size_t s = m_passed; s < m_segments.size() && m_segments[s].bufferStart <= line.bufferEnd; ++s) {
+            const ParaSeg& seg = m_segments[s];
             if (seg.kind == SegKind::lead)
                 continue;
             const bool overlaps = seg.bufferStart < line.bufferEnd && seg.bufferEnd > line.bufferStart;
@@ -743,30 +652,176 @@ ParaLayoutRef ParaBuilder::layout() const
                 lastBefore = &seg;
         }
         if (ascent < 0) {
-            const ParaStyle& s = lastBefore ? lastBefore->style : baseStyle;
+            const ParaStyle& s = lastBefore ? lastBefore->style : m_baseStyle;
             ascent = s.ascent;
             descent = s.descent;
         }
         line.ascent = ascent;
         line.descent = descent;
-        out->lines.push_back(line);
     }
-    if (emptyBuffer || out->lines.empty()) {
-        out->lines.clear();
+
+private:
+    const std::vector<ParaSeg>& m_segments;
+    const ParaStyle& m_baseStyle;
+    size_t m_passed = 0;
+    const ParaSeg* m_lastPassed = nullptr;
+};
+
+// The engine's lines placed at originX, with the heights of the segments on them.
+void placeEngineLines(ParaLayout& out, double originX, bool hasLead, const ParaStyle& baseStyle)
+{
+    const auto& engineLines = out.engine->lines();
+    out.lines.reserve(engineLines.size());
+    LineMetrics metrics(out.segments, baseStyle);
+    for (size_t i = 0; i < engineLines.size(); ++i) {
+        const EngineLine& el = engineLines[i];
         ParaLine line;
-        double x = L;
-        if (pp.align == model::ParagraphAlign::center)
-            x = L + W / 2;
-        else if (pp.align == model::ParagraphAlign::right)
-            x = L + W;
-        else if (hanging)
-            x = L + I;
-        line.left = x;
-        line.originX = L;
-        line.ascent = baseStyle.ascent;
-        line.descent = baseStyle.descent;
-        out->lines.push_back(line);
+        line.bufferStart = el.start + out.engineStart;
+        line.bufferEnd = el.end + out.engineStart;
+        if (i == 0 && hasLead)
+            line.bufferStart = 0;
+        line.engineLine = int(i);
+        line.originX = originX;
+        line.left = el.left + originX;
+        line.width = el.width;
+        line.softBreak = i + 1 < engineLines.size() && !el.endsAtBreak;
+        metrics.measure(line);
+        out.lines.push_back(line);
     }
+}
+
+} // namespace
+
+ParaBuilder::FirstLine ParaBuilder::firstLine(ParaLayout& out, const model::ResolvedRunProps& baseProps,
+                                              const ParaStyle& baseStyle, double L, double I) const
+{
+    double T = L + I;
+    if (m_in.bulletText)
+        out.bullet = bulletOf(*m_in.bulletText, baseProps, baseStyle, T);
+
+    FirstLine first;
+    if (!out.bullet) {
+        if (I > 0)
+            first.lead = I;
+        else if (I < 0)
+            first.hanging = true;
+    } else {
+        first.lead = I >= 0 ? I + out.bullet->width : std::max(0.0, I + out.bullet->width);
+    }
+    return first;
+}
+
+void ParaBuilder::appendRun(ParaLayout& out, const model::ResolvedRun& run, int model) const
+{
+    const model::ResolvedRunProps& props = *run.props;
+    if (props.field && run.text == QString(QChar(0xFFFC))) {
+        appendSegment(out, SegKind::field, model, model + 1, m_in.context.fieldText(*props.field), styleOf(props));
+        return;
+    }
+    QString text = engineUnits(run.text);
+    if (props.caps != model::TextCaps::none)
+        text = upperUnits(text);
+    int offset = 0;
+    for (const Piece& piece : fallbackRuns(props, text)) {
+        const std::vector<Piece> parts = props.caps == model::TextCaps::small
+            ? smallCapsParts(piece, run.text.mid(offset, piece.text.size()))
+            : std::vector<Piece>{piece};
+        for (const Piece& part : parts) {
+            const int modelStart = model + offset;
+            appendSegment(out, SegKind::text, modelStart, modelStart + int(part.text.size()), part.text, part.style);
+            offset += int(part.text.size());
+        }
+    }
+}
+
+std::vector<ParaBuilder::Piece> ParaBuilder::smallCapsParts(const Piece& piece, const QString& original)
+{
+    // Letters that small caps raise are drawn at 0.8 of the size.
+    ParaStyle smaller = piece.style;
+    smaller.size *= 0.8;
+    std::vector<Piece> parts;
+    std::optional<bool> raised;
+    for (qsizetype i = 0; i < piece.text.size(); ++i) {
+        const QChar o = i < original.size() ? original.at(i) : piece.text.at(i);
+        const QString up = QString(o).toUpper();
+        const bool r = up.size() == 1 && up.at(0) != o;
+        if (!raised || *raised != r) {
+            parts.push_back({QString(), r ? smaller : piece.style});
+            raised = r;
+        }
+        parts.back().text += piece.text.at(i);
+    }
+    return parts;
+}
+
+ParaLine ParaBuilder::emptyLine(double L, double W, double I, bool hanging, const ParaStyle& baseStyle) const
+{
+    const model::ParagraphAlign align = m_in.paragraph->props->align;
+    ParaLine line;
+    double x = L;
+    if (align == model::ParagraphAlign::center)
+        x = L + W / 2;
+    else if (align == model::ParagraphAlign::right)
+        x = L + W;
+    else if (hanging)
+        x = L + I;
+    line.left = x;
+    line.originX = L;
+    line.ascent = baseStyle.ascent;
+    line.descent = baseStyle.descent;
+    return line;
+}
+
+ParaLayoutRef ParaBuilder::layout() const
+{
+    const model::ResolvedParagraph& paragraph = *m_in.paragraph;
+    const model::ResolvedParagraphProps& pp = *paragraph.props;
+    auto out = std::make_shared<ParaLayout>();
+    const model::ResolvedRunProps& baseProps =
+        paragraph.runs.empty() ? *paragraph.endProps : *paragraph.runs.front()->props;
+    const ParaStyle baseStyle = styleOf(baseProps);
+
+    const double L = pp.marginLeft / kEmuPerPoint;
+    const double R = pp.marginRight / kEmuPerPoint;
+    const double I = pp.indent / kEmuPerPoint;
+    const double W = std::max(m_in.width - L - R, 1.0);
+
+    const FirstLine first = firstLine(*out, baseProps, baseStyle, L, I);
+    const bool hasLead = first.lead > 0.001;
+    if (hasLead) {
+        out->buffer += kLeadChar;
+        out->segments.push_back({SegKind::lead, 0, 0, 0, 1, baseStyle});
+    }
+    int model = 0;
+    for (const auto& run : paragraph.runs) {
+        appendRun(*out, *run, model);
+        model += run->props->field && run->text == QString(QChar(0xFFFC)) ? 1 : int(run->text.size());
+    }
+    out->modelLength = model;
+    out->lineSpacing = pp.lineSpacing;
+    out->spaceBefore = spacingPoints(pp.spaceBefore, baseStyle.size);
+    out->spaceAfter = spacingPoints(pp.spaceAfter, baseStyle.size);
+    out->align = pp.align;
+    out->engineStart = hasLead ? 1 : 0;
+
+    // First line: after the lead, or from the hanging start; width shrinks or grows
+    // by the same amount.
+    const double firstX = hasLead ? first.lead : (first.hanging ? I : 0.0);
+    auto [engineText, spans] = engineInput(*out, baseStyle);
+    const ShapedParagraph shaped =
+        shapedParagraph({std::move(engineText), std::move(spans), engineAlign(pp.align), pp.rtl, m_in.wrap, firstX}, W);
+    out->engine = shaped.engine;
+    double shift = 0;
+    if (!m_in.wrap && shaped.unwrappedWidth > W) {
+        const double c = shaped.unwrappedWidth;
+        if (pp.align == model::ParagraphAlign::center)
+            shift = -(c - W) / 2;
+        else if (pp.align == model::ParagraphAlign::right)
+            shift = -(c - W);
+    }
+    placeEngineLines(*out, L + shift, hasLead, baseStyle);
+    if (out->buffer.isEmpty() || out->lines.empty())
+        out->lines = {emptyLine(L, W, I, first.hanging, baseStyle)};
     return out;
 }
 

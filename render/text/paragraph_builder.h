@@ -50,6 +50,7 @@ struct ParaStyle {
     double letterSpacing = 0; // points
 
     [[nodiscard]] EngineStyle engineStyle() const { return {family, size, bold, italic, kern, letterSpacing}; }
+    bool operator==(const ParaStyle&) const = default;
 };
 
 enum class SegKind : uint8_t { text, field, lead };
@@ -61,6 +62,8 @@ struct ParaSeg {
     int bufferStart = 0;
     int bufferEnd = 0;
     ParaStyle style;
+
+    bool operator==(const ParaSeg&) const = default;
 };
 
 struct ParaBullet {
@@ -166,6 +169,23 @@ private:
         QString text;
         ParaStyle style;
     };
+    // How the first line starts: after a lead (a positive indent, or the bullet and
+    // the indent), hanging (a negative indent without bullet), or at the margin. Sets
+    // the layout's bullet.
+    struct FirstLine {
+        double lead = 0;
+        bool hanging = false;
+    };
+    [[nodiscard]] FirstLine firstLine(ParaLayout& out, const model::ResolvedRunProps& baseProps,
+                                      const ParaStyle& baseStyle, double L, double I) const;
+    // Appends a run's text (or a field's) to the buffer as segments, by face and caps;
+    // model is the run's offset in the paragraph.
+    void appendRun(ParaLayout& out, const model::ResolvedRun& run, int model) const;
+    // A piece in small caps split where its letters switch between raised and not;
+    // original holds the units before capitals.
+    [[nodiscard]] static std::vector<Piece> smallCapsParts(const Piece& piece, const QString& original);
+    // The one line of a paragraph without text or lines.
+    [[nodiscard]] ParaLine emptyLine(double L, double W, double I, bool hanging, const ParaStyle& baseStyle) const;
     [[nodiscard]] std::vector<Piece> fallbackRuns(const model::ResolvedRunProps& props, const QString& text) const;
     [[nodiscard]] std::optional<ParaBullet> bulletOf(const QString& text, const model::ResolvedRunProps& base,
                                                      const ParaStyle& baseStyle, double x) const;

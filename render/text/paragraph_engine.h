@@ -153,6 +153,10 @@ public:
 
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] const std::vector<EngineLine>& lines() const { return m_lines; }
+    // The piece line `line` was laid out in and its index there: every engine that took
+    // the piece from an earlier one places the same glyphs on that line, at the same x.
+    // Null for text laid out in segments.
+    [[nodiscard]] std::pair<std::shared_ptr<const void>, int> lineSource(int line) const;
     // Right-to-left text or direction somewhere in the paragraph.
     [[nodiscard]] bool bidi() const { return m_bidi; }
     // Laid out right to left.

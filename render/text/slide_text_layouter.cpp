@@ -105,6 +105,7 @@ void SlideTextLayouter::followFontRevision()
     m_bodyIndex.clear();
     m_bodyOrder.clear();
     m_faces.clear();
+    m_keptRuns.clear();
     m_fontRevision = m_registry.revision();
 }
 
@@ -156,6 +157,7 @@ void SlideTextLayouter::releaseUnheld()
     // Bodies first: a body let go lets go of its paragraphs.
     releaseUnheldOf(m_bodyOrder, m_bodyIndex, [](const BodyKey& key) -> const auto& { return key.body; });
     releaseUnheldOf(m_order, m_index, [](const ParaKey& key) -> const auto& { return key.paragraph; });
+    m_keptRuns.releaseUnheld();
 }
 
 ParaLayoutRef SlideTextLayouter::paragraphLayout(const ParaKey& key)

@@ -33,6 +33,15 @@ public:
     [[nodiscard]] BodyLayoutRef layoutShared(const model::Ref<model::ResolvedBody>& body, double width,
                                              double height, const TextLayoutContext& context = {});
 
+    // The layout's text as one op, its lines' runs kept across calls (see KeptLineRuns):
+    // for a layout this layouter made.
+    [[nodiscard]] model::Ref<DrawText> drawText(const BodyLayout& layout, std::optional<QString> sourceId,
+                                                const model::Affine& transform)
+    {
+        return layout.drawText(std::move(sourceId), transform, &m_keptRuns);
+    }
+    [[nodiscard]] const KeptLineRuns& keptRuns() const { return m_keptRuns; }
+
     struct ParaKey {
         model::Ref<model::ResolvedParagraph> paragraph; // by identity
         std::optional<QString> bulletText;
@@ -93,6 +102,7 @@ private:
     BodyOrder m_bodyOrder; // least recently used first
     std::unordered_map<BodyKey, BodyOrder::iterator, BodyKeyHash> m_bodyIndex;
     FaceMemo m_faces; // for the paragraphs built, emptied with the cache
+    KeptLineRuns m_keptRuns;
     int64_t m_fontRevision = -1;
     int64_t m_builds = 0;
 };

@@ -176,7 +176,7 @@ std::shared_ptr<const render::DrawList> editorDrawList(const EditorScene& scene,
         const model::Affine& m = object->boxToSlide();
         const model::Vec2 origin = emuToPoints(m.apply(textBox.topLeft()));
         const model::Affine transform{m.a, m.b, m.c, m.d, origin.x, origin.y};
-        if (auto text = layout->drawText(id, transform))
+        if (auto text = layouter.drawText(*layout, id, transform))
             ops.push_back(std::move(text));
     }
     return std::make_shared<const render::DrawList>(scene.slideBox().toPoints(), std::move(ops), 0u,

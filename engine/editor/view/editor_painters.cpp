@@ -51,6 +51,17 @@ QRectF coverageOf(const EditorScene& scene, const SceneObject& object, const Edi
     return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized().adjusted(-margin, -margin, margin, margin);
 }
 
+// View pixels as a box of slide points.
+model::Box slidePoints(const QRectF& view, const EditorViewport& viewport)
+{
+    const model::Vec2 a = viewport.toSlide(view.left(), view.top());
+    const model::Vec2 b = viewport.toSlide(view.right(), view.bottom());
+    const QRectF points = QRectF(QPointF(a.x, a.y) / EditorViewport::kEmuPerPoint,
+                                 QPointF(b.x, b.y) / EditorViewport::kEmuPerPoint)
+                              .normalized();
+    return {points.x(), points.y(), points.width(), points.height()};
+}
+
 bool hasClippedGroup(const std::vector<render::DrawOpRef>& ops)
 {
     return !render::walkOps(ops, [](const render::DrawOp& op) {
@@ -150,6 +161,9 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
     const EditorViewport& viewport = m_controller.viewport();
     const double z = viewport.zoom;
 
+    // The part of the view this paint may change, when it is painted under a clip.
+    const std::optional<model::Box> clip =
+        painter.hasClipping() ? std::optional(slidePoints(painter.clipBoundingRect(), viewport)) : std::nullopt;
     render::Canvas canvas(painter);
     canvas.clipRect(QRectF(QPointF(0, 0), size));
     canvas.save();
@@ -193,6 +207,8 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
         if (reusable) {
             ++m_reused;
             Recording& r = found->second;
+            if (!r.picture)
+                r.picture = record(r.list, z, r.clippedGroup);
             const model::Affine delta = toPoints.multiply(placement).multiply(*inverse).multiply(toEmu);
             const bool translation = std::abs(delta.a - 1) < 1e-9 && std::abs(delta.b) < 1e-9
                 && std::abs(delta.c) < 1e-9 && std::abs(delta.d - 1) < 1e-9;
@@ -207,15 +223,20 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
             canvas.restore();
             continue;
         }
-        ++m_recorded;
         const auto next = m_nextScene == scene ? m_next.find(id) : m_next.end();
         const render::DrawListRef list = next != m_next.end() ? next->second : m_renderer.drawObject(presentation, id);
-        auto picture = std::make_shared<render::CanvasPicture>();
+        // Painted under the clip of what changedPart found changed (a key typed), only the
+        // ops that draw there are painted, straight; the picture waits for a paint that
+        // moves the object.
+        ++m_recorded;
+        std::shared_ptr<const render::CanvasPicture> picture;
         bool clipped = false;
-        if (list) {
-            render::Canvas recording(*picture);
-            m_pictures.painter().paintList(recording, *list, false, std::max(1.0, z));
+        if (clip && list && next != m_next.end()) {
+            const render::DrawList shown(list->box, render::opsMeeting(list->ops, *clip), 0, list->sourceId);
+            m_pictures.painter().paintList(canvas, shown, false, std::max(1.0, z));
             clipped = hasClippedGroup(list->ops);
+        } else {
+            picture = record(list, z, clipped);
         }
         const model::Box visual = scene->visualBounds(*sceneObject);
         Recording recording;
@@ -229,11 +250,25 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
                                   visual.height / EditorViewport::kEmuPerPoint)
                                .normalized();
         m_recordings[id] = std::move(recording);
-        canvas.drawPicture(picture);
+        if (picture)
+            canvas.drawPicture(picture);
     }
     canvas.restore();
     m_next.clear();
     m_nextScene.reset();
+}
+
+std::shared_ptr<const render::CanvasPicture> EditorActivePainter::record(const render::DrawListRef& list, double zoom,
+                                                                         bool& clippedGroup) const
+{
+    auto picture = std::make_shared<render::CanvasPicture>();
+    clippedGroup = false;
+    if (list) {
+        render::Canvas recording(*picture);
+        m_pictures.painter().paintList(recording, *list, false, std::max(1.0, zoom));
+        clippedGroup = hasClippedGroup(list->ops);
+    }
+    return picture;
 }
 
 std::optional<QRectF> EditorActivePainter::changedPart()
@@ -407,103 +442,101 @@ struct Marks {
     }
 };
 
-} // namespace
-
-void EditorOverlayPainter::paint(QPainter& painter, QSizeF size) const
+// Empty placeholders not selected.
+void paintEmptyPlaceholders(const Marks& m, const EditorScene& scene, const EditorSelection& selection)
 {
-    m_lastRulerTicks = 0;
-    const std::shared_ptr<const EditorScene> scene = m_controller.scene();
-    if (!scene->container())
-        return;
-    painter.save();
-    painter.setClipRect(QRectF(QPointF(0, 0), size));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const EditorViewport& viewport = m_controller.viewport();
-    const Marks m{painter, m_style, viewport};
-    const EditorSelection& selection = m_controller.selection().value();
-    const EditorOverlay& overlay = m_controller.overlay();
-    const EditorViewOptions& options = m_controller.viewOptions().value();
-
-    // 1. Empty placeholders not selected.
-    for (const QString& id : scene->childIds(std::nullopt)) {
-        const model::Ref<SceneObject> object = scene->objectFor(id);
+    for (const QString& id : scene.childIds(std::nullopt)) {
+        const model::Ref<SceneObject> object = scene.objectFor(id);
         if (!object || object->hidden() || !object->resolved()->emptyPlaceholder || selection.ids.contains(id))
             continue;
-        m.stroke(m.corners(*object), colourOf(m_style.placeholderOutline), 1, {4, 3});
+        m.stroke(m.corners(*object), colourOf(m.style.placeholderOutline), 1, {4, 3});
     }
+}
 
-    // 2. User guides across the whole view.
-    const EditorGuides& guides = m_controller.guides().value();
-    if (options.userGuides) {
-        for (int64_t x : guides.vertical) {
-            const double vx = m.view({double(x), 0}).x();
-            m.mark(m.line({vx, 0}, {vx, size.height()}), colourOf(m_style.guideLine));
-        }
-        for (int64_t y : guides.horizontal) {
-            const double vy = m.view({0, double(y)}).y();
-            m.mark(m.line({0, vy}, {size.width(), vy}), colourOf(m_style.guideLine));
-        }
+// User guides across the whole view.
+void paintUserGuides(const Marks& m, const EditorGuides& guides, QSizeF size)
+{
+    for (int64_t x : guides.vertical) {
+        const double vx = m.view({double(x), 0}).x();
+        m.mark(m.line({vx, 0}, {vx, size.height()}), colourOf(m.style.guideLine));
     }
+    for (int64_t y : guides.horizontal) {
+        const double vy = m.view({0, double(y)}).y();
+        m.mark(m.line({0, vy}, {size.width(), vy}), colourOf(m.style.guideLine));
+    }
+}
 
-    // 3. The entered group.
+// The entered group and the marked object.
+void paintScopeAndMarked(const Marks& m, const EditorScene& scene, const EditorSelection& selection,
+                         const EditorOverlay& overlay)
+{
     if (selection.scopeId) {
-        if (const auto group = scene->objectFor(*selection.scopeId))
-            m.mark(m.corners(*group), colourOf(m_style.accent), 1, {6, 4});
+        if (const auto group = scene.objectFor(*selection.scopeId))
+            m.mark(m.corners(*group), colourOf(m.style.accent), 1, {6, 4});
     }
-
-    // 4. The marked object.
     if (overlay.marked()) {
-        if (const auto marked = scene->objectFor(*overlay.marked()))
-            m.mark(m.outline(*marked), colourOf(m_style.markOutline), 2);
+        if (const auto marked = scene.objectFor(*overlay.marked()))
+            m.mark(m.outline(*marked), colourOf(m.style.markOutline), 2);
     }
+}
 
-    // 5. Selection frame and handles.
-    if (const std::optional<SelectionFrame> frame = m_controller.selectionFrame()) {
-        const uint32_t frameArgb = frame->locked ? m_style.lockedFrame : m_style.accent;
-        const QColor frameColour = colourOf(frameArgb);
-        if (frame->kind == SelectionFrameKind::multiple) {
-            for (const QString& id : selection.ids)
-                if (const auto member = scene->objectFor(id))
-                    m.stroke(m.outline(*member), withAlpha(frameArgb, 0.6), 1);
-        }
-        if (frame->kind == SelectionFrameKind::line) {
-            const auto [a, b] = frame->lineEnds();
-            m.mark(m.line(m.view(a), m.view(b)), frameColour);
+// The frame's handles, squares turned with the frame and discs.
+void paintFrameHandles(const Marks& m, const SelectionFrame& frame, const QColor& frameColour)
+{
+    const std::vector<FrameHandle> handles = frame.handles(m.viewport);
+    const QPointF left = m.view(frame.toSlide(-1, 0));
+    const QPointF right = m.view(frame.toSlide(1, 0));
+    double angle = frame.frame.rotation;
+    if (left != right)
+        angle = std::atan2(right.y() - left.y(), right.x() - left.x()) * 180 / std::numbers::pi;
+    const QColor fill = colourOf(m.style.handleFill);
+    for (FrameHandle handle : handles) {
+        const model::Vec2 p = frame.handlePosition(handle, m.viewport);
+        const QPointF at(p.x, p.y);
+        if (handle == FrameHandle::rotate) {
+            m.mark(m.line(m.view(frame.toSlide(0, -1)), at), frameColour);
+            m.disc(at, 4, fill, frameColour, 1);
+        } else if (handle == FrameHandle::lineStart || handle == FrameHandle::lineEnd) {
+            m.disc(at, 4, fill, frameColour, 1);
         } else {
-            const std::vector<QPointF> box{m.view(frame->toSlide(-1, -1)), m.view(frame->toSlide(1, -1)),
-                                           m.view(frame->toSlide(1, 1)), m.view(frame->toSlide(-1, 1))};
-            m.mark(m.polygon(box), frameColour, 1, frame->locked ? std::vector<qreal>{3, 3} : std::vector<qreal>{});
-        }
-        const std::vector<FrameHandle> handles = frame->handles(viewport);
-        const QPointF left = m.view(frame->toSlide(-1, 0));
-        const QPointF right = m.view(frame->toSlide(1, 0));
-        double angle = frame->frame.rotation;
-        if (left != right)
-            angle = std::atan2(right.y() - left.y(), right.x() - left.x()) * 180 / std::numbers::pi;
-        const QColor fill = colourOf(m_style.handleFill);
-        for (FrameHandle handle : handles) {
-            const model::Vec2 p = frame->handlePosition(handle, viewport);
-            const QPointF at(p.x, p.y);
-            if (handle == FrameHandle::rotate) {
-                m.mark(m.line(m.view(frame->toSlide(0, -1)), at), frameColour);
-                m.disc(at, 4, fill, frameColour, 1);
-            } else if (handle == FrameHandle::lineStart || handle == FrameHandle::lineEnd) {
-                m.disc(at, 4, fill, frameColour, 1);
-            } else {
-                QPainterPath square;
-                square.addRect(-4, -4, 8, 8);
-                QTransform turn;
-                turn.translate(at.x(), at.y());
-                turn.rotate(angle);
-                const QPainterPath placed = turn.map(square);
-                painter.fillPath(placed, fill);
-                m.stroke(placed, frameColour, 1);
-            }
+            QPainterPath square;
+            square.addRect(-4, -4, 8, 8);
+            QTransform turn;
+            turn.translate(at.x(), at.y());
+            turn.rotate(angle);
+            const QPainterPath placed = turn.map(square);
+            m.painter.fillPath(placed, fill);
+            m.stroke(placed, frameColour, 1);
         }
     }
+}
 
-    // 6. Snapping.
-    const QColor snap = colourOf(m_style.snapAccent);
+// The selection frame (each member's outline under a multiple one) and its handles.
+void paintSelectionFrame(const Marks& m, const EditorScene& scene, const EditorSelection& selection,
+                         const SelectionFrame& frame)
+{
+    const uint32_t frameArgb = frame.locked ? m.style.lockedFrame : m.style.accent;
+    const QColor frameColour = colourOf(frameArgb);
+    if (frame.kind == SelectionFrameKind::multiple) {
+        for (const QString& id : selection.ids)
+            if (const auto member = scene.objectFor(id))
+                m.stroke(m.outline(*member), withAlpha(frameArgb, 0.6), 1);
+    }
+    if (frame.kind == SelectionFrameKind::line) {
+        const auto [a, b] = frame.lineEnds();
+        m.mark(m.line(m.view(a), m.view(b)), frameColour);
+    } else {
+        const std::vector<QPointF> box{m.view(frame.toSlide(-1, -1)), m.view(frame.toSlide(1, -1)),
+                                       m.view(frame.toSlide(1, 1)), m.view(frame.toSlide(-1, 1))};
+        m.mark(m.polygon(box), frameColour, 1, frame.locked ? std::vector<qreal>{3, 3} : std::vector<qreal>{});
+    }
+    paintFrameHandles(m, frame, frameColour);
+}
+
+// Snap guides, spacing marks and the snapped site.
+void paintSnapping(const Marks& m, const EditorOverlay& overlay)
+{
+    const QColor snap = colourOf(m.style.snapAccent);
     for (const model::GuideLine& g : overlay.snap().guides) {
         const QPointF a = g.vertical ? m.view({g.position, g.start}) : m.view({g.start, g.position});
         const QPointF b = g.vertical ? m.view({g.position, g.end}) : m.view({g.end, g.position});
@@ -518,33 +551,39 @@ void EditorOverlayPainter::paint(QPainter& painter, QSizeF size) const
         m.stroke(m.line(b - across, b + across), snap, 1);
     }
     if (overlay.site())
-        m.disc(m.view(*overlay.site()), 5, colourOf(m_style.handleFill), snap, 2);
+        m.disc(m.view(*overlay.site()), 5, colourOf(m.style.handleFill), snap, 2);
+}
 
-    // 7. Crop outline.
-    const QColor accent = colourOf(m_style.accent);
+// The crop outline, the table's cell marks and divider.
+void paintCropAndTable(const Marks& m, const EditorOverlay& overlay)
+{
+    const QColor accent = colourOf(m.style.accent);
     if (overlay.cropMarks()) {
         std::vector<QPointF> points;
         for (const auto& p : *overlay.cropMarks())
             points.push_back(m.view(p));
         m.mark(m.polygon(points), accent, 1, {5, 4});
     }
-
-    // 8. Table marks.
     if (const auto& cells = overlay.cellMarks()) {
         for (const auto& polygon : *cells) {
             std::vector<QPointF> points;
             for (const auto& p : polygon)
                 points.push_back(m.view(p));
             const QPainterPath path = m.polygon(points);
-            painter.fillPath(path, colourOf(m_style.markFill));
+            m.painter.fillPath(path, colourOf(m.style.markFill));
             m.mark(path, accent);
         }
     }
     if (const auto& divider = overlay.tableMark())
         m.mark(m.line(m.view(divider->first), m.view(divider->second)), accent, 2);
+}
 
-    // 9. Adjust handles and shape edit marks.
-    for (const AdjustHandleHit& hit : m_controller.adjustHandles()) {
+// Adjust handles as diamonds.
+void paintAdjustHandles(const Marks& m, const std::vector<AdjustHandleHit>& hits)
+{
+    const QColor snap = colourOf(m.style.snapAccent);
+    const QColor accent = colourOf(m.style.accent);
+    for (const AdjustHandleHit& hit : hits) {
         const QPointF c(hit.screen.x, hit.screen.y);
         QPainterPath diamond;
         diamond.moveTo(c + QPointF(0, -5.5));
@@ -552,50 +591,84 @@ void EditorOverlayPainter::paint(QPainter& painter, QSizeF size) const
         diamond.lineTo(c + QPointF(0, 5.5));
         diamond.lineTo(c + QPointF(-5.5, 0));
         diamond.closeSubpath();
-        painter.fillPath(diamond, snap);
+        m.painter.fillPath(diamond, snap);
         m.stroke(diamond, accent, 1);
     }
-    if (const auto& edit = overlay.editMarks()) {
-        if (edit->outline.size() >= 2) {
-            QPainterPath path(m.view(edit->outline.front()));
-            for (size_t i = 1; i < edit->outline.size(); ++i)
-                path.lineTo(m.view(edit->outline[i]));
-            m.stroke(path, colourOf(m_style.halo), 3);
-            m.stroke(path, accent, 1);
-        }
-        if (edit->closing && !edit->vertices.empty()) {
-            QPainterPath ring;
-            ring.addEllipse(m.view(edit->vertices.front()), 7, 7);
-            m.stroke(ring, accent, 2);
-        }
-        for (const auto& [vertex, control] : edit->handleLines) {
-            m.mark(m.line(m.view(vertex), m.view(control)), accent);
-            m.disc(m.view(control), 3.5, colourOf(m_style.handleFill), accent, 1);
-        }
-        for (size_t i = 0; i < edit->vertices.size(); ++i) {
-            const QPointF c = m.view(edit->vertices[i]);
-            QPainterPath square;
-            square.addRect(c.x() - 3.5, c.y() - 3.5, 7, 7);
-            const bool selected = edit->selected && size_t(*edit->selected) == i;
-            painter.fillPath(square, selected ? accent : colourOf(m_style.handleFill));
-            m.stroke(square, accent, 1);
-        }
-    }
+}
 
-    // 10. Marquee.
-    if (overlay.marquee()) {
-        for (const QString& id : overlay.marqueeHits())
-            if (const auto hit = scene->objectFor(id))
-                m.mark(m.outline(*hit), colourOf(m_style.markOutline), 2);
-        const model::Box& box = *overlay.marquee();
-        const QPainterPath rect =
-            m.polygon({m.view(box.topLeft()), m.view({box.x + box.width, box.y}), m.view(box.bottomRight()),
-                       m.view({box.x, box.y + box.height})});
-        painter.fillPath(rect, colourOf(m_style.markFill));
-        m.mark(rect, accent);
+// A shape's edited outline, its closing ring, control lines and vertices.
+void paintShapeEditMarks(const Marks& m, const ShapeEditMarks& edit)
+{
+    const QColor accent = colourOf(m.style.accent);
+    if (edit.outline.size() >= 2) {
+        QPainterPath path(m.view(edit.outline.front()));
+        for (size_t i = 1; i < edit.outline.size(); ++i)
+            path.lineTo(m.view(edit.outline[i]));
+        m.stroke(path, colourOf(m.style.halo), 3);
+        m.stroke(path, accent, 1);
     }
+    if (edit.closing && !edit.vertices.empty()) {
+        QPainterPath ring;
+        ring.addEllipse(m.view(edit.vertices.front()), 7, 7);
+        m.stroke(ring, accent, 2);
+    }
+    for (const auto& [vertex, control] : edit.handleLines) {
+        m.mark(m.line(m.view(vertex), m.view(control)), accent);
+        m.disc(m.view(control), 3.5, colourOf(m.style.handleFill), accent, 1);
+    }
+    for (size_t i = 0; i < edit.vertices.size(); ++i) {
+        const QPointF c = m.view(edit.vertices[i]);
+        QPainterPath square;
+        square.addRect(c.x() - 3.5, c.y() - 3.5, 7, 7);
+        const bool selected = edit.selected && size_t(*edit.selected) == i;
+        m.painter.fillPath(square, selected ? accent : colourOf(m.style.handleFill));
+        m.stroke(square, accent, 1);
+    }
+}
 
-    // 11. Rulers.
+// The marquee and the objects it takes.
+void paintMarquee(const Marks& m, const EditorScene& scene, const EditorOverlay& overlay)
+{
+    for (const QString& id : overlay.marqueeHits())
+        if (const auto hit = scene.objectFor(id))
+            m.mark(m.outline(*hit), colourOf(m.style.markOutline), 2);
+    const model::Box& box = *overlay.marquee();
+    const QPainterPath rect = m.polygon({m.view(box.topLeft()), m.view({box.x + box.width, box.y}),
+                                         m.view(box.bottomRight()), m.view({box.x, box.y + box.height})});
+    m.painter.fillPath(rect, colourOf(m.style.markFill));
+    m.mark(rect, colourOf(m.style.accent));
+}
+
+} // namespace
+
+void EditorOverlayPainter::paint(QPainter& painter, QSizeF size) const
+{
+    m_lastRulerTicks = 0;
+    const std::shared_ptr<const EditorScene> scene = m_controller.scene();
+    if (!scene->container())
+        return;
+    painter.save();
+    // Within the part the layer repaints, when it repaints a part.
+    painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const Marks m{painter, m_style, m_controller.viewport()};
+    const EditorSelection& selection = m_controller.selection().value();
+    const EditorOverlay& overlay = m_controller.overlay();
+    const EditorViewOptions& options = m_controller.viewOptions().value();
+
+    paintEmptyPlaceholders(m, *scene, selection);
+    if (options.userGuides)
+        paintUserGuides(m, m_controller.guides().value(), size);
+    paintScopeAndMarked(m, *scene, selection, overlay);
+    if (const std::optional<SelectionFrame> frame = m_controller.selectionFrame())
+        paintSelectionFrame(m, *scene, selection, *frame);
+    paintSnapping(m, overlay);
+    paintCropAndTable(m, overlay);
+    paintAdjustHandles(m, m_controller.adjustHandles());
+    if (const auto& edit = overlay.editMarks())
+        paintShapeEditMarks(m, *edit);
+    if (overlay.marquee())
+        paintMarquee(m, *scene, overlay);
     if (options.rulers)
         paintRulers(painter, size);
     painter.restore();

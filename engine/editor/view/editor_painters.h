@@ -92,6 +92,8 @@ public:
     // has to draw them whole. The new lists are kept for that paint.
     [[nodiscard]] std::optional<QRectF> changedPart();
 
+    // Paints that drew an object anew from its list (recorded, or straight under the
+    // clip of what changed), and paints that took its picture.
     [[nodiscard]] int64_t recorded() const { return m_recorded; } // "ativaRegravou"
     [[nodiscard]] int64_t reused() const { return m_reused; }     // "ativaReusou"
     [[nodiscard]] size_t recordingCount() const { return m_recordings.size(); }
@@ -116,6 +118,9 @@ private:
         double spriteScale = 0;
     };
     static bool ensureSprite(Recording& recording, double scale);
+    // The list played into a picture at zoom; clippedGroup tells whether it clips a group.
+    [[nodiscard]] std::shared_ptr<const render::CanvasPicture> record(const std::shared_ptr<const render::DrawList>& list,
+                                                                      double zoom, bool& clippedGroup) const;
 
     EditorController& m_controller;
     render::SlidePainter& m_renderer;

@@ -280,14 +280,27 @@ void SlideEditorArea::repaintActive(const model::DocumentEvent& event)
             part = rect();
         markDirty(active, part);
     }
+    bool textOnly = true;
+    bool activeOnly = true;
+    const QSet<QString>& activeIds = controller().activeIds().value();
     for (const model::EntityOp& op : event.change->ops()) {
         const auto before = event.before.find<model::ShapeObject>(op.id);
         const auto after = event.after.find<model::ShapeObject>(op.id);
-        if (!before || !after || !(*before->withText(after->text()) == *after)) {
-            markDirty(overlay);
-            return;
-        }
+        if (!before || !after || !(*before->withText(after->text()) == *after))
+            textOnly = false;
+        if (!activeIds.contains(op.id))
+            activeOnly = false;
     }
+    if (textOnly)
+        return;
+    // A box grown by its text moves its own marks only (the frame and its handles lie
+    // within its coverage, before and after); the rulers' band shows the selection's
+    // extent, and a group's marks lie around its members.
+    const std::optional<QRect>& used = m_layers[active].used;
+    if (activeOnly && used && !controller().viewOptions().value().rulers)
+        markDirty(overlay, EditorActivePainter::coverage(controller()).toAlignedRect() | *used);
+    else
+        markDirty(overlay);
 }
 
 void SlideEditorArea::onDocument(const model::DocumentEvent& event)
