@@ -396,13 +396,20 @@ void convertRow(const Parsed& parsed, const uint8_t* in, uchar* out)
 }
 
 // The image data inflated a row at a time, as the reader's zlib does, so that a
-// picture shrunk as it is read never holds more than a few of its rows.
+// picture shrunk as it is read never holds more than a few of its rows. The
+// zlib header and check sum are read here and the deflate data inflated raw:
+// zlib's own sum of every row costs more than a fast one of the same bytes.
 class RowInflater {
 public:
     explicit RowInflater(const Parsed& parsed) : m_parsed(parsed)
     {
-        m_ok = inflateInit(&m_z) == Z_OK;
+        m_ok = inflateInit2(&m_z, -15) == Z_OK;
         m_live = m_ok;
+        uint8_t header[2];
+        // As zlib's inflate checks the header: a deflate method, a window it
+        // can hold, the check bits, and no preset dictionary (which a PNG never has).
+        m_ok = m_ok && pull(header, 2) && (header[0] & 0x0F) == Z_DEFLATED && (header[0] >> 4) + 8 <= 15
+               && (unsigned(header[0]) << 8 | header[1]) % 31 == 0 && !(header[1] & 0x20);
     }
     ~RowInflater()
     {
@@ -425,6 +432,8 @@ public:
             if (m_ended ? m_z.avail_out > 0 : ret != Z_OK && ret != Z_BUF_ERROR)
                 m_ok = false;
         }
+        if (m_ok)
+            m_adler = libdeflate_adler32(m_adler, out, n);
         return m_ok;
     }
     // Whether the stream ends just there, its check sum right, with no data after it.
@@ -443,7 +452,8 @@ public:
             if (!m_ended && ret != Z_OK && ret != Z_BUF_ERROR)
                 return false;
         }
-        if (!m_ok || m_z.avail_in > 0)
+        uint8_t sum[4];
+        if (!m_ok || !pull(sum, 4) || be32(sum) != m_adler || m_z.avail_in > 0)
             return false;
         while (m_chunk < m_parsed.idat.size())
             if (m_parsed.idat[m_chunk++].second > 0)
@@ -464,10 +474,22 @@ private:
         }
         return false;
     }
+    // n bytes of the stream itself, past what inflate reads; false when it is cut short.
+    bool pull(uint8_t* out, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            if (m_z.avail_in == 0 && !feed())
+                return false;
+            out[i] = *m_z.next_in++;
+            --m_z.avail_in;
+        }
+        return true;
+    }
 
     const Parsed& m_parsed;
     z_stream m_z{};
     size_t m_chunk = 0;
+    uint32_t m_adler = 1;
     bool m_ok = false;
     bool m_live = false;
     bool m_ended = false;

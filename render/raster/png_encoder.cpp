@@ -286,197 +286,281 @@ void appendBits(std::vector<uint8_t>& stream, row_tokens::StreamBits& at, const 
 
 // What deflateWholeImage writes, its rows tokenized in bands and its blocks
 // coded on the calling thread and threads lent by help, a window of rows at a
-// time; 0 under the same condition.
-size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, int helpers,
-                     WholePngScratch& scratch)
-{
-    const int width = image.width();
-    const int height = image.height();
-    const int pixelBytes = withAlpha ? 4 : 3;
-    const int rowBytes = width * pixelBytes;
-    const int n = rowBytes + 1;
-    const row_tokens::ZeroRowTail tail(rowBytes);
-    const int bandRows = help.bandRows > 0 ? help.bandRows
-                                           : std::max(8, (height + 4 * (helpers + 1) - 1) / (4 * (helpers + 1)));
-    const int windowRows =
-        std::max(bandRows, int(std::min<size_t>(kWindowTokens / size_t(n), size_t(INT_MAX))) / bandRows * bandRows);
-    const std::vector<uint32_t> zeros(size_t(width), 0); // above the first row
-    std::vector<uint8_t>& stream = scratch.stream;
-    if (stream.size() < 64)
-        stream.resize(64);
-    stream[0] = 0x78; // zlib header, as RowDeflater writes it
-    stream[1] = 0x01;
-    row_tokens::StreamBits at{2, 0, 0};
-    uint32_t adler = 1;
-    size_t open = 0; // tokens of the block still open
-    scratch.carry.clear();
+// time. Each window: its bands tokenized, the tokens cut into the blocks
+// RowDeflater would cut, each block's codes made, every piece of every block
+// coded apart, then all joined in order; a block still open at the window's end
+// is carried to the next.
+class BandedDeflate {
+public:
+    BandedDeflate(const QImage& image, bool withAlpha, const PngHelp& help, int helpers, WholePngScratch& scratch)
+        : m_image(image), m_withAlpha(withAlpha), m_help(help), m_helpers(helpers), m_scratch(scratch),
+          m_width(image.width()), m_height(image.height()), m_pixelBytes(withAlpha ? 4 : 3),
+          m_rowBytes(m_width * m_pixelBytes), m_n(m_rowBytes + 1), m_tail(m_rowBytes),
+          m_bandRows(help.bandRows > 0 ? help.bandRows
+                                       : std::max(8, (m_height + 4 * (helpers + 1) - 1) / (4 * (helpers + 1)))),
+          m_windowRows(std::max(m_bandRows, int(std::min<size_t>(kWindowTokens / size_t(m_n), size_t(INT_MAX)))
+                                                / m_bandRows * m_bandRows)),
+          m_zeros(size_t(m_width), 0)
+    {
+    }
+
+    // The stream's size, or 0 as soon as a row turns out not opaque while
+    // writing without alpha.
+    size_t run()
+    {
+        startStream();
+        for (int y0 = 0; y0 < m_height; y0 += m_windowRows) {
+            const int rows = std::min(m_windowRows, m_height - y0);
+            const int bandCount = (rows + m_bandRows - 1) / m_bandRows;
+            reserveBands(rows, bandCount);
+            if (!tokenizeBands(y0, rows, bandCount))
+                return 0;
+            cutBlocks(y0, rows, bandCount);
+            const bool lastWindow = y0 + rows >= m_height;
+            size_t coded = m_blockCount - 1; // the open one waits for the next window
+            if (lastWindow) {
+                m_scratch.blocks[m_blockCount - 1].last = true;
+                coded = m_blockCount;
+            }
+            codeBlocks(coded);
+            writeSpans(coded);
+            joinBlocks(coded);
+            if (!lastWindow)
+                carryOpenBlock();
+        }
+        return row_tokens::finishStream(m_scratch.stream, m_at, m_adler);
+    }
+
+private:
     // Threads are asked for at the start and again after each task this
     // thread runs, as they come free.
-    const auto run = [&](int count, std::function<void(int)> task) {
+    void runTasks(int count, std::function<void(int)> task)
+    {
         const auto tasks = std::make_shared<SharedTasks>(count, std::move(task));
         int lent = 0;
         const auto ask = [&] {
-            const int want = std::min(helpers - lent, tasks->unclaimed() - 1);
+            const int want = std::min(m_helpers - lent, tasks->unclaimed() - 1);
             if (want > 0)
-                lent += help.helpers->lend(tasks, want);
+                lent += m_help.helpers->lend(tasks, want);
         };
         ask();
         tasks->finish(ask);
-    };
-    for (int y0 = 0; y0 < height; y0 += windowRows) {
-        const int rows = std::min(windowRows, height - y0);
-        const int bandCount = (rows + bandRows - 1) / bandRows;
-        if (scratch.bands.size() < size_t(bandCount))
-            scratch.bands.resize(size_t(bandCount));
+    }
+
+    void startStream()
+    {
+        std::vector<uint8_t>& stream = m_scratch.stream;
+        if (stream.size() < 64)
+            stream.resize(64);
+        stream[0] = 0x78; // zlib header, as RowDeflater writes it
+        stream[1] = 0x01;
+        m_at = {2, 0, 0};
+        m_adler = 1;
+        m_open = 0;
+        m_scratch.carry.clear();
+    }
+
+    // Room for the most a band's rows can make, reserved here: untouched it
+    // costs no memory, and the helpers allocate nothing.
+    void reserveBands(int rows, int bandCount)
+    {
+        if (m_scratch.bands.size() < size_t(bandCount))
+            m_scratch.bands.resize(size_t(bandCount));
         for (int b = 0; b < bandCount; ++b) {
-            // Room for the most a band's rows can make, reserved here: untouched
-            // it costs no memory, and the helpers allocate nothing.
-            PngBand& band = scratch.bands[size_t(b)];
-            const int bandRowCount = std::min(bandRows, rows - b * bandRows);
-            band.tokens.reserve(size_t(bandRowCount) * size_t(n));
+            PngBand& band = m_scratch.bands[size_t(b)];
+            const int bandRowCount = std::min(m_bandRows, rows - b * m_bandRows);
+            band.tokens.reserve(size_t(bandRowCount) * size_t(m_n));
             band.rowEnds.reserve(size_t(bandRowCount));
-            band.row.resize(size_t(n) + 8);
+            band.row.resize(size_t(m_n) + 8);
         }
+    }
+
+    // False when a row is not opaque while writing without alpha.
+    bool tokenizeBands(int y0, int rows, int bandCount)
+    {
         std::atomic<bool> notOpaque{false};
-        run(bandCount, [&](int b) {
-            PngBand& band = scratch.bands[size_t(b)];
-            band.tokens.clear();
-            band.rowEnds.clear();
-            band.adler = 1;
-            band.notOpaque = false;
-            const int first = y0 + b * bandRows;
-            const int last = std::min(first + bandRows, y0 + rows);
-            for (int y = first; y < last; ++y) {
-                if (notOpaque.load(std::memory_order_relaxed))
-                    return;
-                const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-                const uint32_t* above =
-                    y > 0 ? reinterpret_cast<const uint32_t*>(image.constScanLine(y - 1)) : zeros.data();
-                if (y > 0 && std::memcmp(pixels, above, size_t(width) * 4) == 0) {
-                    band.adler = row_tokens::adlerAfterZeroRow(band.adler, 2, rowBytes);
-                    band.tokens.push_back(row_tokens::zeroRowToken(2)); // Up
-                } else {
-                    uint8_t* row = band.row.data();
-                    row[0] = 2; // Up
-                    if (upFilteredRow(pixels, above, width, withAlpha, row + 1) < 0xFF000000u && !withAlpha) {
-                        band.notOpaque = true;
-                        notOpaque = true;
-                        return;
-                    }
-                    band.adler = libdeflate_adler32(band.adler, row, size_t(n));
-                    row_tokens::tokenizeRow(row, n, pixelBytes, band.tokens);
-                }
-                band.rowEnds.push_back(uint32_t(band.tokens.size()));
-            }
-            band.touched = std::max(band.touched, band.tokens.size());
-            band.counts = {};
-            row_tokens::countTokens(band.tokens.data(), band.tokens.data() + band.tokens.size(), band.counts);
+        runTasks(bandCount, [&](int b) {
+            const int first = y0 + b * m_bandRows;
+            tokenizeBand(m_scratch.bands[size_t(b)], first, std::min(first + m_bandRows, y0 + rows), notOpaque);
         });
-        if (notOpaque)
-            return 0;
-        // The blocks RowDeflater would cut: after each row that brings the open
-        // block to kBlockTokens tokens or more.
-        size_t blockCount = 0;
-        size_t spanCount = 0;
-        const auto addSpan = [&](const uint32_t* begin, const uint32_t* end, const row_tokens::TokenCounts* whole) {
-            if (scratch.spans.size() <= spanCount)
-                scratch.spans.resize(spanCount + 1);
-            PngSpan& span = scratch.spans[spanCount++];
-            span.begin = begin;
-            span.end = end;
-            span.whole = whole;
-            ++scratch.blocks[blockCount - 1].spanCount;
-        };
-        const auto newBlock = [&] {
-            if (scratch.blocks.size() <= blockCount)
-                scratch.blocks.resize(blockCount + 1);
-            PngBlock& block = scratch.blocks[blockCount++];
-            block.firstSpan = spanCount;
-            block.spanCount = 0;
-            block.last = false;
-        };
+        return !notOpaque;
+    }
+
+    void tokenizeBand(PngBand& band, int first, int last, std::atomic<bool>& notOpaque)
+    {
+        band.tokens.clear();
+        band.rowEnds.clear();
+        band.adler = 1;
+        band.notOpaque = false;
+        for (int y = first; y < last; ++y) {
+            if (notOpaque.load(std::memory_order_relaxed))
+                return;
+            const auto* pixels = reinterpret_cast<const uint32_t*>(m_image.constScanLine(y));
+            const uint32_t* above =
+                y > 0 ? reinterpret_cast<const uint32_t*>(m_image.constScanLine(y - 1)) : m_zeros.data();
+            if (y > 0 && std::memcmp(pixels, above, size_t(m_width) * 4) == 0) {
+                band.adler = row_tokens::adlerAfterZeroRow(band.adler, 2, m_rowBytes);
+                band.tokens.push_back(row_tokens::zeroRowToken(2)); // Up
+            } else {
+                uint8_t* row = band.row.data();
+                row[0] = 2; // Up
+                if (upFilteredRow(pixels, above, m_width, m_withAlpha, row + 1) < 0xFF000000u && !m_withAlpha) {
+                    band.notOpaque = true;
+                    notOpaque = true;
+                    return;
+                }
+                band.adler = libdeflate_adler32(band.adler, row, size_t(m_n));
+                row_tokens::tokenizeRow(row, m_n, m_pixelBytes, band.tokens);
+            }
+            band.rowEnds.push_back(uint32_t(band.tokens.size()));
+        }
+        band.touched = std::max(band.touched, band.tokens.size());
+        band.counts = {};
+        row_tokens::countTokens(band.tokens.data(), band.tokens.data() + band.tokens.size(), band.counts);
+    }
+
+    void addSpan(const uint32_t* begin, const uint32_t* end, const row_tokens::TokenCounts* whole)
+    {
+        if (m_scratch.spans.size() <= m_spanCount)
+            m_scratch.spans.resize(m_spanCount + 1);
+        PngSpan& span = m_scratch.spans[m_spanCount++];
+        span.begin = begin;
+        span.end = end;
+        span.whole = whole;
+        ++m_scratch.blocks[m_blockCount - 1].spanCount;
+    }
+
+    void newBlock()
+    {
+        if (m_scratch.blocks.size() <= m_blockCount)
+            m_scratch.blocks.resize(m_blockCount + 1);
+        PngBlock& block = m_scratch.blocks[m_blockCount++];
+        block.firstSpan = m_spanCount;
+        block.spanCount = 0;
+        block.last = false;
+    }
+
+    // The blocks RowDeflater would cut: after each row that brings the open
+    // block to kBlockTokens tokens or more. The window's adler joins the stream's.
+    void cutBlocks(int y0, int rows, int bandCount)
+    {
+        m_blockCount = 0;
+        m_spanCount = 0;
         newBlock();
-        if (!scratch.carry.empty())
-            addSpan(scratch.carry.data(), scratch.carry.data() + scratch.carry.size(), nullptr);
+        if (!m_scratch.carry.empty())
+            addSpan(m_scratch.carry.data(), m_scratch.carry.data() + m_scratch.carry.size(), nullptr);
         for (int b = 0; b < bandCount; ++b) {
-            const PngBand& band = scratch.bands[size_t(b)];
-            const int bandRowCount = std::min(bandRows, y0 + rows - (y0 + b * bandRows));
-            adler = uint32_t(adler32_combine(adler, band.adler, z_off_t(bandRowCount) * z_off_t(n)));
+            const PngBand& band = m_scratch.bands[size_t(b)];
+            const int bandRowCount = std::min(m_bandRows, y0 + rows - (y0 + b * m_bandRows));
+            m_adler = uint32_t(adler32_combine(m_adler, band.adler, z_off_t(bandRowCount) * z_off_t(m_n)));
             uint32_t from = 0;
             uint32_t before = 0;
             const uint32_t* tokens = band.tokens.data();
             for (const uint32_t end : band.rowEnds) {
-                open += end - before;
+                m_open += end - before;
                 before = end;
-                if (open >= row_tokens::kBlockTokens) {
+                if (m_open >= row_tokens::kBlockTokens) {
                     addSpan(tokens + from, tokens + end, from == 0 && end == band.tokens.size() ? &band.counts : nullptr);
                     from = end;
-                    open = 0;
+                    m_open = 0;
                     newBlock();
                 }
             }
             if (from < before)
                 addSpan(tokens + from, tokens + before, from == 0 ? &band.counts : nullptr);
         }
-        const bool lastWindow = y0 + rows >= height;
-        size_t coded = blockCount - 1; // the open one waits for the next window
-        if (lastWindow) {
-            scratch.blocks[blockCount - 1].last = true;
-            coded = blockCount;
-        }
-        // Each block's codes from its counts, then every piece of every block
-        // coded apart, then all joined in order.
-        run(int(coded), [&](int i) {
-            PngBlock& block = scratch.blocks[size_t(i)];
+    }
+
+    // Each of the first `coded` blocks' codes from its counts, and its header.
+    void codeBlocks(size_t coded)
+    {
+        runTasks(int(coded), [&](int i) {
+            PngBlock& block = m_scratch.blocks[size_t(i)];
             row_tokens::TokenCounts counts;
             for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k) {
-                PngSpan& span = scratch.spans[k];
+                PngSpan& span = m_scratch.spans[k];
                 if (!span.whole) {
                     span.counts = {};
                     row_tokens::countTokens(span.begin, span.end, span.counts);
                 }
                 counts.add(span.whole ? *span.whole : span.counts);
             }
-            block.code.emplace(counts, tail);
+            block.code.emplace(counts, m_tail);
             block.header.end = {};
             block.code->writeHeader(block.last, block.header.bytes, block.header.end);
         });
-        const size_t codedSpans = coded == 0 ? 0 : scratch.blocks[coded - 1].firstSpan + scratch.blocks[coded - 1].spanCount;
-        // Each piece's room made here, exactly as large as its codes ask: the
-        // helpers then allocate nothing (memory a thread allocates stays in
-        // its own arena).
+    }
+
+    // Every piece of the coded blocks written apart. Each piece's room is made
+    // here, exactly as large as its codes ask: the helpers then allocate
+    // nothing (memory a thread allocates stays in its own arena).
+    void writeSpans(size_t coded)
+    {
+        const size_t codedSpans =
+            coded == 0 ? 0 : m_scratch.blocks[coded - 1].firstSpan + m_scratch.blocks[coded - 1].spanCount;
         std::vector<const row_tokens::BlockCode*> codeOf(codedSpans);
         for (size_t i = 0; i < coded; ++i)
-            for (size_t k = 0; k < scratch.blocks[i].spanCount; ++k) {
-                PngSpan& span = scratch.spans[scratch.blocks[i].firstSpan + k];
-                codeOf[scratch.blocks[i].firstSpan + k] = &*scratch.blocks[i].code;
-                span.bytes = scratch.blocks[i].code->bytesOf(span.whole ? *span.whole : span.counts);
+            for (size_t k = 0; k < m_scratch.blocks[i].spanCount; ++k) {
+                PngSpan& span = m_scratch.spans[m_scratch.blocks[i].firstSpan + k];
+                codeOf[m_scratch.blocks[i].firstSpan + k] = &*m_scratch.blocks[i].code;
+                span.bytes = m_scratch.blocks[i].code->bytesOf(span.whole ? *span.whole : span.counts);
                 if (span.bits.bytes.size() < span.bytes + 16)
                     span.bits.bytes.resize(span.bytes + 16);
             }
-        run(int(codedSpans), [&](int k) {
-            PngSpan& span = scratch.spans[size_t(k)];
+        runTasks(int(codedSpans), [&](int k) {
+            PngSpan& span = m_scratch.spans[size_t(k)];
             span.bits.end = {};
             codeOf[size_t(k)]->writeTokens(span.begin, span.end, span.bytes, span.bits.bytes, span.bits.end);
         });
+    }
+
+    void joinBlocks(size_t coded)
+    {
         for (size_t i = 0; i < coded; ++i) {
-            const PngBlock& block = scratch.blocks[i];
-            appendBits(stream, at, block.header);
+            const PngBlock& block = m_scratch.blocks[i];
+            appendBits(m_scratch.stream, m_at, block.header);
             for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k)
-                appendBits(stream, at, scratch.spans[k].bits);
-            block.code->writeEnd(stream, at);
-        }
-        if (!lastWindow) {
-            // The open block's tokens outlive the bands, which the next window reuses.
-            std::vector<uint32_t> carry;
-            carry.reserve(open);
-            const PngBlock& block = scratch.blocks[blockCount - 1];
-            for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k)
-                carry.insert(carry.end(), scratch.spans[k].begin, scratch.spans[k].end);
-            scratch.carry.swap(carry);
+                appendBits(m_scratch.stream, m_at, m_scratch.spans[k].bits);
+            block.code->writeEnd(m_scratch.stream, m_at);
         }
     }
-    return row_tokens::finishStream(stream, at, adler);
+
+    // The open block's tokens outlive the bands, which the next window reuses.
+    void carryOpenBlock()
+    {
+        std::vector<uint32_t> carry;
+        carry.reserve(m_open);
+        const PngBlock& block = m_scratch.blocks[m_blockCount - 1];
+        for (size_t k = block.firstSpan; k < block.firstSpan + block.spanCount; ++k)
+            carry.insert(carry.end(), m_scratch.spans[k].begin, m_scratch.spans[k].end);
+        m_scratch.carry.swap(carry);
+    }
+
+    const QImage& m_image;
+    const bool m_withAlpha;
+    const PngHelp& m_help;
+    const int m_helpers;
+    WholePngScratch& m_scratch;
+    const int m_width;
+    const int m_height;
+    const int m_pixelBytes;
+    const int m_rowBytes;
+    const int m_n; // bytes of a filtered row, its filter byte included
+    const row_tokens::ZeroRowTail m_tail;
+    const int m_bandRows;
+    const int m_windowRows;
+    const std::vector<uint32_t> m_zeros; // above the first row
+    row_tokens::StreamBits m_at{2, 0, 0};
+    uint32_t m_adler = 1;
+    size_t m_open = 0; // tokens of the block still open
+    size_t m_blockCount = 0;
+    size_t m_spanCount = 0;
+};
+
+size_t deflateBanded(const QImage& image, bool withAlpha, const PngHelp& help, int helpers,
+                     WholePngScratch& scratch)
+{
+    return BandedDeflate(image, withAlpha, help, helpers, scratch).run();
 }
 
 } // namespace

@@ -242,6 +242,8 @@ std::vector<Case> decodedCases()
                      shrinks});
     cases.push_back({"a short palette", make(3, 13, 9, [](Spec& s) { s.paletteSize = 5; }), {{7, 5}}});
     cases.push_back({"data in many chunks", make(6, 40, 30, [&](Spec& s) { s.idatParts = 7; }), {{20, 15}}});
+    // The stream's header and check sum cut across chunks too.
+    cases.push_back({"data in chunks of a byte", make(6, 40, 30, [&](Spec& s) { s.idatParts = 1 << 20; }), {{20, 15}}});
     cases.push_back({"an empty data chunk among them",
                      make(6, 40, 30, [&](Spec& s) { s.afterData = chunk("IDAT", {}); }), {}});
     cases.push_back({"dots per metre", make(6, 13, 9, [](Spec& s) { s.beforeData = phys(11811, 2835, 1); }), shrinks});
@@ -324,6 +326,11 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
             spoil(z);
         return plain.left(plain.indexOf("IDAT") - 4) + chunk("IDAT", z) + chunk("IEND", {});
     };
+    // The zlib header's two bytes, its check bits made right.
+    const auto streamHeader = [](QByteArray& z, int cmf, int flags) {
+        z[0] = char(cmf);
+        z[1] = char(flags | (31 - (cmf * 256 + flags) % 31) % 31);
+    };
     const auto rows = [](int count, char firstFilter = 0) {
         QByteArray raw;
         for (int y = 0; y < count; ++y)
@@ -354,6 +361,10 @@ TEST(PngDirect, LeavesToTheReaderWhatItMayAnswerOtherwise)
         {"data for more rows", withData(rows(9) + QByteArray(5, '\0'))},
         {"a wrong check sum", withData(rows(9), [](QByteArray& z) { z[z.size() - 1] = char(z[z.size() - 1] ^ 1); })},
         {"bytes after the stream", withData(rows(9), [](QByteArray& z) { z += "xy"; })},
+        {"a stream header's check bits wrong", withData(rows(9), [](QByteArray& z) { z[1] = char(z[1] ^ 1); })},
+        {"a stream of another method", withData(rows(9), [&](QByteArray& z) { streamHeader(z, 0x79, 0); })},
+        {"a stream window past 32 KiB", withData(rows(9), [&](QByteArray& z) { streamHeader(z, 0x88, 0); })},
+        {"a preset dictionary", withData(rows(9), [&](QByteArray& z) { streamHeader(z, 0x78, 0x20); })},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(PngDirect::decode(c.bytes).has_value()) << c.name;
