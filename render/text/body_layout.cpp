@@ -302,7 +302,12 @@ model::Box BodyLayout::downstreamCaretBox(int offset) const
     double x = base + pl.line.left;
     if (pl.line.bufferEnd > pl.line.bufferStart) {
         const double origin = base + pl.line.originX;
-        if (const auto tx = para.trailingX(pl.line, c)) {
+        if (para.engine->bidi()) {
+            // The engine's own caret: at the edge of the letter after it as drawn, either
+            // direction, and at a change of direction beside the letter of the paragraph's.
+            const int e = std::clamp(c, pl.line.bufferStart, pl.line.bufferEnd) - para.engineStart;
+            x = origin + para.engine->cursorX(pl.line.engineLine, std::max(e, 0));
+        } else if (const auto tx = para.trailingX(pl.line, c)) {
             x = origin + *tx;
         } else if (c < pl.line.bufferEnd) {
             if (const auto box = para.charBox(pl.line, c, c + 1))
@@ -340,7 +345,19 @@ model::Box BodyLayout::caretBox(int offset, bool upstream) const
         if (i >= 0 && size_t(i) + 1 < all.size() && all[size_t(i)].end == offset && all[size_t(i) + 1].start == offset) {
             const TextLineInfo& line = all[size_t(i)];
             double x = line.left + line.width;
-            if (line.end > line.start) {
+            const size_t p = paragraphIndexAt(offset);
+            const ParaLayout& para = *m.paragraphs[p];
+            if (para.engine->bidi()) {
+                // After the line's last letter as drawn, wherever its direction puts it.
+                const int c = para.toBufferOffset(offset - m.starts[p]);
+                for (const PlacedLine& pl : m.placed[p]) {
+                    if (pl.line.softBreak && pl.line.bufferEnd == c) {
+                        x = m.leftInset + pl.columnOffset + pl.line.originX
+                            + para.engine->cursorX(pl.line.engineLine, c - para.engineStart);
+                        break;
+                    }
+                }
+            } else if (line.end > line.start) {
                 for (const model::Box& b : boxesFor(offset - 1, offset)) {
                     if (std::abs(b.y - line.top) <= 0.01)
                         x = b.x + b.width;
@@ -424,7 +441,9 @@ int BodyLayout::offsetAt(double x, double y) const
     int i = pl.line.bufferEnd;
     while (i > pl.line.bufferStart && isBlank(para.buffer.at(i - 1)))
         --i;
-    if (i < pl.line.bufferEnd && local > para.xAt(pl.line, i)) {
+    // Trailing blanks run off the right of a left-to-right line only; the engine
+    // places those of other lines.
+    if (!para.engine->bidi() && i < pl.line.bufferEnd && local > para.xAt(pl.line, i)) {
         int best = i;
         double bestDistance = std::abs(para.xAt(pl.line, i) - local);
         for (int o = i + 1; o <= pl.line.bufferEnd; ++o) {
