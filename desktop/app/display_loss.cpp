@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <thread>
 
@@ -73,6 +74,11 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
     if (!DisplayLoss::connectionBroken() || g_kept.exchange(true))
         return;
     keepBeforeTheEnd();
+    // The plugin's exit(1) would tear down Qt's statics under workers still
+    // decoding pictures (a crash in the image plugins' loader): end as SIGTERM
+    // does, without that teardown, once the copies are on the disk.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 } // namespace

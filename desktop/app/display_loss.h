@@ -5,7 +5,9 @@
 // with everything in place, so it is the hook: while it is told on the
 // interface thread and the X connection really reports an error, `keep` runs
 // (the same copies of unsaved work as SIGTERM makes) and the program waits
-// for them, at most `deadlineMs`, before the plugin's exit goes on.
+// for them, at most `deadlineMs`, then ends the process with the plugin's
+// status 1 (without the plugin's exit, whose teardown of Qt's statics would
+// run under workers still at work).
 //
 // What may run there: the event loop must not come round again (its next
 // pass ends the process at once), and nothing may speak to the display. So

@@ -6,6 +6,7 @@
 #include "desktop/shared/channel_json.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/themed_window.h"
+#include "desktop/tests/program_rest.h"
 #include "engine/stage/audience_state.h"
 #include "engine/stage/presentation_controller.h"
 #include "formats/actor/document_actor.h"
@@ -14,7 +15,6 @@
 #include "model/entity/ids.h"
 #include "ox_kit/channel/method_channel.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -141,10 +141,9 @@ TEST(AudienceEntry, TheCopyOpensOnlyOnceTheInterfaceFontIsReadiedAndAFailedFaceS
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].first, ox::OxFontFamily::manrope);
         EXPECT_EQ(asked[0].second, desktop::AppearanceSettings::kPreloadWeights);
-        // An early open of the missing copy would have failed by now.
-        for (const QDeadlineTimer settle(300); !settle.hasExpired() && r.toMain.empty();)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        EXPECT_TRUE(r.toMain.empty()) << "the copy was opened before the faces were ready";
+        // An early open of the missing copy fails before the program rests.
+        EXPECT_FALSE(desktop::apptest::untilDoneOrRested([&] { return !r.toMain.empty(); }))
+            << "the copy was opened before the faces were ready";
         if (facesLoad)
             faces.complete();
         else

@@ -15,6 +15,7 @@
 #include "desktop/features/properties/properties_pane.h"
 #include "desktop/l10n/generated/app_localizations.h"
 #include "desktop/shared/app_texts.h"
+#include "desktop/tests/program_rest.h"
 #include "desktop/tests/settings_support.h"
 #include "desktop/tests/themed_window.h"
 #include "engine/editor/editor_controller.h"
@@ -637,14 +638,11 @@ std::vector<std::pair<QString, QStringList>> everyDialogOfTheMenus(LanguageWindo
         if (!leaf.item.canChoose() || leaf.item.checked || leaveAlone.contains(leaf.item.label))
             continue;
         leaf.item.onSelected();
-        QElapsedTimer waited;
-        waited.start();
-        while (host->routes().empty() && !SettingsDialog::current() && waited.elapsed() < 400)
-            QTest::qWait(20);
-        if (host->routes().empty() && !SettingsDialog::current())
+        // Its dialog comes, or the program rests without one, however long a busy
+        // machine takes to open it; then what the dialog loads comes in.
+        if (!apptest::untilDoneOrRested([&] { return !host->routes().empty() || SettingsDialog::current(); }))
             continue;
-        // Let what the dialog loads come in before it is read.
-        QTest::qWait(300);
+        apptest::untilRested();
         QStringList texts;
         for (ox::OverlayRoute* route : host->routes())
             texts << textsShownIn(route);

@@ -2,6 +2,7 @@
 // recovery copy at once; a grab or a move inside the window does not. The
 // events are the server's own, handed to the window's event filters as the X11
 // plugin hands them.
+#include "desktop/tests/program_rest.h"
 #include "desktop/tests/themed_window.h"
 
 #include "core/documents/recovery_writer.h"
@@ -63,9 +64,9 @@ TEST(LeavingTheWindow, TheServersFocusOutAsksForTheCopyAtOnce)
         ASSERT_TRUE(top);
         ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive) << "no inactive state to wait for";
         EXPECT_FALSE(sendFocusOut(*top, c.detail, c.mode)) << "the plugin still gets the event";
-        // A copy asked for goes to the disk at once; the wait is for a loaded machine.
-        const bool copied = QTest::qWaitFor([&] { return tab.session().recovery().hasRecord(); },
-                                            c.copies ? 10000 : 500);
+        // A copy asked for goes to the disk at once, so the program does not rest
+        // before it is there, however loaded the machine.
+        const bool copied = apptest::untilDoneOrRested([&] { return tab.session().recovery().hasRecord(); });
         EXPECT_EQ(copied, c.copies) << (c.copies ? "no recovery copy was asked for as the focus left"
                                                  : "a recovery copy was asked for, though the focus stayed");
     }

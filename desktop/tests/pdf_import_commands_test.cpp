@@ -11,6 +11,7 @@
 #include "core/pdf_import/pdf_import_limits.h"
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/export_support.h"
+#include "desktop/tests/program_rest.h"
 #include "render/slide/slide_renderer.h"
 #include "core/app/editor_parts.h"
 #include "ux_kit/toasts/ux_toast.h"
@@ -124,8 +125,7 @@ TEST_F(Import, ProblemsAreToldOnceAndOpenNoTab)
     EXPECT_EQ(tooMany.problem, core::PdfImportProblem::tooManyPages);
     EXPECT_EQ(lastToast(), QStringLiteral("Couldn’t use “long.pdf”. The PDF has more than 500 pages, the import limit."));
     EXPECT_EQ(import(path("missing.pdf")).problem, core::PdfImportProblem::unreadable);
-    QTest::qWait(20);
-    EXPECT_TRUE(bloc->state()->tabs.empty());
+    EXPECT_FALSE(apptest::untilDoneOrRested([&] { return !bloc->state()->tabs.empty(); })) << "a refused PDF opened a tab";
 }
 
 TEST_F(Import, FiveHundredPagesAreTheMostThatImport)

@@ -605,10 +605,19 @@ TEST_F(PresenterTest, ThePresentersSlidesOfMoreHeavyFreeformsThanTheRastersKeptC
     view.show();
     PresenterView* presenterView = view.presenterView();
     ASSERT_NE(presenterView, nullptr);
-    const std::tuple<engine::SlideStage*, QString, uint32_t> stages[] = {
-        {presenterView->current(), QStringLiteral("s1"), 0xFFFF0000u},
-        {presenterView->next(), QStringLiteral("s2"), 0xFF0000FFu}};
-    for (const auto& [stage, slideId, colour] : stages) {
+    // Named members rather than a structured binding: clang before 16 lets no
+    // lambda capture one.
+    struct Shown {
+        engine::SlideStage* stage;
+        QString slideId;
+        uint32_t colour;
+    };
+    const Shown stages[] = {{presenterView->current(), QStringLiteral("s1"), 0xFFFF0000u},
+                            {presenterView->next(), QStringLiteral("s2"), 0xFF0000FFu}};
+    for (const Shown& shown : stages) {
+        engine::SlideStage* const stage = shown.stage;
+        const QString& slideId = shown.slideId;
+        const uint32_t colour = shown.colour;
         SCOPED_TRACE(stage->objectName().toStdString());
         // The current slide comes from the stage's worker first.
         apptest::spinUntil([&] {

@@ -65,12 +65,21 @@ TEST(VideoPlayerMedia, AnAudioClipLoadsPlaysPausesLoopsAndIgnoresEverythingAfter
     EXPECT_TRUE(media->looping());
     media->play();
     spinUntil([&] { return media->status() == S::playing; }, 20000);
-    // Past several ends of the 300 ms clip it still plays, never ended.
-    const QDeadlineTimer loops(1500);
-    spinUntil([&] {
-        EXPECT_NE(media->status(), S::ended);
-        return loops.hasExpired();
-    });
+    // Past several ends of the 300 ms clip it still plays, never ended: counted where
+    // its position turns back to the start, which a busy machine only delays.
+    int ends = 0;
+    std::chrono::microseconds last = media->position();
+    spinUntil(
+        [&] {
+            EXPECT_NE(media->status(), S::ended);
+            const std::chrono::microseconds now = media->position();
+            if (now < last - std::chrono::milliseconds(100))
+                ++ends;
+            last = now;
+            return ends >= 3 || media->status() == S::ended;
+        },
+        20000);
+    EXPECT_GE(ends, 3) << "the clip ended instead of coming back to its start";
     media->pause();
     spinUntil([&] { return media->status() != S::playing; }, 20000);
     EXPECT_EQ(media->status(), S::paused);

@@ -79,6 +79,7 @@
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/menu_clicks.h"
 #include "desktop/tests/presenter_fixture.h"
+#include "desktop/tests/program_rest.h"
 #include "core/presentation/stage_copy.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/notifier.h"
@@ -2528,7 +2529,7 @@ TEST(WindowShows, AWaitingShowEndsWithAFailedOpenAnotherTabChosenOrADialog)
         spinUntil([&] {
             return w.bloc->state()->activeId == waitedFor && (what == Case::failedOpen || w.active());
         });
-        QTest::qWait(100);
+        (void)apptest::untilDoneOrRested([&] { return w.presenter.run().value() != nullptr || !w.port.opened.empty(); });
         EXPECT_EQ(w.presenter.run().value(), nullptr) << name;
         EXPECT_TRUE(w.port.opened.empty()) << name;
     }
@@ -4447,7 +4448,7 @@ TEST(MasterView, AlignmentOfAnEmptyMasterTitleReachesTheMasterAndTheNextNewSlide
     ASSERT_EQ(children.size(), 1u);
     // The slide view lays the slide out anew once the master's panel has gone.
     spinUntil([&] { return tab.controller().scene()->objectFor(children.front()) != nullptr; }, 5000);
-    QTest::qWait(100);
+    apptest::untilRested();
     const model::Vec2 onSlide = tab.controller().viewport().toView(model::Vec2{5000000, 1750000});
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(int(onSlide.x), int(onSlide.y)));
     QCoreApplication::processEvents();

@@ -578,7 +578,9 @@ std::pair<std::optional<QString>, std::optional<QString>> writtenGradientOf(cons
                                ->element(kOdfDrawNs, u"page");
     const XElement* shape = page->firstElement();
     if (shape->isNamed(kOdfDrawNs, u"g")) {
-        auto members = shape->elements(kOdfDrawNs, u"custom-shape").begin();
+        // The range outlives its iterator, which reads the range it came from.
+        const auto customShapes = shape->elements(kOdfDrawNs, u"custom-shape");
+        auto members = customShapes.begin();
         std::advance(members, member);
         shape = *members;
     }
