@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -89,8 +90,18 @@ TEST(WorkerPool, ManyJobsShareAFewKeptThreadsInTheOrderStarted)
     EXPECT_LE(mostAtOnce, 3);
     EXPECT_LE(threads.size(), 3u) << "threads are kept for the next jobs, not made per job";
     EXPECT_EQ(int(threads.size()), g_cleanedUp) << "each thread's own clean-up ended before the owner went";
-    for (size_t i = 0; i + 3 < order.size(); ++i)
-        EXPECT_LT(order[i], order[i + 3]) << "a job began before one started three earlier";
+
+    // The queue's order, judged where no thread can be preempted between taking a job and
+    // noting it: with three threads a job taken first may be noted after later ones.
+    std::vector<int> taken;
+    {
+        WorkerPool one(QStringLiteral("pellavo.test"), 1, 10000);
+        for (int i = 0; i < 30; ++i)
+            one.start([&taken, i] { taken.push_back(i); });
+    }
+    std::vector<int> started(30);
+    std::iota(started.begin(), started.end(), 0);
+    EXPECT_EQ(taken, started) << "jobs run in the order they were started";
 }
 
 TEST(WorkerPool, FinishedThreadsAreFreedWithoutAnyEventLoop)
