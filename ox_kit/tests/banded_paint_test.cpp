@@ -9,9 +9,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QGraphicsOpacityEffect>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace banded_paint_test {
 
@@ -101,18 +103,59 @@ TEST(BandedPaint, AFadingRoutePaintsOnTheInterfaceThread)
     ASSERT_LT(route->fade(), 0.8);
     ASSERT_NE(content->graphicsEffect(), nullptr);
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
     {
+        // Repainted where things changed, as a window repaints: a clip of
+        // rectangles, over the content and beside it.
+        const QRegion changed = QRegion(120, 90, 300, 40) + QRegion(150, 200, 300, 150) + QRegion(10, 10, 60, 60);
         HeldQtPool held;
-        window.render(&image);
+        window.render(&image, QPoint(), changed);
         EXPECT_FALSE(held.end()) << "the route's painting waited for Qt's pool";
     }
     // The scrim darkens the window beside the content, and the content shows through.
-    const QColor beside = image.pixelColor(5, 5);
-    const QColor inside = image.pixelColor(content->mapTo(&window, QPoint(10, 10)));
+    const QColor beside = image.pixelColor(20, 20);
+    const QColor inside = image.pixelColor(content->mapTo(&window, QPoint(50, 130)));
     EXPECT_LT(beside.lightness(), window.palette().window().color().lightness());
     EXPECT_NE(inside, beside);
     route->remove();
     KitClock::shared().setManual(false);
+}
+
+// A widget seen through the opacity effect, repainted where two things changed
+// over it: the pixels of Qt's own opacity effect, painted without its pool.
+TEST(BandedPaint, TheOpacityEffectGivesQtsPixelsWithoutItsPool)
+{
+    pellavo::ox::testing::kitTestApp();
+    const QRegion changed = QRegion(120, 90, 300, 40) + QRegion(150, 200, 300, 150);
+    const auto seenThrough = [&](QGraphicsEffect* effect, bool hold) {
+        QWidget window;
+        window.resize(640, 480);
+        window.show();
+        auto* content = new QWidget(&window);
+        content->setAutoFillBackground(true);
+        content->setPalette(QPalette(QColor(30, 120, 200)));
+        content->setGeometry(100, 80, 420, 300);
+        content->setGraphicsEffect(effect);
+        content->show();
+        QCoreApplication::processEvents();
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        std::optional<HeldQtPool> held;
+        if (hold)
+            held.emplace();
+        window.render(&image, QPoint(), changed);
+        const bool waited = held && held->end();
+        return std::pair{image, waited};
+    };
+    auto* qts = new QGraphicsOpacityEffect;
+    qts->setOpacity(0.5);
+    auto* banded = new BandedOpacityEffect;
+    banded->setOpacity(0.5);
+    const auto [expected, unused] = seenThrough(qts, false);
+    const auto [image, waited] = seenThrough(banded, true);
+    EXPECT_FALSE(waited) << "the effect's painting waited for Qt's pool";
+    EXPECT_EQ(image, expected);
+    EXPECT_NE(image.pixelColor(200, 250), QColor(Qt::white)) << "the content was not drawn";
 }
 
 } // namespace banded_paint_test
