@@ -1,6 +1,7 @@
 #include "ox_kit/base/banded_paint.h"
 
 #include <QBrush>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
@@ -9,7 +10,8 @@
 
 namespace pellavo::ox {
 
-void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(const QRectF& band)>& paint)
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(const QRectF& band)>& paint,
+                  int deviceRows)
 {
     const QTransform toDevice = painter.deviceTransform();
     // Bands of whole rows of the painter's own units, as many device rows as
@@ -18,7 +20,7 @@ void paintInBands(QPainter& painter, const QRectF& area, const std::function<voi
         paint(area);
         return;
     }
-    const int rows = std::max(1, int(std::floor(kPaintBandRows / std::abs(toDevice.m22()))));
+    const int rows = std::max(1, int(std::floor(deviceRows / std::abs(toDevice.m22()))));
     const QRect whole = area.toAlignedRect();
     for (int y = whole.top(); y <= whole.bottom(); y += rows) {
         const QRect band(whole.left(), y, whole.width(), std::min(rows, whole.bottom() + 1 - y));
@@ -31,7 +33,14 @@ void paintInBands(QPainter& painter, const QRectF& area, const std::function<voi
 
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush)
 {
-    paintInBands(painter, rect, [&](const QRectF& band) { painter.fillRect(rect & band, brush); });
+    paintInBands(
+        painter, rect, [&](const QRectF& band) { painter.fillRect(rect & band, brush); }, kPaintBandRowsOfRects);
+}
+
+void drawImageInBands(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source)
+{
+    paintInBands(
+        painter, target, [&](const QRectF&) { painter.drawImage(target, image, source); }, kPaintBandRowsOfRects);
 }
 
 BandedOpacityEffect::BandedOpacityEffect(QObject* parent) : QGraphicsEffect(parent) {}
@@ -61,7 +70,8 @@ void BandedOpacityEffect::draw(QPainter* painter)
     painter->setWorldTransform(QTransform());
     painter->setOpacity(painter->opacity() * m_opacity);
     const QRectF area(offset, pixmap.deviceIndependentSize());
-    paintInBands(*painter, area, [&](const QRectF&) { painter->drawPixmap(offset, pixmap); });
+    paintInBands(
+        *painter, area, [&](const QRectF&) { painter->drawPixmap(offset, pixmap); }, kPaintBandRowsOfRects);
     painter->restore();
 }
 

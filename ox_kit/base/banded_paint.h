@@ -17,6 +17,7 @@
 #include <functional>
 
 class QBrush;
+class QImage;
 class QPainter;
 
 namespace pellavo::ox {
@@ -24,10 +25,15 @@ namespace pellavo::ox {
 // Device rows of one band: few enough that a band of an antialiased rounded
 // shape stays under the engine's split.
 inline constexpr int kPaintBandRows = 8;
+// A rectangle or an untransformed picture is one span a row.
+inline constexpr int kPaintBandRowsOfRects = 64;
 
 // Calls `paint` once for each band of `area` (the painter's coordinates), with
 // the band, clipped to it as well as to the painter's clip.
-void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(const QRectF& band)>& paint);
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(const QRectF& band)>& paint,
+                  int deviceRows = kPaintBandRows);
+// QPainter::drawImage of `image` (its `source` part) into `target`, band by band.
+void drawImageInBands(QPainter& painter, const QRectF& target, const QImage& image, const QRectF& source);
 // QPainter::fillRect, band by band.
 void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush);
 
