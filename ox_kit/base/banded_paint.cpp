@@ -3,7 +3,9 @@
 #include <QBrush>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPixmap>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -14,20 +16,32 @@ void paintInBands(QPainter& painter, const QRectF& area, const std::function<voi
                   int deviceRows)
 {
     const QTransform toDevice = painter.deviceTransform();
-    // Bands of whole rows of the painter's own units, as many device rows as
-    // the scale makes them; a turned painter has no rows to band.
-    if (toDevice.type() > QTransform::TxScale || toDevice.m22() == 0) {
+    const QTransform world = painter.worldTransform();
+    // A turned painter has no rows to band.
+    if (toDevice.type() > QTransform::TxScale || !toDevice.isInvertible() || !world.isInvertible()) {
         paint(area);
         return;
     }
-    const int rows = std::max(1, int(std::floor(deviceRows / std::abs(toDevice.m22()))));
-    const QRect whole = area.toAlignedRect();
-    for (int y = whole.top(); y <= whole.bottom(); y += rows) {
-        const QRect band(whole.left(), y, whole.width(), std::min(rows, whole.bottom() + 1 - y));
-        painter.save();
-        painter.setClipRect(band, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        paint(band);
-        painter.restore();
+    // In device pixels: the rows of a fill clipped to several rectangles at
+    // once (a window repainting where a few things changed) are a span for
+    // each, so each rectangle of the repaint is banded on its own.
+    QRegion reach(toDevice.mapRect(area).toAlignedRect());
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        reach &= engine->systemClip();
+    const QTransform fromDevice = toDevice.inverted();
+    // The world transform that makes the painter's units device pixels, as
+    // long as the clip is set: a clip keeps to the pixels it was set in.
+    const QTransform inPixels = (world.inverted() * toDevice).inverted();
+    for (const QRect& piece : reach) {
+        for (int y = piece.top(); y <= piece.bottom(); y += deviceRows) {
+            const QRect band(piece.left(), y, piece.width(), std::min(deviceRows, piece.bottom() + 1 - y));
+            painter.save();
+            painter.setWorldTransform(inPixels);
+            painter.setClipRect(band, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            painter.setWorldTransform(world);
+            paint(fromDevice.mapRect(QRectF(band)));
+            painter.restore();
+        }
     }
 }
 

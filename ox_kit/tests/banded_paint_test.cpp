@@ -106,8 +106,11 @@ TEST(BandedPaint, AFadingRoutePaintsOnTheInterfaceThread)
     image.fill(Qt::white);
     {
         // Repainted where things changed, as a window repaints: a clip of
-        // rectangles, over the content and beside it.
-        const QRegion changed = QRegion(120, 90, 300, 40) + QRegion(150, 200, 300, 150) + QRegion(10, 10, 60, 60);
+        // rectangles, over the content and beside it, a dozen of them side by
+        // side in the same rows (each a span of every row a fill crosses).
+        QRegion changed = QRegion(120, 90, 300, 40) + QRegion(150, 200, 300, 150) + QRegion(10, 10, 60, 60);
+        for (int i = 0; i < 12; ++i)
+            changed += QRegion(10 + i * 50, 400, 20, 70);
         HeldQtPool held;
         window.render(&image, QPoint(), changed);
         EXPECT_FALSE(held.end()) << "the route's painting waited for Qt's pool";
