@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -170,6 +171,7 @@ struct LoopAnswer {
     qint64 queuedMs = 0;
     qint64 pagedMs = 0;
     qint64 diskMs = 0; // of the blocked time, found waiting for the disk in a call of its own
+    std::string diskCall; // the call it was found waiting in most, over the whole measure
     bool measured = false; // the thread's scheduler times could be read
 
     // The worst gap as a failure message says it.
@@ -177,7 +179,8 @@ struct LoopAnswer {
     {
         return std::to_string(ownMs) + " ms of its own in one turn (worked " + std::to_string(workedMs)
             + " ms, blocked " + std::to_string(blockedMs) + " ms, " + std::to_string(diskMs)
-            + " of them in a file call; the machine held it back " + std::to_string(queuedMs) + " ms more and "
+            + " of them in a file call" + (diskCall.empty() ? "" : " (mostly " + diskCall + ")")
+            + "; the machine held it back " + std::to_string(queuedMs) + " ms more and "
             + std::to_string(pagedMs) + " ms paging it in, " + std::to_string(lateMs)
             + " ms late at most on the clock)";
     }
@@ -206,10 +209,35 @@ public:
 
     [[nodiscard]] qint64 pagedNs() const { return m_pagedNs.load(); }
     [[nodiscard]] qint64 diskNs() const { return m_diskNs.load(); }
+    // The call the thread was found waiting in longest, by name ("brk", "read"):
+    // a wait for the disk in a call that maps memory is a wait for the process's
+    // address space, which another thread holds while it maps or faults.
+    [[nodiscard]] std::string longestCall() const
+    {
+        const std::lock_guard lock(m_callsMutex);
+        const auto most = std::max_element(m_calls.begin(), m_calls.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        return most == m_calls.end() ? std::string() : callName(most->first);
+    }
 
 private:
+    static std::string callName(long number)
+    {
+#if defined(__x86_64__)
+        static const std::map<long, const char*> names{
+            {0, "read"},        {1, "write"},      {2, "open"},     {3, "close"},     {4, "stat"},
+            {5, "fstat"},       {9, "mmap"},       {10, "mprotect"}, {11, "munmap"},  {12, "brk"},
+            {17, "pread64"},    {18, "pwrite64"},  {25, "mremap"},  {28, "madvise"},  {74, "fsync"},
+            {75, "fdatasync"},  {77, "ftruncate"}, {82, "rename"},  {83, "mkdir"},    {84, "rmdir"},
+            {87, "unlink"},     {217, "getdents64"}, {257, "openat"}, {262, "newfstatat"}, {263, "unlinkat"},
+            {316, "renameat2"}, {332, "statx"}};
+        if (const auto found = names.find(number); found != names.end())
+            return found->second;
+#endif
+        return "call " + std::to_string(number);
+    }
     enum class Wait { none, paging, inACall };
-    [[nodiscard]] Wait waiting() const
+    [[nodiscard]] Wait waiting()
     {
         QFile stat(m_stat);
         if (!stat.open(QIODevice::ReadOnly))
@@ -224,7 +252,12 @@ private:
         if (!call.open(QIODevice::ReadOnly))
             return Wait::none;
         const QByteArray what = call.readAll();
-        return what.startsWith("-1 ") ? Wait::paging : what.startsWith("running") ? Wait::none : Wait::inACall;
+        if (what.startsWith("-1 "))
+            return Wait::paging;
+        if (what.startsWith("running"))
+            return Wait::none;
+        m_lastCall = what.left(what.indexOf(' ')).toLong();
+        return Wait::inACall;
     }
     void watch()
     {
@@ -239,7 +272,12 @@ private:
             last = now;
             switch (waiting()) {
             case Wait::paging: m_pagedNs += span; break;
-            case Wait::inACall: m_diskNs += span; break;
+            case Wait::inACall: {
+                m_diskNs += span;
+                const std::lock_guard lock(m_callsMutex);
+                m_calls[m_lastCall] += span;
+                break;
+            }
             case Wait::none: break;
             }
         }
@@ -249,6 +287,9 @@ private:
     const QString m_syscall;
     std::atomic<qint64> m_pagedNs{0};
     std::atomic<qint64> m_diskNs{0};
+    long m_lastCall = -1; // the watching thread's alone
+    mutable std::mutex m_callsMutex;
+    std::map<long, qint64> m_calls; // time found waiting in each call, by its number
     std::atomic<bool> m_stop{false};
     std::thread m_thread; // last: starts once the rest is made
 };
@@ -313,6 +354,7 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
     loop.exec();
     // A tick still owed at the end counts too.
     gap();
+    answer.diskCall = diskWaits.longestCall();
     return answer;
 }
 

@@ -246,6 +246,7 @@ TEST(HeavyDrawing, ADeckOfAMillionCrossingSegmentsOpensWhileTheWindowKeepsAnswer
     EXPECT_GT(red, 2000);
     RecordProperty("longest_gap_ms", int(opening.lateMs));
     RecordProperty("longest_turn_own_ms", int(opening.ownMs));
+    RecordProperty("longest_turn", opening.told());
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
     // Instrumented, the opening's own work on the interface thread is several

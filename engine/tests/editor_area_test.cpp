@@ -3,6 +3,7 @@
 // the editor's own draw list of prompts and placeholder outlines, the marks of a
 // locked selection, the grid's density, the accessibility nodes and the dialogs'
 // preview frame.
+#include "ox_kit/tests/held_qt_pool.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "engine/editor/tools/select_tool.h"
@@ -280,6 +281,34 @@ TEST(EditorAreaLayers, TheRasterWaitsForTheCameraToSettleAndIsDroppedByAZoom)
     // The still camera paints the layer from the raster alone.
     a.area->refreshLayers();
     EXPECT_EQ(a.area->counters().rasterisations, 2);
+}
+
+// The area's layers, laid over each other on the interface thread while Qt's
+// pool is held busy (as workers' fills hold it): nothing is handed to the pool
+// and waited for, and the pixels are those of the free pool's paint.
+TEST(EditorAreaLayers, TheLayersAreLaidWithoutWaitingForQtsPool)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(3)));
+    a.controller().select({QStringLiteral("b0")}, std::nullopt);
+    // Once the camera has settled and the layers are rastered: painted from their images.
+    a.area->refreshLayers();
+    a.editor.clock.advanceMs(1);
+    a.frames.runFrame();
+    a.area->refreshLayers();
+    // Repainted where two things changed, as a window repaints: a clip of two
+    // rectangles, over which Qt blends a picture span by span.
+    const QRegion changed = QRegion(100, 80, 500, 60) + QRegion(150, 200, 500, 300);
+    const auto paint = [&] {
+        QImage image(a.area->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        a.area->render(&image, QPoint(), changed);
+        return image;
+    };
+    const QImage expected = paint();
+    pellavo::ox::testing::HeldQtPool held;
+    const QImage shown = paint();
+    EXPECT_FALSE(held.end()) << "the area's paint waited for Qt's pool";
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(EditorAreaLayers, AnEditUnderAStillCameraDrawsTheSlideOnceInOnePaint)

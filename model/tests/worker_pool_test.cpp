@@ -223,6 +223,9 @@ TEST(WorkerPool, RunHandsWhatTheJobThrowsToItsFuture)
     EXPECT_THROW(std::rethrow_exception(failed.error()), std::runtime_error);
 }
 
+// Each running job is still at work when the end of main begins (it goes on
+// only once it has heard the end) and has a little left to do after it: an end
+// that does not wait for it finds it unfinished, however busy the machine.
 TEST(WorkerPool, TheEndOfMainWaitsForRunningJobsDropsQueuedOnesAndRefusesNewOnes)
 {
     g_cleanedUp = 0;
@@ -230,30 +233,32 @@ TEST(WorkerPool, TheEndOfMainWaitsForRunningJobsDropsQueuedOnesAndRefusesNewOnes
     WorkerPool outlives(QStringLiteral("pellavo.test"));
     WorkerPool* const shared = new WorkerPool(QStringLiteral("pellavo.test"), 1, 10000);
     std::atomic<int> ran{0};
-    std::atomic<bool> running{false};
+    std::atomic<int> running{0};
+    const auto workPastTheEnd = [&](const WorkerPool& pool) {
+        ++running;
+        while (!pool.stopToken().stop_requested())
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(30ms);
+        ++ran;
+    };
     {
         const ProcessThreads process;
         outlives.start([&] {
             pellavo::test::slowThreadState().used = true;
-            std::this_thread::sleep_for(40ms);
-            ++ran;
+            workPastTheEnd(outlives);
         });
-        ASSERT_TRUE(shared->start([&] {
-            running = true;
-            std::this_thread::sleep_for(60ms);
-            ++ran;
-        }));
+        ASSERT_TRUE(shared->start([&] { workPastTheEnd(*shared); }));
+        // Behind the one thread's job, which waits for the end: never begun.
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(shared->start([&] { ++ran; }));
-        ASSERT_TRUE(waitFor([&] { return bool(running); }));
+        ASSERT_TRUE(waitFor([&] { return running == 2; }));
     }
     EXPECT_EQ(ran, 2) << "the running jobs were waited for, the queued ones dropped";
     EXPECT_EQ(g_cleanedUp, 1) << "a thread's clean-up was left running";
     EXPECT_EQ(WorkerPool::threadsInProcess(), 0);
     EXPECT_FALSE(shared->start([&] { ++ran; }));
     EXPECT_FALSE(outlives.start([&] { ++ran; }));
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(ran, 2) << "a refused job ran";
     EXPECT_EQ(shared->task([] { return 5; }).get(), 5) << "a worker waiting on a refused task waits for ever";
     delete shared;
 }

@@ -1,10 +1,10 @@
 #include "ox_kit/base/overlay_host.h"
 
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/base/kit_clock.h"
 
 #include <QApplication>
 #include <QChildEvent>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,13 +33,13 @@ void OverlayRoute::opened(model::Promise<RouteResult> promise, QWidget* returnFo
     if (m_props.kind == Kind::modal && m_props.fadeMs > 0) {
         m_fadeAnimation = new KitAnimation(this);
         m_fadeAnimation->setDuration(m_props.fadeMs);
-        auto* effect = new QGraphicsOpacityEffect(m_content);
+        auto* effect = new BandedOpacityEffect(m_content);
         effect->setOpacity(0);
         m_content->setGraphicsEffect(effect);
         m_fade = 0;
         connect(m_fadeAnimation, &KitAnimation::valueChanged, this, [this](double v) {
             m_fade = m_closing ? 1 - v : v;
-            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(m_content->graphicsEffect())) {
+            if (auto* e = qobject_cast<BandedOpacityEffect*>(m_content->graphicsEffect())) {
                 e->setOpacity(m_fade);
             }
             update();
@@ -133,7 +133,7 @@ void OverlayRoute::finish(RouteResult result, bool animate)
     m_promise.complete(std::move(result));
     if (animate && m_props.kind == Kind::modal && m_props.fadeMs > 0 && m_fadeAnimation) {
         if (!m_content->graphicsEffect()) {
-            m_content->setGraphicsEffect(new QGraphicsOpacityEffect(m_content));
+            m_content->setGraphicsEffect(new BandedOpacityEffect(m_content));
         }
         m_fadeAnimation->start();
         return;
@@ -167,7 +167,7 @@ void OverlayRoute::paintEvent(QPaintEvent*)
         return;
     }
     QPainter painter(this);
-    painter.fillRect(rect(), m_props.scrim.withAlpha(m_props.scrim.a * m_fade).toQColor());
+    fillRectInBands(painter, rect(), m_props.scrim.withAlpha(m_props.scrim.a * m_fade).toQColor());
 }
 
 void OverlayRoute::mousePressEvent(QMouseEvent* event)

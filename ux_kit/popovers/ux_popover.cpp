@@ -1,11 +1,11 @@
 #include "ux_kit/popovers/ux_popover.h"
 
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/interactive/ux_interactive.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -150,12 +150,14 @@ void UxPopoverRoute::paintEvent(QPaintEvent*)
     // Elevation 8, stepped outwards: 30 % of foreground spread thinly over 8 px.
     constexpr int steps = 8;
     const OxColor shadow = palette.foreground.withAlpha(0.3 / steps);
-    for (int i = steps; i >= 1; --i) {
-        const double grow = i;
-        QPainterPath path;
-        path.addRoundedRect(panel.adjusted(-grow, -grow, grow, grow), kPopoverRadius + grow, kPopoverRadius + grow);
-        p.fillPath(path, shadow.toQColor());
-    }
+    ox::paintInBands(p, panel.adjusted(-steps, -steps, steps, steps), [&](const QRectF&) {
+        for (int i = steps; i >= 1; --i) {
+            const double grow = i;
+            QPainterPath path;
+            path.addRoundedRect(panel.adjusted(-grow, -grow, grow, grow), kPopoverRadius + grow, kPopoverRadius + grow);
+            p.fillPath(path, shadow.toQColor());
+        }
+    });
 }
 
 void UxPopoverRoute::setReveal(double t)
@@ -165,9 +167,9 @@ void UxPopoverRoute::setReveal(double t)
     if (t >= 1) {
         c->setGraphicsEffect(nullptr);
     } else {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(c->graphicsEffect());
+        auto* effect = qobject_cast<ox::BandedOpacityEffect*>(c->graphicsEffect());
         if (!effect) {
-            effect = new QGraphicsOpacityEffect(c);
+            effect = new ox::BandedOpacityEffect(c);
             c->setGraphicsEffect(effect);
         }
         effect->setOpacity(popoverBezierAt(0, 0, 0.58, 1, std::min(t / 0.6, 1.0)));

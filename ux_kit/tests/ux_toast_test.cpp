@@ -3,6 +3,7 @@
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/tests/held_qt_pool.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -136,6 +137,27 @@ TEST_F(Toasts, OnlyTheCardsTakeThePointerAndTheShadowBandsAboveAndBelowAreTheWin
         ASSERT_TRUE(band.contains(c.at));
         EXPECT_EQ(hitsLayer(c.at), c.layerTakesIt);
     }
+}
+
+// The column of cards over the window, painted while Qt's pool is held busy
+// (as an export's drawing threads hold it): the cards and their shadows are
+// painted on the interface thread, not handed to the pool and waited for.
+TEST_F(Toasts, TheCardsAndTheirShadowsPaintWithoutWaitingForQtsPool)
+{
+    for (const char* text : {"one", "two, a toast long enough to take a second line of the card", "three"}) {
+        service.show(&window, UxToastKind::info, QString::fromLatin1(text));
+    }
+    settle();
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    pellavo::ox::testing::HeldQtPool held;
+    window.render(&image);
+    EXPECT_FALSE(held.end()) << "the toasts' painting waited for Qt's pool";
+    // The shadow darkens the row just below the lowest card, against the same
+    // row at the window's far side.
+    const QRect lowest = inWindow(service.toastView(2));
+    EXPECT_LT(image.pixelColor(lowest.center().x(), lowest.bottom() + 3).lightness(),
+              image.pixelColor(10, lowest.bottom() + 3).lightness());
 }
 
 // Collects what a widget repaints.

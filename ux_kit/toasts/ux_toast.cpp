@@ -1,5 +1,6 @@
 #include "ux_kit/toasts/ux_toast.h"
 
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_text.h"
@@ -201,9 +202,11 @@ void UxToast::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     QPainterPath shape;
     shape.addRoundedRect(box, kToastRadius, kToastRadius);
-    p.fillPath(shape, palette.toastBackground.toQColor());
     p.setPen(QPen((palette.highContrast ? palette.foreground : palette.toastBorder).toQColor(), border));
-    p.drawPath(shape);
+    paintInBands(p, rect(), [&](const QRectF&) {
+        p.fillPath(shape, palette.toastBackground.toQColor());
+        p.drawPath(shape);
+    });
 }
 
 // The overlay entry: a right-aligned column of the cards, newest lowest, kept
@@ -322,7 +325,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const auto palette = OxThemePalette::of(this);
-        for (const auto& shadow : OxThemePalette::raisedShadows(palette)) {
+        const std::vector<OxShadow> shadows = OxThemePalette::raisedShadows(palette);
+        constexpr int steps = 6;
+        // One step of one card's shadow, in the order they are laid on each other.
+        struct Step {
+            QPainterPath path;
+            QColor color;
+        };
+        std::vector<Step> laid;
+        QRectF reach;
+        for (const auto& shadow : shadows) {
             if (shadow.color.a <= 0) {
                 continue;
             }
@@ -331,15 +343,22 @@ protected:
                     continue;
                 }
                 const QRectF card = QRectF(view->geometry()).translated(shadow.dx, shadow.dy);
-                constexpr int steps = 6;
                 for (int i = steps; i >= 1; --i) {
                     const double grow = shadow.blurRadius / 2 * i / steps;
                     QPainterPath path;
                     path.addRoundedRect(card.adjusted(-grow, -grow, grow, grow), kToastRadius + grow, kToastRadius + grow);
-                    p.fillPath(path, shadow.color.withAlpha(shadow.color.a / steps).toQColor());
+                    reach |= path.boundingRect();
+                    laid.push_back({std::move(path), shadow.color.withAlpha(shadow.color.a / steps).toQColor()});
                 }
             }
         }
+        paintInBands(p, reach, [&](const QRectF& band) {
+            for (const Step& step : laid) {
+                if (step.path.boundingRect().intersects(band)) {
+                    p.fillPath(step.path, step.color);
+                }
+            }
+        });
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "model/document/presentation.h"
 #include "model/objects/group_object.h"
 #include "model/objects/shape_object.h"
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/base/context_values.h"
 #include "render/backends/slide_pictures.h"
 #include "render/frames/frame_clock.h"
@@ -613,15 +614,19 @@ void SlideEditorArea::paintEvent(QPaintEvent*)
         } else if (i == background) {
             // Opaque: copied, not blended.
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QPointF(0, 0), layer.image);
+            ox::drawImageInBands(painter, QRectF(QPointF(0, 0), layer.image.deviceIndependentSize()), layer.image,
+                                 layer.image.rect());
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         } else if (layer.used) {
             if (!layer.used->isEmpty())
-                painter.drawImage(QRectF(*layer.used), layer.image,
-                                  QRectF(QPointF(layer.used->topLeft()) * layer.image.devicePixelRatio(),
-                                         QSizeF(layer.used->size()) * layer.image.devicePixelRatio()));
+                ox::drawImageInBands(painter, QRectF(*layer.used), layer.image,
+                                     QRectF(QPointF(layer.used->topLeft()) * layer.image.devicePixelRatio(),
+                                            QSizeF(layer.used->size()) * layer.image.devicePixelRatio()));
         } else {
-            painter.drawImage(QPointF(0, 0), layer.image);
+            // Blended over the slide: in bands, so that the blend is not handed
+            // to Qt's pool and waited for (ox_kit/base/banded_paint.h).
+            ox::drawImageInBands(painter, QRectF(QPointF(0, 0), layer.image.deviceIndependentSize()), layer.image,
+                                 layer.image.rect());
         }
     }
     painter.end();
