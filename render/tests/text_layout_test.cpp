@@ -447,6 +447,38 @@ TEST(TextLayout, ReleasingUnheldLayoutsDropsOnlyThoseOfTextNothingElseHolds)
     EXPECT_EQ(layouter.builds(), builds);
 }
 
+// Typing resolves the edited paragraph anew at every key: the layouts of the text as
+// it was must not pile up while the editor's layouter lives, nor may those of text
+// still shown be dropped on the way.
+TEST(TextLayout, ATextTypedKeyByKeyKeepsTheLayoutsOfItsLatestTextAndOfTextStillHeld)
+{
+    SlideTextLayouter layouter(gui_app::loadedRegistry());
+    std::vector<model::ResolvedBody> shown;
+    for (int i = 0; i < 3; ++i)
+        shown.push_back(body({paragraph({run(QStringLiteral("mostrado %1").arg(i))})}));
+    std::vector<BodyLayoutRef> shownLayouts;
+    for (const model::ResolvedBody& b : shown)
+        shownLayouts.push_back(layouter.layoutBody(b, 200, 40));
+    QString typed;
+    std::weak_ptr<const model::ResolvedParagraph> earlier;
+    size_t largest = 0;
+    for (int key = 0; key < 600; ++key) {
+        typed += QChar(u'a' + key % 26);
+        const model::ResolvedBody edited = body({paragraph({run(typed)})});
+        (void)layouter.layoutBody(edited, 200, 40);
+        largest = std::max(largest, layouter.cacheSize());
+        if (key == 100)
+            earlier = edited.paragraphs[0];
+    }
+    EXPECT_TRUE(earlier.expired()) << "the layout of a text typed over long ago is let go";
+    EXPECT_LE(largest, 2 * SlideTextLayouter::kFirstSweep) << "the cache stays about its first sweep's size";
+    const int64_t builds = layouter.builds();
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(layouter.layoutBody(shown[i], 200, 40)->paragraphs()[0], shownLayouts[i]->paragraphs()[0])
+            << "a paragraph still held keeps its very layout";
+    EXPECT_EQ(layouter.builds(), builds);
+}
+
 TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
 {
     FontRegistry& registry = gui_app::loadedRegistry();

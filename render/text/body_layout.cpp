@@ -189,6 +189,25 @@ std::vector<ParaSeg> segmentsOver(const ParaLayout& para, const ParaLine& line)
     return over;
 }
 
+// Whether `kept` are the segments segmentsOver(para, line) gives, without making them:
+// asked of every kept line at every key.
+bool sameSegmentsOver(const std::vector<ParaSeg>& kept, const ParaLayout& para, const ParaLine& line)
+{
+    const auto first = std::upper_bound(para.segments.begin(), para.segments.end(), line.bufferStart,
+                                        [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
+    size_t k = 0;
+    for (auto it = first; it != para.segments.end() && it->bufferStart < line.bufferEnd; ++it, ++k) {
+        if (k == kept.size())
+            return false;
+        const ParaSeg& seg = kept[k];
+        if (seg.kind != it->kind || seg.modelStart != 0 || seg.modelEnd != 0
+            || seg.bufferStart != std::max(it->bufferStart, line.bufferStart) - line.bufferStart
+            || seg.bufferEnd != std::min(it->bufferEnd, line.bufferEnd) - line.bufferStart || !(seg.style == it->style))
+            return false;
+    }
+    return k == kept.size();
+}
+
 } // namespace
 
 std::vector<DrawTextRun> BodyLayout::makeRuns(KeptLineRuns* kept) const
@@ -219,10 +238,9 @@ std::vector<DrawTextRun> BodyLayout::makeRuns(KeptLineRuns* kept) const
                 continue;
             }
             KeptLineRuns::Line& line = kept->lineOf(piece, index);
-            std::vector<ParaSeg> segments = segmentsOver(para, pl.line);
             const bool fine = para.engine->fine();
-            if (line.filled && line.segments == segments && line.engineStart == para.engineStart
-                && line.byWord == byWord && line.fine == fine) {
+            if (line.filled && line.engineStart == para.engineStart && line.byWord == byWord && line.fine == fine
+                && sameSegmentsOver(line.segments, para, pl.line)) {
                 ++kept->m_kept;
                 for (size_t r = 0; r < line.runs.size(); ++r) {
                     out.push_back(line.runs[r]);
@@ -233,7 +251,7 @@ std::vector<DrawTextRun> BodyLayout::makeRuns(KeptLineRuns* kept) const
             }
             ++kept->m_made;
             const size_t from = out.size();
-            line = KeptLineRuns::Line{true, std::move(segments), para.engineStart, byWord, fine, {}, {}, {}};
+            line = KeptLineRuns::Line{true, segmentsOver(para, pl.line), para.engineStart, byWord, fine, {}, {}, {}};
             appendLineRuns(para, pl, byWord, x0, out, &line.lefts, &line.shifts);
             line.runs.assign(out.begin() + std::ptrdiff_t(from), out.end());
         }
