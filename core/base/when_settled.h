@@ -36,14 +36,21 @@ auto whenSettled(const model::Future<T>& future, QObject* context, F fn)
         (void)context; // read only when fn answers a future
         try {
             if constexpr (chained) {
-                fn(done).whenDone(context, [next](const model::Future<V>& inner) mutable {
+                const auto pass = [](model::Promise<V>& to, const model::Future<V>& inner) {
                     if (auto error = inner.error())
-                        next.fail(error);
+                        to.fail(error);
                     else if constexpr (std::is_void_v<V>)
-                        next.complete();
+                        to.complete();
                     else
-                        next.complete(*inner.value());
-                });
+                        to.complete(*inner.value());
+                };
+                // An answer fn has already is passed on in this turn: its
+                // listeners still hear it in a turn of their own.
+                const model::Future<V> inner = fn(done);
+                if (inner.isDone())
+                    pass(next, inner);
+                else
+                    inner.whenDone(context, [next, pass](const model::Future<V>& answered) mutable { pass(next, answered); });
             } else if constexpr (std::is_void_v<V>) {
                 fn(done);
                 next.complete();

@@ -191,6 +191,41 @@ TEST(NotesArea, EditsTheNotesOfTheCurrentSlideAndShowsNothingWithoutOne)
     EXPECT_EQ(area.editor(), nullptr);
 }
 
+TEST(NotesArea, ASaveRepaintsNoNotesAndAnUndoOfThemDoes)
+{
+    Notes notes;
+    NotesArea area(notes.props(200, 300));
+    area.resize(500, 200);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    notes.current.set("s1");
+    ASSERT_NE(area.editor(), nullptr);
+    ASSERT_TRUE(area.editor()->session().insertText("Say hello"));
+
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    const auto paintsAfter = [&](const std::function<void()>& step) {
+        QTest::qWait(30);
+        area.editor()->installEventFilter(&count);
+        count.paints = 0;
+        step();
+        QTest::qWait(30);
+        area.editor()->removeEventFilter(&count);
+        return count.paints;
+    };
+    // Saving moves the baseline only: the notes stay as laid out and drawn.
+    EXPECT_EQ(paintsAfter([&] { notes.state.markSaved(notes.state.current()); }), 0);
+    EXPECT_EQ(notes.notesOf("s1"), "Say hello");
+    EXPECT_GT(paintsAfter([&] { ASSERT_TRUE(notes.state.undo()); }), 0);
+    EXPECT_NE(notes.notesOf("s1"), "Say hello");
+}
+
 TEST(NotesArea, TheSelectionShowsInTheAccentAndThePlatformsTextKeysWork)
 {
     Notes notes;

@@ -34,11 +34,14 @@ using namespace model;
 
 namespace {
 
-// Whether the notes the editor shows may look otherwise after the event: a change
-// that touches only objects on slides (typing in a text box, a move) leaves them
-// alone; anything else (the slide itself, its layout, a theme, a reset) may not.
+// Whether the notes the editor shows may look otherwise after the event: a save,
+// or a change that touches only objects on slides (typing in a text box, a move),
+// leaves them alone; anything else (the slide itself, its layout, a theme, a
+// reset) may not.
 bool mayChangeNotes(const DocumentEvent& event)
 {
+    if (event.kind == DocumentEventKind::saved) // the baseline moves, the document stays
+        return false;
     if (!event.change)
         return true;
     for (const EntityOp& op : event.change->ops()) {

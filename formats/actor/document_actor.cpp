@@ -135,7 +135,18 @@ public:
     ~Worker()
     {
         closePackage();
+        if (m_letGo)
+            m_letGo->close();
+        m_letGo.reset();
         waitForRetired();
+    }
+
+    // What a reply need not wait for, done once it is sent and before the
+    // next request: the release of the package the request let go of.
+    void afterReply() noexcept
+    {
+        if (m_letGo)
+            retire(std::move(m_letGo));
     }
 
     // Runs one request; never throws.
@@ -251,21 +262,25 @@ private:
         }
     }
 
-    // Makes `package` the worker's, closing the one it replaces.
+    // Makes `package` the worker's; the one it replaces is closed after the reply.
     void adopt(std::unique_ptr<Package> package, const QString& path)
     {
         std::unique_ptr<Package> old = std::move(m_package);
         m_package = std::move(package);
         m_path = path;
-        if (old && old.get() != m_package.get())
-            retire(std::move(old));
+        if (!old || old.get() == m_package.get())
+            return;
+        if (m_letGo)
+            retire(std::move(m_letGo));
+        waitForRetired(); // one replaced file open at a time
+        m_letGo = std::move(old);
     }
 
     // Closes and frees a package the worker let go of on a helper thread: the
     // last close of a file a save replaced frees all its blocks, which is no
     // part of making the new file durable and need not hold up the reply.
     // One at a time, so a run of saves never piles up open files.
-    void retire(std::unique_ptr<Package> old)
+    void retire(std::unique_ptr<Package> old) noexcept
     {
         waitForRetired();
         Package* const package = old.release();
@@ -275,7 +290,7 @@ private:
         };
         try {
             m_retired = m_helpers.task(release);
-        } catch (const std::system_error&) {
+        } catch (...) {
             release(); // no thread to be had
         }
     }
@@ -638,6 +653,7 @@ private:
     std::optional<QString> m_path;
     // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
     std::unique_ptr<const model::Presentation> m_base;
+    std::unique_ptr<Package> m_letGo; // replaced during the request now answered
     std::future<void> m_retired; // the release of the last package let go
     // A replaced package's release and the search for unchanged slides.
     model::WorkerPool m_helpers{QStringLiteral("pellavo.release")}; // last: joined first
@@ -702,6 +718,7 @@ struct DocumentActor::Impl {
                 tokens.erase(request.id);
             }
             onReply(reply);
+            worker.afterReply();
         }
     }
 

@@ -76,8 +76,26 @@ UxStatusSegmentView::UxStatusSegmentView(UxStatusSegment segment, QWidget* paren
 
 UxStatusSegmentView::~UxStatusSegmentView() = default;
 
+namespace {
+
+// Whether two segments draw, say and answer alike; the tap's own function may differ.
+bool looksAlike(const UxStatusSegment& a, const UxStatusSegment& b)
+{
+    return a.label == b.label && a.icon == b.icon && static_cast<bool>(a.onTap) == static_cast<bool>(b.onTap)
+        && a.tooltip == b.tooltip && a.live == b.live && a.semanticLabel == b.semanticLabel;
+}
+
+} // namespace
+
 void UxStatusSegmentView::setSegment(UxStatusSegment segment)
 {
+    // A segment that looks as it did keeps its views unpainted when the bar is
+    // rebuilt for another's change; its surface calls the tap given last.
+    if (m_initialised && looksAlike(segment, m_segment)) {
+        m_segment.onTap = std::move(segment.onTap);
+        return;
+    }
+    m_initialised = true;
     m_segment = std::move(segment);
     const bool taps = static_cast<bool>(m_segment.onTap);
     if (taps && !m_surface) {
@@ -110,8 +128,10 @@ void UxStatusSegmentView::setSegment(UxStatusSegment segment)
                 paintUxFocusRing(painter, r, uxFocusRingDecoration(&w, kSegmentRadius));
             }
         };
-        auto onTap = m_segment.onTap;
-        p.onPressed = [onTap] { uxCallOwner("UxStatusBar", "onTap", onTap); };
+        p.onPressed = [this] {
+            const auto onTap = m_segment.onTap; // the tap may replace the segment
+            uxCallOwner("UxStatusBar", "onTap", onTap);
+        };
         p.semanticLabel = m_segment.semanticLabel.value_or(m_segment.label);
         surface->setProps(std::move(p));
     }
@@ -223,9 +243,23 @@ UxStatusBar::~UxStatusBar() = default;
 
 void UxStatusBar::setSegments(std::vector<UxStatusSegment> leading, std::vector<UxStatusSegment> trailing)
 {
+    const std::vector<QRect> separatorsBefore = separatorRects();
     rebuild(m_leading, std::move(leading), "UxStatusBar leading");
     rebuild(m_trailing, std::move(trailing), "UxStatusBar trailing");
-    applyLook();
+    updateGeometry();
+    arrange();
+    // The bar paints only its background and separators: a segment that changed
+    // repaints itself, one that moved is repainted where it was and is, and the
+    // bar only where a separator went or came.
+    const std::vector<QRect> separatorsAfter = separatorRects();
+    if (separatorsAfter != separatorsBefore) {
+        QRegion stale;
+        for (const QRect& r : separatorsBefore)
+            stale += r;
+        for (const QRect& r : separatorsAfter)
+            stale += r;
+        update(stale);
+    }
 }
 
 void UxStatusBar::rebuild(Group& group, std::vector<UxStatusSegment> segments, const char* name)

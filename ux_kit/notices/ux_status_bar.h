@@ -109,6 +109,7 @@ private:
     void arrange();
 
     UxStatusSegment m_segment;
+    bool m_initialised = false;
     QWidget* m_surface = nullptr;
     QWidget* m_icon = nullptr;
     ox::KitText* m_label;

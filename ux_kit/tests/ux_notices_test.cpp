@@ -205,6 +205,89 @@ TEST_F(Notices, StatusSeparatorsOnlyBetweenSegmentsOfOneGroup)
     EXPECT_EQ(image.pixelColor(2, 12).rgb(), palette.surface.toQColor().rgb());
 }
 
+// What a widget and its children repaint, in the widget's coordinates.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* root) : m_root(root)
+    {
+        root->installEventFilter(this);
+        for (QWidget* child : root->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* w = static_cast<QWidget*>(object);
+            painted += static_cast<QPaintEvent*>(event)->region().translated(w->mapTo(m_root, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_root;
+};
+
+TEST_F(Notices, AStatusSegmentThatChangesRepaintsOnlyWhereItIsAndWas)
+{
+    int taps = 0;
+    int made = 0;
+    int tappedFrom = 0; // which call of segments() made the tap that ran
+    const auto segments = [&](const QString& save, bool tapOnSave) {
+        const int now = ++made;
+        std::vector<UxStatusSegment> leading{{.label = QStringLiteral("Slide 3 of 200"),
+                                              .onTap = [&, now] {
+                                                  ++taps;
+                                                  tappedFrom = now;
+                                              }},
+                                             {.label = QStringLiteral("Office Theme")},
+                                             {.label = save, .live = true}};
+        if (tapOnSave)
+            leading.back().onTap = [&] { taps += 10; };
+        return leading;
+    };
+    const auto trailing = [&] {
+        return std::vector<UxStatusSegment>{{.label = QStringLiteral("100%"), .onTap = [&] { taps += 100; }}};
+    };
+    auto* bar = place(new UxStatusBar(segments(QStringLiteral("Saving…"), false), trailing()), QRect(0, 40, 900, 24));
+    const QRect first = bar->leadingViews()[0]->geometry();
+    const QRect zoom = bar->trailingViews()[0]->geometry();
+
+    struct Case {
+        const char* name;
+        QString save;
+        bool tapOnSave;
+        bool repaints;
+    };
+    // The same segments again (fresh tap functions) repaint nothing; a new label
+    // repaints that segment only, and so does a segment that becomes clickable.
+    for (const Case& c : {Case{"the same", QStringLiteral("Saving…"), false, false},
+                          Case{"a new label", QStringLiteral("Saved"), false, true},
+                          Case{"clickable", QStringLiteral("Saved"), true, true}}) {
+        SCOPED_TRACE(c.name);
+        settle();
+        PaintedArea area(bar);
+        const QRect saveWas = bar->leadingViews()[2]->geometry();
+        bar->setSegments(segments(c.save, c.tapOnSave), trailing());
+        settle();
+        const QRect saveNow = bar->leadingViews()[2]->geometry();
+        EXPECT_FALSE(area.painted.intersects(first)) << "the unchanged first segment was repainted";
+        EXPECT_FALSE(area.painted.intersects(zoom)) << "the unchanged trailing segment was repainted";
+        EXPECT_TRUE((area.painted - QRegion(saveWas.united(saveNow))).isEmpty())
+            << "repainted beyond the changed segment: " << area.painted.boundingRect().width() << " px wide";
+        EXPECT_EQ(!area.painted.isEmpty(), c.repaints);
+    }
+    EXPECT_EQ(bar->leadingViews()[2]->shownLabel(), QStringLiteral("Saved"));
+    // The taps kept are the ones given last.
+    QTest::mouseClick(bar->leadingViews()[0]->childAt(2, 2), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(bar->leadingViews()[2]->childAt(2, 2), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(bar->trailingViews()[0]->childAt(2, 2), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(taps, 111);
+    EXPECT_EQ(tappedFrom, made);
+}
+
 TEST_F(Notices, ControlsBuiltAwayFromTheirWindowTakeItsThemeWhenShown)
 {
     // A panel assembled before it is put into a dark window, as pages and dialogs are.
