@@ -140,21 +140,25 @@ TEST(OxThemePalette, EveryVariantIsBuiltFromItsPublishedBaseColours)
         const auto c = [](uint32_t argb) { return OxColor::fromArgb(argb); };
         OxThemePalette built;
         if (row.dark) {
-            built = OxThemePalette::dark({.accent = c(row.accent),
-                                          .background = c(row.background),
-                                          .icon = c(row.icon),
-                                          .onAccent = c(row.background),
-                                          .surfaceMuted = c(row.surfaceMuted),
-                                          .border = c(row.border),
-                                          .text = c(row.text)});
+            OxThemePalette::DarkInputs in;
+            in.accent = c(row.accent);
+            in.background = c(row.background);
+            in.icon = c(row.icon);
+            in.onAccent = c(row.background);
+            in.surfaceMuted = c(row.surfaceMuted);
+            in.border = c(row.border);
+            in.text = c(row.text);
+            built = OxThemePalette::dark(in);
         } else {
-            built = OxThemePalette::light({.accent = c(row.accent),
-                                           .background = c(row.background),
-                                           .icon = c(row.icon),
-                                           .emphasis = c(row.accent),
-                                           .surfaceMuted = c(row.surfaceMuted),
-                                           .border = c(row.border),
-                                           .text = c(row.text)});
+            OxThemePalette::LightInputs in;
+            in.accent = c(row.accent);
+            in.background = c(row.background);
+            in.icon = c(row.icon);
+            in.emphasis = c(row.accent);
+            in.surfaceMuted = c(row.surfaceMuted);
+            in.border = c(row.border);
+            in.text = c(row.text);
+            built = OxThemePalette::light(in);
         }
         const auto& resolved = OxThemeVariantPalettes::resolve(row.dark ? OxBrightness::dark : OxBrightness::light,
                                                                row.variant);
