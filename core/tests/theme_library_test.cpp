@@ -399,6 +399,35 @@ TEST(NewPresentation, OneTitleSlideOnIdsSharedByTheTheme)
     EXPECT_GE(shared, 11u); // theme, master, nine layouts and their shapes
 }
 
+// A slide whose layout the theme leaves as it is stays as the person left it: the
+// placeholder they deleted does not come back when the deck's own theme is applied
+// again; a theme that changes the layout does bring it.
+TEST(ApplyTheme, ASlideOnALayoutTheThemeKeepsIsLeftAsThePersonLeftIt)
+{
+    Presentation deck = shipped().newPresentation(QStringLiteral("en_US"), kWide);
+    const auto slide = deck.slide(rootOf(deck)->slideIds().front());
+    ASSERT_GE(slide->children().size(), 2);
+    QStringList kept = slide->children();
+    const QString deleted = kept.takeLast();
+    deck = deck.apply(Change({EntityOp{slide->id(), slide, slide->copyWith({.children = kept})},
+                              EntityOp{deleted, deck[deleted], nullptr}},
+                             ChangeName(EditName::delete_)));
+    auto ids = RandomIdSource::seeded(11);
+    const LibraryThemeRef same{QStringLiteral("papel"), ThemeVariant::light, QStringLiteral("en_US")};
+    const auto again = core::LayoutOps::applyTheme(deck, shipped().bundleFor(deck, same), *ids);
+    if (again) {
+        for (const auto& op : again->ops()) {
+            EXPECT_NE(op.id, slide->id()) << "the slide was relinked to the layout it is on";
+            EXPECT_TRUE(op.before) << op.id.toStdString() << " was created";
+        }
+    }
+    const LibraryThemeRef other{QStringLiteral("editorial"), ThemeVariant::light, QStringLiteral("en_US")};
+    const auto changed = core::LayoutOps::applyTheme(deck, shipped().bundleFor(deck, other), *ids);
+    ASSERT_TRUE(changed);
+    const Presentation after = deck.apply(*changed);
+    EXPECT_EQ(after.slide(slide->id())->children().size(), kept.size() + 1) << "the new layout's placeholders all come";
+}
+
 TEST(ThemePreview, SameInputsSameIdsAndTitleTexts)
 {
     const auto& library = shipped().library();

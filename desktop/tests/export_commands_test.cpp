@@ -836,6 +836,7 @@ TEST_F(ExportCommandsTest, AFullDiskEndsWithItsOwnText)
     EXPECT_EQ(toastTexts().back(),
               QStringLiteral("The export did not finish. The disk is full. Free up some space and try again."));
     EXPECT_EQ(lastKind(), ux::UxToastKind::error);
+    EXPECT_EQ(toasts.toasts().back().duration, std::chrono::milliseconds(5000));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 
     EXPECT_FALSE(awaitFuture(commands->runImageExport(ImageExportOptions{}, out.filePath("Full.png"))));
@@ -853,6 +854,8 @@ TEST_F(ExportCommandsTest, ImagesAskBeforeReplacingOtherFiles)
     EXPECT_EQ(toastTexts().back(), QStringLiteral("3 images exported."));
     ASSERT_TRUE(toasts.toasts().back().onUndo);
     EXPECT_EQ(toasts.toasts().back().undoLabel, QStringLiteral("Show in folder"));
+    EXPECT_EQ(toasts.toasts().back().duration, std::chrono::milliseconds(8000))
+        << "a toast with an action stays long enough to reach it";
     toasts.toasts().back().onUndo();
     EXPECT_EQ(revealer.revealed, QStringList{out.filePath("Talk 01.png")}) << "the first image";
 

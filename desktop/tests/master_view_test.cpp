@@ -571,6 +571,20 @@ TEST(MasterDialogs, TheNameDialogOpensSelectedAndDoesNotCloseOnSpaces)
     content->text().setText(QStringLiteral("  Agenda\n"));
     w.press(shown, 1);
     EXPECT_EQ(awaitFuture(answer), QStringLiteral("Agenda"));
+
+    // Enter in the field gives the name, as the button does.
+    auto entered = showNameDialog(w.window, QStringLiteral("Rename"), QStringLiteral("Agenda"), QStringLiteral("Name"),
+                                  QStringLiteral("Rename the layout"));
+    shown = w.dialog();
+    ASSERT_TRUE(shown);
+    content = shown->findChild<NameContent*>();
+    ASSERT_TRUE(content);
+    spinUntil([&] { return content->field()->isAncestorOf(QApplication::focusWidget()) || content->field()->hasFocus(); }, 2000);
+    content->text().setText(QStringLiteral("Summary"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(entered.isDone()) << "Enter in the field gave no name";
+    EXPECT_EQ(awaitFuture(entered), QStringLiteral("Summary"));
 }
 
 TEST(ThemeEditor, SevenContrastIssuesReadAsACountAndFiveLines)

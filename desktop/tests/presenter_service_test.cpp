@@ -277,6 +277,37 @@ TEST(AudienceKeys, MessagesRebuildTheKeyWithItsKeypadAndPhase)
     EXPECT_EQ(hidUsageOfXKeycode(400), 0);
 }
 
+// Every letter, digit and function key of a PC keyboard reaches the audience window
+// as its own HID usage (the keyboard page: a = 0x04 onwards, 1 = 0x1E onwards,
+// F1 = 0x3A onwards), from its X keycode (the Linux input code + 8).
+TEST(AudienceKeys, EveryLetterDigitAndFunctionKeyIsItsOwnUsage)
+{
+    // Linux input codes of a..z, in the alphabet's order.
+    const int letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(hidUsageOfXKeycode(uint32_t(letters[i] + 8)), 0x04 + i) << char('a' + i);
+    for (int digit = 1; digit <= 9; ++digit)
+        EXPECT_EQ(hidUsageOfXKeycode(uint32_t(digit + 1 + 8)), 0x1E + digit - 1) << digit;
+    EXPECT_EQ(hidUsageOfXKeycode(11 + 8), 0x27) << 0;
+    for (int f = 1; f <= 10; ++f)
+        EXPECT_EQ(hidUsageOfXKeycode(uint32_t(58 + f + 8)), 0x3A + f - 1) << "F" << f;
+    EXPECT_EQ(hidUsageOfXKeycode(87 + 8), 0x44) << "F11";
+    EXPECT_EQ(hidUsageOfXKeycode(88 + 8), 0x45) << "F12";
+    const struct {
+        int input;
+        int usage;
+        const char* name;
+    } keys[] = {
+        {28, 0x28, "Enter"},   {57, 0x2C, "Space"}, {14, 0x2A, "Backspace"}, {15, 0x2B, "Tab"},
+        {102, 0x4A, "Home"},   {107, 0x4D, "End"},  {104, 0x4B, "Page Up"},  {109, 0x4E, "Page Down"},
+        {103, 0x52, "Up"},     {108, 0x51, "Down"}, {105, 0x50, "Left"},     {106, 0x4F, "Right"},
+        {111, 0x4C, "Delete"}, {110, 0x49, "Insert"},
+    };
+    for (const auto& key : keys)
+        EXPECT_EQ(hidUsageOfXKeycode(uint32_t(key.input + 8)), key.usage) << key.name;
+}
+
 // ---- the presenter ----
 
 TEST_F(PresenterTest, OneShowAtATimeNoneForAnEmptyDeckAndEscapeTwiceEndsOnce)

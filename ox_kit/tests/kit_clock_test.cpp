@@ -38,6 +38,75 @@ TEST(KitClock, ManualTimeFiresTimersInOrderAndDropsGoneContexts)
     EXPECT_EQ(clock.pending(), 0);
 }
 
+// Animations ride on tickers: each frame hears the clock's time; a ticker whose
+// context is gone stops and is dropped; one removed by another in the same frame
+// does not run.
+TEST(KitClock, TickersHearEachFrameAtTheClocksTimeUntilRemovedOrTheirContextGoes)
+{
+    pellavo::ox::testing::kitTestApp();
+    KitClock clock;
+    clock.setManual(true);
+    const int64_t start = clock.now();
+    std::vector<int64_t> heard;
+    std::vector<int64_t> doomedHeard;
+    int removedRuns = 0;
+    QObject context;
+    auto* doomed = new QObject;
+    clock.addTicker(&context, [&](int64_t t) { heard.push_back(t - start); });
+    clock.addTicker(doomed, [&](int64_t t) { doomedHeard.push_back(t - start); });
+    int removed = 0;
+    const int remover = clock.addTicker(&context, [&](int64_t) { clock.removeTicker(removed); });
+    removed = clock.addTicker(&context, [&](int64_t) { ++removedRuns; });
+    EXPECT_EQ(clock.pending(), 4);
+    clock.advance(KitClock::kFrameMs);
+    EXPECT_EQ(heard, std::vector<int64_t>{KitClock::kFrameMs});
+    EXPECT_EQ(removedRuns, 0) << "removed earlier in the same frame";
+    clock.removeTicker(remover);
+    delete doomed;
+    clock.advance(2 * KitClock::kFrameMs + 1);
+    EXPECT_EQ(heard, (std::vector<int64_t>{KitClock::kFrameMs, 2 * KitClock::kFrameMs, 3 * KitClock::kFrameMs,
+                                           3 * KitClock::kFrameMs + 1}))
+        << "a long advance goes frame by frame and ends at its time";
+    EXPECT_EQ(doomedHeard, std::vector<int64_t>{KitClock::kFrameMs});
+    EXPECT_EQ(clock.pending(), 1);
+}
+
+// Leaving manual time goes on from where it stood; real time is not stepped by hand.
+TEST(KitClock, ManualTimeStandsStillUntilAdvancedAndRealTimeGoesOnFromIt)
+{
+    pellavo::ox::testing::kitTestApp();
+    KitClock clock;
+    clock.setManual(true);
+    const int64_t start = clock.now();
+    clock.advance(-50);
+    EXPECT_EQ(clock.now(), start) << "no going back";
+    int fired = 0;
+    QObject context;
+    clock.singleShot(-5, &context, [&] { ++fired; });
+    EXPECT_EQ(fired, 0) << "a timer waits for the clock to move, even one already due";
+    clock.advance(0);
+    EXPECT_EQ(fired, 1);
+    clock.advance(100000);
+    clock.setManual(false);
+    const int64_t resumed = clock.now();
+    EXPECT_GE(resumed, start + 100000);
+    clock.advance(100000);
+    EXPECT_LT(clock.now(), resumed + 100000) << "advance steps manual time only";
+    // A real timer fires on its own.
+    QEventLoop loop;
+    clock.singleShot(5, &context, [&] {
+        ++fired;
+        loop.quit();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(30000);
+    loop.exec();
+    EXPECT_EQ(fired, 2);
+    EXPECT_GE(clock.now(), resumed + 5);
+}
+
 TEST(KitAnimation, RunsOnTheKitClockAlongItsCurve)
 {
     pellavo::ox::testing::kitTestApp();

@@ -79,6 +79,68 @@ TEST_F(Routes, PushAnswersTheResultAndGivesFocusBack)
     EXPECT_TRUE(fading.isNull());
 }
 
+// The route covers its window as the window is resized, its content stands centred
+// at its size (or where `place` puts it), and it stays above what the window adds.
+TEST_F(Routes, ARouteCoversItsWindowCentresItsContentAndStaysAboveLaterWidgets)
+{
+    auto* content = body();
+    auto* route = new OverlayRoute(content, {});
+    host->push(route);
+    KitClock::shared().advance(150);
+    const QSize size = content->sizeHint();
+    EXPECT_EQ(content->geometry(), QRect(QPoint((400 - size.width()) / 2, (300 - size.height()) / 2), size));
+    window.resize(600, 500);
+    drain();
+    EXPECT_EQ(route->geometry(), QRect(0, 0, 600, 500));
+    EXPECT_EQ(content->geometry().center(), QRect(0, 0, 600, 500).center());
+    auto* later = new QWidget(&window);
+    later->setGeometry(0, 0, 600, 500);
+    later->show();
+    drain();
+    EXPECT_NE(window.childAt(300, 250), later) << "a widget added later came up over the route";
+    EXPECT_TRUE(route->isAncestorOf(window.childAt(5, 5)) || window.childAt(5, 5) == route);
+
+    auto* corner = new QWidget;
+    OverlayRoute::Props props;
+    props.kind = OverlayRoute::Kind::modal;
+    props.place = [](const QRect& area, const QWidget&) { return QRect(area.right() - 49, 10, 50, 20); };
+    auto* placed = new OverlayRoute(corner, props);
+    host->push(placed);
+    EXPECT_EQ(corner->geometry(), QRect(550, 10, 50, 20));
+    window.resize(500, 400);
+    drain();
+    EXPECT_EQ(corner->geometry(), QRect(450, 10, 50, 20));
+    EXPECT_EQ(host->current(), placed);
+    placed->pop();
+    route->pop();
+    drain();
+}
+
+// Shift+Tab goes round the route's fields backwards and never leaves it.
+TEST_F(Routes, BacktabGoesRoundTheRoutesFieldsTheOtherWay)
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    QLineEdit* fields[3] = {new QLineEdit, new QLineEdit, new QLineEdit};
+    for (auto* f : fields)
+        layout->addWidget(f);
+    auto* hidden = new QLineEdit;
+    layout->addWidget(hidden);
+    hidden->hide();
+    auto* route = new OverlayRoute(content, {});
+    host->push(route);
+    ASSERT_EQ(QApplication::focusWidget(), fields[0]);
+    QTest::keyClick(fields[0], Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), fields[2]) << "back from the first goes to the last";
+    QTest::keyClick(fields[2], Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), fields[1]);
+    QTest::keyClick(fields[1], Qt::Key_Tab);
+    QTest::keyClick(fields[2], Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fields[0]) << "a hidden field is no stop";
+    route->pop();
+    drain();
+}
+
 TEST_F(Routes, EscapeAsksMaybePopWhichWillPopMayRefuse)
 {
     bool allow = false;

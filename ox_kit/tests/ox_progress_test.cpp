@@ -262,11 +262,19 @@ TEST_F(Progress, BonesShareOneBandPlacedAgainstTheSkeleton)
 
 TEST_F(Progress, TheCheckGlyphFillsForValueAndMixedAndFadesWhenDisabled)
 {
+    const QColor accent = OxThemePalette::standardLight().accent.toQColor();
+    // Made checked or not, it stands so at once, with no ease from the other state.
+    for (const bool value : {false, true}) {
+        auto* made = new OxCheckBox({.value = value, .enabled = true, .mixed = false}, &window);
+        made->show();
+        EXPECT_EQ(made->fillAmount(), value ? 1.0 : 0.0) << value;
+        EXPECT_EQ(grab(made).pixelColor(5, 5) == accent, value) << value;
+        delete made;
+    }
     auto* box = new OxCheckBox({.value = false, .enabled = true, .mixed = true}, &window);
     box->move(10, 10);
     box->show();
     EXPECT_TRUE(box->filled());
-    const QColor accent = OxThemePalette::standardLight().accent.toQColor();
     const QImage dash = grab(box);
     EXPECT_EQ(dash.pixelColor(5, 5), accent);
     EXPECT_NE(dash.pixelColor(12, 12), accent);

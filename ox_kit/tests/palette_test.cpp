@@ -106,6 +106,68 @@ TEST(OxThemePalette, VariantsFollowTheirRecipes)
               &OxThemePalette::standardLight());
 }
 
+// The published base colours of every variant: one wrong digit paints every window
+// of that theme in a colour nobody chose.
+TEST(OxThemePalette, EveryVariantIsBuiltFromItsPublishedBaseColours)
+{
+    const struct {
+        OxThemeVariant variant;
+        bool dark;
+        uint32_t accent, background, icon, surfaceMuted, border, text;
+    } rows[] = {
+        {OxThemeVariant::ocean, false, 0xFF1D6FB8, 0xFFF6FAFD, 0xFF2C4A63, 0xFFEEF5FA, 0xFFE2EDF5, 0xFF13293D},
+        {OxThemeVariant::sage, false, 0xFF4F7942, 0xFFF7FAF6, 0xFF3A4D36, 0xFFEFF5EC, 0xFFE4EDDF, 0xFF1E2B1C},
+        {OxThemeVariant::lavender, false, 0xFF6A4FB8, 0xFFFAF8FD, 0xFF453563, 0xFFF3F0FA, 0xFFEAE4F5, 0xFF241B38},
+        {OxThemeVariant::peach, false, 0xFFA85B1D, 0xFFFDF9F5, 0xFF5C4326, 0xFFFAF1E9, 0xFFF4E5D7, 0xFF33220F},
+        {OxThemeVariant::rose, false, 0xFFB84A6E, 0xFFFDF8F9, 0xFF5F3242, 0xFFF9EFF2, 0xFFF3E2E8, 0xFF351721},
+        {OxThemeVariant::mint, false, 0xFF177863, 0xFFF5FBF9, 0xFF2A5348, 0xFFEBF6F2, 0xFFDEEEE8, 0xFF10322A},
+        {OxThemeVariant::sand, false, 0xFF866B3A, 0xFFFBF8F2, 0xFF55492E, 0xFFF6F1E6, 0xFFEEE6D4, 0xFF2E2718},
+        {OxThemeVariant::sky, false, 0xFF1D74B3, 0xFFF4FAFE, 0xFF2A4E6E, 0xFFE9F4FC, 0xFFDBEBF8, 0xFF0F2A40},
+        {OxThemeVariant::terracotta, false, 0xFFB25438, 0xFFFCF8F6, 0xFF5E3B2C, 0xFFF8EFEA, 0xFFF1E1D9, 0xFF351F16},
+        {OxThemeVariant::mist, false, 0xFF3B4754, 0xFFF8F9FA, 0xFF343A42, 0xFFF1F3F5, 0xFFE7EAEE, 0xFF1B1F24},
+        {OxThemeVariant::midnight, true, 0xFF6FA8E8, 0xFF0A1220, 0xFFB7C7DD, 0xFF101A2B, 0xFF16233A, 0xFFD6E1F0},
+        {OxThemeVariant::abyss, true, 0xFF4FC3D9, 0xFF071417, 0xFFAECDD2, 0xFF0C1B1F, 0xFF122529, 0xFFD2E6E9},
+        {OxThemeVariant::forest, true, 0xFF6FBF73, 0xFF0B140D, 0xFFB4CBB7, 0xFF101B12, 0xFF162419, 0xFFD8E5D9},
+        {OxThemeVariant::wine, true, 0xFFD96A8B, 0xFF170B10, 0xFFD4B6C0, 0xFF1F1016, 0xFF2A161E, 0xFFEBD9DF},
+        {OxThemeVariant::amethyst, true, 0xFFA17FE0, 0xFF120D1C, 0xFFC5B8DA, 0xFF191226, 0xFF221933, 0xFFE2DAEE},
+        {OxThemeVariant::amber, true, 0xFFE0A458, 0xFF121110, 0xFFC8C2B8, 0xFF181715, 0xFF201E1B, 0xFFE0DCD5},
+        {OxThemeVariant::petrol, true, 0xFF3FB8AF, 0xFF0A1416, 0xFFAFC9CC, 0xFF101D20, 0xFF15272B, 0xFFD4E4E6},
+        {OxThemeVariant::chocolate, true, 0xFFC88A5E, 0xFF150F0B, 0xFFD0BFB1, 0xFF1D1510, 0xFF271C15, 0xFFE8DDD4},
+        {OxThemeVariant::slate, true, 0xFF8FA6C2, 0xFF10141A, 0xFFB9C1CC, 0xFF161B23, 0xFF1E252F, 0xFFD9DEE6},
+        {OxThemeVariant::moss, true, 0xFF9CB868, 0xFF10130C, 0xFFBEC7AD, 0xFF161A11, 0xFF1D2317, 0xFFDCE2D2},
+    };
+    for (const auto& row : rows) {
+        const auto c = [](uint32_t argb) { return OxColor::fromArgb(argb); };
+        OxThemePalette built;
+        if (row.dark) {
+            OxThemePalette::DarkInputs in;
+            in.accent = c(row.accent);
+            in.background = c(row.background);
+            in.icon = c(row.icon);
+            in.onAccent = c(row.background);
+            in.surfaceMuted = c(row.surfaceMuted);
+            in.border = c(row.border);
+            in.text = c(row.text);
+            built = OxThemePalette::dark(in);
+        } else {
+            OxThemePalette::LightInputs in;
+            in.accent = c(row.accent);
+            in.background = c(row.background);
+            in.icon = c(row.icon);
+            in.emphasis = c(row.accent);
+            in.surfaceMuted = c(row.surfaceMuted);
+            in.border = c(row.border);
+            in.text = c(row.text);
+            built = OxThemePalette::light(in);
+        }
+        const auto& resolved = OxThemeVariantPalettes::resolve(row.dark ? OxBrightness::dark : OxBrightness::light,
+                                                               row.variant);
+        for (const auto& slot : OxThemePalette::colorSlots())
+            EXPECT_EQ((resolved.*slot.member).toArgb(), (built.*slot.member).toArgb())
+                << nameOf(row.variant).toStdString() << " " << slot.name;
+    }
+}
+
 TEST(OxThemePalette, InterpolationSwitchesTheFlagAtHalfway)
 {
     const auto& a = OxThemePalette::standardLight();

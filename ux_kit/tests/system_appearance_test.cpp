@@ -1,14 +1,13 @@
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/system_appearance.h"
+#include "ox_kit/tests/fake_portal.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ux_kit/theme/ux_theme_host.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace system_appearance_test {
@@ -45,36 +44,10 @@ signals:
     void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 };
 
-// A private bus for the test's own portal; none when dbus-daemon is missing.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) {
-            return;
-        }
-        m_process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                 QStringLiteral("--print-address=1")});
-        if (m_process.waitForStarted() && m_process.waitForReadyRead(10000)) {
-            address = QString::fromUtf8(m_process.readLine()).trimmed();
-        }
-    }
-    ~PrivateBus()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess m_process;
-};
-
 TEST(SystemAppearance, ReadsAndFollowsAPortalOnAPrivateBus)
 {
     pellavo::ox::testing::kitTestApp();
-    PrivateBus bus;
+    pellavo::ox::testing::PrivateBus bus;
     if (bus.address.isEmpty()) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     }
