@@ -1349,13 +1349,6 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
     std::array<float, 256> levels{};
     for (uint32_t a = 0; a < 256; ++a)
         levels[a] = float(a * alpha / 255.0);
-    std::vector<float> coverage(size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
-        float* row = coverage.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            row[x] = levels[qAlpha(line[x])];
-    }
     PdfRasterPatch patch;
     patch.pixelWidth = w;
     patch.pixelHeight = h;
@@ -1365,12 +1358,30 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
     patch.height = box.height;
     // A shadow is one colour seen through its silhouette: the colour is filled
     // through the coverage rather than repeated in every pixel.
-    if (b > 0)
-        blurCoverage(coverage, w, h, b / 2 * density);
     patch.pixels.resize(qsizetype(w) * h);
     char* out = patch.pixels.data();
-    for (size_t i = 0; i < coverage.size(); ++i)
-        out[i] = coverageByte(coverage[i]);
+    if (b > 0) {
+        std::vector<float> coverage(size_t(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+            float* row = coverage.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                row[x] = levels[qAlpha(line[x])];
+        }
+        blurCoverage(coverage, w, h, b / 2 * density);
+        for (size_t i = 0; i < coverage.size(); ++i)
+            out[i] = coverageByte(coverage[i]);
+    } else {
+        // Unblurred, each level's byte straight from the silhouette.
+        std::array<char, 256> bytes{};
+        for (size_t a = 0; a < bytes.size(); ++a)
+            bytes[a] = coverageByte(levels[a]);
+        for (int y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                *out++ = bytes[qAlpha(line[x])];
+        }
+    }
     patch.color = shadow.argb | 0xFF000000u;
     patch.sharp = !(b > 0);
     return patch;
