@@ -34,9 +34,10 @@ struct Written {
 };
 
 Written writeSlides(const std::vector<std::vector<DrawOpRef>>& slides, std::map<QString, PdfImagePlan> images,
-                    std::vector<PdfPrepared> prepared = {})
+                    std::vector<PdfPrepared> prepared = {}, bool grayscale = false)
 {
     PdfJob job;
+    job.grayscale = grayscale;
     for (size_t i = 0; i < slides.size(); ++i) {
         PdfSlide slide;
         slide.drawList = std::make_shared<DrawList>(Box{0, 0, 200, 100}, slides[i], 0, QString());
@@ -207,6 +208,9 @@ TEST(PdfPictures, ShadowPatches)
     EXPECT_FALSE(s.pdf.contains("/ColorSpace /DeviceGray /Filter /DCTDecode")) << "not as JPEG";
     EXPECT_TRUE(s.streams.contains("30 0 0 -20 10 40 cm"));
     EXPECT_EQ(s.pdf.count("/Subtype /Image"), 3) << "the mask, its colour and the picture";
+    // In grey, the colour's luminance: 0.2126 x 32 + 0.7152 x 48 + 0.0722 x 64 = 45.75.
+    const Written grey = writeSlides({{shadowed}}, {{QStringLiteral("x"), rgbaPlan(1, 1)}}, {sharp}, true);
+    EXPECT_TRUE(grey.pdf.contains(pdfDeflate(QByteArray("\x2E\x2E\x2E", 3)))) << "a grey shadow";
 }
 
 TEST(PdfPictures, ShadowsAreDrawnByAViewerWhereTheSlideHasThem)
