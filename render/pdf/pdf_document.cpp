@@ -497,17 +497,33 @@ std::optional<QByteArray> PdfDocument::maskStream(int width, int height, const Q
     return pdfDeflate(alpha);
 }
 
+namespace {
+
+QByteArray imageDictionary(int width, int height, const char* colorSpace)
+{
+    return "/Type /XObject /Subtype /Image /Width " + pdfInteger(width) + " /Height " + pdfInteger(height)
+           + " /ColorSpace /" + colorSpace + " /BitsPerComponent 8";
+}
+
+} // namespace
+
 PdfImage PdfDocument::addRgbaImage(const RgbaStreams& streams)
 {
-    const QByteArray size = " /Width " + pdfInteger(streams.width) + " /Height " + pdfInteger(streams.height);
-    QByteArray dictionary = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
-    if (streams.mask) {
-        const int mask = addDeflatedStream("/Type /XObject /Subtype /Image" + size
-                                               + " /ColorSpace /DeviceGray /BitsPerComponent 8",
-                                           *streams.mask);
-        dictionary += " /SMask " + pdfRef(mask);
-    }
+    QByteArray dictionary = imageDictionary(streams.width, streams.height, "DeviceRGB");
+    if (streams.mask)
+        dictionary += " /SMask " + pdfRef(addDeflatedStream(imageDictionary(streams.width, streams.height, "DeviceGray"),
+                                                            *streams.mask));
     return PdfImage{addDeflatedStream(dictionary, streams.rgb), streams.width, streams.height};
+}
+
+PdfImage PdfDocument::addColourUnderMask(const QByteArray& rgb, int width, int height, const QByteArray& deflatedMask)
+{
+    if (width <= 0 || height <= 0 || rgb.size() != 3)
+        throw std::invalid_argument("cor sob máscara sem tamanho");
+    const int mask = addDeflatedStream(imageDictionary(width, height, "DeviceGray"), deflatedMask);
+    // A soft mask's size need not be its image's: the one pixel stretches over it.
+    const int image = addDeflatedStream(imageDictionary(1, 1, "DeviceRGB") + " /SMask " + pdfRef(mask), pdfDeflate(rgb));
+    return PdfImage{image, width, height};
 }
 
 namespace {

@@ -233,6 +233,11 @@ public:
     [[nodiscard]] static QByteArray rgbStream(int width, int height, const QByteArray& rgba);
     [[nodiscard]] static std::optional<QByteArray> maskStream(int width, int height, const QByteArray& rgba);
     [[nodiscard]] PdfImage addRgbaImage(const RgbaStreams& streams);
+    // One RGB pixel (3 bytes) seen through a grey soft mask of 8-bit samples, deflated
+    // (pdfDeflate); the image is the mask's size. Throws std::invalid_argument for an
+    // empty size or a pixel that is not 3 bytes.
+    [[nodiscard]] PdfImage addColourUnderMask(const QByteArray& rgb, int width, int height,
+                                              const QByteArray& deflatedMask);
     // A JPEG file as it is; size and components from its frame header. Throws
     // std::invalid_argument when it has none.
     [[nodiscard]] PdfImage addJpegImage(const QByteArray& jpeg);

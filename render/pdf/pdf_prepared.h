@@ -27,6 +27,8 @@ struct PdfRasterPatch {
     double y = 0;
     double width = 0;
     double height = 0;
+    // Coverage with hard edges, kept without loss; a blurred one is written as JPEG.
+    bool sharp = false;
 
     bool operator==(const PdfRasterPatch&) const = default;
 };

@@ -1349,13 +1349,6 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
     std::array<float, 256> levels{};
     for (uint32_t a = 0; a < 256; ++a)
         levels[a] = float(a * alpha / 255.0);
-    std::vector<float> coverage(size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
-        float* row = coverage.data() + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            row[x] = levels[qAlpha(line[x])];
-    }
     PdfRasterPatch patch;
     patch.pixelWidth = w;
     patch.pixelHeight = h;
@@ -1363,31 +1356,34 @@ std::optional<PdfRasterPatch> PdfPrepass::shadowPatch(const DrawOp& op, double s
     patch.y = box.y;
     patch.width = box.width;
     patch.height = box.height;
+    // A shadow is one colour seen through its silhouette: the colour is filled
+    // through the coverage rather than repeated in every pixel.
+    patch.pixels.resize(qsizetype(w) * h);
+    char* out = patch.pixels.data();
     if (b > 0) {
+        std::vector<float> coverage(size_t(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+            float* row = coverage.data() + size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                row[x] = levels[qAlpha(line[x])];
+        }
         blurCoverage(coverage, w, h, b / 2 * density);
-        patch.pixels.resize(qsizetype(w) * h);
-        char* out = patch.pixels.data();
         for (size_t i = 0; i < coverage.size(); ++i)
             out[i] = coverageByte(coverage[i]);
-        patch.color = shadow.argb | 0xFF000000u;
-        return patch;
+    } else {
+        // Unblurred, each level's byte straight from the silhouette.
+        std::array<char, 256> bytes{};
+        for (size_t a = 0; a < bytes.size(); ++a)
+            bytes[a] = coverageByte(levels[a]);
+        for (int y = 0; y < h; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                *out++ = bytes[qAlpha(line[x])];
+        }
     }
-    // A sharp shadow: the colour seen through the silhouette, as straight RGBA.
-    uint32_t rgb = shadow.argb & 0xFFFFFF;
-    if (m_grayscale) {
-        const double v = 0.2126 * ((rgb >> 16) & 0xFF) + 0.7152 * ((rgb >> 8) & 0xFF) + 0.0722 * (rgb & 0xFF);
-        const uint32_t g = uint32_t(std::clamp(std::round(v), 0.0, 255.0));
-        rgb = (g << 16) | (g << 8) | g;
-    }
-    patch.pixels.resize(qsizetype(w) * h * 4);
-    char* out = patch.pixels.data();
-    for (size_t i = 0; i < coverage.size(); ++i) {
-        char* p = out + i * 4;
-        p[0] = char((rgb >> 16) & 0xFF);
-        p[1] = char((rgb >> 8) & 0xFF);
-        p[2] = char(rgb & 0xFF);
-        p[3] = coverageByte(coverage[i]);
-    }
+    patch.color = shadow.argb | 0xFF000000u;
+    patch.sharp = !(b > 0);
     return patch;
 }
 

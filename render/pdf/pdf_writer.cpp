@@ -902,13 +902,28 @@ private:
     {
         if (patch.pixelWidth <= 0 || patch.pixelHeight <= 0)
             return;
-        if (patch.color) {
+        if (patch.color && !patch.sharp) {
             drawMaskedPatch(ctx, patch);
             return;
         }
-        const PdfImage embedded = m_document.addRgbaImage(patch.pixelWidth, patch.pixelHeight, patch.pixels);
+        const PdfImage embedded = patch.color ? colourThroughCoverage(patch)
+                                              : m_document.addRgbaImage(patch.pixelWidth, patch.pixelHeight,
+                                                                        patch.pixels);
         useImage(ctx, embedded);
         placeImage(ctx.g(), embedded, patch.x, patch.y, patch.width, patch.height);
+    }
+
+    // One pixel of the colour under the patch's coverage at its own size: the same
+    // drawing as the colour repeated in every pixel, without the pixels.
+    PdfImage colourThroughCoverage(const PdfRasterPatch& patch)
+    {
+        if (patch.pixels.size() != qsizetype(patch.pixelWidth) * patch.pixelHeight)
+            throw std::invalid_argument("máscara de sombra com tamanho errado");
+        const auto c = color(*patch.color);
+        QByteArray pixel(3, Qt::Uninitialized);
+        for (int i = 0; i < 3; ++i)
+            pixel[i] = char(std::lround(std::clamp(c[size_t(i)], 0.0, 1.0) * 255));
+        return m_document.addColourUnderMask(pixel, patch.pixelWidth, patch.pixelHeight, pdfDeflate(patch.pixels));
     }
 
     void drawMaskedPatch(DrawCtx& ctx, const PdfRasterPatch& patch)

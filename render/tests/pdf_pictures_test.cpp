@@ -3,6 +3,7 @@
 #include "render/drawlist/draw_image.h"
 #include "render/drawlist/draw_path.h"
 #include "render/fonts/font_registry.h"
+#include "render/pdf/pdf_document.h"
 #include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
 #include "render/tests/gui_app.h"
@@ -12,6 +13,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
+#include <QPdfDocument>
 
 namespace pdf_pictures_test {
 
@@ -31,9 +34,10 @@ struct Written {
 };
 
 Written writeSlides(const std::vector<std::vector<DrawOpRef>>& slides, std::map<QString, PdfImagePlan> images,
-                    std::vector<PdfPrepared> prepared = {})
+                    std::vector<PdfPrepared> prepared = {}, bool grayscale = false)
 {
     PdfJob job;
+    job.grayscale = grayscale;
     for (size_t i = 0; i < slides.size(); ++i) {
         PdfSlide slide;
         slide.drawList = std::make_shared<DrawList>(Box{0, 0, 200, 100}, slides[i], 0, QString());
@@ -189,6 +193,62 @@ TEST(PdfPictures, ShadowPatches)
     EXPECT_TRUE(w.streams.contains("30 0 0 -20 10 40 cm")) << "the coverage placed over the patch box";
     EXPECT_TRUE(w.streams.contains(" gs\n0.125 0.188 0.251 rg\n10 20 30 20 re\nf\n"));
     EXPECT_EQ(w.pdf.count("/Subtype /Image"), 2) << "the grey mask and the picture";
+
+    // A sharp one keeps its edges: its coverage goes in without loss, as the soft mask
+    // of one pixel of the colour, placed over the patch box.
+    const QByteArray edges("\x00\xFF\xFF\x00\x80\x00", 6);
+    PdfPrepared sharp;
+    sharp.shadowPatches = {PdfRasterPatch{edges, 0xFF203040u, 3, 2, 10, 20, 30, 20, true}};
+    const Written s = writeSlides({{shadowed}}, {{QStringLiteral("x"), rgbaPlan(1, 1)}}, {sharp});
+    EXPECT_EQ(s.report.shadows, 1);
+    EXPECT_TRUE(s.pdf.contains("/Width 3 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length "));
+    EXPECT_TRUE(s.pdf.contains(pdfDeflate(edges))) << "the coverage bytes as they are";
+    EXPECT_TRUE(s.pdf.contains("/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask "));
+    EXPECT_TRUE(s.pdf.contains(pdfDeflate(QByteArray("\x20\x30\x40", 3)))) << "the shadow's colour";
+    EXPECT_FALSE(s.pdf.contains("/ColorSpace /DeviceGray /Filter /DCTDecode")) << "not as JPEG";
+    EXPECT_TRUE(s.streams.contains("30 0 0 -20 10 40 cm"));
+    EXPECT_EQ(s.pdf.count("/Subtype /Image"), 3) << "the mask, its colour and the picture";
+    // In grey, the colour's luminance: 0.2126 x 32 + 0.7152 x 48 + 0.0722 x 64 = 45.75.
+    const Written grey = writeSlides({{shadowed}}, {{QStringLiteral("x"), rgbaPlan(1, 1)}}, {sharp}, true);
+    EXPECT_TRUE(grey.pdf.contains(pdfDeflate(QByteArray("\x2E\x2E\x2E", 3)))) << "a grey shadow";
+}
+
+TEST(PdfPictures, ShadowsAreDrawnByAViewerWhereTheSlideHasThem)
+{
+    gui_app::ensureGuiApp();
+    // A black box (20, 20, 40 by 20) whose half-opaque red shadow falls 10 points
+    // right and down, sharp and blurred; a viewer draws the page at 2 pixels a point.
+    for (const double blur : {0.0, 2.0}) {
+        SCOPED_TRACE(blur);
+        const auto group = DrawGroup::make(
+            std::nullopt,
+            std::vector<DrawOpRef>{DrawPath::make({}, PathData::rect(20, 20, 40, 20), SolidFill::make(0xFF000000))},
+            std::nullopt, 1.0, std::nullopt, DrawShadow{0x80FF0000, blur, 10, 10});
+        PdfPrepass prepass(false, {}, PdfImageQuality::screen, FontRegistry::shared());
+        const Written w = writeSlides({{group}}, {}, {prepass.prepare({group})});
+        QBuffer file(const_cast<QByteArray*>(&w.pdf));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QPdfDocument viewer;
+        viewer.load(&file);
+        ASSERT_EQ(viewer.pageCount(), 1);
+        QImage page = viewer.render(0, QSize(400, 200));
+        ASSERT_FALSE(page.isNull());
+        // What the page shows over white, in case the viewer leaves its ground clear.
+        QImage seen(page.size(), QImage::Format_RGB32);
+        seen.fill(Qt::white);
+        QPainter(&seen).drawImage(0, 0, page);
+        const auto near = [&](int x, int y, QRgb expected) {
+            const QRgb p = seen.pixel(2 * x, 2 * y);
+            return std::abs(qRed(p) - qRed(expected)) <= 6 && std::abs(qGreen(p) - qGreen(expected)) <= 6
+                   && std::abs(qBlue(p) - qBlue(expected)) <= 6;
+        };
+        const auto show = [&](int x, int y) { return QString::number(seen.pixel(2 * x, 2 * y), 16).toStdString(); };
+        EXPECT_TRUE(near(65, 45, qRgb(255, 127, 127))) << "the shadow beside the box: " << show(65, 45);
+        EXPECT_TRUE(near(40, 47, qRgb(255, 127, 127))) << "the shadow under the box: " << show(40, 47);
+        EXPECT_TRUE(near(40, 30, qRgb(0, 0, 0))) << "the box over its shadow: " << show(40, 30);
+        EXPECT_TRUE(near(25, 45, qRgb(255, 255, 255))) << "beside the shadow: " << show(25, 45);
+        EXPECT_TRUE(near(65, 15, qRgb(255, 255, 255))) << "above the shadow: " << show(65, 15);
+    }
 }
 
 TEST(PdfPictures, TransparentPixelsStayTransparentOnEveryPathThatDrawsAPicture)

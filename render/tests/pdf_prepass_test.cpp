@@ -775,24 +775,24 @@ TEST(PdfPrepass, ShadowPatchesByBlur)
                                                                      SolidFill::make(0xFF000000))},
                                std::nullopt, 1.0, std::nullopt, DrawShadow{0x80FF0000, blur, 3, 3});
     };
-    // Sharp: RGBA at 4 pixels a point. The path's box (10 by 10) grows by a point of
-    // anti-aliasing and then by 1: 14 points.
+    // Sharp: coverage at 4 pixels a point, kept lossless, and the opaque colour. The
+    // path's box (10 by 10) grows by a point of anti-aliasing and then by 1: 14 points.
     const auto sharp = prepass.shadowPatch(*shadowed(10, 10, 0), 1);
     ASSERT_TRUE(sharp);
-    EXPECT_FALSE(sharp->color);
+    EXPECT_EQ(sharp->color, std::optional<uint32_t>(0xFFFF0000u));
+    EXPECT_TRUE(sharp->sharp);
     EXPECT_EQ(sharp->pixelWidth, 56);
     EXPECT_EQ(sharp->x, 1);
     EXPECT_EQ(sharp->width, 14);
-    ASSERT_EQ(sharp->pixels.size(), 56 * 56 * 4);
-    const qsizetype middle = (28 * 56 + 28) * 4;
-    EXPECT_EQ(uint8_t(sharp->pixels[middle]), 255);
-    EXPECT_EQ(uint8_t(sharp->pixels[middle + 3]), 128) << "the shadow's own opacity";
-    EXPECT_EQ(uint8_t(sharp->pixels[3]), 0) << "outside the silhouette";
+    ASSERT_EQ(sharp->pixels.size(), 56 * 56);
+    EXPECT_EQ(uint8_t(sharp->pixels[28 * 56 + 28]), 128) << "the shadow's own opacity";
+    EXPECT_EQ(uint8_t(sharp->pixels[0]), 0) << "outside the silhouette";
 
     // Blurred: coverage only, at clamp(3 / 4, 0.5, 2) = 0.75 pixels a point.
     const auto soft = prepass.shadowPatch(*shadowed(10, 10, 8), 1);
     ASSERT_TRUE(soft);
     EXPECT_EQ(soft->color, std::optional<uint32_t>(0xFFFF0000u));
+    EXPECT_FALSE(soft->sharp);
     EXPECT_EQ(soft->width, 12 + 2 * 17);
     EXPECT_EQ(soft->pixelWidth, 35);
     ASSERT_EQ(soft->pixels.size(), 35 * 35);
@@ -829,7 +829,7 @@ TEST(PdfPrepass, ShadowOfAPictureFollowsItsAlpha)
     ASSERT_TRUE(patch);
     // The picture's box (0, 0, 20, 10) grown by 1: row 24 is mid-height.
     const auto alphaAt = [&](double x) {
-        return uint8_t(patch->pixels[(24 * patch->pixelWidth + int((x + 1) * 4)) * 4 + 3]);
+        return uint8_t(patch->pixels[24 * patch->pixelWidth + int((x + 1) * 4)]);
     };
     EXPECT_EQ(alphaAt(4), 0) << "transparent half";
     EXPECT_EQ(alphaAt(15), 255) << "opaque half";
@@ -876,12 +876,12 @@ TEST(PdfPrepass, ShadowOfAPictureFillFollowsItsAlpha)
         ASSERT_EQ(prepared.shadowPatches.size(), 1u);
         const auto& patch = prepared.shadowPatches[0];
         ASSERT_TRUE(patch);
-        ASSERT_FALSE(patch->color) << "a sharp shadow is straight RGBA";
+        ASSERT_TRUE(patch->sharp);
         const double perPoint = patch->pixelWidth / patch->width;
         const int row = int((5 - patch->y) * perPoint);
         for (const auto& [x, alpha] : c.alphaAt) {
             const int column = int((x - patch->x) * perPoint);
-            EXPECT_NEAR(uint8_t(patch->pixels[(row * patch->pixelWidth + column) * 4 + 3]), alpha, 1) << "at x " << x;
+            EXPECT_NEAR(uint8_t(patch->pixels[row * patch->pixelWidth + column]), alpha, 1) << "at x " << x;
         }
     }
 }
