@@ -385,11 +385,14 @@ TEST(OdpPatcher, ACropIsClippedByTheSizeOfThePhotoItShowsStoredOrNew)
     struct Case {
         const char* name;
         bool newPhoto;
-        std::array<double, 4> clip; // top, right, bottom, left in cm
+        QByteArray photo;           // the new photo's bytes
+        std::array<double, 4> clip; // top, right, bottom, left in cm; all 0: the save refuses
     };
     const Case cases[] = {
-        {"the stored photo", false, {0.211667, 1.693333, 0.105833, 1.693333}},
-        {"a photo new to the package", true, {0.846667, 1.693333, 0.423333, 1.693333}},
+        {"the stored photo", false, {}, {0.211667, 1.693333, 0.105833, 1.693333}},
+        {"a photo new to the package", true, fresh, {0.846667, 1.693333, 0.423333, 1.693333}},
+        // Written uncropped, it would show the whole photo: the save in place refuses.
+        {"a new photo whose size cannot be read", true, QByteArray("not a photo"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,12 +407,19 @@ TEST(OdpPatcher, ACropIsClippedByTheSizeOfThePhotoItShowsStoredOrNew)
             entities.push_back(entity->id() == image.id() ? picture : entity);
         if (c.newPhoto)
             entities.push_back(model::makeRef<model::MediaItem>(
-                QStringLiteral("m-new"), model::MediaKind::image, QStringLiteral("image/png"), fresh.size(), QString(),
+                QStringLiteral("m-new"), model::MediaKind::image, QStringLiteral("image/png"), c.photo.size(), QString(),
                 model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("m-new")}));
         const model::Presentation current = model::Presentation::fromEntities(entities);
         OdpPatcher patcher = deck.patcher(current, [&](const model::MediaItem& item) {
-            return item.id() == u"m-new" ? std::optional<QByteArray>(fresh) : std::nullopt;
+            return item.id() == u"m-new" ? std::optional<QByteArray>(c.photo) : std::nullopt;
         });
+        if (c.clip == std::array<double, 4>{}) {
+            const auto refusal = refusalOf(patcher);
+            ASSERT_TRUE(refusal) << "the crop would be lost";
+            EXPECT_EQ(refusal->reason(), QStringLiteral("crop"));
+            EXPECT_EQ(refusal->entityId(), image.id());
+            continue;
+        }
         const QString content = entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
         const auto match = QRegularExpression(QStringLiteral(R"re(fo:clip="rect\(([^"]*)\)")re")).match(content);
         ASSERT_TRUE(match.hasMatch()) << qPrintable(content);
