@@ -420,14 +420,14 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
         dropAhead();
     }
     const std::optional<QString> base = copy.staged.sourcePath;
-    CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
     ++*m_queuedWrites;
-    auto work = [folder = m_folder, session = m_sessionId, generation, copy = std::move(copy),
-                 cache = std::move(cache), prepared = m_prepared, queued = m_queuedWrites, held = m_ahead]() {
+    auto work = [folder = m_folder, session = m_sessionId, generation, copy = std::move(copy), stored = m_stored,
+                 prepared = m_prepared, queued = m_queuedWrites, held = m_ahead]() {
         struct Done {
             std::atomic<int>& queued;
             ~Done() { --queued; }
         } done{*queued};
+        const CopyCache cache = stored->copiesOf(copy.staged.sourcePath);
         const bool ahead = prepared->base && prepared->base == copy.staged.sourcePath;
         // The prewrite's job ended before this one began.
         const bool inPlaceAhead = [&] {
@@ -444,23 +444,25 @@ model::Future<RecoveryRecord> RecoveryWriter::write(RecoveryCopyRequest copy)
         }
         // The record is in place: the copies it took are in its cache, the others are gone.
         *prepared = Prepared{};
+        *stored = StoredCopies{copy.staged.sourcePath, result.cache};
         return result;
     };
     const bool had = m_hasRecord;
     const int64_t job = ++m_jobs;
+    const int64_t discards = m_discards;
     m_hasRecord = true;
     return whenSettled(afterPrevious<GenerationResult>(std::move(work)), m_context.get(),
-                       [this, base, had, job](const model::Future<GenerationResult>& done) {
+                       [this, base, had, job, discards](const model::Future<GenerationResult>& done) {
                            if (done.error()) {
                                // The record before stands, unless a later job changed it.
                                if (job == m_jobs)
                                    m_hasRecord = had;
                                std::rethrow_exception(done.error());
                            }
-                           const GenerationResult result = *done.value();
-                           m_copies = result.cache;
-                           m_copiesBase = base;
-                           return result.record;
+                           // A clear issued meanwhile deletes the raw copies this write made.
+                           if (discards == m_discards)
+                               m_copiesBase = base;
+                           return done.value()->record;
                        });
 }
 
@@ -872,16 +874,15 @@ void RecoveryWriter::prewrite(RecoveryCopyRequest copy, int64_t token)
     // the rest once its record is in place): until it is written, a copy
     // asked for now would wait for them.
     *m_copyBegun = true;
-    const std::optional<QString> base = copy.staged.sourcePath;
-    CopyCache cache = base == m_copiesBase ? m_copies : CopyCache();
     (void)afterPrevious<void>([folder = m_folder, session = m_sessionId, generation, token, copy = std::move(copy),
-                               cache = std::move(cache), prepared = m_prepared, ahead = m_ahead] {
+                               stored = m_stored, prepared = m_prepared, ahead = m_ahead] {
         const auto held = [&] { return ahead->token == token; };
         {
             std::lock_guard lock(ahead->mutex);
             if (!held())
                 return;
         }
+        const CopyCache cache = stored->copiesOf(copy.staged.sourcePath);
         const QString recordPath = folder + QStringLiteral("/recovery.json");
         const QString g = folder + QStringLiteral("/g") + QString::number(generation);
         const QString staging = folder + QStringLiteral("/.recovery.json.ahead");
@@ -1034,18 +1035,23 @@ void RecoveryWriter::copyBegins()
 void RecoveryWriter::clear(RawCopies raw)
 {
     dropAhead();
-    const bool keep = raw == RawCopies::keep && m_copiesBase;
-    if (!keep) {
-        m_copies.clear();
+    if (raw == RawCopies::discard) {
         m_copiesBase.reset();
+        ++m_discards;
     }
     m_preparing.reset();
     m_hasRecord = false;
     ++m_jobs;
-    const model::Future<QStringList> aside = afterPrevious<QStringList>([folder = m_folder, prepared = m_prepared, keep] {
-        *prepared = Prepared{};
-        return setAside(folder, keep);
-    });
+    // Decided on the worker, after the writes issued before: what they leave in
+    // "base/" is what is kept or discarded.
+    const model::Future<QStringList> aside = afterPrevious<QStringList>(
+        [folder = m_folder, prepared = m_prepared, stored = m_stored, keepRaw = raw == RawCopies::keep] {
+            *prepared = Prepared{};
+            const bool keep = keepRaw && stored->base;
+            if (!keep)
+                *stored = StoredCopies{};
+            return setAside(folder, keep);
+        });
     // Deleted beside the jobs that follow, one clear's items after another's.
     m_discarding = whenSettled(aside, m_context.get(), [this, before = m_discarding](const model::Future<QStringList>& done) {
         const QStringList items = done.error() ? QStringList() : *done.value();

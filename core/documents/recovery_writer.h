@@ -188,8 +188,23 @@ private:
     model::Future<void> m_discarding = model::Future<void>::ready();
     bool m_hasRecord = false;
     int64_t m_jobs = 0; // writes, clears and the close issued so far
-    CopyCache m_copies;
+    // The raw copies the last record in place names, and the package they come
+    // from: touched only by the disk jobs (one after another), so that a write
+    // takes what the jobs before it, a clear among them, left in "base/".
+    struct StoredCopies {
+        std::optional<QString> base;
+        CopyCache copies;
+        [[nodiscard]] CopyCache copiesOf(const std::optional<QString>& package) const
+        {
+            return package == base ? copies : CopyCache();
+        }
+    };
+    std::shared_ptr<StoredCopies> m_stored = std::make_shared<StoredCopies>();
+    // The package whose raw copies are made or on their way, as the answers and
+    // clears so far tell (prepare makes none again); the clears that discard
+    // raw copies, counted, so that a write answering after one adopts nothing.
     std::optional<QString> m_copiesBase;
+    int64_t m_discards = 0;
     // Raw copies made ahead, touched only by the disk jobs (one after another).
     struct Prepared {
         std::optional<QString> base;

@@ -370,6 +370,54 @@ TEST(RecoveryWriter, AClearThatKeepsTheRawCopiesLeavesNoRecordAndTheNextCopyOfTh
     await(writer->close());
 }
 
+// A clear issued while a copy is written, before its answer: the next copy
+// names only raw copies the folder still holds (a crash then offers a copy that
+// can be rebuilt), and takes those a clear that keeps them left.
+TEST(RecoveryWriter, ACopyAnsweringAfterAClearLeavesTheNextOneOnlyRawCopiesThatStayed)
+{
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+    const QString kept = QStringLiteral("ppt/presentation.xml");
+    for (const auto raw : {RecoveryWriter::RawCopies::discard, RecoveryWriter::RawCopies::keep}) {
+        const bool keep = raw == RecoveryWriter::RawCopies::keep;
+        SCOPED_TRACE(keep ? "keep" : "discard");
+        SessionFixture f;
+        const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
+        auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("swriter12"));
+        const QString folder = writer->folder();
+        // Answers land on this thread's event loop, which runs only in await:
+        // whatever the worker's pace, this copy answers after the clear.
+        model::Future<RecoveryRecord> running =
+            writer->write(copyOf(stagedFrom(deck, changed, "<a/>"), FileFingerprint::of(deck), 1));
+        writer->clear(raw);
+        const RecoveryRecord first = await(running);
+        await(writer->settled());
+        const QStringList left = filesIn(folder + QStringLiteral("/base"));
+        EXPECT_EQ(left.isEmpty(), !keep) << left.join(u' ').toStdString();
+
+        const RecoveryRecord second =
+            await(writer->write(copyOf(stagedFrom(deck, changed, "<b/>"), FileFingerprint::of(deck), 2)));
+        int named = 0;
+        for (const RecoveryEntry& e : second.entries) {
+            if (!e.file)
+                continue;
+            ++named;
+            EXPECT_TRUE(QFileInfo::exists(folder + u'/' + *e.file)) << "named but gone: " << e.file->toStdString();
+        }
+        EXPECT_GT(named, 1);
+        const auto fileOf = [](const RecoveryRecord& record, const QString& name) -> std::optional<QString> {
+            for (const RecoveryEntry& e : record.entries)
+                if (e.name == name)
+                    return e.file;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(fileOf(first, kept));
+        if (keep) {
+            EXPECT_EQ(fileOf(second, kept), fileOf(first, kept)) << "the raw copy kept is taken";
+        }
+        await(writer->close());
+    }
+}
+
 TEST(RecoveryWriter, APreparedCopyThatDoesNotReachTheDeviceIsLeftToTheOriginal)
 {
     SessionFixture f;

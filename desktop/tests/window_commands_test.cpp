@@ -3926,6 +3926,45 @@ TEST(WindowFocus, ATextBoxInsertedFromTheMenuTakesTheKeysWhereverTheFocusWas)
     }
 }
 
+// Insert > Text Box opens the new box for typing, its caret showing; a box a person
+// leaves empty by clicking elsewhere on the slide goes, rather than staying unseen
+// (no fill, no line, no text) over what is under it, catching its clicks.
+TEST(Dispatcher, AnInsertedTextBoxOpensForTypingAndOneLeftEmptyGoes)
+{
+    Window w;
+    QApplication::setActiveWindow(&w.host);
+    TabEditor& tab = w.newDeck(1);
+    spinUntil([&] { return tab.area() && tab.area()->canvas().isVisible() && tab.area()->canvas().width() > 50; }, 5000);
+    const auto objects = [&] { return Window::objectsOnCurrentSlide(tab).size(); };
+    const size_t before = objects();
+    w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Text Box")});
+    const QStringList selected = tab.controller().selection().value().ids;
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(objects(), before + 1);
+    const auto session = engine::SlideTextEditing::of(tab.controller()).session().value();
+    EXPECT_TRUE(session) << "the box is not open for typing";
+    if (session) {
+        EXPECT_EQ(session->target(), engine::TextEditTarget(engine::ObjectTextTarget{selected.front()}));
+    }
+
+    // A click on the slide's corner, away from every object.
+    QWidget& canvas = tab.area()->canvas();
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(canvas.width() / 10, canvas.height() / 10));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine::SlideTextEditing::of(tab.controller()).session().value());
+    EXPECT_FALSE(tab.controller().document().current()[selected.front()]) << "the empty box stayed";
+    EXPECT_EQ(objects(), before);
+
+    // One typed into stays.
+    w.chooseFromMenuBar(QStringLiteral("Insert"), {QStringLiteral("Text Box")});
+    const QString kept = tab.controller().selection().value().ids.front();
+    w.type(QStringLiteral("kept"));
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(canvas.width() / 10, canvas.height() / 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window::textOf(tab, kept), QStringLiteral("kept"));
+    EXPECT_EQ(objects(), before + 1);
+}
+
 // A deck the other office program made: its default graphic style (a blue outline
 // and fill, serif text) is for objects of the file without a style, never for what
 // a person inserts or pastes.

@@ -243,9 +243,14 @@ void SlideTextEditing::dropEmptyBox(const QString& objectId)
     }
     if (!document.current()[objectId])
         return;
+    // What the edit that closed the box selected (a picture pasted beside it) stays selected.
+    QStringList others = m_controller.selection().value().ids;
+    others.removeAll(objectId);
     m_controller.selectIds({objectId});
     if (m_controller.canRun(EditorCommand::delete_))
         m_controller.run(EditorCommand::delete_);
+    if (!others.isEmpty())
+        m_controller.selectIds(others);
 }
 
 void SlideTextEditing::onDocument()

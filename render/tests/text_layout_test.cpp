@@ -447,6 +447,38 @@ TEST(TextLayout, ReleasingUnheldLayoutsDropsOnlyThoseOfTextNothingElseHolds)
     EXPECT_EQ(layouter.builds(), builds);
 }
 
+// Typing resolves the edited paragraph anew at every key: the layouts of the text as
+// it was must not pile up while the editor's layouter lives, nor may those of text
+// still shown be dropped on the way.
+TEST(TextLayout, ATextTypedKeyByKeyKeepsTheLayoutsOfItsLatestTextAndOfTextStillHeld)
+{
+    SlideTextLayouter layouter(gui_app::loadedRegistry());
+    std::vector<model::ResolvedBody> shown;
+    for (int i = 0; i < 3; ++i)
+        shown.push_back(body({paragraph({run(QStringLiteral("mostrado %1").arg(i))})}));
+    std::vector<BodyLayoutRef> shownLayouts;
+    for (const model::ResolvedBody& b : shown)
+        shownLayouts.push_back(layouter.layoutBody(b, 200, 40));
+    QString typed;
+    std::weak_ptr<const model::ResolvedParagraph> earlier;
+    size_t largest = 0;
+    for (int key = 0; key < 600; ++key) {
+        typed += QChar(u'a' + key % 26);
+        const model::ResolvedBody edited = body({paragraph({run(typed)})});
+        (void)layouter.layoutBody(edited, 200, 40);
+        largest = std::max(largest, layouter.cacheSize());
+        if (key == 100)
+            earlier = edited.paragraphs[0];
+    }
+    EXPECT_TRUE(earlier.expired()) << "the layout of a text typed over long ago is let go";
+    EXPECT_LE(largest, 2 * SlideTextLayouter::kFirstSweep) << "the cache stays about its first sweep's size";
+    const int64_t builds = layouter.builds();
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(layouter.layoutBody(shown[i], 200, 40)->paragraphs()[0], shownLayouts[i]->paragraphs()[0])
+            << "a paragraph still held keeps its very layout";
+    EXPECT_EQ(layouter.builds(), builds);
+}
+
 TEST(TextLayout, ShapedTextIsReusedOnlyWhenEverythingThatShapesItIsEqual)
 {
     FontRegistry& registry = gui_app::loadedRegistry();
@@ -741,6 +773,165 @@ TEST(TextLayout, JustifiedLinesReachBothEdgesWhereTheCaretsAre)
                 EXPECT_GT(c.rtl ? inkLeft - left : right - inkRight, 5) << "not spread";
         }
         EXPECT_EQ(r, laid->runs().size());
+    }
+}
+
+// Every caret stands at the drawn edge of a letter beside it, in either direction:
+// before a letter at its leading edge (the right one when it runs right to left),
+// at the end of a line or where the direction changes away from the paragraph's,
+// after the letter before it; and a click near a letter's side lands on that side.
+// Checked against the glyphs as drawn, for right-to-left and mixed lines in each
+// alignment, and for a hanging first line (its letters left of the paragraph's margin).
+TEST(TextLayout, CaretsAndClicksStandAtTheDrawnEdgesOfTheLetters)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    constexpr double kEmu = 12700;
+    const QString hebrew = QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d6\u05d4\u05d5 "
+                                              u"\u05d8\u05e7\u05e1\u05d8   ");
+    const QString arabic = QString::fromUtf16(u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                                              u"\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645");
+    const QString mixed = QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd 123 abc \u05e2\u05d5\u05dc\u05dd 45.6 \u05e1\u05d5\u05e3");
+    const QString latin = QStringLiteral("Hanging first line of a paragraph that wraps onto more lines ");
+    QString longLatin;
+    while (longLatin.size() < 700)
+        longLatin += latin;
+    using Align = model::ParagraphAlign;
+    struct Case {
+        const char* what;
+        QString text;
+        bool rtl = false;
+        Align align = Align::left;
+        double marginLeft = 0; // points
+        double indent = 0;
+        double width = 300;
+        bool wrap = true;
+    };
+    const std::vector<Case> cases{
+        {"hebrew right", hebrew, true, Align::right},
+        {"hebrew left", hebrew, true, Align::left},
+        {"hebrew centred", hebrew, true, Align::center},
+        {"hebrew wrapped", hebrew + hebrew + hebrew, true, Align::right, 0, 0, 150},
+        {"arabic, joined", arabic, true, Align::right},
+        {"hebrew, digits and latin", mixed, true, Align::right},
+        {"latin, hebrew and digits", QString::fromUtf16(u"abc \u05e9\u05dc\u05d5\u05dd 123 \u05e2\u05d5\u05dc\u05dd xyz"),
+         false, Align::left},
+        {"hanging first line", latin + latin, false, Align::left, 40, -30},
+        {"hanging, in pieces", longLatin, false, Align::left, 40, -30},
+        {"hanging, unwrapped", latin, false, Align::left, 40, -30, 300, false},
+        {"hanging, right to left", hebrew + hebrew, true, Align::right, 40, -30, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::ResolvedParagraphProps props;
+        props.align = c.align;
+        props.rtl = c.rtl;
+        props.marginLeft = int64_t(c.marginLeft * kEmu);
+        props.indent = int64_t(c.indent * kEmu);
+        model::ResolvedBodyProps box;
+        box.insetLeft = box.insetRight = box.insetTop = box.insetBottom = 0;
+        box.wrap = c.wrap;
+        SlideTextLayouter layouter(registry);
+        const auto laid = layouter.layoutBody(
+            body({paragraph({run(c.text, runProps(QStringLiteral("Liberation Sans"), 1800))}, props)}, box), c.width, 600);
+        ASSERT_EQ(laid->length(), c.text.size());
+        // Each unit's drawn extent and direction, from the glyphs the runs draw; a
+        // cluster of several units (a ligature, a mark) is one extent.
+        struct Drawn {
+            double left = std::numeric_limits<double>::infinity();
+            double right = -std::numeric_limits<double>::infinity();
+            bool rtl = false;
+            int clusterStart = 0;
+            int clusterEnd = 0;
+        };
+        std::vector<Drawn> drawn(size_t(c.text.size()));
+        int offset = 0;
+        for (const DrawTextRun& r : laid->runs()) {
+            std::vector<std::pair<int, int>> clusters;
+            const ShapedLine shaped = ParagraphEngine::shapeLine(r.text, engineStyleOf(r), nullptr, &clusters);
+            size_t g = 0;
+            for (const QGlyphRun& glyphs : shaped.glyphs) {
+                const QList<QPointF> positions = glyphs.positions();
+                const QList<QPointF> advances = glyphs.rawFont().advancesForGlyphIndexes(glyphs.glyphIndexes());
+                for (qsizetype i = 0; i < positions.size(); ++i, ++g) {
+                    ASSERT_LT(g, clusters.size());
+                    const auto [from, to] = clusters[g];
+                    for (int k = from; k < to; ++k) {
+                        Drawn& d = drawn[size_t(offset + k)];
+                        d.left = std::min(d.left, r.x + positions[i].x());
+                        d.right = std::max(d.right, r.x + positions[i].x() + advances[i].x());
+                        d.rtl = glyphs.isRightToLeft();
+                        d.clusterStart = offset + from;
+                        d.clusterEnd = offset + to;
+                    }
+                }
+            }
+            offset += int(r.text.size());
+        }
+        ASSERT_EQ(offset, c.text.size()) << "the runs draw the text";
+        const auto& lines = laid->lines();
+        ASSERT_GE(lines.size(), c.text.size() > 60 && c.wrap ? 2u : 1u);
+        bool hangingChecked = false;
+        for (size_t l = 0; l < lines.size(); ++l) {
+            const TextLineInfo& line = lines[l];
+            SCOPED_TRACE(::testing::Message() << "line " << l);
+            const double y = line.top + line.height / 2;
+            for (int o = line.start; o <= line.end; ++o) {
+                if (o > line.start && o < line.end && drawn[size_t(o)].clusterStart != o)
+                    continue; // inside a cluster
+                const bool atEnd = o == line.end;
+                const bool turns = o > line.start && !atEnd && drawn[size_t(o - 1)].rtl != drawn[size_t(o)].rtl;
+                double expected = 0;
+                if (!atEnd && (!turns || drawn[size_t(o)].rtl == c.rtl)) {
+                    const Drawn& d = drawn[size_t(o)];
+                    expected = d.rtl ? d.right : d.left; // the leading edge of the letter after
+                } else {
+                    const Drawn& d = drawn[size_t(o - 1)];
+                    expected = d.rtl ? d.left : d.right; // the trailing edge of the letter before
+                }
+                const bool upstream = atEnd && l + 1 < lines.size() && lines[l + 1].start == o;
+                if (upstream && c.text.at(o - 1).isSpace())
+                    expected = std::clamp(expected, 0.0, c.width); // a space a line wraps after hangs out of the box
+                const model::Box caret = laid->caretBox(o, upstream);
+                EXPECT_NEAR(caret.x, expected, 0.05) << "caret at " << o;
+                EXPECT_NEAR(caret.y, line.top, 1e-6) << "caret at " << o;
+                hangingChecked = hangingChecked || (c.indent < 0 && l == 0 && expected < c.marginLeft - 5);
+            }
+            // A click near a letter's side lands on that side; beside a change of
+            // direction either side of the letter will do.
+            for (int k = line.start; k < line.end; ++k) {
+                const Drawn& d = drawn[size_t(k)];
+                if (d.clusterStart != k || d.clusterEnd - d.clusterStart != 1 || c.text.at(k).isSpace())
+                    continue;
+                const bool alone = (k == line.start || drawn[size_t(k - 1)].rtl == d.rtl)
+                    && (k + 1 >= line.end || drawn[size_t(k + 1)].rtl == d.rtl);
+                const double leading = d.rtl ? d.right : d.left;
+                const double trailing = d.rtl ? d.left : d.right;
+                const int nearLeading = laid->offsetAt(leading + (trailing - leading) * 0.2, y);
+                const int nearTrailing = laid->offsetAt(leading + (trailing - leading) * 0.8, y);
+                if (alone) {
+                    EXPECT_EQ(nearLeading, k) << "click on " << k;
+                    EXPECT_EQ(nearTrailing, k + 1) << "click on " << k;
+                }
+                // Wherever it lands, its caret is no farther than the letter's nearer side.
+                const double width = std::abs(trailing - leading);
+                EXPECT_LE(std::abs(laid->caretBox(nearLeading, false).x - (leading + (trailing - leading) * 0.2)),
+                          0.2 * width + 0.05) << "click on " << k << ": " << nearLeading;
+                EXPECT_LE(std::abs(laid->caretBox(nearTrailing, true).x - (leading + (trailing - leading) * 0.8)),
+                          0.2 * width + 0.05) << "click on " << k << ": " << nearTrailing;
+            }
+            // Past the line's far ends: its start and its end, trailing spaces and all.
+            double inkLeft = std::numeric_limits<double>::infinity();
+            double inkRight = -inkLeft;
+            for (int k = line.start; k < line.end; ++k) {
+                inkLeft = std::min(inkLeft, drawn[size_t(k)].left);
+                inkRight = std::max(inkRight, drawn[size_t(k)].right);
+            }
+            EXPECT_EQ(laid->offsetAt(c.rtl ? inkRight + 20 : inkLeft - 20, y), line.start) << "click before the line";
+            EXPECT_EQ(laid->offsetAt(c.rtl ? inkLeft - 20 : inkRight + 20, y), line.end) << "click after the line";
+        }
+        if (c.indent < 0) {
+            EXPECT_TRUE(hangingChecked) << "the first line's letters hang left of the margin";
+        }
     }
 }
 

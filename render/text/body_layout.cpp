@@ -189,6 +189,25 @@ std::vector<ParaSeg> segmentsOver(const ParaLayout& para, const ParaLine& line)
     return over;
 }
 
+// Whether `kept` are the segments segmentsOver(para, line) gives, without making them:
+// asked of every kept line at every key.
+bool sameSegmentsOver(const std::vector<ParaSeg>& kept, const ParaLayout& para, const ParaLine& line)
+{
+    const auto first = std::upper_bound(para.segments.begin(), para.segments.end(), line.bufferStart,
+                                        [](int offset, const ParaSeg& seg) { return offset < seg.bufferEnd; });
+    size_t k = 0;
+    for (auto it = first; it != para.segments.end() && it->bufferStart < line.bufferEnd; ++it, ++k) {
+        if (k == kept.size())
+            return false;
+        const ParaSeg& seg = kept[k];
+        if (seg.kind != it->kind || seg.modelStart != 0 || seg.modelEnd != 0
+            || seg.bufferStart != std::max(it->bufferStart, line.bufferStart) - line.bufferStart
+            || seg.bufferEnd != std::min(it->bufferEnd, line.bufferEnd) - line.bufferStart || !(seg.style == it->style))
+            return false;
+    }
+    return k == kept.size();
+}
+
 } // namespace
 
 std::vector<DrawTextRun> BodyLayout::makeRuns(KeptLineRuns* kept) const
@@ -219,10 +238,9 @@ std::vector<DrawTextRun> BodyLayout::makeRuns(KeptLineRuns* kept) const
                 continue;
             }
             KeptLineRuns::Line& line = kept->lineOf(piece, index);
-            std::vector<ParaSeg> segments = segmentsOver(para, pl.line);
             const bool fine = para.engine->fine();
-            if (line.filled && line.segments == segments && line.engineStart == para.engineStart
-                && line.byWord == byWord && line.fine == fine) {
+            if (line.filled && line.engineStart == para.engineStart && line.byWord == byWord && line.fine == fine
+                && sameSegmentsOver(line.segments, para, pl.line)) {
                 ++kept->m_kept;
                 for (size_t r = 0; r < line.runs.size(); ++r) {
                     out.push_back(line.runs[r]);
@@ -233,7 +251,7 @@ std::vector<DrawTextRun> BodyLayout::makeRuns(KeptLineRuns* kept) const
             }
             ++kept->m_made;
             const size_t from = out.size();
-            line = KeptLineRuns::Line{true, std::move(segments), para.engineStart, byWord, fine, {}, {}, {}};
+            line = KeptLineRuns::Line{true, segmentsOver(para, pl.line), para.engineStart, byWord, fine, {}, {}, {}};
             appendLineRuns(para, pl, byWord, x0, out, &line.lefts, &line.shifts);
             line.runs.assign(out.begin() + std::ptrdiff_t(from), out.end());
         }
@@ -302,7 +320,12 @@ model::Box BodyLayout::downstreamCaretBox(int offset) const
     double x = base + pl.line.left;
     if (pl.line.bufferEnd > pl.line.bufferStart) {
         const double origin = base + pl.line.originX;
-        if (const auto tx = para.trailingX(pl.line, c)) {
+        if (para.engine->bidi()) {
+            // The engine's own caret: at the edge of the letter after it as drawn, either
+            // direction, and at a change of direction beside the letter of the paragraph's.
+            const int e = std::clamp(c, pl.line.bufferStart, pl.line.bufferEnd) - para.engineStart;
+            x = origin + para.engine->cursorX(pl.line.engineLine, std::max(e, 0));
+        } else if (const auto tx = para.trailingX(pl.line, c)) {
             x = origin + *tx;
         } else if (c < pl.line.bufferEnd) {
             if (const auto box = para.charBox(pl.line, c, c + 1))
@@ -340,7 +363,19 @@ model::Box BodyLayout::caretBox(int offset, bool upstream) const
         if (i >= 0 && size_t(i) + 1 < all.size() && all[size_t(i)].end == offset && all[size_t(i) + 1].start == offset) {
             const TextLineInfo& line = all[size_t(i)];
             double x = line.left + line.width;
-            if (line.end > line.start) {
+            const size_t p = paragraphIndexAt(offset);
+            const ParaLayout& para = *m.paragraphs[p];
+            if (para.engine->bidi()) {
+                // After the line's last letter as drawn, wherever its direction puts it.
+                const int c = para.toBufferOffset(offset - m.starts[p]);
+                for (const PlacedLine& pl : m.placed[p]) {
+                    if (pl.line.softBreak && pl.line.bufferEnd == c) {
+                        x = m.leftInset + pl.columnOffset + pl.line.originX
+                            + para.engine->cursorX(pl.line.engineLine, c - para.engineStart);
+                        break;
+                    }
+                }
+            } else if (line.end > line.start) {
                 for (const model::Box& b : boxesFor(offset - 1, offset)) {
                     if (std::abs(b.y - line.top) <= 0.01)
                         x = b.x + b.width;
@@ -424,7 +459,9 @@ int BodyLayout::offsetAt(double x, double y) const
     int i = pl.line.bufferEnd;
     while (i > pl.line.bufferStart && isBlank(para.buffer.at(i - 1)))
         --i;
-    if (i < pl.line.bufferEnd && local > para.xAt(pl.line, i)) {
+    // Trailing blanks run off the right of a left-to-right line only; the engine
+    // places those of other lines.
+    if (!para.engine->bidi() && i < pl.line.bufferEnd && local > para.xAt(pl.line, i)) {
         int best = i;
         double bestDistance = std::abs(para.xAt(pl.line, i) - local);
         for (int o = i + 1; o <= pl.line.bufferEnd; ++o) {

@@ -283,7 +283,16 @@ namespace {
 // Pieces shape windows of about this many units; shorter paragraphs are one piece.
 constexpr int kPieceUnits = 256;
 
-std::vector<EngineLine> linesOf(const QTextLayout& layout, int count, double unit)
+// How far right the engine lines are set from where they stand (points): the
+// engine's caret positions stop at 0, so a hanging first line (at a negative x)
+// is laid out with every line moved right by as much, and read back moved left.
+double hangOf(double firstX)
+{
+    return std::max(0.0, -firstX);
+}
+
+// `hang`: how far right the layout's lines were set (see hangOf).
+std::vector<EngineLine> linesOf(const QTextLayout& layout, int count, double unit, double hang)
 {
     const QString& text = layout.text();
     std::vector<EngineLine> out;
@@ -298,7 +307,7 @@ std::vector<EngineLine> linesOf(const QTextLayout& layout, int count, double uni
             --info.end;
         }
         const QRectF natural = line.naturalTextRect();
-        info.left = natural.left() / unit;
+        info.left = natural.left() / unit - hang;
         info.width = line.naturalTextWidth() / unit;
         info.baseline = (line.y() + line.ascent()) / unit;
         out.push_back(info);
@@ -408,7 +417,7 @@ void ParagraphEngine::place(std::shared_ptr<const Piece> piece, int start)
 void ParagraphEngine::setSingle(std::unique_ptr<QTextLayout> layout)
 {
     auto piece = std::make_shared<Piece>();
-    piece->lines = linesOf(*layout, layout->lineCount(), m_unit);
+    piece->lines = linesOf(*layout, layout->lineCount(), m_unit, m_hang);
     piece->length = int(m_text.size());
     piece->next = piece->length;
     piece->layout = std::move(layout);
@@ -422,10 +431,12 @@ QTextLine ParagraphEngine::engineLine(int line) const
     return placed.piece->layout->lineAt(line - placed.firstLine);
 }
 
-// Lines `widths.width` wide at 0, but a first one (the paragraph's) `firstWidth` wide at `firstX`.
+// Lines `widths.width` wide at 0, but a first one (the paragraph's) `firstWidth` wide at `firstX`,
+// all moved right by hangOf(firstX).
 void ParagraphEngine::breakLines(QTextLayout& layout, const Widths& widths, bool first, double unit)
 {
     layout.beginLayout();
+    const double hang = hangOf(widths.firstX);
     double y = 0;
     for (int i = 0;; ++i) {
         QTextLine line = layout.createLine();
@@ -433,7 +444,7 @@ void ParagraphEngine::breakLines(QTextLayout& layout, const Widths& widths, bool
             break;
         const bool firstLine = first && i == 0;
         line.setLineWidth(std::clamp(firstLine ? widths.firstWidth : widths.width, 0.0, kInfinite) * unit);
-        line.setPosition(QPointF((firstLine ? widths.firstX : 0.0) * unit, y));
+        line.setPosition(QPointF(((firstLine ? widths.firstX : 0.0) + hang) * unit, y));
         y += line.height();
     }
     layout.endLayout();
@@ -448,11 +459,13 @@ void ParagraphEngine::reset()
     m_pieceWidths.reset();
     m_segmented = false;
     m_piecesLaidOut = 0;
+    m_hang = 0;
 }
 
 void ParagraphEngine::layout(double firstX, double firstWidth, double width, bool wrap)
 {
     reset();
+    m_hang = hangOf(firstX);
     if (wrap && !m_bidi && m_text.size() > 2 * kPieceUnits) {
         m_pieceWidths = Widths{firstX, firstWidth, width};
         layOutPieces(0, nullptr, 0, 0);
@@ -498,7 +511,7 @@ std::shared_ptr<const ParagraphEngine::Piece> ParagraphEngine::piece(int start) 
                 continue;
         }
         auto out = std::make_shared<Piece>();
-        out->lines = linesOf(*layout, keep, m_unit);
+        out->lines = linesOf(*layout, keep, m_unit, hangOf(m_pieceWidths->firstX));
         out->length = end - start;
         out->next = keep < layout->lineCount() ? layout->lineAt(keep).textStart() : out->length;
         for (int i = 0; i < keep; ++i)
@@ -593,6 +606,7 @@ void ParagraphEngine::layoutFrom(const ParagraphEngine& before, double firstX, d
     }
     reset();
     m_pieceWidths = widths;
+    m_hang = hangOf(firstX);
     const auto [prefix, suffix] = sharedEnds(before);
     const int length = int(m_text.size());
     const int oldLength = int(before.m_text.size());
@@ -633,6 +647,7 @@ double ParagraphEngine::layoutUnwrapped(double firstX, double minWidth)
         layOutSegments(0, nullptr, 0, 0);
         return setSegmentLines(firstX, minWidth);
     }
+    m_hang = hangOf(firstX);
     auto layout = engineLayout(0, int(m_text.size()), false);
     // Without wrap a line ends only at a line break, whatever its width: the lines are
     // measured at unlimited width, then given their widths in the same pass, which
@@ -655,7 +670,7 @@ double ParagraphEngine::layoutUnwrapped(double firstX, double minWidth)
     for (int i = 0; i < layout->lineCount(); ++i) {
         QTextLine line = layout->lineAt(i);
         line.setLineWidth(std::clamp(i == 0 ? width - firstX : width, 0.0, kInfinite) * m_unit);
-        line.setPosition(QPointF((i == 0 ? firstX : 0.0) * m_unit, y));
+        line.setPosition(QPointF(((i == 0 ? firstX : 0.0) + m_hang) * m_unit, y));
         y += line.height();
     }
     layout->endLayout();
@@ -712,7 +727,7 @@ std::shared_ptr<const ParagraphEngine::Piece> ParagraphEngine::segment(int start
     out->length = end - start;
     out->next = out->length;
     if (line.isValid()) {
-        out->lines = linesOf(*layout, 1, m_unit);
+        out->lines = linesOf(*layout, 1, m_unit, 0);
         out->height = line.height() / m_unit;
         out->advance = line.cursorToX(out->length) / m_unit;
         out->width = line.naturalTextWidth() / m_unit;
@@ -852,7 +867,7 @@ double ParagraphEngine::cursorX(int line, int offset) const
 double ParagraphEngine::lineCaretX(int line, int offset) const
 {
     const Placed& placed = m_pieces[size_t(m_pieceOf[size_t(line)])];
-    return caretX(*placed.piece, line - placed.firstLine, offset - placed.start) / m_unit;
+    return caretX(*placed.piece, line - placed.firstLine, offset - placed.start) / m_unit - m_hang;
 }
 
 std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int start, int end, CaretMemo* memo) const
@@ -893,7 +908,7 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
     // With mixed directions the range's ends alone do not bound it: take the extreme
     // caret positions over all its characters.
     for (int i = a + 1; i < b; ++i) {
-        const double x = tl.cursorToX(i - s) / m_unit;
+        const double x = tl.cursorToX(i - s) / m_unit - m_hang;
         left = std::min(left, x);
         right = std::max(right, x);
     }
@@ -914,7 +929,26 @@ int ParagraphEngine::offsetAt(int line, double x) const
                                                           QTextLine::CursorBetweenCharacters)
             + segment.start;
     }
-    return engineLine(line).xToCursor(x * m_unit, QTextLine::CursorBetweenCharacters) + lineStart(line);
+    if (m_bidi) {
+        // The engine's own answer strays from its carets where directions change and on
+        // a right-to-left line a wrap leaves a space on: the offset whose caret is nearest.
+        const EngineLine& l = m_lines[size_t(line)];
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_text);
+        int best = l.start;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (int o = l.start; o <= l.end; ++o) {
+            graphemes.setPosition(o);
+            if (o != l.start && o != l.end && !graphemes.isAtBoundary())
+                continue;
+            const double d = std::abs(cursorX(line, o) - x);
+            if (d < bestDistance) {
+                best = o;
+                bestDistance = d;
+            }
+        }
+        return best;
+    }
+    return engineLine(line).xToCursor((x + m_hang) * m_unit, QTextLine::CursorBetweenCharacters) + lineStart(line);
 }
 
 std::pair<int, int> ParagraphEngine::wordAt(int offset) const

@@ -240,6 +240,9 @@ private:
     // Engine units per point: 1, or more where a span's size is not a whole number of
     // points or it spaces its letters (see the fine device in the implementation).
     double m_unit = 1;
+    // Points every line of the engine's layout is set right of its place (a hanging
+    // first line's depth): the engine gives no caret left of 0.
+    double m_hang = 0;
 };
 
 } // namespace pellavo::render

@@ -178,6 +178,14 @@ ParaLayoutRef SlideTextLayouter::paragraphLayout(const ParaKey& key)
     input.faces = &m_faces;
     ParaLayoutRef layout = ParaBuilder(std::move(input)).layout();
     ++m_builds;
+    // Each key typed resolves its paragraph anew: the layouts of the text as it was,
+    // whole buffers and shapings each, would pile up to the capacity (hundreds of MiB
+    // over a long paragraph) and every key would write to fresh memory. Swept as the
+    // cache doubles, so a sweep costs a constant share of the layouts built.
+    if (m_order.size() >= m_sweepAt) {
+        releaseUnheld();
+        m_sweepAt = std::max(kFirstSweep, 2 * m_order.size());
+    }
     m_order.emplace_back(key, layout);
     m_index.emplace(key, std::prev(m_order.end()));
     while (m_order.size() > kCacheCapacity) {

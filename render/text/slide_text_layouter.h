@@ -23,6 +23,8 @@ class FontRegistry;
 class SlideTextLayouter {
 public:
     static constexpr size_t kCacheCapacity = 4096;
+    // Paragraph layouts kept before the first sweep of those nothing else holds.
+    static constexpr size_t kFirstSweep = 64;
 
     explicit SlideTextLayouter(const FontRegistry& registry);
 
@@ -103,6 +105,7 @@ private:
     std::unordered_map<BodyKey, BodyOrder::iterator, BodyKeyHash> m_bodyIndex;
     FaceMemo m_faces; // for the paragraphs built, emptied with the cache
     KeptLineRuns m_keptRuns;
+    size_t m_sweepAt = kFirstSweep; // paragraph layouts at which unheld ones are let go
     int64_t m_fontRevision = -1;
     int64_t m_builds = 0;
 };

@@ -221,6 +221,11 @@ bool ObjectActions::insertDefault(const engine::EditorToolSpec& tool)
     m_controller.selectIds({*id});
     if (focusEditor)
         focusEditor();
+    // A text box opens for typing, as the text box tool's does: its caret shows where
+    // the keys go, and one left empty goes with the editing rather than staying behind,
+    // unseen, over what is under it.
+    if (tool.kind == engine::EditorToolKind::textBox)
+        (void)m_controller.activate(*id, std::nullopt);
     return true;
 }
 
