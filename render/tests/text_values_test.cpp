@@ -97,8 +97,9 @@ TEST(ListNumbers, EveryMappedBulletOfASymbolFontIsTheCharacterItDraws)
     const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
     for (const Case& c : cases) {
         EXPECT_EQ(symbolBulletChar(u(c.code), QLatin1String(c.font)), u(c.drawn)) << c.font << " 0x" << std::hex << uint32_t(c.code);
-        if (QLatin1String(c.font) == QLatin1String("Wingdings"))
+        if (QLatin1String(c.font) == QLatin1String("Wingdings")) {
             EXPECT_EQ(symbolBulletChar(u(0xF000 + c.code), std::nullopt), u(c.drawn)) << "0xF0" << std::hex << uint32_t(c.code);
+        }
     }
 }
 
