@@ -39,6 +39,7 @@
 #include "render/text/slide_text_layouter.h"
 #include "engine/tests/test_app.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -930,6 +931,25 @@ TEST(EditorSemanticsTest, OnlyVisibleNonDecorativeObjectsOfTheScopeBecomeNodes)
     EditorSemantics::tap(e.controller, nodes[0]);
     EXPECT_EQ(e.controller.selection().value().ids, QStringList{QStringLiteral("a")});
     EXPECT_TRUE(EditorSemantics::nodes(e.controller, EditorLabels::neutral())[0].selected);
+}
+
+// A screen reader's press on an object's node selects that object, as a tap does.
+TEST(EditorSemanticsTest, AnObjectNodesPressActionSelectsItsObject)
+{
+    Area a(editor_deck::oneSlideDeck({described(QStringLiteral("a"), pts(10, 10, 100, 50), QStringLiteral("Alpha")),
+                                      described(QStringLiteral("b"), pts(200, 10, 100, 50), QStringLiteral("Beta"))}));
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(a.area.get());
+    ASSERT_TRUE(canvas);
+    QAccessibleInterface* beta = nullptr;
+    for (int i = 0; i < canvas->childCount(); ++i)
+        if (QAccessibleInterface* child = canvas->child(i); child && child->text(QAccessible::Name).contains(u"Beta"))
+            beta = child;
+    ASSERT_TRUE(beta) << canvas->childCount() << " nodes, none named Beta";
+    QAccessibleActionInterface* actions = beta->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(a.controller().selection().value().ids, QStringList{QStringLiteral("b")});
 }
 
 TEST(EditorSemanticsTest, ObjectInfoReadsTextAsOneLineOfSixtyAndTellsTextBoxes)

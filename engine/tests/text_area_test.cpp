@@ -393,6 +393,30 @@ TEST(TextArea, APrimaryClickOnEitherEdgeOfALinkFollowsIt)
     }
 }
 
+// A drag across the open text selects what it passes over; the box stays put.
+TEST(TextArea, ADragAcrossTheOpenTextSelectsItAndLeavesTheBoxWhereItIs)
+{
+    AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
+    ASSERT_TRUE(a.deck.text.editObject("a"));
+    const auto geometry = a.deck.text.boxGeometry();
+    const auto transform = a.deck.text.textTransform();
+    ASSERT_TRUE(geometry && transform);
+    const auto at = [&](int offset) {
+        const Box caret = geometry->layout->caretBox(offset, false);
+        const Vec2 p = transform->apply(Vec2{caret.x, caret.y + caret.height / 2});
+        return QPointF(p.x, p.y);
+    };
+    const EntityRef before = a.deck.ed.document.current()["a"];
+    a.press(at(1), 1000);
+    a.press(at(5), 1050, QEvent::MouseMove);
+    a.press(at(9), 1100, QEvent::MouseMove);
+    a.press(at(9), 1150, QEvent::MouseButtonRelease);
+    ASSERT_TRUE(a.deck.text.session().value()) << "the text stays open";
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{1, 9}));
+    EXPECT_EQ(a.deck.ed.document.current()["a"], before) << "the box was not moved or changed";
+    EXPECT_EQ(a.deck.textOf("a"), "hello world");
+}
+
 TEST(TextArea, LineAndDocumentKeysMoveOrExtendTheCaret)
 {
     // "hello world" then "two": the second line starts at 12 and ends at 15.

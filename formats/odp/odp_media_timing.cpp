@@ -43,6 +43,22 @@ bool OdpMediaTiming::isCall(const XElement& element)
            mtAttr(element, kOdfPresentationNs, u"preset-class") == QStringLiteral("media-call");
 }
 
+bool OdpMediaTiming::startsWithThePage(const XElement& call, const XElement& main)
+{
+    const auto type = mtAttr(call, kOdfPresentationNs, u"node-type");
+    if (type != u"with-previous" && type != u"after-previous")
+        return false;
+    const XElement* group = &call;
+    while (group) {
+        const XElement* parent = group->parent() ? group->parent()->tryAs<XElement>() : nullptr;
+        if (parent == &main)
+            break;
+        group = parent;
+    }
+    return group && group == main.firstElement()
+        && mtAttr(*group, kOdfSmilNs, u"begin").value_or(QString()).trimmed() != u"next";
+}
+
 std::optional<QString> OdpMediaTiming::targetOf(const XElement& call)
 {
     if (auto own = mtAttr(call, kOdfSmilNs, u"targetElement"))
@@ -78,22 +94,9 @@ bool OdpMediaTiming::startsOnEnter(const XElement* page, const std::optional<QSt
         return true;
     if (!main)
         return false;
-    const XElement* firstOfMain = main->firstElement();
-    for (const XElement* call : calls) {
-        const auto type = mtAttr(*call, kOdfPresentationNs, u"node-type");
-        if (type != u"with-previous" && type != u"after-previous")
-            continue;
-        const XElement* group = call;
-        while (group) {
-            const XElement* parent = group->parent() ? group->parent()->tryAs<XElement>() : nullptr;
-            if (parent == main)
-                break;
-            group = parent;
-        }
-        if (group && group == firstOfMain &&
-            mtAttr(*group, kOdfSmilNs, u"begin").value_or(QString()).trimmed() != u"next")
+    for (const XElement* call : calls)
+        if (startsWithThePage(*call, *main))
             return true;
-    }
     return false;
 }
 
@@ -214,20 +217,10 @@ bool OdpMediaTiming::sync(XElement& page, OdfNames& names,
         if (id)
             if (XElement* root = mtFirstChild(page, kOdfAnimNs, u"par", u"timing-root")) {
                 const XElement* main = mtFirstChild(*root, kOdfAnimNs, u"seq", u"main-sequence");
-                const XElement* firstOfMain = main ? main->firstElement() : nullptr;
                 for (XElement* call : mtCallsBelow(*root)) {
                     if (targetOf(*call) != id || !call->parent())
                         continue;
-                    bool automatic = false;
-                    if (!onEnter) {
-                        const auto type = mtAttr(*call, kOdfPresentationNs, u"node-type");
-                        const XElement* group = call;
-                        while (group && group->parent() && group->parent()->tryAs<XElement>() != main)
-                            group = group->parent()->tryAs<XElement>();
-                        automatic = (type == u"with-previous" || type == u"after-previous") && group == firstOfMain &&
-                                    mtAttr(*group, kOdfSmilNs, u"begin").value_or(QString()).trimmed() != u"next";
-                    }
-                    if (onEnter || automatic)
+                    if (onEnter || (main && startsWithThePage(*call, *main)))
                         prune(*call);
                 }
             }

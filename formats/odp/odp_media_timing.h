@@ -28,6 +28,10 @@ public:
     // "next". Any other call means a click.
     [[nodiscard]] static bool startsOnEnter(const XElement* page, const std::optional<QString>& elementId);
     [[nodiscard]] static bool isCall(const XElement& element);
+    // A call that runs with or after the previous effect inside the main
+    // sequence's first group, when that group does not begin on "next": it plays
+    // its medium as the page opens.
+    [[nodiscard]] static bool startsWithThePage(const XElement& call, const XElement& main);
     [[nodiscard]] static std::optional<QString> targetOf(const XElement& call);
     // xml:id, else draw:id.
     [[nodiscard]] static std::optional<QString> idOf(const XElement& element);

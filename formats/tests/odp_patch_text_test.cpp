@@ -1071,8 +1071,15 @@ TEST(OdpPatchSteps, MediaStartChangesRewriteTheTimingOfTheirPageAlone)
         "presentation:node-type=\"on-click\" presentation:preset-class=\"media-call\" presentation:preset-id=\"\">"
         "<anim:command smil:dur=\"0.001s\" smil:fill=\"hold\" smil:targetElement=\"v2\" anim:command=\"play\"/>"
         "</anim:par></anim:par></anim:par>";
+    // Started with the slide by a call of its own that runs with the page's first step.
+    const QByteArray automatic =
+        "<anim:par smil:begin=\"0s\"><anim:par smil:begin=\"0s\"><anim:par smil:begin=\"0s\" smil:fill=\"hold\" "
+        "presentation:node-type=\"with-previous\" presentation:preset-class=\"media-call\" presentation:preset-id=\"\">"
+        "<anim:command smil:dur=\"0.001s\" smil:fill=\"hold\" smil:targetElement=\"v3\" anim:command=\"play\"/>"
+        "</anim:par></anim:par></anim:par>";
     // Page One: a video in a group, started with the slide. Page Two: a
-    // video started on a click, after the entrance of a shape.
+    // video started on a click, after the entrance of a shape. Page Three: a
+    // video started by its own automatic call.
     const QByteArray pages =
         "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\"><draw:g>" + video("v1", "1cm")
         + "</draw:g></draw:page>"
@@ -1080,14 +1087,19 @@ TEST(OdpPatchSteps, MediaStartChangesRewriteTheTimingOfTheirPageAlone)
           "<draw:custom-shape xml:id=\"s\" svg:x=\"1cm\" svg:y=\"5cm\" svg:width=\"1cm\" svg:height=\"1cm\">"
         + kRectangle + "</draw:custom-shape>" + video("v2", "6cm")
         + "<anim:par presentation:node-type=\"timing-root\"><anim:seq presentation:node-type=\"main-sequence\">"
-        + entrance + call + "</anim:seq></anim:par></draw:page>";
+        + entrance + call + "</anim:seq></anim:par></draw:page>"
+        + "<draw:page draw:name=\"Three\" draw:master-page-name=\"Default\">" + video("v3", "1cm")
+        + "<anim:par presentation:node-type=\"timing-root\"><anim:seq presentation:node-type=\"main-sequence\">"
+        + automatic + "</anim:seq></anim:par></draw:page>";
     Opened deck(stepsPackage(pages, {}, {{QStringLiteral("Media/a.mp4"), mp4, false}}));
     const Ref<SlideObject> grouped = *deck.presentation().objectsUnder(*deck.object(0, 0)).begin();
     ASSERT_TRUE(grouped->is<MediaObject>());
     const auto& first = grouped->as<MediaObject>();
     const auto& second = deck.object(1, 1)->as<MediaObject>();
+    const auto& third = deck.object(2, 0)->as<MediaObject>();
     ASSERT_EQ(first.start(), MediaStart::onEnter);
     ASSERT_EQ(second.start(), MediaStart::onClick);
+    ASSERT_EQ(third.start(), MediaStart::onEnter);
     const QString before = QString::fromUtf8(deck.package.readBytes(u"content.xml"));
     const auto startingOn = [](const MediaObject& media, MediaStart start) {
         return makeRef<MediaObject>(media.id(), media.base(), media.mediaId(), media.posterId(), start, media.loop(),
@@ -1110,6 +1122,10 @@ TEST(OdpPatchSteps, MediaStartChangesRewriteTheTimingOfTheirPageAlone)
         // The call goes; the entrance and the sequence stay.
         {"the clicked video started with the slide", startingOn(second, MediaStart::onEnter), QStringLiteral("Two"),
          QStringLiteral("One"), 0, {QString::fromUtf8(entrance)}},
+        // Its automatic call goes and a call on a click takes its place.
+        {"the automatically started video played on a click", startingOn(third, MediaStart::onClick),
+         QStringLiteral("Three"), QStringLiteral("Two"), 1,
+         {QStringLiteral("<anim:par smil:begin=\"next\""), QStringLiteral("smil:targetElement=\"v3\" anim:command=\"play\"")}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -48,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -366,6 +367,69 @@ TEST(OdpPatcher, FillsThatNeedNamedDefinitionsRefuseWithoutOfficeStyles)
     // A plain colour needs no definition and is written.
     OdpPatcher patcher = deck.patcher(refilled(deck.presentation(), *objects[0], solid(0x0000ff)));
     EXPECT_EQ(patcher.patch().replacedNames(), QStringList{QStringLiteral("content.xml")});
+}
+
+// The clip of a cropped picture is measured on the photo it shows: its stored
+// entry, or for a photo the package does not hold yet, the bytes the document has.
+TEST(OdpPatcher, ACropIsClippedByTheSizeOfThePhotoItShowsStoredOrNew)
+{
+    // 256 x 16 and 256 x 64 pixels at 96 per inch: 6.773333 cm wide, 0.423333 and
+    // 1.693333 cm tall.
+    const QByteArray stored = OdpGenerator::solidPng(16, 0xff0000);
+    const QByteArray fresh = OdpGenerator::solidPng(64, 0x0000ff);
+    const QByteArray picture =
+        R"(<draw:frame svg:x="12cm" svg:y="1cm" svg:width="2cm" svg:height="2cm"><draw:image xlink:href="Pictures/a.png"/></draw:frame>)";
+    QByteArray pages = twoRects();
+    pages.insert(pages.indexOf("</draw:page>"), picture);
+    const model::ImageCrop crop{0.25, 0.5, 0.5, 0.25}; // a quarter off each side but the top's half
+    struct Case {
+        const char* name;
+        bool newPhoto;
+        QByteArray photo;           // the new photo's bytes
+        std::array<double, 4> clip; // top, right, bottom, left in cm; all 0: the save refuses
+    };
+    const Case cases[] = {
+        {"the stored photo", false, {}, {0.211667, 1.693333, 0.105833, 1.693333}},
+        {"a photo new to the package", true, fresh, {0.846667, 1.693333, 0.423333, 1.693333}},
+        // Written uncropped, it would show the whole photo: the save in place refuses.
+        {"a new photo whose size cannot be read", true, QByteArray("not a photo"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened deck(odpPackage(odpContent(pages, kTwoStyles), {}, {}, {{QStringLiteral("Pictures/a.png"), stored, false}}));
+        const auto objects = deck.objects();
+        ASSERT_EQ(objects.size(), 3U);
+        const auto& image = objects[2]->as<model::ImageObject>();
+        const model::EntityRef picture =
+            image.copyWith({.crop = crop, .mediaId = c.newPhoto ? QStringLiteral("m-new") : image.mediaId()});
+        std::vector<model::EntityRef> entities;
+        for (const model::EntityRef& entity : deck.presentation().entities())
+            entities.push_back(entity->id() == image.id() ? picture : entity);
+        if (c.newPhoto)
+            entities.push_back(model::makeRef<model::MediaItem>(
+                QStringLiteral("m-new"), model::MediaKind::image, QStringLiteral("image/png"), c.photo.size(), QString(),
+                model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("m-new")}));
+        const model::Presentation current = model::Presentation::fromEntities(entities);
+        OdpPatcher patcher = deck.patcher(current, [&](const model::MediaItem& item) {
+            return item.id() == u"m-new" ? std::optional<QByteArray>(c.photo) : std::nullopt;
+        });
+        if (c.clip == std::array<double, 4>{}) {
+            const auto refusal = refusalOf(patcher);
+            ASSERT_TRUE(refusal) << "the crop would be lost";
+            EXPECT_EQ(refusal->reason(), QStringLiteral("crop"));
+            EXPECT_EQ(refusal->entityId(), image.id());
+            continue;
+        }
+        const QString content = entryText(committedPackage(patcher.patch()), QStringLiteral("content.xml"));
+        const auto match = QRegularExpression(QStringLiteral(R"re(fo:clip="rect\(([^"]*)\)")re")).match(content);
+        ASSERT_TRUE(match.hasMatch()) << qPrintable(content);
+        const QStringList sides = match.captured(1).split(QStringLiteral(", "));
+        ASSERT_EQ(sides.size(), 4) << qPrintable(match.captured(0));
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(sides[i].endsWith(u"cm")) << qPrintable(sides[i]);
+            EXPECT_NEAR(sides[i].chopped(2).toDouble(), c.clip[size_t(i)], 1e-5) << qPrintable(match.captured(0));
+        }
+    }
 }
 
 TEST(OdpPatcher, RefusedFacetsNameTheObjectAndLeaveTheAnchorsAsTheyWere)

@@ -44,25 +44,6 @@ XElement* otpLooseMainSequence(const XElement& page)
     return root ? otpLooseChild(*root, u"seq", u"main-sequence") : nullptr;
 }
 
-// Whether a media call starts with the slide: a with- or after-previous call
-// in the first group of the main sequence, when that group does not begin on
-// a click.
-bool otpStartsAutomatically(const XElement& call, const XElement& main)
-{
-    const auto type = otpNodeType(call);
-    if (type != u"with-previous" && type != u"after-previous")
-        return false;
-    const XElement* group = &call;
-    while (group) {
-        const XElement* parent = group->parent() ? group->parent()->tryAs<XElement>() : nullptr;
-        if (parent == &main)
-            break;
-        group = parent;
-    }
-    return group && group == main.firstElement()
-        && group->odfAttr(kOdfSmilNs, u"begin").value_or(QString()).trimmed() != u"next";
-}
-
 } // namespace
 
 XElementPtr OdpTimingWriter::mediaGroup(OdfNames& names, const QString& begin, std::vector<XNodePtr> children)
@@ -107,7 +88,7 @@ void OdpTimingWriter::keepMediaCalls(XElement& page, OdfNames& names, const std:
     if (const XElement* main = otpLooseMainSequence(page)) {
         for (XElement* element : main->descendants())
             if (OdpTiming::isMediaCall(*element))
-                calls.emplace_back(XElementPtr(element), otpStartsAutomatically(*element, *main));
+                calls.emplace_back(XElementPtr(element), OdpMediaTiming::startsWithThePage(*element, *main));
         // A call inside another call is carried by its outer one.
         std::erase_if(calls, [&calls](const auto& entry) {
             for (XParent* up = entry.first->parent(); up; up = up->parent())

@@ -332,6 +332,32 @@ TEST(SlideRenderer, AFieldInAPlainMasterShapeShowsEachSlidesValue)
     EXPECT_EQ(textsOf(rig.renderer.renderSlide(deck, "s1")), (std::vector<QString>{"1"})) << "each slide keeps its own";
 }
 
+// An object drawn alone (dragged, copied as a picture) shows its own slide's values.
+TEST(SlideRenderer, AnObjectDrawnAloneShowsTheFieldsOfItsSlide)
+{
+    using namespace real;
+    RunProps numberProps;
+    numberProps.field = FieldKind::slideNumber;
+    const auto numbered = makeRef<TextBody>(
+        TextBody{BodyProps::empty(), TextLevels::empty(),
+                 TextContent::make({Paragraph::make(ParagraphAttrs::defaults(),
+                                                    {TextRun::make(QString(QChar(0xFFFC)),
+                                                                   makeRef<RunProps>(numberProps))})})});
+    const auto deck = unchecked(
+        {root({"s1", "s2"}, {"m1"}), theme("t1"),
+         makeRef<Master>("m1", "Mestre", "t1", ColorMap{}, nullptr, QStringList{}, QStringList{"l1"}),
+         makeRef<Layout>("l1", "m1", QString(), LayoutRole::blank, nullptr, std::nullopt, true, QStringList{}),
+         makeRef<Slide>("s1", "l1", QString(), false, nullptr, std::nullopt, true, QStringList{}),
+         makeRef<Slide>("s2", "l1", QString(), false, nullptr, std::nullopt, true, QStringList{"num"}),
+         shapeOf("num", kRed, numbered, "rect", kFrame, "s2")});
+    Rig rig;
+    std::vector<QString> texts;
+    for (const DrawText* text : opsOf<DrawText>(rig.renderer.drawObject(deck, "num")->ops))
+        for (const auto& run : text->runs)
+            texts.push_back(run.text);
+    EXPECT_EQ(texts, (std::vector<QString>{"2"}));
+}
+
 TEST(SlideRenderer, LayoutAndMasterPagesAndSingleObjects)
 {
     using namespace real;

@@ -57,6 +57,52 @@ TEST(ListNumbers, SymbolCharactersAndSubstitutes)
     EXPECT_FALSE(isSymbolFont(std::nullopt));
 }
 
+TEST(ListNumbers, EveryMappedBulletOfASymbolFontIsTheCharacterItDraws)
+{
+    // The fonts' own characters at these codes, and where the font leaves them as
+    // private-use codes (0xF0xx) with no font named.
+    struct Case {
+        const char* font;
+        char32_t code;
+        char32_t drawn;
+    };
+    const Case cases[] = {
+        {"Wingdings", 0x46, 0x261E}, // white right pointing index
+        {"Wingdings", 0x6C, 0x25CF}, // black circle
+        {"Wingdings", 0x6D, 0x274D}, // shadowed white circle
+        {"Wingdings", 0x6E, 0x25A0}, // black square
+        {"Wingdings", 0x6F, 0x25A1}, // white square
+        {"Wingdings", 0x70, 0x25A1}, // bold white square
+        {"Wingdings", 0x71, 0x2751}, // lower right shadowed white square
+        {"Wingdings", 0x72, 0x2752}, // upper right shadowed white square
+        {"Wingdings", 0x74, 0x29EB}, // black lozenge
+        {"Wingdings", 0x75, 0x25C6}, // black diamond
+        {"Wingdings", 0x76, 0x2756}, // black diamond minus white x
+        {"Wingdings", 0xA1, 0x25CB}, // white circle
+        {"Wingdings", 0xA7, 0x25AA}, // black small square
+        {"Wingdings", 0xA8, 0x25FB}, // white medium square
+        {"Wingdings", 0xD8, 0x27A2}, // three-d top-lighted rightwards arrowhead
+        {"Wingdings", 0xE8, 0x2794}, // heavy wide-headed rightwards arrow
+        {"Wingdings", 0xF0, 0x21E8}, // rightwards white arrow
+        {"Wingdings", 0xFB, 0x2718}, // heavy ballot x
+        {"Wingdings", 0xFC, 0x2714}, // heavy check mark
+        {"Wingdings", 0xFE, 0x2611}, // ballot box with check
+        {"Symbol", 0xB7, 0x2022},    // bullet
+        {"Symbol", 0x2D, 0x2212},    // minus sign
+        {"Symbol", 0xAE, 0x2192},    // rightwards arrow
+        {"Symbol", 0xDE, 0x21D2},    // rightwards double arrow
+        {"Symbol", 0xA8, 0x2666},    // black diamond suit
+        {"Symbol", 0xA7, 0x2663},    // black club suit
+    };
+    const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+    for (const Case& c : cases) {
+        EXPECT_EQ(symbolBulletChar(u(c.code), QLatin1String(c.font)), u(c.drawn)) << c.font << " 0x" << std::hex << uint32_t(c.code);
+        if (QLatin1String(c.font) == QLatin1String("Wingdings")) {
+            EXPECT_EQ(symbolBulletChar(u(0xF000 + c.code), std::nullopt), u(c.drawn)) << "0xF0" << std::hex << uint32_t(c.code);
+        }
+    }
+}
+
 TEST(ListNumbers, NumberingRunsAcrossParagraphsAndLevels)
 {
     model::ResolvedParagraphProps arabic;
