@@ -134,6 +134,29 @@ struct Expected {
     double dpiY;
 };
 
+QByteArray placeableWmf(int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t unitsPerInch)
+{
+    QByteArray b(22, '\0');
+    const auto put16 = [&](int at, uint16_t v) { b[at] = char(v & 0xFF), b[at + 1] = char(v >> 8); };
+    put16(0, 0xCDD7), put16(2, 0x9AC6);
+    put16(6, uint16_t(left)), put16(8, uint16_t(top)), put16(10, uint16_t(right)), put16(12, uint16_t(bottom));
+    put16(14, unitsPerInch);
+    return b;
+}
+
+QByteArray emf(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    QByteArray b(88, '\0');
+    const auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put32(0, 1);
+    put32(24, uint32_t(left)), put32(28, uint32_t(top)), put32(32, uint32_t(right)), put32(36, uint32_t(bottom));
+    b.replace(40, 4, " EMF");
+    return b;
+}
+
 } // namespace
 
 TEST(ImageProbeTest, SizesAndResolutionsOfEachFormat)
@@ -174,6 +197,13 @@ TEST(ImageProbeTest, SizesAndResolutionsOfEachFormat)
         {"bmp core header", bmp(12, 70, 80, true), Expected{70, 80, 96, 96}},
         {"bmp unknown header", bmp(20, 70, 80), std::nullopt},
         {"svg", tinySvg, Expected{121, 40, 96, 96}},
+        // A metafile's picture frame at 96 pixels an inch: a placeable WMF's bounds in
+        // its own units an inch, an EMF's frame in hundredths of a millimetre.
+        {"wmf placeable, 1440 units an inch", placeableWmf(0, 0, 1440, 720, 1440), Expected{96, 48, 96, 96}},
+        {"wmf placeable, bounds reversed", placeableWmf(720, 360, 0, 0, 720), Expected{96, 48, 96, 96}},
+        {"wmf placeable, no units", placeableWmf(0, 0, 1440, 720, 0), std::nullopt},
+        {"emf frame", emf(0, 0, 5080, 2540), Expected{192, 96, 96, 96}},
+        {"emf empty frame", emf(0, 0, 0, 2540), std::nullopt},
         {"webp", QByteArray("RIFF\x10\0\0\0WEBPVP8 \0\0\0\0\0\0\0\0", 24), std::nullopt},
         {"empty", QByteArray(), std::nullopt},
     };
