@@ -455,6 +455,15 @@ TEST(CategoryPlot, NumericCategoriesShowThroughTheCategoryAxisCode)
     EXPECT_TRUE(hasText(layOut(m, 600, 300), QStringLiteral("37261")));
     m.categoryAxis.numberFormat = std::nullopt;
     EXPECT_TRUE(hasText(layOut(m, 600, 300), QStringLiteral("1.5")));
+
+    // Names that merely hold a number are names, whatever the code.
+    ChartModel named = chartOf(ChartType::line, {"12%", "1,000", "$5", " 7", "2024 Q1"},
+                               {series("s", {1.0, 2.0, 3.0, 4.0, 5.0})});
+    named.dataLabels.showCategory = true;
+    named.categoryAxis.numberFormat = QStringLiteral("0.0");
+    const auto asWritten = layOut(named, 600, 300);
+    for (const char* label : {"12%", "1,000", "$5", " 7", "2024 Q1"})
+        EXPECT_TRUE(lastText(asWritten, QString::fromUtf8(label))) << label;
 }
 
 TEST(CategoryPlot, AxisTitlesTakeTheirBands)
