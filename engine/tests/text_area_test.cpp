@@ -12,6 +12,7 @@
 #include "model/style/appearance_props.h"
 #include "model/style/outer_shadow.h"
 #include "render/backends/slide_pictures.h"
+#include "render/canvas/canvas.h"
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
 
@@ -238,26 +239,40 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
     const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
     const Ref<BodyProps> noWrap = bodyProps([](BodyProps& p) { p.wrap = false; });
     const Ref<BodyProps> grows = bodyProps([](BodyProps& p) { p.autofit = Autofit{AutofitMode::growShape}; });
+    const Ref<BodyProps> centred = bodyProps([](BodyProps& p) { p.anchor = TextAnchor::middle; });
+    const QStringList fewKeys{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral(" "), QStringLiteral("z")};
+    // Enough letters to wrap the last line at least once.
+    const QStringList wrappingKeys = QString(QStringLiteral(" wrapping")).repeated(8).split(QString(), Qt::SkipEmptyParts);
     struct Case {
         const char* name;
         Ref<ShapeObject> shape;
         int caret;      // -1: the end
         bool lastLines; // typed at the end of the 400 x 300 box
+        QStringList keys;
+        bool shadowKept = false; // the box's shadow is blurred by the first key only
+        bool linesMove = false;  // a key moves every line
     };
     const Case cases[] = {
-        // The shadow falls from the box: the blur is worked out again under the line only.
+        // The shadow falls from the box: it is blurred once, whole, and kept for the next keys.
         {"filled and shadowed", shadowed(textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true)),
-         -1, true},
+         -1, true, fewKeys, true},
         // A box without fill casts the shadow of its letters.
-        {"letters shadowed", shadowed(textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)))), -1, true},
+        {"letters shadowed", shadowed(textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)))), -1, true,
+         fewKeys},
         // A line far longer than the box, drawn in pieces, typed into where it shows.
-        {"unwrapped line", textShape("a", pts(40, 200, 300, 40), body({{{words.repeated(12)}}}, noWrap)), 60, false},
+        {"unwrapped line", textShape("a", pts(40, 200, 300, 40), body({{{words.repeated(12)}}}, noWrap)), 60, false,
+         fewKeys},
         // Typed inside a paragraph, the lines after the caret wrap anew.
-        {"inside a paragraph", textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true), 12, false},
+        {"inside a paragraph", textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true), 12, false,
+         fewKeys},
         // The box grows to its lines: its fill, frame and handles repaint where they were
         // and are, not the whole area.
         {"a box grown by its lines", textShape("a", pts(100, 60, 400, 20), body({{{words.repeated(3)}}}, grows), true),
-         -1, false},
+         -1, false, fewKeys},
+        // Centred lines all move when one more wraps: they repaint over the kept shadow.
+        {"centred lines wrapped",
+         shadowed(textShape("a", pts(100, 60, 400, 300), body({{{words.repeated(6)}}}, centred), true)), -1, false,
+         wrappingKeys, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,10 +286,16 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         paintPending();
         PaintedRects painted;
         canvas.installEventFilter(&painted);
-        for (const QString& key : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral(" "), QStringLiteral("z")}) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        int64_t blursAfterFirstKey = 0;
+        for (qsizetype k = 0; k < c.keys.size(); ++k) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c.keys[k]);
             QCoreApplication::sendEvent(a.area.get(), &press);
             paintPending();
+            if (k == 0)
+                blursAfterFirstKey = render::gaussianBlurCount();
+        }
+        if (c.shadowKept) {
+            EXPECT_EQ(render::gaussianBlurCount(), blursAfterFirstKey) << "later keys blur the box's shadow again";
         }
         ASSERT_FALSE(painted.rects.empty()) << "the keys were painted";
         const std::vector<QRect> keys = std::exchange(painted.rects, {});
@@ -287,13 +308,19 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         canvas.removeEventFilter(&painted);
         painted.rects = keys;
         const QRect box = QRectF(QPointF(view(100), view(60)), QSizeF(400, 300)).toAlignedRect();
+        int tallest = 0;
+        for (const QRect& rect : painted.rects)
+            tallest = std::max(tallest, rect.height());
+        if (c.linesMove) {
+            EXPECT_GT(tallest, box.height() / 3) << "a wrapping key repaints the lines it moved";
+        }
         for (const QRect& rect : painted.rects) {
             EXPECT_LT(double(rect.width()) * rect.height(), 0.5 * canvas.width() * canvas.height())
                 << "a key repaints part of the area, not all of it";
             if (c.lastLines)
                 EXPECT_LT(rect.height(), box.height() / 2) << "typing at the end repaints the last lines";
         }
-        EXPECT_EQ(a.deck.textOf("a").size(), c.shape->text()->plainText().size() + 4);
+        EXPECT_EQ(a.deck.textOf("a").size(), c.shape->text()->plainText().size() + c.keys.size());
         if (c.shape->text()->props->autofit) {
             const auto grown = entityCast<ShapeObject>(a.deck.ed.document.current()[QStringLiteral("a")]);
             ASSERT_TRUE(grown);

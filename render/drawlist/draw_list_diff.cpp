@@ -6,6 +6,8 @@
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
 
+#include <algorithm>
+
 namespace pellavo::render {
 
 namespace {
@@ -54,6 +56,24 @@ bool sameGroupFrame(const DrawGroup& a, const DrawGroup& b)
 {
     return a.sourceId == b.sourceId && a.ops.size() == b.ops.size() && a.transform == b.transform
         && a.opacity == b.opacity && a.clip == b.clip && a.shadow == b.shadow;
+}
+
+bool sameOp(const DrawOpRef& a, const DrawOpRef& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    if (!a->is<DrawGroup>() || !b->is<DrawGroup>())
+        return sameLeaf(*a, *b);
+    const auto& g = a->as<DrawGroup>();
+    const auto& h = b->as<DrawGroup>();
+    if (!sameGroupFrame(g, h))
+        return false;
+    for (size_t i = 0; i < g.ops.size(); ++i)
+        if (!sameOp(g.ops[i], h.ops[i]))
+            return false;
+    return true;
 }
 
 void grow(std::optional<model::Box>& area, const model::Box& box)
@@ -160,6 +180,15 @@ OpsChange changeBetween(const std::vector<DrawOpRef>& before, const std::vector<
         change.area.reset();
     }
     return change;
+}
+
+std::vector<DrawOpRef> keptWhereSame(const std::vector<DrawOpRef>& before, std::vector<DrawOpRef> after)
+{
+    const size_t common = std::min(before.size(), after.size());
+    for (size_t i = 0; i < common; ++i)
+        if (before[i] != after[i] && sameOp(before[i], after[i]))
+            after[i] = before[i];
+    return after;
 }
 
 std::vector<DrawOpRef> opsMeeting(const std::vector<DrawOpRef>& ops, const model::Box& area)

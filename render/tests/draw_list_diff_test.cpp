@@ -283,3 +283,36 @@ TEST(DrawListDiff, AChangeIsWhereTheOpsDifferOrTheWholeWhenTheListsDifferInShape
 }
 
 } // namespace draw_list_diff_test
+
+namespace draw_list_diff_test {
+
+// Ops rebuilt equal take the place of the earlier ones, so what is kept by op is
+// found again; an op that changed, or a group with a child that changed, stays new.
+TEST(DrawListDiff, TheOpsThatDrawTheSameKeepTheirEarlierIdentity)
+{
+    const auto list = [](double barHeight) {
+        return std::vector<DrawOpRef>{
+            rect("back", 0, 0, 200, 120, 0xFFFFFFFF),
+            group("shadowed", {rect("box", 10, 10, 50, 50)}, std::nullopt, DrawShadow{0x80000000, 4, 3, 3}),
+            group("g", {rect("bar", 10, 10, 5, barHeight), rect("other", 50, 10, 5, 5)}),
+            rect("bar", 80, 10, 5, barHeight),
+        };
+    };
+    const std::vector<DrawOpRef> before = list(20);
+    const std::vector<DrawOpRef> after = list(40);
+    const std::vector<DrawOpRef> kept = keptWhereSame(before, after);
+    ASSERT_EQ(kept.size(), after.size());
+    EXPECT_EQ(kept[0], before[0]);
+    EXPECT_EQ(kept[1], before[1]) << "an unchanged shadowed group";
+    EXPECT_EQ(kept[2], after[2]) << "a group whose child changed";
+    EXPECT_EQ(kept[3], after[3]);
+    // More ops after: the new ones are kept as made.
+    std::vector<DrawOpRef> longer = list(20);
+    longer.push_back(rect("new", 0, 0, 5, 5));
+    const std::vector<DrawOpRef> grown = keptWhereSame(before, longer);
+    ASSERT_EQ(grown.size(), 5u);
+    EXPECT_EQ(grown[3], before[3]);
+    EXPECT_EQ(grown[4], longer[4]);
+}
+
+} // namespace draw_list_diff_test
