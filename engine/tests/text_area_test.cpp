@@ -236,6 +236,16 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         base.appearance = look;
         return makeRef<ShapeObject>(*shape, shape->id(), std::move(base));
     };
+    const auto outlined = [](Ref<ShapeObject> shape) {
+        ObjectBase base = shape->base();
+        auto look = std::make_shared<AppearanceProps>(*base.appearance);
+        auto line = std::make_shared<StrokeProps>();
+        line->fill = ColorFill::make(FixedColor::make(0x802020));
+        line->width = 38100; // 3 pt
+        look->stroke = line;
+        base.appearance = look;
+        return makeRef<ShapeObject>(*shape, shape->id(), std::move(base));
+    };
     const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
     const Ref<BodyProps> noWrap = bodyProps([](BodyProps& p) { p.wrap = false; });
     const Ref<BodyProps> grows = bodyProps([](BodyProps& p) { p.autofit = Autofit{AutofitMode::growShape}; });
@@ -251,6 +261,7 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         QStringList keys;
         bool shadowKept = false; // the box's shadow is blurred by the first key only
         bool linesMove = false;  // a key moves every line
+        bool grownBand = false;  // the box's growth repaints the band its lower side moved across
     };
     const Case cases[] = {
         // The shadow falls from the box: it is blurred once, whole, and kept for the next keys.
@@ -273,6 +284,14 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         {"centred lines wrapped",
          shadowed(textShape("a", pts(100, 60, 400, 300), body({{{words.repeated(6)}}}, centred), true)), -1, false,
          wrappingKeys, true, true},
+        // Outlined and shadowed, the box grown by a line repaints the band its lower side,
+        // its outline and its shadow moved across, not the whole box.
+        {"an outlined box grown by its lines",
+         outlined(textShape("a", pts(100, 60, 400, 20), body({{{words.repeated(9)}}}, grows), true)), -1, false,
+         wrappingKeys, false, false, true},
+        {"an outlined shadowed box grown by its lines",
+         shadowed(outlined(textShape("a", pts(100, 60, 400, 20), body({{{words.repeated(9)}}}, grows), true))), -1,
+         false, wrappingKeys, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,12 +306,22 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         PaintedRects painted;
         canvas.installEventFilter(&painted);
         int64_t blursAfterFirstKey = 0;
+        const auto heightNow = [&] {
+            const auto shape = entityCast<ShapeObject>(a.deck.ed.document.current()[QStringLiteral("a")]);
+            return shape ? shape->base().frameOrZero().height() : 0;
+        };
+        // The first growth fits the box to the lines it held; later ones add a line each.
+        const int64_t startHeight = heightNow();
+        int64_t lineGrowthRepaint = 0; // pixels, the most of one such key
         for (qsizetype k = 0; k < c.keys.size(); ++k) {
+            const int64_t before = heightNow();
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c.keys[k]);
             QCoreApplication::sendEvent(a.area.get(), &press);
             paintPending();
             if (k == 0)
                 blursAfterFirstKey = render::gaussianBlurCount();
+            if (before > startHeight && heightNow() > before)
+                lineGrowthRepaint = std::max(lineGrowthRepaint, canvas.counters().activeLastRepaint);
         }
         if (c.shadowKept) {
             EXPECT_EQ(render::gaussianBlurCount(), blursAfterFirstKey) << "later keys blur the box's shadow again";
@@ -325,6 +354,13 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
             const auto grown = entityCast<ShapeObject>(a.deck.ed.document.current()[QStringLiteral("a")]);
             ASSERT_TRUE(grown);
             EXPECT_GT(grown->base().frameOrZero().height(), c.shape->base().frameOrZero().height()) << "the box grew";
+            const double grownArea = double(grown->base().frameOrZero().width()) / kPt
+                * double(grown->base().frameOrZero().height()) / kPt;
+            if (c.grownBand) {
+                EXPECT_GT(lineGrowthRepaint, 0) << "a key grew the box by a line";
+                EXPECT_LT(double(lineGrowthRepaint), 0.4 * grownArea)
+                    << "a key that grows the box repaints the band its side moved across, not the whole box";
+            }
         }
         const QImage partial = canvas.grab().toImage();
         a.images.set(1); // everything drawn again, from fresh recordings
