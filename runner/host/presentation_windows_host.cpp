@@ -189,7 +189,7 @@ int64_t footprintBytes()
     int64_t kib = 0;
     bool any = false;
     for (const QByteArray& line : rollup.readAll().split('\n')) {
-        for (const char* field : {"Private_Clean:", "Private_Dirty:", "Swap:"}) {
+        for (const char* field : {"Private_Dirty:", "Swap:"}) {
             if (!line.startsWith(field))
                 continue;
             bool ok = false;

@@ -49,8 +49,10 @@ inline constexpr char kAudienceSocketVariable[] = "PELLAVO_PUBLICO_SOCKET";
 // 0,0 and a window cannot cross from one to another: it is made anew on the
 // other, shown again when it was shown, and given the keyboard back when `focus`.
 void placeOnScreen(QWidget& window, QScreen* screen, const QRect& frame, bool focus);
-// The memory this process alone holds, in RAM or swapped out (private clean and
-// dirty pages and swap of /proc/self/smaps_rollup), in bytes; -1 when unreadable.
+// The memory this process alone holds that the kernel cannot take back by reading
+// it again from a file: its private dirty pages and its swap (/proc/self/smaps_rollup),
+// in bytes; -1 when unreadable. Clean file pages are left out: the kernel drops
+// them under memory pressure, so with them the figure fell while the process grew.
 [[nodiscard]] int64_t footprintBytes();
 // The heap's bytes in use (mallinfo2).
 [[nodiscard]] int64_t heapBytesInUse();

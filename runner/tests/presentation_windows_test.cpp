@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -179,6 +180,29 @@ TEST(RunnerDisplays, MemoryReadingsAreTheProcesssOwn)
         ::munmap(held, kBytes);
         ASSERT_TRUE(grown);
         EXPECT_GE(*grown - *resident, 24 << 20);
+    }
+    {
+        // Pages read from a file into a private mapping are not counted: the kernel
+        // may drop them at any moment and read them again, so with them the figure
+        // could fall while the process grew.
+        constexpr qsizetype kBytes = 32 << 20;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("pages.bin")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(QByteArray(kBytes, '\x5a')), kBytes);
+        ASSERT_TRUE(file.flush());
+        ASSERT_EQ(::fsync(file.handle()), 0); // written back: its pages are clean
+        void* mapped = ::mmap(nullptr, size_t(kBytes), PROT_READ, MAP_PRIVATE, file.handle(), 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        const std::optional<int64_t> start = s.library.memory();
+        unsigned sum = 0;
+        for (qsizetype at = 0; at < kBytes; at += 4096)
+            sum += static_cast<const volatile unsigned char*>(mapped)[at];
+        const std::optional<int64_t> read = s.library.memory();
+        ::munmap(mapped, size_t(kBytes));
+        EXPECT_EQ(sum, unsigned(kBytes / 4096) * 0x5a);
+        ASSERT_TRUE(start && read);
+        EXPECT_LT(*read - *start, 8 << 20) << "clean pages of a file counted";
     }
     const std::optional<int64_t> before = s.library.mallocInUse();
     ASSERT_TRUE(before);
