@@ -159,9 +159,12 @@ inline std::optional<ThreadStat> threadStatIn(const QString& folder)
 // time (on a lock, a worker, a file: the loop's own wait ends when the tick is
 // due); and the machine's part, the time it kept the thread waiting for a
 // processor, and the time it waited for pages of its own code or data to come
-// from the disk (a page fault), which a busy disk stretches as a busy processor
-// stretches the queue. A bound on how soon the window answers is a bound on the
-// own part.
+// from the disk (a page fault), or for its address space in a call that maps
+// memory (brk, mmap: the kernel finding pages under another process's memory
+// pressure), which a busy disk and busy memory stretch as a busy processor
+// stretches the queue; and the time none of its threads ran at all, neither
+// this one nor the one watching it (the host had taken the processors). A
+// bound on how soon the window answers is a bound on the own part.
 struct LoopAnswer {
     qint64 lateMs = 0; // the longest a tick came past its time, on the clock
     // The gap the program held longest itself, in its parts.
@@ -169,7 +172,8 @@ struct LoopAnswer {
     qint64 workedMs = 0;
     qint64 blockedMs = 0;
     qint64 queuedMs = 0;
-    qint64 pagedMs = 0;
+    qint64 pagedMs = 0; // paging it in, or waiting for its address space
+    qint64 unseenMs = 0; // not running, and its watcher not running either
     qint64 diskMs = 0; // of the blocked time, found waiting for the disk in a call of its own
     std::string diskCall; // the call it was found waiting in most, over the whole measure
     // Of the blocked time, found asleep in a call other than the loop's own wait for
@@ -186,7 +190,8 @@ struct LoopAnswer {
             + " of them in a file call" + (diskCall.empty() ? "" : " (mostly " + diskCall + ")") + ", "
             + std::to_string(asleepMs) + " asleep in a call" + (asleepCall.empty() ? "" : " (mostly " + asleepCall + ")")
             + "; the machine held it back " + std::to_string(queuedMs) + " ms more and "
-            + std::to_string(pagedMs) + " ms paging it in, " + std::to_string(lateMs)
+            + std::to_string(pagedMs) + " ms paging it in or mapping its memory, " + std::to_string(unseenMs)
+            + " ms with no thread of it running, " + std::to_string(lateMs)
             + " ms late at most on the clock)";
     }
 };
@@ -215,6 +220,10 @@ public:
 
     [[nodiscard]] qint64 pagedNs() const { return m_pagedNs.load(); }
     [[nodiscard]] qint64 diskNs() const { return m_diskNs.load(); }
+    // Found waiting for the disk in a call that maps memory.
+    [[nodiscard]] qint64 mappingNs() const { return m_mappingNs.load(); }
+    // The time this watcher was held back past its looks: it saw nothing then.
+    [[nodiscard]] qint64 unseenNs() const { return m_unseenNs.load(); }
     // The time found asleep so far, by the call's number.
     [[nodiscard]] std::map<long, qint64> asleep() const
     {
@@ -261,6 +270,17 @@ private:
         return false;
 #endif
     }
+    // A call that maps or unmaps memory: waiting in it, the thread waits for the
+    // process's address space, not for a file.
+    static bool mapping(long number)
+    {
+#if defined(__x86_64__)
+        return number == 9 || number == 10 || number == 11 || number == 12 || number == 25 || number == 28;
+#else
+        (void)number;
+        return false;
+#endif
+    }
     enum class Wait { none, paging, inACall, asleep };
     [[nodiscard]] Wait waiting()
     {
@@ -294,14 +314,16 @@ private:
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const Clock::time_point now = Clock::now();
-            // A look the machine held back stands for a few milliseconds at most.
-            const qint64 span = std::min<qint64>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count(), 3000000);
+            // A look the machine held back stands for a few milliseconds at most;
+            // the rest went unseen.
+            const qint64 elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count();
+            const qint64 span = std::min<qint64>(elapsed, 3000000);
+            m_unseenNs += elapsed - span;
             last = now;
             switch (waiting()) {
             case Wait::paging: m_pagedNs += span; break;
             case Wait::inACall: {
-                m_diskNs += span;
+                (mapping(m_lastCall) ? m_mappingNs : m_diskNs) += span;
                 const std::lock_guard lock(m_callsMutex);
                 m_calls[m_lastCall] += span;
                 break;
@@ -320,6 +342,8 @@ private:
     const QString m_syscall;
     std::atomic<qint64> m_pagedNs{0};
     std::atomic<qint64> m_diskNs{0};
+    std::atomic<qint64> m_mappingNs{0};
+    std::atomic<qint64> m_unseenNs{0};
     long m_lastCall = -1; // the watching thread's alone
     mutable std::mutex m_callsMutex;
     std::map<long, qint64> m_calls; // time found waiting in each call, by its number
@@ -351,19 +375,28 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
     std::pair<qint64, qint64> lastTimes = ownSchedulerTimes().value_or(std::pair<qint64, qint64>{});
     qint64 lastPagedNs = 0;
     qint64 lastDiskNs = 0;
+    qint64 lastUnseenNs = 0;
     std::map<long, qint64> lastAsleep;
     const qint64 intervalNs = qint64(intervalMs) * 1000000;
     const auto gap = [&] {
         const qint64 now = clock.nsecsElapsed();
         const std::pair<qint64, qint64> times = ownSchedulerTimes().value_or(lastTimes);
-        const qint64 pagedNs = waits.pagedNs();
+        const qint64 pagedNs = waits.pagedNs() + waits.mappingNs();
         const qint64 diskNs = waits.diskNs();
+        const qint64 unseenNs = waits.unseenNs();
         std::map<long, qint64> asleep = waits.asleep();
         const qint64 worked = times.first - lastTimes.first;
         const qint64 queued = times.second - lastTimes.second;
         const qint64 waited = std::max<qint64>(0, now - lastNs - worked - queued - intervalNs);
         const qint64 paged = std::min(waited, pagedNs - lastPagedNs);
-        const qint64 blocked = waited - paged;
+        // Seen asleep or in a file call, it was not held back: the watcher's
+        // unseen time stands only for the rest.
+        qint64 asleepNs = 0;
+        for (const auto& [call, ns] : asleep)
+            asleepNs += ns - lastAsleep[call];
+        const qint64 seenNs = asleepNs + (diskNs - lastDiskNs);
+        const qint64 unseen = std::clamp<qint64>(waited - paged - seenNs, 0, unseenNs - lastUnseenNs);
+        const qint64 blocked = waited - paged - unseen;
         answer.lateMs = std::max(answer.lateMs, (now - lastNs - intervalNs) / 1000000);
         if ((worked + blocked) / 1000000 >= answer.ownMs) {
             answer.ownMs = (worked + blocked) / 1000000;
@@ -371,13 +404,12 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
             answer.blockedMs = blocked / 1000000;
             answer.queuedMs = queued / 1000000;
             answer.pagedMs = paged / 1000000;
+            answer.unseenMs = unseen / 1000000;
             answer.diskMs = std::min(blocked, diskNs - lastDiskNs) / 1000000;
-            qint64 asleepNs = 0;
             qint64 most = 0;
             answer.asleepCall.clear();
             for (const auto& [call, ns] : asleep) {
                 const qint64 during = ns - lastAsleep[call];
-                asleepNs += during;
                 if (during > most) {
                     most = during;
                     answer.asleepCall = ThreadWaits::callName(call);
@@ -389,6 +421,7 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
         lastTimes = times;
         lastPagedNs = pagedNs;
         lastDiskNs = diskNs;
+        lastUnseenNs = unseenNs;
         lastAsleep = std::move(asleep);
     };
     QTimer tick;
