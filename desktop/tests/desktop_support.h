@@ -159,9 +159,12 @@ inline std::optional<ThreadStat> threadStatIn(const QString& folder)
 // time (on a lock, a worker, a file: the loop's own wait ends when the tick is
 // due); and the machine's part, the time it kept the thread waiting for a
 // processor, and the time it waited for pages of its own code or data to come
-// from the disk (a page fault), which a busy disk stretches as a busy processor
-// stretches the queue. A bound on how soon the window answers is a bound on the
-// own part.
+// from the disk (a page fault), or for its address space in a call that maps
+// memory (brk, mmap: the kernel finding pages under another process's memory
+// pressure), which a busy disk and busy memory stretch as a busy processor
+// stretches the queue; and the time none of its threads ran at all, neither
+// this one nor the one watching it (the host had taken the processors). A
+// bound on how soon the window answers is a bound on the own part.
 struct LoopAnswer {
     qint64 lateMs = 0; // the longest a tick came past its time, on the clock
     // The gap the program held longest itself, in its parts.
@@ -169,9 +172,14 @@ struct LoopAnswer {
     qint64 workedMs = 0;
     qint64 blockedMs = 0;
     qint64 queuedMs = 0;
-    qint64 pagedMs = 0;
+    qint64 pagedMs = 0; // paging it in, or waiting for its address space
+    qint64 unseenMs = 0; // not running, and its watcher not running either
     qint64 diskMs = 0; // of the blocked time, found waiting for the disk in a call of its own
     std::string diskCall; // the call it was found waiting in most, over the whole measure
+    // Of the blocked time, found asleep in a call other than the loop's own wait for
+    // events (a lock, a semaphore, a worker's answer), and the call it slept in most.
+    qint64 asleepMs = 0;
+    std::string asleepCall;
     bool measured = false; // the thread's scheduler times could be read
 
     // The worst gap as a failure message says it.
@@ -179,9 +187,11 @@ struct LoopAnswer {
     {
         return std::to_string(ownMs) + " ms of its own in one turn (worked " + std::to_string(workedMs)
             + " ms, blocked " + std::to_string(blockedMs) + " ms, " + std::to_string(diskMs)
-            + " of them in a file call" + (diskCall.empty() ? "" : " (mostly " + diskCall + ")")
+            + " of them in a file call" + (diskCall.empty() ? "" : " (mostly " + diskCall + ")") + ", "
+            + std::to_string(asleepMs) + " asleep in a call" + (asleepCall.empty() ? "" : " (mostly " + asleepCall + ")")
             + "; the machine held it back " + std::to_string(queuedMs) + " ms more and "
-            + std::to_string(pagedMs) + " ms paging it in, " + std::to_string(lateMs)
+            + std::to_string(pagedMs) + " ms paging it in or mapping its memory, " + std::to_string(unseenMs)
+            + " ms with no thread of it running, " + std::to_string(lateMs)
             + " ms late at most on the clock)";
     }
 };
@@ -189,26 +199,37 @@ struct LoopAnswer {
 // Looks at one thread of this process every millisecond, from a thread of its
 // own, and counts the time it was found waiting for the disk outside any system
 // call: in a page fault, for a page of its code or data; and, apart, inside a
-// call of its own (a file it reads or writes). Its waits on locks and workers
-// (asleep, not waiting for the disk) are in neither. Found running, or waiting
-// in the scheduler's queue, it is not waiting for the disk.
-class DiskWaits {
+// call of its own (a file it reads or writes). Apart again, the time it was found
+// asleep in a call other than an event loop's wait for events: on a lock, a
+// semaphore, a worker's answer. Found running, or waiting in the scheduler's
+// queue, it is in none of them.
+class ThreadWaits {
 public:
-    explicit DiskWaits(qint64 threadId)
+    explicit ThreadWaits(qint64 threadId)
         : m_stat(QStringLiteral("/proc/self/task/%1/stat").arg(threadId)),
           m_syscall(QStringLiteral("/proc/self/task/%1/syscall").arg(threadId)), m_thread([this] { watch(); })
     {
     }
-    ~DiskWaits()
+    ~ThreadWaits()
     {
         m_stop = true;
         m_thread.join();
     }
-    DiskWaits(const DiskWaits&) = delete;
-    DiskWaits& operator=(const DiskWaits&) = delete;
+    ThreadWaits(const ThreadWaits&) = delete;
+    ThreadWaits& operator=(const ThreadWaits&) = delete;
 
     [[nodiscard]] qint64 pagedNs() const { return m_pagedNs.load(); }
     [[nodiscard]] qint64 diskNs() const { return m_diskNs.load(); }
+    // Found waiting for the disk in a call that maps memory.
+    [[nodiscard]] qint64 mappingNs() const { return m_mappingNs.load(); }
+    // The time this watcher was held back past its looks: it saw nothing then.
+    [[nodiscard]] qint64 unseenNs() const { return m_unseenNs.load(); }
+    // The time found asleep so far, by the call's number.
+    [[nodiscard]] std::map<long, qint64> asleep() const
+    {
+        const std::lock_guard lock(m_callsMutex);
+        return m_asleep;
+    }
     // The call the thread was found waiting in longest, by name ("brk", "read"):
     // a wait for the disk in a call that maps memory is a wait for the process's
     // address space, which another thread holds while it maps or faults.
@@ -220,7 +241,6 @@ public:
         return most == m_calls.end() ? std::string() : callName(most->first);
     }
 
-private:
     static std::string callName(long number)
     {
 #if defined(__x86_64__)
@@ -230,13 +250,38 @@ private:
             {17, "pread64"},    {18, "pwrite64"},  {25, "mremap"},  {28, "madvise"},  {74, "fsync"},
             {75, "fdatasync"},  {77, "ftruncate"}, {82, "rename"},  {83, "mkdir"},    {84, "rmdir"},
             {87, "unlink"},     {217, "getdents64"}, {257, "openat"}, {262, "newfstatat"}, {263, "unlinkat"},
-            {316, "renameat2"}, {332, "statx"}};
+            {316, "renameat2"}, {332, "statx"}, {202, "futex"},  {35, "nanosleep"}, {230, "clock_nanosleep"},
+            {61, "wait4"},      {449, "futex_waitv"}};
         if (const auto found = names.find(number); found != names.end())
             return found->second;
 #endif
         return "call " + std::to_string(number);
     }
-    enum class Wait { none, paging, inACall };
+
+private:
+    // An event loop's own wait for its next event or timer.
+    static bool loopWait(long number)
+    {
+#if defined(__x86_64__)
+        return number == 7 || number == 23 || number == 232 || number == 270 || number == 271 || number == 281
+            || number == 441;
+#else
+        (void)number;
+        return false;
+#endif
+    }
+    // A call that maps or unmaps memory: waiting in it, the thread waits for the
+    // process's address space, not for a file.
+    static bool mapping(long number)
+    {
+#if defined(__x86_64__)
+        return number == 9 || number == 10 || number == 11 || number == 12 || number == 25 || number == 28;
+#else
+        (void)number;
+        return false;
+#endif
+    }
+    enum class Wait { none, paging, inACall, asleep };
     [[nodiscard]] Wait waiting()
     {
         QFile stat(m_stat);
@@ -244,20 +289,23 @@ private:
             return Wait::none;
         const QByteArray line = stat.readAll();
         const qsizetype state = line.lastIndexOf(')') + 2;
-        if (state >= line.size() || line[state] != 'D')
+        if (state >= line.size() || (line[state] != 'D' && line[state] != 'S'))
             return Wait::none;
+        const bool disk = line[state] == 'D';
         // "-1 sp pc" outside a call, the call's number inside one, "running" when
         // it has just left the wait.
         QFile call(m_syscall);
         if (!call.open(QIODevice::ReadOnly))
             return Wait::none;
         const QByteArray what = call.readAll();
-        if (what.startsWith("-1 "))
-            return Wait::paging;
         if (what.startsWith("running"))
             return Wait::none;
+        if (what.startsWith("-1 "))
+            return disk ? Wait::paging : Wait::none;
         m_lastCall = what.left(what.indexOf(' ')).toLong();
-        return Wait::inACall;
+        if (disk)
+            return Wait::inACall;
+        return loopWait(m_lastCall) ? Wait::none : Wait::asleep;
     }
     void watch()
     {
@@ -266,16 +314,23 @@ private:
         while (!m_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const Clock::time_point now = Clock::now();
-            // A look the machine held back stands for a few milliseconds at most.
-            const qint64 span = std::min<qint64>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count(), 3000000);
+            // A look the machine held back stands for a few milliseconds at most;
+            // the rest went unseen.
+            const qint64 elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count();
+            const qint64 span = std::min<qint64>(elapsed, 3000000);
+            m_unseenNs += elapsed - span;
             last = now;
             switch (waiting()) {
             case Wait::paging: m_pagedNs += span; break;
             case Wait::inACall: {
-                m_diskNs += span;
+                (mapping(m_lastCall) ? m_mappingNs : m_diskNs) += span;
                 const std::lock_guard lock(m_callsMutex);
                 m_calls[m_lastCall] += span;
+                break;
+            }
+            case Wait::asleep: {
+                const std::lock_guard lock(m_callsMutex);
+                m_asleep[m_lastCall] += span;
                 break;
             }
             case Wait::none: break;
@@ -287,9 +342,12 @@ private:
     const QString m_syscall;
     std::atomic<qint64> m_pagedNs{0};
     std::atomic<qint64> m_diskNs{0};
+    std::atomic<qint64> m_mappingNs{0};
+    std::atomic<qint64> m_unseenNs{0};
     long m_lastCall = -1; // the watching thread's alone
     mutable std::mutex m_callsMutex;
     std::map<long, qint64> m_calls; // time found waiting in each call, by its number
+    std::map<long, qint64> m_asleep; // time found asleep in each call, by its number
     std::atomic<bool> m_stop{false};
     std::thread m_thread; // last: starts once the rest is made
 };
@@ -310,24 +368,35 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
     ensureGuiApp();
     LoopAnswer answer;
     answer.measured = ownSchedulerTimes().has_value();
-    const DiskWaits diskWaits(qint64(::syscall(SYS_gettid)));
+    const ThreadWaits waits(qint64(::syscall(SYS_gettid)));
     QElapsedTimer clock;
     clock.start();
     qint64 lastNs = 0;
     std::pair<qint64, qint64> lastTimes = ownSchedulerTimes().value_or(std::pair<qint64, qint64>{});
     qint64 lastPagedNs = 0;
     qint64 lastDiskNs = 0;
+    qint64 lastUnseenNs = 0;
+    std::map<long, qint64> lastAsleep;
     const qint64 intervalNs = qint64(intervalMs) * 1000000;
     const auto gap = [&] {
         const qint64 now = clock.nsecsElapsed();
         const std::pair<qint64, qint64> times = ownSchedulerTimes().value_or(lastTimes);
-        const qint64 pagedNs = diskWaits.pagedNs();
-        const qint64 diskNs = diskWaits.diskNs();
+        const qint64 pagedNs = waits.pagedNs() + waits.mappingNs();
+        const qint64 diskNs = waits.diskNs();
+        const qint64 unseenNs = waits.unseenNs();
+        std::map<long, qint64> asleep = waits.asleep();
         const qint64 worked = times.first - lastTimes.first;
         const qint64 queued = times.second - lastTimes.second;
         const qint64 waited = std::max<qint64>(0, now - lastNs - worked - queued - intervalNs);
         const qint64 paged = std::min(waited, pagedNs - lastPagedNs);
-        const qint64 blocked = waited - paged;
+        // Seen asleep or in a file call, it was not held back: the watcher's
+        // unseen time stands only for the rest.
+        qint64 asleepNs = 0;
+        for (const auto& [call, ns] : asleep)
+            asleepNs += ns - lastAsleep[call];
+        const qint64 seenNs = asleepNs + (diskNs - lastDiskNs);
+        const qint64 unseen = std::clamp<qint64>(waited - paged - seenNs, 0, unseenNs - lastUnseenNs);
+        const qint64 blocked = waited - paged - unseen;
         answer.lateMs = std::max(answer.lateMs, (now - lastNs - intervalNs) / 1000000);
         if ((worked + blocked) / 1000000 >= answer.ownMs) {
             answer.ownMs = (worked + blocked) / 1000000;
@@ -335,12 +404,25 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
             answer.blockedMs = blocked / 1000000;
             answer.queuedMs = queued / 1000000;
             answer.pagedMs = paged / 1000000;
+            answer.unseenMs = unseen / 1000000;
             answer.diskMs = std::min(blocked, diskNs - lastDiskNs) / 1000000;
+            qint64 most = 0;
+            answer.asleepCall.clear();
+            for (const auto& [call, ns] : asleep) {
+                const qint64 during = ns - lastAsleep[call];
+                if (during > most) {
+                    most = during;
+                    answer.asleepCall = ThreadWaits::callName(call);
+                }
+            }
+            answer.asleepMs = std::min(blocked, asleepNs) / 1000000;
         }
         lastNs = now;
         lastTimes = times;
         lastPagedNs = pagedNs;
         lastDiskNs = diskNs;
+        lastUnseenNs = unseenNs;
+        lastAsleep = std::move(asleep);
     };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -354,7 +436,7 @@ inline LoopAnswer latenessWhile(const std::function<void()>& during, int ms, int
     loop.exec();
     // A tick still owed at the end counts too.
     gap();
-    answer.diskCall = diskWaits.longestCall();
+    answer.diskCall = waits.longestCall();
     return answer;
 }
 
@@ -378,12 +460,13 @@ struct WaitAnswer {
     qint64 queuedMs = 0;
     qint64 ownMs = 0;
     qint64 mostWorkedMs = 0;
+    std::string mostWorkedThread; // that thread's name, while it lives
 
     [[nodiscard]] std::string told() const
     {
         return std::to_string(ownMs) + " ms of its own (" + std::to_string(clockMs) + " ms on the clock, less "
             + std::to_string(queuedMs) + " ms its threads waited for a processor; one thread worked "
-            + std::to_string(mostWorkedMs) + " ms)";
+            + std::to_string(mostWorkedMs) + " ms" + (mostWorkedThread.empty() ? "" : ", " + mostWorkedThread) + ")";
     }
 };
 
@@ -393,15 +476,27 @@ WaitAnswer spinTimed(const std::function<void()>& act, Done done, int ms = 60000
     ensureGuiApp();
     const std::map<QString, ThreadStat> first = allThreadStats();
     // Sampled at every turn: a thread that ends meanwhile keeps its last figures.
+    // Reading every thread's figures costs this thread a few milliseconds a turn,
+    // which a busy machine multiplies by the turns it stretches the wait to: that
+    // work is the measure's, not the program's.
     std::map<QString, ThreadStat> last = first;
+    const QString self = QString::number(qint64(::syscall(SYS_gettid)));
+    const auto cpuNs = [] {
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        return qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+    };
+    qint64 samplingNs = 0;
     QElapsedTimer clock;
     clock.start();
     if (act)
         act();
     spinUntil(
         [&] {
+            const qint64 from = cpuNs();
             for (auto& [task, stat] : allThreadStats())
                 last[task] = stat;
+            samplingNs += cpuNs() - from;
             return done();
         },
         ms);
@@ -412,7 +507,12 @@ WaitAnswer spinTimed(const std::function<void()>& act, Done done, int ms = 60000
         const auto was = first.find(task);
         const ThreadStat from = was == first.end() ? ThreadStat{} : was->second;
         queuedNs += stat.queuedNs - from.queuedNs;
-        answer.mostWorkedMs = std::max(answer.mostWorkedMs, (stat.ranNs - from.ranNs) / 1000000);
+        const qint64 workedNs = stat.ranNs - from.ranNs - (task == self ? samplingNs : 0);
+        if (workedNs / 1000000 >= answer.mostWorkedMs) {
+            answer.mostWorkedMs = workedNs / 1000000;
+            QFile comm(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/comm"));
+            answer.mostWorkedThread = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : "";
+        }
     }
     answer.queuedMs = queuedNs / 1000000;
     answer.ownMs = std::max({qint64(0), answer.clockMs - answer.queuedMs, std::min(answer.mostWorkedMs, answer.clockMs)});

@@ -564,6 +564,37 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
 {
     customDeck = longFreeformDeck();
     makeWithTheProgramsDialogs();
+    // The threads that draw and encode slide images, and the processor time each
+    // has used: work a busy machine does not stretch as it stretches the clock.
+    const std::vector<QByteArray> drawing{"pellavo.export", "pellavo.png"};
+    const auto drawingStats = [&] {
+        std::map<QString, ThreadStat> stats;
+        for (const QByteArray& name : drawing)
+            stats.merge(threadStats(name));
+        return stats;
+    };
+    const auto workedSince = [&](const std::map<QString, ThreadStat>& before) {
+        std::map<QString, qint64> worked;
+        for (const auto& [thread, stat] : drawingStats()) {
+            const auto was = before.find(thread);
+            worked[thread] = stat.ranNs - (was == before.end() ? 0 : was->second.ranNs);
+        }
+        return worked;
+    };
+    // One slide of the deck drawn and encoded alone: the work a drawing thread
+    // has in hand at most when Cancel comes.
+    qint64 slideNs = 0;
+    {
+        QTemporaryDir elsewhere;
+        ImageExportOptions current;
+        current.scope = ImageExportScope::current;
+        const std::map<QString, ThreadStat> before = drawingStats();
+        ASSERT_TRUE(awaitFuture(commands->runImageExport(current, elsewhere.filePath(QStringLiteral("One.png")))));
+        spinUntil([&] { return threadsIdle(drawing); });
+        for (const auto& [thread, ns] : workedSince(before))
+            slideNs += ns;
+        ASSERT_GT(slideNs, 0);
+    }
     struct Case {
         const char* name;
         std::function<void()> command;
@@ -605,6 +636,9 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         const apptest::WaitAnswer waited =
             apptest::spinTimed([&] { QTest::mouseClick(progress->cancelButton(), Qt::LeftButton); },
                                [&] { return !commands->busy() && toasts.toasts().size() > toastsBefore; });
+        // The drawing threads hear the Cancel once the window's turn takes it,
+        // which a busy machine delays; by the export's end they have.
+        const std::map<QString, ThreadStat> atEnd = drawingStats();
         RecordProperty(std::string("turn_own_ms ") + c.name, int(running.ownMs));
         RecordProperty(std::string("cancel_own_ms ") + c.name, int(waited.ownMs));
         RecordProperty(std::string("cancel_ms ") + c.name, int(waited.clockMs));
@@ -613,6 +647,20 @@ TEST_F(ExportCommandsTest, TheWindowAnswersWhileALongExportRunsAndCancelEndsItAs
         EXPECT_LE(waited.ownMs, 100) << "Cancel took " << waited.told();
         EXPECT_EQ(toastTexts().back(), QStringLiteral("Export canceled. Nothing was saved."));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no file and no part";
+        if (QString(c.name) == QLatin1String("Export images")) {
+            // The export ends at once, and its drawing threads stop inside the
+            // slides in hand rather than drawing and encoding them to the end
+            // behind the window's back.
+            spinUntil([&] { return threadsIdle(drawing); });
+            qint64 mostNs = 0;
+            for (const auto& [thread, ns] : workedSince(atEnd))
+                mostNs = std::max(mostNs, ns);
+            RecordProperty("drawing_after_end_us", int(mostNs / 1000));
+            RecordProperty("slide_us", int(slideNs / 1000));
+            EXPECT_LT(mostNs * 4, slideNs) << "a drawing thread worked " << mostNs / 1000000 << " ms after the "
+                                           << "cancelled export ended, where a slide takes " << slideNs / 1000000
+                                           << " ms";
+        }
     }
 }
 

@@ -23,6 +23,9 @@ constexpr int kMostRasterSamples = 16;         // per pixel side
 constexpr double kLeastRasterScale = 1.0 / 64; // raster pixels per device pixel
 // Steps of scanning between two questions to drawingStopped.
 constexpr int64_t kRasterStopCheckSteps = int64_t(1) << 22;
+// Edges made between two questions to drawingStopped: a stroke of tens of
+// thousands of segments makes its edges for as long as it scans them.
+constexpr int kEdgesPerStopCheck = 4096;
 constexpr int kMostRasterCurvePieces = 64;
 
 struct RasterCounters {
@@ -42,6 +45,12 @@ public:
 
     void add(QPointF a, QPointF b)
     {
+        if (++m_sinceCheck >= kEdgesPerStopCheck) {
+            m_sinceCheck = 0;
+            m_stopped = m_stopped || drawingStopped();
+        }
+        if (m_stopped)
+            return;
         if (a.y() == b.y() || !std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x())
             || !std::isfinite(b.y()))
             return;
@@ -70,11 +79,16 @@ public:
     [[nodiscard]] const std::vector<int8_t>& dirs() const { return m_dirs; }
     [[nodiscard]] int width() const { return m_width; }
     [[nodiscard]] int height() const { return m_height; }
+    // Told to stop while its edges were made: they are incomplete, and nothing
+    // more is added.
+    [[nodiscard]] bool stopped() const { return m_stopped; }
 
 private:
     int m_width, m_height;
     std::vector<Edge> m_edges;
     std::vector<int8_t> m_dirs;
+    int m_sinceCheck = 0;
+    bool m_stopped = false;
 };
 
 // Scans the edges into 0..255 coverage with samples x samples points per pixel.
@@ -447,6 +461,10 @@ PathCoverage fillCoverage(const QPainterPath& path, const QTransform& toDevice, 
     PathCoverage out;
     if (within.isEmpty())
         return out;
+    if (drawingStopped()) {
+        ++rasterCounters().stopped;
+        return out;
+    }
     ++rasterCounters().paths;
     rasterCounters().elements += pathElementsOf(path);
     RasterRowMeter meter(within.height());
@@ -463,12 +481,14 @@ PathCoverage fillCoverage(const QPainterPath& path, const QTransform& toDevice, 
     const RasterGrid raster = rasterGridOf(toDevice, within, resolution.scale);
     RasterEdges edges(raster.width, raster.height);
     forEachRasterPolyline(path, raster.toRaster, [&](const std::vector<QPointF>& points, bool) {
+        if (edges.stopped())
+            return;
         const std::vector<QPointF> kept = decimatedPolyline(points, raster.toRaster, 0.5 / resolution.samples);
         // Every subpath is filled as closed.
-        for (size_t i = 0; i < kept.size(); ++i)
+        for (size_t i = 0; i < kept.size() && !edges.stopped(); ++i)
             edges.add(kept[i], kept[(i + 1) % kept.size()]);
     });
-    if (drawingStopped()) {
+    if (edges.stopped() || drawingStopped()) {
         ++rasterCounters().stopped;
         return out;
     }
@@ -484,6 +504,10 @@ PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTr
     PathCoverage out;
     if (within.isEmpty() || pen.style() == Qt::NoPen)
         return out;
+    if (drawingStopped()) {
+        ++rasterCounters().stopped;
+        return out;
+    }
     ++rasterCounters().paths;
     rasterCounters().elements += pathElementsOf(path);
     const bool cosmetic = pen.isCosmetic();
@@ -517,6 +541,8 @@ PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTr
     const bool clippedMiters = pen.joinStyle() == Qt::MiterJoin;
     std::vector<QPointF> logical;
     forEachRasterPolyline(path, raster.toRaster, [&](const std::vector<QPointF>& source, bool closed) {
+        if (edges.stopped())
+            return;
         const std::vector<QPointF> mappedPoints = decimatedPolyline(source, raster.toRaster, 0.5 / resolution.samples,
                                                             &logical);
         // Pieces are made in the path's units, or in raster pixels for a cosmetic pen.
@@ -529,7 +555,7 @@ PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTr
             const double length = std::hypot(d.x(), d.y());
             return length > 0 ? d / length : QPointF();
         };
-        for (size_t i = 0; i + 1 < n; ++i) {
+        for (size_t i = 0; i + 1 < n && !edges.stopped(); ++i) {
             const QPointF d = direction(i);
             if (d.isNull())
                 continue;
@@ -575,7 +601,7 @@ PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTr
                 addStrokePiece(edges, raster.toRaster, {v, v + n0, v + n1}, cosmetic);
             }
         };
-        for (size_t i = 1; i + 1 < n; ++i)
+        for (size_t i = 1; i + 1 < n && !edges.stopped(); ++i)
             join(pts[i], direction(i - 1), direction(i));
         if (closed && n > 2) {
             join(pts[0], direction(n - 2), direction(0));
@@ -584,7 +610,7 @@ PathCoverage strokeCoverage(const QPainterPath& path, const QPen& pen, const QTr
             addStrokeDisc(edges, raster.toRaster, pts.back(), half, halfRaster, cosmetic);
         }
     });
-    if (drawingStopped()) {
+    if (edges.stopped() || drawingStopped()) {
         ++rasterCounters().stopped;
         return out;
     }

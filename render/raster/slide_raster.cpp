@@ -3,6 +3,7 @@
 #include "model/base/worker_pool.h"
 #include "render/backends/draw_list_painter.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/draw_cancel.h"
 #include "render/canvas/pixel_images.h"
 #include "render/drawlist/draw_list.h"
 
@@ -242,6 +243,9 @@ SlideImageFile SlideImageExport::renderFileHere(const DrawList& list, SlideImage
     PaintedSlide slide = paintSlideFile(list, format, width, height, quality, resolver, sizes, help);
     if (painted)
         painted();
+    // Told to stop, the painting is cut short: its caller throws the picture away.
+    if (drawingStopped())
+        return {};
     return slide.file ? std::move(*slide.file) : slide.encode();
 }
 

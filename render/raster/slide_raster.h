@@ -93,7 +93,8 @@ public:
     // on a worker of their own; failures throw here. painted is called once the
     // pixels are made, before they are encoded: the pictures are no longer used.
     // sizes tells the sizes of the resolver's answers (DrawListPainter::setPictureSizer);
-    // help, the threads a whole PNG's encoding may spread over.
+    // help, the threads a whole PNG's encoding may spread over. Painted under a
+    // DrawCancelScope that says stop, nothing is encoded: the file is empty.
     [[nodiscard]] static SlideImageFile renderFileHere(const DrawList& list, SlideImageFormat format, int width,
                                                        int height, int quality, const PictureResolver& resolver = {},
                                                        const std::function<void()>& painted = {},

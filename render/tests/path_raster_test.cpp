@@ -22,7 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -435,6 +438,56 @@ TEST(HeavyPathJobs, PastTheBytesKeptAHeldCoverageIsDroppedUnheard)
     EXPECT_EQ(jobs.keptCoverages(), 3u);
     EXPECT_LE(jobs.keptBytes(), one * 7 / 2);
     EXPECT_EQ(heard, 3) << "a coverage dropped as it came was told to the views";
+}
+
+// Told to stop at any moment, a heavy path's raster stops within a small part of
+// its work: it asks while it makes its edges as it does while it scans them, so a
+// slide cancelled in its one huge freeform gives its thread back at once. Judged
+// in this thread's processor time, which a busy machine does not stretch.
+TEST(DrawCancel, AHeavyPathsRasterAsksAllAlongItsWork)
+{
+    // A hatch of 40,000 short segments in rows, as the freeform of a drawn page:
+    // few crossings to scan, many pieces and joins to make.
+    QPainterPath hatch;
+    hatch.moveTo(0, 0);
+    constexpr int kRow = 1000;
+    for (int i = 0; i < 40000; ++i)
+        hatch.lineTo(double(i % kRow) * 100 + (i / kRow % 7) * 3, double(i / kRow) * 100000.0 / 41 + (i % 2) * 40);
+    hatch.closeSubpath();
+    const QTransform toDevice = QTransform::fromScale(0.016, 0.0098);
+    const QRect within(0, 0, 1600, 1000);
+    QPen pen(Qt::black, 40);
+    pen.setJoinStyle(Qt::MiterJoin);
+    struct Case {
+        const char* name;
+        std::function<PathCoverage()> raster;
+    };
+    const std::vector<Case> cases{
+        {"fill", [&] { return fillCoverage(hatch, toDevice, within); }},
+        {"stroke", [&] { return strokeCoverage(hatch, pen, toDevice, within); }},
+    };
+    using thread_clock::threadCpuTime;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::chrono::nanoseconds> asked{threadCpuTime()};
+        PathCoverage coverage;
+        {
+            DrawCancelScope scope([&] {
+                asked.push_back(threadCpuTime());
+                return false;
+            });
+            coverage = c.raster();
+        }
+        asked.push_back(threadCpuTime());
+        ASSERT_FALSE(coverage.alpha.isNull());
+        std::chrono::nanoseconds longest{0};
+        for (size_t i = 1; i < asked.size(); ++i)
+            longest = std::max(longest, asked[i] - asked[i - 1]);
+        const std::chrono::nanoseconds whole = asked.back() - asked.front();
+        RecordProperty(std::string(c.name) + "_asks", int(asked.size() - 2));
+        EXPECT_LT(longest * 10, whole) << "worked " << longest.count() / 1000 << " us of its " << whole.count() / 1000
+                                       << " us without asking whether to stop (" << asked.size() - 2 << " asks)";
+    }
 }
 
 // A drawing stops at its cancel point: between ops and inside a heavy path's raster,

@@ -2,6 +2,7 @@
 
 #include "render/backends/draw_list_painter.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/draw_cancel.h"
 #include "render/canvas/pixel_images.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_image.h"
@@ -250,6 +251,27 @@ TEST(SlideRaster, OpaqueBackgroundGivesThePixelsOfOnePaintedOverClearPixels)
             DrawListPainter().paintList(canvas, page, true, scale);
         }
         EXPECT_EQ(rasterise(page, DrawListPainter(), c.width, c.height, c.fullWidth, c.left, c.top), expected);
+    }
+}
+
+// A slide whose painting was told to stop is cut short, and a picture cut short is
+// thrown away: its file is not encoded (a cancelled export's thread is free at
+// once), while a painting that goes on gives the whole file.
+TEST(SlideRaster, APaintingToldToStopIsNotEncoded)
+{
+    const auto page = busyPage(300, 150);
+    for (const SlideImageFormat format : {SlideImageFormat::png, SlideImageFormat::jpeg}) {
+        SCOPED_TRACE(format == SlideImageFormat::png ? "png" : "jpeg");
+        int painted = 0;
+        const auto file = [&](bool stop) {
+            int asked = 0;
+            // Stopped at its second op: partly painted.
+            const DrawCancelScope scope([&] { return stop && ++asked > 1; });
+            return SlideImageExport::renderFileHere(*page, format, 600, 300, 90, {}, [&] { ++painted; }).bytes;
+        };
+        EXPECT_EQ(decoded(file(false)).size(), QSize(600, 300));
+        EXPECT_TRUE(file(true).isEmpty()) << "a picture cut short was encoded";
+        EXPECT_EQ(painted, 2) << "its pictures are let go either way";
     }
 }
 
