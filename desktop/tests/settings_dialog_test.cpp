@@ -329,6 +329,46 @@ TEST(SettingsDialog, AppearanceShowsTheGalleriesOfItsModeAndTheScheduledHours)
     EXPECT_TRUE(s.named(QStringLiteral("settings-variant-dark-abyss")));
 }
 
+// Each sample of the galleries is a miniature drawn in its own variant's colours:
+// the card's surface, a muted side bar, a line of text, a muted line and an accent.
+TEST(SettingsDialog, EachThemeSampleIsAMiniatureInItsVariantsColours)
+{
+    OpenSettings s;
+    s.dialog->appearanceForm().update([](DesktopSeeds seeds) {
+        seeds.themeMode = ox::OxThemeMode::scheduled;
+        return seeds;
+    });
+    OpenSettings::settle();
+    const auto samples = s.dialog->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^settings-variant-")));
+    ASSERT_EQ(samples.size(), 22);
+    int mutedApart = 0; // samples whose side bar is a colour of its own
+    for (QWidget* sample : samples) {
+        const QStringList name = sample->objectName().split(u'-');
+        ASSERT_EQ(name.size(), 4) << sample->objectName().toStdString();
+        const ox::OxBrightness brightness = name[2] == u"light" ? ox::OxBrightness::light : ox::OxBrightness::dark;
+        const ox::OxThemePalette& palette =
+            ox::OxThemeVariantPalettes::resolve(brightness, ox::oxThemeVariantFromString(name[3]));
+        const QImage image = sample->grab().toImage();
+        struct Spot {
+            const char* what;
+            QPoint at; // within the 88 x 52 miniature at (4, 4)
+            ox::OxColor color;
+        };
+        const Spot spots[] = {
+            {"the card", {60, 34}, palette.surface},        {"the side bar", {19, 30}, palette.surfaceMuted},
+            {"the text line", {50, 16}, palette.foreground}, {"the muted line", {40, 27}, palette.textMuted},
+            {"the accent", {40, 45}, palette.accent},
+        };
+        for (const Spot& spot : spots) {
+            const QColor shown = QColor::fromRgb(image.pixel(spot.at));
+            const QColor wanted = spot.color.toQColor();
+            EXPECT_EQ(shown.name(), wanted.name()) << sample->objectName().toStdString() << ": " << spot.what;
+        }
+        mutedApart += palette.surfaceMuted.toQColor().name() != palette.surface.toQColor().name();
+    }
+    EXPECT_GT(mutedApart, 0) << "no sample could tell its side bar from its card";
+}
+
 // Each theme mode has a description of its own length; picking modes from the
 // theme drop-down with the mouse leaves the drop-down where it was, as wide as it was.
 TEST(SettingsDialog, TheThemeDropDownKeepsItsPlaceAndWidthWhateverModeIsPicked)

@@ -200,6 +200,29 @@ TEST(EditorAreaLayers, DragRecordsTheSlideWhenItStartsAndAfterTheDropAndMovesThe
     EXPECT_EQ(a.editor.frameOf(QStringLiteral("b0")).x(), int64_t((20 + 70) * editor_deck::kPt));
 }
 
+// While b0 is dragged, an edit that reaches another object (b1 moved down, as an
+// undo or another view's edit would) draws the slide again: the picture recorded
+// at the drag's start would still show b1 where it was.
+TEST(EditorAreaLayers, AnEditToAnObjectOutsideTheDraggedOnesDrawsTheSlideAgain)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(2)));
+    a.controller().select({QStringLiteral("b0")}, std::nullopt);
+    a.area->refreshLayers();
+    a.dragFrom(view(50), view(70), 3, 2, 5, false);
+    ASSERT_EQ(a.controller().activeIds().value(), QSet<QString>{QStringLiteral("b0")});
+    const QPoint b1Was(int(view(140)), int(view(70)));
+    const QPoint b1Now(int(view(140)), int(view(330)));
+    ASSERT_EQ(a.area->grabLayers().pixel(b1Was), 0xFF336699u);
+
+    const Ref<SlideObject> b1 = a.editor.object(QStringLiteral("b1"));
+    a.editor.document.apply(Change({EntityOp{"b1", b1, b1->withFrame(pts(110, 300, 60, 60))}}, EditName::moveObjects));
+    a.area->refreshLayers();
+    const QImage shown = a.area->grabLayers();
+    EXPECT_EQ(shown.pixel(b1Was), 0xFFFFFFFFu) << "b1 still shows where it was";
+    EXPECT_EQ(shown.pixel(b1Now), 0xFF336699u) << "b1 does not show where it went";
+    EXPECT_EQ(shown.pixel(int(view(50)) + 15, int(view(70)) + 10), 0xFF336699u) << "the dragged box is gone";
+}
+
 // The selection frame runs along all four sides of the selected object, between
 // its handles too, and leaves the object's inside as it was.
 TEST(EditorAreaLayers, TheSelectionFrameOutlinesAllFourSides)

@@ -1023,6 +1023,67 @@ Opened underOtherDefaults(const QByteArray& saved, const QByteArray& meta)
 
 } // namespace
 
+// What the writer cannot put into the file of an object it writes whole, added
+// or rewritten, refuses the save in place and names the object, rather than
+// saving the object without it: an action kept from another format, the crop of
+// a photo whose size cannot be read (written uncropped, it would show the whole).
+TEST(OdpPatcher, WhatAnAddedOrRewrittenObjectWouldLoseRefusesTheSaveInPlace)
+{
+    const model::LinkAction kept = model::PreservedAction{QStringLiteral("showJump")};
+    const auto withAction = [&](const model::SlideObject& object) {
+        return object.withBase(object.base().copyWithPlacement({.action = std::optional<model::LinkAction>(kept)}));
+    };
+    const QByteArray unreadable("not a photo");
+    enum class Object { addedShape, rewrittenShape, addedPhoto };
+    struct Case {
+        const char* name;
+        Object object;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an added shape with a kept action", Object::addedShape, "action"},
+        {"a rewritten shape given a kept action", Object::rewrittenShape, "action"},
+        {"an added cropped photo whose size cannot be read", Object::addedPhoto, "crop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened deck(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml()));
+        const model::Presentation& p = deck.presentation();
+        const QString slideId = p.slides().front()->id();
+        std::optional<model::Presentation> after;
+        QString id = QStringLiteral("added");
+        switch (c.object) {
+        case Object::addedShape: after = withAdded(p, {withAction(*real::shape(id, slideId))}); break;
+        case Object::rewrittenShape: {
+            const auto first = deck.objects()[0];
+            id = first->id();
+            const model::EmuFrame frame = *first->base().frame;
+            // Flipped, the plain rectangle is written anew as a custom shape.
+            after = edited(p, {withAction(*first->withFrame(
+                                  model::EmuFrame(frame.x(), frame.y(), frame.width(), frame.height(), 0, true)))});
+            break;
+        }
+        case Object::addedPhoto: {
+            const auto photo = real::picture(id, slideId, QStringLiteral("m-new"))->copyWith({.crop = model::ImageCrop{0.25, 0, 0, 0}});
+            std::vector<model::EntityRef> entities(p.entities().begin(), p.entities().end());
+            entities.push_back(model::makeRef<model::MediaItem>(
+                QStringLiteral("m-new"), model::MediaKind::image, QStringLiteral("image/png"), unreadable.size(),
+                QString(), model::MediaSource{model::MediaSourceKind::cache, QStringLiteral("m-new")}));
+            after = withAdded(model::Presentation::fromEntities(entities), {photo});
+            break;
+        }
+        }
+        OdpPatcher patcher = deck.patcher(*after, [&](const model::MediaItem&) { return std::optional(unreadable); });
+        const auto refusal = refusalOf(patcher);
+        if (!refusal) {
+            ADD_FAILURE() << "saved in place without what it could not write";
+            continue;
+        }
+        EXPECT_EQ(refusal->reason(), QString::fromLatin1(c.reason));
+        EXPECT_EQ(refusal->entityId(), id);
+    }
+}
+
 TEST(OdpPatcher, ObjectsAddedToAnotherProgramsFileSpellOutWhatTheyTakeFromDefaults)
 {
     const QByteArray otherMeta = odpMeta("<meta:generator>Other/7.2</meta:generator>");

@@ -182,7 +182,7 @@ TEST_F(Routes, ScrimClicksDismissOnlyDismissibleRoutes)
     EXPECT_TRUE(future.isDone());
 }
 
-TEST_F(Routes, ARouteRemovedUnderAnotherHandsOnItsFocusReturn)
+TEST_F(Routes, ARouteRemovedUnderAnotherGoesAtOnceAndHandsOnItsFocusReturn)
 {
     auto* lower = new OverlayRoute(body(), {});
     auto lowerResult = host->push(lower);
@@ -192,12 +192,15 @@ TEST_F(Routes, ARouteRemovedUnderAnotherHandsOnItsFocusReturn)
     host->push(upper);
     ASSERT_TRUE(upper->isAncestorOf(QApplication::focusWidget()));
 
+    const QPointer<OverlayRoute> removed(lower);
     lower->remove();
     EXPECT_TRUE(lowerResult.isDone());
+    EXPECT_FALSE(lower->isVisible()) << "a removed route fades out instead of going at once";
     EXPECT_EQ(host->current(), upper);
     EXPECT_EQ(host->routes().size(), 1u);
     EXPECT_TRUE(upper->isAncestorOf(QApplication::focusWidget()));
     drain();
+    EXPECT_TRUE(removed.isNull()) << "a removed route waits for the clock";
     upper->pop();
     EXPECT_EQ(QApplication::focusWidget(), button);
 }
