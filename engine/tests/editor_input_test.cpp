@@ -199,6 +199,18 @@ TEST(EditorInput, TabCyclesThroughTheScopeAndWraps)
     EXPECT_EQ(e.selected(), QStringList{"c"});
 }
 
+TEST(EditorInput, PageKeysStepOneSlideEachWayAndAreLeftToTheWindowWithoutAStepper)
+{
+    Desk e(deck({"a"}, {box("a", pts(10, 10, 10, 10))}));
+    EXPECT_FALSE(e.key(Qt::Key_PageDown)) << "taken with no one to step the slides";
+    std::vector<int> steps;
+    e.controller.onStepSlide = [&](int step) { steps.push_back(step); };
+    EXPECT_TRUE(e.key(Qt::Key_PageDown));
+    EXPECT_TRUE(e.key(Qt::Key_PageUp));
+    EXPECT_TRUE(e.key(Qt::Key_PageUp));
+    EXPECT_EQ(steps, (std::vector<int>{1, -1, -1})) << "Page Down, Page Up, Page Up";
+}
+
 TEST(EditorInput, EscapeCancelsADragThenLeavesToolGroupAndSelection)
 {
     ObjectBase base = real::baseIn(QStringLiteral("s1"), pts(500, 100, 200, 200));
