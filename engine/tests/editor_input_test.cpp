@@ -123,10 +123,12 @@ TEST(EditorInput, OverTheRulersThePointerIsAnArrowWhateverLiesUnder)
     const Vec2 onBox = e.viewOf(50, 150);
     e.controller.hoverAt(PointerKind::mouse, onBox.x, onBox.y);
     EXPECT_EQ(e.controller.cursor().value(), EditorCursor::move);
+    EXPECT_EQ(e.controller.overlay().marked(), QStringLiteral("a"));
     const Vec2 band{10, e.viewOf(0, 150).y};
     ASSERT_LT(e.viewOf(-80, 0).x, band.x) << "the box lies under the ruler";
     e.controller.hoverAt(PointerKind::mouse, band.x, band.y);
     EXPECT_EQ(e.controller.cursor().value(), EditorCursor::basic);
+    EXPECT_FALSE(e.controller.overlay().marked()) << "the box stays marked with the pointer on the ruler";
 }
 
 // With no slide open, or once closed, the editor takes no pointer: a press
