@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -268,6 +269,13 @@ TEST(RecoveryStore, AMissingOriginalRebuildsFromStoredCopiesAndNamesWhatIsLost)
 
     formats::Package package = formats::openPackageFile(rebuild.path);
     EXPECT_EQ(package.readBytes(QStringLiteral("ppt/media/P.JPG")), recoveryPlaceholderPng());
+    // It shows as a picture: one grey pixel.
+    const QImage shown = QImage::fromData(package.readBytes(QStringLiteral("ppt/media/P.JPG")));
+    EXPECT_EQ(shown.size(), QSize(1, 1)) << "the placeholder does not decode";
+    if (!shown.isNull()) {
+        const QRgb pixel = shown.pixel(0, 0);
+        EXPECT_TRUE(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel)) << std::hex << pixel;
+    }
     EXPECT_FALSE(package.contains(QStringLiteral("ppt/lost.xml")));
     package.close();
 

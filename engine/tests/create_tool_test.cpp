@@ -139,6 +139,37 @@ TEST(CreateTool, ConnectorEndsAttachToSitesWithinTenPixelsButNotWithNoSnap)
     }
 }
 
+TEST(CreateTool, AConnectorEndTakesTheNearestSiteOfTheShapeWhicheverItIs)
+{
+    // A rectangle's sites: top, left, bottom, right.
+    struct Case {
+        const char* name;
+        Vec2 end;
+        int site;
+        Vec2 at;
+    };
+    const Case cases[] = {
+        {"top", {452, 104}, 0, {450, 100}},
+        {"left", {404, 152}, 1, {400, 150}},
+        {"bottom", {448, 197}, 2, {450, 200}},
+        {"right", {497, 148}, 3, {500, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d(galleryToolSpec("straightConnector1"), {box("b", pts(400, 100, 100, 100))});
+        const auto id = d.draw({200, 400}, c.end, {});
+        ASSERT_TRUE(id);
+        const auto connector = entityCast<ConnectorObject>(d.document.current()[*id]);
+        ASSERT_TRUE(connector);
+        ASSERT_TRUE(connector->end()) << "the end attached to nothing";
+        EXPECT_EQ(*connector->end(), (ConnectorEnd{"b", c.site}));
+        // The line rises to the right from (200, 400): its end is the frame's top right.
+        const EmuFrame frame = d.frameOf(*id);
+        EXPECT_EQ(frame.x() + frame.width(), c.at.x * kPt);
+        EXPECT_EQ(frame.y(), c.at.y * kPt);
+    }
+}
+
 TEST(CreateTool, ADrawnLineShowsTheGuideItsEndSnapsTo)
 {
     // The end near the centre line of "a" (x 150 pt), far from its connection sites.

@@ -877,6 +877,49 @@ TEST(EditorDrawList, AnEmptySlidePlaceholderPromptsFadedAndLayoutPlaceholdersAre
     EXPECT_EQ(prompts, (QStringList{"lt:Click to add a title"}));
 }
 
+// An empty placeholder shows a dashed outline until it is selected; one holding
+// its own text shows none.
+TEST(EditorAreaLayers, OnlyEmptyPlaceholdersNotSelectedAreOutlined)
+{
+    EditorAreaStyle style;
+    style.placeholderOutline = 0xFF00FF00;
+    // The selection frame lies on the outline: drawn clear, it hides nothing.
+    style.accent = 0x00FF0000;
+    style.handleFill = 0xFF0000FF;
+    style.halo = 0x00000000;
+    editor_deck::DeckEditor e(placeholderDeck());
+    // Outline pixels within two pixels of a placeholder's edge.
+    const auto outlined = [&](const QImage& image, const EmuFrame& frame) {
+        const Vec2 a = e.controller.viewport().toView({double(frame.x()), double(frame.y())});
+        const Vec2 b = e.controller.viewport().toView({double(frame.x() + frame.width()), double(frame.y() + frame.height())});
+        const QRectF box(QPointF(a.x, a.y), QPointF(b.x, b.y));
+        const QRectF inner = box.adjusted(2, 2, -2, -2);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QPointF at(x + 0.5, y + 0.5);
+                const QRgb p = image.pixel(x, y);
+                n += box.adjusted(-2, -2, 2, 2).contains(at) && !inner.contains(at) && qAlpha(p) > 0 &&
+                     (p & 0xFFFFFF) == 0x00FF00;
+            }
+        return n;
+    };
+    const auto paint = [&] {
+        QImage image(1008, 588, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        EditorOverlayPainter(e.controller, style).paint(p, QSizeF(1008, 588));
+        return image;
+    };
+    const EmuFrame title = pts(40, 30, 880, 80);
+    const EmuFrame body = pts(40, 130, 880, 300);
+    const QImage nothingSelected = paint();
+    EXPECT_GT(outlined(nothingSelected, title), 100) << "the empty title is not outlined";
+    EXPECT_EQ(outlined(nothingSelected, body), 0) << "the body holding its own text is outlined";
+    e.controller.select({QStringLiteral("t")}, std::nullopt);
+    EXPECT_EQ(outlined(paint(), title), 0) << "the selected empty title is still outlined";
+}
+
 TEST(EditorDrawList, ADragRecordsTheSlideAndItsPromptsOnceAtTheStartAndOnceAfterTheDrop)
 {
     // An empty title prompts, and a connector glued to the dragged box follows it.

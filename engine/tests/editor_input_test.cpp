@@ -123,10 +123,12 @@ TEST(EditorInput, OverTheRulersThePointerIsAnArrowWhateverLiesUnder)
     const Vec2 onBox = e.viewOf(50, 150);
     e.controller.hoverAt(PointerKind::mouse, onBox.x, onBox.y);
     EXPECT_EQ(e.controller.cursor().value(), EditorCursor::move);
+    EXPECT_EQ(e.controller.overlay().marked(), QStringLiteral("a"));
     const Vec2 band{10, e.viewOf(0, 150).y};
     ASSERT_LT(e.viewOf(-80, 0).x, band.x) << "the box lies under the ruler";
     e.controller.hoverAt(PointerKind::mouse, band.x, band.y);
     EXPECT_EQ(e.controller.cursor().value(), EditorCursor::basic);
+    EXPECT_FALSE(e.controller.overlay().marked()) << "the box stays marked with the pointer on the ruler";
 }
 
 // With no slide open, or once closed, the editor takes no pointer: a press
@@ -197,6 +199,18 @@ TEST(EditorInput, TabCyclesThroughTheScopeAndWraps)
     e.key(Qt::Key_Backtab, Qt::ShiftModifier);
     e.key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(e.selected(), QStringList{"c"});
+}
+
+TEST(EditorInput, PageKeysStepOneSlideEachWayAndAreLeftToTheWindowWithoutAStepper)
+{
+    Desk e(deck({"a"}, {box("a", pts(10, 10, 10, 10))}));
+    EXPECT_FALSE(e.key(Qt::Key_PageDown)) << "taken with no one to step the slides";
+    std::vector<int> steps;
+    e.controller.onStepSlide = [&](int step) { steps.push_back(step); };
+    EXPECT_TRUE(e.key(Qt::Key_PageDown));
+    EXPECT_TRUE(e.key(Qt::Key_PageUp));
+    EXPECT_TRUE(e.key(Qt::Key_PageUp));
+    EXPECT_EQ(steps, (std::vector<int>{1, -1, -1})) << "Page Down, Page Up, Page Up";
 }
 
 TEST(EditorInput, EscapeCancelsADragThenLeavesToolGroupAndSelection)

@@ -364,12 +364,14 @@ TEST(SelectToolMove, DuplicatingDragPutsCopiesAboveTheirSourcesAndReleasingMoves
     EXPECT_EQ(e.frameOf(copyB), pts(310, 100, 100, 50));
     EXPECT_EQ(e.frameOf("a"), pts(100, 100, 100, 50));
     EXPECT_EQ(e.controller.selection().value().ids, QStringList({copyA, copyB}));
+    EXPECT_EQ(e.controller.activeIds().value(), QSet<QString>({copyA, copyB})) << "the copies move on the gesture's layer";
 
     // Releasing the modifier removes the copies and moves the sources.
     e.tool.dragUpdate(e.controller, kNoSnap, view(170), view(125));
     EXPECT_EQ(e.children(), QStringList({"a", "x", "b"}));
     EXPECT_EQ(e.frameOf("a"), pts(120, 100, 100, 50));
     EXPECT_EQ(e.controller.selection().value().ids, QStringList({"a", "b"}));
+    EXPECT_EQ(e.controller.activeIds().value(), QSet<QString>({"a", "b"})) << "the sources move on the gesture's layer";
 
     // Pressing it again reuses the same copy ids; the end leaves one step.
     e.tool.dragUpdate(e.controller, duplicate, view(180), view(125));

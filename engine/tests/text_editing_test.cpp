@@ -31,8 +31,10 @@ TEST(TextEditing, ActivationSelectsTheWordThePointOrEverything)
     ASSERT_TRUE(deck.ed.controller.activate("a", emu(10 + 7.2 + 4, 10 + 3.6 + 8)));
     EXPECT_EQ(deck.session().value().value(), (TextEditValue{0, 5}));
     EXPECT_EQ(deck.ed.controller.selection().value().ids, QStringList{"a"});
+    const int focused = deck.area.textFocus;
     ASSERT_TRUE(deck.text.editObject("a", emu(200, 200)));
     EXPECT_EQ(deck.session().value().value(), (TextEditValue{0, 5})) << "the edited shape is only focused";
+    EXPECT_EQ(deck.area.textFocus, focused + 1) << "the keys stay away from the text edited";
 
     deck.open("e", emu(150, 250));
     EXPECT_EQ(deck.session().value().value(), (TextEditValue{0, 0}));
@@ -322,6 +324,15 @@ TEST(TextEditing, ACellInAMergedAreaEditsTheMergedCell)
     EXPECT_EQ(deck.ed.lastStep(), "ChangeName(typing, 1)");
     ASSERT_TRUE(deck.text.boxGeometry());
     EXPECT_NEAR(deck.text.boxGeometry()->box.width, 144, 0.01) << "the merged cell spans both columns";
+
+    // Asked again for the cell it edits, the session stays, takes the keys and
+    // selects what it is asked to.
+    const SlideTextEditSession* open = &deck.session();
+    const int focused = deck.area.textFocus;
+    ASSERT_TRUE(deck.text.editCell("t", 0, 1, std::nullopt, true));
+    EXPECT_EQ(&deck.session(), open);
+    EXPECT_EQ(deck.area.textFocus, focused + 1) << "the keys stay away from the cell edited";
+    EXPECT_EQ(deck.session().value().value(), (TextEditValue{0, 1}));
 }
 
 } // namespace cells

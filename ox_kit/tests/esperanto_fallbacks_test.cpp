@@ -63,6 +63,8 @@ TEST(EsperantoDates, FormatFromTheRecordAndPatternsAndLeaveGermanAlone)
         {"hm", "14:07"},
         {"MMMEd", "ma, 5 mar"},
         {"E", "ma"},
+        {"EEEEE", "M"},
+        {"ccccc", "M"},
         {"MMMM", "marto"},
         {"yQQQQ", "1-a kvaronjaro 2024"},
         {"GyMMMd", "5 mar 2024 pK"},

@@ -168,6 +168,21 @@ TEST_F(KitTextTest, LinesWrapAtBreaksAndEndInAnEllipsisWhereCut)
     const QStringList lines = japanese.linesAt(advance(QStringLiteral("キーボード")) + 1);
     EXPECT_GE(lines.size(), 2);
     EXPECT_EQ(lines.join(QString()), QStringLiteral("キーボードショートカット"));
+
+    // A word wider than the line breaks between its letters, none lost, on a line
+    // of its own or after other words.
+    const double narrow = advance(QStringLiteral("Supercali")) + 1;
+    for (const QString& words : {QStringLiteral("Supercalifragilisticexpialidocious"),
+                                 QStringLiteral("Open Supercalifragilisticexpialidocious"),
+                                 QStringLiteral("Cafe\u0301sde\u0301ja\u0300vusetainsidesuiteencore")}) {
+        KitText text;
+        text.setProps(props(words, 0));
+        const QStringList broken = text.linesAt(narrow);
+        EXPECT_GE(broken.size(), 3) << words.toStdString();
+        for (const QString& line : broken)
+            EXPECT_LE(text.lineAdvance(line), narrow) << line.toStdString();
+        EXPECT_EQ(broken.join(QString()), QString(words).remove(u' ')) << broken.join(u'|').toStdString();
+    }
 }
 
 // A line height in multiples of the font's size spaces the lines by it, in the

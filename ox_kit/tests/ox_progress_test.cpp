@@ -29,6 +29,18 @@ double easeOut(double t)
     return curve.valueForProgress(t);
 }
 
+// Counts the paints a widget gets.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 class Progress : public ::testing::Test, protected pellavo::ox::testing::WithKitApp {
 protected:
     void SetUp() override
@@ -133,9 +145,19 @@ TEST_F(Progress, TheIndeterminateSegmentSweepsAndStandsStillUnderReducedMotion)
     reduceMotion(false);
     ASSERT_TRUE(bar->hasLoop());
     EXPECT_NEAR(*bar->loopValue(), 0.0, 1e-9);
-    // A value ends the loop.
+    // A value ends the loop, and the bar stops repainting.
+    PaintCount paints(bar);
+    KitClock::shared().advance(100);
+    QCoreApplication::processEvents();
+    ASSERT_GT(paints.count, 0) << "the looping bar never repainted";
     bar->setProps({.value = 0.25, .height = 4, .label = QStringLiteral("Loading")});
     EXPECT_FALSE(bar->hasLoop());
+    KitClock::shared().advance(500);
+    QCoreApplication::processEvents();
+    paints.count = 0;
+    KitClock::shared().advance(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "a bar with a value still repaints every frame";
     bar->setProps({.value = std::nullopt, .height = 4, .label = QStringLiteral("Loading")});
     EXPECT_TRUE(bar->hasLoop());
 }
