@@ -162,13 +162,15 @@ std::set<QString> CodecHandler::unchangedSlides(const Package& source, const mod
     return m_codec->unchangedSlides(source, *m_document, base, expected, edit);
 }
 
-CodecReadBack CodecHandler::readBack(Package& package, const std::set<QString>& leftOut)
+CodecReadBack CodecHandler::readBack(Package& package, const ReadBackTrust& trust)
 {
     DocumentCodec* codec = acceptingCodec(package);
     if (!codec)
         throw ActorFailure(ActorErrorCode::unsupported);
-    // Parts left out are named by the codec that read the document.
-    return codec->readBack(package, codec == m_codec ? leftOut : std::set<QString>{});
+    // What is trusted was read by the codec that read the document.
+    if (codec != m_codec)
+        return codec->readBack(package, ReadBackTrust{}, nullptr);
+    return codec->readBack(package, trust, m_document ? &*m_document : nullptr);
 }
 
 void CodecHandler::settle(Package& written, const std::shared_ptr<const CodecAnchors>& readBack)

@@ -48,10 +48,10 @@ public:
         (void)source, (void)base, (void)expected, (void)edit;
         return {};
     }
-    // readBack leaving out the slides of those parts.
-    [[nodiscard]] virtual CodecReadBack readBack(Package& package, const std::set<QString>& leftOut)
+    // readBack taking what the trust allows of the handler's document.
+    [[nodiscard]] virtual CodecReadBack readBack(Package& package, const ReadBackTrust& trust)
     {
-        (void)leftOut;
+        (void)trust;
         return CodecReadBack{readBack(package), {}};
     }
     // Completes what the last patch() keeps for the next save from the file
@@ -81,7 +81,7 @@ public:
     model::Presentation readBack(Package& package) override;
     std::set<QString> unchangedSlides(const Package& source, const model::Presentation& base,
                                       const model::Presentation& expected, const PackageEdit& edit) const override;
-    CodecReadBack readBack(Package& package, const std::set<QString>& leftOut) override;
+    CodecReadBack readBack(Package& package, const ReadBackTrust& trust) override;
     void settle(Package& written, const std::shared_ptr<const CodecAnchors>& readBack) override;
     void release() override;
 

@@ -8,8 +8,10 @@
 #include "model/base/worker_pool.h"
 
 #include <any>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -372,11 +374,11 @@ private:
         // which those are reads only that package and the two revisions, and
         // is not needed before the temporary file is written: it runs meanwhile.
         // Declared after all it reads, so that it ends before they go.
-        std::future<std::set<QString>> unchanged;
+        UnchangedSlides unchanged;
         if (expected) {
             unchanged = unchangedSlides(package, *expected, edit);
             write.verify = [this, expected, &unchanged, &checked, &edit, &planned, &package](const WrittenFile& temporary) {
-                const std::set<QString> trusted = unchanged.get();
+                const std::set<QString> trusted = unchanged.take();
                 // The new bytes are in the temporary file and the writer reads
                 // its entries no more: they need not wait through the read-back.
                 // A save that fails from here patches anew when it is retried.
@@ -409,7 +411,7 @@ private:
                         // The trees of the parts rewritten, as opened, can be
                         // read again from the open package should this fail.
                         m_handler->release();
-                        CodecReadBack back = m_handler->readBack(p, trusted);
+                        CodecReadBack back = m_handler->readBack(p, ReadBackTrust{trusted, &package, copied});
                         read = std::move(back.anchors);
                         return back;
                     };
@@ -430,8 +432,7 @@ private:
         } catch (const SaveFailure& failure) {
             if (checked)
                 checked->close();
-            if (unchanged.valid())
-                unchanged.wait(); // it reads the package recoverAfter may let go
+            unchanged.wait(); // it reads the package recoverAfter may let go
             recoverAfter(failure, destination, inPlace, expected);
             throw;
         }
@@ -449,26 +450,57 @@ private:
         return result;
     }
 
-    // The slides of `package` that `expected` keeps as they were, worked out
-    // on a helper thread (here when none can be had). Any failure trusts no
-    // slide: the check then reads back the whole file.
-    std::future<std::set<QString>> unchangedSlides(const Package& package, const model::Presentation& expected,
-                                                   const PackageEdit& edit)
+    // The slides of a package that a save keeps as they were, worked out on
+    // a helper thread while the save writes; the check takes them itself when
+    // it comes to them before the helper began (a busy machine gives the
+    // helper no core in time), and when no helper can be had.
+    class UnchangedSlides {
+    public:
+        UnchangedSlides() = default;
+        UnchangedSlides(model::WorkerPool& helpers, std::function<std::set<QString>()> find)
+            : m_find(std::move(find)), m_taken(std::make_shared<std::atomic<bool>>(false))
+        {
+            try {
+                m_helper = helpers.task(QStringLiteral("pellavo.compare"), [find = m_find, taken = m_taken] {
+                    return taken->exchange(true) ? std::optional<std::set<QString>>() : std::optional(find());
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: take() finds them.
+            }
+        }
+        // The set, from the helper (waiting for it once it began) or found here.
+        std::set<QString> take()
+        {
+            if (!m_taken->exchange(true))
+                return m_find();
+            std::optional<std::set<QString>> found = m_helper.get();
+            return found ? std::move(*found) : std::set<QString>();
+        }
+        // Returns once the helper no longer reads what the set is found from.
+        void wait()
+        {
+            if (m_helper.valid())
+                m_helper.wait();
+        }
+
+    private:
+        std::function<std::set<QString>()> m_find;
+        std::shared_ptr<std::atomic<bool>> m_taken;
+        std::future<std::optional<std::set<QString>>> m_helper;
+    };
+
+    // The slides of `package` that `expected` keeps as they were. Any failure
+    // trusts no slide: the check then reads back the whole file.
+    UnchangedSlides unchangedSlides(const Package& package, const model::Presentation& expected,
+                                    const PackageEdit& edit)
     {
-        const auto find = [this, &package, &expected, &edit] {
+        return UnchangedSlides(m_helpers, [this, &package, &expected, &edit] {
             try {
                 return m_handler->unchangedSlides(package, *m_base, expected, edit);
             } catch (const std::exception&) {
                 return std::set<QString>(); // a part that does not read, or no memory
             }
-        };
-        try {
-            return m_helpers.task(QStringLiteral("pellavo.compare"), find);
-        } catch (const std::system_error&) {
-            std::promise<std::set<QString>> here;
-            here.set_value(find());
-            return here.get_future();
-        }
+        });
     }
 
     // Leaves the worker with a usable package after a failed save. The old

@@ -323,10 +323,24 @@ std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecD
     return unchanged;
 }
 
-CodecReadBack PptxCodec::readBack(Package& package, const std::set<QString>& leftOut)
+CodecReadBack PptxCodec::readBack(Package& package, const ReadBackTrust& trust, const CodecDocument* opened)
 {
+    // The masters, layouts, theme and slide list a save copied unchanged are
+    // what a check would parse again every time; their bytes are still read.
+    const auto anchors = opened ? std::dynamic_pointer_cast<const PptxAnchors>(opened->anchors) : nullptr;
+    if (trust.source && anchors) {
+        std::map<QString, std::shared_ptr<const XmlPart>> trees;
+        for (const QString& name : trust.copied)
+            if (const std::shared_ptr<const XmlPart>* tree = anchors->parts.find(name))
+                trees.emplace(name, *tree);
+        package.offerTrees(*trust.source, std::move(trees));
+    }
+    struct Withdraw {
+        Package& package;
+        ~Withdraw() { package.withdrawTrees(); }
+    } withdraw{package};
     PptxReader reader(package);
-    reader.leaveOut(leftOut);
+    reader.leaveOut(trust.slidesLeftOut);
     // What the check does not compare, it need not hold beside the open document.
     reader.leaveOutPreservedMarkup();
     PptxDocument document = reader.read();

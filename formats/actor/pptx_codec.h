@@ -26,7 +26,8 @@ public:
                                                     const model::Presentation& base,
                                                     const model::Presentation& expected,
                                                     const PackageEdit& edit) const override;
-    [[nodiscard]] CodecReadBack readBack(Package& package, const std::set<QString>& leftOut) override;
+    [[nodiscard]] CodecReadBack readBack(Package& package, const ReadBackTrust& trust,
+                                         const CodecDocument* opened) override;
     void settle(CodecDocument& pending, Package& written, const CodecAnchors* readBack) override;
     void release(CodecDocument& opened, CodecDocument& pending) override;
 };

@@ -30,7 +30,7 @@ std::set<QString> DocumentCodec::unchangedSlides(const Package&, const CodecDocu
     return {};
 }
 
-CodecReadBack DocumentCodec::readBack(Package& package, const std::set<QString>&)
+CodecReadBack DocumentCodec::readBack(Package& package, const ReadBackTrust&, const CodecDocument*)
 {
     const CancelToken never;
     return CodecReadBack{read(package, never).presentation, {}};

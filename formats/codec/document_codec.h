@@ -16,6 +16,7 @@
 #include "model/document/presentation_diff.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -115,6 +116,18 @@ struct CodecReadBack {
     std::shared_ptr<const CodecAnchors> anchors = {};
 };
 
+// What the check of a save need not read again from the file it wrote.
+struct ReadBackTrust {
+    // Slide parts (stored names) the save kept as they were: left out unread.
+    std::set<QString> slidesLeftOut{};
+    // The package the open document was read from or last checked, and the
+    // entries the written file copied from it byte for byte: the trees the
+    // document holds of them are offered to the read (Package::offerTrees),
+    // which still reads their bytes. None: every part is parsed.
+    const Package* source = nullptr;
+    QSet<QString> copied{};
+};
+
 class DocumentCodec {
 public:
     virtual ~DocumentCodec() = default;
@@ -148,9 +161,11 @@ public:
                                                             const model::Presentation& base,
                                                             const model::Presentation& expected,
                                                             const PackageEdit& edit) const;
-    // Reads the package back for a save check, leaving out the slides of the
-    // parts named (a whole read by default, which leaves out none).
-    [[nodiscard]] virtual CodecReadBack readBack(Package& package, const std::set<QString>& leftOut);
+    // Reads the package back for a save check, taking what `trust` allows
+    // from `opened`, the document this codec read or last saved (a whole
+    // read by default, which takes nothing).
+    [[nodiscard]] virtual CodecReadBack readBack(Package& package, const ReadBackTrust& trust,
+                                                 const CodecDocument* opened);
     // Completes the anchors of a save in place (pending: what patch() gave)
     // from the file it wrote, once that file was checked: readBack, when not
     // null, holds the anchors of the read that checked it. Nothing by default.

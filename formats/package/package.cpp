@@ -189,11 +189,41 @@ XmlPart Package::parseXmlEntry(const ZipEntry& entry) const
 
 XmlPart Package::adoptXml(XmlPart part)
 {
+    noteIssuesOf(part);
+    return part;
+}
+
+void Package::noteIssuesOf(const XmlPart& part)
+{
     if (part.hasDoctype())
         addIssueOnce(m_issues, {PackageIssueKind::doctypeIgnored, part.entryName()});
     if (part.textCut())
         addIssueOnce(m_issues, {PackageIssueKind::xmlTextCut, part.entryName()});
-    return part;
+}
+
+void Package::offerTrees(const Package& earlier, std::map<QString, std::shared_ptr<const XmlPart>> trees)
+{
+    m_offeredTrees.clear();
+    for (auto& [name, tree] : trees) {
+        const ZipEntry* was = earlier.entry(name);
+        const ZipEntry* now = entry(name);
+        if (tree && was && now && was->name == name && now->name == name && was->method == now->method
+            && was->crc32 == now->crc32 && was->compressedSize == now->compressedSize
+            && was->uncompressedSize == now->uncompressedSize && isXmlEntry(name))
+            m_offeredTrees.emplace(name, std::move(tree));
+    }
+}
+
+std::shared_ptr<const XmlPart> Package::reuseTree(QStringView name)
+{
+    const auto offered = m_offeredTrees.find(name.toString());
+    if (offered == m_offeredTrees.end())
+        return nullptr;
+    // The bytes are read even so: the tree stands for what the file holds
+    // only once the file is seen to hold it.
+    (void)m_index.readEntry(*entry(name), m_limits, m_limits.maxXmlPartBytes);
+    noteIssuesOf(*offered->second);
+    return offered->second;
 }
 
 void Package::holdEntries(int64_t budget)

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -99,6 +100,20 @@ public:
     // their text, read a little more slowly. Nothing: the decoder's own.
     void decodeNarrowFrom(std::optional<int64_t> bytes) { m_narrowFrom = bytes; }
 
+    // Trees parsed before from entries of `earlier` that this package holds
+    // stored exactly as they were there (the same method, CRC and sizes: an
+    // entry copied byte for byte), by stored name; the others are passed
+    // over. Replaces what was offered before.
+    void offerTrees(const Package& earlier, std::map<QString, std::shared_ptr<const XmlPart>> trees);
+    void withdrawTrees() { m_offeredTrees.clear(); }
+    // Whether a tree is offered for the entry of that stored name.
+    [[nodiscard]] bool offersTree(QStringView name) const { return m_offeredTrees.count(name.toString()) > 0; }
+    // The tree offered for the entry, once the entry's bytes here read whole:
+    // inflated, with their size and CRC checked, so that an entry damaged
+    // since it was written throws what readBytes throws. The issues its read
+    // showed are recorded as readXml records them. Null when none is offered.
+    [[nodiscard]] std::shared_ptr<const XmlPart> reuseTree(QStringView name);
+
     // Holds in memory the stored bytes of the entries a save copies, while
     // the file still is the one indexed (a package on a file only): every
     // XML-like entry, then the others, smallest first, as long as they come
@@ -126,6 +141,7 @@ public:
     [[nodiscard]] FileIdentity identity() const;
 
 private:
+    void noteIssuesOf(const XmlPart& part);
     Package(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits)
         : m_source(std::move(source)), m_index(std::move(index)), m_limits(limits)
     {
@@ -139,6 +155,7 @@ private:
     FormatLimits m_limits;
     std::vector<PackageIssue> m_issues;
     std::optional<int64_t> m_narrowFrom; // none: the decoder's own
+    std::map<QString, std::shared_ptr<const XmlPart>> m_offeredTrees;
 };
 
 // Opens the file and the package on it; when opening the package fails the

@@ -50,7 +50,7 @@ QByteArray slideWithText(int n, const QByteArray& text)
 // a part only it reads. The second shows a chart with its workbook; the third
 // names that chart through a relationship of another type, so a walk from it
 // goes on to the workbook.
-QByteArray threeSlides()
+PptxPackageFixture threeSlideFixture()
 {
     PptxPackageFixture fixture(0);
     for (int n = 1; n <= 3; ++n)
@@ -66,7 +66,27 @@ QByteArray threeSlides()
                    kWorkbook);
     fixture.relate(kSlide3, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject"),
                    kChart);
-    return fixture.bytes();
+    return fixture;
+}
+
+QByteArray threeSlides()
+{
+    return threeSlideFixture().bytes();
+}
+
+// The package with one byte of the named entry's stored data changed, its
+// records (CRC and sizes) left as they were: a file damaged on the disk.
+QByteArray withStoredByteFlipped(QByteArray bytes, const QString& name)
+{
+    const Package package = formats::testing::openPackage(bytes);
+    const ZipEntry* entry = package.entry(name);
+    if (!entry)
+        throw std::runtime_error("no such entry");
+    const auto u16 = [&](int64_t at) { return int(uchar(bytes.at(qsizetype(at)))) | int(uchar(bytes.at(qsizetype(at) + 1))) << 8; };
+    const qsizetype at = qsizetype(entry->localHeaderOffset + 30 + u16(entry->localHeaderOffset + 26)
+                                   + u16(entry->localHeaderOffset + 28) + entry->compressedSize / 2);
+    bytes[at] = char(bytes.at(at) ^ 0x5a);
+    return bytes;
 }
 
 // The presentation with the shape of slide `index` moved 1 cm right.
@@ -204,7 +224,7 @@ TEST(PptxReadBack, SlidesLeftOutKeepTheirPlaceUnparsedAndUncompared)
 
     Package again = formats::testing::openPackage(bytes);
     PptxCodec codec;
-    const CodecReadBack back = codec.readBack(again, {kSlide2});
+    const CodecReadBack back = codec.readBack(again, ReadBackTrust{.slidesLeftOut = {kSlide2}}, nullptr);
     EXPECT_EQ(back.slidesLeftOut, std::vector<size_t>{1});
     ASSERT_EQ(back.presentation.slides().size(), 2u);
     const auto texts = [](const model::Presentation& p, size_t index) {
@@ -220,7 +240,7 @@ TEST(PptxReadBack, SlidesLeftOutKeepTheirPlaceUnparsedAndUncompared)
     broken.addSlide(slideWithText(1, "texto 1"));
     broken.addSlide("<p:sld");
     Package brokenPackage = broken.open();
-    const CodecReadBack past = codec.readBack(brokenPackage, {kSlide2});
+    const CodecReadBack past = codec.readBack(brokenPackage, ReadBackTrust{.slidesLeftOut = {kSlide2}}, nullptr);
     EXPECT_EQ(past.slidesLeftOut, std::vector<size_t>{1});
     EXPECT_EQ(past.presentation.slides().size(), 1u);
 }
@@ -253,7 +273,7 @@ TEST(PptxReadBack, PreservedObjectsAreComparedWithoutACopyOfTheirMarkup)
 
     Package again = formats::testing::openPackage(bytes);
     PptxCodec codec;
-    const CodecReadBack back = codec.readBack(again, {});
+    const CodecReadBack back = codec.readBack(again, ReadBackTrust{}, nullptr);
     const auto checked = preservedOf(back.presentation);
     EXPECT_TRUE(markupOf(checked).isEmpty());
     // Everything else of the object reads as it does when opened.
@@ -263,6 +283,65 @@ TEST(PptxReadBack, PreservedObjectsAreComparedWithoutACopyOfTheirMarkup)
     EXPECT_EQ(model::entityCast<model::PreservedObject>(checked)->preservedKind(),
               model::entityCast<model::PreservedObject>(opened)->preservedKind());
     EXPECT_TRUE(SaveCheck::compare(whole.presentation, back.presentation).isEmpty());
+}
+
+// A check reads what the save wrote: a part it copied unchanged from the
+// package last checked keeps the tree read then, once its bytes in the new
+// file read whole; a part stored otherwise, or damaged since it was written,
+// is not taken on trust.
+TEST(PptxReadBack, PartsCopiedUnchangedKeepTheirTreesOnlyWhileTheirBytesReadWhole)
+{
+    const QByteArray bytes = threeSlides();
+    formats::testing::PptxOpenedDeck opened(bytes);
+    const CodecDocument document{opened.presentation(), opened.document.anchors, {}};
+    const auto& held = opened.document.anchors->parts;
+    QSet<QString> copied;
+    for (const ZipEntry& entry : opened.package.index().entries())
+        copied.insert(entry.name);
+    const QString presentation = PptxPackageFixture::kPresentation;
+    const QString master = PptxPackageFixture::kMaster;
+    const QString layout = PptxPackageFixture::kLayout;
+    ASSERT_TRUE(held.find(presentation) && held.find(master) && held.find(layout) && held.find(kSlide1));
+    const auto treeOf = [](const CodecReadBack& back, const QString& name) -> const XmlPart* {
+        const auto* parts = dynamic_cast<const PptxAnchors*>(back.anchors.get());
+        const std::shared_ptr<const XmlPart>* tree = parts ? parts->parts.find(name) : nullptr;
+        return tree ? tree->get() : nullptr;
+    };
+    PptxCodec codec;
+
+    // The very bytes: every part read before is taken as it was, the slides too.
+    {
+        Package written = formats::testing::openPackage(bytes);
+        const CodecReadBack back = codec.readBack(written, ReadBackTrust{.source = &opened.package, .copied = copied}, &document);
+        for (const QString& name : {presentation, master, layout, kSlide1, kSlide3})
+            EXPECT_EQ(treeOf(back, name), held.find(name)->get()) << name.toStdString();
+        EXPECT_TRUE(SaveCheck::compare(opened.presentation(), back.presentation).isEmpty());
+        EXPECT_FALSE(written.offersTree(master)) << "the offer ends with the read";
+    }
+    // A layout written anew is parsed from its new bytes; the rest is kept.
+    {
+        PptxPackageFixture fixture = threeSlideFixture();
+        fixture.put(layout, formats::testing::pptxLayoutXml(formats::testing::kEmptyShapeTree,
+                                                            "type=\"obj\" preserve=\"1\""));
+        Package written = fixture.open();
+        const CodecReadBack back = codec.readBack(written, ReadBackTrust{.source = &opened.package, .copied = copied}, &document);
+        ASSERT_NE(treeOf(back, layout), nullptr);
+        EXPECT_NE(treeOf(back, layout), held.find(layout)->get());
+        EXPECT_TRUE(treeOf(back, layout)->sourceBytes().contains("preserve=\"1\""));
+        EXPECT_EQ(treeOf(back, master), held.find(master)->get());
+    }
+    // Damaged on the disk after it was written, with its records as they
+    // were: each such part fails the check as a whole read fails it.
+    for (const QString& name : {presentation, master, layout, kSlide1}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray damaged = withStoredByteFlipped(bytes, name);
+        Package whole = formats::testing::openPackage(damaged);
+        EXPECT_THROW((void)codec.readBack(whole, ReadBackTrust{}, nullptr), std::exception) << "a whole read";
+        Package written = formats::testing::openPackage(damaged);
+        EXPECT_THROW((void)codec.readBack(written, ReadBackTrust{.source = &opened.package, .copied = copied}, &document),
+                     PackageRejected)
+            << "a read with the trees offered";
+    }
 }
 
 } // namespace pptx_read_back_test

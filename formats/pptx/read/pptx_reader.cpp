@@ -195,7 +195,9 @@ PptxPart* PptxReader::part(const std::optional<QString>& name)
         return found->second.get();
     if (!m_package.contains(*name) || !m_package.isXmlEntry(*name))
         return nullptr;
-    auto xml = std::make_shared<const XmlPart>(m_readAhead ? m_readAhead->readXml(*name) : m_package.readXml(*name));
+    std::shared_ptr<const XmlPart> xml = m_package.reuseTree(*name);
+    if (!xml)
+        xml = std::make_shared<const XmlPart>(m_readAhead ? m_readAhead->readXml(*name) : m_package.readXml(*name));
     const QString entryName = xml->entryName();
     m_anchors->parts.put(entryName, xml);
     auto made = std::make_unique<PptxPart>(*this, entryName, std::move(xml));
@@ -467,7 +469,8 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         if (!name || m_leftOut.count(*name) || m_parts.count(*name) || !m_package.contains(*name)
             || !m_package.isXmlEntry(*name))
             return false;
-        ahead->addXml(*name);
+        if (!m_package.offersTree(*name))
+            ahead->addXml(*name);
         if (withRelationships)
             ahead->addRelationships(*name);
         return true;
