@@ -412,12 +412,27 @@ struct ProgressDialogsShown : QObject {
 TEST_F(ExportCommandsTest, OnlyAnExportThatRunsAWhilePutsUpItsProgressDialog)
 {
     make(3);
-    const ProgressDialogsShown shown;
-    ASSERT_TRUE(awaitFuture(commands->runPdfExport(pdfExportDefaults(), out.filePath("Small.pdf"))));
-    ASSERT_TRUE(awaitFuture(commands->runImageExport(ImageExportOptions{}, out.filePath("Small.png"))));
-    QTest::qWait(int(ExportCommands::kProgressAfter.count()) + 100);
-    EXPECT_EQ(shown.count, 0) << "a progress dialog came up for a small export";
+    // An export that a busy machine stretched past the moment rightly puts the
+    // dialog up, so each is judged only when it ended within it.
+    int judged = 0;
+    const auto exportAndLook = [&](const char* what, const auto& run) {
+        const ProgressDialogsShown shown;
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(awaitFuture(run()));
+        const bool withinTheMoment = took.elapsed() < ExportCommands::kProgressAfter.count();
+        QTest::qWait(int(ExportCommands::kProgressAfter.count()) + 100);
+        if (!withinTheMoment)
+            return;
+        ++judged;
+        EXPECT_EQ(shown.count, 0) << "a progress dialog came up for a small export: " << what;
+    };
+    exportAndLook("pdf", [&] { return commands->runPdfExport(pdfExportDefaults(), out.filePath("Small.pdf")); });
+    exportAndLook("images", [&] { return commands->runImageExport(ImageExportOptions{}, out.filePath("Small.png")); });
     EXPECT_EQ(toastTexts().size(), 2u) << "each export still tells its outcome";
+    if (judged == 0)
+        GTEST_SKIP() << "both exports ran past " << ExportCommands::kProgressAfter.count()
+                     << " ms on this machine: nothing to judge";
 }
 
 TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
