@@ -610,6 +610,35 @@ TEST(XmlTreeReader, PartsReadApartShareTheirNames)
               b->attributeNode(u"urn:shared-names/p", u"x")->value().utf16());
 }
 
+// A large part keeps its name table for the children it left unbuilt; a
+// document kept by something the thread ends after its spare tables (a cache
+// of the thread's, a static going at exit) lets its table go without
+// touching them. The thread ends in a child process, so that a table handed
+// to spares already destroyed shows as the crash it makes.
+TEST(XmlTreeReader, ADocumentOutlivingItsThreadsSpareTablesLetsItsNamesGoCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto outliveSpares = [] {
+        std::thread reader([] {
+            // Made before the reads first ask for spares, so destroyed after them.
+            thread_local std::vector<XDocumentPtr> kept;
+            const QString rows = "<r><a><b><c><d x='1'/></c></b></a></r>";
+            for (int i = 0; i < 3; ++i) {
+                XmlReadReport report;
+                (void)XmlTreeReader::read(rows, "small.xml", FormatLimits::defaults, report);
+            }
+            XmlReadReport report;
+            kept.push_back(XmlTreeReader::read(rows, "large.xml", FormatLimits::defaults, report, -1, 0));
+            if (kept.back()->toXmlString() != rows)
+                std::_Exit(3);
+        });
+        reader.join();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(outliveSpares(), ::testing::ExitedWithCode(0), "")
+        << "a document kept past its thread's spare tables crashed the thread's end";
+}
+
 // Elements are counted before the read, without reading them: what comments,
 // CDATA sections, processing instructions and the document type hold is no
 // element.
