@@ -639,6 +639,40 @@ TEST(XmlTreeReader, ADocumentOutlivingItsThreadsSpareTablesLetsItsNamesGoCleanly
         << "a document kept past its thread's spare tables crashed the thread's end";
 }
 
+// An element whose children a large part left for later, built and then held
+// past its document, keeps its tree: the late build counts itself in the part's
+// memory like the read did, so the memory stays until the last holder lets go
+// and is not handed to the next part read meanwhile.
+TEST(XmlTreeReader, AnElementBuiltLateAndHeldPastItsDocumentKeepsItsTree)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto holdPastTheDocument = [] {
+        QString rows = "<r><a><b>";
+        for (int i = 0; i < 2000; ++i)
+            rows += QStringLiteral("<c><d x='%1'>text %1</d></c>").arg(i);
+        rows += "</b></a></r>";
+        XElementPtr kept;
+        {
+            XmlReadReport report;
+            const XDocumentPtr doc = XmlTreeReader::read(rows, "large.xml", FormatLimits::defaults, report, -1, 0);
+            XElement* c = doc->root()->firstElement()->firstElement()->firstElement();
+            if (!c || c->localName() != u"c")
+                std::_Exit(4);
+            kept = XElementPtr(c->firstElement()); // built now, from the part's text
+        }
+        XmlReadReport report;
+        XDocumentPtr other = XmlTreeReader::read(QString(rows).replace("text", "word"), "other.xml",
+                                                 FormatLimits::defaults, report, -1, 0);
+        if (kept->toXmlString() != u"<d x='0'>text 0</d>")
+            std::_Exit(3);
+        kept = nullptr;
+        other = nullptr;
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(holdPastTheDocument(), ::testing::ExitedWithCode(0), "")
+        << "an element built late and held past its document lost its tree";
+}
+
 // Elements are counted before the read, without reading them: what comments,
 // CDATA sections, processing instructions and the document type hold is no
 // element.
