@@ -1119,7 +1119,9 @@ TEST(PreviewFrameTest, ANewListThatChangesAFewOpsRepaintsOnlyThereWithTheVeryPix
     ASSERT_TRUE(oneBar.area.has_value());
     EXPECT_FALSE(oneBar.whole);
     EXPECT_LT(oneBar.area->width, 3);
-    EXPECT_NEAR(oneBar.area->y + oneBar.area->height, 60.2, 1.5);
+    // The band the bar's top moved across: from 30 up to 10, in the group moved by 0.2.
+    EXPECT_NEAR(oneBar.area->y, 10.2, 1.5);
+    EXPECT_NEAR(oneBar.area->y + oneBar.area->height, 30.2, 1.5);
     EXPECT_TRUE(render::changeBetween(barList(5, 30)->ops, barList(5, 30, 0.5)->ops).whole);
     auto fewer = barList(5, 30)->ops;
     fewer.pop_back();

@@ -12,6 +12,7 @@
 #include "model/style/appearance_props.h"
 #include "model/style/outer_shadow.h"
 #include "render/backends/slide_pictures.h"
+#include "render/canvas/canvas.h"
 #include "render/frames/frame_clock.h"
 #include "render/slide/slide_renderer.h"
 
@@ -235,29 +236,62 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         base.appearance = look;
         return makeRef<ShapeObject>(*shape, shape->id(), std::move(base));
     };
+    const auto outlined = [](Ref<ShapeObject> shape) {
+        ObjectBase base = shape->base();
+        auto look = std::make_shared<AppearanceProps>(*base.appearance);
+        auto line = std::make_shared<StrokeProps>();
+        line->fill = ColorFill::make(FixedColor::make(0x802020));
+        line->width = 38100; // 3 pt
+        look->stroke = line;
+        base.appearance = look;
+        return makeRef<ShapeObject>(*shape, shape->id(), std::move(base));
+    };
     const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
     const Ref<BodyProps> noWrap = bodyProps([](BodyProps& p) { p.wrap = false; });
     const Ref<BodyProps> grows = bodyProps([](BodyProps& p) { p.autofit = Autofit{AutofitMode::growShape}; });
+    const Ref<BodyProps> centred = bodyProps([](BodyProps& p) { p.anchor = TextAnchor::middle; });
+    const QStringList fewKeys{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral(" "), QStringLiteral("z")};
+    // Enough letters to wrap the last line at least once.
+    const QStringList wrappingKeys = QString(QStringLiteral(" wrapping")).repeated(8).split(QString(), Qt::SkipEmptyParts);
     struct Case {
         const char* name;
         Ref<ShapeObject> shape;
         int caret;      // -1: the end
         bool lastLines; // typed at the end of the 400 x 300 box
+        QStringList keys;
+        bool shadowKept = false; // the box's shadow is blurred by the first key only
+        bool linesMove = false;  // a key moves every line
+        bool grownBand = false;  // the box's growth repaints the band its lower side moved across
     };
     const Case cases[] = {
-        // The shadow falls from the box: the blur is worked out again under the line only.
+        // The shadow falls from the box: it is blurred once, whole, and kept for the next keys.
         {"filled and shadowed", shadowed(textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true)),
-         -1, true},
+         -1, true, fewKeys, true},
         // A box without fill casts the shadow of its letters.
-        {"letters shadowed", shadowed(textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)))), -1, true},
+        {"letters shadowed", shadowed(textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)))), -1, true,
+         fewKeys},
         // A line far longer than the box, drawn in pieces, typed into where it shows.
-        {"unwrapped line", textShape("a", pts(40, 200, 300, 40), body({{{words.repeated(12)}}}, noWrap)), 60, false},
+        {"unwrapped line", textShape("a", pts(40, 200, 300, 40), body({{{words.repeated(12)}}}, noWrap)), 60, false,
+         fewKeys},
         // Typed inside a paragraph, the lines after the caret wrap anew.
-        {"inside a paragraph", textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true), 12, false},
+        {"inside a paragraph", textShape("a", pts(100, 60, 400, 300), TextBody::plain(words.repeated(8)), true), 12, false,
+         fewKeys},
         // The box grows to its lines: its fill, frame and handles repaint where they were
         // and are, not the whole area.
         {"a box grown by its lines", textShape("a", pts(100, 60, 400, 20), body({{{words.repeated(3)}}}, grows), true),
-         -1, false},
+         -1, false, fewKeys},
+        // Centred lines all move when one more wraps: they repaint over the kept shadow.
+        {"centred lines wrapped",
+         shadowed(textShape("a", pts(100, 60, 400, 300), body({{{words.repeated(6)}}}, centred), true)), -1, false,
+         wrappingKeys, true, true},
+        // Outlined and shadowed, the box grown by a line repaints the band its lower side,
+        // its outline and its shadow moved across, not the whole box.
+        {"an outlined box grown by its lines",
+         outlined(textShape("a", pts(100, 60, 400, 20), body({{{words.repeated(9)}}}, grows), true)), -1, false,
+         wrappingKeys, false, false, true},
+        {"an outlined shadowed box grown by its lines",
+         shadowed(outlined(textShape("a", pts(100, 60, 400, 20), body({{{words.repeated(9)}}}, grows), true))), -1,
+         false, wrappingKeys, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,10 +305,26 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         paintPending();
         PaintedRects painted;
         canvas.installEventFilter(&painted);
-        for (const QString& key : {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral(" "), QStringLiteral("z")}) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        int64_t blursAfterFirstKey = 0;
+        const auto heightNow = [&] {
+            const auto shape = entityCast<ShapeObject>(a.deck.ed.document.current()[QStringLiteral("a")]);
+            return shape ? shape->base().frameOrZero().height() : 0;
+        };
+        // The first growth fits the box to the lines it held; later ones add a line each.
+        const int64_t startHeight = heightNow();
+        int64_t lineGrowthRepaint = 0; // pixels, the most of one such key
+        for (qsizetype k = 0; k < c.keys.size(); ++k) {
+            const int64_t before = heightNow();
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c.keys[k]);
             QCoreApplication::sendEvent(a.area.get(), &press);
             paintPending();
+            if (k == 0)
+                blursAfterFirstKey = render::gaussianBlurCount();
+            if (before > startHeight && heightNow() > before)
+                lineGrowthRepaint = std::max(lineGrowthRepaint, canvas.counters().activeLastRepaint);
+        }
+        if (c.shadowKept) {
+            EXPECT_EQ(render::gaussianBlurCount(), blursAfterFirstKey) << "later keys blur the box's shadow again";
         }
         ASSERT_FALSE(painted.rects.empty()) << "the keys were painted";
         const std::vector<QRect> keys = std::exchange(painted.rects, {});
@@ -287,17 +337,30 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         canvas.removeEventFilter(&painted);
         painted.rects = keys;
         const QRect box = QRectF(QPointF(view(100), view(60)), QSizeF(400, 300)).toAlignedRect();
+        int tallest = 0;
+        for (const QRect& rect : painted.rects)
+            tallest = std::max(tallest, rect.height());
+        if (c.linesMove) {
+            EXPECT_GT(tallest, box.height() / 3) << "a wrapping key repaints the lines it moved";
+        }
         for (const QRect& rect : painted.rects) {
             EXPECT_LT(double(rect.width()) * rect.height(), 0.5 * canvas.width() * canvas.height())
                 << "a key repaints part of the area, not all of it";
             if (c.lastLines)
                 EXPECT_LT(rect.height(), box.height() / 2) << "typing at the end repaints the last lines";
         }
-        EXPECT_EQ(a.deck.textOf("a").size(), c.shape->text()->plainText().size() + 4);
+        EXPECT_EQ(a.deck.textOf("a").size(), c.shape->text()->plainText().size() + c.keys.size());
         if (c.shape->text()->props->autofit) {
             const auto grown = entityCast<ShapeObject>(a.deck.ed.document.current()[QStringLiteral("a")]);
             ASSERT_TRUE(grown);
             EXPECT_GT(grown->base().frameOrZero().height(), c.shape->base().frameOrZero().height()) << "the box grew";
+            const double grownArea = double(grown->base().frameOrZero().width()) / kPt
+                * double(grown->base().frameOrZero().height()) / kPt;
+            if (c.grownBand) {
+                EXPECT_GT(lineGrowthRepaint, 0) << "a key grew the box by a line";
+                EXPECT_LT(double(lineGrowthRepaint), 0.4 * grownArea)
+                    << "a key that grows the box repaints the band its side moved across, not the whole box";
+            }
         }
         const QImage partial = canvas.grab().toImage();
         a.images.set(1); // everything drawn again, from fresh recordings

@@ -451,7 +451,7 @@ void DrawListPainter::paintGroup(Canvas& canvas, const DrawOpRef& op, const Draw
         const LayerPaint paint{255, shadow.argb, shadow.blur > 0 ? shadow.blur / 2 : 0};
         std::optional<QTransform> toDevice;
         if (m_shadows && (toDevice = canvas.deviceTransform()) &&
-            paint.blurSigma * std::sqrt(std::abs(toDevice->determinant())) >= ShadowCache::kMinSigma) {
+            paint.blurSigma * std::sqrt(std::abs(toDevice->determinant())) >= m_shadows->minSigma()) {
             const ShadowCache::Key key = ShadowCache::keyOf(op.get(), *toDevice);
             QPoint origin;
             if (const QImage* kept = m_shadows->find(key, *toDevice, origin)) {

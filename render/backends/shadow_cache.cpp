@@ -86,7 +86,15 @@ QImage shiftedBySubpixel(const QImage& source, double fx, double fy)
 
 const QImage* ShadowCache::find(const Key& key, const QTransform& toDevice, QPoint& origin)
 {
-    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.key == key; });
+    const QPointF now(toDevice.dx(), toDevice.dy());
+    auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        return e.key == key && (m_reuse == Reuse::nearby || e.translation == now);
+    });
+    if (found == m_entries.end() && m_reuse == Reuse::samePlacement) {
+        ++m_misses;
+        allMisses.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
     if (found == m_entries.end()) {
         // The group in another quarter: moved by the fraction between the two.
         const auto sibling = std::find_if(m_entries.rbegin(), m_entries.rend(), [&](const Entry& e) {
@@ -98,7 +106,6 @@ const QImage* ShadowCache::find(const Key& key, const QTransform& toDevice, QPoi
             allMisses.fetch_add(1, std::memory_order_relaxed);
             return nullptr;
         }
-        const QPointF now(toDevice.dx(), toDevice.dy());
         const QPointF moved = now - sibling->translation;
         const double wholeX = std::floor(moved.x());
         const double wholeY = std::floor(moved.y());
@@ -131,6 +138,17 @@ void ShadowCache::store(const Key& key, const DrawOpRef& group, const QTransform
     const size_t size = bytesOf(image);
     if (image.isNull() || size > m_maxBytes)
         return;
+    if (m_reuse == Reuse::samePlacement) {
+        // What the group left under another transform shows no more where the view is.
+        std::erase_if(m_entries, [&](const Entry& e) {
+            if (e.key.group != key.group)
+                return false;
+            m_bytes -= bytesOf(e.image);
+            return true;
+        });
+        add(Entry{key, group, image, origin, QPointF(toDevice.dx(), toDevice.dy())});
+        return;
+    }
     const auto same = [&](const std::weak_ptr<const DrawOp>& seen) {
         return !seen.owner_before(group) && !group.owner_before(seen);
     };
@@ -170,6 +188,8 @@ int64_t ShadowCache::totalMisses()
 int ShadowCache::fillPhases()
 {
     int made = 0;
+    if (m_reuse == Reuse::samePlacement)
+        return made;
     // Only the entries there now are moved from; the ones made are appended.
     const size_t kept = m_entries.size();
     for (size_t i = 0; i < kept; ++i) {

@@ -16,6 +16,11 @@
 // A group's shadow is kept only from the second frame that draws the same group op
 // on: ops built afresh for every frame would only push out shadows that can be
 // reused. Bounded by bytes; the oldest entries go first.
+//
+// A view that stays where it is (the editor repainting the text typed into a shadowed
+// box) keeps its shadows by samePlacement instead: an entry is drawn only under the
+// very device transform it was blurred under, so it gives the pixels of a fresh blur
+// whatever the sigma, and it is kept from its first draw.
 #pragma once
 
 #include "render/drawlist/draw_op.h"
@@ -46,7 +51,15 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    explicit ShadowCache(size_t maxBytes = kDefaultBytes) : m_maxBytes(maxBytes) {}
+    enum class Reuse : uint8_t { nearby, samePlacement };
+
+    explicit ShadowCache(size_t maxBytes = kDefaultBytes, Reuse reuse = Reuse::nearby)
+        : m_maxBytes(maxBytes), m_reuse(reuse)
+    {
+    }
+
+    // The softest shadow, in device pixels, that is kept.
+    [[nodiscard]] double minSigma() const { return m_reuse == Reuse::nearby ? kMinSigma : 0; }
 
     // The key of group's shadow drawn under toDevice.
     [[nodiscard]] static Key keyOf(const void* group, const QTransform& toDevice);
@@ -59,7 +72,7 @@ public:
     void store(const Key& key, const DrawOpRef& group, const QTransform& toDevice, const QImage& image,
                QPoint origin);
     // Gives every kept group an entry in each quarter pixel it has none in yet, moved
-    // from the group's oldest entry to the middle of that quarter, while the entries
+    // from the group's oldest entry (nothing with samePlacement) to the middle of that quarter, while the entries
     // fit in maxBytes without pushing any out: done ahead of frames that move the
     // groups, so no frame has to move a shadow. Returns the entries made.
     int fillPhases();
@@ -89,6 +102,7 @@ private:
     std::deque<std::weak_ptr<const DrawOp>> m_seen; // groups drawn once, oldest first
     static constexpr size_t kSeenKept = 4096;
     size_t m_maxBytes;
+    Reuse m_reuse;
     size_t m_bytes = 0;
     int64_t m_hits = 0;
     int64_t m_misses = 0;

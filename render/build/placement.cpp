@@ -149,10 +149,16 @@ Placement Placement::of(const model::Presentation& presentation, const model::Re
     if (w == 0)
         vx = M.applyVector({1, 0});
     const double angle = p.mirrored ? std::atan2(-vx.y, -vx.x) : std::atan2(vx.y, vx.x);
-    const model::Vec2 centre = M.apply({w / 2, h / 2});
-    p.upright = model::Affine::translation(centre.x, centre.y)
-                    .multiply(model::Affine::rotation(angle))
-                    .multiply(model::Affine::translation(-p.width / 2, -p.height / 2));
+    if (M.b == 0 && M.c == 0 && M.a > 0 && M.d > 0) {
+        // Unturned: the corner itself, which the box's size does not move by a rounding
+        // (a box grown by its text keeps its lines where they were).
+        p.upright = model::Affine::translation(M.tx, M.ty);
+    } else {
+        const model::Vec2 centre = M.apply({w / 2, h / 2});
+        p.upright = model::Affine::translation(centre.x, centre.y)
+                        .multiply(model::Affine::rotation(angle))
+                        .multiply(model::Affine::translation(-p.width / 2, -p.height / 2));
+    }
     const double dw = std::abs(p.width - w * kPointPerEmu);
     const double dh = std::abs(p.height - h * kPointPerEmu);
     p.unscaled = dw < 1e-6 && dh < 1e-6; // NaN compares false: scaled

@@ -6,6 +6,10 @@
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
 
+#include "model/geometry/path_command.h"
+
+#include <algorithm>
+
 namespace pellavo::render {
 
 namespace {
@@ -56,9 +60,101 @@ bool sameGroupFrame(const DrawGroup& a, const DrawGroup& b)
         && a.opacity == b.opacity && a.clip == b.clip && a.shadow == b.shadow;
 }
 
+bool sameOp(const DrawOpRef& a, const DrawOpRef& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    if (!a->is<DrawGroup>() || !b->is<DrawGroup>())
+        return sameLeaf(*a, *b);
+    const auto& g = a->as<DrawGroup>();
+    const auto& h = b->as<DrawGroup>();
+    if (!sameGroupFrame(g, h))
+        return false;
+    for (size_t i = 0; i < g.ops.size(); ++i)
+        if (!sameOp(g.ops[i], h.ops[i]))
+            return false;
+    return true;
+}
+
 void grow(std::optional<model::Box>& area, const model::Box& box)
 {
     area = area ? area->unionWith(box) : box;
+}
+
+// The corners of a path that walks an axis-aligned rectangle (a move, three or four
+// lines, a close), or none.
+std::optional<std::vector<model::Vec2>> rectangleCorners(const model::PathData& path)
+{
+    const model::PathCommands& commands = path.commands();
+    if (commands.size() < 5 || commands.size() > 6 || !commands.front()->is<model::MoveTo>()
+        || !commands.back()->is<model::ClosePath>())
+        return std::nullopt;
+    std::vector<model::Vec2> corners;
+    for (size_t i = 0; i + 1 < commands.size(); ++i) {
+        if (i > 0 && !commands[i]->is<model::LineTo>())
+            return std::nullopt;
+        corners.push_back(*commands[i]->endPoint());
+    }
+    if (corners.size() == 5) {
+        if (!(corners.back() == corners.front()))
+            return std::nullopt;
+        corners.pop_back();
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        const model::Vec2 p = corners[i];
+        const model::Vec2 q = corners[(i + 1) % 4];
+        if (p.x != q.x && p.y != q.y)
+            return std::nullopt;
+    }
+    return corners;
+}
+
+// Where a rectangle that only moved some of its sides draws otherwise (a box grown
+// by its lines): the bands along the sides that moved, with the stroke's reach and
+// a point of anti-aliasing; the rows or columns between them draw alike. False when
+// the two are not such rectangles, or their paint depends on the whole (a gradient,
+// a picture, dashes that run round from the start).
+bool rectangleChange(const DrawPath& a, const DrawPath& b, std::optional<model::Box>& area)
+{
+    if (a.sourceId != b.sourceId || !(a.stroke == b.stroke) || !sameFill(a.fill, b.fill))
+        return false;
+    if (a.fill && a.fill->kind() != DrawFill::Kind::solid)
+        return false;
+    if (a.stroke && (a.stroke->dashes || a.stroke->alignment != DrawStrokeAlign::center))
+        return false;
+    const auto p = rectangleCorners(a.path);
+    const auto q = rectangleCorners(b.path);
+    if (!p || !q)
+        return false;
+    const model::Box before = *model::Box::around(*p);
+    const model::Box after = *model::Box::around(*q);
+    const bool sameColumns = before.x == after.x && before.width == after.width;
+    const bool sameRows = before.y == after.y && before.height == after.height;
+    if (sameColumns == sameRows)
+        return false;
+    // The same walk round the corners, with only the moved sides' coordinates changed.
+    for (size_t i = 0; i < 4; ++i) {
+        if (sameColumns ? (*p)[i].x != (*q)[i].x : (*p)[i].y != (*q)[i].y)
+            return false;
+    }
+    const double reach = (a.stroke ? a.stroke->width / 2 : 0) + 1;
+    const auto band = [&](double from, double to) {
+        const double low = std::min(from, to) - reach;
+        const double high = std::max(from, to) + reach;
+        grow(area, sameColumns ? model::Box{before.x - reach, low, before.width + 2 * reach, high - low}
+                               : model::Box{low, before.y - reach, high - low, before.height + 2 * reach});
+    };
+    const double beforeStart = sameColumns ? before.y : before.x;
+    const double afterStart = sameColumns ? after.y : after.x;
+    const double beforeEnd = beforeStart + (sameColumns ? before.height : before.width);
+    const double afterEnd = afterStart + (sameColumns ? after.height : after.width);
+    if (beforeStart != afterStart)
+        band(beforeStart, afterStart);
+    if (beforeEnd != afterEnd)
+        band(beforeEnd, afterEnd);
+    return true;
 }
 
 // Where two texts placed alike differ: the runs that are not the same in both, as
@@ -122,7 +218,9 @@ bool collect(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>&
         }
         if (a->is<DrawText>() && b->is<DrawText>() && textChange(a->as<DrawText>(), b->as<DrawText>(), area))
             continue;
-        if (!sameLeaf(*a, *b)) {
+        if (sameLeaf(*a, *b))
+            continue;
+        if (!a->is<DrawPath>() || !b->is<DrawPath>() || !rectangleChange(a->as<DrawPath>(), b->as<DrawPath>(), area)) {
             grow(area, a->bounds());
             grow(area, b->bounds());
         }
@@ -160,6 +258,15 @@ OpsChange changeBetween(const std::vector<DrawOpRef>& before, const std::vector<
         change.area.reset();
     }
     return change;
+}
+
+std::vector<DrawOpRef> keptWhereSame(const std::vector<DrawOpRef>& before, std::vector<DrawOpRef> after)
+{
+    const size_t common = std::min(before.size(), after.size());
+    for (size_t i = 0; i < common; ++i)
+        if (before[i] != after[i] && sameOp(before[i], after[i]))
+            after[i] = before[i];
+    return after;
 }
 
 std::vector<DrawOpRef> opsMeeting(const std::vector<DrawOpRef>& ops, const model::Box& area)

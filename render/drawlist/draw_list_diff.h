@@ -23,6 +23,12 @@ struct OpsChange {
 // pictures); groups with the same properties are compared child by child.
 [[nodiscard]] OpsChange changeBetween(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>& after);
 
+// after, with each op that draws the same as the one at its place in before replaced
+// by that one: what is unchanged keeps its identity from one list to the next, so what
+// is kept by op (a blurred shadow) is found again.
+[[nodiscard]] std::vector<DrawOpRef> keptWhereSame(const std::vector<DrawOpRef>& before,
+                                                   std::vector<DrawOpRef> after);
+
 // The ops whose bounds meet area (in the ops' space), with groups keeping only the
 // children that meet it and texts only the runs that may draw there; a group casting a
 // shadow stays whole, as its children's blur reaches beyond them. Painted under a clip to area, they give the very pixels of all

@@ -231,11 +231,12 @@ TEST(DrawListDiff, AChangeIsWhereTheOpsDifferOrTheWholeWhenTheListsDifferInShape
     EXPECT_FALSE(same.whole);
     EXPECT_FALSE(same.area) << "equal ops built apart draw the same";
 
-    // The bar grows inside the moved group: both its boxes, moved with the group.
+    // The bar grows inside the moved group: the band its lower side moved across, with a
+    // point of anti-aliasing, moved with the group.
     const OpsChange grown = changeBetween(list(20), list(40));
     EXPECT_FALSE(grown.whole);
     ASSERT_TRUE(grown.area);
-    EXPECT_EQ(*grown.area, (Box{109, 9, 7, 42}));
+    EXPECT_EQ(*grown.area, (Box{109, 29, 7, 22}));
 
     // With a shadow, the silhouette changes where the children did, moved by the
     // shadow's offset and spread by its blur: every pixel that differs lies in the
@@ -279,6 +280,101 @@ TEST(DrawListDiff, AChangeIsWhereTheOpsDifferOrTheWholeWhenTheListsDifferInShape
         const OpsChange change = changeBetween(list(20), w.after);
         EXPECT_TRUE(change.whole);
         EXPECT_FALSE(change.area);
+    }
+}
+
+} // namespace draw_list_diff_test
+
+namespace draw_list_diff_test {
+
+// Ops rebuilt equal take the place of the earlier ones, so what is kept by op is
+// found again; an op that changed, or a group with a child that changed, stays new.
+TEST(DrawListDiff, TheOpsThatDrawTheSameKeepTheirEarlierIdentity)
+{
+    const auto list = [](double barHeight) {
+        return std::vector<DrawOpRef>{
+            rect("back", 0, 0, 200, 120, 0xFFFFFFFF),
+            group("shadowed", {rect("box", 10, 10, 50, 50)}, std::nullopt, DrawShadow{0x80000000, 4, 3, 3}),
+            group("g", {rect("bar", 10, 10, 5, barHeight), rect("other", 50, 10, 5, 5)}),
+            rect("bar", 80, 10, 5, barHeight),
+        };
+    };
+    const std::vector<DrawOpRef> before = list(20);
+    const std::vector<DrawOpRef> after = list(40);
+    const std::vector<DrawOpRef> kept = keptWhereSame(before, after);
+    ASSERT_EQ(kept.size(), after.size());
+    EXPECT_EQ(kept[0], before[0]);
+    EXPECT_EQ(kept[1], before[1]) << "an unchanged shadowed group";
+    EXPECT_EQ(kept[2], after[2]) << "a group whose child changed";
+    EXPECT_EQ(kept[3], after[3]);
+    // More ops after: the new ones are kept as made.
+    std::vector<DrawOpRef> longer = list(20);
+    longer.push_back(rect("new", 0, 0, 5, 5));
+    const std::vector<DrawOpRef> grown = keptWhereSame(before, longer);
+    ASSERT_EQ(grown.size(), 5u);
+    EXPECT_EQ(grown[3], before[3]);
+    EXPECT_EQ(grown[4], longer[4]);
+}
+
+} // namespace draw_list_diff_test
+
+namespace draw_list_diff_test {
+
+// A rectangle that only moved a side (a box grown by its lines) changes in the band
+// that side, its stroke and its anti-aliasing moved across: every pixel that differs
+// lies there. A gradient spread over the box, or dashes that run round from a corner,
+// change it all.
+TEST(DrawListDiff, ARectangleThatMovedASideChangesInTheBandItMovedAcross)
+{
+    const DrawStroke line{6, 0xFF802020};
+    const auto box = [](double x, double y, double w, double h, model::Ref<DrawFill> fill,
+                        std::optional<DrawStroke> stroke) {
+        return std::vector<DrawOpRef>{DrawPath::make(QStringLiteral("a"), PathData::rect(x, y, w, h), fill, stroke)};
+    };
+    const model::Ref<DrawFill> solid = SolidFill::make(0xFF2050C0);
+    struct Case {
+        const char* name;
+        std::vector<DrawOpRef> before, after;
+        bool band;
+    };
+    DrawStroke dashed = line;
+    dashed.dashes = std::vector<double>{6, 4};
+    const model::Ref<DrawFill> gradient =
+        LinearGradientFill::make({{0, 0xFF000000}, {1, 0xFFFFFFFF}}, 90);
+    const Case cases[] = {
+        {"grown down", box(20, 10, 120, 40, solid, line), box(20, 10, 120, 70, solid, line), true},
+        {"grown up", box(20, 30, 120, 40, solid, line), box(20, 10, 120, 60, solid, line), true},
+        {"grown right", box(20, 10, 60, 40, solid, std::nullopt), box(20, 10, 150, 40, solid, std::nullopt), true},
+        {"outlined only", box(20, 10, 120, 40, nullptr, line), box(20, 10, 120, 70, nullptr, line), true},
+        {"a gradient", box(20, 10, 120, 40, gradient, line), box(20, 10, 120, 70, gradient, line), false},
+        {"dashed", box(20, 10, 120, 40, solid, dashed), box(20, 10, 120, 70, solid, dashed), false},
+        {"moved", box(20, 10, 120, 40, solid, line), box(25, 20, 120, 40, solid, line), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpsChange change = changeBetween(c.before, c.after);
+        ASSERT_FALSE(change.whole);
+        ASSERT_TRUE(change.area);
+        const Box both = c.before[0]->bounds().unionWith(c.after[0]->bounds());
+        if (c.band)
+            EXPECT_LT(change.area->width * change.area->height, 0.75 * both.width * both.height);
+        else
+            EXPECT_EQ(*change.area, both);
+        const QImage before = painted(c.before);
+        const QImage after = painted(c.after);
+        int differing = 0;
+        int outside = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x) {
+                if (before.pixel(x, y) == after.pixel(x, y))
+                    continue;
+                ++differing;
+                const bool inside = x + 1 > change.area->x && x < change.area->x + change.area->width
+                    && y + 1 > change.area->y && y < change.area->y + change.area->height;
+                outside += inside ? 0 : 1;
+            }
+        EXPECT_GT(differing, 0);
+        EXPECT_EQ(outside, 0) << "of " << differing << " pixels that differ";
     }
 }
 

@@ -172,6 +172,7 @@ TEST_F(ParagraphPieces, AnEditedLayoutIsTheWholeLayoutOfTheEditedText)
         {"a line break typed", 1500, 0, QString(QChar(QChar::LineSeparator))},
         {"the second half deleted", n / 2, n, {}},
         {"a word restyled", 1200, 0, {}, 1200, 1260},
+        {"a letter typed and a word restyled far behind it", 600, 0, QStringLiteral("x"), 2000, 2060},
         {"a word longer than a window", 1000, 0, QString(1200, QLatin1Char('a'))},
         {"cut to one piece", 600, n, {}, -1, -1, false},
     };
@@ -409,6 +410,29 @@ TEST(ParagraphPiecesInBodies, KeptLinesDrawTheRunsOfTheLayoutDrawnAfresh)
         }
         const auto last = [](const DrawText& t) { return std::pair(t.runs.back().x, t.runs.back().baselineY); };
         EXPECT_EQ(last(*kept) != last(*drawn), c.moves);
+    }
+}
+
+// Only right-to-left letters (or Arabic digits) make a paragraph bidirectional, however
+// much CJK, Hangul or emoji it holds before them.
+TEST_F(ParagraphPieces, OnlyRightToLeftTextMakesAParagraphBidirectional)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        bool bidi;
+    };
+    const QString wide = QString::fromUtf16(u"漢字かなカナ 한글 \U0001F600 ").repeated(40);
+    const Case cases[] = {
+        {"latin", QStringLiteral("plain text"), false},
+        {"CJK, Hangul and emoji", wide, false},
+        {"Hebrew after them", wide + QString::fromUtf16(u"שלום"), true},
+        {"Arabic digits after them", wide + QString::fromUtf16(u"\u0661\u0662"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParagraphEngine engine(c.text, {{0, int(c.text.size()), regular}}, Align::left, false);
+        EXPECT_EQ(engine.bidi(), c.bidi);
     }
 }
 

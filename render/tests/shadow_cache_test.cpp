@@ -170,6 +170,38 @@ TEST(ShadowCache, PaintersWithoutACacheBlurEveryFrame)
     EXPECT_EQ(gaussianBlurCount() - before, 2);
 }
 
+// A view that stays where it is keeps a shadow from its first draw, however soft,
+// and draws it only where it was blurred: there the pixels are the fresh ones; a
+// shadow moved by as little as a tenth of a pixel is blurred again.
+TEST(ShadowCache, ASamePlacementCacheServesOnlyTheVeryPlaceAShadowWasBlurredAt)
+{
+    struct Case {
+        const char* name;
+        double blur;
+        double secondX;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"in place", 8, 20.3, true},
+        {"softer than the moving cache keeps", 2, 20.3, true},
+        {"a tenth of a pixel away", 8, 20.4, false},
+        {"whole pixels away", 8, 21.3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawOpRef square = shadowedSquareOf(0x99000000, c.blur);
+        auto shadows = std::make_shared<ShadowCache>(ShadowCache::kDefaultBytes, ShadowCache::Reuse::samePlacement);
+        DrawListPainter cached;
+        cached.setShadowCache(shadows);
+        (void)frameOf(square, 20.3, 30.3, cached);
+        const int64_t first = gaussianBlurCount();
+        const QImage second = frameOf(square, c.secondX, 30.3, cached);
+        EXPECT_EQ(gaussianBlurCount() - first, c.kept ? 0 : 1);
+        EXPECT_EQ(shadows->hits(), c.kept ? 1 : 0);
+        EXPECT_EQ(largestChannelDifference(second, frameOf(square, c.secondX, 30.3, DrawListPainter())), 0);
+    }
+}
+
 // Ops built afresh for every frame, equal as they may be, never fill the cache.
 TEST(ShadowCache, KeepsNothingOfOpsBuiltForEveryFrame)
 {

@@ -324,7 +324,10 @@ ParagraphEngine::ParagraphEngine(const QString& text, const std::vector<EngineSp
     if (std::any_of(spans.begin(), spans.end(), [](const EngineSpan& span) { return needsFine(span.style); }))
         m_unit = kFineUnit;
     for (const QChar c : text) {
-        if (c.unicode() < 0x0590) // nothing before Hebrew runs right to left
+        // Nothing before Hebrew runs right to left, nor the CJK and Hangul blocks, nor
+        // a surrogate unit on its own.
+        const char16_t u = c.unicode();
+        if (u < 0x0590 || (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xDFFF))
             continue;
         const QChar::Direction d = c.direction();
         if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI
@@ -550,49 +553,106 @@ void ParagraphEngine::layOutPieces(int start, const ParagraphEngine* before, int
     }
 }
 
+namespace {
+
+// The span each unit lies in, for spans in order that do not overlap (as a paragraph's
+// segments give them): -1 for none.
+int spanOfUnit(const std::vector<EngineSpan>& spans, int unit)
+{
+    const auto after = std::upper_bound(spans.begin(), spans.end(), unit,
+                                        [](int u, const EngineSpan& span) { return u < span.start; });
+    if (after == spans.begin())
+        return -1;
+    const auto span = std::prev(after);
+    return unit < span->start + span->length ? int(span - spans.begin()) : -1;
+}
+
+bool inOrder(const std::vector<EngineSpan>& spans)
+{
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].start < spans[i - 1].start + std::max(spans[i - 1].length, 0))
+            return false;
+    return true;
+}
+
+// The positions where a unit's span, or whether spans meet before it, may change: a
+// span's first unit and the unit after its last.
+std::vector<int> spanEdges(const std::vector<EngineSpan>& spans)
+{
+    std::vector<int> edges;
+    edges.reserve(2 * spans.size());
+    for (const EngineSpan& span : spans) {
+        edges.push_back(span.start);
+        edges.push_back(span.start + span.length);
+    }
+    return edges;
+}
+
+} // namespace
+
 std::pair<int, int> ParagraphEngine::sharedEnds(const ParagraphEngine& before) const
 {
-    // Each unit's span (-1 for none): a piece depends on its text, the style of each
-    // unit and where spans meet, which the engine shapes apart.
-    const auto spanOfUnits = [](const std::vector<EngineSpan>& spans, int length) {
-        std::vector<int> of(size_t(length), -1);
-        for (int i = 0; i < int(spans.size()); ++i) {
-            const int a = std::clamp(spans[size_t(i)].start, 0, length);
-            const int b = std::clamp(spans[size_t(i)].start + spans[size_t(i)].length, 0, length);
-            std::fill(of.begin() + a, of.begin() + b, i);
-        }
-        return of;
-    };
+    // Spans out of order only lose what an edit could keep.
+    if (!inOrder(before.m_spans) || !inOrder(m_spans))
+        return {0, 0};
     const QString& oldText = before.m_text;
     const int oldLength = int(oldText.size());
     const int length = int(m_text.size());
-    const std::vector<int> oldSpan = spanOfUnits(before.m_spans, oldLength);
-    const std::vector<int> newSpan = spanOfUnits(m_spans, length);
-    std::pair<int, int> alike{-1, -1}; // the last two spans found to have one style
+    const int shorter = std::min(oldLength, length);
+    // A piece depends on its text, the style of each unit and where spans meet, which
+    // the engine shapes apart: units alike in text are alike in layout until one of
+    // those differs, which can only happen where a span starts or ends.
     const auto sameUnit = [&](int o, int i) {
-        if (oldText.at(o) != m_text.at(i))
-            return false;
-        const int a = oldSpan[size_t(o)];
-        const int b = newSpan[size_t(i)];
+        const int a = spanOfUnit(before.m_spans, o);
+        const int b = spanOfUnit(m_spans, i);
         if ((a < 0) != (b < 0))
             return false;
-        if (a >= 0 && alike != std::pair{a, b}) {
-            if (before.m_spans[size_t(a)].style != m_spans[size_t(b)].style)
-                return false;
-            alike = {a, b};
-        }
-        // Spans meet before the unit in both texts or in neither.
-        const bool oldMeet = o > 0 && oldSpan[size_t(o) - 1] != a;
-        const bool newMeet = i > 0 && newSpan[size_t(i) - 1] != b;
+        if (a >= 0 && before.m_spans[size_t(a)].style != m_spans[size_t(b)].style)
+            return false;
+        const bool oldMeet = o > 0 && spanOfUnit(before.m_spans, o - 1) != a;
+        const bool newMeet = i > 0 && spanOfUnit(m_spans, i - 1) != b;
         return oldMeet == newMeet;
     };
-    const int shorter = std::min(oldLength, length);
-    int prefix = 0;
-    while (prefix < shorter && sameUnit(prefix, prefix))
-        ++prefix;
+    const QChar* oldUnits = oldText.constData();
+    const QChar* units = m_text.constData();
+    int prefix = int(std::mismatch(oldUnits, oldUnits + shorter, units).first - oldUnits);
+    // Units between two edges share the first one's span and meet nothing.
+    std::vector<int> edges = spanEdges(before.m_spans);
+    const std::vector<int> newEdges = spanEdges(m_spans);
+    edges.insert(edges.end(), newEdges.begin(), newEdges.end());
+    edges.push_back(0);
+    std::sort(edges.begin(), edges.end());
+    for (const int edge : edges) {
+        if (edge >= prefix)
+            break;
+        if (edge >= 0 && !sameUnit(edge, edge)) {
+            prefix = edge;
+            break;
+        }
+    }
     int suffix = 0;
-    while (suffix < shorter - prefix && sameUnit(oldLength - 1 - suffix, length - 1 - suffix))
+    while (suffix < shorter - prefix && oldUnits[oldLength - 1 - suffix] == units[length - 1 - suffix])
         ++suffix;
+    // The same from the end: counted back, a unit's status may change at an edge and
+    // at the unit before one.
+    std::vector<int> back{0};
+    for (const int edge : spanEdges(before.m_spans)) {
+        back.push_back(oldLength - 1 - edge);
+        back.push_back(oldLength - edge);
+    }
+    for (const int edge : newEdges) {
+        back.push_back(length - 1 - edge);
+        back.push_back(length - edge);
+    }
+    std::sort(back.begin(), back.end());
+    for (const int k : back) {
+        if (k >= suffix)
+            break;
+        if (k >= 0 && !sameUnit(oldLength - 1 - k, length - 1 - k)) {
+            suffix = k;
+            break;
+        }
+    }
     return {prefix, suffix};
 }
 

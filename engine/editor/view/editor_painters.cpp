@@ -7,6 +7,7 @@
 #include "engine/editor/view/editor_backdrop.h"
 #include "model/document/presentation.h"
 #include "model/objects/connector_object.h"
+#include "render/backends/shadow_cache.h"
 #include "render/backends/slide_pictures.h"
 #include "render/canvas/canvas.h"
 #include "render/drawlist/draw_group.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr double kGridMinDistance = 6;
 constexpr double kMaxGridDots = 200000;
 constexpr double kGridHaloAlpha = 0.35;
+// The open objects' blurred shadows: a few boxes' worth at a large zoom.
+constexpr size_t kShadowBytes = 32u << 20;
 
 QColor colourOf(uint32_t argb)
 {
@@ -233,7 +236,9 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
         bool clipped = false;
         if (clip && list && next != m_next.end()) {
             const render::DrawList shown(list->box, render::opsMeeting(list->ops, *clip), 0, list->sourceId);
-            m_pictures.painter().paintList(canvas, shown, false, std::max(1.0, z));
+            render::DrawListPainter keepingShadows = m_pictures.painter();
+            keepingShadows.setShadowCache(m_shadows);
+            keepingShadows.paintList(canvas, shown, false, std::max(1.0, z));
             clipped = hasClippedGroup(list->ops);
         } else {
             picture = record(list, z, clipped);
@@ -256,6 +261,26 @@ void EditorActivePainter::paint(QPainter& painter, QSizeF size)
     canvas.restore();
     m_next.clear();
     m_nextScene.reset();
+}
+
+EditorActivePainter::EditorActivePainter(EditorController& controller, render::SlidePainter& renderer,
+                                         render::SlidePictures& pictures)
+    : m_controller(controller), m_renderer(renderer), m_pictures(pictures),
+      m_shadows(std::make_shared<render::ShadowCache>(kShadowBytes, render::ShadowCache::Reuse::samePlacement))
+{
+}
+
+EditorActivePainter::~EditorActivePainter()
+{
+    release();
+}
+
+void EditorActivePainter::release()
+{
+    m_recordings.clear();
+    m_next.clear();
+    m_nextScene.reset();
+    m_shadows->clear();
 }
 
 std::shared_ptr<const render::CanvasPicture> EditorActivePainter::record(const render::DrawListRef& list, double zoom,
@@ -295,13 +320,15 @@ std::optional<QRectF> EditorActivePainter::changedPart()
             continue;
         if (!(r.placement == object->boxToSlide()))
             return std::nullopt;
-        const render::DrawListRef list = m_renderer.drawObject(presentation, id);
-        if (!list)
+        const render::DrawListRef made = m_renderer.drawObject(presentation, id);
+        if (!made)
             return std::nullopt;
-        const render::OpsChange change = render::changeBetween(r.list->ops, list->ops);
+        const render::OpsChange change = render::changeBetween(r.list->ops, made->ops);
         if (change.whole)
             return std::nullopt;
-        next.emplace(id, list);
+        // The ops that did not change stay the recording's, which the shadows kept are keyed by.
+        next.emplace(id, std::make_shared<const render::DrawList>(
+                             made->box, render::keptWhereSame(r.list->ops, made->ops), made->background, made->sourceId));
         if (!change.area)
             continue;
         // Points to view pixels, with the anti-aliased pixels around.

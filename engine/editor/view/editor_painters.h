@@ -29,6 +29,7 @@ class QPainter;
 namespace pellavo::render {
 class CanvasPicture;
 class DrawList;
+class ShadowCache;
 class SlidePainter;
 class SlidePictures;
 } // namespace pellavo::render
@@ -69,22 +70,14 @@ private:
 class EditorActivePainter {
 public:
     EditorActivePainter(EditorController& controller, render::SlidePainter& renderer,
-                        render::SlidePictures& pictures)
-        : m_controller(controller), m_renderer(renderer), m_pictures(pictures)
-    {
-    }
-    ~EditorActivePainter() { release(); }
+                        render::SlidePictures& pictures);
+    ~EditorActivePainter();
     EditorActivePainter(const EditorActivePainter&) = delete;
     EditorActivePainter& operator=(const EditorActivePainter&) = delete;
 
     void paint(QPainter& painter, QSizeF size);
     // Lets go of every recording.
-    void release()
-    {
-        m_recordings.clear();
-        m_next.clear();
-        m_nextScene.reset();
-    }
+    void release();
     // When the active objects stand where the last paint drew them and only some of
     // their ops changed (the text typed into a box): the view pixels those ops drew
     // and draw now, which a paint under a clip to them repaints with the very pixels
@@ -129,6 +122,9 @@ private:
     // Lists changedPart built for the next paint, by object, and the scene they show.
     std::unordered_map<QString, std::shared_ptr<const render::DrawList>> m_next;
     std::shared_ptr<const EditorScene> m_nextScene;
+    // The shadows of the objects as a paint under a clip blurred them whole, for the
+    // next keys' paints at the same place: a key does not blur them again.
+    std::shared_ptr<render::ShadowCache> m_shadows;
     QRectF m_lastBounds;
     int64_t m_recorded = 0;
     int64_t m_reused = 0;

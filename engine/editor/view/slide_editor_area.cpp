@@ -572,6 +572,10 @@ void SlideEditorArea::refreshLayers()
         } else {
             layer.image.fill(Qt::transparent);
         }
+        if (i == active) {
+            const QRect repainted = part ? *part : layer.used ? *layer.used : QRect(QPoint(0, 0), size.toSize());
+            m_counts.activeLastRepaint = int64_t(repainted.width()) * repainted.height();
+        }
         paintLayer(LayerIndex(i), painter, size);
         layer.dirty = false;
         layer.dirtyPart.reset();

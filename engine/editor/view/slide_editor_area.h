@@ -90,6 +90,8 @@ struct EditorAreaCounters {
     int64_t activePaints = 0;
     int64_t overlayPaints = 0;
     int64_t semanticsBuilds = 0;
+    // The pixels the last repaint of the objects under a gesture or an edit cleared and drew.
+    int64_t activeLastRepaint = 0;
 };
 
 class SlideEditorArea final : public QWidget {
