@@ -2,7 +2,9 @@
 // it: the core commands act through the window's own services, and a run
 // without a proof folder has none of it.
 #include "desktop/tests/desktop_support.h"
+#include "core/instance/instance_inbox.h"
 #include "desktop/tests/tone_wav.h"
+#include "formats/package/durable_io.h"
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"
 
@@ -135,6 +137,20 @@ QString waitForFile(const QString& path, int ms)
         QThread::msleep(100);
     }
     return QString();
+}
+
+// Hands the running instance an empty list of files, as a second start does, and
+// waits up to `ms` for its acknowledgement (a second start gives up after 3 s).
+bool inboxAnswers(const QString& inbox, int ms)
+{
+    const QString id = pellavo::core::InstanceInbox::newRequestId();
+    pellavo::formats::writeFileAtomically(inbox + '/' + id + ".open", "{\n \"caminhos\": []\n}\n");
+    const QString ok = inbox + '/' + id + ".ok";
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(ok) && clock.elapsed() < ms)
+        QThread::msleep(50);
+    return QFile::remove(ok);
 }
 
 // A proof run started on an empty folder, with `d` connected to it.
@@ -510,7 +526,12 @@ TEST(DevProgram, AnOrdinaryRunHasNoDeveloperMode)
     while (!QFileInfo::exists(run.dir.filePath("data/pellavo/instance.lock")) && clock.elapsed() < 60000)
         QThread::msleep(100);
     ASSERT_TRUE(QFileInfo::exists(run.dir.filePath("data/pellavo/instance.lock")));
-    QThread::msleep(1500);
+    // Past the point where a proof run sets up its developer mode, and its event loop
+    // turning for a while: the inbox looks every 250 ms. The first request may be
+    // answered as the inbox starts; each written after an answer, only from the loop,
+    // so seven answers mean 1.5 s of the loop at least, however slow the start was.
+    for (int request = 0; request < 7; ++request)
+        ASSERT_TRUE(inboxAnswers(run.dir.filePath("data/pellavo/inbox"), 60000)) << "request " << request;
     EXPECT_TRUE(run.devFolders().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(run.proof()));
     EXPECT_TRUE(QDir(run.dir.filePath("runtime")).isEmpty());
@@ -575,7 +596,13 @@ TEST(DevProgram, AProofRunMeasuresItsStartFramesAndOperations)
 
     // A pumped recording sees the window's own painted frames on the wall clock.
     EXPECT_EQ(d.call("linha", {{"bombear", "1"}}), Json({{"comecou", true}}));
-    QThread::msleep(600);
+    // However few turns a busy machine gives the program, until it has beaten and painted enough.
+    QElapsedTimer recording;
+    recording.start();
+    for (Json so = d.call("linha", {{"acao", "ler"}});
+         (so["batimentos"].get<int>() <= 50 || so["quadros"].get<int>() <= 5) && recording.elapsed() < 60000;
+         so = d.call("linha", {{"acao", "ler"}}))
+        QThread::msleep(100);
     const Json line = d.call("linha", {{"acao", "parar"}});
     EXPECT_GT(line["batimentos"].get<int>(), 50) << line.dump();
     EXPECT_GT(line["quadros"].get<int>(), 5) << line.dump();

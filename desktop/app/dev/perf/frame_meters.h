@@ -125,6 +125,7 @@ public:
     [[nodiscard]] DevJson stop();
     [[nodiscard]] bool pumping() const { return m_pumping; }
     [[nodiscard]] bool running() const { return m_timer != nullptr; }
+    [[nodiscard]] int64_t beats() const { return m_beats; }
     [[nodiscard]] int64_t startWallUs() const { return m_startWall; }
 
     // One tick of the ticker; public so a test can beat without an event loop.

@@ -198,6 +198,12 @@ model::Future<DevJson> PerfDevCommands::waitStartup(int attemptsLeft)
 
 model::Future<DevJson> PerfDevCommands::line(const DevParams& p)
 {
+    // What the running recording has counted so far, for a driver that waits for enough.
+    if (devParam(p, "acao") == QStringLiteral("ler")) {
+        const DevJson frames = m_timings.report(m_line.startWallUs(), m_line.pumping());
+        return model::Future<DevJson>::ready(
+                DevJson{{"batimentos", m_line.beats()}, {"quadros", frames["quadros"]}, {"gravando", m_line.running()}});
+    }
     if (devParam(p, "acao") == QStringLiteral("parar")) {
         const bool pumped = m_line.pumping();
         DevJson out = m_line.stop();
