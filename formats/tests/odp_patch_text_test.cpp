@@ -858,6 +858,61 @@ TEST(OdpPatchPlaceholders, ALayoutChangeMovesPlaceholdersToTheNewMasterPagesStyl
     EXPECT_FALSE(content.contains(u"A-title"));
 }
 
+// A placeholder added to a page takes the class and style of the master's
+// frame it follows, also where that frame's class is not the one its role
+// would be written with ("text" and "outline" both read as a body).
+TEST(OdpPatchPlaceholders, AnAddedPlaceholderTakesTheClassOfTheMastersFrameItFollows)
+{
+    const auto frame = [](const char* cls, const char* style, const QByteArray& body) {
+        return QByteArray("<draw:frame presentation:class=\"") + cls + "\" presentation:style-name=\"" + style
+            + "\" svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" svg:height=\"8cm\"><draw:text-box>" + body
+            + "</draw:text-box></draw:frame>";
+    };
+    struct Case {
+        const char* cls;
+        const char* style;
+    };
+    for (const Case& test : {Case{"text", "B-outline1"}, Case{"outline", "B-outline1"}, Case{"title", "B-title"}}) {
+        SCOPED_TRACE(test.cls);
+        const QByteArray masters = "<style:master-page style:name=\"B\">" + frame(test.cls, test.style, {})
+            + "</style:master-page>";
+        const QByteArray common = QByteArray("<style:style style:name=\"") + test.style
+            + "\" style:family=\"presentation\"/>";
+        const QByteArray pages = "<draw:page draw:name=\"One\" draw:master-page-name=\"B\">"
+            + frame(test.cls, test.style, "<text:p>Hi</text:p>") + "</draw:page>";
+        Opened opened(packageBytes(odpPackage(odpContent(pages), odpStyles(masters, common))));
+        const Ref<Slide> slide = opened.slide(0);
+        const Ref<SlideObject> placeholder = opened.object(0, 0);
+        ASSERT_TRUE(placeholder->base().placeholder);
+        const Ref<SlideObject> added = placeholder->withId(QStringLiteral("added"));
+        QStringList children = slide->children();
+        children.append(added->id());
+        std::vector<EntityRef> entities;
+        for (const EntityRef& entity : opened.presentation().entities())
+            if (entity->id() != slide->id())
+                entities.push_back(entity);
+        entities.push_back(slide->copyWith({.children = children}));
+        entities.push_back(added);
+        const QByteArray saved = opened.save(Presentation::fromEntities(entities));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        const qsizetype at = content.indexOf(u"<draw:frame", content.indexOf(u"<draw:frame") + 1);
+        ASSERT_GE(at, 0) << content.toStdString();
+        const QString tag = content.mid(at, content.indexOf(u'>', at) - at);
+        EXPECT_TRUE(tag.contains(QStringLiteral("presentation:class=\"%1\"").arg(QLatin1String(test.cls))))
+            << "the added placeholder's class: " << tag.toStdString();
+        const qsizetype name = tag.indexOf(u"presentation:style-name=\"") + 25;
+        const QString style = tag.mid(name, tag.indexOf(u'"', name) - name);
+        EXPECT_TRUE(style == QLatin1String(test.style)
+                    || content.contains(QStringLiteral("style:name=\"%1\" style:family=\"presentation\" "
+                                                       "style:parent-style-name=\"%2\"")
+                                            .arg(style, QLatin1String(test.style))))
+            << "the added placeholder's style: " << content.toStdString();
+        Opened reopened(saved);
+        ASSERT_EQ(reopened.presentation().objectsOf(*reopened.slide(0)).size(), 2u);
+        EXPECT_EQ(reopened.object(0, 1)->base().placeholder->role, placeholder->base().placeholder->role);
+    }
+}
+
 } // namespace odp_patch_text_test
 
 namespace odp_patch_text_test {

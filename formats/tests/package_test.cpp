@@ -879,4 +879,75 @@ TEST(Package, OpeningAFileAndClosingIt)
     EXPECT_THROW((void)openPackageFile(dir.filePath(QStringLiteral("missing.pptx"))), std::system_error);
 }
 
+// A package on a file holds its XML parts and then its other entries, smallest
+// first, as long as together they come to at most the budget: what it holds
+// still reads as it was after another program wrote over the file in place.
+TEST(Package, HeldEntriesAreTheXmlPartsThenTheSmallestOthersWithinTheBudget)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deck.pptx"));
+    const auto bytesOf = [](int size, char seed) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(seed + i * 7);
+        return bytes;
+    };
+    const QStringList media{QStringLiteral("ppt/media/c.png"), QStringLiteral("ppt/media/a.png"),
+                            QStringLiteral("ppt/media/b.png")};
+    const std::vector<QByteArray> mediaBytes{bytesOf(900, 'c'), bytesOf(100, 'a'), bytesOf(300, 'b')};
+    Files files = minimalPptx();
+    for (int i = 0; i < media.size(); ++i)
+        files.emplace_back(media[i], mediaBytes[size_t(i)]);
+    const QByteArray zip = zipOf(files, media);
+    const auto writeFile = [&](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    writeFile(zip);
+
+    const auto spanOf = [](const Package& p, const QString& name) {
+        const ZipEntry* e = p.entry(name);
+        return e ? e->dataLimit - e->localHeaderOffset : int64_t(-1);
+    };
+    int64_t a = 0;
+    int64_t b = 0;
+    int64_t c = 0;
+    {
+        const Package p = openPackageFile(path);
+        a = spanOf(p, media[1]);
+        b = spanOf(p, media[2]);
+        c = spanOf(p, media[0]);
+        ASSERT_GT(a, 100);
+        ASSERT_GT(b, a);
+        ASSERT_GT(c, b);
+    }
+    struct Case {
+        const char* name;
+        int64_t budget;
+        std::vector<bool> held; // c, a, b
+    };
+    const std::vector<Case> cases{
+        {"room for all", a + b + c, {true, true, true}},
+        {"room for the two smallest exactly", a + b, {false, true, true}},
+        {"a byte short of the two smallest", a + b - 1, {false, true, false}},
+        {"room for none", a - 1, {false, false, false}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        writeFile(zip);
+        Package p = openPackageFile(path);
+        p.holdEntries(test.budget);
+        for (const auto& [name, bytes] : minimalPptx())
+            EXPECT_TRUE(p.holdsEntry(*p.entry(name))) << name.toStdString();
+        for (int i = 0; i < media.size(); ++i)
+            EXPECT_EQ(p.holdsEntry(*p.entry(media[i])), test.held[size_t(i)]) << media[i].toStdString();
+        writeFile(QByteArray(zip.size(), 'x'));
+        for (int i = 0; i < media.size(); ++i)
+            if (test.held[size_t(i)])
+                EXPECT_EQ(p.readBytes(media[i]), mediaBytes[size_t(i)]) << "read after the file was written over";
+        EXPECT_EQ(p.readBytes(u"ppt/presentation.xml"), minimalPptx()[2].second);
+    }
+}
+
 } // namespace package_test

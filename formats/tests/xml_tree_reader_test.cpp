@@ -610,6 +610,69 @@ TEST(XmlTreeReader, PartsReadApartShareTheirNames)
               b->attributeNode(u"urn:shared-names/p", u"x")->value().utf16());
 }
 
+// A large part keeps its name table for the children it left unbuilt; a
+// document kept by something the thread ends after its spare tables (a cache
+// of the thread's, a static going at exit) lets its table go without
+// touching them. The thread ends in a child process, so that a table handed
+// to spares already destroyed shows as the crash it makes.
+TEST(XmlTreeReader, ADocumentOutlivingItsThreadsSpareTablesLetsItsNamesGoCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto outliveSpares = [] {
+        std::thread reader([] {
+            // Made before the reads first ask for spares, so destroyed after them.
+            thread_local std::vector<XDocumentPtr> kept;
+            const QString rows = "<r><a><b><c><d x='1'/></c></b></a></r>";
+            for (int i = 0; i < 3; ++i) {
+                XmlReadReport report;
+                (void)XmlTreeReader::read(rows, "small.xml", FormatLimits::defaults, report);
+            }
+            XmlReadReport report;
+            kept.push_back(XmlTreeReader::read(rows, "large.xml", FormatLimits::defaults, report, -1, 0));
+            if (kept.back()->toXmlString() != rows)
+                std::_Exit(3);
+        });
+        reader.join();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(outliveSpares(), ::testing::ExitedWithCode(0), "")
+        << "a document kept past its thread's spare tables crashed the thread's end";
+}
+
+// An element whose children a large part left for later, built and then held
+// past its document, keeps its tree: the late build counts itself in the part's
+// memory like the read did, so the memory stays until the last holder lets go
+// and is not handed to the next part read meanwhile.
+TEST(XmlTreeReader, AnElementBuiltLateAndHeldPastItsDocumentKeepsItsTree)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto holdPastTheDocument = [] {
+        QString rows = "<r><a><b>";
+        for (int i = 0; i < 2000; ++i)
+            rows += QStringLiteral("<c><d x='%1'>text %1</d></c>").arg(i);
+        rows += "</b></a></r>";
+        XElementPtr kept;
+        {
+            XmlReadReport report;
+            const XDocumentPtr doc = XmlTreeReader::read(rows, "large.xml", FormatLimits::defaults, report, -1, 0);
+            XElement* c = doc->root()->firstElement()->firstElement()->firstElement();
+            if (!c || c->localName() != u"c")
+                std::_Exit(4);
+            kept = XElementPtr(c->firstElement()); // built now, from the part's text
+        }
+        XmlReadReport report;
+        XDocumentPtr other = XmlTreeReader::read(QString(rows).replace("text", "word"), "other.xml",
+                                                 FormatLimits::defaults, report, -1, 0);
+        if (kept->toXmlString() != u"<d x='0'>text 0</d>")
+            std::_Exit(3);
+        kept = nullptr;
+        other = nullptr;
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(holdPastTheDocument(), ::testing::ExitedWithCode(0), "")
+        << "an element built late and held past its document lost its tree";
+}
+
 // Elements are counted before the read, without reading them: what comments,
 // CDATA sections, processing instructions and the document type hold is no
 // element.

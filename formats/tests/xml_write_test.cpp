@@ -57,6 +57,19 @@ TEST(XmlPart, EditingOneAttributeChangesOnlyItsValue)
                   .replace("name=\"&amp;x\"", "name=\"a&lt;b>&amp;c&#10;\""));
 }
 
+// What stands before the root of a part without a declaration is written back
+// as it was when the part is edited: line ends too, which the tree's value
+// holds normalised.
+TEST(XmlPart, WhiteSpaceBeforeTheRootStaysAsWrittenWhenThePartIsEdited)
+{
+    const QString text = "\r\n\t<a x='1'>\r\n<b/></a>\r\n";
+    auto part = parseText(text);
+    ASSERT_EQ(part.document().childNodes().front()->as<XText>().value(), u"\n\t");
+    EXPECT_TRUE(part.root()->setAttribute(u"", u"x", "2"));
+    EXPECT_EQ(QString::fromUtf8(part.bytes()), QString(text).replace("x='1'", "x='2'"))
+        << "the edited part's bytes";
+}
+
 TEST(XmlPart, RemovingAndAddingAttributes)
 {
     auto part = parseText("<a><b  x='1' y=\"2\"  /></a>");

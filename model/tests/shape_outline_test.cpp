@@ -265,6 +265,8 @@ TEST(ShapeDefinitionToPath, OnlyPlainIntegerPathsBecomePathGeometry)
              u"p 100 100 norm 0\nM 0 0\nL 1 1\n",                  // not stroked
              u"p 100 100 darken 1\nM 0 0\nL 1 1\n",                // a shading fill
              u"p - - norm 1\nM 0 0\nL 1 1\n",                      // no own size
+             u"p 0 100 norm 1\nM 0 0\nL 0 1\n",                    // no width to scale by
+             u"p 100 0 norm 1\nM 0 0\nL 1 0\n",                    // no height to scale by
              u"p 100 100 norm 1\nM 0 0\nL 1.5 1\n",                // not an integer
              u"p 100 100 norm 1\nM 0 0\nL r b\n",                  // a name
              u"p 100 100 norm 1\nM 0\nL 1 1\n",                    // too few arguments

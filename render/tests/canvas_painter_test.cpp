@@ -735,6 +735,55 @@ TEST(CanvasPainter, StretchedPictureFillCoversItsSpaceClippedToThePath)
     EXPECT_EQ(qAlpha(out.pixel(15, 40)), 0); // the blue quadrant lies outside the path
 }
 
+// A dashed outline leaves its gaps, however many entries its pattern has: the
+// two of a plain dash, the four of a dash-dot, and an odd count, which goes
+// round twice (dash, gap, dash / gap, dash, gap).
+TEST(CanvasPainter, DashedStrokesLeaveTheGapsOfTheirPattern)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::vector<double>> dashes;
+    };
+    const std::vector<Case> cases{
+        {"solid", std::nullopt},
+        {"dash", std::vector<double>{6, 4}},
+        {"dash dot", std::vector<double>{8, 3, 3, 3}},
+        {"odd count", std::vector<double>{6, 4, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawStroke stroke;
+        stroke.width = 4;
+        stroke.argb = 0xFF000000;
+        stroke.dashes = c.dashes;
+        const QImage out = paint(*listOf({DrawPath::make(QString(), PathData::line(10, 50, 90, 50), nullptr, stroke)},
+                                         0xFFFFFFFF));
+        std::vector<double> pattern = c.dashes.value_or(std::vector<double>{80, 0});
+        if (pattern.size() % 2 == 1)
+            pattern.insert(pattern.end(), pattern.begin(), pattern.end());
+        int inked = 0;
+        int gaps = 0;
+        for (int x = 10; x < 90; ++x) {
+            // Where the pixel's middle falls in the pattern; pixels astride an end are left out.
+            const double along = x + 0.5 - 10;
+            double start = 0;
+            size_t entry = 0;
+            while (start + pattern[entry % pattern.size()] <= along)
+                start += pattern[entry++ % pattern.size()];
+            const double end = start + pattern[entry % pattern.size()];
+            if (along - start < 1 || end - along < 1)
+                continue;
+            const bool ink = entry % 2 == 0;
+            const int gray = qGray(out.pixel(x, 50));
+            EXPECT_EQ(gray < 64, ink) << "pixel " << x << " of the line: gray " << gray << ", "
+                                      << (ink ? "a dash" : "a gap") << " expected";
+            (ink ? inked : gaps) += 1;
+        }
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(gaps > 0, c.dashes.has_value());
+    }
+}
+
 } // namespace canvas_painter_test
 
 namespace canvas_painter_paths_test {

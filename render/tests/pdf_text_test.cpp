@@ -559,6 +559,38 @@ TEST(PdfRunPlans, LettersTheFaceLacksTakeTheFallbackFacesPlace)
     }
 }
 
+// A letter the face's own tables say it carries, which the slide still draws in
+// another face (the engine found no glyph for it), is rasterised as drawn: it is
+// not written in the embedded face, and must not go missing from the page.
+TEST(PdfRunPlans, ALetterTheFaceClaimsButTheSlideDrawsInAnotherFaceIsRasterised)
+{
+    const char32_t han = 0x4E2D;
+    const auto registry = registryWith(QStringLiteral("Afirma"), [&](OpenTypeInfo& info) {
+        std::vector<int32_t> starts = info.coverage.starts();
+        std::vector<int32_t> ends = info.coverage.ends();
+        const auto at = std::upper_bound(starts.begin(), starts.end(), int32_t(han)) - starts.begin();
+        starts.insert(starts.begin() + at, int32_t(han));
+        ends.insert(ends.begin() + at, int32_t(han));
+        info.coverage = CodePointCoverage(std::move(starts), std::move(ends));
+    });
+    const QString family = QStringLiteral("Pellavo Afirma regular");
+    const LoadedFontFace* face = registry->loadedFace(family);
+    ASSERT_TRUE(face);
+    ASSERT_TRUE(face->info.coverage.covers(han));
+    PdfPrepass prepass(false, {}, PdfImageQuality::screen, *registry);
+    const PdfRunPlan plan = prepass.planRun(runOf(QStringLiteral("a") + QChar(char16_t(han)) + QStringLiteral("b"),
+                                                  family, 20),
+                                            1);
+    EXPECT_EQ(textOf(plan), QStringLiteral("ab"));
+    ASSERT_EQ(plan.patches.size(), 1u) << "the letter drawn in another face is neither text nor a patch";
+    const auto ink = inkOf(plan.patches[0]);
+    ASSERT_TRUE(ink) << "the letter's patch holds no ink";
+    const std::vector<double> places = placesOf(plan);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_GT(ink->first, 20 + places[0]);
+    EXPECT_LT(ink->second, 20 + places[1] + 1);
+}
+
 TEST(PdfTextRuns, EmbeddedSubsetWithSearchableText)
 {
     const LoadedFontFace& sans = builtIn(QStringLiteral("Liberation Sans"));

@@ -82,6 +82,8 @@ TEST(SvgXml, ReadsReferencesLineEndsAndNamespacesAsXmlDoes)
         const char* written;
     } cases[] = {
         {"<?xml version='1.0' encoding='UTF-8'?>\n<!-- c --><a/>\n<?pi x?>", "<a/>"},
+        // The root straight after the declaration, as minified files have it.
+        {"<?xml version=\"1.0\"?><a/>", "<a/>"},
         {"<a x='&lt;&amp;&#65;&#x42;&quot;'>&gt;&apos;&#x1F600;</a>", "<a x=\"&lt;&amp;AB&quot;\">&gt;'\U0001F600</a>"},
         // White space in values becomes spaces, one for "\r\n"; references keep theirs.
         {"<a x='1\t2\r\n3\n4&#10;'/>", "<a x=\"1 2 3 4&#10;\"/>"},
