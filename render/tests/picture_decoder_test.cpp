@@ -16,7 +16,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace picture_decoder_test {
 
@@ -320,6 +325,36 @@ TEST(PictureDecoder, DrawsSvgToFillTheSideAtItsNaturalProportion)
                                    200);
     EXPECT_EQ(clipped.pixelColor(50, 50), QColor(0, 0, 255));
     EXPECT_EQ(clipped.pixelColor(150, 50).alpha(), 0);
+}
+
+// Whether the SVG drawing library is mapped into this process.
+bool svgLibraryMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find("librsvg-2.so") != std::string::npos;
+}
+
+// The SVG library and the twenty-odd it brings cost every program start their
+// mapping and binding: a process without SVG pictures never loads them.
+TEST(PictureDecoder, TheSvgLibraryComesWithTheFirstSvgDrawn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a process of its own, started afresh
+    EXPECT_EXIT(
+        {
+            gui_app::ensureGuiApp();
+            if (svgLibraryMapped()) {
+                std::fprintf(stderr, "loaded before any SVG was drawn\n");
+                std::_Exit(1);
+            }
+            const QImage image = decoded(svg(R"(width="8" height="8")"), 16);
+            if (!svgLibraryMapped() || image.pixelColor(8, 8) != QColor(255, 0, 0)) {
+                std::fprintf(stderr, "the SVG was not drawn by its library\n");
+                std::_Exit(2);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PictureDecoder, SvgRefusalsOfTheSanitiserPropagate)
