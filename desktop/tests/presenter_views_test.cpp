@@ -13,11 +13,13 @@
 #include "model/objects/image_object.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_text.h"
+#include "ox_kit/tests/held_qt_pool.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "render/thumbnails/slide_thumbnails.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/shortcuts/ux_shortcut_label.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
@@ -438,6 +440,47 @@ TEST_F(PresenterTest, TheControlsBarSendsIntentsWithoutTakingTheFocusAndFadesWhe
     apptest::awaitFuture(settings.save(off));
     EXPECT_EQ(view.controls(), nullptr);
     EXPECT_TRUE(view.handleKey(Qt::Key_Left, Qt::NoModifier, {}, false, false)) << "keys work without the bar";
+    (void)presenter.stop();
+}
+
+// The controls bar halfway through its fade, repainted where a dozen things
+// changed side by side over it, while Qt's pool is held busy (as an export's
+// drawing threads hold it): painted on the interface thread, with the pixels of
+// Qt's own opacity effect at the same opacity.
+TEST_F(PresenterTest, TheFadingControlsBarPaintsWithoutWaitingForQtsPoolWithQtsPixels)
+{
+    PresenterRun* run = start(deck(3));
+    ASSERT_NE(run, nullptr);
+    PresentationView view(*run, settings);
+    view.resize(1000, 600);
+    view.show();
+    PresentationControlsBar* bar = view.controls();
+    ASSERT_NE(bar, nullptr);
+    move(&view, QPointF(500, 300));
+    ASSERT_NE(bar->graphicsEffect(), nullptr);
+    apptest::spinUntil([&] { return bar->graphicsEffect()->property("opacity").toDouble() >= 1; }, 5000);
+    bar->graphicsEffect()->setProperty("opacity", 0.5);
+    // Only the bar is looked at: the slide under it is the stage's own painting.
+    QWidget* audience = view.findChild<QWidget*>(QStringLiteral("presentation-audience"));
+    ASSERT_NE(audience, nullptr);
+    audience->hide();
+    const QRect at = bar->geometry();
+    QRegion changed;
+    for (int i = 0; i < 12; ++i)
+        changed += QRect(at.left() + i * at.width() / 12, at.top(), at.width() / 12 - 4, at.height());
+    const auto shot = [&] {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        view.render(&image, QPoint(), changed);
+        return image;
+    };
+    pellavo::ox::testing::HeldQtPool held;
+    const QImage image = shot();
+    EXPECT_FALSE(held.end()) << "the controls bar's painting waited for Qt's pool";
+    auto* qts = new QGraphicsOpacityEffect;
+    qts->setOpacity(0.5);
+    bar->setGraphicsEffect(qts);
+    EXPECT_EQ(image, shot());
     (void)presenter.stop();
 }
 

@@ -41,6 +41,8 @@ void fillRectInBands(QPainter& painter, const QRectF& rect, const QBrush& brush)
 // band: for a route or popover fading in and out.
 class BandedOpacityEffect : public QGraphicsEffect {
     Q_OBJECT
+    // Under the name of QGraphicsOpacityEffect's, for whatever animates either.
+    Q_PROPERTY(double opacity READ opacity WRITE setOpacity)
 public:
     explicit BandedOpacityEffect(QObject* parent = nullptr);
     [[nodiscard]] double opacity() const { return m_opacity; }

@@ -1,5 +1,6 @@
 #include "ux_kit/drop/ux_drop_zone.h"
 
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/l10n/generated/desktop_ox_localizations.h"
@@ -46,21 +47,30 @@ protected:
         const QRectF placed = box.translated(QPointF(width(), height()) / 2 - box.center());
         QPainterPath shape;
         shape.addRoundedRect(placed, 8, 8);
-        for (const ox::OxShadow& shadow : ox::OxThemePalette::raisedShadows(palette)) {
-            // A soft edge from a few widening layers: enough for a hint box.
-            const int steps = std::max(1, static_cast<int>(shadow.blurRadius / 2));
-            for (int i = steps; i >= 1; --i) {
-                const double grow = shadow.spread + shadow.blurRadius * i / (2.0 * steps);
-                QPainterPath layer;
-                layer.addRoundedRect(placed.translated(shadow.dx, shadow.dy).adjusted(-grow, -grow, grow, grow),
-                                     8 + grow, 8 + grow);
-                p.fillPath(layer, shadow.color.withAlpha(shadow.color.a / (steps + 1)).toQColor());
-            }
+        const std::vector<ox::OxShadow> shadows = ox::OxThemePalette::raisedShadows(palette);
+        QRectF reach = placed;
+        for (const ox::OxShadow& shadow : shadows) {
+            const double widest = shadow.spread + shadow.blurRadius / 2.0;
+            reach |= placed.translated(shadow.dx, shadow.dy).adjusted(-widest, -widest, widest, widest);
         }
-        p.fillPath(shape, palette.surfaceMuted.toQColor());
-        p.setFont(style.font);
-        p.setPen(style.color.toQColor());
-        p.drawText(placed, Qt::AlignCenter, hint);
+        // The box's antialiased edges alone are a few spans a row.
+        ox::paintInBands(p, reach, [&](const QRectF&) {
+            for (const ox::OxShadow& shadow : shadows) {
+                // A soft edge from a few widening layers: enough for a hint box.
+                const int steps = std::max(1, static_cast<int>(shadow.blurRadius / 2));
+                for (int i = steps; i >= 1; --i) {
+                    const double grow = shadow.spread + shadow.blurRadius * i / (2.0 * steps);
+                    QPainterPath layer;
+                    layer.addRoundedRect(placed.translated(shadow.dx, shadow.dy).adjusted(-grow, -grow, grow, grow),
+                                         8 + grow, 8 + grow);
+                    p.fillPath(layer, shadow.color.withAlpha(shadow.color.a / (steps + 1)).toQColor());
+                }
+            }
+            p.fillPath(shape, palette.surfaceMuted.toQColor());
+            p.setFont(style.font);
+            p.setPen(style.color.toQColor());
+            p.drawText(placed, Qt::AlignCenter, hint);
+        });
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "ux_kit/lists/ux_reorderable_list.h"
 
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_input.h"
@@ -12,7 +13,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -286,9 +286,9 @@ void UxReorderableList::layoutRows()
         }
         const bool faded = m_dragging == i;
         if (faded != (r->graphicsEffect() != nullptr)) {
-            QGraphicsOpacityEffect* fade = nullptr;
+            ox::BandedOpacityEffect* fade = nullptr;
             if (faded) {
-                fade = new QGraphicsOpacityEffect(r);
+                fade = new ox::BandedOpacityEffect(r);
                 fade->setOpacity(kDraggedOpacity);
             }
             r->setGraphicsEffect(fade);

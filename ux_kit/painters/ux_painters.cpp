@@ -1,5 +1,6 @@
 #include "ux_kit/painters/ux_painters.h"
 
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 
 #include <QPainter>
@@ -32,14 +33,17 @@ void UxDashedBorderPainter::paint(QPainter& painter, QSizeF size) const
     const QPainterPath path = outline(size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, fill.toQColor());
     QPen pen(stroke.toQColor(), kWidth, Qt::CustomDashLine, Qt::FlatCap);
     // In pen widths: dashes of 6 px and gaps of 4 px, from the outline's start.
     pen.setDashPattern({kDash / kWidth, kGap / kWidth});
     pen.setDashOffset(0);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    // A zone as tall as a window: its fill and the two sides of its outline are
+    // each a few spans a row.
+    const QRectF reach = path.boundingRect().adjusted(-kWidth, -kWidth, kWidth, kWidth);
+    ox::paintInBands(painter, reach, [&](const QRectF&) {
+        painter.fillPath(path, fill.toQColor());
+        painter.strokePath(path, pen);
+    });
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "l10n/localizations_scope.h"
 #include "ox_kit/base/after_frame.h"
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_accessibility.h"
 #include "ox_kit/base/kit_clock.h"
@@ -256,19 +257,25 @@ void UxStripTab::paintFace(QPainter& p, bool hovered, bool focused)
     } else if (hovered || m_dragging) {
         fill = OxThemePalette::hoverOverlay(palette);
     }
-    if (m_dragging) {
-        for (const auto& s : OxThemePalette::raisedShadows(palette)) {
+    // The face's antialiased edges are a few spans a row, its shadow's too.
+    QRectF reach = shape.boundingRect();
+    const std::vector<OxShadow> shadows = m_dragging ? OxThemePalette::raisedShadows(palette) : std::vector<OxShadow>{};
+    for (const auto& s : shadows) {
+        reach |= shape.boundingRect().translated(s.dx, s.dy);
+    }
+    ox::paintInBands(p, reach, [&](const QRectF&) {
+        for (const auto& s : shadows) {
             p.fillPath(shape.translated(s.dx, s.dy), s.color.toQColor());
         }
-    }
-    if (m_dragging && !m_active) {
-        // The overlay alone is translucent: over the strip's own colour the dragged
-        // face looks the same, but hides its shadow and the tabs it passes over.
-        p.fillPath(shape, palette.surfaceMuted.toQColor());
-    }
-    if (fill) {
-        p.fillPath(shape, fill->toQColor());
-    }
+        if (m_dragging && !m_active) {
+            // The overlay alone is translucent: over the strip's own colour the dragged
+            // face looks the same, but hides its shadow and the tabs it passes over.
+            p.fillPath(shape, palette.surfaceMuted.toQColor());
+        }
+        if (fill) {
+            p.fillPath(shape, fill->toQColor());
+        }
+    });
     const UxTextStyle style = m_active ? UxTextStyles::strong(this) : UxTextStyles::body(this);
     const OxColor color = m_active ? palette.foreground : palette.textMuted;
     const QRectF title(face.left() + kFaceInsideLeft, 0, face.width() - kFaceInsideLeft - kFaceInsideRight - kSlot,

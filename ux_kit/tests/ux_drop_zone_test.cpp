@@ -1,4 +1,5 @@
 #include "ox_kit/base/context_values.h"
+#include "ox_kit/tests/held_qt_pool.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -126,6 +128,28 @@ TEST_F(DropZone, TheOverlayLetsClicksThrough)
     EXPECT_EQ(zone->childAt(centre), button);
     QTest::mouseClick(zone->childAt(centre), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// The overlay over a window-sized zone, its translucent fill and the hint's
+// stepped shadow, painted while Qt's pool is held busy (as an export's drawing
+// threads hold it): on the interface thread, not handed to the pool and waited for.
+TEST_F(DropZone, TheOverlayPaintsWithoutWaitingForQtsPool)
+{
+    std::unique_ptr<QMimeData> mime(urls({"deck.pptx"}));
+    enter(mime.get());
+    ASSERT_TRUE(zone->overlay()->isVisible());
+    // Qt's own styled button stands for the zone's content here, and its style
+    // paints with Qt's pool: only the zone and its overlay are looked at.
+    button->hide();
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    pellavo::ox::testing::HeldQtPool held;
+    window.render(&image);
+    EXPECT_FALSE(held.end()) << "the drop overlay's painting waited for Qt's pool";
+    // The fill tints the zone inside its border, and the hint box shows in the middle.
+    const QColor tinted = image.pixelColor(20, 150);
+    EXPECT_NE(tinted, window.palette().window().color()) << "the overlay's fill was not painted";
+    EXPECT_NE(image.pixelColor(window.width() / 2, window.height() / 2), tinted) << "the hint box was not painted";
 }
 
 } // namespace ux_drop_zone_test

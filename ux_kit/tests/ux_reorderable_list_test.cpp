@@ -1,5 +1,6 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
+#include "ox_kit/tests/held_qt_pool.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -8,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -385,6 +387,46 @@ TEST_F(ReorderableList, OnlyRowsInViewAreBuilt)
     // The contents of rows scrolled out of view go with them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(list->findChildren<QLabel*>().size(), 5u);
+}
+
+// The row a drag lifts stays in the list faded: rows as tall as a slide's
+// thumbnail, painted while Qt's pool is held busy (as an export's drawing
+// threads hold it), on the interface thread and with the pixels of Qt's own
+// opacity effect at the same opacity.
+TEST_F(ReorderableList, TheFadedRowOfADragPaintsWithoutWaitingForQtsPoolWithQtsPixels)
+{
+    delete list;
+    auto p = props();
+    p.itemExtent = 160;
+    list = new UxReorderableList(p, &window);
+    list->setGeometry(0, 0, 300, 400);
+    list->show();
+    QCoreApplication::processEvents();
+    drag(1, {200, 230}, false);
+    QWidget* lifted = list->row(1);
+    ASSERT_NE(lifted, nullptr);
+    ASSERT_NE(lifted->graphicsEffect(), nullptr) << "the lifted row is not faded";
+    // The copy under the pointer has a drop shadow of its own; only the faded row is looked at here.
+    if (auto* copy = list->findChild<QWidget*>(QStringLiteral("UxReorderableList.dragged")))
+        copy->hide();
+    // Repainted where two things changed side by side over the row, as a window
+    // repaints: a clip of rectangles, each a span of every row.
+    const QRect at(lifted->mapTo(&window, QPoint()), lifted->size());
+    const QRegion changed = QRegion(at.left(), at.top(), at.width() / 2 - 10, at.height()) +
+                            QRegion(at.left() + at.width() / 2, at.top(), at.width() / 2, at.height());
+    const auto shot = [&] {
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        window.render(&image, QPoint(), changed);
+        return image;
+    };
+    pellavo::ox::testing::HeldQtPool held;
+    const QImage image = shot();
+    EXPECT_FALSE(held.end()) << "the faded row's painting waited for Qt's pool";
+    auto* qts = new QGraphicsOpacityEffect;
+    qts->setOpacity(UxReorderableList::kDraggedOpacity);
+    lifted->setGraphicsEffect(qts);
+    EXPECT_EQ(image, shot());
 }
 
 } // namespace ux_reorderable_list_test

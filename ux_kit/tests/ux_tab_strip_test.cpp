@@ -1,5 +1,6 @@
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/kit_clock.h"
+#include "ox_kit/tests/held_qt_pool.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -452,6 +453,29 @@ TEST_F(TabStrip, ATabsMenuOffersCloseWithTheCloseShortcut)
     KitClock::shared().advance(300);
     EXPECT_EQ(events, QStringList{QStringLiteral("close tab-1")});
     UxContextMenu::closeAll();
+}
+
+// A tab held in a drag paints its raised shadow under its face: painted while
+// Qt's pool is held busy (as an export's drawing threads hold it), on the
+// interface thread, with the pixels it has when nothing holds the pool.
+TEST_F(TabStrip, ADraggedTabsShadowPaintsWithoutWaitingForQtsPool)
+{
+    make(props(4, QStringLiteral("tab-0")));
+    drag(tab(2), 40, false);
+    ASSERT_TRUE(strip->isDragging());
+    const auto shot = [&] {
+        QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        window.render(&image);
+        return image;
+    };
+    const QImage expected = shot();
+    pellavo::ox::testing::HeldQtPool held;
+    const QImage image = shot();
+    EXPECT_FALSE(held.end()) << "the dragged tab's painting waited for Qt's pool";
+    EXPECT_EQ(image, expected);
+    release(tab(2), 40);
 }
 
 } // namespace ux_tab_strip_test

@@ -6,6 +6,7 @@
 #include "desktop/shared/presenter_help.h"
 #include "engine/stage/presentation_session.h"
 #include "model/document/document_root.h"
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -110,7 +111,10 @@ void PresentationCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(overlayColor(palette.border), 1));
     p.setBrush(overlayColor(palette.surfaceMuted, m_opacity));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    // Translucent over the slide, and as tall as the help card or the grid.
+    ox::paintInBands(p, QRectF(rect()), [&](const QRectF&) {
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    });
 }
 
 // ---- the go-to badge ----

@@ -17,7 +17,6 @@
 class QImage;
 class QPainter;
 class QScrollArea;
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace pellavo::ox {

@@ -11,6 +11,7 @@
 #include "model/document/slide.h"
 #include "model/objects/slide_object.h"
 #include "engine/stage/slide_stage.h"
+#include "ox_kit/base/banded_paint.h"
 #include "ox_kit/base/context_values.h"
 #include "ox_kit/base/modifier_keys.h"
 #include "ox_kit/base/kit_text.h"
@@ -21,7 +22,6 @@
 #include "ux_kit/theme/ux_text_styles.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -212,7 +212,7 @@ void PresentationView::settingsChanged()
     const bool wantsControls = values.showControls && !m_presenter;
     if (wantsControls && !m_controls) {
         m_controls = new PresentationControlsBar(m_run, false, this);
-        m_controlsOpacity = new QGraphicsOpacityEffect(m_controls);
+        m_controlsOpacity = new ox::BandedOpacityEffect(m_controls);
         m_controlsOpacity->setOpacity(m_controlsVisible ? 1.0 : 0.0);
         m_controls->setGraphicsEffect(m_controlsOpacity);
         m_controls->setAttribute(Qt::WA_TransparentForMouseEvents, !m_controlsVisible);

@@ -20,12 +20,15 @@ namespace pellavo::model {
 class Presentation;
 }
 
+namespace pellavo::ox {
+class BandedOpacityEffect;
+} // namespace pellavo::ox
+
 namespace pellavo::engine {
 class MediaStage;
 class SlideStage;
 } // namespace pellavo::engine
 
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace pellavo::desktop {
@@ -106,7 +109,7 @@ private:
     engine::MediaStage* m_media = nullptr; // over the stage when the run plays media
     PresentationEndScreen* m_endScreen = nullptr;
     PresentationControlsBar* m_controls = nullptr;
-    QGraphicsOpacityEffect* m_controlsOpacity = nullptr;
+    ox::BandedOpacityEffect* m_controlsOpacity = nullptr;
     QVariantAnimation* m_fade = nullptr;
     PresenterView* m_presenter = nullptr;
     PresentationOverlayLayer* m_overlays = nullptr;
