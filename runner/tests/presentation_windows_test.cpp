@@ -168,7 +168,7 @@ TEST(RunnerDisplays, MemoryReadingsAreTheProcesssOwn)
     s.attached();
     const std::optional<int64_t> resident = s.library.memory();
     ASSERT_TRUE(resident);
-    EXPECT_GT(*resident, 4 << 20); // a Qt application holds megabytes
+    EXPECT_GT(*resident, 2 << 20); // a Qt application writes megabytes of its own
     {
         // Freshly mapped private pages count once touched (mapped here, so no
         // page the allocator had already touched is reused).
