@@ -82,6 +82,26 @@ Within compare(const QImage& a, const QImage& b, const QRect& area)
     return out;
 }
 
+// How many pixels of two images differ, and how many of those lie outside area.
+struct Spill {
+    int differing = 0;
+    int outside = 0;
+};
+
+Spill spillOf(const QImage& a, const QImage& b, const Box& area)
+{
+    Spill out;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            ++out.differing;
+            const bool inside = x + 1 > area.x && x < area.x + area.width && y + 1 > area.y && y < area.y + area.height;
+            out.outside += inside ? 0 : 1;
+        }
+    return out;
+}
+
 } // namespace
 
 // An op belongs to a repaint of an area when its bounds meet it, touching edges
@@ -249,19 +269,9 @@ TEST(DrawListDiff, AChangeIsWhereTheOpsDifferOrTheWholeWhenTheListsDifferInShape
     EXPECT_LT(shadowed.area->width * shadowed.area->height, groupBounds.width * groupBounds.height);
     const QImage before = painted(list(20, shadow));
     const QImage after = painted(list(40, shadow));
-    int differing = 0;
-    int outside = 0;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x) {
-            if (before.pixel(x, y) == after.pixel(x, y))
-                continue;
-            ++differing;
-            const bool inside = x + 1 > shadowed.area->x && x < shadowed.area->x + shadowed.area->width
-                && y + 1 > shadowed.area->y && y < shadowed.area->y + shadowed.area->height;
-            outside += inside ? 0 : 1;
-        }
-    EXPECT_GT(differing, 0);
-    EXPECT_EQ(outside, 0) << "of " << differing << " pixels that differ";
+    const Spill spill = spillOf(before, after, *shadowed.area);
+    EXPECT_GT(spill.differing, 0);
+    EXPECT_EQ(spill.outside, 0) << "of " << spill.differing << " pixels that differ";
 
     std::vector<DrawOpRef> fewer = list(20);
     fewer.pop_back();
@@ -362,19 +372,9 @@ TEST(DrawListDiff, ARectangleThatMovedASideChangesInTheBandItMovedAcross)
             EXPECT_EQ(*change.area, both);
         const QImage before = painted(c.before);
         const QImage after = painted(c.after);
-        int differing = 0;
-        int outside = 0;
-        for (int y = 0; y < before.height(); ++y)
-            for (int x = 0; x < before.width(); ++x) {
-                if (before.pixel(x, y) == after.pixel(x, y))
-                    continue;
-                ++differing;
-                const bool inside = x + 1 > change.area->x && x < change.area->x + change.area->width
-                    && y + 1 > change.area->y && y < change.area->y + change.area->height;
-                outside += inside ? 0 : 1;
-            }
-        EXPECT_GT(differing, 0);
-        EXPECT_EQ(outside, 0) << "of " << differing << " pixels that differ";
+        const Spill spill = spillOf(before, after, *change.area);
+        EXPECT_GT(spill.differing, 0);
+        EXPECT_EQ(spill.outside, 0) << "of " << spill.differing << " pixels that differ";
     }
 }
 
