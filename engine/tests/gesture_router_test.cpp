@@ -284,6 +284,30 @@ TEST(GestureRouter, AStylusLandingOnAYoungPanPutsTheCameraBack)
         EXPECT_EQ(rig.router.roleOf(2), GestureRouter::Role::primary);
         EXPECT_FALSE(rig.router.navigating());
     }
+    // On an older pan still under way, the pen stops the camera where it is: it neither
+    // glides on under the pen as it would after a lift, nor goes back.
+    for (const bool pen : {false, true}) {
+        SCOPED_TRACE(pen ? "the pen lands" : "the finger lifts");
+        Rig rig;
+        rig.target.intent = PointerIntent::navigate;
+        rig.down(10, kTouch, 100, 100, 0);
+        for (int64_t t = 16; t <= 384; t += 16)
+            rig.move(10, kTouch, 100 + t, 100, t); // 1 px a millisecond
+        rig.target.intent = PointerIntent::interact;
+        if (pen)
+            rig.down(2, kStylus, 500, 500, 392);
+        else
+            rig.up(10, kTouch, 484, 100, 392);
+        EXPECT_EQ(rig.target.only({"release", "restore"}), (Calls{"release"}));
+        ASSERT_EQ(rig.target.velocities.size(), 1U);
+        const auto [vx, vy] = rig.target.velocities.front();
+        if (pen) {
+            EXPECT_EQ(std::hypot(vx, vy), 0) << "the pan flings on under the pen";
+        } else {
+            EXPECT_GT(vx, 0) << "a lifted finger flings the pan on";
+        }
+        EXPECT_FALSE(rig.router.navigating());
+    }
 }
 
 TEST(GestureRouter, DoublePressAndDragZoomsWithOneHandWhereTheProfileSaysSo)

@@ -23,6 +23,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QInputMethod>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -346,8 +349,9 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         for (const QRect& rect : painted.rects) {
             EXPECT_LT(double(rect.width()) * rect.height(), 0.5 * canvas.width() * canvas.height())
                 << "a key repaints part of the area, not all of it";
-            if (c.lastLines)
+            if (c.lastLines) {
                 EXPECT_LT(rect.height(), box.height() / 2) << "typing at the end repaints the last lines";
+            }
         }
         EXPECT_EQ(a.deck.textOf("a").size(), c.shape->text()->plainText().size() + c.keys.size());
         if (c.shape->text()->props->autofit) {
@@ -373,6 +377,105 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
                 differing += partial.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0) << "the repainted parts show what a whole paint shows";
     }
+}
+
+// What the window holds, painted piece by piece as the marks move; a grab of a widget
+// would paint it whole and hide what a partial repaint left behind.
+QImage windowPixels(QWidget& window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+TEST(TextArea, MarksThatMoveOrGoLeaveNoPixelsWhereTheyWere)
+{
+    AreaDeck a({textShape("a", pts(100, 100, 400, 200), TextBody::plain("The quick brown fox jumps over the lazy dog"))},
+               InputProfile::linuxDesktop());
+    paintPending();
+    ASSERT_TRUE(a.deck.text.editObject(QStringLiteral("a")));
+    // Without the focus the caret does not blink, so two pictures moments apart differ
+    // only by what was repainted.
+    a.area->clearFocus();
+    paintPending();
+    SlideTextEditSession& session = a.deck.session();
+    const QImage none = windowPixels(*a.area);
+    struct Step {
+        const char* name;
+        int base;
+        int extent;
+    };
+    const Step steps[] = {
+        {"a selection made", 0, 30},
+        {"the selection shrunk", 0, 10},
+        {"the selection moved", 20, 40},
+        {"the selection gone", 25, 25},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        session.select(step.base, step.extent);
+        paintPending();
+        const QImage shown = windowPixels(*a.area);
+        a.area->update();
+        paintPending();
+        const QImage whole = windowPixels(*a.area);
+        ASSERT_EQ(shown.size(), whole.size());
+        int stale = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                stale += shown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(stale, 0) << "pixels differ from a whole paint: the marks left behind where they were";
+        EXPECT_EQ(whole == none, step.base == step.extent) << "the selection shows while there is one";
+    }
+}
+
+// The input method places its candidates at the caret it reads, in the window: a view
+// that zooms or scrolls under an unmoved caret moves it there too, and says so.
+TEST(TextArea, TheInputMethodReadsTheCaretWhereTheViewShowsIt)
+{
+    AreaDeck a({textShape("a", pts(100, 100, 400, 200), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
+    paintPending();
+    ASSERT_TRUE(a.deck.text.editObject(QStringLiteral("a")));
+    a.area->setFocus();
+    paintPending();
+    ASSERT_TRUE(a.area->hasFocus());
+    SlideTextEditSession& session = a.deck.session();
+    session.select(5, 5);
+    paintPending();
+    // Where the view draws the caret, in the area's pixels.
+    const auto drawnCaret = [&] {
+        const auto geometry = a.deck.text.boxGeometry();
+        const auto transform = a.deck.text.textTransform();
+        EXPECT_TRUE(geometry && transform);
+        if (!geometry || !transform)
+            return QPointF();
+        const Box box = geometry->layout->caretBox(session.extent(), session.upstream());
+        const Vec2 middle = transform->apply(Vec2{box.x, box.y + box.height / 2});
+        return QPointF(middle.x, middle.y);
+    };
+    // Asked as the platform asks the focused widget.
+    const auto readCaret = [&] {
+        QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+        QCoreApplication::sendEvent(a.area.get(), &query);
+        return query.value(Qt::ImCursorRectangle).toRectF();
+    };
+    const auto near = [](QPointF p, QPointF q) { return std::hypot(p.x() - q.x(), p.y() - q.y()) < 1; };
+    EXPECT_TRUE(near(readCaret().center(), drawnCaret())) << "before the zoom";
+    const double tall = readCaret().height();
+    ASSERT_GT(tall, 5);
+    int told = 0;
+    const auto connection = QObject::connect(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged,
+                                             [&] { ++told; });
+    const CameraPose pose = a.deck.ed.controller.camera().pose();
+    const QPointF before = drawnCaret();
+    a.deck.ed.controller.camera().setPose(pose.x + 40, pose.y, pose.zoom * 2);
+    paintPending();
+    QObject::disconnect(connection);
+    ASSERT_FALSE(near(drawnCaret(), before)) << "the zoom moved the caret on the screen";
+    const QRectF read = readCaret();
+    EXPECT_TRUE(near(read.center(), drawnCaret()))
+        << "the input method reads the caret at " << read.center().x() << "," << read.center().y() << ", drawn at "
+        << drawnCaret().x() << "," << drawnCaret().y();
+    EXPECT_NEAR(read.height(), 2 * tall, 1) << "the caret read is as tall as the zoom draws it";
+    EXPECT_GT(told, 0) << "the input method was not told the caret moved";
 }
 
 TEST(TextArea, TabInAnOpenCellGoesToTheNextCellNotToTheNextWidget)

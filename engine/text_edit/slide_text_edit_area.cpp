@@ -236,7 +236,13 @@ public:
     }
     void setEditableSizeAndTransform(const QSizeF&, const std::array<double, 16>& matrix) override
     {
-        transform = QTransform(matrix[0], matrix[1], matrix[4], matrix[5], matrix[12], matrix[13]);
+        const QTransform moved(matrix[0], matrix[1], matrix[4], matrix[5], matrix[12], matrix[13]);
+        if (moved == transform)
+            return;
+        transform = moved;
+        // A zoom or scroll moves the caret on the screen without moving it in the text:
+        // the input method's candidates must follow it there.
+        update(Qt::ImCursorRectangle);
     }
     void setCaretRect(const QRectF& rect) override
     {
