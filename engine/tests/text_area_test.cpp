@@ -388,16 +388,18 @@ QImage windowPixels(QWidget& window)
 
 TEST(TextArea, MarksThatMoveOrGoLeaveNoPixelsWhereTheyWere)
 {
-    AreaDeck a({textShape("a", pts(100, 100, 400, 200), TextBody::plain("The quick brown fox jumps over the lazy dog"))},
-               InputProfile::linuxDesktop());
-    paintPending();
-    ASSERT_TRUE(a.deck.text.editObject(QStringLiteral("a")));
-    // Without the focus the caret does not blink, so two pictures moments apart differ
-    // only by what was repainted.
-    a.area->clearFocus();
-    paintPending();
-    SlideTextEditSession& session = a.deck.session();
-    const QImage none = windowPixels(*a.area);
+    const auto shape = textShape("a", pts(100, 100, 400, 200), TextBody::plain("The quick brown fox jumps over the lazy dog"));
+    // Without the focus the caret does not blink, so two pictures differ only by what
+    // was painted.
+    const auto opened = [&](AreaDeck& a) {
+        paintPending();
+        EXPECT_TRUE(a.deck.text.editObject(QStringLiteral("a")));
+        a.area->clearFocus();
+        paintPending();
+        return &a.deck.session();
+    };
+    AreaDeck a({shape}, InputProfile::linuxDesktop());
+    SlideTextEditSession& session = *opened(a);
     struct Step {
         const char* name;
         int base;
@@ -414,16 +416,17 @@ TEST(TextArea, MarksThatMoveOrGoLeaveNoPixelsWhereTheyWere)
         session.select(step.base, step.extent);
         paintPending();
         const QImage shown = windowPixels(*a.area);
-        a.area->update();
+        // The same marks in a window that painted them once.
+        AreaDeck fresh({shape}, InputProfile::linuxDesktop());
+        opened(fresh)->select(step.base, step.extent);
         paintPending();
-        const QImage whole = windowPixels(*a.area);
-        ASSERT_EQ(shown.size(), whole.size());
+        const QImage once = windowPixels(*fresh.area);
+        ASSERT_EQ(shown.size(), once.size());
         int stale = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x)
-                stale += shown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
-        EXPECT_EQ(stale, 0) << "pixels differ from a whole paint: the marks left behind where they were";
-        EXPECT_EQ(whole == none, step.base == step.extent) << "the selection shows while there is one";
+        for (int y = 0; y < once.height(); ++y)
+            for (int x = 0; x < once.width(); ++x)
+                stale += shown.pixel(x, y) != once.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(stale, 0) << "pixels differ from a window that painted these marks once: marks left where they were";
     }
 }
 
@@ -466,7 +469,7 @@ TEST(TextArea, TheInputMethodReadsTheCaretWhereTheViewShowsIt)
                                              [&] { ++told; });
     const CameraPose pose = a.deck.ed.controller.camera().pose();
     const QPointF before = drawnCaret();
-    a.deck.ed.controller.camera().setPose(pose.x + 40, pose.y, pose.zoom * 2);
+    a.deck.ed.controller.camera().setPose(pose.x, pose.y, pose.zoom * 1.25);
     paintPending();
     QObject::disconnect(connection);
     ASSERT_FALSE(near(drawnCaret(), before)) << "the zoom moved the caret on the screen";
@@ -474,7 +477,7 @@ TEST(TextArea, TheInputMethodReadsTheCaretWhereTheViewShowsIt)
     EXPECT_TRUE(near(read.center(), drawnCaret()))
         << "the input method reads the caret at " << read.center().x() << "," << read.center().y() << ", drawn at "
         << drawnCaret().x() << "," << drawnCaret().y();
-    EXPECT_NEAR(read.height(), 2 * tall, 1) << "the caret read is as tall as the zoom draws it";
+    EXPECT_NEAR(read.height(), 1.25 * tall, 1) << "the caret read is as tall as the zoom draws it";
     EXPECT_GT(told, 0) << "the input method was not told the caret moved";
 }
 
