@@ -437,9 +437,13 @@ TEST(TextArea, TheInputMethodReadsTheCaretWhereTheViewShowsIt)
     AreaDeck a({textShape("a", pts(100, 100, 400, 200), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
     paintPending();
     ASSERT_TRUE(a.deck.text.editObject(QStringLiteral("a")));
+    a.area->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.area.get()));
     a.area->setFocus();
     paintPending();
     ASSERT_TRUE(a.area->hasFocus());
+    // The input method reads the rectangle from the object with the focus.
+    ASSERT_EQ(QGuiApplication::focusObject(), a.area.get());
     SlideTextEditSession& session = a.deck.session();
     session.select(5, 5);
     paintPending();
