@@ -386,6 +386,28 @@ TEST(EditorAreaLayers, WithoutARasterTheSlideStillPaintsFromItsPictures)
     }
 }
 
+// A slide that goes (the last one deleted, or none chosen) takes its picture with it,
+// whether painted from the pictures or from their raster.
+TEST(EditorAreaLayers, WhenTheSlideGoesTheAreaShowsOnlyItsBackground)
+{
+    for (const bool rastered : {false, true}) {
+        SCOPED_TRACE(rastered ? "from the raster" : "from the pictures");
+        Area a(editor_deck::oneSlideDeck(boxes(1)));
+        EditorBackdrop& backdrop = a.area->backdrop();
+        const auto spots = [&](const QImage& shown) {
+            return std::vector<QRgb>{shown.pixel(int(view(50)), int(view(70))), shown.pixel(int(view(700)), int(view(400)))};
+        };
+        const std::vector<QRgb> background(2, EditorAreaStyle{}.areaBackground);
+        ASSERT_NE(spots(a.area->grabLayers()), background) << "the slide shows first";
+        a.slide.set(std::nullopt);
+        a.area->refreshLayers();
+        if (rastered)
+            (void)backdrop.rasterise(a.controller().viewport(), a.area->size(), 1, EditorAreaStyle{});
+        a.frames.runFrame();
+        EXPECT_EQ(spots(a.area->grabLayers()), background) << "the box and the slide's white still show";
+    }
+}
+
 TEST(EditorAreaLayers, TheSlideShadowKeepsItsOffsetAndBlurOnScreenAtEveryZoom)
 {
     Area a(editor_deck::oneSlideDeck(boxes(1)));

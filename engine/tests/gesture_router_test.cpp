@@ -503,6 +503,16 @@ TEST(GestureRouter, ResetAndEscapeEndWhatRuns)
     // The release of a forgotten pointer is dropped.
     rig.up(1, kMouse, 140, 100, 130);
     EXPECT_EQ(rig.target.only({"tap", "dragEnd"}).size(), 0u);
+
+    // A click after a reset (another slide, tool or an undo in between) starts a new
+    // count, however soon and near it comes.
+    rig.down(1, kMouse, 300, 100, 1000);
+    rig.up(1, kMouse, 300, 100, 1040);
+    rig.router.reset();
+    rig.down(1, kMouse, 300, 100, 1200);
+    rig.up(1, kMouse, 300, 100, 1240);
+    EXPECT_EQ(rig.target.only({"tap", "doubleTap"}), (Calls{"tap 300,100", "tap 300,100"}))
+        << "the click after a reset counts as the second of a double click";
 }
 
 } // namespace gesture_router_test
