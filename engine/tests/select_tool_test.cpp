@@ -234,6 +234,20 @@ TEST(SelectToolPick, EnteredGroupMarqueesInsideAndAnOutsideObjectLeavesIt)
     e.drag({625, 325}, {635, 325}, kNoSnap);
     EXPECT_EQ(e.controller.selection().value(), (EditorSelection{std::nullopt, {"o"}}));
     EXPECT_EQ(e.frameOf("o"), pts(610, 300, 50, 50));
+
+    // A click or a double click on empty space, inside the group's box or beyond,
+    // stays in the group as a click does; a double click on an object outside leaves it.
+    for (const Vec2 empty : {Vec2{250, 180}, Vec2{800, 500}}) {
+        SCOPED_TRACE(empty.x);
+        e.controller.enterScope("g", QStringLiteral("m1"));
+        const ToolPoint at{view(empty.x), view(empty.y), PointerKind::mouse, {}};
+        e.tool.tap(e.controller, at);
+        e.tool.doubleTap(e.controller, at);
+        EXPECT_EQ(e.controller.scopeId(), QStringLiteral("g")) << "a double click on empty space left the group";
+        EXPECT_TRUE(e.controller.selection().value().ids.isEmpty());
+    }
+    e.tool.doubleTap(e.controller, {view(625), view(325), PointerKind::mouse, {}});
+    EXPECT_EQ(e.controller.selection().value(), (EditorSelection{std::nullopt, {"o"}}));
 }
 
 TEST(SelectToolPick, FullyLockedSelectionBeginsNothing)
