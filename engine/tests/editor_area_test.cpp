@@ -523,42 +523,60 @@ TEST(EditorAreaLayers, RulerTicksAreThreeLengthsUpFromTheBandsEdge)
     options.rulers = true;
     e.controller.setViewOptions(options);
     e.controller.camera().setPose(480, 270, 4); // centimetres 113 pixels apart
+    const EditorViewport& viewport = e.controller.viewport();
+    const double pixelsPerUnit = double(rulerUnitEmu(RulerUnit::centimeters)) / EditorViewport::kEmuPerPoint * 4;
+    // The view ends a hair before a numbered tick of the top ruler, the last tick that
+    // ruler draws: its number is the last thing drawn before the left ruler's ticks,
+    // which must not take its pen.
+    double numbered = 0;
+    for (const RulerTick& tick :
+         rulerTicks(RulerUnit::centimeters, viewport.toSlide(20, 20).x, viewport.toSlide(1008, 588).x, pixelsPerUnit))
+        if (const double x = viewport.toView({tick.position, 0}).x; tick.kind == 2 && tick.label && x <= 900)
+            numbered = x;
+    ASSERT_GT(numbered, 300);
+    const double width = numbered - 0.01;
     EditorOverlayPainter painter(e.controller, style);
     QImage image(1008, 588, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
-        painter.paint(p, QSizeF(1008, 588));
+        painter.paint(p, QSizeF(width, 588));
     }
     ASSERT_GT(painter.lastRulerTicks(), 0);
-    // The top ruler's ticks between x 22 and 1000, as the band's pixels show them:
-    // columns whose pixel `up` rows above the band's edge (y 20) is reddish, counted as runs.
-    const auto ticksReaching = [&image](int up) {
+    // Each ruler's ticks from 22 to its far end less 8, as the band's pixels show them:
+    // the pixels `up` pixels off the band's edge (20) that are reddish, counted as runs
+    // along the ruler.
+    const int lastAlong[2] = {int(std::ceil(numbered)), 580}; // top, left
+    const auto ticksReaching = [&](bool left, int up) {
         int runs = 0;
         bool inRun = false;
-        for (int x = 21; x <= 1001; ++x) {
-            const QRgb p = image.pixel(x, 20 - up);
+        for (int along = 21; along <= lastAlong[left] + 1; ++along) {
+            const QRgb p = left ? image.pixel(20 - up, along) : image.pixel(along, 20 - up);
             const bool red = qRed(p) > 200 && qGreen(p) < 200;
             runs += red && !inRun;
             inRun = red;
         }
         return runs;
     };
-    const EditorViewport& viewport = e.controller.viewport();
     const model::Vec2 from = viewport.toSlide(20, 20);
-    const model::Vec2 to = viewport.toSlide(1008, 588);
-    std::map<int, int> kinds;
-    for (const RulerTick& tick : rulerTicks(RulerUnit::centimeters, from.x, to.x,
-                                            double(rulerUnitEmu(RulerUnit::centimeters)) / EditorViewport::kEmuPerPoint * 4))
-        if (const double x = viewport.toView({tick.position, 0}).x; x >= 22 && x <= 1000)
-            ++kinds[tick.kind];
-    ASSERT_GT(kinds[0], 0);
-    ASSERT_GT(kinds[1], 0);
-    ASSERT_GT(kinds[2], 0);
-    EXPECT_EQ(ticksReaching(2), kinds[0] + kinds[1] + kinds[2]) << "every tick is at least 3 pixels long";
-    EXPECT_EQ(ticksReaching(4), kinds[1] + kinds[2]) << "medium ticks are 5 pixels long";
-    EXPECT_EQ(ticksReaching(7), kinds[2]) << "numbered ones 8";
-    EXPECT_EQ(ticksReaching(9), 0);
+    const model::Vec2 to = viewport.toSlide(numbered, 588);
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "the left ruler" : "the top ruler");
+        std::map<int, int> kinds;
+        for (const RulerTick& tick : rulerTicks(RulerUnit::centimeters, left ? from.y : from.x, left ? to.y : to.x,
+                                                pixelsPerUnit)) {
+            const model::Vec2 at = viewport.toView({tick.position, tick.position});
+            if (const double along = left ? at.y : at.x; along >= 22 && along <= lastAlong[left])
+                ++kinds[tick.kind];
+        }
+        ASSERT_GT(kinds[0], 0);
+        ASSERT_GT(kinds[1], 0);
+        ASSERT_GT(kinds[2], 0);
+        EXPECT_EQ(ticksReaching(left, 2), kinds[0] + kinds[1] + kinds[2]) << "every tick is drawn in the line colour, at least 3 pixels long";
+        EXPECT_EQ(ticksReaching(left, 4), kinds[1] + kinds[2]) << "medium ticks are 5 pixels long";
+        EXPECT_EQ(ticksReaching(left, 7), kinds[2]) << "numbered ones 8";
+        EXPECT_EQ(ticksReaching(left, 9), 0) << "and none longer";
+    }
 }
 
 TEST(EditorAreaLayers, ALockedSelectionHasAGreyDashedFrameAndNoHandlesAtEveryZoom)
