@@ -579,6 +579,46 @@ TEST(EditorAreaLayers, RulerTicksAreThreeLengthsUpFromTheBandsEdge)
     }
 }
 
+// An equal-spacing mark ends in a short bar straight across it at each end, whichever
+// way it runs: the bar's two halves cover the same pixels mirrored about the mark.
+TEST(EditorAreaLayers, SpacingMarksEndInBarsStraightAcrossThem)
+{
+    ensureApp();
+    EditorAreaStyle style;
+    style.snapAccent = 0xFFFF0000;
+    editor_deck::DeckEditor e(editor_deck::oneSlideDeck(boxes(1)));
+    constexpr double kPt = editor_deck::kPt;
+    model::SnapResult snap;
+    snap.marks.push_back({false, 200 * kPt, 100 * kPt, 300 * kPt}); // along x at y 200 pt
+    snap.marks.push_back({true, 600 * kPt, 100 * kPt, 300 * kPt});  // along y at x 600 pt
+    e.controller.overlay().setSnap(snap);
+    EditorOverlayPainter painter(e.controller, style);
+    QImage image(1008, 588, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        painter.paint(p, QSizeF(1008, 588));
+    }
+    for (const model::SpacingMark& mark : snap.marks) {
+        SCOPED_TRACE(mark.vertical ? "along y" : "along x");
+        for (const double end : {mark.start, mark.end}) {
+            const QPointF at = mark.vertical ? QPointF(view(600), view(end / kPt)) : QPointF(view(end / kPt), view(200));
+            const int cx = int(std::round(at.x()));
+            const int cy = int(std::round(at.y()));
+            // Across the mark 3 pixels each way, along it 2 pixels each way.
+            int covered = 0;
+            for (int along = -2; along <= 2; ++along) {
+                const QPoint one = mark.vertical ? QPoint(cx - 3, cy + along) : QPoint(cx + along, cy - 3);
+                const QPoint other = mark.vertical ? QPoint(cx + 3, cy + along) : QPoint(cx + along, cy + 3);
+                covered += qAlpha(image.pixel(one)) > 0 ? 1 : 0;
+                EXPECT_EQ(qAlpha(image.pixel(one)), qAlpha(image.pixel(other)))
+                    << "the end bar is not straight across the mark, " << along << " px along it";
+            }
+            EXPECT_GT(covered, 0) << "an end bar is drawn";
+        }
+    }
+}
+
 TEST(EditorAreaLayers, ALockedSelectionHasAGreyDashedFrameAndNoHandlesAtEveryZoom)
 {
     EditorAreaStyle style;
