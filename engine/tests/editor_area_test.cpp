@@ -619,6 +619,30 @@ TEST(EditorAreaLayers, SpacingMarksEndInBarsStraightAcrossThem)
     }
 }
 
+// The site a connector's end snaps to shows as it is found and goes when it is left,
+// though nothing else of the overlay changes.
+TEST(EditorAreaLayers, TheSnappedSiteShowsAndGoesAsTheEndFindsAndLeavesIt)
+{
+    Area a(editor_deck::oneSlideDeck(boxes(1)));
+    const QPoint at(int(view(400)), int(view(300)));
+    // What the widget paints from its layers as they stand, not a fresh drawing of each.
+    const auto shownNow = [&] { return a.area->grab().toImage(); };
+    const QImage slide = shownNow();
+    // Pixels of the 17 x 17 around the site that differ from the slide alone.
+    const auto marked = [&] {
+        const QImage shown = shownNow();
+        int differing = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx)
+                differing += shown.pixel(at + QPoint(dx, dy)) != slide.pixel(at + QPoint(dx, dy)) ? 1 : 0;
+        return differing;
+    };
+    a.controller().overlay().setSite(model::Vec2{400.0 * editor_deck::kPt, 300.0 * editor_deck::kPt});
+    EXPECT_GT(marked(), 20) << "the snapped site does not show";
+    a.controller().overlay().setSite(std::nullopt);
+    EXPECT_EQ(marked(), 0) << "the site left still shows";
+}
+
 TEST(EditorAreaLayers, ALockedSelectionHasAGreyDashedFrameAndNoHandlesAtEveryZoom)
 {
     EditorAreaStyle style;
