@@ -600,6 +600,13 @@ TEST(SelectToolLineEnd, EndDraggedNearASiteAttachesAndWithNoSnapDetaches)
     EXPECT_FALSE(connector()->end());
     EXPECT_EQ(e.frameOf("c").width(), 196 * kPt);
     EXPECT_EQ(e.frameOf("c").height(), 3 * kPt);
+
+    // A site reaches 10 pixels of the view: b's left site at (400, 150) points.
+    for (const auto& [away, attaches] : {std::pair{9.5, true}, std::pair{10.5, false}}) {
+        SCOPED_TRACE(away);
+        e.dragHandle(FrameHandle::lineEnd, {view(400) - away, view(150)});
+        EXPECT_EQ(connector()->end().has_value(), attaches) << "an end " << away << " px from a site";
+    }
 }
 
 TEST(SelectToolGuides, GuideAtReachesThreePixelsVerticalFirst)
