@@ -80,6 +80,36 @@ TEST_F(Routes, PushAnswersTheResultAndGivesFocusBack)
     EXPECT_TRUE(fading.isNull());
 }
 
+// A route opened while another window has the keys has no focus of this
+// window to give back: closed after its window came forward, it lets the
+// focus go rather than leave it in its own fields as they hide, and the other
+// window keeps its own.
+TEST_F(Routes, ARouteOpenedWhileAnotherWindowHasTheKeysLeavesNoFocusInItselfWhenClosed)
+{
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    other.move(420, 0);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    auto* route = new OverlayRoute(body(), {});
+    host->push(route);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(route->isAncestorOf(QApplication::focusWidget()));
+    const QPointer<OverlayRoute> closed(route);
+    route->pop();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(closed && focus && closed->isAncestorOf(focus))
+        << "the keys stay in the closed route's hidden fields";
+    EXPECT_EQ(other.focusWidget(), field);
+    KitClock::shared().advance(150);
+    drain();
+}
+
 // A modal route's content comes in and goes out with its scrim: halfway
 // through either fade it is half seen over the half-darkened window, and
 // whole once the fade is in.
