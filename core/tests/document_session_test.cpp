@@ -1,4 +1,5 @@
 #include "core/tests/session_support.h"
+#include "formats/tests/small_disk.h"
 
 #include "formats/actor/codec_handler.h"
 #include "formats/codec/actor_failure.h"
@@ -338,19 +339,6 @@ TEST(DocumentSession, ADeletedFileSavesElsewhereWhole)
     await(session->close());
 }
 
-// Fills the file system of `filler` until it refuses (ENOSPC). False when it never filled up.
-bool fillUp(const QString& filler)
-{
-    QFile file(filler);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray block(65536, 'f');
-    for (int i = 0; i < 1 << 16; ++i)
-        if (file.write(block) != block.size() || !file.flush())
-            return true;
-    return false;
-}
-
 // Every file under `folder`, with its size, but the lock.
 QStringList filesUnder(const QString& folder)
 {
@@ -369,10 +357,10 @@ QStringList filesUnder(const QString& folder)
 // folder fills up while a document is open, whose file lies on another disk.
 TEST(DocumentSessionFullDisk, OnTheDisk)
 {
-    const QByteArray where = qgetenv("PELLAVO_FULL_DISK_DIR");
-    if (where.isEmpty())
+    const std::optional<QString> where = pellavo::testing::smallDiskOfItsOwn();
+    if (!where)
         GTEST_SKIP() << "runs only on a full disk of its own";
-    const QString disk = QString::fromLocal8Bit(where);
+    const QString disk = *where;
     SessionFixture f;
     const QString deck = f.writeDeck(QStringLiteral("deck.pptx")); // outside the full disk
     f.env->dirs = AppDataDirs{disk + QStringLiteral("/data"), disk + QStringLiteral("/cache")};
@@ -386,7 +374,7 @@ TEST(DocumentSessionFullDisk, OnTheDisk)
         heard = session->recoveryTrouble();
     });
     const QString filler = disk + QStringLiteral("/filler");
-    ASSERT_TRUE(fillUp(filler));
+    ASSERT_TRUE(pellavo::testing::fillUp(filler));
 
     SessionFixture::type(*session);
     await(session->writeRecovery());
@@ -426,31 +414,11 @@ TEST(DocumentSessionFullDisk, OnTheDisk)
 // user and mount namespace of its own), the test binary run again inside it.
 TEST(DocumentSessionFullDisk, RecoveryCopiesTellTheFullDiskOnceAndSavesToADiskWithRoomGoThrough)
 {
-    QTemporaryDir dir;
-    const QString disk = dir.filePath(QStringLiteral("disk"));
-    ASSERT_TRUE(QDir().mkpath(disk));
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    const QString mount = QStringLiteral("mount -t tmpfs -o size=2m tmpfs '") + disk + u'\'';
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"), {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("sh"),
-                                            QStringLiteral("-c"), mount});
-    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    const pellavo::testing::SmallDiskRun run = pellavo::testing::runOnASmallDisk(
+        QStringLiteral("DocumentSessionFullDisk.OnTheDisk"), QStringLiteral("2m"));
+    if (!run.mounted)
         GTEST_SKIP() << "no file system of its own can be mounted here (user namespaces)";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PELLAVO_FULL_DISK_DIR"), disk);
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"),
-                {QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 mount + QStringLiteral(" && exec '") + exe
-                     + QStringLiteral("' --gtest_filter=DocumentSessionFullDisk.OnTheDisk")});
-    ASSERT_TRUE(child.waitForFinished(180000));
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
 
 TEST(DocumentSession, AFailedSaveStaysFailedWhileTypingAndCleanWhenUndoneToSaved)

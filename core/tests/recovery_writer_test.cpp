@@ -5,8 +5,11 @@
 #include "core/documents/session_lock.h"
 #include "formats/package/package.h"
 #include "formats/package/safe_write.h"
+#include "formats/tests/small_disk.h"
+#include "formats/tests/traced_calls.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/statvfs.h>
 
 namespace recovery_writer_test {
 
@@ -633,34 +637,7 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
         GTEST_SKIP() << "the process could not be traced here";
     ASSERT_EQ(status, 0) << "the traced copies failed";
 
-    // The threads' calls interleave: a call cut by another thread's line
-    // ("<unfinished ...>", then "<... fsync resumed>") starts on its first
-    // line and ends on its last.
-    struct Call {
-        QString text;
-        qsizetype start = 0;
-        qsizetype end = 0;
-    };
-    static const QRegularExpression line(QStringLiteral("^(\\d+) +(.*)$"));
-    static const QRegularExpression resumed(QStringLiteral("^<\\.\\.\\. \\w+ resumed>(.*)$"));
-    QMap<QString, Call> pending; // by thread
-    std::vector<Call> calls;     // in the order they ended
-    const QList<QByteArray> lines = fileBytes(log).split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto m = line.match(QString::fromUtf8(lines[i]));
-        if (!m.hasMatch())
-            continue;
-        const QString thread = m.captured(1);
-        const QString body = m.captured(2);
-        if (body.endsWith(QLatin1StringView(" <unfinished ...>"))) {
-            pending[thread] = Call{body.chopped(17), i, i};
-        } else if (const auto r = resumed.match(body); r.hasMatch()) {
-            const Call started = pending.take(thread);
-            calls.push_back(Call{started.text + r.captured(1), started.start, i});
-        } else {
-            calls.push_back(Call{body, i, i});
-        }
-    }
+    const std::vector<pellavo::testing::TracedCall> calls = pellavo::testing::tracedCallsOf(fileBytes(log));
 
     static const QRegularExpression openat(QStringLiteral("^openat\\([^,]+, \"([^\"]+)\",.*\\) += (\\d+)$"));
     static const QRegularExpression fsync(QStringLiteral("^f(?:data)?sync\\((\\d+)\\) += 0$"));
@@ -671,7 +648,7 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
     std::vector<std::pair<QString, qsizetype>> moves; // every record moved in: its folder, the line the move ended on
     std::optional<qsizetype> firstRawCopy; // the line the first raw copy of "straced00" was opened on
     std::vector<size_t> unsynced;          // the moves of records not synced
-    for (const Call& call : calls) {
+    for (const pellavo::testing::TracedCall& call : calls) {
         if (auto m = openat.match(call.text); m.hasMatch()) {
             open[m.captured(2)] = m.captured(1);
             if (!firstRawCopy && m.captured(1).contains(QLatin1StringView("/straced00/base/")))
@@ -728,6 +705,80 @@ TEST(RecoveryWriterDurability, ARecordMovesIntoPlaceOnlyOnceTheFilesItNamesAreSy
         });
         EXPECT_TRUE(after) << "folder not synced after its record moved in: " << folder.toStdString();
     }
+}
+
+// Run inside a small file system of its own by the test below: the disk
+// fills up while a first copy makes its raw copies, after its change went in
+// place. The change stands, and the raw copies the record does not name go:
+// left behind, they would hold the room every later copy needs.
+TEST(RecoveryWriterFullDisk, OnTheDisk)
+{
+    const std::optional<QString> disk = pellavo::testing::smallDiskOfItsOwn();
+    if (!disk)
+        GTEST_SKIP() << "runs only on a small disk of its own";
+    SessionFixture f;
+    const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx")); // outside the small disk
+    const auto original = FileFingerprint::of(deck);
+    f.env->dirs = AppDataDirs{*disk + QStringLiteral("/data"), *disk + QStringLiteral("/cache")};
+    f.env->dirs.ensureAll();
+    auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("sfull01"));
+    const QString folder = writer->folder();
+    const QString changed = QStringLiteral("ppt/slides/slide1.xml");
+    const RecoveryCopyRequest copy = copyOf(stagedFrom(deck, changed, "<a/>"), original, 1);
+    size_t rawCopies = 0; // what a disk with room would copy
+    for (const formats::StagedEntry& entry : copy.staged.entries)
+        rawCopies += !entry.bytes && entry.size < 1024 * 1024;
+    ASSERT_GT(rawCopies, 6u);
+
+    // Room for the changed entry and its records (a page each, one staged
+    // over another) and for a few of the raw copies.
+    ASSERT_TRUE(pellavo::testing::fillUp(*disk + QStringLiteral("/filler"), 6 * 4096));
+    const auto room = [&] {
+        struct statvfs s;
+        return ::statvfs(QFile::encodeName(*disk).constData(), &s) == 0 ? int64_t(s.f_bavail) * s.f_frsize : -1;
+    };
+    const int64_t before = room();
+    ASSERT_GE(before, 6 * 4096);
+
+    std::optional<RecoveryWriter::GenerationResult> result;
+    try {
+        result = RecoveryWriter::writeGeneration(folder, QStringLiteral("sfull01"), 1, copy, {});
+    } catch (const std::exception& e) {
+        FAIL() << "the change did not go in place on the filling disk: " << e.what();
+    }
+    // The record in place is the change's: the unchanged entries come from the original.
+    EXPECT_EQ(RecoveryRecord::fromJson(fileBytes(folder + QStringLiteral("/recovery.json"))), result->record);
+    QStringList named{QStringLiteral("recovery.json"), QStringLiteral("session.lock")};
+    for (const RecoveryEntry& e : result->record.entries) {
+        if (e.name == changed) {
+            ASSERT_TRUE(e.file);
+            EXPECT_EQ(fileBytes(folder + u'/' + *e.file), QByteArray("<a/>"));
+        } else {
+            EXPECT_EQ(e.origin, RecoveryEntry::Origin::original) << e.name.toStdString();
+        }
+        if (e.file)
+            named << *e.file;
+    }
+    named.sort();
+    QStringList there;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        there << QDir(folder).relativeFilePath(it.next());
+    there.sort();
+    EXPECT_EQ(there, named) << "files the record does not name stay on the full disk";
+    // The room the raw copies took is given back: the change's files alone stay.
+    EXPECT_GE(room(), before - 3 * 4096) << "the room of the raw copies is not given back";
+    await(writer->close());
+}
+
+// A full data folder, for real: a small file system only this test sees.
+TEST(RecoveryWriterFullDisk, ACopyTheDiskCutsShortKeepsItsChangeAndGivesTheRoomOfItsRawCopiesBack)
+{
+    const pellavo::testing::SmallDiskRun run = pellavo::testing::runOnASmallDisk(
+        QStringLiteral("RecoveryWriterFullDisk.OnTheDisk"), QStringLiteral("2m"));
+    if (!run.mounted)
+        GTEST_SKIP() << "no file system of its own can be mounted here (user namespaces)";
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
 
 } // namespace recovery_writer_test

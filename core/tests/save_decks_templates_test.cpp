@@ -86,8 +86,16 @@ QString savedInPlace(const QString& deck, const QString& outDir)
     driver.setProcessEnvironment(env);
     driver.start(kDriver, {QStringLiteral("--mode"), QStringLiteral("patch"), QStringLiteral("--edit"),
                            QStringLiteral("text"), outDir, deck});
-    if (!driver.waitForFinished(120000) || driver.exitCode() != 0)
-        return QStringLiteral("failed: ") + QString::fromUtf8(driver.readAllStandardOutput() + driver.readAllStandardError());
+    // A run that ends any other way says how, with all it wrote.
+    const bool ended = driver.waitForFinished(120000);
+    if (!ended || driver.exitStatus() != QProcess::NormalExit || driver.exitCode() != 0) {
+        const QString how = driver.error() == QProcess::FailedToStart ? QStringLiteral("did not start: ") + driver.errorString()
+            : !ended ? QStringLiteral("still running after 120 s")
+            : driver.exitStatus() != QProcess::NormalExit ? QStringLiteral("killed by signal %1").arg(driver.exitCode())
+            : QStringLiteral("exit status %1").arg(driver.exitCode());
+        return QStringLiteral("failed (") + how + QStringLiteral("): ")
+            + QString::fromUtf8(driver.readAllStandardOutput() + driver.readAllStandardError());
+    }
     const QStringList fields = QString::fromUtf8(driver.readAllStandardOutput()).split(u'\n').value(0).split(u'\t');
     return fields.value(1) + u' ' + fields.value(2);
 }

@@ -7,6 +7,8 @@
 #include "formats/zip/zip_index.h"
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/zip_writer.h"
+#include "formats/tests/small_disk.h"
+#include "formats/tests/traced_calls.h"
 
 #include "model/base/sha256.h"
 
@@ -958,28 +960,16 @@ std::optional<QStringList> tracedCalls(const char* child, QTemporaryDir& dir)
         return std::nullopt;
 
     QStringList calls;
-    QMap<QByteArray, QByteArray> open;
-    static const QRegularExpression openat(QStringLiteral("openat\\([^,]+, \"([^\"]+)\",.*\\) = (\\d+)$"));
-    static const QRegularExpression fsync(QStringLiteral("fsync\\((\\d+)\\) += 0"));
-    static const QRegularExpression rename(QStringLiteral("rename(?:at2?)?\\(.*?\"([^\"]+)\", .*?\"([^\"]+)\".*\\) = 0"));
-    // A call another thread interrupts is printed in two pieces, "<unfinished
-    // ...>" and "<... resumed>": it is joined and counted where it ended.
-    QMap<QString, QString> begun; // by thread
-    for (const QByteArray& raw : readFile(log).split('\n')) {
-        QString line = QString::fromUtf8(raw);
-        const QString thread = line.section(u' ', 0, 0);
-        static const QLatin1StringView unfinished(" <unfinished ...>");
-        if (line.endsWith(unfinished)) {
-            begun[thread] = line.chopped(unfinished.size());
-            continue;
-        }
-        if (const qsizetype resumed = line.indexOf(QLatin1StringView(" resumed>")); resumed >= 0 && begun.contains(thread))
-            line = begun.take(thread) + line.mid(resumed + 9);
-        if (auto m = openat.match(line); m.hasMatch())
-            open[m.captured(2).toUtf8()] = m.captured(1).toUtf8();
-        else if (auto m = fsync.match(line); m.hasMatch())
-            calls << QStringLiteral("sync ") + QString::fromUtf8(open.value(m.captured(1).toUtf8()));
-        else if (auto m = rename.match(line); m.hasMatch() && m.captured(1).startsWith(dir.path()))
+    QMap<QString, QString> open;
+    static const QRegularExpression openat(QStringLiteral("^openat\\([^,]+, \"([^\"]+)\",.*\\) = (\\d+)$"));
+    static const QRegularExpression fsync(QStringLiteral("^fsync\\((\\d+)\\) = 0$"));
+    static const QRegularExpression rename(QStringLiteral("^rename(?:at2?)?\\(.*?\"([^\"]+)\", .*?\"([^\"]+)\".*\\) = 0$"));
+    for (const pellavo::testing::TracedCall& call : pellavo::testing::tracedCallsOf(readFile(log))) {
+        if (auto m = openat.match(call.text); m.hasMatch())
+            open[m.captured(2)] = m.captured(1);
+        else if (auto m = fsync.match(call.text); m.hasMatch())
+            calls << QStringLiteral("sync ") + open.value(m.captured(1));
+        else if (auto m = rename.match(call.text); m.hasMatch() && m.captured(1).startsWith(dir.path()))
             calls << QStringLiteral("rename ") + m.captured(1) + u' ' + m.captured(2);
     }
     return calls;
@@ -1051,39 +1041,14 @@ TEST(SafeWriteDurability, AJournalledSaveWaitsForOneRecordBeforeTheDocumentIsRep
     EXPECT_LT(folderSynced, replaced);
 }
 
-// Fills the file system of `folder` with `filler` until it refuses with
-// ENOSPC, then gives back `leave` bytes. False when it never filled up.
-bool fillUp(const QString& filler, int64_t leave)
-{
-    const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray block(4096, 'f');
-    int64_t written = 0;
-    bool full = false;
-    for (int i = 0; i < 1 << 20; ++i) {
-        const ssize_t n = ::write(fd, block.constData(), size_t(block.size()));
-        if (n < 0 && errno == ENOSPC) {
-            full = true;
-            break;
-        }
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool shrunk = ::ftruncate(fd, off_t(std::max<int64_t>(0, written - leave))) == 0;
-    ::close(fd);
-    return full && shrunk;
-}
-
 // Run inside a small file system of its own by the test below: saves onto a
 // full disk, with the journal on it too, then once there is room again.
 TEST(SafeWriteFullDisk, OnTheDisk)
 {
-    const QByteArray where = qgetenv("PELLAVO_FULL_DISK_DIR");
-    if (where.isEmpty())
+    const std::optional<QString> disk = pellavo::testing::smallDiskOfItsOwn();
+    if (!disk)
         GTEST_SKIP() << "runs only on a full disk of its own";
-    const QString folder = QString::fromLocal8Bit(where);
+    const QString folder = *disk;
     const QString dest = folder + QStringLiteral("/deck.pptx");
     const QString journalFile = folder + QStringLiteral("/saves/s1.json");
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/saves")));
@@ -1108,7 +1073,7 @@ TEST(SafeWriteFullDisk, OnTheDisk)
     const QString filler = folder + QStringLiteral("/filler");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_TRUE(fillUp(filler, row.leave));
+        ASSERT_TRUE(pellavo::testing::fillUp(filler, row.leave));
         FileSaveJournal journal(journalFile, QStringLiteral("s1"));
         SafeWriteOptions options;
         options.journal = &journal;
@@ -1138,22 +1103,11 @@ TEST(SafeWriteFullDisk, OnTheDisk)
 // user and mount namespace of its own), the test binary run again inside it.
 TEST(SafeWriteFullDisk, IsReportedAsAFullDiskAndLeavesNothingBehind)
 {
-    QTemporaryDir dir;
-    const QString disk = dir.path() + QStringLiteral("/disk");
-    ASSERT_TRUE(QDir().mkpath(disk));
-    const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
-    const std::string probe = "unshare -r -m sh -c 'mount -t tmpfs -o size=1m tmpfs \"" + disk.toStdString()
-        + "\"' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0)
+    const pellavo::testing::SmallDiskRun run =
+        pellavo::testing::runOnASmallDisk(QStringLiteral("SafeWriteFullDisk.OnTheDisk"), QStringLiteral("1m"));
+    if (!run.mounted)
         GTEST_SKIP() << "no file system of its own can be mounted here (user namespaces)";
-    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX PELLAVO_FULL_DISK_DIR='"
-        + disk.toStdString() + "' unshare -r -m sh -c 'mount -t tmpfs -o size=1m tmpfs \"" + disk.toStdString()
-        + "\" && exec \"" + exe.toStdString() + "\" --gtest_filter=SafeWriteFullDisk.OnTheDisk' > '"
-        + dir.path().toStdString() + "/out' 2>&1";
-    const int status = std::system(command.c_str());
-    const QByteArray out = readFile(dir.path() + QStringLiteral("/out"));
-    EXPECT_EQ(status, 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_TRUE(run.passed()) << run.output.toStdString();
 }
 
 } // namespace

@@ -66,6 +66,7 @@ TEST(EsperantoDates, FormatFromTheRecordAndPatternsAndLeaveGermanAlone)
         {"EEEEE", "M"},
         {"ccccc", "M"},
         {"MMMM", "marto"},
+        {"MMM", "mar"},
         {"yQQQQ", "1-a kvaronjaro 2024"},
         {"GyMMMd", "5 mar 2024 pK"},
     };

@@ -2,6 +2,7 @@
 #include "ox_kit/base/overlay_host.h"
 #include "ox_kit/tests/kit_test_app.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -77,6 +78,77 @@ TEST_F(Routes, PushAnswersTheResultAndGivesFocusBack)
     KitClock::shared().advance(150);
     drain();
     EXPECT_TRUE(fading.isNull());
+}
+
+// A route opened while another window has the keys has no focus of this
+// window to give back: closed after its window came forward, it lets the
+// focus go rather than leave it in its own fields as they hide, and the other
+// window keeps its own.
+TEST_F(Routes, ARouteOpenedWhileAnotherWindowHasTheKeysLeavesNoFocusInItselfWhenClosed)
+{
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    other.move(420, 0);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    auto* route = new OverlayRoute(body(), {});
+    host->push(route);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(route->isAncestorOf(QApplication::focusWidget()));
+    const QPointer<OverlayRoute> closed(route);
+    route->pop();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(closed && focus && closed->isAncestorOf(focus))
+        << "the keys stay in the closed route's hidden fields";
+    EXPECT_EQ(other.focusWidget(), field);
+    KitClock::shared().advance(150);
+    drain();
+}
+
+// A modal route's content comes in and goes out with its scrim: halfway
+// through either fade it is half seen over the half-darkened window, and
+// whole once the fade is in.
+TEST_F(Routes, AModalRoutesContentFadesInAndOutWithItsScrim)
+{
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(QPalette(QColor(250, 200, 20)));
+    content->setFixedSize(160, 80);
+    auto* route = new OverlayRoute(content, {});
+    host->push(route);
+    const auto seen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        window.render(&image);
+        const QColor beside = image.pixelColor(window.width() - 5, window.height() - 5); // clear of the button
+        const QColor inside = image.pixelColor(content->geometry().center());
+        const double f = route->fade();
+        const QColor own = content->palette().window().color();
+        const auto mix = [&](int under, int over) { return under * (1 - f) + over * f; };
+        EXPECT_NEAR(inside.red(), mix(beside.red(), own.red()), 3) << "the content is not seen at its fade " << f;
+        EXPECT_NEAR(inside.green(), mix(beside.green(), own.green()), 3) << "the content is not seen at its fade " << f;
+        EXPECT_NEAR(inside.blue(), mix(beside.blue(), own.blue()), 3) << "the content is not seen at its fade " << f;
+        return f;
+    };
+    KitClock::shared().advance(75);
+    const double in = seen("fading in");
+    EXPECT_GT(in, 0.2);
+    EXPECT_LT(in, 0.8);
+    KitClock::shared().advance(75);
+    EXPECT_EQ(seen("in"), 1.0);
+    route->pop();
+    KitClock::shared().advance(75);
+    const double out = seen("fading out");
+    EXPECT_GT(out, 0.2);
+    EXPECT_LT(out, 0.8);
+    KitClock::shared().advance(75);
+    drain();
 }
 
 // The route covers its window as the window is resized, its content stands centred

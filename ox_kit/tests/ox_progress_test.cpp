@@ -93,6 +93,8 @@ TEST_F(Progress, ValuesAreClampedAndAnnouncedAsPercent)
     EXPECT_EQ(iface->role(), QAccessible::ProgressBar);
     ASSERT_NE(iface->valueInterface(), nullptr);
     EXPECT_EQ(iface->valueInterface()->maximumValue().toInt(), 100);
+    // Asked for another kind, a reader gets that kind or none, never the value posing as it.
+    EXPECT_EQ(iface->textInterface(), nullptr) << "the bar's value answers for its text";
 
     auto* nan = new OxProgressBar({.value = std::numeric_limits<double>::quiet_NaN(), .height = 4, .label = {}}, &window);
     EXPECT_EQ(nan->percent(), 0);
@@ -130,6 +132,8 @@ TEST_F(Progress, TheIndeterminateSegmentSweepsAndStandsStillUnderReducedMotion)
     bar->show();
     ASSERT_TRUE(bar->hasLoop());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::Animation);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->valueInterface(), nullptr)
+        << "a bar that knows no value announces one";
     KitClock::shared().advance(750);
     EXPECT_NEAR(*bar->loopValue(), 0.5, 0.02);
 
