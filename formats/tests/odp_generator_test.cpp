@@ -554,6 +554,43 @@ TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
     }
 }
 
+// Each text setting that alone differs from what the style inherits is written and reads back:
+// none is lost to the check that skips a style with nothing of its own.
+TEST(OdpStyleWriter, EachTextSettingAloneIsWrittenAndReadsBack)
+{
+    const struct {
+        const char* name;
+        RunProps run;
+    } rows[] = {
+        {"latin font", RunProps{.latinFont = FontRef(NamedFont{QStringLiteral("Arial")})}},
+        {"east Asian font", RunProps{.eastAsianFont = FontRef(NamedFont{QStringLiteral("MS Mincho")})}},
+        {"complex font", RunProps{.complexFont = FontRef(NamedFont{QStringLiteral("Noto Sans Arabic")})}},
+        {"size", RunProps{.size = 2400}},
+        {"bold", RunProps{.bold = true}},
+        {"italic", RunProps{.italic = true}},
+        {"underline", RunProps{.underline = UnderlineStyle::double_}},
+        {"strike", RunProps{.strike = StrikeStyle::single}},
+        {"colour", RunProps{.color = FixedColor::make(0x336699)}},
+        {"baseline", RunProps{.baseline = 33000}},
+        {"language", RunProps{.lang = QStringLiteral("fr-FR")}},
+    };
+    OdfNames names;
+    XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
+    OdpNamedDefs defs(styles.get(), names);
+    OdpStyleWriter writer(names, defs, officeStyleEnvironment());
+    const pellavo::formats::testing::OdfSheetFixture sheet(pellavo::formats::testing::OdfStyleXml{});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StyleSpec spec(QStringLiteral("text"));
+        writer.textProperties(spec, RunProps(), row.run);
+        ASSERT_FALSE(spec.isEmpty()) << "nothing written";
+        const pellavo::formats::testing::OdfElementFixture written(
+            spec.toElement(QStringLiteral("T1"), names)->toXmlString());
+        const RunProps back = *sheet.sheet().runProps(written.element()->element(kOdfStyleNs, u"text-properties"), {});
+        EXPECT_EQ(back, row.run);
+    }
+}
+
 // What a paragraph's own settings look like on the slide comes back from the written
 // paragraph properties: its alignment, the space around it and between its lines,
 // its right indent and its direction.
