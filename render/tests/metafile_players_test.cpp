@@ -147,6 +147,23 @@ TEST(WmfPlayer, ShapesAndPolyRecords)
     }
 }
 
+TEST(WmfPlayer, AClipRectangleHoldsWhatFollowsUntilTheClipRegionIsSelectedAgain)
+{
+    WmfBuilder builder;
+    builder.window(0, 0, 100, 100)
+        .record(0x0416, {50, 50, 10, 10}) // META_INTERSECTCLIPRECT: bottom, right, top, left
+        .record(0x041B, {80, 80, 0, 0})
+        .record(0x012C, {0})              // META_SELECTCLIPREGION: no clip
+        .record(0x041B, {90, 90, 60, 60});
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(<clipPath id="c0"><path d="M10 10L50 10L50 50L10 50Z"/></clipPath>)~")))
+        << qPrintable(svg);
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(<g clip-path="url(#c0)"><path d="M0 0L80 0L80 80L0 80Z")~")))
+        << "the rectangle drawn under the clip: " << qPrintable(svg);
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(</g><path d="M60 60L90 60L90 90L60 90Z")~")))
+        << "the rectangle after the clip region: " << qPrintable(svg);
+}
+
 TEST(WmfPlayer, PatBltFillsByRasterOperation)
 {
     const struct {
