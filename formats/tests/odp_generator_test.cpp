@@ -1331,6 +1331,22 @@ TEST(OdpGenerator, ConnectorEndsMapSitesToGluePoints)
     EXPECT_FALSE(content.contains(QStringLiteral("pellavo:start-site")));
     // The attached shape carries the one id both ends name.
     EXPECT_EQ(content.count(QStringLiteral("xml:id=\"pellavo1\" draw:id=\"pellavo1\"")), 1) << content.toStdString();
+
+    // A site off the edges' middles takes the nearest of them: the right angle of a right triangle a
+    // little wider than tall is nearer the right edge's middle (h / 2 away) than the bottom's (w / 2).
+    Deck t = baseDeck();
+    t.slides = {QStringLiteral("s1")};
+    t.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("tri"), QStringLiteral("line")}));
+    t.entities.push_back(makeRef<ShapeObject>(QStringLiteral("tri"),
+                                              real::baseIn(QStringLiteral("s1"), EmuFrame(0, 0, 1150000, 1000000)),
+                                              PresetGeometry::make(QStringLiteral("rtTriangle")), nullptr));
+    // Sites of a right triangle: 4 is its bottom right corner.
+    t.entities.push_back(makeRef<ConnectorObject>(QStringLiteral("line"), real::baseIn(QStringLiteral("s1")),
+                                                  ConnectorKind::straight, std::vector<int64_t>{},
+                                                  ConnectorEnd{QStringLiteral("tri"), 4}, std::nullopt));
+    const QString triangle = text(generate(t.presentation()), QStringLiteral("content.xml"));
+    EXPECT_TRUE(triangle.contains(QStringLiteral("draw:start-shape=\"pellavo1\" draw:start-glue-point=\"1\"")))
+        << "the corner's glue point: " << triangle.toStdString();
 }
 
 } // namespace odp_generator_test
