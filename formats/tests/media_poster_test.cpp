@@ -13,6 +13,42 @@ uint32_t bigEndianAt(const QByteArray& bytes, qsizetype at)
     return qFromBigEndian<uint32_t>(bytes.constData() + at);
 }
 
+// The pixels of an 8-bit RGBA PNG without interlacing, read by the format's rules:
+// its IDAT chunks inflated and each row unfiltered (none, sub, up, average, Paeth).
+QByteArray rgbaPixels(const QByteArray& png)
+{
+    const int width = int(bigEndianAt(png, 16));
+    const int height = int(bigEndianAt(png, 20));
+    const qsizetype stride = qsizetype(width) * 4;
+    QByteArray deflated;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const qsizetype length = bigEndianAt(png, at);
+        if (png.mid(at + 4, 4) == "IDAT")
+            deflated += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    QByteArray sized(4, char(0));
+    qToBigEndian<uint32_t>(uint32_t((stride + 1) * height), sized.data());
+    const QByteArray rows = qUncompress(sized + deflated);
+    if (rows.size() != (stride + 1) * height)
+        return {};
+    QByteArray out(stride * height, char(0));
+    const auto at = [&](int y, qsizetype i) -> int { return y < 0 || i < 0 ? 0 : uint8_t(out[y * stride + i]); };
+    for (int y = 0; y < height; ++y) {
+        const int filter = rows[y * (stride + 1)];
+        for (qsizetype i = 0; i < stride; ++i) {
+            const int a = at(y, i - 4), b = at(y - 1, i), c = at(y - 1, i - 4);
+            const int p = a + b - c;
+            const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c) ? a
+                              : std::abs(p - b) <= std::abs(p - c)                                     ? b
+                                                                                                       : c;
+            const int predictor = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? paeth : 0;
+            out[y * stride + i] = char(uint8_t(rows[y * (stride + 1) + 1 + i]) + predictor);
+        }
+    }
+    return out;
+}
+
 TEST(MediaPosterPlaceholder, PicturesAreFixedPngs)
 {
     const QByteArray& pixel = MediaPosterPlaceholder::png();
@@ -29,6 +65,22 @@ TEST(MediaPosterPlaceholder, PicturesAreFixedPngs)
     EXPECT_EQ(speaker.mid(37, 4), QByteArray("sBIT"));
     EXPECT_TRUE(speaker.contains("sRGB"));
     EXPECT_TRUE(speaker.endsWith(QByteArray("IEND\xae\x42\x60\x82", 8)));
+
+    // What a reader draws: a mid grey speaker, its body, its cone and two waves, on nothing.
+    const QByteArray pixels = rgbaPixels(speaker);
+    ASSERT_EQ(pixels.size(), 96 * 96 * 4) << "the speaker's rows do not inflate";
+    const auto rgbaAt = [&](int x, int y) { return QString::fromLatin1(pixels.mid((y * 96 + x) * 4, 4).toHex()); };
+    const struct {
+        const char* where;
+        int x, y;
+        const char* rgba;
+    } points[] = {
+        {"the body", 20, 48, "595959ff"},  {"the cone", 40, 40, "595959ff"}, {"the first wave", 64, 48, "595959ff"},
+        {"between the waves", 70, 48, "59595900"}, {"the second wave", 76, 48, "595959ff"},
+        {"a corner", 0, 0, "59595900"},    {"the last pixel", 95, 95, "59595900"},
+    };
+    for (const auto& point : points)
+        EXPECT_EQ(rgbaAt(point.x, point.y), QString::fromLatin1(point.rgba)) << point.where;
 }
 
 TEST(MediaPosterPlaceholder, RecognisedInAPackageByteForByte)

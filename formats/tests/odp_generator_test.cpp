@@ -554,6 +554,43 @@ TEST(OdpStyleWriter, SpacingKerningAndCapsReadBackAsWritten)
     }
 }
 
+// Each text setting that alone differs from what the style inherits is written and reads back:
+// none is lost to the check that skips a style with nothing of its own.
+TEST(OdpStyleWriter, EachTextSettingAloneIsWrittenAndReadsBack)
+{
+    const struct {
+        const char* name;
+        RunProps run;
+    } rows[] = {
+        {"latin font", RunProps{.latinFont = FontRef(NamedFont{QStringLiteral("Arial")})}},
+        {"east Asian font", RunProps{.eastAsianFont = FontRef(NamedFont{QStringLiteral("MS Mincho")})}},
+        {"complex font", RunProps{.complexFont = FontRef(NamedFont{QStringLiteral("Noto Sans Arabic")})}},
+        {"size", RunProps{.size = 2400}},
+        {"bold", RunProps{.bold = true}},
+        {"italic", RunProps{.italic = true}},
+        {"underline", RunProps{.underline = UnderlineStyle::double_}},
+        {"strike", RunProps{.strike = StrikeStyle::single}},
+        {"colour", RunProps{.color = FixedColor::make(0x336699)}},
+        {"baseline", RunProps{.baseline = 33000}},
+        {"language", RunProps{.lang = QStringLiteral("fr-FR")}},
+    };
+    OdfNames names;
+    XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
+    OdpNamedDefs defs(styles.get(), names);
+    OdpStyleWriter writer(names, defs, officeStyleEnvironment());
+    const pellavo::formats::testing::OdfSheetFixture sheet(pellavo::formats::testing::OdfStyleXml{});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StyleSpec spec(QStringLiteral("text"));
+        writer.textProperties(spec, RunProps(), row.run);
+        ASSERT_FALSE(spec.isEmpty()) << "nothing written";
+        const pellavo::formats::testing::OdfElementFixture written(
+            spec.toElement(QStringLiteral("T1"), names)->toXmlString());
+        const RunProps back = *sheet.sheet().runProps(written.element()->element(kOdfStyleNs, u"text-properties"), {});
+        EXPECT_EQ(back, row.run);
+    }
+}
+
 // What a paragraph's own settings look like on the slide comes back from the written
 // paragraph properties: its alignment, the space around it and between its lines,
 // its right indent and its direction.
@@ -1294,6 +1331,22 @@ TEST(OdpGenerator, ConnectorEndsMapSitesToGluePoints)
     EXPECT_FALSE(content.contains(QStringLiteral("pellavo:start-site")));
     // The attached shape carries the one id both ends name.
     EXPECT_EQ(content.count(QStringLiteral("xml:id=\"pellavo1\" draw:id=\"pellavo1\"")), 1) << content.toStdString();
+
+    // A site off the edges' middles takes the nearest of them: the right angle of a right triangle a
+    // little wider than tall is nearer the right edge's middle (h / 2 away) than the bottom's (w / 2).
+    Deck t = baseDeck();
+    t.slides = {QStringLiteral("s1")};
+    t.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("tri"), QStringLiteral("line")}));
+    t.entities.push_back(makeRef<ShapeObject>(QStringLiteral("tri"),
+                                              real::baseIn(QStringLiteral("s1"), EmuFrame(0, 0, 1150000, 1000000)),
+                                              PresetGeometry::make(QStringLiteral("rtTriangle")), nullptr));
+    // Sites of a right triangle: 4 is its bottom right corner.
+    t.entities.push_back(makeRef<ConnectorObject>(QStringLiteral("line"), real::baseIn(QStringLiteral("s1")),
+                                                  ConnectorKind::straight, std::vector<int64_t>{},
+                                                  ConnectorEnd{QStringLiteral("tri"), 4}, std::nullopt));
+    const QString triangle = text(generate(t.presentation()), QStringLiteral("content.xml"));
+    EXPECT_TRUE(triangle.contains(QStringLiteral("draw:start-shape=\"pellavo1\" draw:start-glue-point=\"1\"")))
+        << "the corner's glue point: " << triangle.toStdString();
 }
 
 } // namespace odp_generator_test

@@ -185,19 +185,27 @@ TEST(OdpReader, PackagesThatAreNoPresentationAreRejected)
 
 TEST(OdpReader, WithoutMasterStylesOrMetaEveryPageUsesOneDefaultLayout)
 {
-    const OdpDocument document = readDeck(odpPackage(odpContent("<draw:page/><draw:page/>")));
-    const auto root = rootOf(document);
-    EXPECT_EQ(root->slideSize(), (model::SlideSize{10080000, 7560000}));
-    EXPECT_EQ(root->metadata(), model::DocumentMetadata{});
-    ASSERT_EQ(root->masterIds().size(), 1U);
-    const auto slides = document.presentation.slides();
-    ASSERT_EQ(slides.size(), 2U);
-    EXPECT_EQ(slides[0]->layoutId(), slides[1]->layoutId());
-    const auto master = document.presentation.master(root->masterIds()[0]);
-    EXPECT_EQ(master->layoutIds(), QStringList{slides[0]->layoutId()});
-    EXPECT_TRUE(document.presentation.themeOf(*master));
-    EXPECT_FALSE(document.anchors->meta);
-    EXPECT_FALSE(document.anchors->styles);
+    // Empty entries are no XML parts: read as absent, as missing ones are.
+    const FileSpecs empties{{QStringLiteral("styles.xml"), QByteArray()},
+                            {QStringLiteral("meta.xml"), QByteArray()},
+                            {QStringLiteral("settings.xml"), QByteArray()}};
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty styles, meta and settings" : "no styles, meta or settings");
+        const OdpDocument document =
+            readDeck(odpPackage(odpContent("<draw:page/><draw:page/>"), {}, {}, empty ? empties : FileSpecs{}));
+        const auto root = rootOf(document);
+        EXPECT_EQ(root->slideSize(), (model::SlideSize{10080000, 7560000}));
+        EXPECT_EQ(root->metadata(), model::DocumentMetadata{});
+        ASSERT_EQ(root->masterIds().size(), 1U);
+        const auto slides = document.presentation.slides();
+        ASSERT_EQ(slides.size(), 2U);
+        EXPECT_EQ(slides[0]->layoutId(), slides[1]->layoutId());
+        const auto master = document.presentation.master(root->masterIds()[0]);
+        EXPECT_EQ(master->layoutIds(), QStringList{slides[0]->layoutId()});
+        EXPECT_TRUE(document.presentation.themeOf(*master));
+        EXPECT_FALSE(document.anchors->meta);
+        EXPECT_FALSE(document.anchors->styles);
+    }
 }
 
 TEST(OdpReader, ReadingTwiceGivesTheSameIds)

@@ -149,6 +149,41 @@ TEST(OdpPresentationStyles, PageStyleOfTheDocumentIsWrittenInPlace)
     EXPECT_EQ(textProperty(found.front(), u"font-size"), QStringLiteral("44pt"));
 }
 
+// Only graphic styles hang under the "standard" style, and only under the one the writer made:
+// a parent of another family reads as no parent, and the deck's own "standard" stays the root it was.
+TEST(OdpPresentationStyles, OnlyGraphicStylesTakeTheWrittenStandardAsParent)
+{
+    const auto style = [](const char* id, const char* name, StyleFamily family) {
+        return makeRef<NamedStyle>(QString::fromLatin1(id), QString::fromLatin1(name), std::nullopt, family,
+                                   std::nullopt, AppearanceProps::empty(), BodyProps::empty(), ParagraphProps::empty(),
+                                   RunProps::empty());
+    };
+    const struct {
+        const char* name;
+        std::vector<EntityRef> styles;
+        std::vector<std::pair<const char*, const char*>> parents; // style, parent ("" for none)
+    } cases[] = {
+        {"the writer's standard",
+         {style("g", "box", StyleFamily::graphic), style("p", "para", StyleFamily::paragraph),
+          style("t", "Office-title", StyleFamily::presentation)},
+         {{"box", "standard"}, {"para", ""}, {"Office-title", ""}}},
+        {"the deck's own standard",
+         {style("s", "standard", StyleFamily::graphic), style("g", "box", StyleFamily::graphic)},
+         {{"standard", ""}, {"box", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlPart styles = partOf(generate(deckWith({}, {}, c.styles)), QStringLiteral("styles.xml"));
+        for (const auto& [name, parent] : c.parents) {
+            const auto found = stylesNamed(styles, QString::fromLatin1(name));
+            ASSERT_EQ(found.size(), 1u) << name;
+            EXPECT_EQ(found.front()->attribute(kOdfStyleNs, u"parent-style-name").value_or(QString()),
+                      QString::fromLatin1(parent))
+                << "the parent of " << name;
+        }
+    }
+}
+
 TEST(OdpInheritedLevels, SlidePlaceholderCarriesWhatItsRoleAdds)
 {
     struct Case {

@@ -232,8 +232,11 @@ TEST(CategoryPlot, EmptyColumnChartDrawsAxisZeroToOne)
     ASSERT_FALSE(labels.empty());
     EXPECT_EQ(labels.front().text, QStringLiteral("0"));
     EXPECT_EQ(labels.back().text, QStringLiteral("1"));
-    for (const auto& s : scene.shapes())
+    for (const auto& s : scene.shapes()) {
         EXPECT_FALSE(s.fill) << "no bars";
+        // Butt ends: a round cap would poke half the line's width out past the plot.
+        EXPECT_FALSE(s.round) << "a grid or axis line with round ends";
+    }
     // Grid lines per tick plus the axis line.
     EXPECT_EQ(scene.shapes().size(), labels.size() + 1);
 }

@@ -219,6 +219,8 @@ TEST(IntegrityCheck, EveryIssueCodeOfTheWholeCheckWithItsEntityAndMessage)
          {is("x", "unlistedChild", "o pai s2 não lista este objeto")}},
         {"a child that does not exist", [&] { return with(base, slide("s2", "l1", {"c", "zz"})); },
          {is("s2", "missingChild", "o filho zz não existe")}},
+        {"a child that is no object", [&] { return with(base, slide("s2", "l1", {"c", "t1"})); },
+         {is("s2", "missingChild", "o filho t1 não existe")}},
         {"a child that names another parent", [&] { return with(base, slide("s2", "l1", {"c", "a"})); },
          {is("s2", "strayChild", "o filho a aponta outro pai")}},
         {"a slide that does not exist", [&] { return with(base, root({"s1", "s2", "s9"}, {"m1"})); },

@@ -147,6 +147,23 @@ TEST(WmfPlayer, ShapesAndPolyRecords)
     }
 }
 
+TEST(WmfPlayer, AClipRectangleHoldsWhatFollowsUntilTheClipRegionIsSelectedAgain)
+{
+    WmfBuilder builder;
+    builder.window(0, 0, 100, 100)
+        .record(0x0416, {50, 50, 10, 10}) // META_INTERSECTCLIPRECT: bottom, right, top, left
+        .record(0x041B, {80, 80, 0, 0})
+        .record(0x012C, {0})              // META_SELECTCLIPREGION: no clip
+        .record(0x041B, {90, 90, 60, 60});
+    const QString svg = MetafileSvg::toSvg(builder.bytes());
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(<clipPath id="c0"><path d="M10 10L50 10L50 50L10 50Z"/></clipPath>)~")))
+        << qPrintable(svg);
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(<g clip-path="url(#c0)"><path d="M0 0L80 0L80 80L0 80Z")~")))
+        << "the rectangle drawn under the clip: " << qPrintable(svg);
+    EXPECT_TRUE(svg.contains(QLatin1String(R"~(</g><path d="M60 60L90 60L90 90L60 90Z")~")))
+        << "the rectangle after the clip region: " << qPrintable(svg);
+}
+
 TEST(WmfPlayer, PatBltFillsByRasterOperation)
 {
     const struct {
@@ -303,6 +320,44 @@ TEST(EmfPlayer, PathBracketsFillStrokeAndClip)
     EXPECT_TRUE(clippedSvg.contains(QLatin1String(R"~(<clipPath id="c0"><path d="M0 0L5 0L5 5L0 5Z"/></clipPath>)~")));
     EXPECT_TRUE(clippedSvg.contains(QLatin1String(R"~(<g clip-path="url(#c0)"><path d="M1 1L2 2" fill="none" stroke="#000000")~")));
     EXPECT_EQ(pathData(clippedSvg).size(), 2);
+}
+
+// After an arc-to the current position is the point of the ellipse on the ray from its centre towards
+// the end point; a box of no height or no width divides by 1 for its missing radius, so the figure
+// that follows starts where the file's own program drew it.
+TEST(EmfPlayer, ArcToLeavesTheCurrentPositionOnTheEllipseTowardsItsEnd)
+{
+    constexpr int emrMoveTo = 27, emrLineTo = 54, emrArcTo = 55;
+    const struct {
+        const char* name;
+        std::initializer_list<int64_t> arc; // box, start, end
+        const char* line;
+    } cases[] = {
+        {"circle, end beyond the top", {0, 0, 100, 100, 100, 50, 50, -50}, "M50 0L0 0"},
+        // 50 + 50 cos 45 degrees: the rise of 1 over a run of 50 / 50.
+        {"box of no height", {0, 50, 100, 50, 0, 50, 100, 51}, "M85.36 50L0 0"},
+        {"box of no width", {50, 0, 50, 100, 50, 0, 51, 100}, "M50 85.36L0 0"},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder builder;
+        builder.record(emrMoveTo, {0, 100}).record(emrArcTo, words32(c.arc)).record(emrLineTo, {0, 0});
+        const QStringList paths = pathData(MetafileSvg::toSvg(builder.bytes()));
+        ASSERT_FALSE(paths.isEmpty()) << c.name;
+        EXPECT_EQ(paths.back(), QString::fromLatin1(c.line)) << c.name << ": the line after the arc";
+    }
+
+    // In a path bracket the figure runs on from the current position into the arc and out of it.
+    EmfBuilder recorded;
+    recorded.record(emrMoveTo, {0, 100})
+        .record(59, {})
+        .record(emrArcTo, words32({0, 0, 100, 100, 100, 50, 50, -50}))
+        .record(emrLineTo, {0, 0})
+        .record(60, {})
+        .record(64, {});
+    const QStringList paths = pathData(MetafileSvg::toSvg(recorded.bytes()));
+    ASSERT_EQ(paths.size(), 1);
+    EXPECT_TRUE(paths[0].startsWith(QLatin1String("M0 100L100 50C")) && paths[0].endsWith(QLatin1String(" 50 0L0 0")))
+        << qPrintable(paths[0]);
 }
 
 TEST(EmfPlayer, StockObjectsAndPens)

@@ -346,8 +346,11 @@ TEST(TextLayout, ColumnsClampAndFlow)
     EXPECT_NEAR(lines[2].top, 0, 1e-9) << "multi-column bodies ignore the bottom anchor";
     EXPECT_EQ(lines[4].columnOffset, 110);
     EXPECT_NEAR(lines[4].top, 48, 1e-9);
-    // A click below the lines of the first column lands on its last line.
+    // A click below the lines of the first column lands on its last line; one on a
+    // column's first line lands there.
     EXPECT_EQ(layout->offsetAt(0.5, 200), lines[1].start);
+    EXPECT_EQ(layout->offsetAt(0.5, 10), lines[0].start) << "a click on the first column's first line";
+    EXPECT_EQ(layout->offsetAt(110.5, 10), lines[2].start) << "a click on the second column's first line";
     // Narrow box: columns at least 1 point wide.
     EXPECT_NEAR(layouter.layoutBody(body(paras, props), 5, 50)->columnStride(), 11, 1e-9);
 }
