@@ -1843,6 +1843,40 @@ TEST(WindowFocus, TabFromThePropertiesTabsWalksIntoTheFieldsOfTheSelection)
     }
 }
 
+// Shift+Tab from the pane's first control goes on back to what comes before the pane,
+// the way Tab leaves it at its end; the pane, a stop of its own that the focus passes
+// through, hands a backward focus on backward. Tab comes back in.
+TEST(WindowFocus, ShiftTabFromThePropertiesPaneLeavesItForWhatComesBefore)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    QCoreApplication::processEvents();
+    const auto properties = tab.propertiesFocus();
+    ASSERT_NE(properties, nullptr);
+    properties->requestFocus();
+    ASSERT_TRUE(properties->hasFocus());
+    const QWidget* pane = properties->widget();
+    const auto name = [](const QWidget* widget) {
+        return widget ? QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName()
+                      : QStringLiteral("nothing");
+    };
+    QStringList visited{name(QApplication::focusWidget())};
+    for (int i = 0; i < 12 && pane->isAncestorOf(QApplication::focusWidget()); ++i) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* now = QApplication::focusWidget();
+        visited << name(now);
+        ASSERT_NE(now, from) << "Shift+Tab stays where it is: " << visited.join(QStringLiteral(", ")).toStdString();
+    }
+    QWidget* before = QApplication::focusWidget();
+    ASSERT_TRUE(before);
+    ASSERT_FALSE(pane->isAncestorOf(before))
+        << "Shift+Tab never left the pane: " << visited.join(QStringLiteral(", ")).toStdString();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(pane->isAncestorOf(QApplication::focusWidget()))
+        << "Tab from " << name(before).toStdString() << " went to " << name(QApplication::focusWidget()).toStdString();
+}
+
 // Tab in every dialog the menus open goes from control to control and comes back
 // round, inside the dialog; no stop is a scrolling area or its viewport, which take
 // the focus and show nothing. (The theme galleries have their own test.)
