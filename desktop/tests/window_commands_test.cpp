@@ -1990,6 +1990,13 @@ TEST(WindowLayout, TheToolbarStandsAboveTheEditorAndThePropertiesPaneBesideIt)
     EXPECT_LT(tab.slidePanel()->mapTo(&tab, QPoint()).x(), editor.left());
     // The status bar stays under the chrome, across the whole tab.
     EXPECT_GE(tab.statusBar()->mapTo(&tab, QPoint()).y(), side.bottom());
+    // The body and the status bar fill the tab between them, without a seam of the
+    // tab's own background.
+    const QRect status(tab.statusBar()->mapTo(&tab, QPoint()), tab.statusBar()->size());
+    const QRect body(tab.chrome()->mapTo(&tab, QPoint()), tab.chrome()->size());
+    EXPECT_EQ(body.top(), 0);
+    EXPECT_EQ(status.top(), body.bottom() + 1) << "rows of the tab between its body and the status bar";
+    EXPECT_EQ(status.bottom(), tab.height() - 1);
     // Hiding the pane gives its width back to the editor.
     const int before = canvas->width();
     w.window->run(C::toggleRightPanel);
