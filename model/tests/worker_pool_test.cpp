@@ -39,10 +39,13 @@ TEST(WorkerPool, AnOwnerGoesOnlyOnceEveryJobAndItsThreadEnded)
 {
     g_cleanedUp = 0;
     std::atomic<int> finished{0};
+    std::atomic<int> running{0};
     std::mutex mutex;
     std::set<QString> names;
     {
         WorkerPool owner(QStringLiteral("pellavo.test"));
+        // Each job holds its thread until all three run: a thread that ended its job before
+        // the next was started could take that one too, and then only two threads clean up.
         for (int i = 0; i < 3; ++i)
             owner.start(i == 2 ? QStringLiteral("pellavo.other") : QStringLiteral("pellavo.test"), [&] {
                 pellavo::test::slowThreadState().used = true;
@@ -50,7 +53,8 @@ TEST(WorkerPool, AnOwnerGoesOnlyOnceEveryJobAndItsThreadEnded)
                     const std::lock_guard lock(mutex);
                     names.insert(QThread::currentThread()->objectName());
                 }
-                std::this_thread::sleep_for(40ms);
+                ++running;
+                waitFor([&] { return running == 3; });
                 ++finished;
             });
         EXPECT_EQ(owner.threads(), 3) << "a thread per job by default";
