@@ -3396,6 +3396,29 @@ TEST(StatusBar, TheSlidePlaceFollowsAMoveOfTheCurrentSlide)
     }
 }
 
+// Opening a slide from the sorter shows it in the editor as the one slide chosen: a
+// range picked in the sorter does not stay selected behind it, where the next Delete
+// would take every slide of it.
+TEST(SlidePanel, OpeningASlideOfARangeInTheSorterShowsItAloneInTheEditor)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(4);
+    tab.setSorterVisible(true);
+    SlideCollectionView* list = tab.sorter();
+    ASSERT_TRUE(list);
+    spinUntil([&] { return list->isVisible() && list->viewport()->width() > 50; }, 5000);
+    const QStringList ids = tab.slides().slideIds();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->frameRect(1).center().toPoint());
+    QTest::keyClick(list, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(tab.slides().selection().selectedInOrder(), (std::vector<QString>{ids[1], ids[2], ids[3]}));
+    QTest::keyClick(list, Qt::Key_Return);
+    spinUntil([&] { return !tab.sorterVisible(); }, 5000);
+    EXPECT_EQ(tab.slides().currentSlideId(), ids[3]);
+    EXPECT_EQ(tab.slides().selection().selectedInOrder(), std::vector<QString>{ids[3]})
+        << "the range chosen in the sorter stayed selected under the opened slide";
+}
+
 TEST(SlidePanel, ASecondaryClickOnAThumbnailOfThePanelOrTheSorterOpensTheSlideMenu)
 {
     Window w;
