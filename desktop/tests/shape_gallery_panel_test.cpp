@@ -16,6 +16,19 @@ using pellavo::core::GalleryShape;
 using pellavo::core::ShapeCategory;
 using pellavo::core::ShapeGallery;
 
+namespace {
+
+// The window the gallery's popover opens over, active, so that keys reach it.
+bool showActive(QWidget& window)
+{
+    window.resize(800, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
+} // namespace
+
 TEST(ShapeGalleryPanel, DrawingListsSevenSectionsAndChangeShapeNoLines)
 {
     apptest::ensureGuiApp();
@@ -79,10 +92,7 @@ TEST(ShapeGalleryPanel, EscapeOnAFocusedTileClosesThePopoverWithoutAShape)
 {
     apptest::ensureGuiApp();
     QWidget window;
-    window.resize(800, 600);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window));
     auto answer = showShapeGallery(&window, QStringLiteral("rect"), QStringLiteral("Shape"));
     ShapeTile* tile = nullptr;
     apptest::spinUntil([&] { return (tile = window.findChild<ShapeTile*>(QStringLiteral("shape-tile:chevron"))) != nullptr; },
@@ -100,10 +110,7 @@ TEST(ShapeGalleryPanel, TabGoesFromTileToTileWithoutAnEmptyStop)
 {
     apptest::ensureGuiApp();
     QWidget window;
-    window.resize(800, 600);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window));
     const auto answer = showShapeGallery(&window, std::nullopt, QStringLiteral("Shape"),
                                          ShapeGallery::shapesOf(ShapeCategory::stars));
     ShapeGalleryPanel* panel = nullptr;
