@@ -270,8 +270,9 @@ TEST(RecoveryWriter, PicturesPastTheCopyTotalComeFromTheOriginalWhetherTheOthers
         const RecoveryRecord record = await(writer->write(copyOf(staged, original, 1)));
         EXPECT_EQ(copiedPictures(record), expected);
         for (const RecoveryEntry& e : record.entries)
-            if (e.name.startsWith(QStringLiteral("ppt/media/")) && !e.file)
+            if (e.name.startsWith(QStringLiteral("ppt/media/")) && !e.file) {
                 EXPECT_EQ(e.origin, RecoveryEntry::Origin::original) << e.name.toStdString();
+            }
         await(writer->close());
     }
 }

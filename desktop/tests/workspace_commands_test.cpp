@@ -381,8 +381,9 @@ TEST(WorkspaceCommands, ARecoveredDecksFirstSaveAsAsksOnlyAboutWhatItWouldLeaveO
         formats::Package written = formats::openPackageFile(w.path(c.saveAs));
         EXPECT_EQ(written.kind() == formats::PackageKind::opc ? "pptx" : "odp", std::string(c.kind));
         written.close();
-        if (QLatin1StringView(c.kind) == u"pptx")
+        if (QLatin1StringView(c.kind) == u"pptx") {
             EXPECT_EQ(embedded(w.path(c.saveAs)), embedded(corpusDeck));
+        }
         EXPECT_EQ(w.bloc->sessionFor(id)->format(), QString::fromLatin1(c.kind));
     }
 }

@@ -346,8 +346,9 @@ TEST(TextArea, AKeyRepaintsTheLinesItChangedWithTheVeryPixelsOfAWholePaint)
         for (const QRect& rect : painted.rects) {
             EXPECT_LT(double(rect.width()) * rect.height(), 0.5 * canvas.width() * canvas.height())
                 << "a key repaints part of the area, not all of it";
-            if (c.lastLines)
+            if (c.lastLines) {
                 EXPECT_LT(rect.height(), box.height() / 2) << "typing at the end repaints the last lines";
+            }
         }
         EXPECT_EQ(a.deck.textOf("a").size(), c.shape->text()->plainText().size() + c.keys.size());
         if (c.shape->text()->props->autofit) {

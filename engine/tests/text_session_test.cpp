@@ -310,7 +310,7 @@ TEST(TextSession, SelectionSnapsOffSurrogatePairsAndDropsRangesPastTheEnd)
 struct SelectorCase {
     const char* selector;
     TextEditValue after;
-    QString text; // the text afterwards; empty: unchanged
+    QString text = {}; // the text afterwards; empty: unchanged
 };
 
 void expectSelectors(const QString& text, int base, int extent, const std::vector<SelectorCase>& cases)

@@ -1196,8 +1196,9 @@ TEST(OdpCharts, SerialDaysUnderTheAxissDateStyleReadAsDates)
         const XElement* plotArea = part.root()->element(PptxNamespaces::c, u"chart")->element(PptxNamespaces::c, u"plotArea");
         const XElement* dateAxis = plotArea->element(PptxNamespaces::c, u"dateAx");
         EXPECT_EQ(dateAxis != nullptr, c.code.has_value());
-        if (dateAxis)
+        if (dateAxis) {
             EXPECT_EQ(dateAxis->element(PptxNamespaces::c, u"numFmt")->attr(u"formatCode"), c.code);
+        }
         const auto back = PptxCharts::readChart(*part.root());
         ASSERT_TRUE(back);
         EXPECT_EQ(back->categories, model->categories);

@@ -944,8 +944,9 @@ TEST(Package, HeldEntriesAreTheXmlPartsThenTheSmallestOthersWithinTheBudget)
             EXPECT_EQ(p.holdsEntry(*p.entry(media[i])), test.held[size_t(i)]) << media[i].toStdString();
         writeFile(QByteArray(zip.size(), 'x'));
         for (int i = 0; i < media.size(); ++i)
-            if (test.held[size_t(i)])
+            if (test.held[size_t(i)]) {
                 EXPECT_EQ(p.readBytes(media[i]), mediaBytes[size_t(i)]) << "read after the file was written over";
+            }
         EXPECT_EQ(p.readBytes(u"ppt/presentation.xml"), minimalPptx()[2].second);
     }
 }

@@ -2,6 +2,7 @@
 #include "formats/actor/save_check.h"
 #include "formats/package/package.h"
 #include "formats/package/package_edit.h"
+#include "formats/package/part_read_ahead.h"
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/tests/package_builder.h"
 #include "formats/tests/pptx_package_fixture.h"
@@ -342,6 +343,33 @@ TEST(PptxReadBack, PartsCopiedUnchangedKeepTheirTreesOnlyWhileTheirBytesReadWhol
                      PackageRejected)
             << "a read with the trees offered";
     }
+}
+
+// A check handed the trees of what the save copied parses a part or two: it
+// asks no helper to read ahead, where a whole read of the same file does.
+TEST(PptxReadBack, ACheckThatParsesAFewPartsReadsThemWithoutHelpers)
+{
+    if (PartReadAhead::helperCount(3) == 0)
+        GTEST_SKIP() << "on a single core every part is read in place";
+    const QByteArray bytes = threeSlides();
+    formats::testing::PptxOpenedDeck opened(bytes);
+    std::map<QString, std::shared_ptr<const XmlPart>> trees;
+    for (const auto& [name, tree] : opened.document.anchors->parts)
+        if (name != kSlide1)
+            trees.emplace(name, tree);
+
+    Package whole = formats::testing::openPackage(bytes);
+    PptxReader wholeReader(whole);
+    const PptxDocument read = wholeReader.read();
+    EXPECT_TRUE(wholeReader.readAhead()) << "a whole read of several parts";
+
+    Package written = formats::testing::openPackage(bytes);
+    written.offerTrees(opened.package, trees);
+    PptxReader checkReader(written);
+    const PptxDocument back = checkReader.read();
+    written.withdrawTrees();
+    EXPECT_FALSE(checkReader.readAhead()) << "helpers asked for one slide's part";
+    EXPECT_TRUE(SaveCheck::compare(read.presentation, back.presentation).isEmpty());
 }
 
 } // namespace pptx_read_back_test

@@ -229,8 +229,9 @@ TEST(GradientPaint, AnEllipticalGradientsBorderShrinksItsEllipses)
         const auto plain = DrawListPainter::gradientPaint(
             *RadialGradientFill::make(stops, 0.5, 0.5, std::nullopt, true), box);
         ASSERT_TRUE(plain);
-        if (const auto* ellipses = std::get_if<EllipticalShader>(&*plain))
+        if (const auto* ellipses = std::get_if<EllipticalShader>(&*plain)) {
             EXPECT_DOUBLE_EQ(ellipses->radiusX, 200 * std::sqrt(2.0)) << stops.size();
+        }
     }
 }
 

@@ -561,8 +561,9 @@ TEST(PdfExportRun, ExportsOneAfterAnotherAreWrittenOnThreadsKeptForThem)
         settle(run);
         ASSERT_FALSE(run.isFailed());
         ASSERT_NE(writer.load(), 0);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_TRUE(before.count(writer.load())) << "export " << i << " made a thread for its writer";
+        }
         EXPECT_TRUE(threadsNamed("pellavo.pdf").count(writer.load())) << "the writer's thread stays for the next";
     }
 }

@@ -379,8 +379,9 @@ TEST(PdfPictures, DrawnPicturesArePaintedAtThePageSize)
             prepass.setDrawnFonts(PictureDecoder::registryFonts());
         const PdfPrepared prepared = prepass.prepare(ops);
         std::map<QString, PdfImagePlan> plans = prepass.takeImagePlans();
-        if (c.ahead)
+        if (c.ahead) {
             EXPECT_EQ(ahead->taken(), 1) << "the plan made ahead is the one embedded";
+        }
         const auto plan = plans.find(c.id);
         EXPECT_EQ(plan == plans.end() ? 0 : plan->second.pixelWidth, c.pixelWidth);
         const Written w = writeSlides({ops}, std::move(plans), {prepared});

@@ -513,8 +513,9 @@ TEST(PdfTextRuns, LigatureGlyphIsWrittenAndReadsAsItsLetters)
     EXPECT_TRUE(w.streams.contains(QByteArray::number(ligature->glyph, 16).rightJustified(4, '0').toUpper() + "> <"
                                    + mapped + '>'))
         << "the Unicode map gives the ligature its letters";
-    if (const auto text = pdfText(w.pdf))
+    if (const auto text = pdfText(w.pdf)) {
         EXPECT_TRUE(text->contains(QStringLiteral("office"))) << text->toStdString();
+    }
 }
 
 TEST(PdfRunPlans, LettersTheFaceLacksTakeTheFallbackFacesPlace)

@@ -168,8 +168,9 @@ TEST(ReferenceDistance, TheRegionLimitsFailFaultsPlantedInTheMakersPictures)
         painter.end();
         const Distance figure = distance(planted, original);
         EXPECT_GT(figure.structure, kStructureLimit) << c.what << ": " << figure;
-        if (c.byTile)
+        if (c.byTile) {
             EXPECT_GT(figure.tile, kTileLimit) << c.what << ": " << figure;
+        }
         const Distance same = distance(original, original);
         EXPECT_EQ(same.tile, 0.0) << c.picture;
         EXPECT_EQ(same.structure, 0.0) << c.picture;

@@ -258,8 +258,9 @@ TEST(RunDecorations, ThePdfsBarsAreTheSlidesWhereTheFacePutsThem)
         for (size_t k = 1; k < expected.size(); ++k) {
             const auto [a, sa] = which[k - 1];
             const auto [b, sb] = which[k];
-            if (!sa && !sb && b == a + 1 && runs[a].baselineY == runs[b].baselineY)
+            if (!sa && !sb && b == a + 1 && runs[a].baselineY == runs[b].baselineY) {
                 EXPECT_NEAR(written[k].left, written[k - 1].right, 0.02) << "runs " << a << " and " << b;
+            }
         }
     }
 }

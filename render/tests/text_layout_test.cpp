@@ -765,12 +765,15 @@ TEST(TextLayout, JustifiedLinesReachBothEdgesWhereTheCaretsAre)
             EXPECT_EQ(offset, line.end) << "the runs draw the line's text";
             // A right-to-left line keeps the space it wrapped after at its far end.
             const double far = c.rtl && spread ? space : 0;
-            if (spread || !c.rtl)
+            if (spread || !c.rtl) {
                 EXPECT_NEAR(inkLeft, left + far, 0.05);
-            if (spread || c.rtl)
+            }
+            if (spread || c.rtl) {
                 EXPECT_NEAR(inkRight, right, 0.05);
-            if (!spread)
+            }
+            if (!spread) {
                 EXPECT_GT(c.rtl ? inkLeft - left : right - inkRight, 5) << "not spread";
+            }
         }
         EXPECT_EQ(r, laid->runs().size());
     }

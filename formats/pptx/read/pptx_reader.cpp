@@ -359,6 +359,7 @@ PptxDocument PptxReader::read()
 
     std::vector<model::SlideGuide> guides = readGuides(*presentation, root, slideSize);
     // Whatever is still queued nobody reads: its helpers are waited for here.
+    m_readAheadUsed = m_readAhead != nullptr;
     if (m_readAhead) {
         m_unqueuedXml = m_readAhead->unqueuedXml();
         m_unqueuedRelationships = m_readAhead->unqueuedRelationships();
@@ -464,15 +465,19 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     const int helpers = PartReadAhead::helperCount(kReadAheadHelpers);
     if (helpers == 0)
         return;
-    auto ahead = std::make_unique<PartReadAhead>(m_package);
-    const auto queue = [this, &ahead](const std::optional<QString>& name, bool withRelationships) {
+    // The queue in order: (relationships, part name).
+    std::vector<std::pair<bool, QString>> queued;
+    int toParse = 0;
+    const auto queue = [this, &queued, &toParse](const std::optional<QString>& name, bool withRelationships) {
         if (!name || m_leftOut.count(*name) || m_parts.count(*name) || !m_package.contains(*name)
             || !m_package.isXmlEntry(*name))
             return false;
-        if (!m_package.offersTree(*name))
-            ahead->addXml(*name);
+        if (!m_package.offersTree(*name)) {
+            queued.emplace_back(false, *name);
+            ++toParse;
+        }
         if (withRelationships)
-            ahead->addRelationships(*name);
+            queued.emplace_back(true, *name);
         return true;
     };
     // In the order the read comes to them: the notes master; each master with
@@ -511,7 +516,7 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
             slides.push_back(*rel->targetEntry);
     }
     for (const QString& slide : slides)
-        ahead->addRelationships(slide);
+        queued.emplace_back(true, slide);
     // The package's own relationships are left to the reader's own read, as
     // they are for the master's.
     try {
@@ -528,6 +533,18 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     }
     if (const OpcRelationship* rel = presentation.relationshipOfType(PptxRelationshipTypes::viewProps))
         (void)queue(rel->targetEntry, false);
+    // A read that parses only a few parts (a check of a save, handed the
+    // trees of what it copied) is done sooner on this thread alone than by
+    // waiting for helpers a busy machine may not run in time.
+    if (toParse < kReadAheadFrom)
+        return;
+    auto ahead = std::make_unique<PartReadAhead>(m_package);
+    for (const auto& [relationships, name] : queued) {
+        if (relationships)
+            ahead->addRelationships(name);
+        else
+            ahead->addXml(name);
+    }
     ahead->start(helpers);
     m_readAhead = std::move(ahead);
 }

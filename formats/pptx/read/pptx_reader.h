@@ -172,6 +172,9 @@ public:
     // own thread, in the order it came to them.
     [[nodiscard]] const QStringList& unqueuedXml() const { return m_unqueuedXml; }
     [[nodiscard]] const QStringList& unqueuedRelationships() const { return m_unqueuedRelationships; }
+    // Whether the last read had parts read ahead: only one that parses at
+    // least kReadAheadFrom parts itself, on more than one core.
+    [[nodiscard]] bool readAhead() const { return m_readAheadUsed; }
 
     // --- services shared by every kind reader ---
     [[nodiscard]] Package& package() const { return m_package; }
@@ -361,6 +364,8 @@ private:
     // helper threads.
     void readPartsAhead(PptxPart& presentation, const XElement& root);
     static constexpr int kReadAheadHelpers = 3;
+    // The fewest XML parts to parse for which helpers are asked for.
+    static constexpr int kReadAheadFrom = 4;
     // The text reader of the current slide and object; part reads hyperlinks.
     [[nodiscard]] PptxTextReader textReader(PptxPart* part);
 
@@ -379,6 +384,7 @@ private:
     std::unique_ptr<PartReadAhead> m_readAhead;
     QStringList m_unqueuedXml;
     QStringList m_unqueuedRelationships;
+    bool m_readAheadUsed = false;
 };
 
 // The longest names (of slides, layouts, masters, themes and objects) and
