@@ -938,6 +938,14 @@ void RecoveryWriter::prewrite(RecoveryCopyRequest copy, int64_t token)
     });
 }
 
+bool RecoveryWriter::aheadReady() const
+{
+    if (m_aheadToken == 0)
+        return false;
+    std::lock_guard lock(m_ahead->mutex);
+    return m_ahead->token == m_aheadToken && m_ahead->ready;
+}
+
 void RecoveryWriter::dropAhead()
 {
     if (m_aheadToken == 0)

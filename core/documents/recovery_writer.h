@@ -120,6 +120,9 @@ public:
     // close, a later prewrite or dropAhead drops them. A held prewrite keeps
     // the jobs after it waiting until one of those comes.
     void prewrite(RecoveryCopyRequest copy, int64_t token);
+    // Whether the last prewrite's files are written and held ready: its copy's
+    // write would move the record into place before it answers.
+    [[nodiscard]] bool aheadReady() const;
     void dropAhead();
     // Removes the copy ("recovery.json" first), keeps the lock; the generation
     // numbers go on. The files go in the background, moved aside at once and

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
@@ -649,15 +648,29 @@ TEST(DecodedPictures, PaintingThatMustNotWaitIsAnsweredAtOnceWhileTheBytesAreBei
     pellavo::model::WorkerPool reader(QStringLiteral("pellavo.test"));
     reader.start([&pictures] { (void)pictures.bytes(QStringLiteral("a")); });
     reading.get_future().wait();
+    // The read ends only once the painting has been answered; a painting that
+    // waits for it is let go after a long while, and told apart by who let it go.
+    std::atomic<bool> answered{false};
+    bool releasedByWatchdog = false;
+    bool releasedUnanswered = false;
+    std::promise<void> answer;
+    std::thread watchdog([&, given = answer.get_future()] {
+        if (given.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return;
+        releasedUnanswered = !answered;
+        releasedByWatchdog = true;
+        release.set_value();
+    });
     bool arrived = false;
-    QElapsedTimer clock;
-    clock.start();
     const QImage meanwhile = pictures.imageOrLater(QStringLiteral("a"), 100, 50, [&arrived] { arrived = true; });
-    const qint64 waited = clock.elapsed();
-    release.set_value();
+    answered = true;
+    answer.set_value();
+    watchdog.join();
+    if (!releasedByWatchdog)
+        release.set_value();
     reader.join();
     EXPECT_TRUE(meanwhile.isNull());
-    EXPECT_LT(waited, 500) << "the painting waited for the read under way";
+    EXPECT_FALSE(releasedUnanswered) << "the painting waited for the read under way";
     EXPECT_TRUE(pictures.imageOrLater(QStringLiteral("a"), 100, 50, [&arrived] { arrived = true; }).isNull());
     const QDeadlineTimer deadline(60000);
     while (!arrived && !deadline.hasExpired())

@@ -4,6 +4,7 @@
 #include "core/instance/instance_inbox.h"
 #include "core/instance/instance_lock.h"
 #include "formats/package/durable_io.h"
+#include "model/tests/child_signal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,7 +96,7 @@ TEST(InstanceLock, AChildHoldingTheLockRefusesItUntilKilled)
     auto rival = home.drive({"hold", "0"});
     EXPECT_EQ(finishedOutput(*rival), "refused");
 
-    ::kill(static_cast<pid_t>(holder->processId()), SIGKILL);
+    ASSERT_TRUE(pellavo::test::signalChild(*holder, SIGKILL));
     ASSERT_TRUE(holder->waitForFinished(5000));
     EXPECT_TRUE(InstanceLock::acquire(home.dirs));
     EXPECT_TRUE(InstanceLock::held(home.dirs));

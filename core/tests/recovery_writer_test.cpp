@@ -11,9 +11,8 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 #include <zlib.h>
 
@@ -79,6 +78,16 @@ RecoveryCopyRequest copyOf(const formats::StagedPackage& staged, const std::opti
     copy.title = QStringLiteral("deck.pptx");
     copy.changes = changes;
     return copy;
+}
+
+// Until the writer's last prewrite is held ready (its job has written the files
+// and marked them), or a long while. The writer's jobs follow one another
+// through the event loop.
+void waitUntilAheadReady(const RecoveryWriter& writer)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!writer.aheadReady() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 } // namespace
@@ -465,13 +474,9 @@ TEST(RecoveryWriter, ARecordWrittenAheadIsInPlaceAsItsCopyBeginsAndGoesWithAnyth
     const QString deck = deckWithPictures(f, QStringLiteral("deck.pptx"));
     const auto original = FileFingerprint::of(deck);
     const QString changed = QStringLiteral("ppt/slides/slide1.xml");
-    const auto aheadWritten = [](const QString& folder) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFileInfo::exists(folder + QStringLiteral("/.recovery.json.ahead")) && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(50); // the job marks it ready just after
-        return QFileInfo::exists(folder + QStringLiteral("/.recovery.json.ahead"));
+    const auto aheadWritten = [](const RecoveryWriter& writer) {
+        waitUntilAheadReady(writer);
+        return QFileInfo::exists(writer.folder() + QStringLiteral("/.recovery.json.ahead"));
     };
     enum class Then { itsCopy, anotherCopy, clear, close };
     int n = 0;
@@ -483,7 +488,7 @@ TEST(RecoveryWriter, ARecordWrittenAheadIsInPlaceAsItsCopyBeginsAndGoesWithAnyth
         RecoveryCopyRequest ahead = copyOf(stagedFrom(deck, changed, "<a/>"), original, 1);
         ahead.started = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
         writer->prewrite(ahead, 7);
-        ASSERT_TRUE(aheadWritten(folder));
+        ASSERT_TRUE(aheadWritten(*writer));
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/recovery.json")));
         if (then == Then::itsCopy || then == Then::anotherCopy) {
             RecoveryCopyRequest copy = copyOf(stagedFrom(deck, changed, then == Then::itsCopy ? "<a/>" : "<b/>"),
@@ -595,11 +600,7 @@ TEST(RecoveryWriterTraced, WritesCopies)
         auto writer = RecoveryWriter::open(f.env->dirs, QStringLiteral("straced03"));
         RecoveryCopyRequest copy = copyOf(stagedFrom(deck, changed, "<a/>"), original, 1);
         writer->prewrite(copy, 3);
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFileInfo::exists(writer->folder() + QStringLiteral("/.recovery.json.ahead")) && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(50);
+        waitUntilAheadReady(*writer);
         copy.ahead = 3;
         named(writer->folder(), await(writer->write(copy)), true);
         writer.reset();

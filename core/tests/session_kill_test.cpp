@@ -7,6 +7,7 @@
 // PELLAVO_SESSION_DRIVE names the driver to run.
 #include "core/tests/session_support.h"
 #include "model/tests/real_deck.h"
+#include "model/tests/child_signal.h"
 #include "formats/package/package.h"
 
 #include <initializer_list>
@@ -140,7 +141,7 @@ private:
         const auto kill = [&] {
             if (killedByUs)
                 return;
-            ::kill(pid_t(child.processId()), SIGKILL);
+            (void)pellavo::test::signalChild(child, SIGKILL);
             killedByUs = true;
         };
         while (child.state() != QProcess::NotRunning) {
@@ -481,7 +482,7 @@ EditKill killAfterTheCopyBegins(const QString& deck, uint64_t seed, int ms, bool
                 // record in place is woken: still runnable, the machine has not
                 // yet given it the moment the move takes.
                 const bool recordJobWaiting = threadRunnable(child.processId(), "pellavo.recover");
-                ::kill(pid_t(child.processId()), SIGKILL);
+                (void)pellavo::test::signalChild(child, SIGKILL);
                 killed = true;
                 // The files are as the kill left them.
                 const QString data = dir.filePath(QStringLiteral("xd"));
@@ -714,7 +715,7 @@ TEST(SessionKill, ADeckWrittenOverInPlaceComesBackWholeFromItsRecoveryCopy)
                 const QByteArray line = child.readLine();
                 output += line;
                 if (line.startsWith("copied ")) {
-                    ::kill(pid_t(child.processId()), SIGKILL);
+                    (void)pellavo::test::signalChild(child, SIGKILL);
                     killed = true;
                 }
             }

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +14,14 @@ using namespace pellavo;
 using model::Future;
 using model::Promise;
 
-void runEventsFor(int ms)
+// Delivers what was posted so far: a marker posted now runs after it.
+void runPostedSoFar()
 {
     core::testing::ensureApp();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
+    QObject marker;
+    bool ran = false;
+    QMetaObject::invokeMethod(&marker, [&ran] { ran = true; }, Qt::QueuedConnection);
+    while (!ran)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -44,7 +45,7 @@ TEST(WhenSettled, AnAnswerReadyWhenTheStepReturnsIsPassedOnInItsTurn)
         job.complete(41);
         bool doneAtTheMarker = false;
         QMetaObject::invokeMethod(&context, [&] { doneAtTheMarker = next.isDone(); }, Qt::QueuedConnection);
-        runEventsFor(20);
+        runPostedSoFar();
         EXPECT_TRUE(doneAtTheMarker) << "the answer waited for another turn";
         ASSERT_TRUE(next.isDone());
         if (c.fails)
@@ -63,10 +64,10 @@ TEST(WhenSettled, AnAnswerStillToComeIsWaitedFor)
     const Future<int> next =
         core::whenSettled(job.future(), &context, [&](const Future<int>&) { return later.future(); });
     job.complete(1);
-    runEventsFor(20);
+    runPostedSoFar();
     EXPECT_FALSE(next.isDone());
     later.complete(7);
-    runEventsFor(20);
+    runPostedSoFar();
     ASSERT_TRUE(next.isDone());
     EXPECT_EQ(next.value(), 7);
 }

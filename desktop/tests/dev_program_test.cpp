@@ -7,6 +7,7 @@
 #include "formats/package/durable_io.h"
 #include "formats/package/package.h"
 #include "formats/zip/byte_source.h"
+#include "model/tests/child_signal.h"
 
 #include <QColor>
 #include <QDir>
@@ -837,7 +838,7 @@ TEST(DevProgram, AnExportCutShortLeavesNoPartFilesAfterTheNextStart)
     while (partsIn(out).size() < 2 && clock.elapsed() < 120000 && run.process.state() == QProcess::Running)
         QThread::msleep(2);
     ASSERT_GE(partsIn(out).size(), 2) << "the export wrote no part to be cut short";
-    ::kill(pid_t(run.process.processId()), SIGKILL);
+    (void)pellavo::test::signalChild(run.process, SIGKILL);
     ASSERT_TRUE(run.process.waitForFinished(20000));
     const QStringList left = partsIn(out);
     ASSERT_GE(left.size(), 2) << "the kill came after the export";
@@ -929,7 +930,7 @@ TEST(DevProgram, ADeckMadeFromAPdfIsUnsavedWorkThatAKillDoesNotLose)
     (void)d.call("answer", {{"respostas", "cancel"}});
     spinUntil([&] { return d.call("docs")["waiting"].is_null(); });
 
-    ::kill(pid_t(run.process.processId()), SIGKILL);
+    (void)pellavo::test::signalChild(run.process, SIGKILL);
     ASSERT_TRUE(run.process.waitForFinished(10000));
     restartProof(run, d);
     const Json offered = startedDocs(d);
@@ -967,7 +968,7 @@ TEST(DevProgram, AnEndSignalWritesTheRecoveryCopyOfAnEditBeforeTheProgramEnds)
         const std::string session = edited["tabs"][0]["id"];
         ASSERT_FALSE(QFileInfo::exists(recordOf(run, session)));
 
-        ::kill(pid_t(run.process.processId()), signal);
+        (void)pellavo::test::signalChild(run.process, signal);
         ASSERT_TRUE(run.process.waitForFinished(10000));
         // Ended by the signal, as a program that leaves it unhandled is.
         EXPECT_EQ(run.process.exitStatus(), QProcess::CrashExit);
@@ -983,7 +984,7 @@ TEST(DevProgram, AnEndSignalWritesTheRecoveryCopyOfAnEditBeforeTheProgramEnds)
         EXPECT_EQ(recovered["tabs"][0]["unsaved"], true);
         // Ending this run by a signal with nothing unsaved leaves nothing to offer.
         ASSERT_EQ(d.call("save")["saved"], true);
-        ::kill(pid_t(run.process.processId()), signal);
+        (void)pellavo::test::signalChild(run.process, signal);
         ASSERT_TRUE(run.process.waitForFinished(10000));
         restartProof(run, d);
         EXPECT_EQ(startedDocs(d)["offers"], Json::array());

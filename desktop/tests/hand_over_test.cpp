@@ -2,6 +2,7 @@
 // its file to the first, or shows the already-running screen when the first
 // does not answer.
 #include "desktop/tests/desktop_support.h"
+#include "model/tests/child_signal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,7 +33,7 @@ struct Launches {
     {
         for (QProcess* p : processes) {
             if (p->state() != QProcess::NotRunning) {
-                ::kill(pid_t(p->processId()), SIGCONT);
+                (void)pellavo::test::signalChild(*p, SIGCONT);
                 p->kill();
                 p->waitForFinished(5000);
             }
@@ -107,7 +108,7 @@ TEST(HandOver, ASecondLaunchHandsItsFileOverOrShowsTheAlreadyRunningScreen)
         << l.openTabs().toStdString();
 
     // A first instance that does not answer: after 3 s the second stays on screen.
-    ::kill(pid_t(first->processId()), SIGSTOP);
+    ASSERT_TRUE(pellavo::test::signalChild(*first, SIGSTOP));
     QProcess* third = l.launch({deck});
     ASSERT_TRUE(third->waitForStarted());
     // It waits 3 s for an answer after its own start, which a loaded machine can
@@ -127,7 +128,7 @@ TEST(HandOver, ASecondLaunchHandsItsFileOverOrShowsTheAlreadyRunningScreen)
     EXPECT_EQ(third->state(), QProcess::Running);
     // Its request was taken back, so the first never opens it late.
     EXPECT_TRUE(QDir(l.dir.filePath("data/pellavo/inbox")).entryList({"*.open"}, QDir::Files).isEmpty());
-    ::kill(pid_t(first->processId()), SIGCONT);
+    (void)pellavo::test::signalChild(*first, SIGCONT);
 }
 
 } // namespace hand_over_test

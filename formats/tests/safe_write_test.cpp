@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <optional>
 #include <cstdlib>
 #include <fcntl.h>
@@ -592,8 +593,13 @@ TEST_F(SafeWrite, TheCheckRunsWhileTheFileIsMadeDurableAndTheSwapWaitsForBoth)
     FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
     ProbePlatform platform;
     std::atomic<bool> flushed = false;
+    // A device slow enough that the check runs in full while the flush is under
+    // way, however busy the machine: the flush ends once the check has been made,
+    // or after a long while when the check waits for the flush.
+    std::promise<void> checked;
+    const std::shared_future<void> checkMade = checked.get_future().share();
     platform.duringFlush = [&](const QString&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a slow device
+        (void)checkMade.wait_for(std::chrono::seconds(20));
         flushed = true;
     };
     bool flushedAtSwap = false;
@@ -611,6 +617,7 @@ TEST_F(SafeWrite, TheCheckRunsWhileTheFileIsMadeDurableAndTheSwapWaitsForBoth)
     options.verify = [&](const WrittenFile& file) {
         checkedWhileFlushing = !flushed;
         file.source->close();
+        checked.set_value();
     };
     const SaveOutcome outcome = SafePackageWriter::write(dest, deck("new"), options);
     EXPECT_EQ(checkedWhileFlushing, std::optional<bool>(true)) << "the check waited for the device";

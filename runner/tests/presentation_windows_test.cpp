@@ -2,11 +2,13 @@
 #include "desktop/shared/presentation_windows_channel.h"
 #include "desktop/tests/desktop_support.h"
 #include "engine/stage/audience_wire.h"
+#include "model/tests/child_signal.h"
 #include "ox_kit/channel/method_channel.h"
 #include "runner/host/audience_runner.h"
 #include "runner/host/presentation_windows_host.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -356,10 +358,12 @@ TEST(RunnerAudience, ASecondProcessRelaysItsMessagesUnchangedAndItsDeathIsReport
     EXPECT_EQ(invoke(s.toRunner, "moveAudience", QVariantMap{{"display", "x"}}), QVariant(true));
 
     // Killed from outside: one "fechou", and the relay is gone.
-    ::kill(pid_t(child->processId()), SIGKILL);
+    const QPointer<QProcess> process(child);
+    ASSERT_TRUE(pellavo::test::signalChild(*child, SIGKILL));
     spinUntil([&] { return calls.closed() > 0; }, 30000);
-    const QDeadlineTimer settle(300); // the wire's end and the process's end are one loss
-    spinUntil([&] { return settle.hasExpired(); });
+    // The wire's end and the process's end are one loss: once the audience is let
+    // go (its process with it), neither can tell of it again.
+    spinUntil([&] { return process.isNull(); }, 30000);
     EXPECT_EQ(calls.closed(), 1);
     EXPECT_FALSE(s.host.audienceOpen());
     EXPECT_EQ(invoke(s.toRunner, "sendToAudience", QVariantMap{{"t", "estado"}}), QVariant(false));
@@ -372,19 +376,21 @@ TEST(RunnerAudience, ReopeningOrClosingEndsTheOldProcessWithoutAClosedMessage)
     s.attached();
     LibraryCalls calls(s.toLibrary);
     ASSERT_EQ(invoke(s.toRunner, "openAudience", openArguments("[]")), QVariant(true));
-    const qint64 first = s.host.audienceProcess()->processId();
+    const QPointer<QProcess> first(s.host.audienceProcess());
+    const qint64 firstId = first->processId();
     spinUntil([&] { return calls.fromAudience.size() == 1; }, 30000);
 
     ASSERT_EQ(invoke(s.toRunner, "openAudience", openArguments("[]")), QVariant(true));
-    EXPECT_NE(s.host.audienceProcess()->processId(), first);
+    EXPECT_NE(s.host.audienceProcess()->processId(), firstId);
+    const QPointer<QProcess> second(s.host.audienceProcess());
     spinUntil([&] { return calls.fromAudience.size() == 2; }, 30000);
-    // The first process ends on its order.
-    spinUntil([&] { return ::kill(pid_t(first), 0) != 0; }, 10000);
+    // The first process ends on its order, and the host lets it go.
+    spinUntil([&] { return first.isNull(); }, 30000);
 
     EXPECT_EQ(invoke(s.toRunner, "closeAudience"), QVariant());
     EXPECT_FALSE(s.host.audienceOpen());
-    const QDeadlineTimer settle(1500);
-    spinUntil([&] { return settle.hasExpired(); });
+    // Once the second is let go too, neither can tell of its end any more.
+    spinUntil([&] { return second.isNull(); }, 30000);
     EXPECT_EQ(calls.closed(), 0);
     EXPECT_EQ(calls.fromAudience.size(), 2u);
 }
