@@ -7,6 +7,7 @@
 #include "engine/tests/editor_deck.h"
 #include "model/animation/effect_recipe.h"
 #include "model/tests/anim_deck.h"
+#include "ox_kit/base/kit_text.h"
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/forms/ux_list_row.h"
 #include "ux_kit/values/ux_segmented_control.h"
@@ -59,6 +60,13 @@ Classes* classesOf(const EffectGalleryPanel& panel)
     return panel.findChild<Classes*>("efeito-classes");
 }
 
+// The title over the rows, which names the class they belong to.
+QString headingOf(const EffectGalleryPanel& panel)
+{
+    const auto* heading = panel.findChild<pellavo::ox::KitText*>("efeito-classe-titulo");
+    return heading ? heading->props().text : QStringLiteral("(no heading)");
+}
+
 } // namespace
 
 TEST(EffectGallery, OpensOnTheEffectsClassWithItsKindMarked)
@@ -73,6 +81,7 @@ TEST(EffectGallery, OpensOnTheEffectsClassWithItsKindMarked)
     EXPECT_FALSE(rowOf(panel, "efeito-emphasis-pulse")->rowProps().selected);
     EXPECT_EQ(classesOf(panel)->props().selected, std::set<EffectClass>{EffectClass::emphasis});
     EXPECT_EQ(rowOf(panel, "efeito-emphasis-spin")->rowProps().title, "Spin");
+    EXPECT_EQ(headingOf(panel), "Emphasis") << "the title over the rows names their class";
 
     // A kept-from-file effect names no gallery class: entrances.
     EffectGalleryPanel file(catalog(), {.initialClass = EffectClass::file});
@@ -83,6 +92,7 @@ TEST(EffectGallery, OpensOnTheEffectsClassWithItsKindMarked)
     QTest::mouseClick(classesOf(file)->segmentAt(3), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(rowNames(file), (QStringList{"efeito-motionPath-line", "efeito-motionPath-path"}));
     EXPECT_EQ(classesOf(file)->props().selected, std::set<EffectClass>{EffectClass::motionPath});
+    EXPECT_EQ(headingOf(file), "Motion path") << "the title follows the class chosen";
 }
 
 TEST(EffectGallery, APickWithoutTheOfferIsNeverByParagraph)

@@ -23,6 +23,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -209,20 +210,31 @@ TEST(NotesArea, ASaveRepaintsNoNotesAndAnUndoOfThemDoes)
             paints += event->type() == QEvent::Paint;
             return false;
         }
-    } count;
+    };
+    // The window paints every widget marked for painting in one pass: once the
+    // divider, marked after whatever came before, has painted, so has the editor if it
+    // was marked too.
+    PaintCount marker;
+    area.divider()->installEventFilter(&marker);
+    const auto paintedSoFar = [&] {
+        marker.paints = 0;
+        QTimer::singleShot(0, area.divider(), [&] { area.divider()->update(); });
+        spinUntil([&] { return marker.paints > 0; }, 10000);
+    };
+    PaintCount count;
     const auto paintsAfter = [&](const std::function<void()>& step) {
-        QTest::qWait(30);
+        paintedSoFar();
         area.editor()->installEventFilter(&count);
         count.paints = 0;
         step();
-        QTest::qWait(30);
+        paintedSoFar();
         area.editor()->removeEventFilter(&count);
         return count.paints;
     };
     // Saving moves the baseline only: the notes stay as laid out and drawn.
-    EXPECT_EQ(paintsAfter([&] { notes.state.markSaved(notes.state.current()); }), 0);
+    EXPECT_EQ(paintsAfter([&] { notes.state.markSaved(notes.state.current()); }), 0) << "a save repainted the notes";
     EXPECT_EQ(notes.notesOf("s1"), "Say hello");
-    EXPECT_GT(paintsAfter([&] { ASSERT_TRUE(notes.state.undo()); }), 0);
+    EXPECT_GT(paintsAfter([&] { ASSERT_TRUE(notes.state.undo()); }), 0) << "an undo of the notes did not repaint them";
     EXPECT_NE(notes.notesOf("s1"), "Say hello");
 }
 

@@ -16,6 +16,19 @@ using pellavo::core::GalleryShape;
 using pellavo::core::ShapeCategory;
 using pellavo::core::ShapeGallery;
 
+namespace {
+
+// The window the gallery's popover opens over, active, so that keys reach it.
+bool showActive(QWidget& window)
+{
+    window.resize(800, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
+} // namespace
+
 TEST(ShapeGalleryPanel, DrawingListsSevenSectionsAndChangeShapeNoLines)
 {
     apptest::ensureGuiApp();
@@ -73,16 +86,31 @@ TEST(ShapeGalleryPanel, APickClosesThePopoverWithTheShape)
     EXPECT_EQ(picked->category, ShapeCategory::arrows);
 }
 
+// Escape with a tile focused is the popover's: it closes without a shape. A tile
+// takes Enter and Space only and hands every other key on.
+TEST(ShapeGalleryPanel, EscapeOnAFocusedTileClosesThePopoverWithoutAShape)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    ASSERT_TRUE(showActive(window));
+    auto answer = showShapeGallery(&window, QStringLiteral("rect"), QStringLiteral("Shape"));
+    ShapeTile* tile = nullptr;
+    apptest::spinUntil([&] { return (tile = window.findChild<ShapeTile*>(QStringLiteral("shape-tile:chevron"))) != nullptr; },
+                       5000);
+    tile->setFocus(Qt::TabFocusReason);
+    apptest::spinUntil([&] { return tile->hasFocus(); }, 5000);
+    QTest::keyClick(tile, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isDone(); }, 5000)) << "Escape on a focused tile left the popover open";
+    EXPECT_FALSE(apptest::awaitFuture(answer)) << "Escape on a tile picked a shape";
+}
+
 // Tab in the gallery goes from tile to tile and comes back round; the scrolling
 // column takes no stop of its own, which would show nothing.
 TEST(ShapeGalleryPanel, TabGoesFromTileToTileWithoutAnEmptyStop)
 {
     apptest::ensureGuiApp();
     QWidget window;
-    window.resize(800, 600);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window));
     const auto answer = showShapeGallery(&window, std::nullopt, QStringLiteral("Shape"),
                                          ShapeGallery::shapesOf(ShapeCategory::stars));
     ShapeGalleryPanel* panel = nullptr;

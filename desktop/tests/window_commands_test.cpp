@@ -1843,6 +1843,40 @@ TEST(WindowFocus, TabFromThePropertiesTabsWalksIntoTheFieldsOfTheSelection)
     }
 }
 
+// Shift+Tab from the pane's first control goes on back to what comes before the pane,
+// the way Tab leaves it at its end; the pane, a stop of its own that the focus passes
+// through, hands a backward focus on backward. Tab comes back in.
+TEST(WindowFocus, ShiftTabFromThePropertiesPaneLeavesItForWhatComesBefore)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    QCoreApplication::processEvents();
+    const auto properties = tab.propertiesFocus();
+    ASSERT_NE(properties, nullptr);
+    properties->requestFocus();
+    ASSERT_TRUE(properties->hasFocus());
+    const QWidget* pane = properties->widget();
+    const auto name = [](const QWidget* widget) {
+        return widget ? QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName()
+                      : QStringLiteral("nothing");
+    };
+    QStringList visited{name(QApplication::focusWidget())};
+    for (int i = 0; i < 12 && pane->isAncestorOf(QApplication::focusWidget()); ++i) {
+        QWidget* from = QApplication::focusWidget();
+        QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* now = QApplication::focusWidget();
+        visited << name(now);
+        ASSERT_NE(now, from) << "Shift+Tab stays where it is: " << visited.join(QStringLiteral(", ")).toStdString();
+    }
+    QWidget* before = QApplication::focusWidget();
+    ASSERT_TRUE(before);
+    ASSERT_FALSE(pane->isAncestorOf(before))
+        << "Shift+Tab never left the pane: " << visited.join(QStringLiteral(", ")).toStdString();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(pane->isAncestorOf(QApplication::focusWidget()))
+        << "Tab from " << name(before).toStdString() << " went to " << name(QApplication::focusWidget()).toStdString();
+}
+
 // Tab in every dialog the menus open goes from control to control and comes back
 // round, inside the dialog; no stop is a scrolling area or its viewport, which take
 // the focus and show nothing. (The theme galleries have their own test.)
@@ -1956,6 +1990,13 @@ TEST(WindowLayout, TheToolbarStandsAboveTheEditorAndThePropertiesPaneBesideIt)
     EXPECT_LT(tab.slidePanel()->mapTo(&tab, QPoint()).x(), editor.left());
     // The status bar stays under the chrome, across the whole tab.
     EXPECT_GE(tab.statusBar()->mapTo(&tab, QPoint()).y(), side.bottom());
+    // The body and the status bar fill the tab between them, without a seam of the
+    // tab's own background.
+    const QRect status(tab.statusBar()->mapTo(&tab, QPoint()), tab.statusBar()->size());
+    const QRect body(tab.chrome()->mapTo(&tab, QPoint()), tab.chrome()->size());
+    EXPECT_EQ(body.top(), 0);
+    EXPECT_EQ(status.top(), body.bottom() + 1) << "rows of the tab between its body and the status bar";
+    EXPECT_EQ(status.bottom(), tab.height() - 1);
     // Hiding the pane gives its width back to the editor.
     const int before = canvas->width();
     w.window->run(C::toggleRightPanel);
@@ -3353,6 +3394,29 @@ TEST(StatusBar, TheSlidePlaceFollowsAMoveOfTheCurrentSlide)
         const QString label = QStringLiteral("Slide %1 of 4").arg(step.place + 1);
         EXPECT_EQ(shown(), label) << "after key " << step.key;
     }
+}
+
+// Opening a slide from the sorter shows it in the editor as the one slide chosen: a
+// range picked in the sorter does not stay selected behind it, where the next Delete
+// would take every slide of it.
+TEST(SlidePanel, OpeningASlideOfARangeInTheSorterShowsItAloneInTheEditor)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(4);
+    tab.setSorterVisible(true);
+    SlideCollectionView* list = tab.sorter();
+    ASSERT_TRUE(list);
+    spinUntil([&] { return list->isVisible() && list->viewport()->width() > 50; }, 5000);
+    const QStringList ids = tab.slides().slideIds();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->frameRect(1).center().toPoint());
+    QTest::keyClick(list, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(tab.slides().selection().selectedInOrder(), (std::vector<QString>{ids[1], ids[2], ids[3]}));
+    QTest::keyClick(list, Qt::Key_Return);
+    spinUntil([&] { return !tab.sorterVisible(); }, 5000);
+    EXPECT_EQ(tab.slides().currentSlideId(), ids[3]);
+    EXPECT_EQ(tab.slides().selection().selectedInOrder(), std::vector<QString>{ids[3]})
+        << "the range chosen in the sorter stayed selected under the opened slide";
 }
 
 TEST(SlidePanel, ASecondaryClickOnAThumbnailOfThePanelOrTheSorterOpensTheSlideMenu)
