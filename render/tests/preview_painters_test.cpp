@@ -190,6 +190,21 @@ TEST(PreviewPainters, SizePreviewScalesOrKeepsTheOldSlide)
     EXPECT_FALSE(SizePreviewPainter({0, 6858000}, {9144000, 5143500}, true, {}).layout(QSizeF(200, 200)));
 }
 
+TEST(PreviewPainters, SizePreviewsContentFrameHasSquareCorners)
+{
+    // Only the content's frame shows: its 1.5 px stroke runs from x = 24.25 and y = 43 outwards.
+    const SizePreviewPainter scaled({9144000, 6858000}, {9144000, 5143500}, true, {0, 0, 0xFF3060C0});
+    const auto fit = scaled.layout(QSizeF(200, 200));
+    ASSERT_TRUE(fit);
+    ASSERT_NEAR(fit->content.left(), 25, 1e-9);
+    ASSERT_NEAR(fit->content.top(), 43.75, 1e-9);
+    const QImage image = painted(scaled, QSize(200, 200));
+    const int edge = qAlpha(image.pixel(24, 100));
+    EXPECT_GT(edge, 150) << "the frame's outer pixel column";
+    // A mitred corner covers its corner pixel at least as much as the edge covers its own; a bevel cuts it.
+    EXPECT_GE(qAlpha(image.pixel(24, 43)), edge - 12) << "the frame's corner is cut, not square";
+}
+
 TEST(PreviewPainters, IconIsStrokedAtTheCanvasScale)
 {
     const IconPainter icon(PathData::line(2, 12, 22, 12), 0xFF000000);
