@@ -273,7 +273,7 @@ QString FontRegistry::placeFace(const QByteArray& bytes, const QString& runtimeF
 {
     const QString path = placeRenamed(FontFileCache::shared(), bytes, runtimeFamily);
     if (!path.isEmpty())
-        FontconfigMatches::queryAhead(QFile::encodeName(path));
+        FontconfigMatches::queryAhead(QFile::encodeName(path), FontFileCache::queriesOf(path));
     return path;
 }
 
