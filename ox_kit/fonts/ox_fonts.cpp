@@ -2,10 +2,9 @@
 
 #include "ox_kit/base/licence_registry.h"
 #include "render/fonts/bundled_fonts.h"
-#include "render/fonts/face_renaming.h"
+#include "render/fonts/font_registry.h"
 
 #include <QFile>
-#include <QFontDatabase>
 
 #include <cstdio>
 #include <memory>
@@ -82,10 +81,14 @@ int OxFonts::ensureLoaded(const OxAssetBundle& bundle)
                 const QString file = infoOf(family).fileFamily + QLatin1Char('-') + style + QStringLiteral(".ttf");
                 try {
                     // Every weight under one family name: Qt picks the face by weight.
-                    const QByteArray renamed = render::renameFontFace(bundle.loadBytes(file), familyName(family));
-                    if (QFontDatabase::addApplicationFontFromData(renamed) >= 0) {
+                    // Through the face cache, as the slides' faces: a later start
+                    // neither renames nor reads them again.
+                    const std::optional<QString> problem =
+                        render::FontRegistry::addToEngine(bundle.loadBytes(file), familyName(family));
+                    if (!problem)
                         ++loaded;
-                    }
+                    else
+                        std::fprintf(stderr, "OxFonts: %s: %s\n", qPrintable(file), qPrintable(*problem));
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "OxFonts: %s\n", e.what());
                 }

@@ -277,38 +277,44 @@ QString FontRegistry::placeFace(const QByteArray& bytes, const QString& runtimeF
     return path;
 }
 
+std::optional<QString> FontRegistry::addToEngine(const QByteArray& bytes, const QString& family,
+                                                 const std::optional<QString>& placed)
+{
+    if (!QGuiApplication::instance())
+        return QStringLiteral("sem aplicação gráfica");
+    try {
+        // From a file where the cache can hold one, so that the SVG renderer can
+        // open the face the font configuration then lists. The file is found by
+        // the face and its new name: a face renamed by an earlier run is neither
+        // renamed nor written again.
+        const QString path = placed ? *placed : placeFace(bytes, family);
+        int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
+        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).contains(family)) {
+            // Not the face it should be (a file changed by hand): from memory instead.
+            QFontDatabase::removeApplicationFont(id);
+            id = -1;
+        }
+        if (!placed && !path.isEmpty())
+            FontconfigMatches::forgetQueriesAhead(QFile::encodeName(path)); // one the engine did not take
+        if (id < 0)
+            id = QFontDatabase::addApplicationFontFromData(renameFontFace(bytes, family));
+        if (id < 0)
+            return QStringLiteral("o motor recusou a fonte");
+        if (!QFontDatabase::applicationFontFamilies(id).contains(family))
+            return QStringLiteral("o motor não encontrou a família");
+    } catch (const FontFormatError& e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
 bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily,
                                   const std::optional<QString>& placed)
 {
-    QString problem;
-    if (!QGuiApplication::instance()) {
-        problem = QStringLiteral("sem aplicação gráfica");
-    } else {
-        try {
-            // From a file where the cache can hold one, so that the SVG renderer can
-            // open the face the font configuration then lists. The file is found by
-            // the face and its new name: a face renamed by an earlier run is neither
-            // renamed nor written again.
-            const QString path = placed ? *placed : placeRenamed(FontFileCache::shared(), bytes, runtimeFamily);
-            int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
-            if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily)) {
-                // Not the face it should be (a file changed by hand): from memory instead.
-                QFontDatabase::removeApplicationFont(id);
-                id = -1;
-            }
-            if (id < 0)
-                id = QFontDatabase::addApplicationFontFromData(renameFontFace(bytes, runtimeFamily));
-            if (id < 0)
-                problem = QStringLiteral("o motor recusou a fonte");
-            else if (!QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily))
-                problem = QStringLiteral("o motor não encontrou a família");
-        } catch (const FontFormatError& e) {
-            problem = e.message();
-        }
-    }
-    if (problem.isEmpty())
+    const std::optional<QString> problem = addToEngine(bytes, runtimeFamily, placed);
+    if (!problem)
         return true;
-    m_loadProblems << runtimeFamily + QStringLiteral(": ") + problem;
+    m_loadProblems << runtimeFamily + QStringLiteral(": ") + *problem;
     return false;
 }
 
