@@ -308,6 +308,38 @@ std::optional<QString> FontRegistry::addToEngine(const QByteArray& bytes, const 
     return std::nullopt;
 }
 
+std::vector<std::optional<QString>> FontRegistry::addToEngine(const std::vector<std::pair<QByteArray, QString>>& faces)
+{
+    std::vector<std::optional<QString>> placed(faces.size());
+    std::vector<std::optional<QString>> problems(faces.size());
+    if (QGuiApplication::instance()) {
+        (void)FontFileCache::shared(); // made here, not on a helper
+        std::atomic<size_t> next{0};
+        const auto place = [&] {
+            for (size_t i = next++; i < faces.size(); i = next++) {
+                try {
+                    placed[i] = placeFace(faces[i].first, faces[i].second);
+                } catch (const FontFormatError& e) {
+                    problems[i] = e.message();
+                }
+            }
+        };
+        model::WorkerPool threads(QStringLiteral("pellavo.fontload"));
+        // The font configuration, which the engine's first face would otherwise load, meanwhile.
+        threads.start([] { (void)FcInit(); });
+        for (size_t t = 1; t < std::min<size_t>(4, faces.size()); ++t)
+            threads.start(place);
+        place();
+    }
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (!problems[i])
+            problems[i] = addToEngine(faces[i].first, faces[i].second, placed[i]);
+        if (placed[i] && !placed[i]->isEmpty())
+            FontconfigMatches::forgetQueriesAhead(QFile::encodeName(*placed[i])); // one the engine did not take
+    }
+    return problems;
+}
+
 bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily,
                                   const std::optional<QString>& placed)
 {

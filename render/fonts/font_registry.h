@@ -146,6 +146,10 @@ public:
     // refused it. For faces no registry holds too (the interface's own).
     [[nodiscard]] static std::optional<QString> addToEngine(const QByteArray& bytes, const QString& family,
                                                             const std::optional<QString>& placed = std::nullopt);
+    // Each face as addToEngine, in order, their files found or made on helpers
+    // first (a first start writes each); the reasons, one per face.
+    [[nodiscard]] static std::vector<std::optional<QString>> addToEngine(
+        const std::vector<std::pair<QByteArray, QString>>& faces);
 
     [[nodiscard]] int64_t revision() const;
     // Called after every change; answers an id for removeListener.

@@ -3,13 +3,13 @@
 #include "model/base/worker_pool.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <fontconfig/fontconfig.h>
 #include <libdeflate.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -568,9 +568,14 @@ void keepQueries(const QByteArray& file, const struct stat& status, const std::v
         body += line + '\n';
     }
     body += recordChecksum(body) + '\n';
-    QSaveFile out(record);
-    if (out.open(QIODevice::WriteOnly) && out.write(body) == body.size())
-        (void)out.commit();
+    // Renamed into place whole, but not flushed to the device: a record a crash
+    // damaged fails its checksum and is made again, and a flush for each face
+    // would cost a first start a third of a second.
+    QFile out(record + QStringLiteral(".%1-%2.part").arg(::getpid()).arg(quintptr(&body), 0, 16));
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(body) == body.size() && out.flush();
+    out.close();
+    if (!written || ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(record).constData()) != 0)
+        (void)out.remove();
 }
 
 // Around a change: answers found while it runs are not kept either.
