@@ -619,6 +619,46 @@ TEST(EditorAreaLayers, SpacingMarksEndInBarsStraightAcrossThem)
     }
 }
 
+// The crop outline is a one-pixel dashed line of the accent, five pixels on and four
+// off, whatever the zoom.
+TEST(EditorAreaLayers, TheCropOutlineIsOnePixelDashedFiveOnFourOff)
+{
+    EditorAreaStyle style;
+    style.accent = 0xFFFF0000;
+    style.halo = 0x00000000;
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(QStringLiteral("zoom %1").arg(zoom).toStdString());
+        editor_deck::DeckEditor e(editor_deck::oneSlideDeck(boxes(1)));
+        e.controller.camera().setPose(480, 270, zoom);
+        const EditorViewport& viewport = e.controller.viewport();
+        // A top edge along the middle of a pixel row, starting on a pixel's edge.
+        const model::Vec2 corner = viewport.toSlide(200, 150.5);
+        const double w = 300 * viewport.pixelEmu();
+        const double h = 200 * viewport.pixelEmu();
+        e.controller.overlay().setCropMarks(std::vector<model::Vec2>{
+            corner, {corner.x + w, corner.y}, {corner.x + w, corner.y + h}, {corner.x, corner.y + h}});
+        EditorOverlayPainter painter(e.controller, style);
+        QImage image(1008, 588, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            painter.paint(p, QSizeF(1008, 588));
+        }
+        const auto red = [&](int x, int y) {
+            const QRgb c = image.pixel(x, y);
+            return qAlpha(c) > 0 && qRed(c) > qGreen(c) + 100;
+        };
+        int on = 0;
+        int beside = 0;
+        for (int x = 200; x < 200 + 9 * 20; ++x) {
+            on += red(x, 150) ? 1 : 0;
+            beside += (red(x, 149) ? 1 : 0) + (red(x, 151) ? 1 : 0);
+        }
+        EXPECT_EQ(on, 5 * 20) << "the outline's dashes are not five pixels on and four off";
+        EXPECT_EQ(beside, 0) << "the outline is wider than one pixel";
+    }
+}
+
 // The site a connector's end snaps to shows as it is found and goes when it is left,
 // though nothing else of the overlay changes.
 TEST(EditorAreaLayers, TheSnappedSiteShowsAndGoesAsTheEndFindsAndLeavesIt)
