@@ -1096,6 +1096,64 @@ TEST(EditorDrawList, AnEmptySlidePlaceholderPromptsFadedAndLayoutPlaceholdersAre
     EXPECT_EQ(prompts, (QStringList{"lt:Click to add a title"}));
 }
 
+namespace {
+
+// Labels of another language, as the window gives them after a change of language.
+class OtherLabels final : public EditorLabels {
+public:
+    QString placeholderPrompt(PlaceholderRole) const override { return QStringLiteral("WWWW WWWW WWWW WWWW"); }
+    QString canvasLabel(const QString&, int objectCount) const override
+    {
+        return QStringLiteral("Lumbildo, %1 objektoj").arg(objectCount);
+    }
+};
+
+} // namespace
+
+// The window gives the area its request again in another language: the prompts on
+// the slide are drawn anew in it and the area is named in it. The same request again
+// draws nothing anew.
+TEST(EditorAreaRequests, AnotherLanguageDrawsThePromptsAgainInItAndTheSameRequestDrawsNothing)
+{
+    Area a(placeholderDeck());
+    // The title's box, where its prompt shows.
+    const QRect title(int(view(40)), int(view(30)), 880, 80);
+    const auto titlePixels = [&] { return a.area->grab().toImage().copy(title); };
+    const QImage before = titlePixels();
+    const int64_t recorded = a.area->counters().slideRecorded;
+
+    a.area->setRequest(a.area->request());
+    a.area->refreshLayers();
+    EXPECT_EQ(a.area->counters().slideRecorded, recorded) << "the same request drew the slide again";
+    EXPECT_EQ(titlePixels(), before);
+
+    EditorAreaRequest request = a.area->request();
+    request.config.labels = std::make_shared<OtherLabels>();
+    a.area->setRequest(request);
+    a.area->refreshLayers();
+    EXPECT_NE(titlePixels(), before) << "the title's prompt is still in the old language";
+    EXPECT_EQ(a.area->canvasLabel(), QStringLiteral("Lumbildo, 3 objektoj"));
+}
+
+// A request with another slide to follow: the area shows it and follows it from then
+// on, and no longer the one it followed.
+TEST(EditorAreaRequests, AnotherSlideToFollowIsShownAndFollowedInsteadOfTheOld)
+{
+    Area a(editor_deck::deck({"b0"}, {editor_deck::box(QStringLiteral("b0"), pts(20, 40, 60, 60)),
+                                      editor_deck::box(QStringLiteral("c0"), pts(500, 300, 60, 60), QStringLiteral("s2"))},
+                             {"c0"}));
+    Notifier<std::optional<QString>> other;
+    other.set(QStringLiteral("s2"));
+    EditorAreaRequest request = a.area->request();
+    request.slide = &other;
+    a.area->setRequest(request);
+    EXPECT_EQ(a.controller().slideId().value(), QStringLiteral("s2")) << "the new slide is not shown";
+    other.set(QStringLiteral("s1"));
+    EXPECT_EQ(a.controller().slideId().value(), QStringLiteral("s1")) << "the new slide is not followed";
+    a.slide.set(QStringLiteral("s2"));
+    EXPECT_EQ(a.controller().slideId().value(), QStringLiteral("s1")) << "the old slide is still followed";
+}
+
 // An empty placeholder shows a dashed outline until it is selected; one holding
 // its own text shows none.
 TEST(EditorAreaLayers, OnlyEmptyPlaceholdersNotSelectedAreOutlined)
