@@ -346,6 +346,26 @@ TEST(SelectToolMove, SnapsTheMovedBoxToAnotherObjectsEdge)
     EXPECT_EQ(e.frameOf("a").x(), 403 * kPt);
 }
 
+// With Shift the move keeps to its axis even where the other axis would snap, and
+// only the lines along the axis it moves on show; the axis it moves on still snaps.
+TEST(SelectToolMove, KeepingProportionsSnapsAlongTheMovesAxisOnlyAndShowsOnlyItsLines)
+{
+    // b's left edge 3 points right of a's, its top where a's lands 3 points short.
+    Editor e(deck({"a", "b"}, {shape("a", pts(100, 100, 100, 50)), shape("b", pts(103, 300, 100, 50))}));
+    e.controller.select({"a"}, std::nullopt);
+    const GestureIntents shift{.keepProportions = true};
+    ASSERT_EQ(e.tool.dragStart(e.controller, {view(150), view(125), PointerKind::mouse, shift}, view(150), view(125)),
+              DragOutcome::tool);
+    e.tool.dragUpdate(e.controller, shift, view(152), view(322));
+    const SnapResult& shown = e.controller.overlay().snap();
+    EXPECT_FALSE(shown.guides.empty()) << "the top edge's alignment does not show";
+    for (const GuideLine& line : shown.guides)
+        EXPECT_FALSE(line.vertical) << "a line across the locked axis shows at " << line.position / kPt;
+    e.tool.dragEnd(e.controller, shift, view(152), view(322));
+    EXPECT_EQ(e.frameOf("a").x(), 100 * kPt) << "the locked axis snapped";
+    EXPECT_EQ(e.frameOf("a").y(), 300 * kPt) << "the move's own axis did not snap";
+}
+
 TEST(SelectToolMove, CancelPutsTheObjectsBackAndLeavesNoStep)
 {
     Editor e(deck({"a", "b"}, {shape("a", pts(100, 100, 100, 50)), shape("b", pts(300, 100, 100, 50))}));
