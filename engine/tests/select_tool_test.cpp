@@ -464,6 +464,45 @@ TEST(SelectToolResize, PastTheOppositeEdgeMirrorsAndNothingShrinksUnderTwoPixels
     EXPECT_FALSE(f.frameOf("a").flipV());
 }
 
+// The dragged edge snaps to another object's edge, and the line it meets shows while
+// the handle is held; noSnap leaves the edge where the pointer is. A mirrored drag
+// snaps the edge that now leads.
+TEST(SelectToolResize, TheDraggedEdgeSnapsToAnotherObjectsEdgeAndShowsTheLine)
+{
+    struct Case {
+        const char* what;
+        FrameHandle handle;
+        Vec2 to;
+        GestureIntents intents;
+        EmuFrame after;
+        std::optional<double> line; // the vertical line shown, in points
+    };
+    const Case cases[] = {
+        {"right edge 2 points short of b's left", FrameHandle::right, {301, 125}, {}, pts(100, 100, 203, 50), 303},
+        {"without snapping", FrameHandle::right, {301, 125}, kNoSnap, pts(100, 100, 201, 50), std::nullopt},
+        {"left edge 2 points past b's right, mirrored", FrameHandle::left, {405, 125}, {},
+         pts(200, 100, 203, 50).copyWith({.flipH = true}), 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e(deck({"a", "b"}, {shape("a", pts(100, 100, 100, 50)), shape("b", pts(303, 300, 100, 50))}));
+        e.controller.select({"a"}, std::nullopt);
+        const Vec2 at = e.controller.selectionFrame()->handlePosition(c.handle, e.controller.viewport());
+        ASSERT_EQ(e.tool.dragStart(e.controller, {at.x, at.y, PointerKind::mouse, c.intents}, at.x, at.y),
+                  DragOutcome::tool);
+        e.tool.dragUpdate(e.controller, c.intents, view(c.to.x), view(c.to.y));
+        std::optional<double> shown;
+        for (const GuideLine& line : e.controller.overlay().snap().guides)
+            if (line.vertical)
+                shown = line.position / kPt;
+        EXPECT_EQ(shown, c.line) << "the line the edge meets";
+        e.tool.dragEnd(e.controller, c.intents, view(c.to.x), view(c.to.y));
+        const EmuFrame f = e.frameOf("a");
+        EXPECT_EQ(f, c.after) << "resized to x " << double(f.x()) / kPt << ", width " << double(f.width()) / kPt
+                              << (f.flipH() ? ", mirrored" : "");
+    }
+}
+
 TEST(SelectToolResize, PicturesAndVideosKeepTheirProportionsOnCornersOnly)
 {
     // A 200 x 100 object; its bottom-right corner or right edge dragged 100 right and 20 down.
