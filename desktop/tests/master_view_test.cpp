@@ -416,7 +416,12 @@ TEST(MasterPanel, TilesSayWhatEachPageIsAndHowManySlidesUseALayout)
     EXPECT_EQ(tiles[2].previewWidth, 120);
     EXPECT_TRUE(tiles[2].selected);
     EXPECT_FALSE(tiles[1].selected);
+    EXPECT_FALSE(tiles[0].selected) << "the master marked while its layout is chosen";
     EXPECT_TRUE(tiles[2].semanticLabel.endsWith(QStringLiteral(", 1 slide")));
+    const auto masterChosen = masterPanelTiles(*englishAppTexts(), deck, QStringLiteral("m1"));
+    ASSERT_EQ(masterChosen.size(), 3u);
+    EXPECT_TRUE(masterChosen[0].selected) << "the chosen master is not marked";
+    EXPECT_FALSE(masterChosen[2].selected);
 }
 
 TEST(MasterPanel, MastersOfOneNameSayTheirPlaceAndTheSlidesOnThem)
