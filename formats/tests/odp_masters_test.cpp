@@ -8,6 +8,8 @@
 #include "model/document/slide.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/theme/named_style.h"
+#include "model/style/appearance_props.h"
 #include "model/style/color.h"
 #include "model/style/color_map.h"
 #include "model/style/fill.h"
@@ -226,7 +228,9 @@ TEST(OdpMasters, ThemeColoursAndTheDocumentWideOnes)
         odpStyles(R"~(<style:master-page style:name="A"/><style:master-page style:name="B"><loext:theme loext:name="Mar"><loext:theme-colors>)~"
                   R"~(<loext:color loext:name="accent1" loext:color-value="#112233"/><loext:color loext:name="accent1" loext:color-value=" #445566 "/>)~"
                   R"~(<loext:color loext:name="dark2" loext:color-value="#12345"/><loext:color loext:name="followed-hyperlink" loext:color-value="#abcdef"/>)~"
-                  R"~(</loext:theme-colors></loext:theme></style:master-page>)~"));
+                  R"~(</loext:theme-colors></loext:theme></style:master-page>)~",
+                  R"~(<style:style style:name="Accent" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#445566">)~"
+                  R"~(<loext:fill-complex-color loext:theme-type="accent1"/></style:graphic-properties></style:style>)~"));
     const auto masters = document.presentation.masters();
     ASSERT_EQ(masters.size(), 2U);
     const auto first = document.presentation.themeOf(*masters[0]);
@@ -239,6 +243,15 @@ TEST(OdpMasters, ThemeColoursAndTheDocumentWideOnes)
     EXPECT_EQ(colors.rgbOf(model::ThemeSlot::followedHyperlink), 0xabcdef);
     EXPECT_EQ(colors[model::ThemeSlot::dark2], model::ThemeColors::office()[model::ThemeSlot::dark2]);
     EXPECT_TRUE(document.anchors->elements.find(second->id()));
+    // The first master with theme colours gives them to the whole document: a common style
+    // whose fill is the theme's accent follows the theme, not a fixed colour.
+    model::Ref<model::NamedStyle> accent;
+    for (const auto& entity : document.presentation.entities())
+        if (const auto named = model::entityCast<model::NamedStyle>(entity); named && named->name() == u"Accent")
+            accent = named;
+    ASSERT_TRUE(accent && accent->appearance() && accent->appearance()->fill);
+    EXPECT_EQ(accent->appearance()->fill->toString(), "ColorFill(ThemeColor(accent1))")
+        << "the common style's fill did not follow the document's theme";
 }
 
 TEST(OdpMasters, ThemeRecordValuesAndTheDefaultFont)
