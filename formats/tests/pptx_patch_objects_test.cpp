@@ -17,7 +17,10 @@
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
+#include "model/text/bullet.h"
+#include "model/text/paragraph_props.h"
 #include "model/text/text_body.h"
+#include "model/text/text_spacing.h"
 
 #include "corpus_files.h"
 #include "pptx_package_fixture.h"
@@ -497,6 +500,50 @@ TEST(PptxPatchObjects, ASavedPackageReadsBackIntoTheEditedValues)
     EXPECT_EQ(renamed->text()->content->plainText(), "one TWO three\nSecond");
     EXPECT_EQ(plain->base().frame, EmuFrame(1, 2, 3, 4));
     EXPECT_EQ(*plain->base().appearance->fill, *ColorFill::make(FixedColor::make(0x00FF00)));
+}
+
+// A paragraph's own settings changed in a saved deck land in the pPr of that paragraph
+// alone, the runs and the other paragraph untouched, and read back as set.
+TEST(PptxPatchObjects, ParagraphSettingsAreEditedInTheirOwnParagraph)
+{
+    ParagraphProps set;
+    set.alignment = ParagraphAlign::center;
+    set.marginLeft = 457200;
+    set.indent = -228600;
+    set.spaceBefore = TextSpacing::ofPoints(1200);
+    set.lineSpacing = TextSpacing::ofPercent(150000);
+    set.bullet = Bullet(CharBullet{QStringLiteral("-")});
+    Patched deck;
+    deck.edit("Box", [&set](const SlideObject& o) {
+        return withText(o, [&set](const TextContent& content) {
+            auto paragraphs = content.paragraphs;
+            const auto& first = *paragraphs[0];
+            paragraphs[0] = first.copyWith(first.props->copyWith({.level = 1, .props = makeRef<ParagraphProps>(set)}));
+            return TextContent::make(std::move(paragraphs));
+        });
+    });
+    const PackageEdit edit = deck.save();
+    const std::string slide = slideOf(edit);
+    EXPECT_NE(slide.find("<a:p><a:pPr lvl=\"1\" marL=\"457200\" indent=\"-228600\" algn=\"ctr\"><a:lnSpc>"),
+              std::string::npos)
+        << "the paragraph's attributes\n" << slide;
+    EXPECT_NE(slide.find("<a:r><a:rPr lang=\"en-US\" b=\"0\" dirty=\"0\"/><a:t>one two three</a:t></a:r></a:p>"),
+              std::string::npos)
+        << "the runs were rewritten\n" << slide;
+    EXPECT_NE(slide.find("<a:p><a:r><a:rPr lang=\"en-US\" dirty=\"0\"/><a:t>Second</a:t></a:r></a:p>"), std::string::npos)
+        << "the other paragraph changed\n" << slide;
+
+    Package saved = openPackage(zippedEdit(edit));
+    const PptxDocument again = PptxReader::read(saved);
+    Ref<SlideObject> box;
+    for (const auto& object : again.presentation.objectsUnder(*again.presentation.slides().front()))
+        if (object->base().name == "Box")
+            box = object;
+    ASSERT_TRUE(box && box->text());
+    const auto& back = *box->text()->content->paragraphs.at(0)->props;
+    EXPECT_EQ(back.level, 1);
+    EXPECT_EQ(*back.props, set) << back.props->toString().toStdString();
+    EXPECT_EQ(box->text()->content->paragraphs.at(1)->props->props->alignment, std::nullopt);
 }
 
 TEST(PptxPatchObjects, BodyPropertiesAndListStylesKeepWhatTheModelDoesNotDescribe)
