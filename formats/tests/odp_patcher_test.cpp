@@ -584,6 +584,58 @@ TEST(OdpPatcher, NamingAndBehaviourAreWrittenOnTheElement)
     }
 }
 
+// A click action changed on an element that stays: its listeners are replaced, taken away,
+// or given to it after its title, and each reads back as set.
+TEST(OdpPatcher, AClickActionIsReplacedRemovedOrAddedOnTheElementItself)
+{
+    const QByteArray page =
+        R"(<draw:page draw:name="page1" draw:master-page-name="Default">)"
+        R"(<draw:custom-shape draw:style-name="gr1" draw:name="Star" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+        R"(<svg:title>Star</svg:title><office:event-listeners><presentation:event-listener script:event-name="dom:click" presentation:action="next-page"/></office:event-listeners>)"
+        R"(<draw:enhanced-geometry svg:viewBox="0 0 21600 21600" draw:type="ellipse" draw:enhanced-path="U 10800 10800 10800 10800 0 360 Z N"/></draw:custom-shape>)"
+        R"(<draw:frame draw:style-name="gr2" draw:name="Note" xml:id="n1" svg:x="6cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+        R"(<draw:text-box><text:p>Note</text:p></draw:text-box><svg:title>Note</svg:title></draw:frame></draw:page>)";
+    const model::LinkAction address = model::UrlLink{QStringLiteral("https://example.org/")};
+    const model::LinkAction last = model::RelativeSlideLink{model::RelativeSlide::last};
+    const struct {
+        const char* name;
+        int object;
+        std::optional<model::LinkAction> action;
+        const char* written; // in the element after the save; null: no listeners
+        int listeners;       // on the page
+    } cases[] = {
+        {"replaced", 0, address,
+         R"(<svg:title>Star</svg:title><office:event-listeners><presentation:event-listener script:event-name="dom:click" presentation:action="show" xlink:href="https://example.org/")", 1},
+        {"taken away", 0, std::nullopt, nullptr, 0},
+        {"added after the title", 1, last,
+         R"(<svg:title>Note</svg:title><office:event-listeners><presentation:event-listener script:event-name="dom:click" presentation:action="last-page"/></office:event-listeners></draw:frame>)", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened deck(odpPackage(odpContent(page, kTwoStyles), stylesXml()));
+        const auto object = deck.objects()[size_t(c.object)];
+        model::ObjectBase base = object->base();
+        base.action = c.action;
+        const model::Presentation changed = edited(deck.presentation(), {object->withBase(base)});
+        const QByteArray saved = committedPackage(deck.patcher(changed).patch());
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        const QString element = c.object == 0 ? QStringLiteral("<draw:custom-shape") : QStringLiteral("<draw:frame");
+        const qsizetype at = content.indexOf(element);
+        ASSERT_GE(at, 0) << "the element was not kept\n" << content.toStdString();
+        const QString written = content.mid(at, content.indexOf(c.object == 0 ? QStringLiteral("</draw:custom-shape>")
+                                                                              : QStringLiteral("</draw:frame>"),
+                                                                at) + 14 - at);
+        if (c.written)
+            EXPECT_TRUE(written.contains(QString::fromUtf8(c.written))) << written.toStdString();
+        else
+            EXPECT_FALSE(written.contains(QStringLiteral("event-listener"))) << "the listeners stayed\n" << written.toStdString();
+        EXPECT_EQ(content.count(QStringLiteral("<office:event-listeners>")), c.listeners)
+            << content.toStdString();
+        Opened again(saved);
+        EXPECT_EQ(again.objects()[size_t(c.object)]->base().action, c.action) << "the click action read back";
+    }
+}
+
 TEST(OdpPatcher, FlippingAPlainShapeWritesItAnewOnlyWhenNothingWouldBeLost)
 {
     struct Case {
