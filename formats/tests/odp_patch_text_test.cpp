@@ -1200,9 +1200,12 @@ TEST(OdpPatchSteps, MediaStartChangesRewriteTheTimingOfTheirPageAlone)
          QStringLiteral("Two"), 1,
          {QStringLiteral("<anim:par presentation:node-type=\"timing-root\"><anim:seq presentation:node-type=\"main-sequence\">"),
           QStringLiteral("smil:targetElement=\"v1\" anim:command=\"play\"")}},
-        // The call goes; the entrance and the sequence stay.
+        // The call goes with the click step that held it; the entrance and the sequence stay
+        // (an empty step left behind would cost the presenter a click that shows nothing).
         {"the clicked video started with the slide", startingOn(second, MediaStart::onEnter), QStringLiteral("Two"),
-         QStringLiteral("One"), 0, {QString::fromUtf8(entrance)}},
+         QStringLiteral("One"), 0,
+         {QStringLiteral("<anim:seq presentation:node-type=\"main-sequence\">") + QString::fromUtf8(entrance)
+          + QStringLiteral("</anim:seq>")}},
         // Its automatic call goes and a call on a click takes its place.
         {"the automatically started video played on a click", startingOn(third, MediaStart::onClick),
          QStringLiteral("Three"), QStringLiteral("Two"), 1,
