@@ -349,6 +349,40 @@ TEST(OdpThemeAnnotation, Fills)
     }
 }
 
+// A theme's background fills written to the masters record read back as the same fills;
+// what the record cannot hold is not written (the generator records the loss).
+TEST(OdpThemeAnnotation, BackgroundFillsWrittenReadBack)
+{
+    const auto accent = [](std::vector<model::ColorAdjustment> adjustments) {
+        return model::makeRef<model::ThemeColor>(model::ThemeColorRole::accent2, std::move(adjustments));
+    };
+    const model::Ref<model::Fill> kept[] = {
+        model::NoFill::instance(),
+        model::ColorFill::make(model::FixedColor::make(0x336699)),
+        model::ColorFill::make(model::FixedColor::make(0x336699, 0.5)),
+        model::ColorFill::make(accent({})),
+        model::ColorFill::make(accent({{model::ColorAdjustmentKind::lumMod, 75000}, {model::ColorAdjustmentKind::lumOff, 25000}})),
+        model::GradientFill::make(model::GradientKind::linear,
+                                  {{0.0, model::FixedColor::make(0xff0000)}, {1.0, accent({})}}, 45.0),
+        model::GradientFill::make(model::GradientKind::radial,
+                                  {{0.0, model::FixedColor::make(0xff0000, 0.25)}, {0.4, model::FixedColor::make(0)},
+                                   {1.0, model::FixedColor::make(0xffffff)}},
+                                  0.0, 0.25, 0.75),
+    };
+    for (const auto& fill : kept) {
+        SCOPED_TRACE(fill->toString().toStdString());
+        const auto encoded = OdpThemeAnnotation::encodeFill(*fill);
+        ASSERT_TRUE(encoded) << "not written";
+        const auto back = OdpThemeAnnotation::fill(*encoded);
+        ASSERT_TRUE(back) << "written but not read back: " << encoded->dump();
+        EXPECT_TRUE(model::fillEquals(back, fill)) << back->toString().toStdString() << " from " << encoded->dump();
+    }
+    EXPECT_FALSE(OdpThemeAnnotation::encodeFill(
+        *model::ColorFill::make(accent({{model::ColorAdjustmentKind::unknown, 1}}))));
+    EXPECT_FALSE(OdpThemeAnnotation::encodeFill(*model::GradientFill::make(
+        model::GradientKind::linear, {{0.0, model::FixedColor::make(0)}, {1.0, accent({{model::ColorAdjustmentKind::unknown, 1}})}})));
+}
+
 TEST(OdpThemeAnnotation, FontsTypeScalesAndRadius)
 {
     EXPECT_EQ(OdpThemeAnnotation::fontSpec(Json::array({"A"})), model::ThemeFontSpec{"A"});
