@@ -417,6 +417,20 @@ void settle(const pellavo::model::Future<T>& future)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Pages of one slide each, every slide one rectangle and no picture (so no picture plan is ever made).
+std::pair<std::vector<PdfExportSlide>, std::vector<PdfExportPage>> plainPages(int count)
+{
+    std::vector<PdfExportSlide> slides;
+    std::vector<PdfExportPage> pages;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QString::number(i);
+        const std::vector<DrawOpRef> ops{DrawPath::make({}, PathData::rect(10, 10, 50 + i, 50), SolidFill::make(0xFF0000AA))};
+        slides.push_back(PdfExportSlide{std::make_shared<DrawList>(Box{0, 0, 200, 100}, ops, 0xFFFFFFFF, id), id, id});
+        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}, id});
+    }
+    return {std::move(slides), std::move(pages)};
+}
+
 std::optional<PdfRunProblem> runProblemOf(const pellavo::model::Future<PdfRunResult>& future)
 {
     try {
@@ -439,15 +453,7 @@ TEST(PdfExportRun, AnswersTheFileAfterProgressForEveryPage)
             return std::optional<QByteArray>();
         },
         PdfImageQuality::dpi150, FontRegistry::shared());
-    // Drawings without pictures: no picture plan is ever made.
-    std::vector<PdfExportSlide> slides;
-    std::vector<PdfExportPage> pages;
-    for (int i = 0; i < 4; ++i) {
-        const QString id = QString::number(i);
-        const std::vector<DrawOpRef> ops{DrawPath::make({}, PathData::rect(10, 10, 50 + i, 50), SolidFill::make(0xFF0000AA))};
-        slides.push_back(PdfExportSlide{std::make_shared<DrawList>(Box{0, 0, 200, 100}, ops, 0xFFFFFFFF, id), id, id});
-        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}, id});
-    }
+    const auto [slides, pages] = plainPages(4);
     QObject context;
     std::vector<std::pair<int, int>> progress;
     pellavo::model::Future<PdfRunResult> run;
@@ -534,14 +540,7 @@ TEST(PdfExportRun, AStreamedFileGoesToItsReceiverAndWhatTheReceiverThrowsEndsThe
     gui_app::ensureGuiApp();
     PdfPrepass prepass(false, [](const QString&) { return std::optional<QByteArray>(); }, PdfImageQuality::dpi150,
                        FontRegistry::shared());
-    std::vector<PdfExportSlide> slides;
-    std::vector<PdfExportPage> pages;
-    for (int i = 0; i < 6; ++i) {
-        const QString id = QString::number(i);
-        const std::vector<DrawOpRef> ops{DrawPath::make({}, PathData::rect(10, 10, 50 + i, 50), SolidFill::make(0xFF0000AA))};
-        slides.push_back(PdfExportSlide{std::make_shared<DrawList>(Box{0, 0, 200, 100}, ops, 0xFFFFFFFF, id), id, id});
-        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}, id});
-    }
+    const auto [slides, pages] = plainPages(6);
     QObject context;
     QByteArray file;
     int pieces = 0;
