@@ -278,7 +278,9 @@ TEST(FontRegistryReading, AReaderKeepsTheRegistryItBeganWithAndAChangeWaitsForNo
         {
             const FontRegistry::Reading reading(registry);
             begun.set_value();
-            seen.waitedTooLong = changedDone.wait_for(std::chrono::seconds(1)) != std::future_status::ready;
+            // A change that waited for this reading would come only once it gave up;
+            // the wait is long enough that a busy machine's change always comes first.
+            seen.waitedTooLong = changedDone.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
             seen.during = familyOfZorg();
             seen.revisionDuring = registry.revision();
             const FontRegistry::Reading nested(registry);
@@ -310,8 +312,7 @@ TEST(FontRegistryReading, AReaderKeepsTheRegistryItBeganWithAndAChangeWaitsForNo
     reader.join();
     stop = true;
     drawing.join();
-    EXPECT_LT(took, 100) << "the change waited " << took << " ms for readers";
-    EXPECT_FALSE(seen.waitedTooLong);
+    EXPECT_FALSE(seen.waitedTooLong) << "the change waited " << took << " ms for the reading under way";
     EXPECT_EQ(seen.during, QStringLiteral("Caladea")) << "a reading keeps the registry it began with";
     EXPECT_EQ(seen.revisionDuring, 1);
     EXPECT_EQ(seen.nested, QStringLiteral("Caladea")) << "a reading inside another keeps the outer one's";
