@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -602,26 +603,65 @@ TEST(DecodedPictures, ReadsEveryPictureASlideAsksForOnceAndDecodesItAtTheSizeDra
     EXPECT_EQ(pictures.reads(), 6);
 }
 
+// Whether a thread of this process sleeps in the kernel (a lock, a future's wait).
+bool threadSleeps(pid_t thread)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() && line.at(end + 2) == 'S';
+}
+
 TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
 {
     ensureApp();
+    constexpr size_t kThreads = 6;
     std::atomic<int> reads{0};
+    std::atomic<size_t> asking{0};
+    std::vector<std::atomic<pid_t>> asker(kThreads);
+    std::vector<std::atomic<bool>> inRead(kThreads);
+    std::atomic<bool> overlapped{false};
     const QByteArray bytes = png(400, 200);
+    // The read of "a" holds until every thread has asked and sleeps: in the
+    // pictures' wait for this read, or (were reads not shared) in a read of its
+    // own held here too. So they all ask while it is under way, however busy
+    // the machine; a backstop lets it go after a long while.
     DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString& id) -> std::optional<QByteArray> {
         ++reads;
-        QThread::msleep(20);
-        return id == QStringLiteral("gone") ? std::nullopt : std::optional<QByteArray>(bytes);
+        if (id == QStringLiteral("gone"))
+            return std::nullopt;
+        const pid_t self = ::gettid();
+        for (size_t i = 0; i < kThreads; ++i)
+            if (asker[i] == self)
+                inRead[i] = true;
+        const QDeadlineTimer backstop(20000);
+        while (!backstop.hasExpired()) {
+            bool all = asking.load() == kThreads;
+            for (size_t i = 0; all && i < kThreads; ++i)
+                all = inRead[i] || threadSleeps(asker[i]);
+            if (all) {
+                overlapped = true;
+                break;
+            }
+            QThread::usleep(200);
+        }
+        return bytes;
     }));
     EXPECT_TRUE(pictures.prepare(slideOf({{"a", 10, 10}})).isDone()) << "nothing to read ahead";
-    std::vector<QImage> seen(6);
+    std::vector<QImage> seen(kThreads);
     pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     for (size_t i = 0; i < seen.size(); ++i)
         threads.start([&, i] {
+            asker[i] = ::gettid();
+            ++asking;
             seen[i] = pictures.image(QStringLiteral("a"), 100, 50);
             (void)pictures.image(QStringLiteral("gone"), 100, 50);
         });
     threads.join();
-    EXPECT_EQ(reads.load(), 2);
+    ASSERT_TRUE(overlapped) << "the six threads never all waited for the read at once";
+    EXPECT_EQ(reads.load(), 2) << "a picture asked for by many threads at once was read more than once";
     for (const QImage& image : seen) {
         EXPECT_EQ(image.size(), QSize(100, 50));
         EXPECT_EQ(image.cacheKey(), seen.front().cacheKey()) << "one decode, shared";
