@@ -186,6 +186,10 @@ TEST_F(KitTextTest, LinesWrapAtBreaksAndEndInAnEllipsisWhereCut)
             EXPECT_LE(text.lineAdvance(line), narrow) << line.toStdString();
         EXPECT_EQ(broken.join(QString()), QString(words).remove(u' ')) << broken.join(u'|').toStdString();
     }
+    // Broken between its letters, a word fills a line to its very width, as whole words do.
+    KitText exact;
+    exact.setProps(props(QStringLiteral("Supercalifragilistic"), 0));
+    EXPECT_EQ(exact.linesAt(exact.lineAdvance(QStringLiteral("Supercali"))).value(0), QStringLiteral("Supercali"));
 }
 
 // In a layout, a text that wraps is given the height of its lines at the width

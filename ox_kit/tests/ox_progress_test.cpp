@@ -282,6 +282,17 @@ TEST_F(Progress, BonesShareOneBandPlacedAgainstTheSkeleton)
     const OxColor nearPeakRight = right->colorAt(QPointF(0, 5));
     EXPECT_NE(nearPeakLeft, palette.skeletonBase);
     EXPECT_NEAR(nearPeakLeft.r, nearPeakRight.r, 0.02);
+    // As painted: the band runs on across the seam, not once in each bone.
+    const QImage leftInk = left->grab().toImage();
+    const QImage rightInk = right->grab().toImage();
+    const QColor base = palette.skeletonBase.toQColor();
+    const QColor leftOfSeam = leftInk.pixelColor(99, 6);
+    const QColor rightOfSeam = rightInk.pixelColor(0, 6);
+    EXPECT_EQ(leftInk.pixelColor(10, 6).rgb(), base.rgb()) << "the band is painted far from the skeleton's middle";
+    EXPECT_GT(std::abs(leftOfSeam.red() - base.red()), 4) << "no band painted at the skeleton's middle";
+    EXPECT_LE(std::abs(leftOfSeam.red() - rightOfSeam.red()), 2)
+        << "the bones paint bands of their own: " << leftOfSeam.red() << " against " << rightOfSeam.red();
+    EXPECT_EQ(rightInk.pixelColor(90, 6).rgb(), base.rgb());
 
     // Reduced motion: flat base colour.
     reduceMotion(true);
