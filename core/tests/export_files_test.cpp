@@ -415,6 +415,21 @@ TEST(ExportPartStream, BytesReachThePartAChunkAtATimeAsTheyComeAndOnlyTheCommitP
     EXPECT_TRUE(part->committed()) << "an abandon after the commit finds the file in place";
 }
 
+// The files under folder that this process holds open (a part deleted while
+// still open keeps its room on the disk).
+QStringList heldOpenIn(const QString& folder)
+{
+    QStringList held;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (n > 0 && QString::fromLocal8Bit(target, n).startsWith(folder + u'/'))
+            held.push_back(QString::fromLocal8Bit(target, n));
+    }
+    return held;
+}
+
 TEST(ExportPartStream, AFailureOrAnAbandonMidFileLeavesTheDestinationAsItWasAndNoPart)
 {
     ensureApp();
@@ -473,6 +488,7 @@ TEST(ExportPartStream, AFailureOrAnAbandonMidFileLeavesTheDestinationAsItWasAndN
         EXPECT_FALSE(part->committed());
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
         EXPECT_EQ(fileBytes(destination), "old");
+        EXPECT_EQ(heldOpenIn(dir.path()), QStringList()) << "the part gone is still open: its room is not given back";
         // Nothing more goes anywhere.
         EXPECT_EQ(problemOf([&] { part->write(chunkAndAHalf); }), ExportProblem::cancelled);
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
