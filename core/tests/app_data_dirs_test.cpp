@@ -1,4 +1,5 @@
 #include "core/documents/app_data_dirs.h"
+#include "formats/package/durable_io.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 namespace app_data_dirs_test {
 
@@ -49,6 +52,14 @@ TEST(AppDataDirs, EnsureAllCreatesSixPrivateFoldersOnceAndLeavesThemAfter)
     // A file where a folder must go is an error, not a silent success.
     const AppDataDirs blocked{marker, tmp.filePath(QStringLiteral("c"))};
     EXPECT_THROW(blocked.ensureAll(), std::system_error);
+    // One folder alone too (the preferences' folder): the file itself is named.
+    try {
+        makePrivateFolder(marker);
+        ADD_FAILURE() << "a file where the folder must go was taken for the folder";
+    } catch (const pellavo::formats::FileSystemError& error) {
+        EXPECT_EQ(error.path(), marker);
+        EXPECT_EQ(error.code().value(), ENOTDIR);
+    }
 }
 
 TEST(AppDataDirs, LocateFollowsTheXdgFolders)

@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -414,6 +415,21 @@ TEST(ExportPartStream, BytesReachThePartAChunkAtATimeAsTheyComeAndOnlyTheCommitP
     EXPECT_TRUE(part->committed()) << "an abandon after the commit finds the file in place";
 }
 
+// The files under folder that this process holds open (a part deleted while
+// still open keeps its room on the disk).
+QStringList heldOpenIn(const QString& folder)
+{
+    QStringList held;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (n > 0 && QString::fromLocal8Bit(target, n).startsWith(folder + u'/'))
+            held.push_back(QString::fromLocal8Bit(target, n));
+    }
+    return held;
+}
+
 TEST(ExportPartStream, AFailureOrAnAbandonMidFileLeavesTheDestinationAsItWasAndNoPart)
 {
     ensureApp();
@@ -472,6 +488,7 @@ TEST(ExportPartStream, AFailureOrAnAbandonMidFileLeavesTheDestinationAsItWasAndN
         EXPECT_FALSE(part->committed());
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
         EXPECT_EQ(fileBytes(destination), "old");
+        EXPECT_EQ(heldOpenIn(dir.path()), QStringList()) << "the part gone is still open: its room is not given back";
         // Nothing more goes anywhere.
         EXPECT_EQ(problemOf([&] { part->write(chunkAndAHalf); }), ExportProblem::cancelled);
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("deck.pdf")});
@@ -602,26 +619,65 @@ TEST(DecodedPictures, ReadsEveryPictureASlideAsksForOnceAndDecodesItAtTheSizeDra
     EXPECT_EQ(pictures.reads(), 6);
 }
 
+// Whether a thread of this process sleeps in the kernel (a lock, a future's wait).
+bool threadSleeps(pid_t thread)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() && line.at(end + 2) == 'S';
+}
+
 TEST(DecodedPictures, PicturesReadOnDemandAreReadOnceWhenManyThreadsAskAtOnce)
 {
     ensureApp();
+    constexpr size_t kThreads = 6;
     std::atomic<int> reads{0};
+    std::atomic<size_t> asking{0};
+    std::vector<std::atomic<pid_t>> asker(kThreads);
+    std::vector<std::atomic<bool>> inRead(kThreads);
+    std::atomic<bool> overlapped{false};
     const QByteArray bytes = png(400, 200);
+    // The read of "a" holds until every thread has asked and sleeps: in the
+    // pictures' wait for this read, or (were reads not shared) in a read of its
+    // own held here too. So they all ask while it is under way, however busy
+    // the machine; a backstop lets it go after a long while.
     DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString& id) -> std::optional<QByteArray> {
         ++reads;
-        QThread::msleep(20);
-        return id == QStringLiteral("gone") ? std::nullopt : std::optional<QByteArray>(bytes);
+        if (id == QStringLiteral("gone"))
+            return std::nullopt;
+        const pid_t self = ::gettid();
+        for (size_t i = 0; i < kThreads; ++i)
+            if (asker[i] == self)
+                inRead[i] = true;
+        const QDeadlineTimer backstop(20000);
+        while (!backstop.hasExpired()) {
+            bool all = asking.load() == kThreads;
+            for (size_t i = 0; all && i < kThreads; ++i)
+                all = inRead[i] || threadSleeps(asker[i]);
+            if (all) {
+                overlapped = true;
+                break;
+            }
+            QThread::usleep(200);
+        }
+        return bytes;
     }));
     EXPECT_TRUE(pictures.prepare(slideOf({{"a", 10, 10}})).isDone()) << "nothing to read ahead";
-    std::vector<QImage> seen(6);
+    std::vector<QImage> seen(kThreads);
     pellavo::model::WorkerPool threads(QStringLiteral("pellavo.test"));
     for (size_t i = 0; i < seen.size(); ++i)
         threads.start([&, i] {
+            asker[i] = ::gettid();
+            ++asking;
             seen[i] = pictures.image(QStringLiteral("a"), 100, 50);
             (void)pictures.image(QStringLiteral("gone"), 100, 50);
         });
     threads.join();
-    EXPECT_EQ(reads.load(), 2);
+    ASSERT_TRUE(overlapped) << "the six threads never all waited for the read at once";
+    EXPECT_EQ(reads.load(), 2) << "a picture asked for by many threads at once was read more than once";
     for (const QImage& image : seen) {
         EXPECT_EQ(image.size(), QSize(100, 50));
         EXPECT_EQ(image.cacheKey(), seen.front().cacheKey()) << "one decode, shared";

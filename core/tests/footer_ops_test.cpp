@@ -152,6 +152,31 @@ TEST(FooterOpsObjects, PlaceholdersAreCreatedRewrittenOrDeleted)
     EXPECT_EQ(skippedDeck.object(skippedDeck.slide("s2")->children()[1])->base().frame, EmuFrame(5, 6, 7, 8));
 }
 
+// The footer dialog names the slides no setting can show on: those whose layout
+// and master hold none of the three boxes. A layout's own box is enough.
+TEST(FooterOpsObjects, SlidesWhoseLayoutAndMasterHoldNoBoxAreNamedByTheirNumbers)
+{
+    std::vector<EntityRef> entities = deck();
+    entities.front() = root({"s1", "s2", "s3", "s4", "s5", "s6"}, {"m1", "m2"});
+    entities.push_back(master("m2", "t1", {"lB", "lD", "lP"}, {}));
+    entities.push_back(makeRef<Layout>("lB", "m2", "lB", LayoutRole::other, nullptr, std::nullopt, true,
+                                       QStringList{"bT"}));
+    entities.push_back(holder("bT", "lB", PlaceholderRole::title));
+    entities.push_back(makeRef<Layout>("lD", "m2", "lD", LayoutRole::other, nullptr, std::nullopt, true,
+                                       QStringList{"dD"}));
+    entities.push_back(holder("dD", "lD", PlaceholderRole::date));
+    entities.push_back(makeRef<Layout>("lP", "m2", "lP", LayoutRole::other, nullptr, std::nullopt, true,
+                                       QStringList{"pN"}));
+    entities.push_back(holder("pN", "lP", PlaceholderRole::slideNumber));
+    entities.push_back(slide("s4", "lB"));
+    entities.push_back(slide("s5", "lD"));
+    entities.push_back(slide("s6", "lB"));
+    const Presentation p = Presentation::fromEntities(entities);
+    EXPECT_EQ(FooterOps::slidesWithoutFooterBoxes(p), (QList<int>{4, 6}));
+    EXPECT_TRUE(FooterOps::slidesWithoutFooterBoxes(Presentation::fromEntities(deck())).isEmpty())
+        << "a slide on a master with the boxes was named";
+}
+
 TEST(FooterOpsObjects, OfTwoFootersOnASlideTheFrontOneIsReadAndRewritten)
 {
     // A slide with a second footer placeholder in front of the first, as a paste can leave.

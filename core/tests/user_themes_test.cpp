@@ -81,6 +81,31 @@ TEST(UserThemes, NamesAndIds)
     EXPECT_EQ(UserThemes::folderIn(QStringLiteral("/d")), QStringLiteral("/d/temas"));
 }
 
+// An imported theme is offered under its own name; one without a name under its
+// file's, less a theme's or deck's own extension.
+TEST(UserThemes, AnImportedThemeIsNamedByItsThemeElseByItsFile)
+{
+    const model::Presentation deck = themedDeck();
+    const auto theme = deck.themeOf(*deck.masters().front());
+    ASSERT_TRUE(theme && !theme->name().trimmed().isEmpty());
+    EXPECT_EQ(UserThemes::nameFromFile(deck, QStringLiteral("/x/other.otp")), cleanName(theme->name()));
+
+    const model::Presentation unnamed;
+    const struct {
+        const char* path;
+        const char* name;
+    } rows[] = {
+        {"/x/Azul claro.otp", "Azul claro"},
+        {"/x/Verde.ODP", "Verde"},
+        {"/x/marca.potx", "marca.potx"},
+        {"/x/  dos espacios .otp", "dos espacios"},
+        {"/x/otp", "otp"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(UserThemes::nameFromFile(unnamed, QString::fromUtf8(row.path)), QString::fromUtf8(row.name))
+            << row.path;
+}
+
 TEST(UserThemes, SavesListsAndImportsThemeFiles)
 {
     ensureApp();

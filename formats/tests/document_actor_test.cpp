@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -208,16 +209,27 @@ TEST(DocumentActor, TheEndOfMainRunsWhatIsQueuedAndACallAfterItFailsNotOpen)
 TEST(DocumentActor, RequestsAreAnsweredOneAtATimeInArrivalOrder)
 {
     ActorFixture f;
-    Gate gate;
-    std::vector<QString> order;
+    Gate firstRead;
+    Gate laterReads;
     std::mutex orderMutex;
+    std::vector<QString> order;
+    // Set once every request is sent: whether all sent before the read's own
+    // were answered. A read that begins earlier than that ran out of turn.
+    std::function<bool(size_t)> earlierAnswered;
+    QStringList outOfTurn;
     f.codec->onRead = [&](const CancelToken&) {
+        size_t index = 0;
         {
             const std::lock_guard lock(orderMutex);
-            order.push_back(QString::number(order.size()));
+            index = order.size();
+            order.push_back(QString::number(index));
+            if (index > 0 && (!earlierAnswered || !earlierAnswered(index)))
+                outOfTurn.push_back(QString::number(index));
         }
-        if (order.size() == 1)
-            gate.pass();
+        if (index == 0)
+            firstRead.pass();
+        else
+            laterReads.pass();
     };
     const QString a = f.write(QStringLiteral("a.pptx"), pictureDeck());
     FileSpecs twoShapes = pictureDeck();
@@ -225,25 +237,45 @@ TEST(DocumentActor, RequestsAreAnsweredOneAtATimeInArrivalOrder)
     const QString b = f.write(QStringLiteral("b.pptx"), twoShapes);
 
     auto first = f.actor->open(a);
-    gate.waitForVisitor();
+    firstRead.waitForVisitor();
     auto second = f.actor->open(b);
     auto entry = f.actor->readEntry(QStringLiteral("shapes.txt"));
     auto third = f.actor->open(a);
+    {
+        const std::lock_guard lock(orderMutex);
+        earlierAnswered = [&](size_t read) {
+            const bool firstAnswered = isReady(first.result);
+            return read == 1 ? firstAnswered : firstAnswered && isReady(second.result) && isReady(entry.result);
+        };
+    }
     EXPECT_LT(first.id, second.id);
     EXPECT_LT(second.id, third.id);
 
-    // Nothing behind the blocked open runs before it answers.
-    EXPECT_FALSE(isReady(second.result, 100ms));
+    // Nothing behind the held open is answered while it reads.
+    EXPECT_FALSE(isReady(second.result));
     EXPECT_FALSE(isReady(entry.result));
     EXPECT_EQ(f.codec->reads, 1);
 
-    gate.release();
+    // The results are only waited for until the last read is done: the reads
+    // look at them meanwhile.
+    firstRead.release();
+    first.result.wait();
+    // The second open's read is held in its turn: what comes behind it waits.
+    laterReads.waitForVisitor();
+    EXPECT_FALSE(isReady(second.result));
+    EXPECT_FALSE(isReady(entry.result)) << "a request was answered ahead of the open before it";
+    EXPECT_FALSE(isReady(third.result));
+    laterReads.release();
+    third.result.wait();
     EXPECT_EQ(first.result.get().presentation.slides()[0]->children().size(), 1);
     EXPECT_EQ(second.result.get().presentation.slides()[0]->children().size(), 2);
     // The entry is read from the package the second open left behind.
     EXPECT_EQ(entry.result.get(), QByteArray("2"));
     EXPECT_EQ(third.result.get().summary.path, a);
+    const std::lock_guard lock(orderMutex);
     EXPECT_EQ(order.size(), 3u);
+    EXPECT_TRUE(outOfTurn.empty()) << "reads began before the requests sent ahead of them were answered: "
+                                   << outOfTurn.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(DocumentActor, AnExceptionFailsOnlyItsOwnRequest)

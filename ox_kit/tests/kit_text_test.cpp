@@ -9,6 +9,8 @@
 #include "l10n/localizations_scope.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -127,6 +129,7 @@ TEST_F(KitTextTest, MarkupShowsAsTypedAndIsSpokenAsTyped)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->role(), QAccessible::StaticText);
     EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("<b>x</b>"));
+    EXPECT_TRUE(node->state().readOnly) << "a reader offers to edit a label";
 }
 
 TEST_F(KitTextTest, LinesWrapAtBreaksAndEndInAnEllipsisWhereCut)
@@ -182,6 +185,51 @@ TEST_F(KitTextTest, LinesWrapAtBreaksAndEndInAnEllipsisWhereCut)
         for (const QString& line : broken)
             EXPECT_LE(text.lineAdvance(line), narrow) << line.toStdString();
         EXPECT_EQ(broken.join(QString()), QString(words).remove(u' ')) << broken.join(u'|').toStdString();
+    }
+    // Broken between its letters, a word fills a line to its very width, as whole words do.
+    KitText exact;
+    exact.setProps(props(QStringLiteral("Supercalifragilistic"), 0));
+    EXPECT_EQ(exact.linesAt(exact.lineAdvance(QStringLiteral("Supercali"))).value(0), QStringLiteral("Supercali"));
+}
+
+// In a layout, a text that wraps is given the height of its lines at the width
+// it gets; a one-line text keeps room for all of it, unless it may end in "…".
+TEST_F(KitTextTest, ALayoutGivesAWrappingTextItsLinesAndKeepsAOneLineTextWhole)
+{
+    const QString words = QStringLiteral("Saturation and brightness of the colour");
+    const QFontMetricsF metrics(font);
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* wrapping = new KitText;
+    wrapping->setProps(props(words, 0));
+    layout->addWidget(wrapping);
+    const int narrow = int(advance(QStringLiteral("Saturation and"))) + 2;
+    const int lines = int(wrapping->linesAt(narrow).size());
+    ASSERT_GE(lines, 3);
+    EXPECT_GE(layout->heightForWidth(narrow), int(std::floor(lines * metrics.height())))
+        << "the column gives the wrapped text one line's height";
+    column.resize(narrow, layout->heightForWidth(narrow));
+    layout->activate();
+    EXPECT_EQ(wrapping->linesAt(wrapping->width()).size(), lines);
+    EXPECT_GE(wrapping->height(), int(std::floor(lines * metrics.height()))) << "the wrapped lines are cut";
+
+    for (const bool ellipsis : {false, true}) {
+        QWidget row;
+        auto* rowLayout = new QHBoxLayout(&row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* line = new KitText;
+        KitText::Props p = props(words, 1);
+        p.ellipsis = ellipsis;
+        line->setProps(p);
+        rowLayout->addWidget(line);
+        const int least = row.minimumSizeHint().width();
+        if (ellipsis) {
+            EXPECT_LT(least, int(advance(words)) / 2) << "a text that may end in an ellipsis holds its row wide";
+            EXPECT_GE(least, int(std::floor(advance(QStringLiteral("…")))));
+        } else {
+            EXPECT_GE(least, int(std::floor(advance(words)))) << "a one-line text without an ellipsis is squeezed";
+        }
     }
 }
 

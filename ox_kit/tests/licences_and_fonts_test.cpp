@@ -1,10 +1,10 @@
 #include "ox_kit/base/licence_registry.h"
 #include "ox_kit/fonts/ox_fonts.h"
 #include "ox_kit/tests/kit_test_app.h"
+#include "render/fonts/bundled_fonts.h"
 #include "render/fonts/font_file_cache.h"
 
 #include <fontconfig/fontconfig.h>
-
 
 #include <QFile>
 #include <QFontDatabase>
@@ -72,6 +72,15 @@ TEST(ComponentOxLicences, TheBuiltInFontsJoinTheSameRegistry)
     EXPECT_EQ(report.failures.size(), 3);  // the kit's three, from a folder that is not there
     ASSERT_EQ(report.entries.size(), 14u);
     EXPECT_FALSE(report.entries[0].packages.value(0).isEmpty());
+    // Each face's entry shows its licence's text, line for line.
+    const auto licences = pellavo::render::BundledFontLicenses::collect();
+    ASSERT_EQ(licences.size(), report.entries.size());
+    for (size_t i = 0; i < licences.size(); ++i) {
+        EXPECT_EQ(report.entries[i].packages, QStringList{licences[i].family});
+        EXPECT_FALSE(licences[i].text.trimmed().isEmpty()) << licences[i].family.toStdString();
+        EXPECT_EQ(report.entries[i].paragraphs.join(QLatin1Char('\n')), licences[i].text)
+            << "the licence of " << licences[i].family.toStdString() << " is not shown whole";
+    }
 }
 
 TEST(OxFonts, TheInterfaceFamiliesLoadUnderTheirOwnNamesWithTheirWeights)

@@ -188,6 +188,26 @@ TEST_F(Routes, ARouteCoversItsWindowCentresItsContentAndStaysAboveLaterWidgets)
     drain();
 }
 
+// A content that asks for less room than it needs at least gets what it
+// needs, as long as the window has it.
+TEST_F(Routes, ARoutesContentIsNeverLaidOutBelowItsMinimumWhileTheWindowHasRoom)
+{
+    struct Compact : QWidget {
+        QSize sizeHint() const override { return {120, 40}; }
+        QSize minimumSizeHint() const override { return {180, 70}; }
+    };
+    auto* content = new Compact;
+    auto* route = new OverlayRoute(content, {});
+    host->push(route);
+    KitClock::shared().advance(150);
+    EXPECT_EQ(content->geometry(), QRect(110, 115, 180, 70)) << "the content was squeezed below its minimum";
+    window.resize(150, 60);
+    drain();
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 150, 60)) << "a window too small for it is filled";
+    route->pop();
+    drain();
+}
+
 // Shift+Tab goes round the route's fields backwards and never leaves it.
 TEST_F(Routes, BacktabGoesRoundTheRoutesFieldsTheOtherWay)
 {

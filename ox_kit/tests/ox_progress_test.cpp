@@ -93,6 +93,11 @@ TEST_F(Progress, ValuesAreClampedAndAnnouncedAsPercent)
     EXPECT_EQ(iface->role(), QAccessible::ProgressBar);
     ASSERT_NE(iface->valueInterface(), nullptr);
     EXPECT_EQ(iface->valueInterface()->maximumValue().toInt(), 100);
+    EXPECT_EQ(iface->valueInterface()->minimumValue().toInt(), 0);
+    EXPECT_EQ(iface->valueInterface()->minimumStepSize().toInt(), 1);
+    EXPECT_EQ(iface->valueInterface()->currentValue().toInt(), 100);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Export")) << "a reader does not hear what the bar is for";
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("100%"));
     // Asked for another kind, a reader gets that kind or none, never the value posing as it.
     EXPECT_EQ(iface->textInterface(), nullptr) << "the bar's value answers for its text";
 
@@ -115,7 +120,11 @@ TEST_F(Progress, ValuesAreClampedAndAnnouncedAsPercent)
     setLocalizationsScope(&window, turkish);
     auto* half = new OxProgressBar({.value = 0.5, .height = 4, .label = QStringLiteral("Dışa aktar")}, &window);
     EXPECT_EQ(half->percentText(), QStringLiteral("%50"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(half)->role(), QAccessible::ProgressBar);
+    auto* halfNode = QAccessible::queryAccessibleInterface(half);
+    EXPECT_EQ(halfNode->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(halfNode->text(QAccessible::Value), QStringLiteral("%50"));
+    ASSERT_NE(halfNode->valueInterface(), nullptr);
+    EXPECT_EQ(halfNode->valueInterface()->currentValue().toInt(), 50);
 }
 
 TEST_F(Progress, TheIndeterminateSegmentSweepsAndStandsStillUnderReducedMotion)
@@ -237,6 +246,12 @@ TEST_F(Progress, ASkeletonIsHeardWhenShownAndWhenItsLabelChanges)
     skeleton->setLabel(QStringLiteral("Loading pictures"));
     EXPECT_EQ(std::count(heard.begin(), heard.end(), skeleton), 2) << "a new label not heard";
     EXPECT_EQ(skeleton->accessibleName(), QStringLiteral("Loading pictures"));
+    // A reader hears the label and nothing of the bones drawn inside.
+    (new OxSkeletonBone(40.0, 10, skeleton))->show();
+    auto* node = QAccessible::queryAccessibleInterface(skeleton);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Loading pictures"));
+    EXPECT_EQ(node->childCount(), 0) << "a reader walks into the skeleton's bones";
     removeLiveRegionObserver(observer);
 }
 
@@ -267,6 +282,17 @@ TEST_F(Progress, BonesShareOneBandPlacedAgainstTheSkeleton)
     const OxColor nearPeakRight = right->colorAt(QPointF(0, 5));
     EXPECT_NE(nearPeakLeft, palette.skeletonBase);
     EXPECT_NEAR(nearPeakLeft.r, nearPeakRight.r, 0.02);
+    // As painted: the band runs on across the seam, not once in each bone.
+    const QImage leftInk = left->grab().toImage();
+    const QImage rightInk = right->grab().toImage();
+    const QColor base = palette.skeletonBase.toQColor();
+    const QColor leftOfSeam = leftInk.pixelColor(99, 6);
+    const QColor rightOfSeam = rightInk.pixelColor(0, 6);
+    EXPECT_EQ(leftInk.pixelColor(10, 6).rgb(), base.rgb()) << "the band is painted far from the skeleton's middle";
+    EXPECT_GT(std::abs(leftOfSeam.red() - base.red()), 4) << "no band painted at the skeleton's middle";
+    EXPECT_LE(std::abs(leftOfSeam.red() - rightOfSeam.red()), 2)
+        << "the bones paint bands of their own: " << leftOfSeam.red() << " against " << rightOfSeam.red();
+    EXPECT_EQ(rightInk.pixelColor(90, 6).rgb(), base.rgb());
 
     // Reduced motion: flat base colour.
     reduceMotion(true);
