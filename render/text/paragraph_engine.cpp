@@ -110,7 +110,7 @@ void EngineFonts::clear()
 
 size_t EngineStyle::hash() const
 {
-    return model::hashAll(family, size, bold, italic, kern, letterSpacing, fine);
+    return model::hashAll(family, size, bold, italic, kern, letterSpacing, fine, direction);
 }
 
 size_t EngineSpan::hash() const
@@ -201,6 +201,10 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
     option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    // A run of a paragraph's line is shaped in the paragraph's direction: guessed from
+    // its text, a line that starts with a word of the other direction would put its
+    // words in the other order.
+    option.setTextDirection(style.direction);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -958,19 +962,60 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
         left = l.left; // where the line's text starts, as the caret before it
     else
         left = lineCaretX(line, a);
-    double right = b == l.end ? lineEndX(line) : lineCaretX(line, b);
+    const double atEnd = b == l.end ? lineEndX(line) : lineCaretX(line, b);
     if (memo)
-        *memo = {line, b, right};
-    if (left > right)
-        std::swap(left, right);
+        *memo = {line, b, atEnd};
     if (!m_bidi)
-        return std::make_pair(left, right);
-    // With mixed directions the range's ends alone do not bound it: take the extreme
-    // caret positions over all its characters.
-    for (int i = a + 1; i < b; ++i) {
-        const double x = tl.cursorToX(i - s) / m_unit - m_hang;
+        return std::make_pair(std::min(left, atEnd), std::max(left, atEnd));
+    // With mixed directions the range's ends do not bound it, and where a run meets one
+    // of the other direction the caret there marks the edge of only one of the two
+    // letters beside it: the other's outer edge stands no caret. Each character spans
+    // its advance from an edge a caret inside its run marks. (The engine's glyph
+    // positions are no help: on a spread right-to-left line they stand off its carets.)
+    struct Unit {
+        bool rtl = false;
+        double advance = 0;
+    };
+    const auto unitAt = [&](int i) {
+        Unit unit;
+        for (const QGlyphRun& run : tl.glyphRuns(i - s, 1)) {
+            unit.rtl = run.isRightToLeft();
+            for (const QPointF& advance : run.rawFont().advancesForGlyphIndexes(run.glyphIndexes()))
+                unit.advance += advance.x() / m_unit;
+        }
+        return unit;
+    };
+    const auto caretAt = [&](int i) {
+        return i == a ? left : i == b ? atEnd : i == l.end ? lineEndX(line) : lineCaretX(line, i);
+    };
+    double right = left;
+    const auto take = [&](double x) {
         left = std::min(left, x);
         right = std::max(right, x);
+    };
+    const double first = left;
+    std::optional<Unit> before = a > l.start ? std::optional(unitAt(a - 1)) : std::nullopt;
+    Unit unit = unitAt(a);
+    for (int i = a; i < b; ++i) {
+        const std::optional<Unit> after = i + 1 < l.end ? std::optional(unitAt(i + 1)) : std::nullopt;
+        const bool sameBefore = before && before->rtl == unit.rtl;
+        const bool sameAfter = !after || after->rtl == unit.rtl; // the line's end marks its last letter
+        const double forward = unit.rtl ? -unit.advance : unit.advance;
+        const double leading = i == a ? first : caretAt(i);
+        if (sameBefore) {
+            take(leading);
+            take(sameAfter ? caretAt(i + 1) : leading + forward);
+        } else if (sameAfter) {
+            const double trailing = caretAt(i + 1);
+            take(trailing);
+            take(trailing - forward);
+        } else {
+            take(leading);
+            take(caretAt(i + 1));
+        }
+        before = unit;
+        if (after)
+            unit = *after;
     }
     return std::make_pair(left, right);
 }
@@ -992,7 +1037,12 @@ int ParagraphEngine::offsetAt(int line, double x) const
     if (m_bidi) {
         // The engine's own answer strays from its carets where directions change and on
         // a right-to-left line a wrap leaves a space on: the offset whose caret is nearest.
+        // Past the line's far end, where a word of the other direction may leave no
+        // caret, a click goes to the line's end; and where the line's end and a change of
+        // direction share a caret's place, to the end.
         const EngineLine& l = m_lines[size_t(line)];
+        if (const auto ink = box(line, l.start, l.end); ink && (m_rtl ? x < ink->first : x > ink->second))
+            return l.end;
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_text);
         int best = l.start;
         double bestDistance = std::numeric_limits<double>::infinity();
@@ -1001,7 +1051,7 @@ int ParagraphEngine::offsetAt(int line, double x) const
             if (o != l.start && o != l.end && !graphemes.isAtBoundary())
                 continue;
             const double d = std::abs(cursorX(line, o) - x);
-            if (d < bestDistance) {
+            if (d < bestDistance || (o == l.end && d <= bestDistance)) {
                 best = o;
                 bestDistance = d;
             }
