@@ -26,18 +26,6 @@ namespace {
 
 constexpr int64_t kPlaceholderFrameTolerance = 360;
 
-// The name presentation styles of a placeholder role are built with.
-std::optional<QString> placeholderClassName(model::PlaceholderRole role)
-{
-    switch (role) {
-    case model::PlaceholderRole::title:
-    case model::PlaceholderRole::centeredTitle: return QStringLiteral("title");
-    case model::PlaceholderRole::subtitle: return QStringLiteral("subtitle");
-    case model::PlaceholderRole::body: return QStringLiteral("outline1");
-    default: return std::nullopt;
-    }
-}
-
 bool placeholderFramesClose(const model::EmuFrame& a, const model::EmuFrame& b)
 {
     return std::llabs(a.x() - b.x()) <= kPlaceholderFrameTolerance
@@ -92,8 +80,7 @@ void OdpPatcher::fixPlaceholderClasses()
             XElement* element = findElement(object->id());
             if (!link || !element || element->start() < 0)
                 continue;
-            const auto inherited = inheritedClass(*object);
-            const QString wantedClass = inherited ? inherited->second : presentationClassForRole(link->role);
+            const QString wantedClass = presentationClass(*object);
             if (element->odfAttr(kOdfPresentationNs, u"class") != wantedClass)
                 element->setAttribute(kOdfPresentationNs, u"class", wantedClass, names.prefixFor(kOdfPresentationNs));
             if (object->base().styleId)
@@ -124,39 +111,6 @@ void OdpPatcher::fixPlaceholderClasses()
         }
         relistInherited(slide);
     }
-}
-
-std::optional<std::pair<QString, QString>> OdpPatcher::inheritedClass(const model::SlideObject& object)
-{
-    const auto& link = object.base().placeholder;
-    const model::EntityRef owner = m_edited.ownerOf(object.id());
-    if (!link || !owner || !owner->is<model::Slide>())
-        return std::nullopt;
-    const auto& slide = owner->as<model::Slide>();
-    // The layout's placeholder matched by index, else the master's by role.
-    const auto chain = model::Resolver::placeholderChain(
-        object, m_contentScope->resolver->resolutionForSlide(slide.id()));
-    const model::Ref<model::SlideObject> source = chain.empty() ? nullptr : chain.front();
-    const std::optional<QString> pageName = masterPageOf(slide);
-    if (!source || !pageName)
-        return std::nullopt;
-    const OdfStyleSheet& sheet = *m_anchors->sheet;
-    const XElement* element = findElement(source->id());
-    const auto cls = element ? element->odfAttr(kOdfPresentationNs, u"class") : std::nullopt;
-    if (cls && m_anchors->isInStyles(*element)) {
-        const auto name = element->odfAttr(kOdfPresentationNs, u"style-name");
-        const OdfStyle* style = sheet.styleOf(u"presentation", name, false);
-        if (style && style->scope != OdfStyleScope::named)
-            style = sheet.style(u"presentation", style->parentName);
-        if (style && style->name.startsWith(*pageName + u'-'))
-            return std::make_pair(style->name, *cls);
-    }
-    if (const auto className = placeholderClassName(source->base().placeholder->role)) {
-        const QString name = *pageName + u'-' + *className;
-        if (sheet.style(u"presentation", name))
-            return std::make_pair(name, presentationClassForRole(source->base().placeholder->role));
-    }
-    return std::nullopt;
 }
 
 } // namespace pellavo::formats

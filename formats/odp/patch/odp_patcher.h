@@ -257,7 +257,8 @@ private:
     OdpWriteScope& scopeFor(const QString& entityId);
     std::optional<std::pair<QString, QString>> namedStyle(const QString& styleId) const;
     // (presentation style, class) of a slide placeholder as its layout or
-    // master placeholder on the master page gives them.
+    // master placeholder on the master page gives them: the one road for a
+    // placeholder added to a page and for one already there whose link changes.
     std::optional<std::pair<QString, QString>> placeholderLookup(const model::SlideObject& object);
     std::optional<QString> classStyle(const model::SlideObject& object);
     QString presentationClass(const model::SlideObject& object);
@@ -379,8 +380,6 @@ private:
     // --- Placeholders (odp_patch_placeholders.cpp)
     void syncInheritedFrames();
     void fixPlaceholderClasses();
-    // (presentation style name, presentation class) of the matching layout or master placeholder.
-    std::optional<std::pair<QString, QString>> inheritedClass(const model::SlideObject& object);
 
     // --- Removal, notes and page timing (odp_patch_removal.cpp)
     void removeElement(const QString& entityId);
