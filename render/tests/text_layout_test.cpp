@@ -922,11 +922,18 @@ TEST(TextLayout, CaretsAndClicksStandAtTheDrawnEdgesOfTheLetters)
                 hangingChecked = hangingChecked || (c.indent < 0 && l == 0 && expected < c.marginLeft - 5);
             }
             // A click near a letter's side lands on that side; beside a change of
-            // direction either side of the letter will do.
+            // direction either side of the letter will do. The letter is selected
+            // where it is drawn.
             for (int k = line.start; k < line.end; ++k) {
                 const Drawn& d = drawn[size_t(k)];
                 if (d.clusterStart != k || d.clusterEnd - d.clusterStart != 1 || c.text.at(k).isSpace())
                     continue;
+                const auto selected = laid->boxesFor(k, k + 1);
+                EXPECT_EQ(selected.size(), 1u) << "letter " << k;
+                if (selected.size() == 1) {
+                    EXPECT_NEAR(selected.front().x, d.left, 0.05) << "selected letter " << k;
+                    EXPECT_NEAR(selected.front().x + selected.front().width, d.right, 0.05) << "selected letter " << k;
+                }
                 const bool alone = (k == line.start ? d.rtl == c.rtl : drawn[size_t(k - 1)].rtl == d.rtl)
                     && (k + 1 >= line.end || drawn[size_t(k + 1)].rtl == d.rtl);
                 // The first letter of a word of the other direction has no caret at its

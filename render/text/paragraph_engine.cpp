@@ -969,13 +969,20 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
         return std::make_pair(std::min(left, atEnd), std::max(left, atEnd));
     // With mixed directions the range's ends do not bound it, and where a run meets one
     // of the other direction the caret there marks the edge of only one of the two
-    // letters beside it: the other's outer edge stands no caret. Each character spans
-    // its advance from an edge a caret inside its run marks. (The engine's glyph
-    // positions are no help: on a spread right-to-left line they stand off its carets.)
+    // letters beside it: the one running the paragraph's way (at the line's start, the
+    // caret marks the line's start edge, and at its end the last letter's trailing
+    // edge). The other letter's outer edge stands no caret: it lies its advance from
+    // the edge a caret does mark. (The engine's glyph positions are no help: on a
+    // spread right-to-left line they stand off its carets.)
     struct Unit {
         bool rtl = false;
         double advance = 0;
     };
+    // White space ending the line runs the paragraph's way, whatever the engine's
+    // runs say of it.
+    int trailing = l.end;
+    while (trailing > l.start && m_text.at(trailing - 1).isSpace())
+        --trailing;
     const auto unitAt = [&](int i) {
         Unit unit;
         for (const QGlyphRun& run : tl.glyphRuns(i - s, 1)) {
@@ -983,35 +990,39 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
             for (const QPointF& advance : run.rawFont().advancesForGlyphIndexes(run.glyphIndexes()))
                 unit.advance += advance.x() / m_unit;
         }
+        if (i >= trailing)
+            unit.rtl = m_rtl;
         return unit;
     };
+    const double first = left;
     const auto caretAt = [&](int i) {
-        return i == a ? left : i == b ? atEnd : i == l.end ? lineEndX(line) : lineCaretX(line, i);
+        return i == a ? first : i == b ? atEnd : i == l.end ? lineEndX(line) : lineCaretX(line, i);
     };
-    double right = left;
+    left = std::numeric_limits<double>::infinity();
+    double right = -left;
     const auto take = [&](double x) {
         left = std::min(left, x);
         right = std::max(right, x);
     };
-    const double first = left;
     std::optional<Unit> before = a > l.start ? std::optional(unitAt(a - 1)) : std::nullopt;
     Unit unit = unitAt(a);
     for (int i = a; i < b; ++i) {
         const std::optional<Unit> after = i + 1 < l.end ? std::optional(unitAt(i + 1)) : std::nullopt;
-        const bool sameBefore = before && before->rtl == unit.rtl;
-        const bool sameAfter = !after || after->rtl == unit.rtl; // the line's end marks its last letter
+        const bool ownWay = unit.rtl == m_rtl;
+        const bool leadingMarked = (before && before->rtl == unit.rtl) || ownWay;
+        const bool trailingMarked = !after || after->rtl == unit.rtl || ownWay;
         const double forward = unit.rtl ? -unit.advance : unit.advance;
-        const double leading = i == a ? first : caretAt(i);
-        if (sameBefore) {
-            take(leading);
-            take(sameAfter ? caretAt(i + 1) : leading + forward);
-        } else if (sameAfter) {
-            const double trailing = caretAt(i + 1);
-            take(trailing);
-            take(trailing - forward);
-        } else {
-            take(leading);
+        if (leadingMarked == trailingMarked) {
+            // Both marked, or a letter alone between two of the other way, whose
+            // carets stand at its edges.
+            take(caretAt(i));
             take(caretAt(i + 1));
+        } else if (leadingMarked) {
+            take(caretAt(i));
+            take(caretAt(i) + forward);
+        } else {
+            take(caretAt(i + 1));
+            take(caretAt(i + 1) - forward);
         }
         before = unit;
         if (after)
