@@ -914,22 +914,24 @@ TEST(OdpPatchPlaceholders, AnAddedPlaceholderTakesTheClassOfTheMastersFrameItFol
 }
 
 // A placeholder added to a page and one already on it whose link changes are given
-// their class and style by one road: where the master's frame they follow has no
-// style of its master page (a deck whose master pages were renamed), both fall back
-// alike, and both read back as what they were.
+// their class by one road: where the master's frame they follow has no style of its
+// master page (a deck whose master pages were renamed), both take the class the
+// master page's style of the frame's role gives, else their own role's; and both
+// read back as what they were.
 TEST(OdpPatchPlaceholders, AddedAndExistingPlaceholdersTakeTheSameClass)
 {
     struct Case {
         const char* what;
         const char* masterClass; // of the master's frame the slide's placeholder follows
         const char* slideClass;
+        const char* written;
     };
     const std::vector<Case> cases{
-        {"an object over a picture frame", "graphic", "object"},
-        {"a chart over a picture frame", "graphic", "chart"},
-        {"a table over an outline", "outline", "table"},
-        {"a body over an outline", "outline", "outline"},
-        {"a title", "title", "title"},
+        {"an object over a picture frame", "graphic", "object", "object"},
+        {"a chart over a picture frame", "graphic", "chart", "chart"},
+        {"a table over an outline", "outline", "table", "outline"},
+        {"a body over an outline", "outline", "outline", "outline"},
+        {"a title", "title", "title", "title"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -980,7 +982,8 @@ TEST(OdpPatchPlaceholders, AddedAndExistingPlaceholdersTakeTheSameClass)
             return tag.mid(from, tag.indexOf(u'"', from) - from);
         };
         const QString existingClass = classOf(0);
-        EXPECT_EQ(existingClass, classOf(1)) << content.toStdString();
+        EXPECT_EQ(existingClass, QLatin1String(c.written)) << "the existing one";
+        EXPECT_EQ(classOf(1), QLatin1String(c.written)) << "the added one";
         Opened reopened(saved);
         const auto objects = reopened.presentation().objectsOf(*reopened.slide(0));
         ASSERT_EQ(objects.size(), 2u);

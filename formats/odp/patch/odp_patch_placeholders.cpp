@@ -26,6 +26,18 @@ namespace {
 
 constexpr int64_t kPlaceholderFrameTolerance = 360;
 
+// The name presentation styles of a placeholder role are built with.
+std::optional<QString> placeholderClassName(model::PlaceholderRole role)
+{
+    switch (role) {
+    case model::PlaceholderRole::title:
+    case model::PlaceholderRole::centeredTitle: return QStringLiteral("title");
+    case model::PlaceholderRole::subtitle: return QStringLiteral("subtitle");
+    case model::PlaceholderRole::body: return QStringLiteral("outline1");
+    default: return std::nullopt;
+    }
+}
+
 bool placeholderFramesClose(const model::EmuFrame& a, const model::EmuFrame& b)
 {
     return std::llabs(a.x() - b.x()) <= kPlaceholderFrameTolerance
@@ -111,6 +123,76 @@ void OdpPatcher::fixPlaceholderClasses()
         }
         relistInherited(slide);
     }
+}
+
+std::optional<std::pair<QString, QString>> OdpPatcher::inheritedClass(const model::SlideObject& object)
+{
+    const auto& link = object.base().placeholder;
+    const model::EntityRef owner = m_edited.ownerOf(object.id());
+    if (!link || !owner || !owner->is<model::Slide>())
+        return std::nullopt;
+    const auto& slide = owner->as<model::Slide>();
+    const std::optional<QString> pageName = masterPageOf(slide);
+    if (!pageName)
+        return std::nullopt;
+    // The layout's placeholder matched by index, else the master's by role.
+    const auto layout = m_edited.layoutOf(slide);
+    const auto master = layout ? m_edited.masterOf(*layout) : nullptr;
+    const auto matched = [&](const model::Entity* container, bool byIndex) -> model::Ref<model::SlideObject> {
+        if (!container)
+            return nullptr;
+        const auto candidates = m_edited.placeholderObjects(*container);
+        std::vector<model::PlaceholderLink> links;
+        for (const auto& candidate : candidates)
+            links.push_back(*candidate->base().placeholder);
+        const auto at = byIndex ? link->matchIndex(links) : link->matchRole(links);
+        return at ? candidates[*at] : nullptr;
+    };
+    model::Ref<model::SlideObject> source = matched(layout.get(), true);
+    if (!source)
+        source = matched(master.get(), false);
+    if (!source)
+        return std::nullopt;
+    const OdfStyleSheet& sheet = *m_anchors->sheet;
+    const XElement* element = findElement(source->id());
+    const auto cls = element ? presentationAttr(element, u"class") : std::nullopt;
+    if (cls && m_anchors->isInStyles(*element)) {
+        const OdfStyle* style = sheet.styleOf(u"presentation", presentationAttr(element, u"style-name"), false);
+        if (style && style->scope != OdfStyleScope::named)
+            style = sheet.style(u"presentation", style->parentName);
+        if (style && style->name.startsWith(*pageName + u'-'))
+            return std::make_pair(style->name, *cls);
+    }
+    if (const auto className = placeholderClassName(source->base().placeholder->role)) {
+        const QString name = *pageName + u'-' + *className;
+        if (sheet.style(u"presentation", name))
+            return std::make_pair(name, presentationClassForRole(source->base().placeholder->role));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> OdpPatcher::classStyle(const model::SlideObject& object)
+{
+    if (const auto inherited = inheritedClass(object))
+        return inherited->first;
+    const auto& link = object.base().placeholder;
+    const model::EntityRef owner = m_edited.ownerOf(object.id());
+    if (!link || !owner || !owner->is<model::Slide>())
+        return std::nullopt;
+    const auto pageName = masterPageOf(*owner);
+    const auto className = placeholderClassName(link->role);
+    if (!pageName || !className)
+        return std::nullopt;
+    const QString name = *pageName + u'-' + *className;
+    return m_anchors->sheet->style(u"presentation", name) ? std::optional<QString>(name) : std::nullopt;
+}
+
+QString OdpPatcher::presentationClass(const model::SlideObject& object)
+{
+    if (const auto inherited = inheritedClass(object))
+        return inherited->second;
+    return object.base().placeholder ? presentationClassForRole(object.base().placeholder->role)
+                                     : QStringLiteral("object");
 }
 
 } // namespace pellavo::formats
