@@ -162,6 +162,8 @@ void RecentsStore::save(QList<RecentDocument> list)
     if (list.size() > kMaxEntries)
         list.resize(kMaxEntries);
     m_cache = list;
+    // Told before the write, whose error reaches the caller: the list in memory changed.
+    m_changes.notifyListeners();
     if (m_writer)
         m_writer(file(), recents_file::toJson(list));
     else

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/documents/app_data_dirs.h"
+#include "engine/editor/notifier.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -56,11 +57,15 @@ public:
     // Sorts (pinned first, then the latest first), cuts to 30 and writes.
     void save(QList<RecentDocument> list);
 
+    // Told after each change of the list in memory, on the thread that made it.
+    [[nodiscard]] engine::ChangeListeners& changes() { return m_changes; }
+
 private:
     AppDataDirs m_dirs;
     Clock m_now;
     FileWriter m_writer;
     std::optional<QList<RecentDocument>> m_cache;
+    engine::ChangeListeners m_changes;
 };
 
 } // namespace pellavo::core

@@ -433,6 +433,38 @@ TEST(WorkspaceBloc, TheOpenTabsFileListsSavedDocumentsAndTheActiveOneAmongThem)
     EXPECT_EQ(f.savedTabs(), (OpenTabs{QStringList{f.path(QStringLiteral("n.odp"))} + saved, 2}));
 }
 
+// A save in place publishes the tab for each change the window shows (saving,
+// then saved) and not once more when it ends: each state repaints the tab strip
+// and the status bar.
+TEST(WorkspaceBloc, ASaveInPlacePublishesTheTabOnlyWhenItShowsSomethingElse)
+{
+    WorkspaceFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    f.openFiles({deck});
+    const QString id = *f.state().activeId;
+    SessionFixture::type(*f.bloc->sessionFor(id), QStringLiteral("mine"));
+    f.flush();
+    ASSERT_TRUE(f.state().tab(id)->dirty);
+    const size_t before = f.published.size();
+    ASSERT_EQ(f.save(id), SaveAttempt::saved);
+    f.flush();
+    std::vector<WorkspaceTab> shown;
+    for (size_t i = before; i < f.published.size(); ++i)
+        if (const WorkspaceTab* tab = f.published[i]->tab(id))
+            shown.push_back(*tab);
+    ASSERT_FALSE(shown.empty()) << "the save published nothing";
+    EXPECT_EQ(shown.back().status, SaveStatus::clean);
+    EXPECT_FALSE(shown.back().dirty);
+    const WorkspaceTab* last = f.published[before - 1]->tab(id);
+    ASSERT_TRUE(last);
+    for (const WorkspaceTab& tab : shown) {
+        WorkspaceTab same = tab;
+        same.revision = last->revision;
+        EXPECT_NE(same, *last) << "a state showed the tab as it was (revision " << tab.revision << ")";
+        last = &tab;
+    }
+}
+
 TEST(WorkspaceBloc, AtStartSavedTabsReopenExceptMissingFilesAndPendingRecoveries)
 {
     WorkspaceFixture f;

@@ -118,8 +118,13 @@ struct MenuWorkspace {
             out.tabs.push_back({tab.id, tab.path, tab.title, tab.recoveredTitle, tab.recoveredInPlace,
                                 tab.untitledNumber, tab.opening, tab.openProblem.has_value()});
         out.activeId = state.activeId;
+        // The menu shows the order and the files, not when each was opened: a
+        // save, which only moves its file's time, rebuilds no menu.
         if (recents)
-            out.recents = recents->entries();
+            for (core::RecentDocument entry : recents->entries()) {
+                entry.opened = {};
+                out.recents.push_back(std::move(entry));
+            }
         return out;
     }
 };
@@ -154,6 +159,9 @@ PellavoWindow::PellavoWindow(Services services, QWidget* parent)
     if (m_services.bloc)
         m_stateListener = m_services.bloc->listen(
             [this](const std::shared_ptr<const core::WorkspaceState>& state) { followWorkspace(*state); });
+    // A save remembers its file after the workspace showed it saved: no state follows.
+    if (m_services.recents && m_services.bloc)
+        m_recentsListener = m_services.recents->changes().addListener([this] { followMenus(*m_services.bloc->state()); });
     connect(m_options, &WorkspaceViewOptions::changed, this, [this] { rebuildMenus(); });
     followLanguage(this, [this] { rebuildMenus(); });
     rebuildMenus();
@@ -272,11 +280,8 @@ void PellavoWindow::buildMenuBar()
     }
 }
 
-void PellavoWindow::followWorkspace(const core::WorkspaceState& state)
+void PellavoWindow::followMenus(const core::WorkspaceState& state)
 {
-    // An edit changes the state too (the dirty mark, the save state), which the
-    // menus do not show; what they show they follow once the edit is on
-    // screen, once however many states came.
     MenuWorkspace shown = MenuWorkspace::of(state, m_services.recents);
     const bool menusChanged = !m_menuWorkspace || *m_menuWorkspace != shown;
     if (menusChanged)
@@ -288,6 +293,14 @@ void PellavoWindow::followWorkspace(const core::WorkspaceState& state)
             rebuildMenus();
         });
     }
+}
+
+void PellavoWindow::followWorkspace(const core::WorkspaceState& state)
+{
+    // An edit changes the state too (the dirty mark, the save state), which the
+    // menus do not show; what they show they follow once the edit is on
+    // screen, once however many states came.
+    followMenus(state);
     if (m_waitingShow)
         followWaitingShow(state);
     m_commands->noticeRecoveryTrouble(state);
@@ -360,6 +373,8 @@ PellavoWindow::~PellavoWindow()
         ux::UxKeyDispatcher::instance().remove(m_f10);
     if (m_services.bloc)
         m_services.bloc->unlisten(m_stateListener);
+    if (m_recentsListener)
+        m_services.recents->changes().removeListener(m_recentsListener);
     if (m_services.presenter)
         m_services.presenter->run().removeListener(m_runListener);
     if (m_services.dualScreens)

@@ -190,6 +190,8 @@ private:
     // A show that starts covers the window with its view; one that ends takes it away.
     void followShow();
     void rebuildMenus();
+    // Rebuilds the menus after the paints when what they show changed.
+    void followMenus(const core::WorkspaceState& state);
     // The Slide menu's theme entries and the saved themes, for the active tab.
     void fillThemeRecords(MenuRecords& records, TabEditor* tab) const;
     void runUndo(bool redo);
@@ -218,6 +220,7 @@ private:
     int64_t m_lastMenuBuildNs = 0;
     int m_f10 = 0;
     int m_stateListener = 0;
+    uint64_t m_recentsListener = 0;
     bool m_menusPending = false;
     std::unique_ptr<MenuWorkspace> m_menuWorkspace; // as the menus last followed it
     WorkspaceCommands* m_commands;

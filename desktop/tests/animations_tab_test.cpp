@@ -176,6 +176,8 @@ TEST(AnimationsTab, ShiftExtendsFromTheAnchorAndCtrlToggles)
     EXPECT_EQ(panel.animations().selection.value(), ids({"e1", "e2", "e4"}));
     panel.tab.tapRow("e1", Qt::ControlModifier);
     EXPECT_EQ(panel.animations().selection.value(), ids({"e2", "e4"}));
+    panel.tab.tapRow("e3", Qt::ShiftModifier);
+    EXPECT_EQ(panel.animations().selection.value(), ids({"e1", "e2", "e3"})) << "a range from the first row";
     // A real click on a row selects it alone.
     QTest::mouseClick(panel.tab.rowOf("e3"), Qt::LeftButton);
     EXPECT_EQ(panel.animations().selection.value(), ids({"e3"}));

@@ -100,6 +100,29 @@ void spinUntil(Done done, int ms = 60000)
     QCoreApplication::processEvents();
 }
 
+// Whether `change` has the shown widget painted again within a second. A grab
+// draws afresh whatever was scheduled, so it cannot tell a change the window
+// never redraws.
+inline bool repaintsAfter(QWidget* widget, const std::function<void()>& change)
+{
+    struct Paints final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    QCoreApplication::processEvents(); // what was due already
+    widget->installEventFilter(&paints);
+    change();
+    const QDeadlineTimer deadline(1000);
+    while (paints.count == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    widget->removeEventFilter(&paints);
+    return paints.count > 0;
+}
+
 // How many pixels of a band of the widget, as it paints now, stand apart from the
 // band's first pixel (the paper behind): ink drawn there.
 inline int inkIn(QWidget& widget, const QRect& band)

@@ -10,6 +10,7 @@
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/fields/ux_text_field.h"
 
+#include <QKeySequence>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,25 @@ SlideIcons::Loaded ready(std::shared_ptr<const SlideIcons> icons)
     promise.set_value(std::move(icons));
     return promise.get_future().share();
 }
+
+// A picker over the catalogue above, shown `width` wide once the catalogue is read;
+// `chosen` lists the names it chose.
+struct ShownPicker : apptest::GuiFirst {
+    explicit ShownPicker(int width) : controller(ready(catalogue()))
+    {
+        window.resize(width, 460);
+        picker = new IconPicker(controller, [this](const IconRef& icon) { chosen << icon->name(); }, &window);
+        picker->resize(width, IconPicker::kHeight);
+        window.show();
+        spinUntil([this] { return controller.icons.value() != nullptr; }, 5000);
+        QCoreApplication::processEvents();
+    }
+
+    IconPickerController controller;
+    QStringList chosen;
+    QWidget window;
+    IconPicker* picker = nullptr;
+};
 
 } // namespace
 
@@ -106,15 +126,11 @@ TEST(IconPickerController, LoadsOffTheInterfaceThreadAndDropsAnswersAfterDispose
 
 TEST(IconPicker, AClickMarksADoubleClickOrEnterOnOneResultChooses)
 {
-    apptest::ensureGuiApp();
-    IconPickerController controller(ready(catalogue()));
-    QStringList chosen;
-    QWidget window;
-    window.resize(480, 460);
-    auto* picker = new IconPicker(controller, [&](const IconRef& icon) { chosen << icon->name(); }, &window);
-    picker->resize(480, IconPicker::kHeight);
-    window.show();
-    spinUntil([&] { return controller.icons.value() != nullptr; }, 5000);
+    ShownPicker shown(480);
+    IconPickerController& controller = shown.controller;
+    QStringList& chosen = shown.chosen;
+    QWidget& window = shown.window;
+    IconPicker* picker = shown.picker;
     EXPECT_EQ(picker->status(), QStringLiteral("7 icons · Icons by Lucide, ISC license."));
 
     IconGrid* grid = picker->grid();
@@ -140,6 +156,47 @@ TEST(IconPicker, AClickMarksADoubleClickOrEnterOnOneResultChooses)
     EXPECT_EQ(chosen, QStringList{QStringLiteral("house")});
     fresh.setQuery(QStringLiteral(" Zebra "));
     EXPECT_EQ(second.message(), QStringLiteral("No icons match “Zebra”."));
+}
+
+// The keys from the clicked cell: the arrows walk the grid (Up and Down a whole
+// row), never past its first or last result; Space marks and Enter chooses.
+TEST(IconPicker, TheArrowsWalkTheResultsFromTheClickedOneSpaceMarksAndEnterChooses)
+{
+    ShownPicker shown(260); // a few columns: the results take two rows
+    IconPickerController& controller = shown.controller;
+    QStringList& chosen = shown.chosen;
+    IconGrid* grid = shown.picker->grid();
+    const QStringList names = namesOf(controller.results.value());
+    const int count = int(names.size());
+    const int columns = grid->columns();
+    ASSERT_EQ(count, 7);
+    ASSERT_GE(columns, 3);
+    ASSERT_LE(columns, count - 2) << "the second row holds two results or more";
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(1).center().toPoint());
+    struct Step {
+        Qt::Key key;
+        int at; // the cell the keys stand on after it
+    };
+    const Step steps[] = {{Qt::Key_Right, 2},
+                          {Qt::Key_Left, 1},
+                          {Qt::Key_Left, 0},
+                          {Qt::Key_Left, 0},
+                          {Qt::Key_Down, columns},
+                          {Qt::Key_Right, columns + 1},
+                          {Qt::Key_Up, 1},
+                          {Qt::Key_Up, 0},
+                          {Qt::Key_Down, columns},
+                          {Qt::Key_Down, count - 1}};
+    for (const Step& step : steps) {
+        QTest::keyClick(grid, step.key);
+        QTest::keyClick(grid, Qt::Key_Space);
+        ASSERT_TRUE(controller.chosen.value());
+        EXPECT_EQ(controller.chosen.value()->name(), names[step.at])
+            << "marked after " << QKeySequence(step.key).toString().toStdString();
+    }
+    EXPECT_TRUE(chosen.isEmpty()) << "the arrows and Space only mark";
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(chosen, QStringList{names[count - 1]});
 }
 
 // With results shown, Tab goes from the search field to the grid and on round; the

@@ -48,12 +48,14 @@
 #include "render/slide/slide_renderer.h"
 #include "model/style/fill.h"
 #include "model/style/color.h"
+#include "model/theme/deck_theme.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/color/ux_toolbar_color_button.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/fields/ux_dropdown.h"
 #include "ux_kit/interactive/ux_interactive.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/forms/ux_checkbox.h"
@@ -414,7 +416,12 @@ TEST(MasterPanel, TilesSayWhatEachPageIsAndHowManySlidesUseALayout)
     EXPECT_EQ(tiles[2].previewWidth, 120);
     EXPECT_TRUE(tiles[2].selected);
     EXPECT_FALSE(tiles[1].selected);
+    EXPECT_FALSE(tiles[0].selected) << "the master marked while its layout is chosen";
     EXPECT_TRUE(tiles[2].semanticLabel.endsWith(QStringLiteral(", 1 slide")));
+    const auto masterChosen = masterPanelTiles(*englishAppTexts(), deck, QStringLiteral("m1"));
+    ASSERT_EQ(masterChosen.size(), 3u);
+    EXPECT_TRUE(masterChosen[0].selected) << "the chosen master is not marked";
+    EXPECT_FALSE(masterChosen[2].selected);
 }
 
 TEST(MasterPanel, MastersOfOneNameSayTheirPlaceAndTheSlidesOnThem)
@@ -638,6 +645,34 @@ TEST(ThemeEditor, AFontThatCannotLoadIsRefusedWithAToastAndTheEditKeepsItsFont)
     EXPECT_FALSE(editor.edit().masterBackground);
     EXPECT_FALSE(editor.customColorButton()->isVisibleTo(&editor));
     EXPECT_EQ(deck.find<model::Master>(master), w.deck(tab).find<model::Master>(master)) << "the document is untouched";
+}
+
+TEST(ThemeEditor, TheBackgroundListShowsTheMastersBackgroundAndEachChoiceMade)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    const QString master = masterOf(w.deck(tab));
+    const core::ThemeEdit start = core::ThemeEdit::forMaster(w.deck(tab), master);
+    const auto theme = w.deck(tab).find<model::DeckTheme>(w.deck(tab).find<model::Master>(master)->themeId());
+    ASSERT_TRUE(theme);
+    ASSERT_GE(theme->backgrounds().size(), 2u) << "the new deck's theme offers backgrounds of its own";
+    const model::Ref<model::Fill> second = theme->backgrounds()[1];
+    ASSERT_TRUE(w.masters().editTheme(start.copyWith({.masterBackground = [second] { return second; }})));
+
+    // What the list shows on opening is the master's own background, not its first entry.
+    ThemeEditorContent editor(w.deck(tab), master, &w.toasts, w.window);
+    const auto* list = editor.findChild<ux::UxDropdown*>(QStringLiteral("theme-master-background"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->shownText(), QStringLiteral("Theme background 2")) << "the list on opening";
+    struct Row {
+        int choice;
+        const char* shown;
+    };
+    for (const Row& row : {Row{ThemeEditorContent::kCustom, "Custom color"}, Row{0, "Theme background 1"},
+                           Row{ThemeEditorContent::kWhite, "White (no background)"}}) {
+        editor.chooseBackground(row.choice);
+        EXPECT_EQ(list->shownText(), QString::fromUtf8(row.shown)) << "the list after choosing " << row.choice;
+    }
 }
 
 TEST(MasterActions, ASavedThemeAppliesInOneStepAndIsDeletedWithItsFile)

@@ -4,10 +4,16 @@
 
 #include "desktop/tests/desktop_support.h"
 #include "ox_kit/base/overlay_host.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace shape_gallery_panel_test {
 
@@ -67,6 +73,61 @@ TEST(ShapeGalleryPanel, TheLineDrawsTheStraightConnectorUnfilled)
     ASSERT_FALSE(heart.empty());
     EXPECT_TRUE(heart.front().fill);
     EXPECT_NE(heart.front().path, line.front().path);
+}
+
+// A tile draws its shape lightly filled and outlined (a line only stroked);
+// hovering, the keyboard's focus or being the current shape puts a plate behind
+// it, and the focus rings it in the accent.
+TEST(ShapeGalleryPanel, ATileDrawsItsShapeOnAPlateWhileHoveredFocusedOrCurrent)
+{
+    pellavo::desktop::apptest::ensureGuiApp();
+    QWidget window;
+    const auto tile = [&window](const char* preset, ShapeCategory category, bool current, int x) {
+        auto* made = new ShapeTile({QString::fromLatin1(preset), category}, QString::fromLatin1(preset), current, {}, &window);
+        made->move(x, 0);
+        return made;
+    };
+    ShapeTile* box = tile("rect", ShapeCategory::basic, false, 0);
+    ShapeTile* current = tile("rect", ShapeCategory::basic, true, 40);
+    ShapeTile* line = tile("line", ShapeCategory::lines, false, 80);
+    // Outside the plate's rounded box; on the plate left of the shape; inside the
+    // shape off the line's diagonal; on the shape's left outline; on the ring.
+    const QPoint outside(0, 0), plate(3, 16), inside(20, 12), outline(ShapeTile::kInset, 16), ring(1, 16);
+    const auto at = [](ShapeTile* t, QPoint p) { return t->grab().toImage().pixelColor(p); };
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // How far a pixel is from what lies under the tile.
+    const auto ink = [&](ShapeTile* t, QPoint p) { return distance(at(t, p), at(t, outside)); };
+    const auto shaded = [&](ShapeTile* t, QPoint p) { return ink(t, p) > 0; };
+
+    EXPECT_TRUE(shaded(box, inside)) << "the shape's fill";
+    EXPECT_GT(ink(box, outline), ink(box, inside)) << "the outline is no stronger than the fill";
+    EXPECT_FALSE(shaded(box, plate)) << "a plate behind an idle tile";
+    EXPECT_FALSE(shaded(line, inside)) << "a line is filled";
+    EXPECT_TRUE(shaded(current, plate)) << "no plate behind the current shape";
+
+    const QColor accent = pellavo::ox::OxThemePalette::of(box).accent.toQColor();
+    const QColor unfocused = at(current, ring);
+    window.resize(200, 60);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    line->setFocus(); // the keys away from the two rectangles
+    QCoreApplication::processEvents();
+    QEnterEvent enter(QPointF(16, 16), QPointF(16, 16), QPointF(16, 16));
+    EXPECT_TRUE(apptest::repaintsAfter(box, [&] { QApplication::sendEvent(box, &enter); })) << "the window draws no plate";
+    EXPECT_TRUE(shaded(box, plate)) << "no plate under the pointer";
+    QEvent leave(QEvent::Leave);
+    EXPECT_TRUE(apptest::repaintsAfter(box, [&] { QApplication::sendEvent(box, &leave); })) << "the window keeps the plate";
+    EXPECT_FALSE(shaded(box, plate)) << "the plate stays after the pointer left";
+
+    current->setFocus();
+    ASSERT_TRUE(current->hasFocus());
+    EXPECT_LT(distance(at(current, ring), accent), distance(unfocused, accent)) << "no accent ring round the focused tile";
+    box->setFocus();
+    EXPECT_TRUE(shaded(box, plate)) << "no plate behind the focused tile";
+    EXPECT_EQ(at(current, ring), unfocused) << "the ring stays after the keys left";
 }
 
 TEST(ShapeGalleryPanel, APickClosesThePopoverWithTheShape)

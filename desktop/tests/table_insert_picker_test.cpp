@@ -8,13 +8,19 @@
 #include "engine/tests/editor_deck.h"
 #include "model/objects/table_object.h"
 #include "model/table/table_model.h"
+#include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/toasts/ux_toast.h"
 #include "ux_kit/values/ux_number_field.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace table_insert_picker_test {
 
@@ -74,6 +80,72 @@ TEST(TableGridPicker, KeysWalkTheHighlightInsideTheGridAndEnterPicksIt)
     // A tap picks the cell under the pointer, whatever the highlight shows.
     QTest::mouseRelease(grid, Qt::LeftButton, {}, QPoint(45, 25));
     EXPECT_EQ(picked.back(), (TableSize{2, 3}));
+}
+
+// What the grid shows is the size a click inserts: the cells up to the pointer
+// are filled with the accent, the rest only outlined, the label names the size,
+// and the keyboard's focus rings the grid; the window draws each change.
+TEST(TableGridPicker, ThePointerLightsTheCellsUpToItAndFocusRingsTheGrid)
+{
+    apptest::ensureGuiApp();
+    TableGridPicker picker({.onPick = {}, .onMore = {}});
+    TableGridView* grid = picker.grid();
+    auto* other = new QWidget(&picker);
+    other->setFocusPolicy(Qt::StrongFocus);
+    picker.show();
+    QApplication::setActiveWindow(&picker);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    other->setFocus();
+    QCoreApplication::processEvents();
+    const auto move = [grid](QPointF at) {
+        QMouseEvent event(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &event);
+    };
+    EXPECT_TRUE(apptest::repaintsAfter(grid, [&] { move({65, 45}); })) << "the window keeps the old cells lit";
+    EXPECT_EQ(grid->size(), (TableSize{3, 4}));
+    EXPECT_EQ(picker.sizeText(), QStringLiteral("3 × 4"));
+    EXPECT_EQ(grid->accessibleDescription(), QStringLiteral("3 × 4"));
+
+    const QColor accent = pellavo::ox::OxThemePalette::of(grid).accent.toQColor();
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue())
+               + std::abs(a.alpha() - b.alpha());
+    };
+    // '#' for a cell whose middle is nearer the accent than the gap beside the first column.
+    const auto cellsShown = [&](const QImage& shot) {
+        const QColor gap = shot.pixelColor(0, 10);
+        QStringList rows;
+        for (int row = 1; row <= geometry::kRows; ++row) {
+            QString line;
+            for (int column = 1; column <= geometry::kColumns; ++column) {
+                const QColor middle = shot.pixelColor((column - 1) * geometry::kPitch + 10, (row - 1) * geometry::kPitch + 10);
+                line += distance(middle, accent) < distance(gap, accent) ? u'#' : u'.';
+            }
+            rows << line;
+        }
+        return rows.join(u'\n').toStdString();
+    };
+    const auto lit = [](int rows, int columns) {
+        QStringList out;
+        for (int row = 1; row <= geometry::kRows; ++row)
+            out << (row <= rows ? QString(columns, u'#') + QString(geometry::kColumns - columns, u'.')
+                                : QString(geometry::kColumns, u'.'));
+        return out.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(cellsShown(grid->grab().toImage()), lit(3, 4)) << "the lit cells under the pointer";
+    move({199, 10}); // the last column of the first row
+    EXPECT_EQ(picker.sizeText(), QStringLiteral("1 × 10"));
+    EXPECT_EQ(cellsShown(grid->grab().toImage()), lit(1, 10)) << "the lit cells after the pointer moved";
+
+    // The ring: the gap between the first row's fifth and sixth cells, on the grid's top edge.
+    const QPoint ring(5 * geometry::kPitch, 0);
+    const QColor unfocused = grid->grab().toImage().pixelColor(ring);
+    EXPECT_TRUE(apptest::repaintsAfter(grid, [grid] { grid->setFocus(); })) << "the window does not draw the ring";
+    ASSERT_TRUE(grid->hasFocus()) << "the grid never took the keys";
+    EXPECT_LT(distance(grid->grab().toImage().pixelColor(ring), accent), distance(unfocused, accent))
+        << "no focus ring while the grid has the keys";
+    EXPECT_TRUE(apptest::repaintsAfter(grid, [other] { other->setFocus(); })) << "the window keeps the ring drawn";
+    EXPECT_EQ(grid->grab().toImage().pixelColor(ring), unfocused) << "the ring stays after the keys left";
 }
 
 TEST(InsertTableForm, StartsAtFourByThreeAndClampsTypedValues)

@@ -3951,6 +3951,43 @@ TEST(TabParts, AnUndoBackToTheSavedDeckRebuildsTheMenusOnce)
     EXPECT_TRUE(redo && redo->enabled);
 }
 
+// A save in place moves its file's time in the recent files, which the menus do
+// not show: they are rebuilt only when the list they show changes.
+TEST(TabParts, ASaveInPlaceRebuildsTheMenusOnlyWhenTheRecentFilesMove)
+{
+    Window w;
+    TabEditor& tab = w.newDeck(1);
+    ASSERT_TRUE(tab.objectActions()->insertDefault({.kind = engine::EditorToolKind::shape}));
+    w.dialogs.nextSavePath = w.path(QStringLiteral("saved.pptx"));
+    const auto saved = [&] { return !tab.session().hasUnsavedChanges() && !tab.session().runningSave(); };
+    w.window->run(C::save);
+    spinUntil([&] { return saved() && QFileInfo::exists(w.path("saved.pptx")); }, 10000);
+    const auto moveAndSave = [&] {
+        const QString shape = tab.controller().document().current().slides().front()->children().back();
+        tab.controller().select({shape}, std::nullopt);
+        EXPECT_TRUE(tab.controller().nudge(10, 0));
+        tab.controller().endKeyBurst();
+        spinUntil([&] { return tab.session().hasUnsavedChanges(); });
+        settleMenus(w);
+        const int menus = w.window->menuBuilds();
+        w.window->run(C::save);
+        spinUntil(saved, 10000);
+        settleMenus(w);
+        return w.window->menuBuilds() - menus;
+    };
+
+    const QDateTime opened = w.recents->entries().front().opened;
+    EXPECT_EQ(moveAndSave(), 0) << "a save in place rebuilt the menus";
+    ASSERT_EQ(w.recents->entries().size(), 1);
+    EXPECT_NE(w.recents->entries().front().opened, opened) << "the save did not touch the recent files";
+
+    // Another file listed meanwhile: the save puts this one first again.
+    w.recents->remember(w.path(QStringLiteral("other.pptx")), std::nullopt, QStringLiteral("pptx"));
+    EXPECT_EQ(moveAndSave(), 1) << "the menus missed the recent files' new order";
+    ASSERT_EQ(w.recents->entries().size(), 2);
+    EXPECT_EQ(w.recents->entries().front().path, w.path(QStringLiteral("saved.pptx")));
+}
+
 // Insert > Text Box takes the keys typed right after it, wherever they went before:
 // a thumbnail just clicked or the speaker notes.
 TEST(WindowFocus, ATextBoxInsertedFromTheMenuTakesTheKeysWhereverTheFocusWas)

@@ -72,8 +72,9 @@ public:
     model::Future<SaveFailureAnswer> saveFailed(QWidget*, const QString&, const core::SessionProblem&, bool) override
     {
         asked << "saveFailed";
-        return model::Future<SaveFailureAnswer>::ready(SaveFailureAnswer::dismiss);
+        return model::Future<SaveFailureAnswer>::ready(failureAnswer);
     }
+    SaveFailureAnswer failureAnswer = SaveFailureAnswer::dismiss;
     model::Future<bool> confirmDiscard(QWidget*) override { return model::Future<bool>::ready(false); }
     model::Future<bool> convert(QWidget*, const QString& format, model::Future<formats::ConversionReport> report) override
     {
@@ -470,6 +471,88 @@ TEST(WorkspaceCommands, SavingAFileChangedOrGoneOnDiskAsksAboutItAndKeepingGoesT
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.readAll(), before) << "the other program's file was overwritten";
         }
+    }
+}
+
+// Save panels answered from a list, in order; none left is a cancelled panel.
+class QueuedSaveDialogs final : public FileDialogs {
+public:
+    QStringList answers;
+
+    model::Future<QStringList> openFiles(QWidget*, const QStringList&, bool) override
+    {
+        return model::Future<QStringList>::ready({});
+    }
+    model::Future<std::optional<QString>> saveFile(QWidget*, const QString&, const QString&, const QStringList&,
+                                                   const QString&) override
+    {
+        if (answers.isEmpty())
+            return model::Future<std::optional<QString>>::ready(std::nullopt);
+        return model::Future<std::optional<QString>>::ready(answers.takeFirst());
+    }
+};
+
+// A save that cannot write its file keeps the work in the tab and asks what to
+// do: a copy elsewhere is written and opened beside it, Save As moves the tab to
+// the new file, and dismissing leaves the work unsaved in the tab.
+TEST(WorkspaceCommands, AFailedSaveKeepsTheWorkAndSavesItWhereTheAnswerSays)
+{
+    struct Case {
+        SaveFailureAnswer answer;
+        const char* written; // the file the work went to, or ""
+        bool saved;
+        QStringList tabPaths;
+        QStringList toasts;
+    };
+    const auto texts = englishAppTexts();
+    const Case cases[] = {
+        {SaveFailureAnswer::dismiss, "", false, {"deck.pptx"}, {}},
+        {SaveFailureAnswer::saveCopy, "copy.pptx", true, {"deck.pptx", "copy.pptx"}, {texts->copySavedOpenInNewTab()}},
+        {SaveFailureAnswer::saveAs, "mine.pptx", true, {"mine.pptx"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        Workspace w;
+        ux::UxToastService toasts;
+        QueuedSaveDialogs dialogs;
+        WorkspaceCommands commands(w.bloc.get(), &dialogs, &w.prompts, &toasts, [&w] { return &w.window; });
+        w.openAndWait({w.writeDeck("deck.pptx")});
+        const QString id = w.state().tabs[0].id;
+        SessionFixture::type(*w.bloc->sessionFor(id), QStringLiteral("words to keep"));
+        spinUntil([&] { return w.state().tab(id)->dirty; });
+        // A folder that is a file: nobody, not even root, writes a file in it.
+        {
+            QFile blocker(w.path("blocker"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly) && blocker.write("x") == 1);
+        }
+        w.prompts.failureAnswer = c.answer;
+        dialogs.answers = {w.path("blocker/deck.pptx")};
+        if (*c.written)
+            dialogs.answers << w.path(c.written);
+
+        EXPECT_EQ(awaitFuture(commands.saveAs(id)), c.saved);
+        EXPECT_EQ(w.prompts.asked, QStringList{"saveFailed"});
+        EXPECT_TRUE(dialogs.answers.isEmpty()) << "the answer opened no second save panel";
+        spinUntil([&] {
+            return std::none_of(w.state().tabs.begin(), w.state().tabs.end(), [](const WorkspaceTab& t) { return t.opening; });
+        });
+        QStringList paths;
+        for (const WorkspaceTab& tab : w.state().tabs)
+            paths << QFileInfo(tab.path.value_or(QString())).fileName();
+        EXPECT_EQ(paths, c.tabPaths) << "the files of the tabs after the answer";
+        QStringList shown;
+        for (const ux::UxToastData& toast : toasts.toasts())
+            shown << toast.message;
+        EXPECT_EQ(shown, c.toasts) << "what the window told";
+        if (*c.written) {
+            formats::Package package = formats::openPackageFile(w.path(c.written));
+            EXPECT_TRUE(package.readBytes(u"ppt/slides/slide1.xml").contains("words to keep"))
+                << "the work is not in " << c.written;
+            package.close();
+        }
+        // The tab of the failed save still holds the work until it is saved somewhere.
+        EXPECT_EQ(w.state().tab(id)->dirty, c.answer != SaveFailureAnswer::saveAs) << "the tab's unsaved mark";
+        EXPECT_EQ(core::testing::fileBytes(w.path("blocker")), QByteArray("x"));
     }
 }
 

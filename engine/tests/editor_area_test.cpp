@@ -619,6 +619,121 @@ TEST(EditorAreaLayers, SpacingMarksEndInBarsStraightAcrossThem)
     }
 }
 
+// Marks in pure colours without their halo, to be told apart by pixel: accent red,
+// fills blue, outlines green.
+EditorAreaStyle pureMarkColours()
+{
+    EditorAreaStyle style;
+    style.accent = 0xFFFF0000;
+    style.handleFill = 0xFF0000FF;
+    style.markFill = 0xFF0000FF;
+    style.markOutline = 0xFF00FF00;
+    style.halo = 0x00000000;
+    return style;
+}
+
+// The overlay layer alone as the controller stands, on a transparent view.
+QImage overlayImage(EditorController& controller, const EditorAreaStyle& style)
+{
+    EditorOverlayPainter painter(controller, style);
+    QImage image(1008, 588, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    painter.paint(p, QSizeF(1008, 588));
+    return image;
+}
+
+// The crop outline is a one-pixel dashed line of the accent, five pixels on and four
+// off, whatever the zoom.
+TEST(EditorAreaLayers, TheCropOutlineIsOnePixelDashedFiveOnFourOff)
+{
+    const EditorAreaStyle style = pureMarkColours();
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(QStringLiteral("zoom %1").arg(zoom).toStdString());
+        editor_deck::DeckEditor e(editor_deck::oneSlideDeck(boxes(1)));
+        e.controller.camera().setPose(480, 270, zoom);
+        const EditorViewport& viewport = e.controller.viewport();
+        // A top edge along the middle of a pixel row, starting on a pixel's edge.
+        const model::Vec2 corner = viewport.toSlide(200, 150.5);
+        const double w = 300 * viewport.pixelEmu();
+        const double h = 200 * viewport.pixelEmu();
+        e.controller.overlay().setCropMarks(std::vector<model::Vec2>{
+            corner, {corner.x + w, corner.y}, {corner.x + w, corner.y + h}, {corner.x, corner.y + h}});
+        const QImage image = overlayImage(e.controller, style);
+        const auto red = [&](int x, int y) {
+            const QRgb c = image.pixel(x, y);
+            return qAlpha(c) > 0 && qRed(c) > qGreen(c) + 100;
+        };
+        int on = 0;
+        int beside = 0;
+        for (int x = 200; x < 200 + 9 * 20; ++x) {
+            on += red(x, 150) ? 1 : 0;
+            beside += (red(x, 149) ? 1 : 0) + (red(x, 151) ? 1 : 0);
+        }
+        EXPECT_EQ(on, 5 * 20) << "the outline's dashes are not five pixels on and four off";
+        EXPECT_EQ(beside, 0) << "the outline is wider than one pixel";
+    }
+}
+
+// A marquee is a box of the mark fill edged in the accent, and the objects it takes
+// are outlined two pixels wide; the others are not.
+TEST(EditorAreaLayers, TheMarqueeFillsItsBoxEdgesItAndOutlinesTheObjectsItTakes)
+{
+    editor_deck::DeckEditor e(editor_deck::oneSlideDeck(boxes(2))); // b0 at 20,40 and b1 at 110,40, 60 across
+    constexpr double kPt = editor_deck::kPt;
+    // Edges along the middles of pixel rows and columns: 300.5 .. 500.5 by 200.5 .. 300.5 in view.
+    e.controller.overlay().setMarquee(Box{276.5 * kPt, 176.5 * kPt, 200 * kPt, 100 * kPt}, {QStringLiteral("b0")});
+    const QImage image = overlayImage(e.controller, pureMarkColours());
+    EXPECT_EQ(image.pixel(400, 250), 0xFF0000FFu) << "inside the marquee";
+    EXPECT_EQ(image.pixel(400, 200), 0xFFFF0000u) << "the marquee's top edge";
+    EXPECT_EQ(image.pixel(300, 250), 0xFFFF0000u) << "the marquee's left edge";
+    EXPECT_EQ(qAlpha(image.pixel(400, 198)), 0) << "above the marquee";
+    EXPECT_EQ(qAlpha(image.pixel(502, 250)), 0) << "right of the marquee";
+    // The left sides of b0 (view x 44) and b1 (view x 134), halfway down.
+    const auto greenAcross = [&](int x) {
+        int n = 0;
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QRgb c = image.pixel(x + dx, 94);
+            n += qGreen(c) > 200 && qRed(c) < 60 && qAlpha(c) == 255 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(greenAcross(44), 2) << "the object the marquee takes is outlined two pixels wide";
+    EXPECT_EQ(greenAcross(134), 0) << "an object the marquee leaves is outlined";
+}
+
+// The edit-points marks: the outline drawn so far, a ring where the drawing would
+// close, each control line with its round handle, and a square on every vertex,
+// the selected one filled with the accent.
+TEST(EditorAreaLayers, EditPointsMarksShowTheOutlineRingControlsAndTheSelectedVertex)
+{
+    editor_deck::DeckEditor e(editor_deck::oneSlideDeck(boxes(1)));
+    constexpr double kPt = editor_deck::kPt;
+    // A point that shows at the centre of view pixel (x, y).
+    const auto at = [](double x, double y) { return Vec2{(x - 23.5) * kPt, (y - 23.5) * kPt}; };
+    ShapeEditMarks marks;
+    marks.outline = {at(300, 200), at(500, 200), at(500, 400)};
+    marks.closing = true;
+    marks.vertices = {at(300, 200), at(500, 200), at(500, 400)};
+    marks.selected = 1;
+    marks.handleLines = {{at(500, 400), at(600, 400)}};
+    e.controller.overlay().setEditMarks(marks);
+    const QImage image = overlayImage(e.controller, pureMarkColours());
+    const QRgb accent = 0xFFFF0000;
+    const QRgb fill = 0xFF0000FF;
+    EXPECT_EQ(image.pixel(400, 200), accent) << "the outline between two vertices";
+    EXPECT_EQ(image.pixel(300, 200), fill) << "an unselected vertex";
+    EXPECT_EQ(image.pixel(500, 200), accent) << "the selected vertex";
+    EXPECT_EQ(image.pixel(503, 200), accent) << "the selected vertex's square is seven pixels across";
+    EXPECT_EQ(qAlpha(image.pixel(300, 205)), 0) << "below an unselected vertex's square";
+    EXPECT_GT(qAlpha(image.pixel(296, 200)), 0) << "an unselected vertex's square has an edge";
+    EXPECT_GT(qRed(image.pixel(300, 207)), 150) << "the closing ring around the first vertex";
+    EXPECT_EQ(qAlpha(image.pixel(300, 210)), 0) << "outside the closing ring";
+    EXPECT_EQ(image.pixel(550, 400), accent) << "the control line";
+    EXPECT_EQ(image.pixel(600, 400), fill) << "the control point's handle";
+    EXPECT_EQ(qAlpha(image.pixel(606, 400)), 0) << "beyond the control point's handle";
+}
+
 // The site a connector's end snaps to shows as it is found and goes when it is left,
 // though nothing else of the overlay changes.
 TEST(EditorAreaLayers, TheSnappedSiteShowsAndGoesAsTheEndFindsAndLeavesIt)
@@ -979,6 +1094,64 @@ TEST(EditorDrawList, AnEmptySlidePlaceholderPromptsFadedAndLayoutPlaceholdersAre
     }
     EXPECT_EQ(paths, (QStringList{"lt", "lb", "lf"}));
     EXPECT_EQ(prompts, (QStringList{"lt:Click to add a title"}));
+}
+
+namespace {
+
+// Labels of another language, as the window gives them after a change of language.
+class OtherLabels final : public EditorLabels {
+public:
+    QString placeholderPrompt(PlaceholderRole) const override { return QStringLiteral("WWWW WWWW WWWW WWWW"); }
+    QString canvasLabel(const QString&, int objectCount) const override
+    {
+        return QStringLiteral("Lumbildo, %1 objektoj").arg(objectCount);
+    }
+};
+
+} // namespace
+
+// The window gives the area its request again in another language: the prompts on
+// the slide are drawn anew in it and the area is named in it. The same request again
+// draws nothing anew.
+TEST(EditorAreaRequests, AnotherLanguageDrawsThePromptsAgainInItAndTheSameRequestDrawsNothing)
+{
+    Area a(placeholderDeck());
+    // The title's box, where its prompt shows.
+    const QRect title(int(view(40)), int(view(30)), 880, 80);
+    const auto titlePixels = [&] { return a.area->grab().toImage().copy(title); };
+    const QImage before = titlePixels();
+    const int64_t recorded = a.area->counters().slideRecorded;
+
+    a.area->setRequest(a.area->request());
+    a.area->refreshLayers();
+    EXPECT_EQ(a.area->counters().slideRecorded, recorded) << "the same request drew the slide again";
+    EXPECT_EQ(titlePixels(), before);
+
+    EditorAreaRequest request = a.area->request();
+    request.config.labels = std::make_shared<OtherLabels>();
+    a.area->setRequest(request);
+    a.area->refreshLayers();
+    EXPECT_NE(titlePixels(), before) << "the title's prompt is still in the old language";
+    EXPECT_EQ(a.area->canvasLabel(), QStringLiteral("Lumbildo, 3 objektoj"));
+}
+
+// A request with another slide to follow: the area shows it and follows it from then
+// on, and no longer the one it followed.
+TEST(EditorAreaRequests, AnotherSlideToFollowIsShownAndFollowedInsteadOfTheOld)
+{
+    Area a(editor_deck::deck({"b0"}, {editor_deck::box(QStringLiteral("b0"), pts(20, 40, 60, 60)),
+                                      editor_deck::box(QStringLiteral("c0"), pts(500, 300, 60, 60), QStringLiteral("s2"))},
+                             {"c0"}));
+    Notifier<std::optional<QString>> other;
+    other.set(QStringLiteral("s2"));
+    EditorAreaRequest request = a.area->request();
+    request.slide = &other;
+    a.area->setRequest(request);
+    EXPECT_EQ(a.controller().slideId().value(), QStringLiteral("s2")) << "the new slide is not shown";
+    other.set(QStringLiteral("s1"));
+    EXPECT_EQ(a.controller().slideId().value(), QStringLiteral("s1")) << "the new slide is not followed";
+    a.slide.set(QStringLiteral("s2"));
+    EXPECT_EQ(a.controller().slideId().value(), QStringLiteral("s1")) << "the old slide is still followed";
 }
 
 // An empty placeholder shows a dashed outline until it is selected; one holding

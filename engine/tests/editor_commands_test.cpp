@@ -281,6 +281,97 @@ TEST(EditorCommands, LockGroupAndUngroupAreOneStepEach)
     EXPECT_EQ(e.undoSteps(), 3u);
 }
 
+// Every command run by its name does what the menu item of that name promises, on
+// three boxes (a above b above c, drawn in that order), a group of two and a locked
+// box, in a view wider than the slide.
+TEST(EditorCommands, EachCommandRunByItsNameDoesWhatItsNameSays)
+{
+    using C = EditorCommand;
+    struct Case {
+        C command;
+        QStringList selected;
+        std::function<std::string(DeckEditor&)> wrong; // empty when the result is right
+    };
+    const auto yOf = [](const DeckEditor& e, const char* id) { return double(e.frameOf(id).y()) / kPt; };
+    const auto when = [](bool right, const char* what) { return right ? std::string() : std::string(what); };
+    const Case cases[] = {
+        {C::selectAll, {}, [&](DeckEditor& e) {
+             return when(e.controller.selection().value().ids == ids({"a", "b", "c", "g"}), "not all selected");
+         }},
+        {C::deselect, ids({"a"}), [&](DeckEditor& e) {
+             return when(e.controller.selection().value().ids.isEmpty(), "still selected");
+         }},
+        {C::bringToFront, ids({"a"}), [&](DeckEditor& e) {
+             return when(e.childrenOf("s1") == ids({"b", "c", "g", "l", "a"}), "not drawn last");
+         }},
+        {C::sendBackward, ids({"c"}), [&](DeckEditor& e) {
+             return when(e.childrenOf("s1") == ids({"a", "c", "b", "g", "l"}), "not one step back");
+         }},
+        {C::alignRight, ids({"a", "b"}), [&](DeckEditor& e) {
+             return when(xOf(e, "a") == 250 && xOf(e, "b") == 200, "right edges apart");
+         }},
+        {C::alignTop, ids({"a", "b"}), [&](DeckEditor& e) {
+             return when(yOf(e, "a") == 10 && yOf(e, "b") == 10, "tops apart");
+         }},
+        {C::alignMiddle, ids({"a", "b"}), [&](DeckEditor& e) {
+             return when(yOf(e, "a") == 70 && yOf(e, "b") == 55, "middles apart");
+         }},
+        {C::alignBottom, ids({"a", "b"}), [&](DeckEditor& e) {
+             return when(yOf(e, "a") == 130 && yOf(e, "b") == 100, "bottoms apart");
+         }},
+        {C::distributeVertically, ids({"a", "b", "c"}), [&](DeckEditor& e) {
+             return when(yOf(e, "a") == 10 && yOf(e, "b") == 140 && yOf(e, "c") == 300, "gaps unequal");
+         }},
+        {C::rotateRight, ids({"a"}), [&](DeckEditor& e) {
+             return when(e.frameOf("a").rotation() == 90, "not turned a quarter clockwise");
+         }},
+        {C::unlock, ids({"l"}), [&](DeckEditor& e) { return when(!e.object("l")->base().locked, "still locked"); }},
+        {C::enterGroup, ids({"g"}), [&](DeckEditor& e) {
+             return when(e.controller.scopeId() == QStringLiteral("g"), "the group is not entered");
+         }},
+        {C::toggleRulers, {}, [&](DeckEditor& e) { return when(e.controller.viewOptions().value().rulers, "no rulers"); }},
+        {C::toggleGrid, {}, [&](DeckEditor& e) { return when(e.controller.viewOptions().value().grid, "no grid"); }},
+        {C::toggleGuides, {}, [&](DeckEditor& e) {
+             return when(!e.controller.viewOptions().value().userGuides, "guides still shown");
+         }},
+        {C::zoomOut, {}, [&](DeckEditor& e) { return when(e.controller.camera().zoom() < 2, "not zoomed out"); }},
+        {C::actualSize, {}, [&](DeckEditor& e) { return when(e.controller.camera().zoom() == 1, "not at 100 %"); }},
+        {C::fitSlide, {}, [&](DeckEditor& e) {
+             return when(e.controller.cameraControl().fitMode(), "the slide is not fitted");
+         }},
+        {C::fitWidth, {}, [&](DeckEditor& e) {
+             const EditorViewport& v = e.controller.viewport();
+             const double shown = v.toView({960 * kPt, 0}).x - v.toView({0, 0}).x;
+             return when(shown > 900 && shown <= 1008, "the slide's width does not fill the view");
+         }},
+        {C::zoomToSelection, ids({"c"}), [&](DeckEditor& e) {
+             const Vec2 middle = e.controller.viewport().toView({425 * kPt, 310 * kPt});
+             return when(std::abs(middle.x - 504) < 1 && std::abs(middle.y - 200) < 1 && e.controller.camera().zoom() > 2,
+                         "the selection is not zoomed to");
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string name = editorCommandName(c.command).toStdString();
+        ObjectBase locked = real::baseIn(QStringLiteral("s1"), pts(600, 10, 20, 20));
+        locked.locked = true;
+        DeckEditor e(deck(ids({"a", "b", "c", "g", "l"}),
+                          {box("a", pts(10, 10, 50, 50)), box("b", pts(200, 100, 100, 80)),
+                           box("c", pts(400, 300, 50, 20)),
+                           makeRef<GroupObject>(QStringLiteral("g"), real::baseIn(QStringLiteral("s1"), pts(700, 400, 100, 100)),
+                                                ids({"x", "y"}), EmuRect::of(pts(0, 0, 100, 100))),
+                           box("x", pts(0, 0, 40, 40), QStringLiteral("g")), box("y", pts(60, 60, 40, 40), QStringLiteral("g")),
+                           real::shapeWith(QStringLiteral("l"), locked, nullptr)}));
+        e.controller.setViewOptions(e.controller.viewOptions().value().copyWith({.userGuides = true}));
+        // Wider than the slide: the fitted slide leaves room at the sides.
+        e.controller.setViewSize(1008, 400);
+        e.controller.cameraControl().zoomTo(2);
+        e.controller.select(c.selected, std::nullopt);
+        ASSERT_TRUE(e.controller.canRun(c.command)) << name;
+        e.controller.run(c.command);
+        EXPECT_EQ(c.wrong(e), "") << name;
+    }
+}
+
 // --- Creation ----------------------------------------------------------------------------
 
 TEST(EditorCreation, DefaultSizesComeFromTheSlide)

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QTouchEvent>
@@ -262,6 +263,55 @@ TEST(QtInputEvents, MouseKeysAndWheelReachTheEditor)
     wheel.setTimestamp(ms += 500);
     EXPECT_TRUE(events.deliver(&wheel));
     EXPECT_NEAR(e.controller.camera().zoom(), zoom * 1.1, 1e-9);
+}
+
+// A plain mouse move marks what it hovers and leaving the area unmarks it; a
+// touchpad's two-finger scroll moves the slide with the fingers by its pixels, and
+// its pinch zooms about the fingers.
+TEST(QtInputEvents, HoverLeaveAndATouchpadsScrollAndPinchReachTheEditor)
+{
+    stage_fixture::ensureApp();
+    Desk e(deck({"a"}, {box("a", pts(300, 200, 100, 100))}));
+    QtInputEvents events(e.adapter);
+    const Vec2 onBox = e.viewOf(350, 250);
+    QMouseEvent move(QEvent::MouseMove, QPointF(onBox.x, onBox.y), QPointF(onBox.x, onBox.y), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    move.setTimestamp(5000);
+    EXPECT_TRUE(events.deliver(&move));
+    EXPECT_EQ(e.controller.overlay().marked(), QStringLiteral("a")) << "the hovered box is not marked";
+    QEvent leave(QEvent::Leave);
+    EXPECT_FALSE(events.deliver(&leave)) << "the area's own leave handling is not left to it";
+    EXPECT_FALSE(e.controller.overlay().marked()) << "the box stays marked after the pointer left";
+
+    const QPointingDevice pad(QStringLiteral("pad"), 7003, QInputDevice::DeviceType::TouchPad,
+                              QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 5, 0);
+    const Vec2 before = e.viewOf(350, 250);
+    QWheelEvent scroll(QPointF(400, 300), QPointF(400, 300), QPoint(0, 30), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, &pad);
+    scroll.setTimestamp(6000);
+    EXPECT_TRUE(events.deliver(&scroll));
+    const Vec2 scrolled = e.viewOf(350, 250);
+    EXPECT_NEAR(scrolled.x - before.x, 0, 1e-6);
+    EXPECT_NEAR(scrolled.y - before.y, 30, 1e-6) << "the slide does not follow the fingers by their pixels";
+
+    const double zoom = e.controller.camera().zoom();
+    const QPointF fingers(400, 300);
+    const Vec2 under = e.controller.viewport().toSlide(400, 300);
+    const auto gesture = [&](Qt::NativeGestureType type, double value, ulong ms) {
+        QNativeGestureEvent event(type, &pad, 2, fingers, fingers, fingers, value, QPointF());
+        event.setTimestamp(ms);
+        return events.deliver(&event);
+    };
+    EXPECT_FALSE(gesture(Qt::ZoomNativeGesture, 0.5, 7000)) << "a zoom outside a gesture is taken";
+    EXPECT_TRUE(gesture(Qt::BeginNativeGesture, 0, 7010));
+    EXPECT_TRUE(gesture(Qt::ZoomNativeGesture, 0.25, 7020));
+    EXPECT_TRUE(gesture(Qt::ZoomNativeGesture, 0.2, 7030));
+    EXPECT_TRUE(gesture(Qt::EndNativeGesture, 0, 7040));
+    EXPECT_NEAR(e.controller.camera().zoom(), zoom * 1.25 * 1.2, 1e-6) << "the pinch's steps do not compound";
+    const Vec2 stays = e.controller.viewport().toView(under);
+    EXPECT_NEAR(stays.x, 400, 1e-6) << "the pinch does not zoom about the fingers";
+    EXPECT_NEAR(stays.y, 300, 1e-6) << "the pinch does not zoom about the fingers";
+    EXPECT_FALSE(gesture(Qt::EndNativeGesture, 0, 7050)) << "an end without a gesture is taken";
 }
 
 TEST(QtInputEvents, FingersAndAStylusKeepTheirKinds)

@@ -131,6 +131,19 @@ TEST(EditorInput, OverTheRulersThePointerIsAnArrowWhateverLiesUnder)
     EXPECT_FALSE(e.controller.overlay().marked()) << "the box stays marked with the pointer on the ruler";
 }
 
+// The pointer leaving the area takes the hover mark and the arrow it showed with it.
+TEST(EditorInput, ThePointerLeavingTheAreaTakesItsHoverMarkAway)
+{
+    Desk e(deck({"a"}, {box("a", pts(100, 100, 200, 100))}));
+    const Vec2 onBox = e.viewOf(150, 150);
+    e.adapter.hover(onBox.x, onBox.y, {});
+    ASSERT_EQ(e.controller.overlay().marked(), QStringLiteral("a"));
+    ASSERT_EQ(e.controller.cursor().value(), EditorCursor::move);
+    e.adapter.exit();
+    EXPECT_FALSE(e.controller.overlay().marked()) << "the box stays marked after the pointer left";
+    EXPECT_EQ(e.controller.cursor().value(), EditorCursor::basic);
+}
+
 // With no slide open, or once closed, the editor takes no pointer: a press
 // there goes nowhere rather than to a tool working on nothing.
 TEST(EditorInput, WithoutASlideOrOnceDisposedThePointerIsIgnored)
@@ -199,6 +212,56 @@ TEST(EditorInput, TabCyclesThroughTheScopeAndWraps)
     e.key(Qt::Key_Backtab, Qt::ShiftModifier);
     e.key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(e.selected(), QStringList{"c"});
+}
+
+// The order keys and Delete work on the selection, one step each, and are left to
+// the window when there is nothing for them to do.
+TEST(EditorInput, OrderKeysAndDeleteWorkOnTheSelectionAndAreLeftToTheWindowWithoutOne)
+{
+    Desk e(deck({"a", "b", "c"},
+                {box("a", pts(10, 10, 10, 10)), box("b", pts(40, 10, 10, 10)), box("c", pts(70, 10, 10, 10))}));
+    EXPECT_FALSE(e.key(Qt::Key_Delete)) << "Delete taken with nothing selected";
+    EXPECT_FALSE(e.key(Qt::Key_Up, Qt::ControlModifier)) << "Ctrl+Up taken with nothing selected";
+    e.controller.select({"a"}, std::nullopt);
+    struct Step {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers held;
+        QStringList order;
+    };
+    const Step steps[] = {
+        {"Ctrl+Up", Qt::Key_Up, Qt::ControlModifier, ids({"b", "a", "c"})},
+        {"Ctrl+Shift+Up", Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, ids({"b", "c", "a"})},
+        {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, ids({"b", "a", "c"})},
+        {"Ctrl+Shift+Down", Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier, ids({"a", "b", "c"})},
+        {"Delete", Qt::Key_Delete, {}, ids({"b", "c"})},
+    };
+    for (const Step& step : steps) {
+        EXPECT_TRUE(e.key(step.key, step.held)) << step.what;
+        EXPECT_EQ(e.childrenOf("s1"), step.order) << step.what;
+    }
+    EXPECT_EQ(e.undoSteps(), 5u);
+}
+
+// The menu key and Shift+F10 open the context menu where the selection is, or in
+// the middle of the view when nothing is selected.
+TEST(EditorInput, TheMenuKeyOpensTheContextMenuOnTheSelectionOrInTheMiddle)
+{
+    Desk e(deck({"a"}, {box("a", pts(100, 100, 50, 50))}));
+    EXPECT_TRUE(e.key(Qt::Key_Menu));
+    ASSERT_EQ(e.menus.size(), 1u);
+    EXPECT_EQ(e.menus[0].x, 504);
+    EXPECT_EQ(e.menus[0].y, 294);
+    EXPECT_TRUE(e.menus[0].ids.isEmpty());
+    e.controller.select({"a"}, std::nullopt);
+    EXPECT_TRUE(e.key(Qt::Key_F10, Qt::ShiftModifier));
+    ASSERT_EQ(e.menus.size(), 2u);
+    const Vec2 middle = e.viewOf(125, 125);
+    EXPECT_DOUBLE_EQ(e.menus[1].x, middle.x) << "not at the selection's middle";
+    EXPECT_DOUBLE_EQ(e.menus[1].y, middle.y) << "not at the selection's middle";
+    EXPECT_EQ(e.menus[1].ids, QStringList{"a"});
+    e.key(Qt::Key_F10);
+    EXPECT_EQ(e.menus.size(), 2u) << "F10 alone opened the menu";
 }
 
 TEST(EditorInput, PageKeysStepOneSlideEachWayAndAreLeftToTheWindowWithoutAStepper)

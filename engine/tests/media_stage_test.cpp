@@ -305,10 +305,28 @@ TEST_F(MediaTest, AMediumThatCannotPlayShowsItsNoticeOnceAsked)
     EXPECT_EQ(stage->snapshot()[0].status, StageMediaStatus::failed);
     EXPECT_EQ(shown().notices.size(), 1u);
 
+    // The stage's own notice: the medium's box dimmed, a light play mark, struck out in red.
+    const QRectF box = shown().notices[0].second.boundingRect();
+    const double side = std::min(box.width(), box.height()) * 0.3;
+    const QPointF c = box.center();
+    QImage image(960, 540, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        stage->paintOver(painter, QSizeF(960, 540), 1);
+    }
+    const auto at = [&](QPointF p) { return QColor::fromRgba(image.pixel(p.toPoint())); };
+    const QColor corner = at(box.topLeft() + QPointF(3, 3));
+    EXPECT_TRUE(corner.alpha() > 120 && corner.alpha() < 200 && corner.red() < 10) << "the box is not dimmed";
+    const QColor play = at(c + QPointF(side / 4, 0));
+    EXPECT_TRUE(play.alpha() > 200 && play.red() > 200 && play.green() > 200) << "no light play mark";
+    const QColor strike = at(c);
+    EXPECT_TRUE(strike.red() > 200 && strike.green() < 120) << "the play mark is not struck out";
+    EXPECT_EQ(qAlpha(image.pixel((box.topLeft() - QPointF(3, 3)).toPoint())), 0) << "the notice reaches outside";
+
     // A notice painter of the holder's takes the notice's place, over the same box.
     std::vector<QRectF> boxes;
     stage->setNoticePainter([&boxes](QPainter&, const QPolygonF& box) { boxes.push_back(box.boundingRect()); });
-    QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
         stage->paintOver(painter, QSizeF(960, 540), 1);

@@ -130,6 +130,28 @@ struct SurfaceTest : ::testing::Test {
     std::optional<DualWindowSurface> surface;
 };
 
+// The show's own timers on Qt's loop: each fires once, one cancelled never fires,
+// and a callback may start the next. Qt fires due timers in the order they fall
+// due, so a later timer firing first means an earlier one was not live.
+TEST(ShowTimers, QtsFireOnceEachCancelledOnesNeverAndACallbackMayStartTheNext)
+{
+    stage_fixture::ensureApp();
+    ShowTimers& timers = ShowTimers::qt();
+    std::vector<std::string> fired;
+    (void)timers.start(10ms, [&] {
+        fired.push_back("once");
+        (void)timers.start(1ms, [&] { fired.push_back("started by a callback"); });
+    });
+    const int cancelled = timers.start(20ms, [&] { fired.push_back("cancelled"); });
+    timers.cancel(cancelled);
+    bool last = false;
+    (void)timers.start(150ms, [&] { last = true; });
+    // Behind a busy loop the one a callback starts may come after the last.
+    const auto started = [&] { return std::find(fired.begin(), fired.end(), "started by a callback") != fired.end(); };
+    ASSERT_TRUE(stage_fixture::spinUntil([&] { return last && started(); }, 30000)) << "a timer never fired";
+    EXPECT_EQ(fired, (std::vector<std::string>{"once", "started by a callback"}));
+}
+
 TEST_F(SurfaceTest, OneDisplayOrThisScreenIsOneFullScreenWindow)
 {
     port.setup.displays.pop_back();

@@ -346,6 +346,26 @@ TEST(SelectToolMove, SnapsTheMovedBoxToAnotherObjectsEdge)
     EXPECT_EQ(e.frameOf("a").x(), 403 * kPt);
 }
 
+// With Shift the move keeps to its axis even where the other axis would snap, and
+// only the lines along the axis it moves on show; the axis it moves on still snaps.
+TEST(SelectToolMove, KeepingProportionsSnapsAlongTheMovesAxisOnlyAndShowsOnlyItsLines)
+{
+    // b's left edge 3 points right of a's, its top where a's lands 3 points short.
+    Editor e(deck({"a", "b"}, {shape("a", pts(100, 100, 100, 50)), shape("b", pts(103, 300, 100, 50))}));
+    e.controller.select({"a"}, std::nullopt);
+    const GestureIntents shift{.keepProportions = true};
+    ASSERT_EQ(e.tool.dragStart(e.controller, {view(150), view(125), PointerKind::mouse, shift}, view(150), view(125)),
+              DragOutcome::tool);
+    e.tool.dragUpdate(e.controller, shift, view(152), view(322));
+    const SnapResult& shown = e.controller.overlay().snap();
+    EXPECT_FALSE(shown.guides.empty()) << "the top edge's alignment does not show";
+    for (const GuideLine& line : shown.guides)
+        EXPECT_FALSE(line.vertical) << "a line across the locked axis shows at " << line.position / kPt;
+    e.tool.dragEnd(e.controller, shift, view(152), view(322));
+    EXPECT_EQ(e.frameOf("a").x(), 100 * kPt) << "the locked axis snapped";
+    EXPECT_EQ(e.frameOf("a").y(), 300 * kPt) << "the move's own axis did not snap";
+}
+
 TEST(SelectToolMove, CancelPutsTheObjectsBackAndLeavesNoStep)
 {
     Editor e(deck({"a", "b"}, {shape("a", pts(100, 100, 100, 50)), shape("b", pts(300, 100, 100, 50))}));
@@ -442,6 +462,45 @@ TEST(SelectToolResize, PastTheOppositeEdgeMirrorsAndNothingShrinksUnderTwoPixels
     f.dragHandle(FrameHandle::bottom, {view(150), view(100.5)}, kNoSnap);
     EXPECT_EQ(f.frameOf("a").height(), 2 * kPt);
     EXPECT_FALSE(f.frameOf("a").flipV());
+}
+
+// The dragged edge snaps to another object's edge, and the line it meets shows while
+// the handle is held; noSnap leaves the edge where the pointer is. A mirrored drag
+// snaps the edge that now leads.
+TEST(SelectToolResize, TheDraggedEdgeSnapsToAnotherObjectsEdgeAndShowsTheLine)
+{
+    struct Case {
+        const char* what;
+        FrameHandle handle;
+        Vec2 to;
+        GestureIntents intents;
+        EmuFrame after;
+        std::optional<double> line; // the vertical line shown, in points
+    };
+    const Case cases[] = {
+        {"right edge 2 points short of b's left", FrameHandle::right, {301, 125}, {}, pts(100, 100, 203, 50), 303},
+        {"without snapping", FrameHandle::right, {301, 125}, kNoSnap, pts(100, 100, 201, 50), std::nullopt},
+        {"left edge 2 points past b's right, mirrored", FrameHandle::left, {405, 125}, {},
+         pts(200, 100, 203, 50).copyWith({.flipH = true}), 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e(deck({"a", "b"}, {shape("a", pts(100, 100, 100, 50)), shape("b", pts(303, 300, 100, 50))}));
+        e.controller.select({"a"}, std::nullopt);
+        const Vec2 at = e.controller.selectionFrame()->handlePosition(c.handle, e.controller.viewport());
+        ASSERT_EQ(e.tool.dragStart(e.controller, {at.x, at.y, PointerKind::mouse, c.intents}, at.x, at.y),
+                  DragOutcome::tool);
+        e.tool.dragUpdate(e.controller, c.intents, view(c.to.x), view(c.to.y));
+        std::optional<double> shown;
+        for (const GuideLine& line : e.controller.overlay().snap().guides)
+            if (line.vertical)
+                shown = line.position / kPt;
+        EXPECT_EQ(shown, c.line) << "the line the edge meets";
+        e.tool.dragEnd(e.controller, c.intents, view(c.to.x), view(c.to.y));
+        const EmuFrame f = e.frameOf("a");
+        EXPECT_EQ(f, c.after) << "resized to x " << double(f.x()) / kPt << ", width " << double(f.width()) / kPt
+                              << (f.flipH() ? ", mirrored" : "");
+    }
 }
 
 TEST(SelectToolResize, PicturesAndVideosKeepTheirProportionsOnCornersOnly)

@@ -354,11 +354,8 @@ TEST(StageSlideImagesHeavy, ASlideOfMoreHeavyPathsThanTheRastersKeptEndsPrepared
     EXPECT_GT(redPixels(prepared->layers().front().image), 12 * 500);
 }
 
-// The stage asks for a slide at one size and, the window going full screen, at
-// another: the slide in hand, whose freeform of crossing segments takes seconds to
-// draw, stops inside its raster and is dropped, and the one the stage wants now
-// comes alone.
-TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNewOneArrives)
+// A deck of one freeform of 400,000 crossing segments: seconds to draw.
+Presentation crossingSegmentsDeck()
 {
     PathCommands commands{MoveTo::make({0, 0})};
     std::mt19937 random(107);
@@ -373,7 +370,16 @@ TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNew
                                  builder_deck::Look{builder_deck::solid(0x00FF00),
                                                     builder_deck::line(builder_deck::solid(0xFF0000), 9525)}),
         PathGeometry::make(PathData(std::move(commands)), 100000, 100000), nullptr);
-    const Presentation deck = anim::deck({freeform}, {"f"}, {});
+    return anim::deck({freeform}, {"f"}, {});
+}
+
+// The stage asks for a slide at one size and, the window going full screen, at
+// another: the slide in hand, whose freeform of crossing segments takes seconds to
+// draw, stops inside its raster and is dropped, and the one the stage wants now
+// comes alone.
+TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNewOneArrives)
+{
+    const Presentation deck = crossingSegmentsDeck();
 
     Drawing drawing;
     SlideAnimationPlayer player{AnimationCatalog::standard()};
@@ -403,6 +409,38 @@ TEST(StageSlideWorker, ASlideInHandAskedForAgainAtAnotherScaleStopsAndOnlyTheNew
     EXPECT_EQ(images.preparedAhead(), 1) << "the slide asked for at 1.5 was delivered";
     EXPECT_EQ(told, std::vector<QString>{"s1"});
     EXPECT_EQ(prepared->heavyPathsLeftOut(), 0);
+}
+
+// The deck's pictures change while the worker draws a heavy slide: the images are
+// emptied, and the slide in hand stops inside its raster instead of holding up the
+// slides asked for next.
+TEST(StageSlideWorker, ASlideInHandWhenTheImagesAreEmptiedStopsAndTheNextOneComes)
+{
+    const Presentation deck = crossingSegmentsDeck();
+    const Presentation light = anim::deck({box("a", 10, 10, 100, 50, 0x0000ff)}, {"a"}, {});
+
+    Drawing drawing;
+    SlideAnimationPlayer player{AnimationCatalog::standard()};
+    StageSlideImages images{drawing.renderer, drawing.pictures, player};
+    images.useWorker({}, Drawing::loadedRegistry());
+    ASSERT_TRUE(spinUntil([] { return render::HeavyPathJobs::shared().running() == 0; }, 60000));
+    const render::PathRasterCounts start = render::pathRasterCounts();
+    ASSERT_TRUE(images.prepareAhead(deck, "s1", 1.5));
+    ASSERT_TRUE(spinUntil([&] { return render::pathRasterCounts().paths > start.paths; }, 60000));
+    images.clear();
+    const render::PathRasterCounts emptied = render::pathRasterCounts();
+    if (emptied.pixels != start.pixels || emptied.stopped != start.stopped)
+        GTEST_SKIP() << "the freeform's raster had ended before the images were emptied: nothing in hand to stop";
+    // At the same scale: a slide asked for at another would stop the one in hand anyway.
+    ASSERT_TRUE(images.prepareAhead(light, "s1", 1.5));
+    ASSERT_TRUE(spinUntil([&] { return !images.isComing("s1", 1.5); }, 120000));
+    QCoreApplication::processEvents();
+    EXPECT_GE(render::pathRasterCounts().stopped - start.stopped, 1)
+        << "the slide in hand was drawn to the end after the images were emptied";
+    const auto prepared = images.find("s1");
+    ASSERT_TRUE(prepared) << images.failureOf("s1").value_or("").toStdString();
+    EXPECT_DOUBLE_EQ(prepared->scale(), 1.5);
+    EXPECT_EQ(prepared->layers().front().image.pixel(90, 45), 0xFF0000FFu) << "the slide asked for next";
 }
 
 } // namespace stage_slide_images_test

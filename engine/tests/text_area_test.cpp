@@ -432,6 +432,33 @@ TEST(TextArea, MarksThatMoveOrGoLeaveNoPixelsWhereTheyWere)
 
 // The input method places its candidates at the caret it reads, in the window: a view
 // that zooms or scrolls under an unmoved caret moves it there too, and says so.
+// Where the view draws the open text's caret, in the area's pixels.
+QPointF drawnCaretOf(AreaDeck& a)
+{
+    const auto geometry = a.deck.text.boxGeometry();
+    const auto transform = a.deck.text.textTransform();
+    EXPECT_TRUE(geometry && transform);
+    if (!geometry || !transform)
+        return QPointF();
+    const SlideTextEditSession& session = a.deck.session();
+    const Box box = geometry->layout->caretBox(session.extent(), session.upstream());
+    const Vec2 middle = transform->apply(Vec2{box.x, box.y + box.height / 2});
+    return QPointF(middle.x, middle.y);
+}
+
+// The caret rectangle as the platform's input method asks the focused widget.
+QRectF inputMethodCaret(QWidget& area)
+{
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(&area, &query);
+    return query.value(Qt::ImCursorRectangle).toRectF();
+}
+
+bool near(QPointF p, QPointF q)
+{
+    return std::hypot(p.x() - q.x(), p.y() - q.y()) < 1;
+}
+
 TEST(TextArea, TheInputMethodReadsTheCaretWhereTheViewShowsIt)
 {
     AreaDeck a({textShape("a", pts(100, 100, 400, 200), TextBody::plain("hello world"))}, InputProfile::linuxDesktop());
@@ -447,24 +474,8 @@ TEST(TextArea, TheInputMethodReadsTheCaretWhereTheViewShowsIt)
     SlideTextEditSession& session = a.deck.session();
     session.select(5, 5);
     paintPending();
-    // Where the view draws the caret, in the area's pixels.
-    const auto drawnCaret = [&] {
-        const auto geometry = a.deck.text.boxGeometry();
-        const auto transform = a.deck.text.textTransform();
-        EXPECT_TRUE(geometry && transform);
-        if (!geometry || !transform)
-            return QPointF();
-        const Box box = geometry->layout->caretBox(session.extent(), session.upstream());
-        const Vec2 middle = transform->apply(Vec2{box.x, box.y + box.height / 2});
-        return QPointF(middle.x, middle.y);
-    };
-    // Asked as the platform asks the focused widget.
-    const auto readCaret = [&] {
-        QInputMethodQueryEvent query(Qt::ImCursorRectangle);
-        QCoreApplication::sendEvent(a.area.get(), &query);
-        return query.value(Qt::ImCursorRectangle).toRectF();
-    };
-    const auto near = [](QPointF p, QPointF q) { return std::hypot(p.x() - q.x(), p.y() - q.y()) < 1; };
+    const auto drawnCaret = [&] { return drawnCaretOf(a); };
+    const auto readCaret = [&] { return inputMethodCaret(*a.area); };
     EXPECT_TRUE(near(readCaret().center(), drawnCaret())) << "before the zoom";
     const double tall = readCaret().height();
     ASSERT_GT(tall, 5);
@@ -500,6 +511,12 @@ TEST(TextArea, TabInAnOpenCellGoesToTheNextCellNotToTheNextWidget)
     ASSERT_TRUE(a.deck.text.cellTarget());
     EXPECT_EQ(a.deck.text.cellTarget()->column, 1) << "the next cell's text";
     EXPECT_EQ(a.deck.session().plainText(), "b");
+    // The input method, asked once the keys are handled, writes into that cell.
+    paintPending();
+    const QRectF read = inputMethodCaret(*a.area);
+    EXPECT_TRUE(near(read.center(), drawnCaretOf(a)))
+        << "the input method reads the caret at " << read.center().x() << "," << read.center().y()
+        << ", drawn in the next cell at " << drawnCaretOf(a).x() << "," << drawnCaretOf(a).y();
 }
 
 TEST(TextArea, APrimaryClickFollowsALinkAndOtherButtonsRestartTheCount)

@@ -25,6 +25,8 @@
 #include "model/objects/master.h"
 #include "model/objects/connector_object.h"
 #include "model/objects/table_object.h"
+#include "model/style/appearance_props.h"
+#include "model/style/arrow_head.h"
 #include "model/style/stroke_props.h"
 #include "model/table/table_cell_data.h"
 #include "model/table/table_model.h"
@@ -589,6 +591,48 @@ TEST(OdpStyleWriter, EachTextSettingAloneIsWrittenAndReadsBack)
         const RunProps back = *sheet.sheet().runProps(written.element()->element(kOdfStyleNs, u"text-properties"), {});
         EXPECT_EQ(back, row.run);
     }
+}
+
+// An arrowhead written on a line reads back as the same head: its shape from the marker
+// and its size from the marker's width against the line's, with or without a line width.
+TEST(OdpStyleWriter, ArrowheadsReadBackWithTheirShapeAndSize)
+{
+    OdfNames names;
+    XElementPtr styles = names.element(kOdfOfficeNs, u"styles");
+    OdpNamedDefs defs(styles.get(), names);
+    OdpStyleWriter writer(names, defs, officeStyleEnvironment());
+    QStringList specs;
+    std::vector<ArrowHead> heads;
+    for (const std::optional<int64_t> lineWidth : {std::optional<int64_t>(), std::optional<int64_t>(36000)}) {
+        for (const ArrowType type :
+             {ArrowType::triangle, ArrowType::stealth, ArrowType::diamond, ArrowType::oval, ArrowType::open}) {
+            for (const ArrowSize size : {ArrowSize::small, ArrowSize::medium, ArrowSize::large}) {
+                const ArrowHead head{type, size, size};
+                StrokeProps stroke{.width = lineWidth, .tailEnd = head};
+                AppearanceProps look;
+                look.stroke = makeRef<StrokeProps>(stroke);
+                StyleSpec spec(QStringLiteral("graphic"));
+                writer.appearance(spec, AppearanceProps(), look, false, lineWidth);
+                specs << spec.toElement(QStringLiteral("s%1").arg(heads.size()), names)->toXmlString();
+                heads.push_back(head);
+            }
+        }
+    }
+    QString markers;
+    for (const XNodePtr& child : styles->children())
+        markers += child->toXmlString();
+    const pellavo::formats::testing::OdfSheetFixture sheet(markers + specs.join(QString()));
+    for (size_t i = 0; i < heads.size(); ++i) {
+        SCOPED_TRACE(specs[qsizetype(i)].toStdString());
+        const Ref<AppearanceProps> back =
+            sheet.sheet().appearance(sheet.graphic(QStringLiteral("s%1").arg(i)), {}, false);
+        ASSERT_TRUE(back && back->stroke->tailEnd) << "no arrowhead read back";
+        EXPECT_EQ(back->stroke->tailEnd->type, heads[i].type) << "the arrowhead's shape";
+        EXPECT_EQ(back->stroke->tailEnd->width, heads[i].width) << "the arrowhead's size";
+        EXPECT_EQ(back->stroke->headEnd, std::nullopt) << "an arrowhead at the other end";
+    }
+    // A small head on a line of 1 mm is twice as wide as the line.
+    EXPECT_TRUE(specs[15].contains(QStringLiteral("draw:marker-end-width=\"0.2cm\""))) << specs[15].toStdString();
 }
 
 // What a paragraph's own settings look like on the slide comes back from the written
@@ -1212,6 +1256,35 @@ TEST(OdpGenerator, MediaFramesAndVolumes)
         EXPECT_EQ(static_cast<const MediaObject&>(*back.objectsOf(*back.slides()[0])[0]).start(), MediaStart::onEnter);
     }
     EXPECT_EQ(OdpPartWriter::diagramFrameText(EmuFrame(1, 2, 3, 4, 90, true, false)), QStringLiteral("1 2 3 4 5400000 1 0"));
+}
+
+// A clip inside a group starts on its click as one on the slide does: the page timing finds
+// its frame among the group's other drawings.
+TEST(OdpGenerator, AClipInAGroupKeepsItsClickStart)
+{
+    const QByteArray mp4 = QByteArray::fromHex("0000001C6674797069736F6D0000020069736F6D69736F326D703431") +
+                           QByteArray::fromHex("000000086D646174");
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("g")}));
+    d.entities.push_back(real::group(QStringLiteral("g"), QStringLiteral("s1"), {QStringLiteral("box"), QStringLiteral("clip")}));
+    d.entities.push_back(real::shape(QStringLiteral("box"), QStringLiteral("g")));
+    d.entities.push_back(makeRef<MediaItem>(QStringLiteral("mv"), MediaKind::video, QStringLiteral("video/mp4"), mp4.size(),
+                                            QString(), MediaSource{MediaSourceKind::package, QStringLiteral("x.mp4")}));
+    d.entities.push_back(makeRef<MediaObject>(QStringLiteral("clip"), real::baseIn(QStringLiteral("g")), QStringLiteral("mv"),
+                                              std::nullopt, MediaStart::onClick));
+    const auto generated = generate(d.presentation(), {{QStringLiteral("mv"), mp4}});
+    const QString content = text(generated, QStringLiteral("content.xml"));
+    EXPECT_TRUE(content.contains(QStringLiteral("smil:targetElement=\"pellavo-clip\" anim:command=\"play\"")))
+        << "the grouped clip has no click start\n" << content.toStdString();
+    const Presentation back = readBack(generated);
+    int clips = 0;
+    for (const auto& object : back.objectsUnder(*back.slides()[0]))
+        if (object->kind() == EntityKind::mediaObject) {
+            ++clips;
+            EXPECT_EQ(static_cast<const MediaObject&>(*object).start(), MediaStart::onClick);
+        }
+    EXPECT_EQ(clips, 1);
 }
 
 TEST(OdpGenerator, TablesAreWrittenWithTheirStyleBakedEvenWhenItCameFromAnOdpTemplate)

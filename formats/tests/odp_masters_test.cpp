@@ -8,6 +8,8 @@
 #include "model/document/slide.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
+#include "model/theme/named_style.h"
+#include "model/style/appearance_props.h"
 #include "model/style/color.h"
 #include "model/style/color_map.h"
 #include "model/style/fill.h"
@@ -226,7 +228,9 @@ TEST(OdpMasters, ThemeColoursAndTheDocumentWideOnes)
         odpStyles(R"~(<style:master-page style:name="A"/><style:master-page style:name="B"><loext:theme loext:name="Mar"><loext:theme-colors>)~"
                   R"~(<loext:color loext:name="accent1" loext:color-value="#112233"/><loext:color loext:name="accent1" loext:color-value=" #445566 "/>)~"
                   R"~(<loext:color loext:name="dark2" loext:color-value="#12345"/><loext:color loext:name="followed-hyperlink" loext:color-value="#abcdef"/>)~"
-                  R"~(</loext:theme-colors></loext:theme></style:master-page>)~"));
+                  R"~(</loext:theme-colors></loext:theme></style:master-page>)~",
+                  R"~(<style:style style:name="Accent" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#445566">)~"
+                  R"~(<loext:fill-complex-color loext:theme-type="accent1"/></style:graphic-properties></style:style>)~"));
     const auto masters = document.presentation.masters();
     ASSERT_EQ(masters.size(), 2U);
     const auto first = document.presentation.themeOf(*masters[0]);
@@ -239,6 +243,15 @@ TEST(OdpMasters, ThemeColoursAndTheDocumentWideOnes)
     EXPECT_EQ(colors.rgbOf(model::ThemeSlot::followedHyperlink), 0xabcdef);
     EXPECT_EQ(colors[model::ThemeSlot::dark2], model::ThemeColors::office()[model::ThemeSlot::dark2]);
     EXPECT_TRUE(document.anchors->elements.find(second->id()));
+    // The first master with theme colours gives them to the whole document: a common style
+    // whose fill is the theme's accent follows the theme, not a fixed colour.
+    model::Ref<model::NamedStyle> accent;
+    for (const auto& entity : document.presentation.entities())
+        if (const auto named = model::entityCast<model::NamedStyle>(entity); named && named->name() == u"Accent")
+            accent = named;
+    ASSERT_TRUE(accent && accent->appearance() && accent->appearance()->fill);
+    EXPECT_EQ(accent->appearance()->fill->toString(), "ColorFill(ThemeColor(accent1))")
+        << "the common style's fill did not follow the document's theme";
 }
 
 TEST(OdpMasters, ThemeRecordValuesAndTheDefaultFont)
@@ -334,6 +347,40 @@ TEST(OdpThemeAnnotation, Fills)
         ASSERT_TRUE(fill);
         EXPECT_TRUE(model::fillEquals(fill, c.expected)) << fill->toString().toStdString();
     }
+}
+
+// A theme's background fills written to the masters record read back as the same fills;
+// what the record cannot hold is not written (the generator records the loss).
+TEST(OdpThemeAnnotation, BackgroundFillsWrittenReadBack)
+{
+    const auto accent = [](std::vector<model::ColorAdjustment> adjustments) {
+        return model::makeRef<model::ThemeColor>(model::ThemeColorRole::accent2, std::move(adjustments));
+    };
+    const model::Ref<model::Fill> kept[] = {
+        model::NoFill::instance(),
+        model::ColorFill::make(model::FixedColor::make(0x336699)),
+        model::ColorFill::make(model::FixedColor::make(0x336699, 0.5)),
+        model::ColorFill::make(accent({})),
+        model::ColorFill::make(accent({{model::ColorAdjustmentKind::lumMod, 75000}, {model::ColorAdjustmentKind::lumOff, 25000}})),
+        model::GradientFill::make(model::GradientKind::linear,
+                                  {{0.0, model::FixedColor::make(0xff0000)}, {1.0, accent({})}}, 45.0),
+        model::GradientFill::make(model::GradientKind::radial,
+                                  {{0.0, model::FixedColor::make(0xff0000, 0.25)}, {0.4, model::FixedColor::make(0)},
+                                   {1.0, model::FixedColor::make(0xffffff)}},
+                                  0.0, 0.25, 0.75),
+    };
+    for (const auto& fill : kept) {
+        SCOPED_TRACE(fill->toString().toStdString());
+        const auto encoded = OdpThemeAnnotation::encodeFill(*fill);
+        ASSERT_TRUE(encoded) << "not written";
+        const auto back = OdpThemeAnnotation::fill(*encoded);
+        ASSERT_TRUE(back) << "written but not read back: " << encoded->dump();
+        EXPECT_TRUE(model::fillEquals(back, fill)) << back->toString().toStdString() << " from " << encoded->dump();
+    }
+    EXPECT_FALSE(OdpThemeAnnotation::encodeFill(
+        *model::ColorFill::make(accent({{model::ColorAdjustmentKind::unknown, 1}}))));
+    EXPECT_FALSE(OdpThemeAnnotation::encodeFill(*model::GradientFill::make(
+        model::GradientKind::linear, {{0.0, model::FixedColor::make(0)}, {1.0, accent({{model::ColorAdjustmentKind::unknown, 1}})}})));
 }
 
 TEST(OdpThemeAnnotation, FontsTypeScalesAndRadius)

@@ -137,6 +137,32 @@ TEST(OdpPatchText, TypingInOneParagraphChangesOnlyThatParagraph)
     EXPECT_EQ(OdpReader::read(*std::make_unique<Package>(openPackage(saved))).presentation.slides().size(), 1u);
 }
 
+// A span inside a link is a span like any other: typing in its paragraph keeps its ids and
+// its style, and with the style what the model does not read (a highlight).
+TEST(OdpPatchText, TypingBesideALinkKeepsTheSpanInsideIt)
+{
+    const QByteArray page =
+        "<draw:page draw:name=\"One\" draw:master-page-name=\"Default\">"
+        "<draw:frame svg:x=\"1cm\" svg:y=\"1cm\" svg:width=\"10cm\" svg:height=\"5cm\"><draw:text-box>"
+        "<text:p>See <text:a xlink:type=\"simple\" xlink:href=\"https://example.org/\"><text:span text:style-name=\"T3\" "
+        "xml:id=\"k1\">here</text:span></text:a> now</text:p>"
+        "</draw:text-box></draw:frame></draw:page>";
+    const QByteArray styles =
+        "<style:style style:name=\"T3\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\" "
+        "fo:background-color=\"#ffff00\"/></style:style>";
+    Opened opened(handPackage(page, styles));
+    const Ref<TextBody> body = opened.object(0, 0)->text();
+    ASSERT_EQ(body->plainText(), QStringLiteral("See here now"));
+    const QByteArray saved = opened.save(withBody(opened, TextBody::replaceText(body, 12, 12, QStringLiteral("!"))));
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+    static const QRegularExpression linked(QStringLiteral(
+        "<text:span text:style-name=\"T3\" xml:id=\"k1\">(<text:a [^>]*>)?here(</text:a>)?</text:span>"));
+    EXPECT_TRUE(linked.match(content).hasMatch()) << "the linked span lost its style or id\n" << content.toStdString();
+    EXPECT_TRUE(content.contains(u"fo:background-color=\"#ffff00\"")) << "the highlight went\n" << content.toStdString();
+    Opened reopened(saved);
+    EXPECT_EQ(reopened.object(0, 0)->text()->plainText(), QStringLiteral("See here now!"));
+}
+
 TEST(OdpPatchText, SpansAreReusedByExactOrCloseMatch)
 {
     const QString second = QStringLiteral(
@@ -1255,9 +1281,12 @@ TEST(OdpPatchSteps, MediaStartChangesRewriteTheTimingOfTheirPageAlone)
          QStringLiteral("Two"), 1,
          {QStringLiteral("<anim:par presentation:node-type=\"timing-root\"><anim:seq presentation:node-type=\"main-sequence\">"),
           QStringLiteral("smil:targetElement=\"v1\" anim:command=\"play\"")}},
-        // The call goes; the entrance and the sequence stay.
+        // The call goes with the click step that held it; the entrance and the sequence stay
+        // (an empty step left behind would cost the presenter a click that shows nothing).
         {"the clicked video started with the slide", startingOn(second, MediaStart::onEnter), QStringLiteral("Two"),
-         QStringLiteral("One"), 0, {QString::fromUtf8(entrance)}},
+         QStringLiteral("One"), 0,
+         {QStringLiteral("<anim:seq presentation:node-type=\"main-sequence\">") + QString::fromUtf8(entrance)
+          + QStringLiteral("</anim:seq>")}},
         // Its automatic call goes and a call on a click takes its place.
         {"the automatically started video played on a click", startingOn(third, MediaStart::onClick),
          QStringLiteral("Three"), QStringLiteral("Two"), 1,

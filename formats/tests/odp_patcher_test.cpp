@@ -32,6 +32,7 @@
 #include "model/objects/master.h"
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
+#include "model/shapes/shape_geometry.h"
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
@@ -583,6 +584,58 @@ TEST(OdpPatcher, NamingAndBehaviourAreWrittenOnTheElement)
     }
 }
 
+// A click action changed on an element that stays: its listeners are replaced, taken away,
+// or given to it after its title, and each reads back as set.
+TEST(OdpPatcher, AClickActionIsReplacedRemovedOrAddedOnTheElementItself)
+{
+    const QByteArray page =
+        R"(<draw:page draw:name="page1" draw:master-page-name="Default">)"
+        R"(<draw:custom-shape draw:style-name="gr1" draw:name="Star" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+        R"(<svg:title>Star</svg:title><office:event-listeners><presentation:event-listener script:event-name="dom:click" presentation:action="next-page"/></office:event-listeners>)"
+        R"(<draw:enhanced-geometry svg:viewBox="0 0 21600 21600" draw:type="ellipse" draw:enhanced-path="U 10800 10800 10800 10800 0 360 Z N"/></draw:custom-shape>)"
+        R"(<draw:frame draw:style-name="gr2" draw:name="Note" xml:id="n1" svg:x="6cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+        R"(<draw:text-box><text:p>Note</text:p></draw:text-box><svg:title>Note</svg:title></draw:frame></draw:page>)";
+    const model::LinkAction address = model::UrlLink{QStringLiteral("https://example.org/")};
+    const model::LinkAction last = model::RelativeSlideLink{model::RelativeSlide::last};
+    const struct {
+        const char* name;
+        int object;
+        std::optional<model::LinkAction> action;
+        const char* written; // in the element after the save; null: no listeners
+        int listeners;       // on the page
+    } cases[] = {
+        {"replaced", 0, address,
+         R"(<svg:title>Star</svg:title><office:event-listeners><presentation:event-listener script:event-name="dom:click" presentation:action="show" xlink:href="https://example.org/")", 1},
+        {"taken away", 0, std::nullopt, nullptr, 0},
+        {"added after the title", 1, last,
+         R"(<svg:title>Note</svg:title><office:event-listeners><presentation:event-listener script:event-name="dom:click" presentation:action="last-page"/></office:event-listeners></draw:frame>)", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened deck(odpPackage(odpContent(page, kTwoStyles), stylesXml()));
+        const auto object = deck.objects()[size_t(c.object)];
+        model::ObjectBase base = object->base();
+        base.action = c.action;
+        const model::Presentation changed = edited(deck.presentation(), {object->withBase(base)});
+        const QByteArray saved = committedPackage(deck.patcher(changed).patch());
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        const QString element = c.object == 0 ? QStringLiteral("<draw:custom-shape") : QStringLiteral("<draw:frame");
+        const qsizetype at = content.indexOf(element);
+        ASSERT_GE(at, 0) << "the element was not kept\n" << content.toStdString();
+        const QString written = content.mid(at, content.indexOf(c.object == 0 ? QStringLiteral("</draw:custom-shape>")
+                                                                              : QStringLiteral("</draw:frame>"),
+                                                                at) + 14 - at);
+        if (c.written)
+            EXPECT_TRUE(written.contains(QString::fromUtf8(c.written))) << written.toStdString();
+        else
+            EXPECT_FALSE(written.contains(QStringLiteral("event-listener"))) << "the listeners stayed\n" << written.toStdString();
+        EXPECT_EQ(content.count(QStringLiteral("<office:event-listeners>")), c.listeners)
+            << content.toStdString();
+        Opened again(saved);
+        EXPECT_EQ(again.objects()[size_t(c.object)]->base().action, c.action) << "the click action read back";
+    }
+}
+
 TEST(OdpPatcher, FlippingAPlainShapeWritesItAnewOnlyWhenNothingWouldBeLost)
 {
     struct Case {
@@ -621,6 +674,72 @@ TEST(OdpPatcher, FlippingAPlainShapeWritesItAnewOnlyWhenNothingWouldBeLost)
         EXPECT_TRUE(content.contains(QStringLiteral("draw:mirror-horizontal=\"true\""))) << c.name;
         Opened again(committedPackage(deck.patcher(flipped).patch()));
         EXPECT_TRUE(again.objects()[0]->base().frame->flipH()) << c.name;
+    }
+}
+
+// Another outline chosen for a shape of a saved deck: a plain rectangle is written anew in its
+// place, its name, order and text kept; a custom shape keeps its element and takes the new
+// outline's geometry; a rectangle carrying what a new element would lose refuses.
+TEST(OdpPatcher, AnotherOutlineIsSavedInPlaceOrRefusedWhenItWouldLoseSomething)
+{
+    const QByteArray text = "<text:p>Hello</text:p>";
+    const struct {
+        const char* name;
+        QByteArray shape;
+        QString outline;
+        QString kept; // in the written element's start tag
+        bool refused;
+    } cases[] = {
+        {"a plain rectangle",
+         R"(<draw:rect draw:style-name="gr1" draw:name="Box" draw:z-index="0" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+             + text + "<svg:title>Boxed</svg:title></draw:rect>",
+         QStringLiteral("ellipse"), QStringLiteral("draw:name=\"Box\""), false},
+        {"a custom shape",
+         R"(<draw:custom-shape xmlns:x="urn:x" x:keep="1" draw:style-name="gr1" draw:z-index="0" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+             + text + R"(<draw:enhanced-geometry svg:viewBox="0 0 21600 21600" draw:type="ellipse" draw:enhanced-path="U 10800 10800 10800 10800 0 360 Z N"/></draw:custom-shape>)",
+         QStringLiteral("triangle"), QStringLiteral("x:keep=\"1\""), false},
+        {"a rectangle with a foreign attribute",
+         R"(<draw:rect xmlns:x="urn:x" x:keep="1" draw:style-name="gr1" svg:x="1cm" svg:y="1cm" svg:width="4cm" svg:height="2cm">)"
+             + text + "</draw:rect>",
+         QStringLiteral("ellipse"), QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray page = R"(<draw:page draw:name="page1" draw:master-page-name="Default">)" + c.shape
+            + R"(<draw:rect draw:style-name="gr2" draw:z-index="1" svg:x="6cm" svg:y="1cm" svg:width="4cm" svg:height="2cm"/></draw:page>)";
+        Opened deck(odpPackage(odpContent(page, kTwoStyles), stylesXml()));
+        const auto& shape = deck.objects()[0]->as<model::ShapeObject>();
+        const model::Presentation changed =
+            edited(deck.presentation(), {shape.withGeometry(model::PresetGeometry::make(c.outline))});
+        OdpPatcher patcher = deck.patcher(changed);
+        if (c.refused) {
+            const auto refusal = refusalOf(patcher);
+            ASSERT_TRUE(refusal) << "saved in place";
+            EXPECT_EQ(refusal->reason(), QStringLiteral("shape"));
+            continue;
+        }
+        std::optional<PackageEdit> edit;
+        try {
+            edit = patcher.patch();
+        } catch (const OdpPatchUnsupported& refusal) {
+            ADD_FAILURE() << "refused: " << refusal.reason().toStdString();
+            continue;
+        }
+        const QByteArray saved = committedPackage(*edit);
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        const qsizetype at = content.indexOf(QStringLiteral("<draw:custom-shape"));
+        ASSERT_GE(at, 0) << content.toStdString();
+        EXPECT_LT(at, content.indexOf(QStringLiteral("<draw:rect"))) << "not in the old one's place";
+        EXPECT_TRUE(content.mid(at, content.indexOf(u'>', at) - at).contains(c.kept)) << content.toStdString();
+        EXPECT_EQ(content.count(QStringLiteral("<draw:enhanced-geometry")), 1) << content.toStdString();
+        Opened again(saved);
+        const auto objects = again.objects();
+        ASSERT_EQ(objects.size(), 2u);
+        const auto& back = objects[0]->as<model::ShapeObject>();
+        ASSERT_EQ(back.geometry()->kind(), model::ShapeGeometry::Kind::preset) << "the outline read back";
+        EXPECT_EQ(back.geometry()->as<model::PresetGeometry>().name, c.outline) << "the outline read back";
+        EXPECT_EQ(back.text()->plainText(), QStringLiteral("Hello"));
+        EXPECT_EQ(objects[1]->base().frame->x(), deck.objects()[1]->base().frame->x());
     }
 }
 

@@ -1,5 +1,7 @@
 // Slide transitions of ODP pages: page style attributes and the timing's
 // transition filter mapped onto the model's kinds.
+#include "formats/odp/auto_style_pool.h"
+#include "formats/odp/odf_names.h"
 #include "formats/odp/read/odp_reader.h"
 #include "formats/odp/odp_transitions.h"
 #include "formats/tests/odp_deck_fixture.h"
@@ -9,6 +11,7 @@
 #include "model/document/slide.h"
 #include "model/entity/extras.h"
 #include "model/transition/deck_transition.h"
+#include "model/transition/transition_kind.h"
 
 #include <map>
 
@@ -99,6 +102,38 @@ TEST(OdpTransitions, KindsAndDirectionsFromPageStyles)
         EXPECT_EQ(transition->direction, c.direction);
         EXPECT_EQ(itemsOf(*transition), c.items);
         EXPECT_EQ(transition->extras.isEmpty(), c.items.isEmpty());
+    }
+}
+
+// Each kind the show plays, in each direction it takes, written to a page style reads back
+// as the same kind and direction (a cut as a cut).
+TEST(OdpTransitions, EveryKindAndDirectionWrittenToAPageStyleReadsBack)
+{
+    for (const model::TransitionKind& kind : model::TransitionKind::catalog()) {
+        std::vector<std::optional<QString>> directions(kind.directions.begin(), kind.directions.end());
+        if (directions.empty())
+            directions.emplace_back();
+        for (const std::optional<QString>& direction : directions) {
+            SCOPED_TRACE((kind.name + u' ' + direction.value_or(QStringLiteral("-"))).toStdString());
+            model::DeckTransition transition;
+            transition.type = kind.name;
+            transition.direction = direction;
+            transition.durationMs = 750;
+            OdfNames names;
+            StyleGroup group(QStringLiteral("style:drawing-page-properties"), QStringLiteral("drawing-page-properties"));
+            OdpTransitions::writeStyle(group, names, &transition);
+            Properties written;
+            for (const auto& [name, value] : group.attributes)
+                written[name] = value;
+            const auto back = transitionOf(written);
+            if (kind.name == u"none") { // a cut: written as no effect at all
+                EXPECT_TRUE(!back || back->type == u"none") << back->type.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(back) << "nothing read back";
+            EXPECT_EQ(back->type, kind.name) << "the kind read back";
+            EXPECT_EQ(back->direction, direction) << "the direction read back";
+        }
     }
 }
 

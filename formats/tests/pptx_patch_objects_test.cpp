@@ -17,7 +17,10 @@
 #include "model/style/appearance_props.h"
 #include "model/style/color.h"
 #include "model/style/fill.h"
+#include "model/text/bullet.h"
+#include "model/text/paragraph_props.h"
 #include "model/text/text_body.h"
+#include "model/text/text_spacing.h"
 
 #include "corpus_files.h"
 #include "pptx_package_fixture.h"
@@ -89,11 +92,14 @@ const QByteArray kPair =
     "<a:off x=\"10\" y=\"10\"/><a:ext cx=\"20\" cy=\"20\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/>"
     "</a:prstGeom></p:spPr></p:sp></p:grpSp>";
 
-PptxPackageFixture deckWith(const QByteArray& shapes, const QByteArray& secondSlide)
+PptxPackageFixture deckWith(const QByteArray& shapes, const QByteArray& secondSlide,
+                            const std::function<void(PptxPackageFixture&)>& more = {})
 {
     PptxPackageFixture deck(1);
     deck.put(QStringLiteral("ppt/media/image1.png"), kPng);
     deck.relate(kSlide, PptxFixtureTypes::image, QStringLiteral("ppt/media/image1.png"), QStringLiteral("rId9"));
+    if (more)
+        more(deck);
     deck.put(kSlide, slideXml(shapes));
     if (!secondSlide.isEmpty())
         deck.addSlide(slideXml(secondSlide));
@@ -110,8 +116,9 @@ QByteArray zippedEdit(const PackageEdit& edit)
 // One deck opened from its package, edited through the model and saved in place.
 class Patched {
 public:
-    explicit Patched(const QByteArray& shapes = kBox + kPlain + kLink + kPhoto, const QByteArray& secondSlide = kPair)
-        : m_fixture(deckWith(shapes, secondSlide)), m_package(m_fixture.open()), m_read(PptxReader::read(m_package)),
+    explicit Patched(const QByteArray& shapes = kBox + kPlain + kLink + kPhoto, const QByteArray& secondSlide = kPair,
+                     const std::function<void(PptxPackageFixture&)>& more = {})
+        : m_fixture(deckWith(shapes, secondSlide, more)), m_package(m_fixture.open()), m_read(PptxReader::read(m_package)),
           m_current(m_read.presentation)
     {
     }
@@ -410,6 +417,58 @@ TEST(PptxPatchObjects, PictureAdjustmentsLandInTheBlip)
                                              "<a:grayscl/><a:lum bright=\"20000\"/></a:blip><a:srcRect l=\"10000\"/>"}}));
 }
 
+// A picture with a vector version: another picture put in, or the vector version dropped,
+// takes the vector version's extension with it (else other programs go on showing the old
+// drawing), and another picture drops what referred to the old one's parts too; an extension
+// that names no part stays.
+TEST(PptxPatchObjects, AnotherPictureOrNoVectorVersionTakesTheOldVersionsAway)
+{
+    const QByteArray svgPhoto =
+        "<p:pic><p:nvPicPr><p:cNvPr id=\"6\" name=\"Drawn\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+        "<a:blip r:embed=\"rId9\"><a:extLst>"
+        "<a:ext uri=\"{28A0092B-C50C-407E-A947-70E740481C1C}\"><a14:useLocalDpi "
+        "xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\" val=\"0\"/></a:ext>"
+        "<a:ext uri=\"{BEBA8EAE-BF5A-486C-A8C5-ECC9F3942E4B}\"><x:hd xmlns:x=\"urn:x\" r:embed=\"rId12\"/></a:ext>"
+        "<a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><asvg:svgBlip "
+        "xmlns:asvg=\"http://schemas.microsoft.com/office/drawing/2016/SVG/main\" r:embed=\"rId10\"/></a:ext>"
+        "</a:extLst></a:blip><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+        "<a:ext cx=\"50\" cy=\"50\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+    const QByteArray other = QByteArray(kPhoto).replace("id=\"5\" name=\"Photo\"", "id=\"7\" name=\"Other\"").replace("rId9", "rId11");
+    const auto parts = [](PptxPackageFixture& deck) {
+        deck.put(QStringLiteral("ppt/media/image2.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>");
+        deck.relate(kSlide, PptxFixtureTypes::image, QStringLiteral("ppt/media/image2.svg"), QStringLiteral("rId10"));
+        deck.put(QStringLiteral("ppt/media/image3.png"), kPng);
+        deck.relate(kSlide, PptxFixtureTypes::image, QStringLiteral("ppt/media/image3.png"), QStringLiteral("rId11"));
+        deck.put(QStringLiteral("ppt/media/hd1.wdp"), "hd");
+        deck.relate(kSlide, PptxFixtureTypes::image, QStringLiteral("ppt/media/hd1.wdp"), QStringLiteral("rId12"));
+    };
+    const auto kept = [](const std::string& slide, const char* what) {
+        return slide.find(what) != std::string::npos;
+    };
+    for (const bool anotherPicture : {false, true}) {
+        SCOPED_TRACE(anotherPicture ? "another picture" : "the vector version dropped");
+        Patched deck(svgPhoto + other, kPair, parts);
+        const auto& drawn = deck.object("Drawn")->as<ImageObject>();
+        ASSERT_TRUE(drawn.svgMediaId()) << "the vector version was not read";
+        const QString otherMedia = deck.object("Other")->as<ImageObject>().mediaId();
+        ASSERT_NE(otherMedia, drawn.mediaId());
+        deck.put(anotherPicture ? drawn.copyWith({.mediaId = otherMedia})
+                                : makeRef<ImageObject>(drawn.id(), drawn.base(), drawn.mediaId()));
+        const PackageEdit edit = deck.save();
+        const std::string slide = slideOf(edit);
+        EXPECT_FALSE(kept(slide, "svgBlip")) << "the old vector version stayed\n" << slide;
+        EXPECT_TRUE(kept(slide, "<a14:useLocalDpi")) << "an extension that names no part went\n" << slide;
+        EXPECT_EQ(kept(slide, "x:hd"), !anotherPicture) << "the extension naming the old picture's part\n" << slide;
+        EXPECT_TRUE(kept(slide, anotherPicture ? "<a:blip r:embed=\"rId11\">" : "<a:blip r:embed=\"rId9\">")) << slide;
+
+        Package saved = openPackage(zippedEdit(edit));
+        const PptxDocument again = PptxReader::read(saved);
+        for (const auto& object : again.presentation.objectsUnder(*again.presentation.slides().front()))
+            if (object->base().name == "Drawn")
+                EXPECT_EQ(object->as<ImageObject>().svgMediaId(), std::nullopt) << "the vector version read back";
+    }
+}
+
 TEST(PptxPatchObjects, RefusesChangesWithoutAnInPlaceForm)
 {
     struct Case {
@@ -497,6 +556,50 @@ TEST(PptxPatchObjects, ASavedPackageReadsBackIntoTheEditedValues)
     EXPECT_EQ(renamed->text()->content->plainText(), "one TWO three\nSecond");
     EXPECT_EQ(plain->base().frame, EmuFrame(1, 2, 3, 4));
     EXPECT_EQ(*plain->base().appearance->fill, *ColorFill::make(FixedColor::make(0x00FF00)));
+}
+
+// A paragraph's own settings changed in a saved deck land in the pPr of that paragraph
+// alone, the runs and the other paragraph untouched, and read back as set.
+TEST(PptxPatchObjects, ParagraphSettingsAreEditedInTheirOwnParagraph)
+{
+    ParagraphProps set;
+    set.alignment = ParagraphAlign::center;
+    set.marginLeft = 457200;
+    set.indent = -228600;
+    set.spaceBefore = TextSpacing::ofPoints(1200);
+    set.lineSpacing = TextSpacing::ofPercent(150000);
+    set.bullet = Bullet(CharBullet{QStringLiteral("-")});
+    Patched deck;
+    deck.edit("Box", [&set](const SlideObject& o) {
+        return withText(o, [&set](const TextContent& content) {
+            auto paragraphs = content.paragraphs;
+            const auto& first = *paragraphs[0];
+            paragraphs[0] = first.copyWith(first.props->copyWith({.level = 1, .props = makeRef<ParagraphProps>(set)}));
+            return TextContent::make(std::move(paragraphs));
+        });
+    });
+    const PackageEdit edit = deck.save();
+    const std::string slide = slideOf(edit);
+    EXPECT_NE(slide.find("<a:p><a:pPr lvl=\"1\" marL=\"457200\" indent=\"-228600\" algn=\"ctr\"><a:lnSpc>"),
+              std::string::npos)
+        << "the paragraph's attributes\n" << slide;
+    EXPECT_NE(slide.find("<a:r><a:rPr lang=\"en-US\" b=\"0\" dirty=\"0\"/><a:t>one two three</a:t></a:r></a:p>"),
+              std::string::npos)
+        << "the runs were rewritten\n" << slide;
+    EXPECT_NE(slide.find("<a:p><a:r><a:rPr lang=\"en-US\" dirty=\"0\"/><a:t>Second</a:t></a:r></a:p>"), std::string::npos)
+        << "the other paragraph changed\n" << slide;
+
+    Package saved = openPackage(zippedEdit(edit));
+    const PptxDocument again = PptxReader::read(saved);
+    Ref<SlideObject> box;
+    for (const auto& object : again.presentation.objectsUnder(*again.presentation.slides().front()))
+        if (object->base().name == "Box")
+            box = object;
+    ASSERT_TRUE(box && box->text());
+    const auto& back = *box->text()->content->paragraphs.at(0)->props;
+    EXPECT_EQ(back.level, 1);
+    EXPECT_EQ(*back.props, set) << back.props->toString().toStdString();
+    EXPECT_EQ(box->text()->content->paragraphs.at(1)->props->props->alignment, std::nullopt);
 }
 
 TEST(PptxPatchObjects, BodyPropertiesAndListStylesKeepWhatTheModelDoesNotDescribe)

@@ -519,7 +519,9 @@ TEST(PptxShapeTree, LooseMovesDrawingTextIntoItsBoxAndDropsTheAnchors)
                   textBody("a", "<a:bodyPr lIns=\"0\" anchor=\"ctr\"/>") + box)
         + spElement(3, xfrm(0, 0, 1000000, 500000, " rot=\"5400000\""), textBody("b") + box)
         + group(4, spElement(5, xfrm(0, 0, 10, 10), textBody("c")))
-        + spElement(6, xfrm(1000000, 2000000, 1000000, 500000), textBody("d") + turnedBox));
+        + spElement(6, xfrm(1000000, 2000000, 1000000, 500000), textBody("d") + turnedBox)
+        + spElement(7, xfrm(1000000, 2000000, 1000000, 500000),
+                    textBody("e", "<a:bodyPr lIns=\"0\" anchor=\"ctr\"/>") + box + "<p:extLst/>"));
     const Ref<SlideObject> turned = *slide.reader.objects.find(slide.ids[1]);
     const Ref<SlideObject> unturnedBox = *slide.reader.objects.find(slide.ids[3]);
     const QString member = slide.object<GroupObject>(slide.ids[2])->children()[0];
@@ -534,6 +536,10 @@ TEST(PptxShapeTree, LooseMovesDrawingTextIntoItsBoxAndDropsTheAnchors)
     EXPECT_EQ(props.insetRight, std::optional<int64_t>(91440 + 100000));
     EXPECT_EQ(props.insetBottom, std::optional<int64_t>(45720 + 50000));
     EXPECT_TRUE(props.anchor.has_value());
+    // The box is found among the shape's children wherever it stands.
+    const auto& followed = *slide.object<ShapeObject>(slide.ids[4])->text()->props;
+    EXPECT_EQ(followed.insetLeft, props.insetLeft) << "a text box followed by an extension list was not used";
+    EXPECT_EQ(followed.insetTop, props.insetTop) << "a text box followed by an extension list was not used";
     // Rotations that differ leave the shape as it was.
     EXPECT_EQ(slide.reader.objects.find(slide.ids[1])->get(), turned.get());
     EXPECT_EQ(slide.reader.objects.find(slide.ids[3])->get(), unturnedBox.get());

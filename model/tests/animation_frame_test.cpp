@@ -146,6 +146,43 @@ TEST(AnimationFrame, RotatesFromZeroWithoutAStartAngle)
     EXPECT_DOUBLE_EQ(t.frameAt(0, 0).object("a")->rotation, 0);
 }
 
+// A zoom grows an entering object from nothing as it fades in and shrinks a leaving one
+// to nothing as it fades out, hidden at the end; a disappear hides its object at once.
+TEST(AnimationFrame, ZoomsScaleWithTheirFadeAndADisappearHidesAtOnce)
+{
+    const struct {
+        const char* what;
+        EffectClass effectClass;
+        const char* kind;
+        int step;
+        int ms;
+        bool visible;
+        double opacity;
+        double scale;
+    } rows[] = {
+        {"zoom in, before its click", EffectClass::entrance, "zoom", 0, 0, false, 0, 1},
+        {"zoom in, a quarter in", EffectClass::entrance, "zoom", 1, 250, true, 0.25, 0.25},
+        {"zoom in, at its end", EffectClass::entrance, "zoom", 1, 1000, true, 1, 1},
+        {"zoom out, before its click", EffectClass::exit, "zoom", 0, 0, true, 1, 1},
+        {"zoom out, a quarter in", EffectClass::exit, "zoom", 1, 250, true, 0.75, 0.75},
+        {"zoom out, at its end", EffectClass::exit, "zoom", 1, 1000, false, 0, 0},
+        {"disappear, before its click", EffectClass::exit, "disappear", 0, 0, true, 1, 1},
+        {"disappear, at its click", EffectClass::exit, "disappear", 1, 0, false, 1, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const CompiledTimeline t = compileShapes({"a"}, {recipeEffect("e1", row.effectClass, row.kind, "a", onClick, 1000)});
+        const AnimationFrame frame = t.frameAt(row.step, row.ms);
+        const AnimatedProps props = frame.object("a") ? *frame.object("a") : AnimatedProps{};
+        EXPECT_EQ(props.visible, row.visible) << "shown";
+        if (!props.visible)
+            continue;
+        EXPECT_NEAR(props.opacity, row.opacity, 1e-9) << "opacity";
+        EXPECT_NEAR(props.scaleX, row.scale, 1e-9) << "width";
+        EXPECT_NEAR(props.scaleY, row.scale, 1e-9) << "height";
+    }
+}
+
 TEST(AnimationFrame, WipesClipTheBox)
 {
     Effect wipeOut = recipeEffect("e1", EffectClass::exit, "wipe", "a", onClick, 1000);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 namespace object_frame_test {
 
@@ -524,6 +525,43 @@ TEST(FrameMath, CollapsedAxisKeepsTheOldRotation)
     EXPECT_EQ(t.width, 0);
     const auto c = FrameMath::candidate({0, 0}, false, true, 12);
     EXPECT_EQ(c, (FrameMath::Candidate{12, true, true}));
+}
+
+// A marquee takes a turned object only where the object itself is under it, not where
+// only its bounds are: a diamond's bounds reach into every corner of its box.
+TEST(FrameMath, ABoxTouchesATurnedShapeOnlyWhereTheShapeIs)
+{
+    const std::vector<Vec2> diamond{{50, 0}, {100, 50}, {50, 100}, {0, 50}};
+    const struct {
+        const char* what;
+        Box box;
+        bool touches;
+    } rows[] = {
+        {"in the bounds' lower right corner, past the edge", {80, 80, 20, 20}, false},
+        {"in the bounds' upper left corner, past the edge", {0, 0, 20, 20}, false},
+        {"in the bounds' upper right corner, past the edge", {80, 0, 20, 20}, false},
+        {"in the bounds' lower left corner, past the edge", {0, 80, 20, 20}, false},
+        {"over the lower right edge", {70, 70, 20, 20}, true},
+        {"over the upper left edge", {10, 10, 20, 20}, true},
+        {"on the lower right edge exactly", {75, 75, 20, 20}, true},
+        {"on the upper left edge exactly", {5, 5, 20, 20}, true},
+        {"right of the bounds", {101, 40, 10, 20}, false},
+        {"left of the bounds", {-11, 40, 10, 20}, false},
+        {"below the bounds", {40, 101, 20, 10}, false},
+        {"above the bounds", {40, -11, 20, 10}, false},
+        {"on the right corner", {100, 45, 10, 10}, true},
+        {"on the top corner", {45, -10, 10, 10}, true},
+        {"inside", {45, 45, 10, 10}, true},
+        {"around it", {-10, -10, 120, 120}, true},
+        {"a point inside", {50, 50, 0, 0}, true},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(FrameMath::touchesBox(diamond, row.box), row.touches) << row.what;
+        // The order the corners come in and a repeated corner change nothing.
+        const std::vector<Vec2> turnedBack{{0, 50}, {50, 100}, {50, 100}, {100, 50}, {50, 0}};
+        EXPECT_EQ(FrameMath::touchesBox(turnedBack, row.box), row.touches) << row.what << ", corners the other way";
+    }
+    EXPECT_FALSE(FrameMath::touchesBox({}, {0, 0, 100, 100})) << "nothing touches no box";
 }
 
 } // namespace object_frame_test

@@ -37,4 +37,30 @@ TEST(TextForm, IgnoresTheProcessLocale)
     std::setlocale(LC_ALL, saved.c_str());
 }
 
+// A file's colour as six hexadecimal digits: every digit of either case, and nothing
+// else (a refused text leaves the value as it was).
+TEST(TextForm, HexColoursAreSixDigitsOfEitherCaseAndNothingElse)
+{
+    const struct {
+        const char* text;
+        int32_t value;
+    } read[] = {
+        {"012345", 0x012345}, {"6789ab", 0x6789AB}, {"cdefAB", 0xCDEFAB}, {"CDEF09", 0xCDEF09},
+        {"000000", 0},        {"FFFFFF", 0xFFFFFF}, {"ffffff", 0xFFFFFF},
+    };
+    for (const auto& row : read) {
+        int32_t value = -1;
+        EXPECT_TRUE(parseHexRgb(QString::fromLatin1(row.text), value)) << row.text;
+        EXPECT_EQ(value, row.value) << row.text;
+    }
+    // The characters either side of each range of digits, and wrong lengths and forms.
+    const char* refused[] = {"/00000", ":00000", "@00000", "G00000", "`00000", "g00000", "00000/", "0000:0",
+                             "FF800",  "FF80000", "#FF800", "FF 800", "+F8000", "-F8000", "",       "0xFF80"};
+    for (const char* text : refused) {
+        int32_t value = 7;
+        EXPECT_FALSE(parseHexRgb(QString::fromLatin1(text), value)) << text;
+        EXPECT_EQ(value, 7) << text << ": a refused text changed the value";
+    }
+}
+
 } // namespace text_form_test

@@ -2,15 +2,16 @@
 
 #include "ox_kit/base/licence_registry.h"
 #include "render/fonts/bundled_fonts.h"
-#include "render/fonts/face_renaming.h"
+#include "render/fonts/font_registry.h"
 
 #include <QFile>
-#include <QFontDatabase>
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 // The interface fonts live in a resource object of the kit's archive: naming its
 // initialiser links it in.
@@ -76,20 +77,29 @@ int OxFonts::ensureLoaded(const OxAssetBundle& bundle)
     static std::once_flag once;
     static int loaded = 0;
     std::call_once(once, [&] {
+        std::vector<QString> files;
+        std::vector<std::pair<QByteArray, QString>> faces;
         for (int f = 0; f < 3; ++f) {
             const auto family = static_cast<OxFontFamily>(f);
             for (const QString& style : kStyles) {
                 const QString file = infoOf(family).fileFamily + QLatin1Char('-') + style + QStringLiteral(".ttf");
                 try {
                     // Every weight under one family name: Qt picks the face by weight.
-                    const QByteArray renamed = render::renameFontFace(bundle.loadBytes(file), familyName(family));
-                    if (QFontDatabase::addApplicationFontFromData(renamed) >= 0) {
-                        ++loaded;
-                    }
+                    faces.emplace_back(bundle.loadBytes(file), familyName(family));
+                    files.push_back(file);
                 } catch (const std::exception& e) {
                     std::fprintf(stderr, "OxFonts: %s\n", e.what());
                 }
             }
+        }
+        // Through the face cache, as the slides' faces: a later start neither
+        // renames nor reads them again.
+        const std::vector<std::optional<QString>> problems = render::FontRegistry::addToEngine(faces);
+        for (size_t i = 0; i < problems.size(); ++i) {
+            if (!problems[i])
+                ++loaded;
+            else
+                std::fprintf(stderr, "OxFonts: %s: %s\n", qPrintable(files[i]), qPrintable(*problems[i]));
         }
     });
     return loaded;

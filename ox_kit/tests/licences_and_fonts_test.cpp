@@ -1,6 +1,10 @@
 #include "ox_kit/base/licence_registry.h"
 #include "ox_kit/fonts/ox_fonts.h"
 #include "ox_kit/tests/kit_test_app.h"
+#include "render/fonts/font_file_cache.h"
+
+#include <fontconfig/fontconfig.h>
+
 
 #include <QFile>
 #include <QFontDatabase>
@@ -88,6 +92,22 @@ TEST(OxFonts, TheInterfaceFamiliesLoadUnderTheirOwnNamesWithTheirWeights)
             EXPECT_EQ(info.weight(), weight) << OxFonts::familyName(f).toStdString();
         }
     }
+    // Each from its file in the face cache, as the slides' faces, not from memory.
+    const QString cache = pellavo::render::FontFileCache::shared().folder();
+    if (cache.isEmpty())
+        return;
+    int fromCache = 0;
+    FcFontSet* added = FcConfigGetFonts(nullptr, FcSetApplication);
+    for (int i = 0; added && i < added->nfont; ++i) {
+        FcChar8* family = nullptr;
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(added->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch
+            && QString::fromUtf8(reinterpret_cast<const char*>(family)).startsWith(QStringLiteral("Pellavo UI "))
+            && FcPatternGetString(added->fonts[i], FC_FILE, 0, &file) == FcResultMatch
+            && QFile::decodeName(reinterpret_cast<const char*>(file)).startsWith(cache + QLatin1Char('/')))
+            ++fromCache;
+    }
+    EXPECT_EQ(fromCache, 12) << "interface faces added from memory, renamed at every start";
 }
 
 } // namespace licences_and_fonts_test

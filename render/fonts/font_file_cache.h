@@ -11,7 +11,9 @@
 // CRC-32 and Adler-32 of the face they were made from and the CRC-32 of how they
 // were made, so a face is made and written once and found again by later runs; a
 // file is written to a temporary name and renamed into place, so a crash never
-// leaves a partial face under a final name.
+// leaves a partial face under a final name. Beside each face, the font
+// configuration's reading of it (FontconfigMatches::queryAhead) is kept, so that a
+// later run reads the record instead of the face.
 #pragma once
 
 #include <QByteArray>
@@ -37,6 +39,8 @@ public:
                                     const std::function<QByteArray()>& make) const;
 
     [[nodiscard]] const QString& folder() const { return m_folder; }
+    // Where the font configuration's reading of the face at `path` is kept.
+    [[nodiscard]] static QString queriesOf(const QString& path) { return path + QStringLiteral(".queries"); }
 
 private:
     [[nodiscard]] QString write(const QString& path, const QByteArray& bytes) const;

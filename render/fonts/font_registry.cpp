@@ -273,42 +273,80 @@ QString FontRegistry::placeFace(const QByteArray& bytes, const QString& runtimeF
 {
     const QString path = placeRenamed(FontFileCache::shared(), bytes, runtimeFamily);
     if (!path.isEmpty())
-        FontconfigMatches::queryAhead(QFile::encodeName(path));
+        FontconfigMatches::queryAhead(QFile::encodeName(path), FontFileCache::queriesOf(path));
     return path;
+}
+
+std::optional<QString> FontRegistry::addToEngine(const QByteArray& bytes, const QString& family,
+                                                 const std::optional<QString>& placed)
+{
+    if (!QGuiApplication::instance())
+        return QStringLiteral("sem aplicação gráfica");
+    try {
+        // From a file where the cache can hold one, so that the SVG renderer can
+        // open the face the font configuration then lists. The file is found by
+        // the face and its new name: a face renamed by an earlier run is neither
+        // renamed nor written again.
+        const QString path = placed ? *placed : placeFace(bytes, family);
+        int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
+        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).contains(family)) {
+            // Not the face it should be (a file changed by hand): from memory instead.
+            QFontDatabase::removeApplicationFont(id);
+            id = -1;
+        }
+        if (!placed && !path.isEmpty())
+            FontconfigMatches::forgetQueriesAhead(QFile::encodeName(path)); // one the engine did not take
+        if (id < 0)
+            id = QFontDatabase::addApplicationFontFromData(renameFontFace(bytes, family));
+        if (id < 0)
+            return QStringLiteral("o motor recusou a fonte");
+        if (!QFontDatabase::applicationFontFamilies(id).contains(family))
+            return QStringLiteral("o motor não encontrou a família");
+    } catch (const FontFormatError& e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
+std::vector<std::optional<QString>> FontRegistry::addToEngine(const std::vector<std::pair<QByteArray, QString>>& faces)
+{
+    std::vector<std::optional<QString>> placed(faces.size());
+    std::vector<std::optional<QString>> problems(faces.size());
+    if (QGuiApplication::instance()) {
+        (void)FontFileCache::shared(); // made here, not on a helper
+        std::atomic<size_t> next{0};
+        const auto place = [&] {
+            for (size_t i = next++; i < faces.size(); i = next++) {
+                try {
+                    placed[i] = placeFace(faces[i].first, faces[i].second);
+                } catch (const FontFormatError& e) {
+                    problems[i] = e.message();
+                }
+            }
+        };
+        model::WorkerPool threads(QStringLiteral("pellavo.fontload"));
+        // The font configuration, which the engine's first face would otherwise load, meanwhile.
+        threads.start([] { (void)FcInit(); });
+        for (size_t t = 1; t < std::min<size_t>(4, faces.size()); ++t)
+            threads.start(place);
+        place();
+    }
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (!problems[i])
+            problems[i] = addToEngine(faces[i].first, faces[i].second, placed[i]);
+        if (placed[i] && !placed[i]->isEmpty())
+            FontconfigMatches::forgetQueriesAhead(QFile::encodeName(*placed[i])); // one the engine did not take
+    }
+    return problems;
 }
 
 bool FontRegistry::loadIntoEngine(const QByteArray& bytes, const QString& runtimeFamily,
                                   const std::optional<QString>& placed)
 {
-    QString problem;
-    if (!QGuiApplication::instance()) {
-        problem = QStringLiteral("sem aplicação gráfica");
-    } else {
-        try {
-            // From a file where the cache can hold one, so that the SVG renderer can
-            // open the face the font configuration then lists. The file is found by
-            // the face and its new name: a face renamed by an earlier run is neither
-            // renamed nor written again.
-            const QString path = placed ? *placed : placeRenamed(FontFileCache::shared(), bytes, runtimeFamily);
-            int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
-            if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily)) {
-                // Not the face it should be (a file changed by hand): from memory instead.
-                QFontDatabase::removeApplicationFont(id);
-                id = -1;
-            }
-            if (id < 0)
-                id = QFontDatabase::addApplicationFontFromData(renameFontFace(bytes, runtimeFamily));
-            if (id < 0)
-                problem = QStringLiteral("o motor recusou a fonte");
-            else if (!QFontDatabase::applicationFontFamilies(id).contains(runtimeFamily))
-                problem = QStringLiteral("o motor não encontrou a família");
-        } catch (const FontFormatError& e) {
-            problem = e.message();
-        }
-    }
-    if (problem.isEmpty())
+    const std::optional<QString> problem = addToEngine(bytes, runtimeFamily, placed);
+    if (!problem)
         return true;
-    m_loadProblems << runtimeFamily + QStringLiteral(": ") + problem;
+    m_loadProblems << runtimeFamily + QStringLiteral(": ") + *problem;
     return false;
 }
 

@@ -140,6 +140,17 @@ public:
     // on the interface thread.
     [[nodiscard]] static QString placeFace(const QByteArray& bytes, const QString& runtimeFamily);
 
+    // Renames a face to `family` and hands it to the engine, from the face cache's
+    // file where it can (placed: placeFace's answer, when asked already), so that
+    // a later run neither renames nor reads it again; the reason when the engine
+    // refused it. For faces no registry holds too (the interface's own).
+    [[nodiscard]] static std::optional<QString> addToEngine(const QByteArray& bytes, const QString& family,
+                                                            const std::optional<QString>& placed = std::nullopt);
+    // Each face as addToEngine, in order, their files found or made on helpers
+    // first (a first start writes each); the reasons, one per face.
+    [[nodiscard]] static std::vector<std::optional<QString>> addToEngine(
+        const std::vector<std::pair<QByteArray, QString>>& faces);
+
     [[nodiscard]] int64_t revision() const;
     // Called after every change; answers an id for removeListener.
     int addListener(std::function<void()> listener);

@@ -2,10 +2,14 @@
 
 #include "model/base/worker_pool.h"
 
+#include <QFile>
+
 #include <fontconfig/fontconfig.h>
+#include <libdeflate.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -453,6 +457,7 @@ struct PreparedQueries {
     std::vector<PreparedQuery> queries;
     int64_t prepared = 0;
     int64_t taken = 0;
+    int64_t recalled = 0;
 };
 
 // Never destroyed, as the memo.
@@ -460,6 +465,117 @@ PreparedQueries& preparedQueries()
 {
     static PreparedQueries* s = new PreparedQueries;
     return *s;
+}
+
+std::string statusText(const struct stat& status)
+{
+    return std::to_string(status.st_ino) + ' ' + std::to_string(status.st_size) + ' '
+        + std::to_string(status.st_mtim.tv_sec) + '.' + std::to_string(status.st_mtim.tv_nsec);
+}
+
+// What a query's answer depends on besides the file: fontconfig's version and the
+// fontconfig and FreeType libraries as installed, so that an upgrade of either
+// reads every face again.
+const std::string& queryRecordKey()
+{
+    static const std::string key = [] {
+        std::string k = "pellavo face queries 1 fontconfig " + std::to_string(FcGetVersion());
+        for (void* address : {reinterpret_cast<void*>(fcReal().freeTypeQuery), dlsym(RTLD_DEFAULT, "FT_Get_Next_Char")}) {
+            Dl_info info{};
+            struct stat status {};
+            if (address && dladdr(address, &info) && info.dli_fname && ::stat(info.dli_fname, &status) == 0)
+                k += std::string(" ") + info.dli_fname + ' ' + statusText(status);
+            else
+                k += " ?";
+        }
+        return k;
+    }();
+    return key;
+}
+
+// The record's first line: the libraries, the file and how many faces follow.
+std::string recordHead(const QByteArray& file, const struct stat& status, int faces)
+{
+    return queryRecordKey() + " file " + file.toStdString() + ' ' + statusText(status) + " faces "
+        + std::to_string(faces) + '\n';
+}
+
+QByteArray recordChecksum(const QByteArray& body)
+{
+    return QByteArray::number(libdeflate_crc32(0, body.constData(), size_t(body.size())), 16);
+}
+
+bool answersFile(FcPattern* answer, const QByteArray& file, unsigned int face)
+{
+    FcChar8* named = nullptr;
+    int index = -1;
+    return FcPatternGetString(answer, FC_FILE, 0, &named) == FcResultMatch && file == reinterpret_cast<const char*>(named)
+        && FcPatternGetInteger(answer, FC_INDEX, 0, &index) == FcResultMatch && index == int(face);
+}
+
+// The answers a whole record of this file holds; none when it is missing, damaged
+// or of another file or library.
+std::vector<PreparedQuery> recalledQueries(const QByteArray& file, const struct stat& status, FcBlanks* blanks,
+                                           const QString& record)
+{
+    QFile in(record);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = in.readAll();
+    const qsizetype last = all.lastIndexOf('\n', all.size() - 2);
+    if (last < 0 || !all.endsWith('\n') || all.mid(last + 1).chopped(1) != recordChecksum(all.left(last + 1)))
+        return {};
+    const QList<QByteArray> lines = all.left(last).split('\n');
+    const int faces = int(lines.size()) - 1;
+    if (faces < 1 || lines.front() + '\n' != QByteArray::fromStdString(recordHead(file, status, faces)))
+        return {};
+    std::vector<PreparedQuery> recalled;
+    for (int face = 0; face < faces; ++face) {
+        FcPattern* answer = FcNameParse(reinterpret_cast<const FcChar8*>(lines[face + 1].constData()));
+        if (answer && !answersFile(answer, file, unsigned(face))) {
+            FcPatternDestroy(answer);
+            answer = nullptr;
+        }
+        if (!answer) {
+            for (PreparedQuery& query : recalled)
+                FcPatternDestroy(query.answer);
+            return {};
+        }
+        recalled.push_back({file.toStdString(), unsigned(face), blanks, status, answer, faces});
+    }
+    return recalled;
+}
+
+// Keeps the answers for later runs, when each reads back as itself.
+void keepQueries(const QByteArray& file, const struct stat& status, const std::vector<PreparedQuery>& made,
+                 const QString& record)
+{
+    if (made.empty() || made.front().count != int(made.size()))
+        return;
+    QByteArray body = QByteArray::fromStdString(recordHead(file, status, int(made.size())));
+    for (const PreparedQuery& query : made) {
+        FcChar8* text = FcNameUnparse(query.answer);
+        if (!text)
+            return;
+        const QByteArray line(reinterpret_cast<const char*>(text));
+        FcStrFree(text);
+        FcPattern* back = line.contains('\n') ? nullptr : FcNameParse(reinterpret_cast<const FcChar8*>(line.constData()));
+        const bool same = back && FcPatternEqual(back, query.answer);
+        if (back)
+            FcPatternDestroy(back);
+        if (!same)
+            return;
+        body += line + '\n';
+    }
+    body += recordChecksum(body) + '\n';
+    // Renamed into place whole, but not flushed to the device: a record a crash
+    // damaged fails its checksum and is made again, and a flush for each face
+    // would cost a first start a third of a second.
+    QFile out(record + QStringLiteral(".%1-%2.part").arg(::getpid()).arg(quintptr(&body), 0, 16));
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(body) == body.size() && out.flush();
+    out.close();
+    if (!written || ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(record).constData()) != 0)
+        (void)out.remove();
 }
 
 // Around a change: answers found while it runs are not kept either.
@@ -647,10 +763,11 @@ FontconfigMatchCounts FontconfigMatches::counts()
     const std::lock_guard lock(q.mutex);
     counts.queriesPrepared = q.prepared;
     counts.queriesTaken = q.taken;
+    counts.queriesRecalled = q.recalled;
     return counts;
 }
 
-void FontconfigMatches::queryAhead(const QByteArray& file)
+void FontconfigMatches::queryAhead(const QByteArray& file, const QString& record)
 {
     struct stat status {};
     if (file.isEmpty() || ::stat(file.constData(), &status) != 0)
@@ -658,20 +775,29 @@ void FontconfigMatches::queryAhead(const QByteArray& file)
     // As the engine asks (its blanks are the configuration's, which fontconfig
     // no longer uses), every face of the file.
     FcBlanks* blanks = FcConfigGetBlanks(nullptr);
-    const auto* name = reinterpret_cast<const FcChar8*>(file.constData());
-    int count = 0;
-    std::vector<PreparedQuery> made;
-    for (unsigned int face = 0; face == 0 || face < unsigned(count); ++face) {
-        FcPattern* answer = fcReal().freeTypeQuery(name, face, blanks, &count);
-        if (!answer)
-            break;
-        made.push_back({file.toStdString(), face, blanks, status, answer, count});
+    // Reading a record back costs a quarter of a query (the charset and languages
+    // are parsed, not computed from the face's glyphs) and reads nothing of the face.
+    std::vector<PreparedQuery> made = record.isEmpty() ? std::vector<PreparedQuery>()
+                                                       : recalledQueries(file, status, blanks, record);
+    const bool recalled = !made.empty();
+    if (!recalled) {
+        const auto* name = reinterpret_cast<const FcChar8*>(file.constData());
+        int count = 0;
+        for (unsigned int face = 0; face == 0 || face < unsigned(count); ++face) {
+            FcPattern* answer = fcReal().freeTypeQuery(name, face, blanks, &count);
+            if (!answer)
+                break;
+            made.push_back({file.toStdString(), face, blanks, status, answer, count});
+        }
+        if (!record.isEmpty())
+            keepQueries(file, status, made, record);
     }
     PreparedQueries& q = preparedQueries();
     const std::lock_guard lock(q.mutex);
     for (PreparedQuery& query : made) {
         q.queries.push_back(std::move(query));
         ++q.prepared;
+        q.recalled += recalled ? 1 : 0;
     }
 }
 

@@ -43,6 +43,7 @@ struct FontconfigMatchCounts {
     int64_t forgotten = 0; // changes that forgot every answer
     int64_t queriesPrepared = 0; // faces queried ahead (queryAhead)
     int64_t queriesTaken = 0;    // of them, those an FcFreeTypeQuery was answered with
+    int64_t queriesRecalled = 0; // of the prepared, those read from a record an earlier run kept
     int64_t substitutionsAsked = 0; // FcConfigSubstitute calls
     int64_t substituted = 0;        // of them, those handed to fontconfig
 };
@@ -68,7 +69,11 @@ public:
     // the file is still the same (device, inode, size, time). So that faces about
     // to be added can be read on other threads while the engine adds them one by
     // one under its lock.
-    static void queryAhead(const QByteArray& file);
+    // With `record`, the answers are kept in that file for later runs, and taken
+    // from it instead of querying while it is whole (its checksum), for this very
+    // file (path, inode, size, time) and for the fontconfig and FreeType libraries
+    // that made it; any other record is ignored and written again.
+    static void queryAhead(const QByteArray& file, const QString& record = {});
     // Drops the answers no query took.
     static void forgetQueriesAhead();
     // Drops those of one file.

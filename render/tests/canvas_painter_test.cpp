@@ -1,5 +1,6 @@
 #include "render/backends/draw_list_painter.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/path_raster.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
 #include "render/drawlist/draw_image.h"
@@ -14,7 +15,9 @@
 #include "model/geometry/affine.h"
 #include "model/geometry/path_data.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -854,6 +857,103 @@ TEST(CanvasPainter, PathsBuiltPerPaintDrawTheSamePixelsAsKeptPaths)
     EXPECT_EQ(recordedBy(perPaint), recorded);
     // Not an empty picture that equals itself.
     EXPECT_NE(recorded.pixel(15, 135), recorded.pixel(140, 5));
+}
+
+// A freeform placed on the slide by a transform is drawn from its own points, mapped as
+// the paint goes, where its drawing is recorded into a slide picture or left to the
+// heavy-path workers: the same pixels, fill, gradient and outline, as the path mapped
+// before it was drawn.
+TEST(CanvasPainter, PathsMappedAsTheyAreDrawnPaintThePixelsOfPathsMappedBefore)
+{
+    gui_app::ensureGuiApp();
+    // A square whose top edge is a saw of more teeth than a heavy path has elements,
+    // its lower right corner a curve, and a triangle beside it.
+    model::PathCommands saw{model::MoveTo::make({0, 100})};
+    const int teeth = kHeavyPathElements + 100;
+    for (int t = 0; t <= teeth; ++t)
+        saw.push_back(model::LineTo::make({100.0 * t / teeth, t % 2 ? 0.0 : 6.0}));
+    saw.push_back(model::CubicTo::make({100, 60}, {90, 100}, {60, 100}));
+    saw.push_back(model::ClosePath::instance());
+    saw.push_back(model::MoveTo::make({110, 0}));
+    saw.push_back(model::LineTo::make({150, 50}));
+    saw.push_back(model::LineTo::make({110, 90}));
+    saw.push_back(model::ClosePath::instance());
+    const PathData source(std::move(saw));
+    const model::Affine placed =
+        model::Affine::translation(8, 6).multiply(model::Affine::rotation(0.2)).multiply(model::Affine::scale(0.5, 0.7));
+    const model::Affine beside = model::Affine::translation(20, 40).multiply(model::Affine::scale(0.4, 0.4));
+    DrawStroke outline;
+    outline.width = 1.5;
+    outline.argb = 0xFF004080;
+    const auto listOf = [&](bool mappedWhileDrawn) {
+        const auto pathOf = [&](const model::Affine& m) {
+            return mappedWhileDrawn ? PathData::mapped(source, m) : source.transform(m);
+        };
+        std::vector<DrawOpRef> ops{
+            DrawPath::make(QStringLiteral("solid"), pathOf(placed), SolidFill::make(0xC0FF8000), outline),
+            DrawPath::make(QStringLiteral("gradient"), pathOf(beside),
+                           LinearGradientFill::make({{0, 0xFFFF0000}, {1, 0xFF0000FF}}, 30)),
+        };
+        return std::make_shared<const DrawList>(model::Box{0, 0, 100, 100}, std::move(ops), 0xFFFFFFFF,
+                                                QStringLiteral("s"));
+    };
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    const auto white = [] {
+        QImage image(150, 150, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        return image;
+    };
+    // Painted at 1.5 pixels a point; returns the heavy paths the canvas left out.
+    const auto paint = [](QImage& image, const DrawList& list, bool deferred) {
+        QPainter qp(&image);
+        Canvas canvas(qp);
+        canvas.setDeferredHeavyPaths(deferred);
+        canvas.scale(1.5, 1.5);
+        DrawListPainter().paintList(canvas, list);
+        return canvas.heavyPathsLeftOut();
+    };
+    QImage expected = white();
+    ASSERT_EQ(paint(expected, *listOf(false), false), 0);
+    const auto mapped = listOf(true);
+    ASSERT_TRUE(mapped->ops[0]->as<DrawPath>().path.mappedFrom());
+
+    auto picture = std::make_shared<CanvasPicture>();
+    {
+        Canvas recorder(*picture);
+        DrawListPainter().paintList(recorder, *mapped);
+    }
+    QImage recorded = white();
+    {
+        QPainter qp(&recorded);
+        Canvas canvas(qp);
+        canvas.setDeferredHeavyPaths(false);
+        canvas.scale(1.5, 1.5);
+        canvas.drawPicture(picture);
+    }
+    EXPECT_EQ(differing(recorded, expected), 0) << "pixels, recorded into a picture and played back";
+
+    // Left out while the workers raster them, then drawn.
+    QImage deferred = white();
+    EXPECT_GT(paint(deferred, *mapped, true), 0);
+    QElapsedTimer clock;
+    clock.start();
+    int leftOut = 1;
+    while (leftOut > 0 && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        deferred = white();
+        leftOut = paint(deferred, *mapped, true);
+    }
+    ASSERT_EQ(leftOut, 0) << "the workers' rasters did not come within 20 s";
+    EXPECT_EQ(differing(deferred, expected), 0) << "pixels, drawn from the heavy-path workers' rasters";
+    // Not a page left blank that equals itself: the orange, the outline and the gradient's two ends show.
+    EXPECT_NE(expected.pixel(40, 60), 0xFFFFFFFFu);
+    EXPECT_NE(expected.pixel(34, 66), expected.pixel(54, 66));
 }
 
 } // namespace canvas_painter_paths_test

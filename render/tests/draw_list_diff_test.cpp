@@ -5,6 +5,7 @@
 #include "render/drawlist/draw_list_diff.h"
 #include "render/drawlist/draw_path.h"
 #include "render/drawlist/draw_text.h"
+#include "render/fonts/font_registry.h"
 #include "render/tests/gui_app.h"
 
 #include "model/geometry/affine.h"
@@ -290,6 +291,61 @@ TEST(DrawListDiff, AChangeIsWhereTheOpsDifferOrTheWholeWhenTheListsDifferInShape
         const OpsChange change = changeBetween(list(20), w.after);
         EXPECT_TRUE(change.whole);
         EXPECT_FALSE(change.area);
+    }
+}
+
+// A text edited in some of its lines changes only where those lines' runs were and are
+// (their boxes, two points around): a view's partial repaint redraws that band, and every
+// pixel the edit changes lies in it. A text moved changes wherever it was or is.
+TEST(DrawListDiff, AnEditedTextChangesWhereItsChangedRunsAreDrawn)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const LoadedFontFace* face = registry.loadedFace(registry.match(QStringLiteral("Inter"), false, false));
+    ASSERT_NE(face, nullptr);
+    const auto text = [&](const QStringList& lines, const Affine& transform) {
+        std::vector<DrawTextRun> runs;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            DrawTextRun run;
+            run.text = lines[i];
+            run.x = 10;
+            run.baselineY = 20 + 25 * double(i);
+            run.width = 12 * double(lines[i].size());
+            run.ascent = 12;
+            run.descent = 4;
+            run.family = face->runtimeFamily;
+            run.size = 14;
+            run.argb = 0xFF000000;
+            runs.push_back(run);
+        }
+        return std::vector<DrawOpRef>{rect("back", 0, 0, 200, 120, 0xFFFFFFFF),
+                                      DrawText::make(QStringLiteral("t"), std::move(runs), transform)};
+    };
+    const Affine moved = Affine::translation(20, 0);
+    const QStringList three{"first", "second", "third"};
+    const struct {
+        const char* what;
+        QStringList before;
+        QStringList after;
+        Affine afterTransform;
+        std::optional<Box> area; // none: the bounds of both texts
+    } cases[] = {
+        {"a line retyped", three, {"first", "changed", "third"}, moved, Box{28, 31, 88, 20}},
+        {"a line added", {"first", "second"}, three, moved, Box{28, 56, 64, 20}},
+        {"a line taken away", three, {"first", "second"}, moved, Box{28, 56, 64, 20}},
+        {"the text moved", three, three, Affine::translation(30, 5), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<DrawOpRef> before = text(c.before, moved);
+        const std::vector<DrawOpRef> after = text(c.after, c.afterTransform);
+        const OpsChange change = changeBetween(before, after);
+        EXPECT_FALSE(change.whole);
+        ASSERT_TRUE(change.area);
+        EXPECT_EQ(change.area->toString(), c.area.value_or(before[1]->bounds().unionWith(after[1]->bounds())).toString())
+            << "the area of the change";
+        const Spill spill = spillOf(painted(before), painted(after), *change.area);
+        EXPECT_GT(spill.differing, 0);
+        EXPECT_EQ(spill.outside, 0) << "of " << spill.differing << " pixels that differ";
     }
 }
 

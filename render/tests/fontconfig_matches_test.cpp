@@ -14,6 +14,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <map>
@@ -513,6 +514,17 @@ FcPattern* enginesQuery(const QByteArray& file, unsigned int face, int* count)
                            count);
 }
 
+// Carlito renamed to `family`, written as the file `name` of `dir`; its path.
+QByteArray writeRenamedFace(const QTemporaryDir& dir, const QString& name, const QString& family)
+{
+    static const QByteArray carlito = AssetFontSource().load(QStringLiteral("Carlito-Regular.ttf"));
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    const QByteArray face = renameFontFace(carlito, family);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(face) == face.size());
+    return QFile::encodeName(path);
+}
+
 TEST(FontconfigMatches, AFaceQueriedAheadAnswersTheEnginesNextQueryOnceWhileItsFileIsTheSame)
 {
     (void)gui_app::loadedRegistry();
@@ -521,14 +533,7 @@ TEST(FontconfigMatches, AFaceQueriedAheadAnswersTheEnginesNextQueryOnceWhileItsF
     ++run;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray carlito = AssetFontSource().load(QStringLiteral("Carlito-Regular.ttf"));
-    const auto write = [&](const QString& name, const QString& family) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        const QByteArray face = renameFontFace(carlito, family);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(face) == face.size());
-        return QFile::encodeName(path);
-    };
+    const auto write = [&](const QString& name, const QString& family) { return writeRenamedFace(dir, name, family); };
     const QString family = QStringLiteral("Pellavo Query Probe %1").arg(run);
     const QByteArray one = write(QStringLiteral("one.ttf"), family);
 
@@ -591,6 +596,80 @@ TEST(FontconfigMatches, AFaceQueriedAheadAnswersTheEnginesNextQueryOnceWhileItsF
     }
     FcPatternDestroy(found);
     FcPatternDestroy(cjk);
+    FontconfigMatches::forgetQueriesAhead();
+}
+
+TEST(FontconfigMatches, AFacesQueriesKeptInARecordAnswerLaterRunsUnlessTheRecordIsNotThatFilesWholeOne)
+{
+    (void)gui_app::loadedRegistry();
+    ASSERT_TRUE(FontconfigMatches::install());
+    static int run = 0; // --gtest_repeat: faces of its own
+    ++run;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QString& family) { return writeRenamedFace(dir, name, family); };
+    const QByteArray one = write(QStringLiteral("one.ttf"), QStringLiteral("Pellavo Record Probe %1").arg(run));
+    const QString record = dir.filePath(QStringLiteral("one.ttf.queries"));
+    // Queried ahead with the record; whether the answer came from it, and that the
+    // engine's query took an answer equal to fontconfig's own of the file as it is.
+    const auto queryAhead = [&](const char* when) {
+        const FontconfigMatchCounts before = FontconfigMatches::counts();
+        FontconfigMatches::queryAhead(one, record);
+        const FontconfigMatchCounts after = FontconfigMatches::counts();
+        EXPECT_EQ(after.queriesPrepared - before.queriesPrepared, 1) << when;
+        int count = 0;
+        int ownCount = 0;
+        FcPattern* answer = enginesQuery(one, 0, &count);
+        FcPattern* own = fontconfigsOwnQuery(one, 0, &ownCount);
+        EXPECT_EQ(FontconfigMatches::counts().queriesTaken - before.queriesTaken, 1) << when;
+        EXPECT_TRUE(answer && own && FcPatternEqual(answer, own)) << when << ": not fontconfig's own answer";
+        EXPECT_EQ(count, ownCount) << when;
+        FcPatternDestroy(answer);
+        FcPatternDestroy(own);
+        return after.queriesRecalled - before.queriesRecalled;
+    };
+    const auto edit = [&](const std::function<void(QByteArray&)>& change) {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        change(bytes);
+        ASSERT_TRUE(file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size());
+    };
+
+    EXPECT_EQ(queryAhead("no record yet"), 0);
+    ASSERT_TRUE(QFile::exists(record)) << "no record kept";
+    EXPECT_EQ(queryAhead("a record kept"), 1) << "the record kept was not read";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> damages = {
+        {"cut short", [&] { edit([](QByteArray& b) { b.truncate(b.size() / 2); }); }},
+        {"emptied", [&] { edit([](QByteArray& b) { b.clear(); }); }},
+        {"whose reading changed", [&] { edit([](QByteArray& b) { b.replace("Record Probe", "Record Proof"); }); }},
+        {"of another fontconfig", [&] {
+             edit([](QByteArray& b) {
+                 const qsizetype last = b.lastIndexOf('\n', b.size() - 2);
+                 QByteArray body = b.left(last + 1);
+                 const qsizetype at = body.indexOf(" fontconfig ") + 12;
+                 body.replace(at, body.indexOf(' ', at) - at, "1");
+                 // zlib's CRC-32 is the record's
+                 const auto* bytes = reinterpret_cast<const Bytef*>(body.constData());
+                 b = body + QByteArray::number(uLong(crc32(0, bytes, uInt(body.size()))), 16) + '\n';
+             });
+         }},
+        {"of another file", [&] {
+             const QByteArray two = write(QStringLiteral("two.ttf"), QStringLiteral("Pellavo Record Other %1").arg(run));
+             const QString other = dir.filePath(QStringLiteral("two.ttf.queries"));
+             FontconfigMatches::queryAhead(two, other);
+             FontconfigMatches::forgetQueriesAhead(two);
+             ASSERT_TRUE(QFile::remove(record) && QFile::copy(other, record));
+         }},
+        {"of the face before it changed",
+         [&] { (void)write(QStringLiteral("one.ttf"), QStringLiteral("Pellavo Record Changed %1").arg(run)); }},
+    };
+    for (const auto& [damage, make] : damages) {
+        make();
+        EXPECT_EQ(queryAhead(damage), 0) << "a record " << damage << " was taken";
+        EXPECT_EQ(queryAhead(damage), 1) << "a record " << damage << " was not written again";
+    }
     FontconfigMatches::forgetQueriesAhead();
 }
 

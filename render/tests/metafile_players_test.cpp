@@ -360,6 +360,89 @@ TEST(EmfPlayer, ArcToLeavesTheCurrentPositionOnTheEllipseTowardsItsEnd)
         << qPrintable(paths[0]);
 }
 
+// Each curve and poly record draws its own figure, in 32-bit and 16-bit points: a Bézier run
+// goes on from the current position and leaves it at its last point, a polygon is filled and
+// closed, a polyline is not, and a poly-poly record draws each of its figures while its
+// counts hold points.
+TEST(EmfPlayer, CurveAndPolyRecordsDrawTheirFigures)
+{
+    constexpr int emrMoveTo = 27, emrLineTo = 54, emrBeginPath = 59, emrEndPath = 60, emrStrokePath = 64;
+    const auto points16 = [](int count, std::initializer_list<int> xy) { return words32({0, 0, 0, 0, count}) + words16(xy); };
+    const auto polyPoly16 = [](std::initializer_list<int64_t> counts, std::initializer_list<int> xy) {
+        return words32(counts) + words16(xy);
+    };
+    const QByteArray bezierTo = words32({0, 0, 0, 0, 3, 20, 0, 30, 0, 40, 10});
+    const struct {
+        const char* what;
+        QByteArray records;
+        QStringList figures; // "d | fill" of each path drawn
+    } cases[] = {
+        {"a Bézier run from the current position",
+         EmfBuilder().record(emrMoveTo, {10, 10}).record(5, bezierTo).record(emrLineTo, {0, 0}).bytes(false).mid(88),
+         {"M10 10C20 0 30 0 40 10 | none", "M40 10L0 0 | none"}},
+        {"a Bézier run of 16-bit points",
+         EmfBuilder()
+             .record(emrMoveTo, {10, 10})
+             .record(88, points16(3, {20, 0, 30, 0, 40, 10}))
+             .record(emrLineTo, {0, 0})
+             .bytes(false)
+             .mid(88),
+         {"M10 10C20 0 30 0 40 10 | none", "M40 10L0 0 | none"}},
+        {"a Bézier run in a path bracket",
+         EmfBuilder()
+             .record(emrMoveTo, {10, 10})
+             .record(emrBeginPath, {})
+             .record(5, bezierTo)
+             .record(emrLineTo, {0, 0})
+             .record(emrEndPath, {})
+             .record(emrStrokePath, {})
+             .bytes(false)
+             .mid(88),
+         {"M10 10C20 0 30 0 40 10L0 0 | none"}},
+        {"a Bézier curve, leaving the current position",
+         EmfBuilder()
+             .record(emrMoveTo, {5, 5})
+             .record(2, {0, 0, 0, 0, 4, 0, 0, 10, 0, 20, 10, 30, 10})
+             .record(emrLineTo, {0, 5})
+             .bytes(false)
+             .mid(88),
+         {"M0 0C10 0 20 10 30 10 | none", "M5 5L0 5 | none"}},
+        {"a Bézier curve of 16-bit points", EmfBuilder().record(85, points16(4, {0, 0, 10, 0, 20, 10, 30, 10})).bytes(false).mid(88),
+         {"M0 0C10 0 20 10 30 10 | none"}},
+        {"a polygon", EmfBuilder().record(3, {0, 0, 0, 0, 3, 0, 0, 10, 0, 10, 10}).bytes(false).mid(88),
+         {"M0 0L10 0L10 10Z | #ffffff"}},
+        {"a polygon of 16-bit points", EmfBuilder().record(86, points16(3, {0, 0, 10, 0, 10, 10})).bytes(false).mid(88),
+         {"M0 0L10 0L10 10Z | #ffffff"}},
+        {"a polyline of 16-bit points", EmfBuilder().record(87, points16(3, {0, 0, 10, 0, 10, 10})).bytes(false).mid(88),
+         {"M0 0L10 0L10 10 | none"}},
+        {"two polylines",
+         EmfBuilder().record(7, {0, 0, 0, 0, 2, 4, 2, 2, 0, 0, 10, 0, 20, 20, 30, 30}).bytes(false).mid(88),
+         {"M0 0L10 0M20 20L30 30 | none"}},
+        {"two polylines of 16-bit points",
+         EmfBuilder().record(90, polyPoly16({0, 0, 0, 0, 2, 4, 2, 2}, {0, 0, 10, 0, 20, 20, 30, 30})).bytes(false).mid(88),
+         {"M0 0L10 0M20 20L30 30 | none"}},
+        {"two polygons of 16-bit points",
+         EmfBuilder()
+             .record(91, polyPoly16({0, 0, 0, 0, 2, 6, 3, 3}, {0, 0, 10, 0, 10, 10, 20, 20, 30, 20, 30, 30}))
+             .bytes(false)
+             .mid(88),
+         {"M0 0L10 0L10 10ZM20 20L30 20L30 30Z | #ffffff"}},
+        {"a second polygon with more points than are left",
+         EmfBuilder().record(8, {0, 0, 0, 0, 2, 3, 2, 5, 0, 0, 10, 0, 10, 10}).bytes(false).mid(88),
+         {"M0 0L10 0Z | #ffffff"}},
+    };
+    static const QRegularExpression figure(QStringLiteral("<path d=\"([^\"]*)\" fill=\"([^\"]*)\""));
+    for (const auto& c : cases) {
+        QStringList figures;
+        auto matches = figure.globalMatch(MetafileSvg::toSvg(EmfBuilder().raw(c.records).bytes()));
+        while (matches.hasNext()) {
+            const auto match = matches.next();
+            figures << match.captured(1) + QLatin1String(" | ") + match.captured(2);
+        }
+        EXPECT_EQ(figures, c.figures) << c.what;
+    }
+}
+
 TEST(EmfPlayer, StockObjectsAndPens)
 {
     EmfBuilder builder;

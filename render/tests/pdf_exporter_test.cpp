@@ -19,6 +19,7 @@
 #include <atomic>
 #include <future>
 #include <set>
+#include <stdexcept>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -416,6 +417,20 @@ void settle(const pellavo::model::Future<T>& future)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Pages of one slide each, every slide one rectangle and no picture (so no picture plan is ever made).
+std::pair<std::vector<PdfExportSlide>, std::vector<PdfExportPage>> plainPages(int count)
+{
+    std::vector<PdfExportSlide> slides;
+    std::vector<PdfExportPage> pages;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QString::number(i);
+        const std::vector<DrawOpRef> ops{DrawPath::make({}, PathData::rect(10, 10, 50 + i, 50), SolidFill::make(0xFF0000AA))};
+        slides.push_back(PdfExportSlide{std::make_shared<DrawList>(Box{0, 0, 200, 100}, ops, 0xFFFFFFFF, id), id, id});
+        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}, id});
+    }
+    return {std::move(slides), std::move(pages)};
+}
+
 std::optional<PdfRunProblem> runProblemOf(const pellavo::model::Future<PdfRunResult>& future)
 {
     try {
@@ -438,15 +453,7 @@ TEST(PdfExportRun, AnswersTheFileAfterProgressForEveryPage)
             return std::optional<QByteArray>();
         },
         PdfImageQuality::dpi150, FontRegistry::shared());
-    // Drawings without pictures: no picture plan is ever made.
-    std::vector<PdfExportSlide> slides;
-    std::vector<PdfExportPage> pages;
-    for (int i = 0; i < 4; ++i) {
-        const QString id = QString::number(i);
-        const std::vector<DrawOpRef> ops{DrawPath::make({}, PathData::rect(10, 10, 50 + i, 50), SolidFill::make(0xFF0000AA))};
-        slides.push_back(PdfExportSlide{std::make_shared<DrawList>(Box{0, 0, 200, 100}, ops, 0xFFFFFFFF, id), id, id});
-        pages.push_back(PdfExportPage{200, 100, {PdfPlacedSlide{i, Box{0, 0, 200, 100}}}, id});
-    }
+    const auto [slides, pages] = plainPages(4);
     QObject context;
     std::vector<std::pair<int, int>> progress;
     pellavo::model::Future<PdfRunResult> run;
@@ -523,6 +530,51 @@ TEST(PdfExportRun, ACancelEndsTheRunAtOnceAndAFailureIsInternal)
     gone.reset();
     settle(orphan);
     EXPECT_TRUE(orphan.isFailed());
+}
+
+// Streamed to a receiver (the file on the disk), the pieces make the whole file, in order,
+// and the answer holds none of it; when the receiver throws (the disk is full) the run
+// fails with what it threw, and nothing more reaches the receiver or the progress.
+TEST(PdfExportRun, AStreamedFileGoesToItsReceiverAndWhatTheReceiverThrowsEndsTheRun)
+{
+    gui_app::ensureGuiApp();
+    PdfPrepass prepass(false, [](const QString&) { return std::optional<QByteArray>(); }, PdfImageQuality::dpi150,
+                       FontRegistry::shared());
+    const auto [slides, pages] = plainPages(6);
+    QObject context;
+    QByteArray file;
+    int pieces = 0;
+    auto streamed = PdfExporter::run(&context, prepass, slides, pages, {}, std::make_shared<pellavo::formats::CancelToken>(),
+                                     {}, 1, [&](const QByteArray& piece) {
+                                         ++pieces;
+                                         file += piece;
+                                     });
+    settle(streamed);
+    ASSERT_FALSE(streamed.isFailed());
+    EXPECT_TRUE(streamed.value()->bytes.isEmpty()) << "the answer holds the file too";
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(pagesOf(file).size(), 6u);
+    expectQpdfClean(file);
+
+    int calls = 0;
+    int progressAfter = 0;
+    auto full = PdfExporter::run(
+        &context, prepass, slides, pages, {}, std::make_shared<pellavo::formats::CancelToken>(),
+        [&](int, int) { progressAfter += calls >= 2 ? 1 : 0; }, 1, [&](const QByteArray&) {
+            if (++calls == 2)
+                throw std::runtime_error("no room left on the disk");
+        });
+    settle(full);
+    ASSERT_TRUE(full.isFailed()) << "the run went on past a receiver that threw";
+    try {
+        std::rethrow_exception(full.error());
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "no room left on the disk");
+    } catch (...) {
+        ADD_FAILURE() << "the run failed with another error than the receiver's";
+    }
+    EXPECT_EQ(calls, 2) << "pieces given to the receiver after it threw";
+    EXPECT_EQ(progressAfter, 0) << "progress told after the receiver threw";
 }
 
 // The ids of this process's threads with that name.

@@ -610,6 +610,44 @@ TEST(TextLayout, RunsCarryStylesFieldsBulletsAndShifts)
     EXPECT_EQ(layout->length(), 1 + 1 + 1 + 7);
 }
 
+// Capitals draw every letter whose capital is one letter in upper case (a sharp s keeps its
+// form, so the text keeps its length and its carets); small capitals draw the letters they
+// raise at 0.8 of the size, and the rest, capitals, spaces and marks, at the run's size.
+TEST(TextLayout, CapitalsRaiseTheLettersAndSmallCapitalsDrawTheRaisedOnesSmaller)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    SlideTextLayouter layouter(registry);
+    const QString text = QString::fromUtf16(u"Olá Mundo ßÿ!");
+    const struct {
+        const char* what;
+        model::TextCaps caps;
+        std::vector<std::pair<QString, double>> drawn; // text and size of each run drawn
+    } cases[] = {
+        {"as written", model::TextCaps::none, {{text, 20}}},
+        {"capitals", model::TextCaps::all, {{QString::fromUtf16(u"OLÁ MUNDO ßŸ!"), 20}}},
+        {"small capitals",
+         model::TextCaps::small,
+         {{QStringLiteral("O"), 20},
+          {QString::fromUtf16(u"LÁ"), 16},
+          {QStringLiteral(" M"), 20},
+          {QStringLiteral("UNDO"), 16},
+          {QStringLiteral(" ß"), 20},
+          {QString(QChar(0x0178)), 16},
+          {QStringLiteral("!"), 20}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::ResolvedRunProps props = runProps(QStringLiteral("Inter"), 2000);
+        props.caps = c.caps;
+        const auto layout = layouter.layoutBody(body({paragraph({run(text, props)})}), 1000, 100);
+        std::vector<std::pair<QString, double>> drawn;
+        for (const DrawTextRun& r : layout->runs())
+            drawn.emplace_back(r.text, r.size);
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(layout->length(), text.size()) << "the model's offsets";
+    }
+}
+
 TEST(TextLayout, IndentsAlignmentAndEmptyParagraphs)
 {
     FontRegistry& registry = gui_app::loadedRegistry();

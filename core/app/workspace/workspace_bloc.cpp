@@ -519,9 +519,8 @@ public:
                                const SaveAttempt attempt = done.error() ? SaveAttempt::failed : *done.value();
                                if (attempt == SaveAttempt::saved) {
                                    rememberRecent(*session);
-                                   const WorkspaceTab* tab = now().tab(event->id);
-                                   if (tab && sessionFor(event->id) == session)
-                                       replaceTab(publish, event->id, tabFromSession(*session, tab->revision + 1));
+                                   if (sessionFor(event->id) == session)
+                                       refreshTab(publish, *session);
                                    saveOpenTabs();
                                }
                                event->result.complete(attempt);
@@ -664,19 +663,26 @@ public:
 
     Future<void> onSessionChanged(const std::shared_ptr<SessionChanged>& event, const Emitter& publish)
     {
-        const std::shared_ptr<DocumentSession> session = sessionFor(event->id);
-        const WorkspaceTab* tab = now().tab(event->id);
-        if (!session || !tab)
-            return Future<void>::ready();
-        const WorkspaceTab fresh = tabFromSession(*session, tab->revision);
+        if (const std::shared_ptr<DocumentSession> session = sessionFor(event->id))
+            refreshTab(publish, *session);
+        return Future<void>::ready();
+    }
+
+    // The session's tab rebuilt, and published only when it shows something
+    // else: the window repaints its tab and status for a real change alone.
+    void refreshTab(const Emitter& publish, const DocumentSession& session) const
+    {
+        const WorkspaceTab* tab = now().tab(session.id());
+        if (!tab)
+            return;
+        WorkspaceTab fresh = tabFromSession(session, tab->revision + 1);
         const bool same = fresh.path == tab->path && fresh.title == tab->title
             && fresh.recoveredTitle == tab->recoveredTitle && fresh.recoveredInPlace == tab->recoveredInPlace
-            && fresh.untitledNumber == tab->untitledNumber
-            && fresh.status == tab->status && fresh.problem == tab->problem && fresh.dirty == tab->dirty
+            && fresh.untitledNumber == tab->untitledNumber && fresh.status == tab->status
+            && fresh.problem == tab->problem && fresh.dirty == tab->dirty
             && fresh.recoveryTrouble == tab->recoveryTrouble;
         if (!same)
-            replaceTab(publish, event->id, tabFromSession(*session, tab->revision + 1));
-        return Future<void>::ready();
+            replaceTab(publish, session.id(), fresh);
     }
 
     [[nodiscard]] std::shared_ptr<DocumentSession> sessionFor(const QString& id) const

@@ -93,9 +93,7 @@ bool TransitionActions::setType(const QString& type)
     const model::TransitionKind& kind = found ? *found : model::TransitionKind::catalog().front();
     return edit([&kind](const DeckTransition& base) {
         DeckTransition next = base;
-        next.type = kind.name;
-        if (!next.direction || !kind.directions.contains(*next.direction))
-            next.direction = kind.defaultDirection;
+        next.type = kind.name; // a direction the new kind lacks becomes its default when stored
         if (base.type != kind.name)
             next.extras = base.extras.without(kFileElement);
         return next;
