@@ -294,9 +294,12 @@ bool TabBody::event(QEvent* e)
 {
     if (e->type() == ox::ContextChangedEvent::eventType() && m_last
         && (m_shows == Shows::opening || m_shows == Shows::failed)) {
-        // The texts of the new language.
-        const core::WorkspaceTab tab = *m_last;
-        QTimer::singleShot(0, this, [this, tab] { show(m_shows, tab); });
+        // The texts of the new language, where they still show when the turn comes: a
+        // preparation ending first has put up the document, which must not be made again.
+        QTimer::singleShot(0, this, [this] {
+            if (m_last && (m_shows == Shows::opening || m_shows == Shows::failed))
+                show(m_shows, *m_last);
+        });
         return true;
     }
     return QWidget::event(e);
@@ -369,6 +372,7 @@ void TabBody::prepare()
     if (session && tab && !tab->opening && !tab->openProblem) {
         render::BackgroundSlices::markBusy();
         auto* editor = new TabEditor(session, m_id, m_shared, this);
+        ++m_editorsMade;
         editor->hide();
         const auto& presentation = session->state().presentation();
         const auto slides = presentation.slides();
@@ -481,6 +485,7 @@ void TabBody::show(Shows what, const core::WorkspaceTab& tab)
             m_content->show();
         } else {
             m_content = new TabEditor(m_bloc->sessionFor(m_id), m_id, m_shared, this);
+            ++m_editorsMade;
         }
         if (auto* body = qobject_cast<TabEditor*>(m_content)) {
             WorkspaceCommands* commands = m_commands;

@@ -130,6 +130,8 @@ public:
     [[nodiscard]] Shows shows() const { return m_shows; }
     [[nodiscard]] QWidget* content() const { return m_content; }
     [[nodiscard]] bool prepared() const { return m_prepared; }
+    // The editors it has made, each of which lays out and draws its slide.
+    [[nodiscard]] int editorsMade() const { return m_editorsMade; }
     // The document's body while it shows.
     [[nodiscard]] TabEditor* editor() const;
     // Told each time the body puts up its document's editor.
@@ -154,6 +156,7 @@ private:
     std::unique_ptr<core::WorkspaceTab> m_last;
     bool m_preparing = false;
     bool m_prepared = false;
+    int m_editorsMade = 0;
     // The editor made by the preparation, shown by the next show(document).
     QWidget* m_preparedEditor = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "l10n/localizations_scope.h"
 #include "ox_kit/base/kit_localizations.h"
 #include "model/document/presentation.h"
+#include "render/frames/frame_clock.h"
 #include "ox_kit/base/kit_text.h"
 #include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/interactive/ux_interactive.h"
@@ -41,6 +42,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,67 @@ TEST(WorkspaceView, TabsKeepTheirBodiesAndAFailedOpenOffersClose)
     ASSERT_TRUE(close);
     close->buttonProps().onPressed();
     spinUntil([&] { return v.bloc->state()->tabs.size() == 1; });
+}
+
+// A loading tab's body makes its editor once, however the tab changes while it is
+// prepared: a change of language in the frame that ends the preparation redraws the
+// loading text, never the document that has replaced it by then.
+TEST(WorkspaceView, AChangeWhileATabIsPreparedMakesItsEditorOnce)
+{
+    View v;
+    const QString deck = v.writeDeck("deck.odp");
+    const auto german = *l10n::Locale::fromTag(QStringLiteral("de"));
+    const l10n::LocalizationsScope germanScope{german, {&AppLocalizations::delegate}, {german}};
+    TabBody* body = nullptr;
+    bool changed = false;
+    bool shownBeforeTheChange = false;
+    // Once the editor is made, hidden behind the loading text, the language changes
+    // at the end of the frame whose end also finishes the preparation.
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto& tabs = v.bloc->state()->tabs;
+        if (!body && !tabs.empty())
+            body = v.view->bodyOf(tabs.front().id);
+        if (!body || changed)
+            return;
+        if (body->shows() == TabBody::Shows::document) {
+            shownBeforeTheChange = true;
+            watch.stop();
+            return;
+        }
+        if (body->shows() == TabBody::Shows::opening && body->editorsMade() == 1) {
+            changed = true;
+            watch.stop();
+            render::FrameClock::shared().addPostFrameCallback([&] {
+                EXPECT_EQ(body->shows(), TabBody::Shows::opening) << "the change comes before the document shows";
+                ox::setLocalizationsScope(&v.window, germanScope);
+            });
+            render::FrameClock::shared().requestFrame();
+        }
+    });
+    watch.start();
+    awaitFuture(v.commands->openFiles({deck}));
+    spinUntil([&] { return changed || shownBeforeTheChange; });
+    if (shownBeforeTheChange)
+        GTEST_SKIP() << "the document showed before its preparation could be watched";
+    spinUntil([&] { return body->shows() == TabBody::Shows::document; });
+    QWidget* shown = body->content();
+    // The turns after it: the language change's own and the editor's first frames.
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(body->shows(), TabBody::Shows::document);
+    EXPECT_EQ(body->content(), shown) << "the document's editor was made again";
+    EXPECT_EQ(body->editorsMade(), 1);
+
+    // Later changes (an edit, activation) are followed by the same editor.
+    SessionFixture::type(*v.bloc->sessionFor(v.bloc->state()->tabs.front().id));
+    v.bloc->add(std::make_shared<core::WorkspaceActivated>(v.bloc->state()->tabs.front().id));
+    spinUntil([&] { return v.bloc->state()->tabs.front().dirty; });
+    EXPECT_EQ(body->content(), shown);
+    EXPECT_EQ(body->editorsMade(), 1);
 }
 
 } // namespace workspace_view_test

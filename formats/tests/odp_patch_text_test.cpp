@@ -939,6 +939,87 @@ TEST(OdpPatchPlaceholders, AnAddedPlaceholderTakesTheClassOfTheMastersFrameItFol
     }
 }
 
+// A placeholder added to a page and one already on it whose link changes are given
+// their class by one road: where the master's frame they follow has no style of its
+// master page (a deck whose master pages were renamed), both take the class the
+// master page's style of the frame's role gives, else their own role's; and both
+// read back as what they were.
+TEST(OdpPatchPlaceholders, AddedAndExistingPlaceholdersTakeTheSameClass)
+{
+    struct Case {
+        const char* what;
+        const char* masterClass; // of the master's frame the slide's placeholder follows
+        const char* slideClass;
+        const char* written;
+    };
+    const std::vector<Case> cases{
+        {"an object over a picture frame", "graphic", "object", "object"},
+        {"a chart over a picture frame", "graphic", "chart", "chart"},
+        {"a table over an outline", "outline", "table", "outline"},
+        {"a body over an outline", "outline", "outline", "outline"},
+        {"a title", "title", "title", "title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray masters = QByteArray("<style:master-page style:name=\"B\"><draw:frame presentation:class=\"")
+            + c.masterClass + "\" presentation:style-name=\"Old-frame\" svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" "
+              "svg:height=\"8cm\"><draw:text-box/></draw:frame></style:master-page>";
+        const QByteArray common = "<style:style style:name=\"Old-frame\" style:family=\"presentation\"/>"
+                                  "<style:style style:name=\"B-title\" style:family=\"presentation\"/>"
+                                  "<style:style style:name=\"B-outline1\" style:family=\"presentation\"/>";
+        const QByteArray pages = QByteArray("<draw:page draw:name=\"One\" draw:master-page-name=\"B\"><draw:frame "
+                                            "presentation:class=\"") + c.slideClass
+            + "\" svg:x=\"1cm\" svg:y=\"4cm\" svg:width=\"20cm\" svg:height=\"8cm\"><draw:text-box><text:p>Hi</text:p>"
+              "</draw:text-box></draw:frame></draw:page>";
+        Opened opened(packageBytes(odpPackage(odpContent(pages), odpStyles(masters, common))));
+        const Ref<Slide> slide = opened.slide(0);
+        const Ref<SlideObject> placeholder = opened.object(0, 0);
+        ASSERT_TRUE(placeholder->base().placeholder);
+        const PlaceholderLink link = *placeholder->base().placeholder;
+        // The existing one's link changes (a new index), and a copy of it is added.
+        ObjectBase base = placeholder->base();
+        base.placeholder = PlaceholderLink{link.role, link.index + 1};
+        const Ref<SlideObject> relinked = placeholder->withBase(base);
+        const Ref<SlideObject> added = placeholder->withId(QStringLiteral("added"));
+        QStringList children = slide->children();
+        children.append(added->id());
+        std::vector<EntityRef> entities;
+        for (const EntityRef& entity : opened.presentation().entities())
+            if (entity->id() != slide->id() && entity->id() != placeholder->id())
+                entities.push_back(entity);
+        entities.push_back(slide->copyWith({.children = children}));
+        entities.push_back(relinked);
+        entities.push_back(added);
+        const QByteArray saved = opened.save(Presentation::fromEntities(entities));
+        const QString content = entryText(saved, QStringLiteral("content.xml"));
+        // The class of the page's frame `frame` (0: the existing one, 1: the added one).
+        const auto classOf = [&](int frame) {
+            qsizetype at = -1;
+            for (int i = 0; i <= frame; ++i)
+                at = content.indexOf(u"<draw:frame", at + 1);
+            if (at < 0)
+                return QStringLiteral("(no frame %1)").arg(frame);
+            const QString tag = content.mid(at, content.indexOf(u'>', at) - at);
+            static const QString key = QStringLiteral("presentation:class=\"");
+            const qsizetype value = tag.indexOf(key);
+            if (value < 0)
+                return QString();
+            const qsizetype from = value + key.size();
+            return tag.mid(from, tag.indexOf(u'"', from) - from);
+        };
+        const QString existingClass = classOf(0);
+        EXPECT_EQ(existingClass, QLatin1String(c.written)) << "the existing one";
+        EXPECT_EQ(classOf(1), QLatin1String(c.written)) << "the added one";
+        Opened reopened(saved);
+        const auto objects = reopened.presentation().objectsOf(*reopened.slide(0));
+        ASSERT_EQ(objects.size(), 2u);
+        for (const auto& object : objects) {
+            ASSERT_TRUE(object->base().placeholder);
+            EXPECT_EQ(object->base().placeholder->role, link.role) << object->id().toStdString() << " as " << existingClass.toStdString();
+        }
+    }
+}
+
 } // namespace odp_patch_text_test
 
 namespace odp_patch_text_test {

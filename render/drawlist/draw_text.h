@@ -35,6 +35,8 @@ struct DrawTextRun {
     double letterSpacing = 0; // points
     bool fine = false;        // its paragraph was laid out finer than whole points: drawn so too
     bool spread = false;      // a word of a justified line: its width holds the widened spaces after it
+    // Its paragraph's direction, which orders its words; from its text when not given.
+    Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
 
     bool operator==(const DrawTextRun&) const = default;
 };

@@ -82,8 +82,10 @@ struct RunGlyphs {
         }
     }
 
-    // The extent of the carets of [s, e). Asked only of runs with patches: the carets
-    // cost a second shaping, the same as the first.
+    // The extent of [s, e): its carets, and its glyphs' advances, which also reach a
+    // letter's outer edge where a word of the other direction meets the run's and no
+    // caret stands. Asked only of runs with patches: the carets cost a second shaping,
+    // the same as the first.
     [[nodiscard]] std::pair<double, double> box(int s, int e) const
     {
         if (m_carets.empty()) {
@@ -91,7 +93,20 @@ struct RunGlyphs {
             m_carets.resize(size_t(m_run.text.size()) + 1, m_carets.empty() ? 0.0 : m_carets.back());
         }
         const auto [lo, hi] = std::minmax_element(m_carets.begin() + s, m_carets.begin() + e + 1);
-        return {*lo, *hi};
+        double left = *lo;
+        double right = *hi;
+        for (const Glyph& g : glyphs) {
+            if (g.start >= e || g.end <= s)
+                continue;
+            const QGlyphRun& run = line.glyphs[g.run];
+            const double x = run.positions()[g.index].x();
+            // The face's advance and the spacing the run puts after each letter.
+            const double advance =
+                run.rawFont().advancesForGlyphIndexes({run.glyphIndexes()[g.index]}).value(0).x() + m_run.letterSpacing;
+            left = std::min(left, x);
+            right = std::max(right, x + advance);
+        }
+        return {left, right};
     }
 
     ShapedLine line;

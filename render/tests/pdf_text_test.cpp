@@ -560,6 +560,61 @@ TEST(PdfRunPlans, LettersTheFaceLacksTakeTheFallbackFacesPlace)
     }
 }
 
+// A word of the other direction than its paragraph's, in letters the face lacks, is
+// rasterised whole: its outer letter, where no caret stands, is not cut off.
+TEST(PdfRunPlans, AWordOfTheOtherDirectionIsRasterisedWhole)
+{
+    using namespace text_fixture;
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const QString hebrew = QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd");
+    struct Case {
+        const char* what;
+        QString text;
+        bool rtl;
+        int from; // the Hebrew word's units
+    };
+    const std::vector<Case> cases{
+        {"starting a left-to-right line", hebrew + QStringLiteral(" abc"), false, 0},
+        {"ending a left-to-right line", QStringLiteral("abc ") + hebrew, false, 4},
+        {"between latin words", QStringLiteral("abc ") + hebrew + QStringLiteral(" xyz"), false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::ResolvedParagraphProps props;
+        props.rtl = c.rtl;
+        pellavo::render::SlideTextLayouter layouter(registry);
+        const auto layout = layouter.layoutBody(
+            body({paragraph({run(c.text, runProps(QStringLiteral("Carlito"), 2400))}, props)}), 1000, 100);
+        ASSERT_EQ(layout->runs().size(), 1u);
+        const DrawTextRun& laid = layout->runs().front();
+        // The Hebrew letters' ink as the slide draws the run.
+        std::vector<std::pair<int, int>> clusters;
+        const ShapedLine shaped = ParagraphEngine::shapeLine(laid.text, engineStyleOf(laid), nullptr, &clusters);
+        std::optional<std::pair<double, double>> drawn;
+        size_t g = 0;
+        for (const QGlyphRun& glyphs : shaped.glyphs) {
+            const auto indexes = glyphs.glyphIndexes();
+            const auto positions = glyphs.positions();
+            for (qsizetype i = 0; i < indexes.size(); ++i, ++g) {
+                ASSERT_LT(g, clusters.size());
+                if (clusters[g].first < c.from || clusters[g].second > c.from + 4)
+                    continue;
+                const QRectF box = glyphs.rawFont().pathForGlyph(indexes[i]).boundingRect().translated(positions[i]);
+                drawn = drawn ? std::pair(std::min(drawn->first, box.left()), std::max(drawn->second, box.right()))
+                              : std::pair(box.left(), box.right());
+            }
+        }
+        ASSERT_TRUE(drawn);
+        PdfPrepass prepass(false, {}, PdfImageQuality::screen, registry);
+        const PdfRunPlan plan = prepass.planRun(laid, 1);
+        ASSERT_EQ(plan.patches.size(), 1u) << "the Hebrew word";
+        const auto ink = inkOf(plan.patches[0]);
+        ASSERT_TRUE(ink);
+        EXPECT_NEAR(ink->first, laid.x + drawn->first, 0.3) << "its left letter is whole";
+        EXPECT_NEAR(ink->second, laid.x + drawn->second, 0.3) << "its right letter is whole";
+    }
+}
+
 // A letter the face's own tables say it carries, which the slide still draws in
 // another face (the engine found no glyph for it), is rasterised as drawn: it is
 // not written in the embedded face, and must not go missing from the page.

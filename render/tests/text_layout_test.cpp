@@ -859,6 +859,17 @@ TEST(TextLayout, CaretsAndClicksStandAtTheDrawnEdgesOfTheLetters)
         {"hebrew, digits and latin", mixed, true, Align::right},
         {"latin, hebrew and digits", QString::fromUtf16(u"abc \u05e9\u05dc\u05d5\u05dd 123 \u05e2\u05d5\u05dc\u05dd xyz"),
          false, Align::left},
+        // The last word runs the other way: the line's far end is its first letter's outer edge.
+        {"hebrew ending in latin", QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd 45.6 end"), true, Align::right},
+        {"hebrew ending in latin, left", QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd end"),
+         true, Align::left},
+        {"arabic ending in latin", arabic + QStringLiteral(" word"), true, Align::right},
+        {"latin ending in hebrew", QString::fromUtf16(u"abc xyz \u05e9\u05dc\u05d5\u05dd"), false, Align::left},
+        {"latin ending in hebrew, right", QString::fromUtf16(u"abc 12 \u05e9\u05dc\u05d5\u05dd"), false, Align::right},
+        {"wrapped, lines ending the other way",
+         QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd word \u05d6\u05d4\u05d5 "
+                            u"\u05d8\u05e7\u05e1\u05d8 more \u05e9\u05dc\u05d5\u05dd end"),
+         true, Align::right, 0, 0, 110},
         {"hanging first line", latin + latin, false, Align::left, 40, -30},
         {"hanging, in pieces", longLatin, false, Align::left, 40, -30},
         {"hanging, unwrapped", latin, false, Align::left, 40, -30, 300, false},
@@ -919,13 +930,21 @@ TEST(TextLayout, CaretsAndClicksStandAtTheDrawnEdgesOfTheLetters)
             const TextLineInfo& line = lines[l];
             SCOPED_TRACE(::testing::Message() << "line " << l);
             const double y = line.top + line.height / 2;
+            double inkLeft = std::numeric_limits<double>::infinity();
+            double inkRight = -inkLeft;
+            for (int k = line.start; k < line.end; ++k) {
+                inkLeft = std::min(inkLeft, drawn[size_t(k)].left);
+                inkRight = std::max(inkRight, drawn[size_t(k)].right);
+            }
             for (int o = line.start; o <= line.end; ++o) {
                 if (o > line.start && o < line.end && drawn[size_t(o)].clusterStart != o)
                     continue; // inside a cluster
                 const bool atEnd = o == line.end;
                 const bool turns = o > line.start && !atEnd && drawn[size_t(o - 1)].rtl != drawn[size_t(o)].rtl;
                 double expected = 0;
-                if (!atEnd && (!turns || drawn[size_t(o)].rtl == c.rtl)) {
+                if (o == line.start && !atEnd && drawn[size_t(o)].rtl != c.rtl) {
+                    expected = c.rtl ? inkRight : inkLeft; // a line that starts the other way: at its start edge
+                } else if (!atEnd && (!turns || drawn[size_t(o)].rtl == c.rtl)) {
                     const Drawn& d = drawn[size_t(o)];
                     expected = d.rtl ? d.right : d.left; // the leading edge of the letter after
                 } else {
@@ -941,13 +960,23 @@ TEST(TextLayout, CaretsAndClicksStandAtTheDrawnEdgesOfTheLetters)
                 hangingChecked = hangingChecked || (c.indent < 0 && l == 0 && expected < c.marginLeft - 5);
             }
             // A click near a letter's side lands on that side; beside a change of
-            // direction either side of the letter will do.
+            // direction either side of the letter will do. The letter is selected
+            // where it is drawn.
             for (int k = line.start; k < line.end; ++k) {
                 const Drawn& d = drawn[size_t(k)];
                 if (d.clusterStart != k || d.clusterEnd - d.clusterStart != 1 || c.text.at(k).isSpace())
                     continue;
-                const bool alone = (k == line.start || drawn[size_t(k - 1)].rtl == d.rtl)
+                const auto selected = laid->boxesFor(k, k + 1);
+                EXPECT_EQ(selected.size(), 1u) << "letter " << k;
+                if (selected.size() == 1) {
+                    EXPECT_NEAR(selected.front().x, d.left, 0.05) << "selected letter " << k;
+                    EXPECT_NEAR(selected.front().x + selected.front().width, d.right, 0.05) << "selected letter " << k;
+                }
+                const bool alone = (k == line.start ? d.rtl == c.rtl : drawn[size_t(k - 1)].rtl == d.rtl)
                     && (k + 1 >= line.end || drawn[size_t(k + 1)].rtl == d.rtl);
+                // The first letter of a word of the other direction has no caret at its
+                // leading edge, the line's far end where the word ends the line.
+                const bool leadingCaret = k == line.start || drawn[size_t(k - 1)].rtl == d.rtl || d.rtl == c.rtl;
                 const double leading = d.rtl ? d.right : d.left;
                 const double trailing = d.rtl ? d.left : d.right;
                 const int nearLeading = laid->offsetAt(leading + (trailing - leading) * 0.2, y);
@@ -958,18 +987,15 @@ TEST(TextLayout, CaretsAndClicksStandAtTheDrawnEdgesOfTheLetters)
                 }
                 // Wherever it lands, its caret is no farther than the letter's nearer side.
                 const double width = std::abs(trailing - leading);
-                EXPECT_LE(std::abs(laid->caretBox(nearLeading, false).x - (leading + (trailing - leading) * 0.2)),
-                          0.2 * width + 0.05) << "click on " << k << ": " << nearLeading;
-                EXPECT_LE(std::abs(laid->caretBox(nearTrailing, true).x - (leading + (trailing - leading) * 0.8)),
+                if (leadingCaret) {
+                    EXPECT_LE(std::abs(laid->caretBox(nearLeading, false).x - (leading + (trailing - leading) * 0.2)),
+                              0.2 * width + 0.05) << "click on " << k << ": " << nearLeading;
+                }
+                EXPECT_LE(std::abs(laid->caretBox(nearTrailing, nearTrailing == line.end).x
+                                   - (leading + (trailing - leading) * 0.8)),
                           0.2 * width + 0.05) << "click on " << k << ": " << nearTrailing;
             }
             // Past the line's far ends: its start and its end, trailing spaces and all.
-            double inkLeft = std::numeric_limits<double>::infinity();
-            double inkRight = -inkLeft;
-            for (int k = line.start; k < line.end; ++k) {
-                inkLeft = std::min(inkLeft, drawn[size_t(k)].left);
-                inkRight = std::max(inkRight, drawn[size_t(k)].right);
-            }
             EXPECT_EQ(laid->offsetAt(c.rtl ? inkRight + 20 : inkLeft - 20, y), line.start) << "click before the line";
             EXPECT_EQ(laid->offsetAt(c.rtl ? inkLeft - 20 : inkRight + 20, y), line.end) << "click after the line";
         }

@@ -165,6 +165,7 @@ void appendLineRuns(const ParaLayout& para, const PlacedLine& pl, bool byWord, d
                                        box->second - box->first));
             out.back().fine = para.engine->fine();
             out.back().spread = byWord;
+            out.back().direction = para.engine->rtl() ? Qt::RightToLeft : Qt::LeftToRight;
             if (lefts) {
                 lefts->push_back(box->first);
                 shifts->push_back(seg.style.baselineShift);

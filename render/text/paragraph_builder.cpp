@@ -364,7 +364,7 @@ ShapedParagraph shapedParagraph(ShapedParagraphKey key, double width)
 
 EngineStyle engineStyleOf(const DrawTextRun& run)
 {
-    return {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine};
+    return {run.family, run.size, run.bold, run.italic, run.kern, run.letterSpacing, run.fine, run.direction};
 }
 
 ShapedLine shapedRunLine(const QString& text, const EngineStyle& style)

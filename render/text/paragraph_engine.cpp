@@ -110,7 +110,7 @@ void EngineFonts::clear()
 
 size_t EngineStyle::hash() const
 {
-    return model::hashAll(family, size, bold, italic, kern, letterSpacing, fine);
+    return model::hashAll(family, size, bold, italic, kern, letterSpacing, fine, direction);
 }
 
 size_t EngineSpan::hash() const
@@ -201,6 +201,10 @@ ShapedLine ParagraphEngine::shapeLine(const QString& text, const EngineStyle& st
     option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    // A run of a paragraph's line is shaped in the paragraph's direction: guessed from
+    // its text, a line that starts with a word of the other direction would put its
+    // words in the other order.
+    option.setTextDirection(style.direction);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -958,19 +962,71 @@ std::optional<std::pair<double, double>> ParagraphEngine::box(int line, int star
         left = l.left; // where the line's text starts, as the caret before it
     else
         left = lineCaretX(line, a);
-    double right = b == l.end ? lineEndX(line) : lineCaretX(line, b);
+    const double atEnd = b == l.end ? lineEndX(line) : lineCaretX(line, b);
     if (memo)
-        *memo = {line, b, right};
-    if (left > right)
-        std::swap(left, right);
+        *memo = {line, b, atEnd};
     if (!m_bidi)
-        return std::make_pair(left, right);
-    // With mixed directions the range's ends alone do not bound it: take the extreme
-    // caret positions over all its characters.
-    for (int i = a + 1; i < b; ++i) {
-        const double x = tl.cursorToX(i - s) / m_unit - m_hang;
+        return std::make_pair(std::min(left, atEnd), std::max(left, atEnd));
+    // With mixed directions the range's ends do not bound it, and where a run meets one
+    // of the other direction the caret there marks the edge of only one of the two
+    // letters beside it: the one running the paragraph's way (at the line's start, the
+    // caret marks the line's start edge, and at its end the last letter's trailing
+    // edge). The other letter's outer edge stands no caret: it lies its advance from
+    // the edge a caret does mark. (The engine's glyph positions are no help: on a
+    // spread right-to-left line they stand off its carets.)
+    struct Unit {
+        bool rtl = false;
+        double advance = 0;
+    };
+    // White space ending the line runs the paragraph's way, whatever the engine's
+    // runs say of it.
+    int trailing = l.end;
+    while (trailing > l.start && m_text.at(trailing - 1).isSpace())
+        --trailing;
+    const auto unitAt = [&](int i) {
+        Unit unit;
+        for (const QGlyphRun& run : tl.glyphRuns(i - s, 1)) {
+            unit.rtl = run.isRightToLeft();
+            for (const QPointF& advance : run.rawFont().advancesForGlyphIndexes(run.glyphIndexes()))
+                unit.advance += advance.x() / m_unit;
+        }
+        if (i >= trailing)
+            unit.rtl = m_rtl;
+        return unit;
+    };
+    const double first = left;
+    const auto caretAt = [&](int i) {
+        return i == a ? first : i == b ? atEnd : i == l.end ? lineEndX(line) : lineCaretX(line, i);
+    };
+    left = std::numeric_limits<double>::infinity();
+    double right = -left;
+    const auto take = [&](double x) {
         left = std::min(left, x);
         right = std::max(right, x);
+    };
+    std::optional<Unit> before = a > l.start ? std::optional(unitAt(a - 1)) : std::nullopt;
+    Unit unit = unitAt(a);
+    for (int i = a; i < b; ++i) {
+        const std::optional<Unit> after = i + 1 < l.end ? std::optional(unitAt(i + 1)) : std::nullopt;
+        const bool ownWay = unit.rtl == m_rtl;
+        const bool leadingMarked = (before && before->rtl == unit.rtl) || ownWay;
+        const bool trailingMarked = !after || after->rtl == unit.rtl || ownWay;
+        const double forward = unit.rtl ? -unit.advance : unit.advance;
+        if (leadingMarked == trailingMarked) {
+            // Both marked, or a letter alone between two of the other way, whose
+            // carets stand at its edges.
+            take(caretAt(i));
+            take(caretAt(i + 1));
+        } else if (leadingMarked) {
+            take(caretAt(i));
+            take(caretAt(i) + forward);
+        } else {
+            take(caretAt(i + 1));
+            take(caretAt(i + 1) - forward);
+        }
+        before = unit;
+        if (after)
+            unit = *after;
     }
     return std::make_pair(left, right);
 }
@@ -992,7 +1048,12 @@ int ParagraphEngine::offsetAt(int line, double x) const
     if (m_bidi) {
         // The engine's own answer strays from its carets where directions change and on
         // a right-to-left line a wrap leaves a space on: the offset whose caret is nearest.
+        // Past the line's far end, where a word of the other direction may leave no
+        // caret, a click goes to the line's end; and where the line's end and a change of
+        // direction share a caret's place, to the end.
         const EngineLine& l = m_lines[size_t(line)];
+        if (const auto ink = box(line, l.start, l.end); ink && (m_rtl ? x < ink->first : x > ink->second))
+            return l.end;
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_text);
         int best = l.start;
         double bestDistance = std::numeric_limits<double>::infinity();
@@ -1001,7 +1062,7 @@ int ParagraphEngine::offsetAt(int line, double x) const
             if (o != l.start && o != l.end && !graphemes.isAtBoundary())
                 continue;
             const double d = std::abs(cursorX(line, o) - x);
-            if (d < bestDistance) {
+            if (d < bestDistance || (o == l.end && d <= bestDistance)) {
                 best = o;
                 bestDistance = d;
             }

@@ -32,6 +32,9 @@ struct EngineStyle {
     bool kern = false;
     double letterSpacing = 0; // points
     bool fine = false; // shaped on the fine device whatever its size (a run of a paragraph laid out there)
+    // Of a run shaped alone (shapeLine): the direction of the paragraph it was laid
+    // out in, or guessed from its text. A paragraph's own spans take the paragraph's.
+    Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
 
     bool operator==(const EngineStyle&) const = default;
     [[nodiscard]] size_t hash() const;

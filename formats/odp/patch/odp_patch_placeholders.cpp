@@ -92,8 +92,7 @@ void OdpPatcher::fixPlaceholderClasses()
             XElement* element = findElement(object->id());
             if (!link || !element || element->start() < 0)
                 continue;
-            const auto inherited = inheritedClass(*object);
-            const QString wantedClass = inherited ? inherited->second : presentationClassForRole(link->role);
+            const QString wantedClass = presentationClass(*object);
             if (element->odfAttr(kOdfPresentationNs, u"class") != wantedClass)
                 element->setAttribute(kOdfPresentationNs, u"class", wantedClass, names.prefixFor(kOdfPresentationNs));
             if (object->base().styleId)
@@ -133,19 +132,32 @@ std::optional<std::pair<QString, QString>> OdpPatcher::inheritedClass(const mode
     if (!link || !owner || !owner->is<model::Slide>())
         return std::nullopt;
     const auto& slide = owner->as<model::Slide>();
-    // The layout's placeholder matched by index, else the master's by role.
-    const auto chain = model::Resolver::placeholderChain(
-        object, m_contentScope->resolver->resolutionForSlide(slide.id()));
-    const model::Ref<model::SlideObject> source = chain.empty() ? nullptr : chain.front();
     const std::optional<QString> pageName = masterPageOf(slide);
-    if (!source || !pageName)
+    if (!pageName)
+        return std::nullopt;
+    // The layout's placeholder matched by index, else the master's by role.
+    const auto layout = m_edited.layoutOf(slide);
+    const auto master = layout ? m_edited.masterOf(*layout) : nullptr;
+    const auto matched = [&](const model::Entity* container, bool byIndex) -> model::Ref<model::SlideObject> {
+        if (!container)
+            return nullptr;
+        const auto candidates = m_edited.placeholderObjects(*container);
+        std::vector<model::PlaceholderLink> links;
+        for (const auto& candidate : candidates)
+            links.push_back(*candidate->base().placeholder);
+        const auto at = byIndex ? link->matchIndex(links) : link->matchRole(links);
+        return at ? candidates[*at] : nullptr;
+    };
+    model::Ref<model::SlideObject> source = matched(layout.get(), true);
+    if (!source)
+        source = matched(master.get(), false);
+    if (!source)
         return std::nullopt;
     const OdfStyleSheet& sheet = *m_anchors->sheet;
     const XElement* element = findElement(source->id());
-    const auto cls = element ? element->odfAttr(kOdfPresentationNs, u"class") : std::nullopt;
+    const auto cls = element ? presentationAttr(element, u"class") : std::nullopt;
     if (cls && m_anchors->isInStyles(*element)) {
-        const auto name = element->odfAttr(kOdfPresentationNs, u"style-name");
-        const OdfStyle* style = sheet.styleOf(u"presentation", name, false);
+        const OdfStyle* style = sheet.styleOf(u"presentation", presentationAttr(element, u"style-name"), false);
         if (style && style->scope != OdfStyleScope::named)
             style = sheet.style(u"presentation", style->parentName);
         if (style && style->name.startsWith(*pageName + u'-'))
@@ -157,6 +169,30 @@ std::optional<std::pair<QString, QString>> OdpPatcher::inheritedClass(const mode
             return std::make_pair(name, presentationClassForRole(source->base().placeholder->role));
     }
     return std::nullopt;
+}
+
+std::optional<QString> OdpPatcher::classStyle(const model::SlideObject& object)
+{
+    if (const auto inherited = inheritedClass(object))
+        return inherited->first;
+    const auto& link = object.base().placeholder;
+    const model::EntityRef owner = m_edited.ownerOf(object.id());
+    if (!link || !owner || !owner->is<model::Slide>())
+        return std::nullopt;
+    const auto pageName = masterPageOf(*owner);
+    const auto className = placeholderClassName(link->role);
+    if (!pageName || !className)
+        return std::nullopt;
+    const QString name = *pageName + u'-' + *className;
+    return m_anchors->sheet->style(u"presentation", name) ? std::optional<QString>(name) : std::nullopt;
+}
+
+QString OdpPatcher::presentationClass(const model::SlideObject& object)
+{
+    if (const auto inherited = inheritedClass(object))
+        return inherited->second;
+    return object.base().placeholder ? presentationClassForRole(object.base().placeholder->role)
+                                     : QStringLiteral("object");
 }
 
 } // namespace pellavo::formats

@@ -417,9 +417,8 @@ void OdpPatcher::patchObjectFacets(const model::EntityDiff& diff, XElement* elem
                     element->removeAttribute(kOdfPresentationNs, u"class");
                     element->removeAttribute(kOdfOwnNs, u"ph");
                 } else {
-                    const auto inherited = inheritedClass(after);
-                    const QString cls = inherited ? inherited->second : presentationClassForRole(a.placeholder->role);
-                    element->setAttribute(kOdfPresentationNs, u"class", cls, names.prefixFor(kOdfPresentationNs));
+                    element->setAttribute(kOdfPresentationNs, u"class", presentationClass(after),
+                                          names.prefixFor(kOdfPresentationNs));
                     setOwnAttr(*element, u"ph",
                                model::placeholderRoleName(a.placeholder->role) + u':'
                                    + QString::number(a.placeholder->index));

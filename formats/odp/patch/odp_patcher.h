@@ -256,9 +256,9 @@ private:
     // masters (refused "styles.xml" without it), content.xml otherwise.
     OdpWriteScope& scopeFor(const QString& entityId);
     std::optional<std::pair<QString, QString>> namedStyle(const QString& styleId) const;
-    // (presentation style, class) of a slide placeholder as its layout or
-    // master placeholder on the master page gives them.
-    std::optional<std::pair<QString, QString>> placeholderLookup(const model::SlideObject& object);
+    // The presentation style and class of a slide placeholder, from its own role where
+    // no layout or master placeholder on the master page gives them: the one road for
+    // a placeholder added to a page and for one already there (odp_patch_placeholders.cpp).
     std::optional<QString> classStyle(const model::SlideObject& object);
     QString presentationClass(const model::SlideObject& object);
     std::optional<QString> slideHref(const QString& slideId) const;
