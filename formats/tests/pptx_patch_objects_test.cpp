@@ -463,9 +463,11 @@ TEST(PptxPatchObjects, AnotherPictureOrNoVectorVersionTakesTheOldVersionsAway)
 
         Package saved = openPackage(zippedEdit(edit));
         const PptxDocument again = PptxReader::read(saved);
-        for (const auto& object : again.presentation.objectsUnder(*again.presentation.slides().front()))
-            if (object->base().name == "Drawn")
+        for (const auto& object : again.presentation.objectsUnder(*again.presentation.slides().front())) {
+            if (object->base().name == "Drawn") {
                 EXPECT_EQ(object->as<ImageObject>().svgMediaId(), std::nullopt) << "the vector version read back";
+            }
+        }
     }
 }
 
