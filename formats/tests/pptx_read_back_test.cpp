@@ -90,6 +90,13 @@ QByteArray withStoredByteFlipped(QByteArray bytes, const QString& name)
     return bytes;
 }
 
+// The presentation with slide `index` renamed: the slide's own entity changed.
+model::Presentation withSlideRenamed(const model::Presentation& presentation, size_t index)
+{
+    const auto slide = presentation.slides().at(index);
+    return edited(presentation, {slide->copyWith({.name = QStringLiteral("Outro nome")})});
+}
+
 // The presentation with the shape of slide `index` moved 1 cm right.
 model::Presentation withShapeMoved(const model::Presentation& presentation, size_t index)
 {
@@ -106,37 +113,42 @@ TEST(PptxReadBack, OnlySlidesTheSaveLeftAsTheyWereAreTrusted)
     struct Case {
         const char* what;
         std::optional<size_t> moved;          // slide whose shape the model moved
+        std::optional<size_t> renamed;        // slide the model renamed
         std::vector<QString> rewritten;       // entries the edit gives new bytes
         std::vector<QString> added;           // entries the edit adds
         std::set<QString> trusted;
     };
     const std::vector<Case> cases{
-        {"a move written into its slide", 1, {kSlide2}, {}, {kSlide1, kSlide3}},
+        {"a move written into its slide", 1, {}, {kSlide2}, {}, {kSlide1, kSlide3}},
         // A patch that forgot the move must still have that slide read back.
-        {"a move the edit left out", 1, {}, {}, {kSlide1, kSlide3}},
-        {"a slide rewritten with the model unchanged", {}, {kSlide3}, {}, {kSlide1, kSlide2}},
-        {"the slide's relationships rewritten", {}, {QStringLiteral("ppt/slides/_rels/slide2.xml.rels")}, {},
+        {"a move the edit left out", 1, {}, {}, {}, {kSlide1, kSlide3}},
+        {"a slide's own change the edit left out", {}, 2, {}, {}, {kSlide1, kSlide2}},
+        {"a move and a rename on two slides", 0, 2, {kSlide1}, {}, {kSlide2}},
+        {"a slide rewritten with the model unchanged", {}, {}, {kSlide3}, {}, {kSlide1, kSlide2}},
+        {"the slide's relationships rewritten", {}, {}, {QStringLiteral("ppt/slides/_rels/slide2.xml.rels")}, {},
          {kSlide1, kSlide3}},
-        {"a part only the first slide reads", {}, {kPicture}, {}, {kSlide2, kSlide3}},
+        {"a part only the first slide reads", {}, {}, {kPicture}, {}, {kSlide2, kSlide3}},
         // A chart is read from its own part: what it names does not reach the
         // slide showing it, but does reach one that names the chart otherwise.
-        {"the workbook under a chart", {}, {kWorkbook}, {}, {kSlide1, kSlide2}},
-        {"the chart's relationships", {}, {kChartRels}, {}, {kSlide1}},
-        {"the chart", {}, {kChart}, {}, {kSlide1}},
-        {"the layout every slide reads", {}, {PptxPackageFixture::kLayout}, {}, {}},
-        {"the theme, through the master", {}, {PptxPackageFixture::kTheme}, {}, {}},
-        {"the presentation", {}, {PptxPackageFixture::kPresentation}, {}, {}},
-        {"the content types", {}, {QStringLiteral("[Content_Types].xml")}, {}, {}},
-        {"an entry no slide reads", {}, {}, {QStringLiteral("docProps/custom-thing.bin")},
+        {"the workbook under a chart", {}, {}, {kWorkbook}, {}, {kSlide1, kSlide2}},
+        {"the chart's relationships", {}, {}, {kChartRels}, {}, {kSlide1}},
+        {"the chart", {}, {}, {kChart}, {}, {kSlide1}},
+        {"the layout every slide reads", {}, {}, {PptxPackageFixture::kLayout}, {}, {}},
+        {"the theme, through the master", {}, {}, {PptxPackageFixture::kTheme}, {}, {}},
+        {"the presentation", {}, {}, {PptxPackageFixture::kPresentation}, {}, {}},
+        {"the content types", {}, {}, {QStringLiteral("[Content_Types].xml")}, {}, {}},
+        {"an entry no slide reads", {}, {}, {}, {QStringLiteral("docProps/custom-thing.bin")},
          {kSlide1, kSlide2, kSlide3}},
-        {"nothing changed", {}, {}, {}, {kSlide1, kSlide2, kSlide3}},
+        {"nothing changed", {}, {}, {}, {}, {kSlide1, kSlide2, kSlide3}},
     };
     const QByteArray bytes = threeSlides();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         formats::testing::PptxOpenedDeck opened(bytes);
         const model::Presentation& base = opened.presentation();
-        const model::Presentation expected = c.moved ? withShapeMoved(base, *c.moved) : base;
+        model::Presentation expected = c.moved ? withShapeMoved(base, *c.moved) : base;
+        if (c.renamed)
+            expected = withSlideRenamed(expected, *c.renamed);
         PackageEdit edit(opened.package);
         for (const QString& name : c.rewritten)
             edit.replace(edit.existingName(name), "<x/>");
