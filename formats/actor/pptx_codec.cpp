@@ -349,6 +349,10 @@ CodecReadBack PptxCodec::readBack(Package& package, const ReadBackTrust& trust, 
     } withdraw{package};
     PptxReader reader(package);
     reader.leaveOut(trust.slidesLeftOut);
+    // What the check compares of a slide it reads does not hang on the
+    // layouts other slides use, and their bytes are still read.
+    if (trust.source && anchors)
+        reader.passOverLayouts(trust.copied);
     // What the check does not compare, it need not hold beside the open document.
     reader.leaveOutPreservedMarkup();
     PptxDocument document = reader.read();

@@ -357,6 +357,68 @@ TEST(PptxReadBack, PartsCopiedUnchangedKeepTheirTreesOnlyWhileTheirBytesReadWhol
     }
 }
 
+// A check reads the layouts of the slides it reads, and those the save wrote
+// anew; the others it passes over, their bytes still read whole.
+TEST(PptxReadBack, ACheckReadsOnlyTheLayoutsItsSlidesUseAndThoseWrittenAnew)
+{
+    const QString layout1 = PptxPackageFixture::kLayout;
+    const auto layoutNamed = [](const QByteArray& name) {
+        return formats::testing::pptxLayoutXml("<p:cSld name=\"" + name + "\"><p:spTree/></p:cSld>", "type=\"obj\"");
+    };
+    PptxPackageFixture fixture(0);
+    fixture.put(layout1, layoutNamed("Um"));
+    const QString layout2 = fixture.addLayout(PptxPackageFixture::kMaster, layoutNamed("Dois"));
+    fixture.addSlide(slideWithText(1, "texto 1"), layout1);
+    fixture.addSlide(slideWithText(2, "texto 2"), layout2);
+    fixture.addSlide(slideWithText(3, "texto 3"), layout1);
+    const QByteArray bytes = fixture.bytes();
+    formats::testing::PptxOpenedDeck opened(bytes);
+    const CodecDocument document{opened.presentation(), opened.document.anchors, {}};
+    QSet<QString> everything;
+    for (const ZipEntry& entry : opened.package.index().entries())
+        everything.insert(entry.name);
+    QSet<QString> allButLayout2 = everything;
+    allButLayout2.remove(layout2);
+
+    struct Case {
+        const char* what;
+        std::set<QString> slidesLeftOut;
+        bool trusted; // the trees of what was copied are offered
+        QSet<QString> copied;
+        QStringList layouts; // read, by name
+    };
+    const std::vector<Case> cases{
+        {"the first and last slide read", {kSlide2}, true, everything, {QStringLiteral("Um")}},
+        {"the middle slide read", {kSlide1, kSlide3}, true, everything, {QStringLiteral("Dois")}},
+        {"no slide read", {kSlide1, kSlide2, kSlide3}, true, everything, {}},
+        {"a layout the save wrote", {kSlide2}, true, allButLayout2, {QStringLiteral("Um"), QStringLiteral("Dois")}},
+        {"nothing offered", {kSlide2}, false, everything, {QStringLiteral("Um"), QStringLiteral("Dois")}},
+    };
+    PptxCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Package written = formats::testing::openPackage(bytes);
+        const ReadBackTrust trust{.slidesLeftOut = c.slidesLeftOut,
+                                  .source = c.trusted ? &opened.package : nullptr,
+                                  .copied = c.copied};
+        const CodecReadBack back = codec.readBack(written, trust, c.trusted ? &document : nullptr);
+        QStringList layouts;
+        for (const auto& master : back.presentation.masters())
+            for (const auto& layout : back.presentation.layoutsOf(*master))
+                layouts.append(layout->name());
+        EXPECT_EQ(layouts, c.layouts);
+        EXPECT_TRUE(SaveCheck::compare(opened.presentation(), back.presentation, back.slidesLeftOut).isEmpty());
+    }
+
+    // A layout passed over that was damaged after it was written fails the
+    // check as a layout read does.
+    Package damaged = formats::testing::openPackage(withStoredByteFlipped(bytes, layout2));
+    EXPECT_THROW((void)codec.readBack(damaged, ReadBackTrust{.slidesLeftOut = {kSlide2}, .source = &opened.package,
+                                                             .copied = everything},
+                                      &document),
+                 PackageRejected);
+}
+
 // A check handed the trees of what the save copied parses a part or two: it
 // asks no helper to read ahead, where a whole read of the same file does.
 TEST(PptxReadBack, ACheckThatParsesAFewPartsReadsThemWithoutHelpers)
