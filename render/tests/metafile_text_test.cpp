@@ -232,7 +232,7 @@ TEST(MetafileText, HighBytesFollowTheWindowsCodePages)
 // Each high byte of every code page a font's character set selects, against the C
 // library's own converter for that code page: one wrong entry is a wrong letter or
 // vowel point wherever a metafile draws text in that script. Bytes the converter
-// rejects are those the code page leaves unassigned.
+// rejects are those the code page leaves unassigned: they keep their own number.
 TEST(MetafileText, EveryCodePageAgreesWithTheSystemsConverter)
 {
     const struct {
@@ -247,6 +247,7 @@ TEST(MetafileText, EveryCodePageAgreesWithTheSystemsConverter)
         ASSERT_NE(converter, iconv_t(-1)) << c.codePage;
         font.charSet = c.charSet;
         int compared = 0;
+        int unassigned = 0;
         for (int b = 0x80; b <= 0xFF; ++b) {
             char in = char(b);
             char16_t out[4] = {};
@@ -259,15 +260,21 @@ TEST(MetafileText, EveryCodePageAgreesWithTheSystemsConverter)
             // that may follow it; the second call lets it out.
             const bool assigned = iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != size_t(-1)
                 && iconv(converter, nullptr, nullptr, &outAt, &outLeft) != size_t(-1);
-            if (!assigned || outLeft != sizeof out - sizeof(char16_t))
-                continue;
-            ++compared;
             const QString decoded = metafile::decodeBytes(QByteArray(1, in), font);
             ASSERT_EQ(decoded.size(), 1) << c.codePage << " byte " << std::hex << b;
+            if (!assigned) {
+                ++unassigned;
+                EXPECT_EQ(decoded[0].unicode(), char16_t(b)) << c.codePage << " unassigned byte " << std::hex << b;
+                continue;
+            }
+            if (outLeft != sizeof out - sizeof(char16_t))
+                continue;
+            ++compared;
             EXPECT_EQ(decoded[0].unicode(), out[0]) << c.codePage << " byte " << std::hex << b;
         }
         iconv_close(converter);
         EXPECT_GT(compared, 90) << c.codePage << ": the converter assigned too few bytes to judge";
+        EXPECT_EQ(compared + unassigned, 128) << c.codePage << ": bytes neither judged nor unassigned";
     }
 }
 
