@@ -388,4 +388,30 @@ TEST(MetafileText, EmfWideTextAndCharactersXmlDoesNotAllow)
                                + QString::fromUtf16(u"\U0001F600") + QLatin1String("</text>"));
 }
 
+
+// EMF text with the opaque option fills its rectangle with the background colour set
+// before it, under the text; without the option there is no box.
+TEST(MetafileText, EmfOpaqueTextFillsItsRectangleWithTheBackgroundColour)
+{
+    const auto svgOf = [](int options) {
+        EmfBuilder builder;
+        QByteArray font = words32({1, -24, 0, 0, 0, 400}) + QByteArray(8, 0);
+        for (char16_t unit : u"Arial")
+            put16(font, unit);
+        builder.record(82, font).record(37, {1}).record(25, {0x0000FF}); // background red
+        QByteArray fields = words32({0, 0, 0, 0, 1, 0, 0, 7, 9, 2, 76, options, 1, 2, 30, 20, 0});
+        for (char16_t unit : u"ab")
+            put16(fields, unit);
+        builder.record(84, fields);
+        return MetafileSvg::toSvg(builder.bytes());
+    };
+    const QString opaque = svgOf(2);
+    const qsizetype box = opaque.indexOf(QLatin1String(R"~(<path d="M1 2L30 2L30 20L1 20Z" fill="#ff0000" stroke="none"/>)~"));
+    ASSERT_GE(box, 0) << qPrintable(opaque);
+    EXPECT_GT(opaque.indexOf(QLatin1String("<text ")), box) << "the text under its box";
+    const QString plain = svgOf(0);
+    EXPECT_FALSE(plain.contains(QLatin1String("<path"))) << qPrintable(plain);
+    EXPECT_EQ(textElements(plain).size(), 1);
+}
+
 } // namespace metafile_text_test
