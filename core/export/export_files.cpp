@@ -103,15 +103,14 @@ ExportStaged ExportFiles::stageNow(const QString& destination, const QByteArray&
     return stageWith(*m_platform, m_fault, destination, bytes);
 }
 
-void ExportFiles::commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry)
+void ExportFiles::commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry, bool syncFolder)
 {
     if (formats::pathExists(entry.destination))
         platform.copyMetadata(entry.destination, entry.part);
-    // The part was flushed before its move, so after a crash the name holds
-    // the whole new file or what it held before, never a part of one. A sync
-    // of the folder would only make the move itself outlive a power cut, and
-    // the export waited for the disk a second time for it.
-    platform.replaceUnsynced(entry.part, entry.destination);
+    if (syncFolder)
+        platform.replace(entry.part, entry.destination);
+    else
+        platform.replaceUnsynced(entry.part, entry.destination);
     forgetPart(entry.part);
     entry.done = true;
 }
@@ -119,17 +118,30 @@ void ExportFiles::commitOne(const formats::SafeWritePlatform& platform, ExportSt
 std::pair<int, std::optional<ExportException>> ExportFiles::commitNow(const formats::SafeWritePlatform& platform,
                                                                       std::vector<ExportStaged> entries)
 {
+    // A set of slides' images shares one folder: one sync makes all their
+    // moves durable, where a sync per move waited for the disk each time.
+    std::vector<QString> folders;
+    const auto syncFolders = [&] {
+        for (const QString& folder : folders)
+            platform.syncFolder(folder);
+    };
     int committed = 0;
     for (ExportStaged& entry : entries) {
         if (entry.done)
             continue;
         try {
-            commitOne(platform, entry);
+            commitOne(platform, entry, false);
         } catch (...) {
-            return {committed, exportProblemOf(std::current_exception())};
+            const ExportException failure = exportProblemOf(std::current_exception());
+            syncFolders();
+            return {committed, failure};
         }
         ++committed;
+        const QString folder = QFileInfo(entry.destination).absolutePath();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
     }
+    syncFolders();
     return {committed, std::nullopt};
 }
 

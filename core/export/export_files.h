@@ -74,9 +74,9 @@ public:
     [[nodiscard]] ExportStaged stageNow(const QString& destination, const QByteArray& bytes) const;
 
     // Moves every entry not done onto its destination, in list order, in one
-    // worker that stops at the first failure (no folder is synced: each part
-    // was flushed before, which is what keeps a name from ever holding half a
-    // file); then marks done as many not-done entries, from the first, as were
+    // worker that stops at the first failure, and syncs each folder moved into
+    // once, after its last move and before the answer (whether it failed or
+    // not); then marks done as many not-done entries, from the first, as were
     // moved, and fails with the worker's ExportException if any. Completes at
     // once, with no worker, when every entry is done.
     [[nodiscard]] model::Future<void> commit(const ExportStagedList& staged) const;
@@ -116,13 +116,14 @@ private:
     friend class ExportPartStream;
     static ExportStaged stageWith(const formats::SafeWritePlatform& platform, const formats::SaveFaultCallback& fault,
                                   const QString& destination, const QByteArray& bytes);
-    // On the worker: commits the pairs in order; answers how many were
-    // committed and the first failure.
+    // On the worker: commits the pairs in order, the folders synced once at
+    // the end; answers how many were committed and the first failure.
     static std::pair<int, std::optional<ExportException>> commitNow(const formats::SafeWritePlatform& platform,
                                                                     std::vector<ExportStaged> entries);
     // Moves one part onto its destination, its permissions carried over, and
-    // forgets its record; throws what failed.
-    static void commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry);
+    // forgets its record; throws what failed. With `syncFolder` false the
+    // move is durable only once the caller has synced the folder.
+    static void commitOne(const formats::SafeWritePlatform& platform, ExportStaged& entry, bool syncFolder = true);
 
     const formats::SafeWritePlatform* m_platform;
     formats::SaveFaultCallback m_fault;

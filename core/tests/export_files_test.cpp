@@ -291,7 +291,7 @@ private:
     mutable QStringList m_events;
 };
 
-TEST(ExportFiles, ACommitMovesEachFileAfterItsFlushAndWaitsForNoFolderSync)
+TEST(ExportFiles, ACommitSyncsEachFolderOnceAfterItsLastMoveAndEveryFileBeforeItsMove)
 {
     ensureApp();
     struct Case {
@@ -330,6 +330,7 @@ TEST(ExportFiles, ACommitMovesEachFileAfterItsFlushAndWaitsForNoFolderSync)
         // Read once the commit answered: what it did before its answer.
         const QStringList events = platform.events();
 
+        QStringList movedInto;
         for (int i = 0; i < destinations.size(); ++i) {
             const QString& part = staged[size_t(i)]->part;
             const qsizetype flushed = events.indexOf(QStringLiteral("flush ") + part);
@@ -340,12 +341,21 @@ TEST(ExportFiles, ACommitMovesEachFileAfterItsFlushAndWaitsForNoFolderSync)
                 continue;
             EXPECT_LT(flushed, moved) << "its data was synced before its move: " << part.toStdString();
             EXPECT_EQ(fileBytes(destinations[i]), destinations[i].toUtf8());
+            movedInto << QFileInfo(destinations[i]).absolutePath();
         }
-        // The flush is what keeps half a file from a name; a folder's sync
-        // would only make the move outlive a power cut, at a disk wait.
-        for (const QString& folder : {a, b})
-            EXPECT_FALSE(events.contains(QStringLiteral("sync ") + folder))
-                << "the commit waited for a sync of " << folder.toStdString();
+        for (const QString& folder : {a, b}) {
+            const QString sync = QStringLiteral("sync ") + folder;
+            if (!movedInto.contains(folder)) {
+                EXPECT_FALSE(events.contains(sync)) << folder.toStdString();
+                continue;
+            }
+            EXPECT_EQ(events.count(sync), 1) << "one sync for every move into " << folder.toStdString();
+            qsizetype lastMove = -1;
+            for (int i = 0; i < c.moved; ++i)
+                if (QFileInfo(destinations[i]).absolutePath() == folder)
+                    lastMove = std::max(lastMove, events.indexOf(QStringLiteral("move ") + staged[size_t(i)]->part));
+            EXPECT_GT(events.indexOf(sync), lastMove) << "the folder was synced after its last move";
+        }
         await(files.discard(staged));
         EXPECT_EQ(entriesOf(a).size() + entriesOf(b).size(), qsizetype(c.moved)) << "no part left";
     }
