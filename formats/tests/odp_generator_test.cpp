@@ -984,6 +984,41 @@ TEST(OdpGenerator, SpacesTabsAndNumberedListsReadBackAsTyped)
     }
 }
 
+// A master's numbered outline levels are written into its list style and read
+// back numbered as they were.
+TEST(OdpGenerator, AMastersNumberedOutlineLevelsReadBackNumbered)
+{
+    using F = ListNumberFormat;
+    using D = ListNumberDecoration;
+    const NumberBullet numbered[] = {{F::romanUpper, D::parenBoth, 3}, {F::alphaLower, D::period, 1},
+                                     {F::arabic, D::parenRight, 1}};
+    TextLevels levels;
+    for (const NumberBullet& bullet : numbered) {
+        ParagraphProps props;
+        props.bullet = Bullet(bullet);
+        levels.levels.push_back(makeRef<TextLevelStyle>(TextLevelStyle{makeRef<ParagraphProps>(props), RunProps::empty()}));
+    }
+    Deck d = baseDeck();
+    for (EntityRef& entity : d.entities)
+        if (entity->is<Master>())
+            entity = makeRef<Master>(QStringLiteral("m1"), QStringLiteral("Office"), QStringLiteral("t1"), ColorMap{},
+                                     nullptr, QStringList{}, QStringList{QStringLiteral("l1")},
+                                     MasterTextStyles{{TextStyleRole::body, makeRef<TextLevels>(levels)}});
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString()));
+
+    const Presentation back = readBack(generate(d.presentation()));
+    ASSERT_EQ(back.masters().size(), 1U);
+    const auto body = back.masters()[0]->textStylesFor(TextStyleRole::body);
+    ASSERT_TRUE(body) << "the master's outline style did not read back";
+    for (size_t i = 0; i < std::size(numbered); ++i) {
+        const auto& bullet = body->styleAt(int(i))->paragraph->bullet;
+        ASSERT_TRUE(bullet && bullet->is<NumberBullet>()) << "outline level " << i + 1 << " lost its numbering";
+        EXPECT_EQ(bullet->as<NumberBullet>(), numbered[i])
+            << "outline level " << i + 1 << ": " << bullet->toString().toStdString();
+    }
+}
+
 // An empty placeholder that is filled with an object is a frame with nothing in it, as other
 // readers keep one as a placeholder (a text box would make it a text frame to them); it reads
 // back as the same placeholder. One typed into keeps its text box.
