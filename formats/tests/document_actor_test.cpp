@@ -543,6 +543,98 @@ TEST(DocumentActor, ConvertLeavesTheDocumentBoundToItsFile)
     EXPECT_FALSE(openPackageFile(copy).contains(u"shapes.txt"));
 }
 
+// Whether the worker's package holds an entry: a name it lacks is refused.
+bool holdsEntry(DocumentActor& actor, const QString& name)
+{
+    try {
+        (void)actor.readEntry(name).result.get();
+        return true;
+    } catch (const ActorFailure& failure) {
+        EXPECT_EQ(failure.code(), ActorErrorCode::rejected);
+        return false;
+    }
+}
+
+// A change the patch cannot make in place is saved as a whole package: what
+// it would leave out is told first and written only when accepted, and the
+// worker goes on with the file it wrote.
+TEST(DocumentActor, ARewriteSavesTheWholePackageOnlyWhenWhatItLosesIsAccepted)
+{
+    ActorFixture f;
+    FileSpecs files = pictureDeck();
+    files.push_back({QStringLiteral("shapes.txt"), "1"});
+    const QString path = f.write(QStringLiteral("a.pptx"), files);
+    f.actor->open(path).result.get();
+    const QByteArray before = fileBytes(path);
+    const CodecConvertRequest whole{QStringLiteral("pptx"), {}, {}, std::nullopt};
+
+    f.codec->generatedLosses = {CodecLoss{QStringLiteral("effect"), QStringLiteral("s1"), QStringLiteral("x")}};
+    const RewriteResult refused = f.actor->rewrite(whole, false).result.get();
+    EXPECT_EQ(refused.report.losses(), f.codec->generatedLosses) << "the losses were not told";
+    EXPECT_FALSE(refused.opened.has_value()) << "a rewrite with losses not accepted was written";
+    EXPECT_EQ(fileBytes(path), before) << "the file changed though its losses were not accepted";
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+
+    const RewriteResult accepted = f.actor->rewrite(whole, true).result.get();
+    ASSERT_TRUE(accepted.opened.has_value()) << "an accepted rewrite was not written";
+    EXPECT_EQ(accepted.opened->losses, f.codec->generatedLosses);
+    EXPECT_EQ(QFileInfo(accepted.opened->summary.path).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_EQ(accepted.opened->summary.size, QFileInfo(path).size());
+    EXPECT_EQ(accepted.opened->presentation, shapeDeck(1));
+    // The written package, not the old one, is the worker's now.
+    EXPECT_FALSE(openPackageFile(path).contains(u"shapes.txt")) << "the whole package was not written in place";
+    EXPECT_FALSE(holdsEntry(*f.actor, QStringLiteral("shapes.txt"))) << "the worker kept the old package";
+
+    // Nothing to lose: written without being asked; to another file, leaving this one.
+    f.codec->generatedLosses.clear();
+    const QString copy = f.dir.filePath(QStringLiteral("b.pptx"));
+    const RewriteResult elsewhere = f.actor->rewrite(whole, false, copy).result.get();
+    ASSERT_TRUE(elsewhere.opened.has_value()) << "a rewrite that loses nothing was not written";
+    EXPECT_TRUE(elsewhere.report.losses().empty());
+    EXPECT_EQ(QFileInfo(elsewhere.opened->summary.path).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo::exists(copy));
+}
+
+TEST(DocumentActor, ARewriteInPlaceIsGuardedAsASaveAndGoesOnWithTheFileOnceItStandsThere)
+{
+    const CodecConvertRequest whole{QStringLiteral("pptx"), {}, {}, std::nullopt};
+    FileSpecs files = pictureDeck();
+    files.push_back({QStringLiteral("shapes.txt"), "1"});
+    {
+        ActorFixture f;
+        const QString path = f.write(QStringLiteral("a.pptx"), files);
+        f.actor->open(path).result.get();
+        FileSpecs other = files;
+        other.push_back({QStringLiteral("someone-else.txt"), "x"});
+        f.write(QStringLiteral("a.pptx"), other);
+        auto changed = f.actor->rewrite(whole, true).result;
+        EXPECT_EQ(failureOf(changed).reason(), SaveFailureReason::changedOnDisk)
+            << "a rewrite wrote over someone else's change";
+        EXPECT_EQ(f.codec->generates, 0) << "a whole package was made for a file others changed";
+        EXPECT_TRUE(openPackageFile(path).contains(u"someone-else.txt"));
+    }
+    {
+        ActorFixture f;
+        const QString path = f.write(QStringLiteral("a.pptx"), files);
+        f.actor->open(path).result.get();
+        auto early = f.actor->rewrite(whole, true, std::nullopt, std::nullopt,
+                                      SaveFault{SavePoint{SaveStep::flush, false}, SaveFaultKind::throwError})
+                         .result;
+        EXPECT_EQ(failureOf(early).step(), SaveStep::flush);
+        EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"))
+            << "a rewrite that failed before the swap left the old package";
+
+        auto late = f.actor->rewrite(whole, true, std::nullopt, std::nullopt,
+                                     SaveFault{SavePoint{SaveStep::finish, false}, SaveFaultKind::throwError})
+                        .result;
+        const ActorFailure failure = failureOf(late);
+        EXPECT_EQ(failure.step(), SaveStep::finish);
+        EXPECT_EQ(failure.reason(), SaveFailureReason::injected);
+        EXPECT_FALSE(holdsEntry(*f.actor, QStringLiteral("shapes.txt")))
+            << "a rewrite that failed after the swap did not go on with the file it wrote";
+    }
+}
+
 TEST(DocumentActor, CreateWritesANewPackageAndOpensIt)
 {
     ActorFixture f;

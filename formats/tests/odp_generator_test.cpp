@@ -938,6 +938,87 @@ TEST(OdpGenerator, DateFieldsOutsideADateBoxCarryTheirText)
     EXPECT_EQ(runs[0]->props->field, FieldKind::dateTime);
 }
 
+// What a person types reads back from a new ODP as typed: runs of spaces (kept
+// as ODF's space elements), tabs and line breaks; and numbered lists keep their
+// numbering, its parentheses or point, and the number they start at.
+TEST(OdpGenerator, SpacesTabsAndNumberedListsReadBackAsTyped)
+{
+    using F = ListNumberFormat;
+    using D = ListNumberDecoration;
+    const NumberBullet numbered[] = {
+        {F::arabic, D::period, 1},     {F::alphaLower, D::parenRight, 1}, {F::alphaUpper, D::parenBoth, 1},
+        {F::romanLower, D::plain, 1},  {F::romanUpper, D::period, 4},     {F::arabic, D::parenBoth, 12},
+    };
+    const QStringList typed = {QStringLiteral("  two before"), QStringLiteral("a\tb  c   d"),
+                               QStringLiteral("one") + QChar(0x2028) + QStringLiteral("line break"),
+                               QStringLiteral("end  ")};
+    std::vector<Ref<Paragraph>> paragraphs;
+    for (const QString& line : typed)
+        paragraphs.push_back(Paragraph::make(ParagraphAttrs::defaults(), {TextRun::make(line, RunProps::empty())}));
+    for (const NumberBullet& bullet : numbered) {
+        ParagraphProps props;
+        props.bullet = Bullet(bullet);
+        const auto attrs = ParagraphAttrs::defaults()->copyWith({.props = makeRef<ParagraphProps>(props)});
+        paragraphs.push_back(Paragraph::make(attrs, {TextRun::make(QStringLiteral("item"), RunProps::empty())}));
+    }
+    Deck d = baseDeck();
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString(), {QStringLiteral("x")}));
+    d.entities.push_back(real::shape(QStringLiteral("x"), QStringLiteral("s1"),
+                                     TextBody::empty()->copyWith({.content = TextContent::make(paragraphs)})));
+
+    const Presentation back = readBack(generate(d.presentation()));
+    ASSERT_EQ(back.slides().size(), 1U);
+    const auto objects = back.objectsOf(*back.slides()[0]);
+    ASSERT_EQ(objects.size(), 1U);
+    const auto shape = entityCast<ShapeObject>(objects[0]);
+    ASSERT_TRUE(shape && shape->text());
+    const auto& read = shape->text()->paragraphs();
+    ASSERT_EQ(read.size(), paragraphs.size());
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(read[size_t(i)]->text(), typed[i]) << "typed text did not read back as typed";
+    for (size_t i = 0; i < std::size(numbered); ++i) {
+        const auto& bullet = read[size_t(typed.size()) + i]->props->props->bullet;
+        ASSERT_TRUE(bullet && bullet->is<NumberBullet>()) << "list item " << i << " lost its numbering";
+        EXPECT_EQ(bullet->as<NumberBullet>(), numbered[i]) << "list item " << i << ": " << bullet->toString().toStdString();
+    }
+}
+
+// A master's numbered outline levels are written into its list style and read
+// back numbered as they were.
+TEST(OdpGenerator, AMastersNumberedOutlineLevelsReadBackNumbered)
+{
+    using F = ListNumberFormat;
+    using D = ListNumberDecoration;
+    const NumberBullet numbered[] = {{F::romanUpper, D::parenBoth, 3}, {F::alphaLower, D::period, 1},
+                                     {F::arabic, D::parenRight, 1}};
+    TextLevels levels;
+    for (const NumberBullet& bullet : numbered) {
+        ParagraphProps props;
+        props.bullet = Bullet(bullet);
+        levels.levels.push_back(makeRef<TextLevelStyle>(TextLevelStyle{makeRef<ParagraphProps>(props), RunProps::empty()}));
+    }
+    Deck d = baseDeck();
+    for (EntityRef& entity : d.entities)
+        if (entity->is<Master>())
+            entity = makeRef<Master>(QStringLiteral("m1"), QStringLiteral("Office"), QStringLiteral("t1"), ColorMap{},
+                                     nullptr, QStringList{}, QStringList{QStringLiteral("l1")},
+                                     MasterTextStyles{{TextStyleRole::body, makeRef<TextLevels>(levels)}});
+    d.slides = {QStringLiteral("s1")};
+    d.entities.push_back(slideNamed(QStringLiteral("s1"), QString()));
+
+    const Presentation back = readBack(generate(d.presentation()));
+    ASSERT_EQ(back.masters().size(), 1U);
+    const auto body = back.masters()[0]->textStylesFor(TextStyleRole::body);
+    ASSERT_TRUE(body) << "the master's outline style did not read back";
+    for (size_t i = 0; i < std::size(numbered); ++i) {
+        const auto& bullet = body->styleAt(int(i))->paragraph->bullet;
+        ASSERT_TRUE(bullet && bullet->is<NumberBullet>()) << "outline level " << i + 1 << " lost its numbering";
+        EXPECT_EQ(bullet->as<NumberBullet>(), numbered[i])
+            << "outline level " << i + 1 << ": " << bullet->toString().toStdString();
+    }
+}
+
 // An empty placeholder that is filled with an object is a frame with nothing in it, as other
 // readers keep one as a placeholder (a text box would make it a text frame to them); it reads
 // back as the same placeholder. One typed into keeps its text box.

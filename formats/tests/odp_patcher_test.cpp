@@ -433,6 +433,80 @@ TEST(OdpPatcher, ACropIsClippedByTheSizeOfThePhotoItShowsStoredOrNew)
     }
 }
 
+// "Crop to shape" on a picture of a saved ODP: the picture is written anew in
+// its place with its name, and reads back masked; taking the mask away again
+// gives the plain picture back.
+TEST(OdpPatcher, APictureCroppedToAShapeIsWrittenAnewInItsPlaceAndReadsBackMasked)
+{
+    const QByteArray photo = OdpGenerator::solidPng(16, 0xff0000);
+    const QByteArray picture =
+        R"(<draw:frame draw:name="Photo" draw:layer="layout" xml:id="pic1" draw:id="pic1" svg:x="12cm" svg:y="1cm" svg:width="2cm" svg:height="2cm"><draw:image xlink:href="Pictures/a.png"/></draw:frame>)";
+    QByteArray pages = twoRects();
+    pages.insert(pages.indexOf(R"(<draw:rect draw:style-name="gr2")"), picture);
+    const FileSpecs files =
+        odpPackage(odpContent(pages, kTwoStyles), stylesXml(), {}, {{QStringLiteral("Pictures/a.png"), photo, false}});
+    const auto maskOf = [](const model::SlideObject& object) -> QString {
+        const auto& geometry = object.as<model::ImageObject>().geometry();
+        if (!geometry)
+            return QStringLiteral("none");
+        return geometry->kind() == model::ShapeGeometry::Kind::preset ? geometry->as<model::PresetGeometry>().name
+                                                                       : QStringLiteral("custom");
+    };
+    const auto masked = [](const model::ImageObject& image, model::Ref<model::ShapeGeometry> geometry) {
+        return model::makeRef<model::ImageObject>(image.id(), image.base(), image.mediaId(), image.crop(),
+                                                  std::move(geometry), image.brightness(), image.contrast(),
+                                                  image.grayscale(), image.svgMediaId());
+    };
+    Opened deck(files);
+    auto objects = deck.objects();
+    ASSERT_EQ(objects.size(), 3U);
+    ASSERT_TRUE(objects[1]->is<model::ImageObject>());
+    const auto& image = objects[1]->as<model::ImageObject>();
+    OdpPatcher patcher = deck.patcher(edited(deck.presentation(), {masked(image, model::PresetGeometry::make(QStringLiteral("ellipse")))}));
+    std::optional<PackageEdit> edit;
+    try {
+        edit = patcher.patch();
+    } catch (const OdpPatchUnsupported& refusal) {
+        FAIL() << "refused: " << refusal.reason().toStdString();
+    }
+    const QByteArray saved = committedPackage(*edit);
+    Opened again(saved);
+    objects = again.objects();
+    ASSERT_EQ(objects.size(), 3U) << "the picture was not written in its place";
+    ASSERT_TRUE(objects[1]->is<model::ImageObject>()) << "the picture was not written in its place";
+    EXPECT_EQ(maskOf(*objects[1]), QStringLiteral("ellipse")) << "the mask did not read back";
+    EXPECT_EQ(objects[1]->base().name, QStringLiteral("Photo")) << "the picture lost its name";
+    EXPECT_EQ(objects[1]->base().frame->x(), image.base().frame->x());
+    EXPECT_EQ(openPackage(saved).readBytes(u"Pictures/a.png"), photo);
+    // What animations and links name it by, and its layer, stay on the new element.
+    const QString content = entryText(saved, QStringLiteral("content.xml"));
+    const qsizetype at = content.indexOf(QStringLiteral("draw:name=\"Photo\""));
+    ASSERT_GE(at, 0) << content.toStdString();
+    const QString tag = content.mid(content.lastIndexOf(u'<', at), content.indexOf(u'>', at) - content.lastIndexOf(u'<', at));
+    for (const char* kept : {"xml:id=\"pic1\"", "draw:id=\"pic1\"", "draw:layer=\"layout\""})
+        EXPECT_TRUE(tag.contains(QLatin1String(kept))) << "the rewritten picture lost " << kept << ": " << tag.toStdString();
+
+    // The next save goes into the file just written, against its anchors: the
+    // picture moved and its mask taken away.
+    const model::Presentation first = edited(deck.presentation(), {masked(image, model::PresetGeometry::make(QStringLiteral("ellipse")))});
+    const auto maskedNow = first.objectsOf(*first.slides().front())[1];
+    const model::EmuFrame frame = *maskedNow->base().frame;
+    const model::Ref<model::ImageObject> plainPicture = masked(maskedNow->as<model::ImageObject>(), nullptr);
+    const model::Presentation second = edited(first, {plainPicture->withFrame(frame.copyWith({.x = frame.x() + 360000}))});
+    Package package = openPackage(saved);
+    OdpPatcher next(package, patcher.anchors(), first, second, diffOf(first, second), {});
+    std::optional<PackageEdit> nextEdit;
+    try {
+        nextEdit = next.patch();
+    } catch (const OdpPatchUnsupported& refusal) {
+        FAIL() << "the next save into the file was refused: " << refusal.reason().toStdString();
+    }
+    Opened unmasked(committedPackage(*nextEdit));
+    ASSERT_EQ(unmasked.objects().size(), 3U);
+    EXPECT_EQ(maskOf(*unmasked.objects()[1]), QStringLiteral("none")) << "the mask taken away stayed";
+    EXPECT_EQ(unmasked.objects()[1]->base().frame->x(), frame.x() + 360000) << "the next save lost the picture";
+}
+
 TEST(OdpPatcher, RefusedFacetsNameTheObjectAndLeaveTheAnchorsAsTheyWere)
 {
     const QByteArray original = packageBytes(odpPackage(odpContent(twoRects(), kTwoStyles), stylesXml()));

@@ -257,6 +257,30 @@ TEST(PptxColor, ThePresetTableHoldsTheFileFormatsNamesEachOnce)
     EXPECT_EQ(names, format);
 }
 
+// A system colour saved without its last value reads as the usual desktop's:
+// the twelve a deck names most, each a system colour name of the file format;
+// the format's other names, which carry no value of their own, read as black.
+TEST(PptxColor, SystemColoursWithoutTheirLastValueReadAsTheUsualDesktops)
+{
+    const struct {
+        const char* name;
+        int32_t rgb;
+    } known[] = {
+        {"windowText", 0x000000}, {"window", 0xFFFFFF},     {"btnFace", 0xF0F0F0},       {"btnText", 0x000000},
+        {"highlight", 0x0078D7},  {"highlightText", 0xFFFFFF}, {"grayText", 0x6D6D6D},   {"menu", 0xF0F0F0},
+        {"menuText", 0x000000},   {"captionText", 0x000000}, {"infoBk", 0xFFFFE1},       {"infoText", 0x000000},
+    };
+    for (const auto& k : known)
+        EXPECT_EQ(rgbOf(Colour(QStringLiteral("<a:sysClr val=\"%1\"/>").arg(QLatin1String(k.name))).read()), k.rgb)
+            << k.name << " reads as another colour";
+    for (const char* other : {"scrollBar", "background", "activeCaption", "inactiveCaption", "windowFrame",
+                              "activeBorder", "inactiveBorder", "appWorkspace", "btnShadow", "inactiveCaptionText",
+                              "btnHighlight", "3dDkShadow", "3dLight", "hotLight", "gradientActiveCaption",
+                              "gradientInactiveCaption", "menuHighlight", "menuBar"})
+        EXPECT_EQ(rgbOf(Colour(QStringLiteral("<a:sysClr val=\"%1\"/>").arg(QLatin1String(other))).read()), 0x000000)
+            << other;
+}
+
 TEST(PptxColor, SchemeNamesReadBothWays)
 {
     for (int i = 0; i < pellavo::model::kThemeColorRoleCount; ++i) {

@@ -205,6 +205,44 @@ TEST(PptxPatchTables, AnInsertedRowKeepsTheOtherRowsAndTheirTextFollows)
     EXPECT_EQ(cellTexts(third.presentation())[5], QStringLiteral("1,1!"));
 }
 
+// A row and a column deleted from a table of a saved PPTX leave the file: the
+// rest keep their elements, and the file reads back with what is left.
+TEST(PptxPatchTables, ADeletedRowAndColumnLeaveTheFileAndTheRestStay)
+{
+    PptxOpenedDeck opened(tableDeck());
+    const model::Presentation& base = opened.presentation();
+    const QStringList oldRows = rowsOf(QString::fromUtf8(opened.package.readBytes(kSlide)));
+    ASSERT_EQ(oldRows.size(), 3);
+    TableModel smaller = *tableOf(base)->model();
+    smaller.rows.erase(smaller.rows.begin() + 1);
+    smaller.rowHeights.erase(smaller.rowHeights.begin() + 1);
+    const model::Presentation noMiddleRow =
+        edited(base, {tableOf(base)->withModelSized(model::makeRef<TableModel>(smaller))});
+    PptxPatcher patcher = opened.patcher(noMiddleRow);
+    const PackageEdit edit = patcher.patch();
+    const QStringList newRows = rowsOf(slideText(edit));
+    ASSERT_EQ(newRows.size(), 2) << "the deleted row stayed in the file";
+    EXPECT_EQ(newRows[0], oldRows[0]);
+    EXPECT_EQ(newRows[1], oldRows[2]);
+    PptxOpenedDeck second(committedPackage(edit));
+    EXPECT_EQ(cellTexts(second.presentation()), (QStringList{"0,0", "0,1", "2,0", "2,1"}));
+
+    // Then the first column, in the next save into the file just written.
+    TableModel narrower = *tableOf(second.presentation())->model();
+    for (auto& row : narrower.rows)
+        row.erase(row.begin());
+    narrower.columnWidths.erase(narrower.columnWidths.begin());
+    const model::Presentation& patched = second.presentation();
+    PptxPatcher again = second.patcher(
+        edited(patched, {tableOf(patched)->withModelSized(model::makeRef<TableModel>(narrower))}));
+    const PackageEdit narrowed = again.patch();
+    const QString xml = slideText(narrowed);
+    EXPECT_EQ(xml.count(QStringLiteral("<a:gridCol ")), 1) << "the deleted column stayed in the grid";
+    EXPECT_EQ(xml.count(QStringLiteral("<a:tc>")), 2) << "the deleted column's cells stayed";
+    PptxOpenedDeck third(committedPackage(narrowed));
+    EXPECT_EQ(cellTexts(third.presentation()), (QStringList{"0,1", "2,1"}));
+}
+
 TEST(PptxPatchTables, MergesBordersAndTablePropertiesEditTheKeptElements)
 {
     PptxOpenedDeck opened(tableDeck());

@@ -96,30 +96,6 @@ Ref<TableModel> TableOps::blank(int columns, int rows, int64_t width)
 
 // --- cells --------------------------------------------------------------------------
 
-TableCellData TableOps::cellWith(const TableCellData& cell, const TableCellChanges& c)
-{
-    TableCellData out = cell;
-    if (c.body)
-        out.body = c.body;
-    if (c.borderBottom)
-        out.borderBottom = c.borderBottom;
-    if (c.borderLeft)
-        out.borderLeft = c.borderLeft;
-    if (c.borderRight)
-        out.borderRight = c.borderRight;
-    if (c.borderTop)
-        out.borderTop = c.borderTop;
-    if (c.columnSpan)
-        out.columnSpan = *c.columnSpan;
-    if (c.covered)
-        out.covered = *c.covered;
-    if (c.extras)
-        out.extras = *c.extras;
-    if (c.rowSpan)
-        out.rowSpan = *c.rowSpan;
-    return out;
-}
-
 TableCellData TableOps::withFill(const TableCellData& cell, Ref<Fill> fill)
 {
     TableCellData out = cell;

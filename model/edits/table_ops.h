@@ -28,19 +28,6 @@ class TableObject;
 enum class EditName : uint8_t;
 enum class ThemeColorRole : uint8_t;
 
-// Named arguments of TableOps::cellWith; unset fields are kept (the fill always is).
-struct TableCellChanges {
-    Ref<TextBody> body{};
-    Ref<StrokeProps> borderBottom{};
-    Ref<StrokeProps> borderLeft{};
-    Ref<StrokeProps> borderRight{};
-    Ref<StrokeProps> borderTop{};
-    std::optional<int> columnSpan{};
-    std::optional<bool> covered{};
-    std::optional<Extras> extras{};
-    std::optional<int> rowSpan{};
-};
-
 class TableOps {
 public:
     using BodyTransform = std::function<Ref<TextBody>(const Ref<TextBody>&)>;
@@ -69,7 +56,6 @@ public:
 
     // --- cells ----------------------------------------------------------------------
 
-    [[nodiscard]] static TableCellData cellWith(const TableCellData& cell, const TableCellChanges& changes);
     [[nodiscard]] static TableCellData withFill(const TableCellData& cell, Ref<Fill> fill);
     [[nodiscard]] static TableCellData withBorder(const TableCellData& cell, TableSide side, Ref<StrokeProps> stroke);
     // A new visible single cell from a source: its formatting (body and list style,

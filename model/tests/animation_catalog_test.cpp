@@ -107,6 +107,119 @@ TEST(AnimationCatalog, RegistersTheSeventeenRecipesInOrder)
     EXPECT_EQ(all[1]->toString(), "EffectRecipe(entrance fade)");
 }
 
+// What each recipe writes into a file and gives a new effect, and the file ids
+// it is read back from, as the two formats' preset lists have them.
+TEST(AnimationCatalog, EachRecipeWritesItsFilePresetsAndReadsItsAliasesBack)
+{
+    using K = BehaviorKind;
+    struct Row {
+        EffectClass cls;
+        const char* kind;
+        const char* odp;
+        int pptx;
+        int newDurationMs;
+        std::vector<K> kinds;
+        std::vector<K> required;
+        std::vector<const char*> odpAliases;
+        std::vector<int> pptxAliases;
+    };
+    const Row rows[] = {
+        {EffectClass::entrance, "appear", "ooo-entrance-appear", 1, 1, {K::visibility}, {K::visibility}, {}, {}},
+        {EffectClass::entrance, "fade", "ooo-entrance-fade-in", 10, 500, {K::opacity}, {K::opacity}, {}, {}},
+        {EffectClass::entrance, "fly", "ooo-entrance-fly-in", 2, 500, {K::move}, {K::move}, {}, {}},
+        {EffectClass::entrance, "zoom", "ooo-entrance-fade-in-and-zoom", 53, 500, {K::scale, K::opacity}, {K::scale},
+         {"ooo-entrance-zoom"}, {23}},
+        {EffectClass::entrance, "wipe", "ooo-entrance-wipe", 22, 500, {K::reveal}, {K::reveal}, {}, {}},
+        {EffectClass::exit, "disappear", "ooo-exit-disappear", 1, 1, {K::visibility}, {K::visibility}, {}, {}},
+        {EffectClass::exit, "fade", "ooo-exit-fade-out", 10, 500, {K::opacity}, {K::opacity}, {}, {}},
+        {EffectClass::exit, "fly", "ooo-exit-fly-out", 2, 500, {K::move}, {K::move}, {}, {}},
+        {EffectClass::exit, "zoom", "ooo-exit-fade-out-and-zoom", 53, 500, {K::scale, K::opacity}, {K::scale},
+         {"ooo-exit-zoom"}, {23}},
+        {EffectClass::exit, "wipe", "ooo-exit-wipe", 22, 500, {K::reveal}, {K::reveal}, {}, {}},
+        {EffectClass::emphasis, "growShrink", "ooo-emphasis-grow-and-shrink", 6, 2000, {K::scale}, {K::scale}, {}, {}},
+        {EffectClass::emphasis, "spin", "ooo-emphasis-spin", 8, 2000, {K::rotate}, {K::rotate}, {}, {}},
+        {EffectClass::emphasis, "pulse", "ooo-emphasis-flash-bulb", 26, 500, {K::scale, K::opacity}, {K::scale}, {}, {}},
+        {EffectClass::emphasis, "transparency", "ooo-emphasis-transparency", 9, 2000, {K::opacity}, {K::opacity}, {},
+         {}},
+        {EffectClass::emphasis, "fillColor", "ooo-emphasis-fill-color", 1, 2000, {K::color}, {K::color}, {}, {}},
+        {EffectClass::motionPath, "line", "ooo-motionpath-down", 42, 2000, {K::move}, {K::move},
+         {"ooo-motionpath-down", "ooo-motionpath-up", "ooo-motionpath-left", "ooo-motionpath-right", "ooo-motionpath-diagonal-down-right",
+          "ooo-motionpath-diagonal-up-right"},
+         {42, 64, 35, 63, 49, 56}},
+        {EffectClass::motionPath, "path", "libo-motionpath-curve", 0, 2000, {K::move}, {K::move},
+         {"libo-motionpath-polygon", "libo-motionpath-freeform-line", ""}, {}},
+    };
+    for (const Row& row : rows) {
+        const std::string name = effectClassName(row.cls).toStdString() + " " + row.kind;
+        const auto r = recipe(row.cls, row.kind);
+        ASSERT_TRUE(r) << name;
+        const Effect made = r->createEffect(EffectTarget{QStringLiteral("s1")}, QStringLiteral("e1"));
+        EXPECT_EQ(made.durationMs, row.newDurationMs) << name << ": a new effect's duration";
+        EXPECT_EQ(r->odpPresetIdFor(made), QString::fromLatin1(row.odp)) << name << ": the ODP preset written";
+        EXPECT_EQ(r->pptxPresetIdFor(made), row.pptx) << name << ": the PPTX preset written";
+        EXPECT_EQ(r->behaviorKinds(), row.kinds) << name << ": the kinds of its behaviours";
+        EXPECT_EQ(r->requiredKinds(), row.required) << name << ": the kinds a file effect must hold";
+        EXPECT_EQ(catalog().byOdpId(row.cls, QString::fromLatin1(row.odp)), r) << name << ": read by its ODP preset";
+        EXPECT_EQ(catalog().byPptxId(row.cls, row.pptx), r) << name << ": read by its PPTX preset";
+        for (const char* alias : row.odpAliases)
+            EXPECT_EQ(catalog().byOdpId(row.cls, QString::fromLatin1(alias)), r) << name << ": ODP alias " << alias;
+        for (int alias : row.pptxAliases)
+            EXPECT_EQ(catalog().byPptxId(row.cls, alias), r) << name << ": PPTX alias " << alias;
+        EXPECT_EQ(r->odpAliases().size(), row.odpAliases.size()) << name << ": ODP aliases";
+        EXPECT_EQ(r->pptxAliases().size(), row.pptxAliases.size()) << name << ": PPTX aliases";
+    }
+}
+
+// The parameters each recipe offers in the animation pane, their defaults and
+// what they accept.
+TEST(EffectRecipe, EachRecipeDeclaresItsParametersWithTheirDefaultsAndRanges)
+{
+    using P = EffectParamKind;
+    const std::vector<QString> eight{"top", "topRight", "right", "bottomRight", "bottom", "bottomLeft", "left", "topLeft"};
+    const std::vector<QString> four{"top", "right", "bottom", "left"};
+    const EffectParamSpec fly{"direction", P::choice, "bottom", eight, 0, 0};
+    const EffectParamSpec wipe{"direction", P::choice, "bottom", four, 0, 0};
+    struct Row {
+        EffectClass cls;
+        const char* kind;
+        std::vector<EffectParamSpec> params;
+    };
+    const Row rows[] = {
+        {EffectClass::entrance, "appear", {}},
+        {EffectClass::entrance, "fade", {}},
+        {EffectClass::entrance, "fly", {fly}},
+        {EffectClass::entrance, "zoom", {}},
+        {EffectClass::entrance, "wipe", {wipe}},
+        {EffectClass::exit, "disappear", {}},
+        {EffectClass::exit, "fade", {}},
+        {EffectClass::exit, "fly", {fly}},
+        {EffectClass::exit, "zoom", {}},
+        {EffectClass::exit, "wipe", {wipe}},
+        {EffectClass::emphasis,
+         "growShrink",
+         {{"amount", P::number, "150", {}, 10, 400}, {"axis", P::choice, "both", {"both", "horizontal", "vertical"}, 0, 0}}},
+        {EffectClass::emphasis,
+         "spin",
+         {{"amount", P::number, "360", {}, 1, 3600}, {"clockwise", P::flag, "true", {}, 0, 0}}},
+        {EffectClass::emphasis, "pulse", {}},
+        {EffectClass::emphasis, "transparency", {{"amount", P::number, "50", {}, 0, 100}}},
+        {EffectClass::emphasis, "fillColor", {{"color", P::color, "#e53935", {}, 0, 0}}},
+        {EffectClass::motionPath,
+         "line",
+         {{"direction", P::choice, "down", {"down", "up", "left", "right", "downRight", "upRight"}, 0, 0},
+          {"distance", P::number, "25", {}, 1, 200}}},
+        {EffectClass::motionPath, "path", {{"path", P::path, "M 0 0 C 0.1 -0.15 0.2 0.15 0.3 0", {}, 0, 0}}},
+    };
+    for (const Row& row : rows) {
+        const auto r = recipe(row.cls, row.kind);
+        ASSERT_TRUE(r) << row.kind;
+        ASSERT_EQ(r->params().size(), row.params.size()) << effectClassName(row.cls).toStdString() << " " << row.kind;
+        for (size_t i = 0; i < row.params.size(); ++i)
+            EXPECT_EQ(r->params()[i], row.params[i]) << effectClassName(row.cls).toStdString() << " " << row.kind
+                                                     << ": " << r->params()[i].toString().toStdString();
+    }
+}
+
 TEST(AnimationCatalog, FileIdsAreKeyedByClass)
 {
     EXPECT_EQ(catalog().byPptxId(EffectClass::entrance, 1)->kind(), "appear");

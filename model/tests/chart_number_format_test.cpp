@@ -134,6 +134,7 @@ TEST(ChartNumberFormat, WhatNoDateShowsIsWrittenPlainly)
         {"mmmmmm", 37261, "37261"},
         {"\"date\"", 37261, "37261"},           // no field at all
         {"a/p", 0.5, "0.5"},
+        {";m/d/yyyy", 37261, "37261"},          // only the first section, here empty, is read
         // codes of numbers keep their reading, whatever letters they hold
         {"0.0", 37261, "37261.0"},
         {"#,##0 \"days\"", 37261, "37,261 days"},

@@ -154,6 +154,27 @@ TEST(PathWalker, ASmoothCurveAfterAStraightPieceFollowsTheCurveItSpells)
     }
 }
 
+// Each piece of a motion path starts where the one before it ended: the object
+// never jumps back to the path's start between a line and the curve after it.
+TEST(PathWalker, EachPieceStartsWhereTheOneBeforeEnded)
+{
+    const PathWalker curveAfterLine = PathWalker::of(*parse("M 0 0 L 0.4 0 C 0.4 0.3 0.8 0.3 0.8 0"));
+    ASSERT_EQ(curveAfterLine.points.size(), 26u);
+    for (size_t i = 1; i < curveAfterLine.points.size(); ++i)
+        EXPECT_GE(curveAfterLine.points[i].x, curveAfterLine.points[i - 1].x - 1e-12)
+            << "the walk went back at point " << i << " (x " << curveAfterLine.points[i].x << ")";
+    EXPECT_LT(curveAfterLine.totalLength(), 0.4 + 0.3 + 0.4 + 0.3) << "the curve did not start at the line's end";
+
+    // A curve after a curve starts at the first one's end, a curve after a close at the subpath's start.
+    for (const char* text : {"M 0 0 C 0 0.2 0.2 0.2 0.2 0 C 0.2 0.2 0.4 0.2 0.4 0",
+                             "M 0.5 0 L 0.9 0 Z C 0.5 0.2 0.7 0.2 0.7 0"}) {
+        const PathWalker walker = PathWalker::of(*parse(text));
+        for (size_t i = 3; i < walker.points.size(); ++i)
+            EXPECT_GE(walker.points[i].x, walker.points[i - 1].x - 1e-12)
+                << text << ": the walk went back at point " << i << " (x " << walker.points[i].x << ")";
+    }
+}
+
 TEST(PathWalker, SinglePointsAndLaterMoves)
 {
     const PathWalker single = PathWalker::of(*parse("M 0.3 0.4"));

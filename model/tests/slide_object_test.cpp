@@ -103,6 +103,65 @@ TEST(SlideObject, EachBaseFieldLandsInItsFacet)
     EXPECT_EQ(*plain, *plain->withBase(same));
 }
 
+// The editors change an object's base through its copies (a name, alt text or
+// "decorative" from the panel, a lock, a frame...): each given field lands, the
+// others stay.
+TEST(SlideObject, ACopyOfTheBaseTakesEachChangeGivenAndKeepsTheRest)
+{
+    using Edit = std::function<void(ObjectBase&)>;
+    using Copy = std::function<ObjectBase(const ObjectBase&)>;
+    struct Row { const char* what; Edit edit; Copy copy; };
+    const auto look = makeRef<AppearanceProps>(AppearanceProps{.opacity = 0.5});
+    const Extras extras(SourceFormat::pptx, {{u"k"_qs, u"n"_qs, u"<x/>"_qs}});
+    const LinkAction action(UrlLink{u"https://example.org"_qs});
+    const Row rows[] = {
+        {"parentId", [](ObjectBase& b) { b.parentId = u"g1"_qs; },
+         [](const ObjectBase& b) { return b.copyWith({.parentId = u"g1"_qs}); }},
+        {"name", [](ObjectBase& b) { b.name = u"Logo"_qs; },
+         [](const ObjectBase& b) { return b.copyWith({.name = u"Logo"_qs}); }},
+        {"altText", [](ObjectBase& b) { b.altText = u"A logo"_qs; },
+         [](const ObjectBase& b) { return b.copyWith({.altText = u"A logo"_qs}); }},
+        {"decorative", [](ObjectBase& b) { b.decorative = true; },
+         [](const ObjectBase& b) { return b.copyWith({.decorative = true}); }},
+        {"locked", [](ObjectBase& b) { b.locked = true; },
+         [](const ObjectBase& b) { return b.copyWith({.locked = true}); }},
+        {"hidden", [](ObjectBase& b) { b.hidden = true; },
+         [](const ObjectBase& b) { return b.copyWith({.hidden = true}); }},
+        {"appearance", [&](ObjectBase& b) { b.appearance = look; },
+         [&](const ObjectBase& b) { return b.copyWith({.appearance = look}); }},
+        {"extras", [&](ObjectBase& b) { b.extras = extras; },
+         [&](const ObjectBase& b) { return b.copyWith({.extras = extras}); }},
+        {"frame", [](ObjectBase& b) { b.frame = EmuFrame(1, 2, 3, 4); },
+         [](const ObjectBase& b) { return b.withFrame(EmuFrame(1, 2, 3, 4)); }},
+        {"no frame", [](ObjectBase& b) { b.frame.reset(); },
+         [](const ObjectBase& b) { return b.copyWithPlacement({.frame = std::optional<EmuFrame>()}); }},
+        {"placeholder", [](ObjectBase& b) { b.placeholder = PlaceholderLink{PlaceholderRole::title, 0}; },
+         [](const ObjectBase& b) {
+             return b.copyWithPlacement({.placeholder = PlaceholderLink{PlaceholderRole::title, 0}});
+         }},
+        {"styleId", [](ObjectBase& b) { b.styleId = u"y1"_qs; },
+         [](const ObjectBase& b) { return b.copyWithPlacement({.styleId = u"y1"_qs}); }},
+        {"matchKey", [](ObjectBase& b) { b.matchKey = u"k"_qs; },
+         [](const ObjectBase& b) { return b.withMatchKey(u"k"_qs); }},
+        {"action", [&](ObjectBase& b) { b.action = action; },
+         [&](const ObjectBase& b) { return b.copyWithPlacement({.action = action}); }},
+    };
+    const auto plain = rectShape(u"o1"_qs);
+    for (const Row& row : rows) {
+        ObjectBase expected = plain->base();
+        row.edit(expected);
+        const auto copied = plain->withBase(row.copy(plain->base()));
+        EXPECT_EQ(*copied, *plain->withBase(expected)) << row.what << ": the copy did not take the change alone";
+        EXPECT_NE(*copied, *plain) << row.what << ": the change was not taken";
+    }
+    // Nothing given: nothing changes; an action taken away is gone.
+    EXPECT_EQ(*plain->withBase(plain->base().copyWith({})), *plain);
+    EXPECT_EQ(*plain->withBase(plain->base().copyWithPlacement({})), *plain);
+    ObjectBase clicked = plain->base();
+    clicked.action = action;
+    EXPECT_EQ(*plain->withBase(clicked.withoutAction()), *plain) << "the action stayed";
+}
+
 TEST(SlideObject, BehaviorUsesTheIdWhenThereIsNoMatchKey)
 {
     const auto a = rectShape(u"o1"_qs);

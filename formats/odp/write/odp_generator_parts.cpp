@@ -477,16 +477,7 @@ XNodePtr OdpGenerator::State::outlineListLevel(int i, const model::ParagraphProp
         local = u"list-level-style-bullet";
         levelAttrs.emplace_back(names.textName(u"bullet-char"), ch->character);
     } else if (const auto* number = bullet.find<model::NumberBullet>()) {
-        static const char16_t* formats[] = {u"1", u"a", u"A", u"i", u"I"};
-        levelAttrs.emplace_back(names.styleName(u"num-format"), QString::fromUtf16(formats[size_t(number->format)]));
-        if (number->decoration == model::ListNumberDecoration::parenBoth)
-            levelAttrs.emplace_back(names.styleName(u"num-prefix"), QStringLiteral("("));
-        if (number->decoration == model::ListNumberDecoration::period)
-            levelAttrs.emplace_back(names.styleName(u"num-suffix"), QStringLiteral("."));
-        else if (number->decoration != model::ListNumberDecoration::plain)
-            levelAttrs.emplace_back(names.styleName(u"num-suffix"), QStringLiteral(")"));
-        if (number->startAt != 1)
-            levelAttrs.emplace_back(names.textName(u"start-value"), QString::number(number->startAt));
+        OdpStyleWriter::numbering(names, *number, levelAttrs);
     } else {
         levelAttrs.emplace_back(names.styleName(u"num-format"), QString());
     }

@@ -9,6 +9,7 @@
 #include "model/style/outer_shadow.h"
 #include "model/style/stroke_props.h"
 #include "model/text/body_props.h"
+#include "model/text/bullet.h"
 #include "model/text/paragraph_props.h"
 #include "model/text/font_ref.h"
 #include "model/text/run_props.h"
@@ -63,6 +64,20 @@ QString OdpStyleWriter::quoteFamily(const QString& family)
     QString out = family;
     out.remove(u'\'');
     return u'\'' + out + u'\'';
+}
+
+void OdpStyleWriter::numbering(OdfNames& names, const model::NumberBullet& number, OdfNames::Attributes& attrs)
+{
+    static const char16_t* const formats[] = {u"1", u"a", u"A", u"i", u"I"};
+    attrs.emplace_back(names.styleName(u"num-format"), QString::fromUtf16(formats[size_t(number.format)]));
+    if (number.decoration == model::ListNumberDecoration::parenBoth)
+        attrs.emplace_back(names.styleName(u"num-prefix"), QStringLiteral("("));
+    if (number.decoration == model::ListNumberDecoration::period)
+        attrs.emplace_back(names.styleName(u"num-suffix"), QStringLiteral("."));
+    else if (number.decoration != model::ListNumberDecoration::plain)
+        attrs.emplace_back(names.styleName(u"num-suffix"), QStringLiteral(")"));
+    if (number.startAt != 1)
+        attrs.emplace_back(names.textName(u"start-value"), QString::number(number.startAt));
 }
 
 QString OdpStyleWriter::lineHeight(const model::TextSpacing& spacing)

@@ -22,6 +22,7 @@ class Fill;
 class FontRef;
 struct AppearanceProps;
 struct BodyProps;
+struct NumberBullet;
 struct ParagraphProps;
 struct RunProps;
 struct TextSpacing;
@@ -69,6 +70,9 @@ public:
     [[nodiscard]] XElementPtr themeColor(QStringView localName, const model::Ref<model::ColorValue>& color);
 
     [[nodiscard]] static QString quoteFamily(const QString& family);
+    // The attributes of a list level numbered as `number`: its format, the
+    // parenthesis before and the point or parenthesis after, its first number.
+    static void numbering(OdfNames& names, const model::NumberBullet& number, OdfNames::Attributes& attrs);
     [[nodiscard]] static QString lineHeight(const model::TextSpacing& spacing);
 
     [[nodiscard]] OdfNames& names() const { return *m_names; }

@@ -23,18 +23,6 @@ bool twHasCharacterProps(const model::RunProps& p)
            p.strike || p.color || p.baseline || p.lang || p.kerning || p.letterSpacing || p.caps;
 }
 
-QString twNumFormat(model::ListNumberFormat format)
-{
-    switch (format) {
-    case model::ListNumberFormat::arabic: return QStringLiteral("1");
-    case model::ListNumberFormat::alphaLower: return QStringLiteral("a");
-    case model::ListNumberFormat::alphaUpper: return QStringLiteral("A");
-    case model::ListNumberFormat::romanLower: return QStringLiteral("i");
-    case model::ListNumberFormat::romanUpper: return QStringLiteral("I");
-    }
-    return QStringLiteral("1");
-}
-
 } // namespace
 
 void OdpPartWriter::plainText(std::vector<XNodePtr>& out, const QString& text, bool& afterSpace)
@@ -210,15 +198,7 @@ XElementPtr OdpPartWriter::listLevelStyle(int level, const model::ResolvedParagr
     OdfNames::Attributes attrs{{n.textName(u"level"), QString::number(level)}};
     QStringView local = u"list-level-style-number";
     if (const auto* number = bullet.find<model::NumberBullet>()) {
-        attrs.emplace_back(n.styleName(u"num-format"), twNumFormat(number->format));
-        if (number->decoration == model::ListNumberDecoration::parenBoth)
-            attrs.emplace_back(n.styleName(u"num-prefix"), QStringLiteral("("));
-        if (number->decoration == model::ListNumberDecoration::period)
-            attrs.emplace_back(n.styleName(u"num-suffix"), QStringLiteral("."));
-        else if (number->decoration != model::ListNumberDecoration::plain)
-            attrs.emplace_back(n.styleName(u"num-suffix"), QStringLiteral(")"));
-        if (number->startAt != 1)
-            attrs.emplace_back(n.textName(u"start-value"), QString::number(number->startAt));
+        OdpStyleWriter::numbering(n, *number, attrs);
     } else if (const auto* character = bullet.find<model::CharBullet>()) {
         local = u"list-level-style-bullet";
         attrs.emplace_back(n.textName(u"bullet-char"), character->character);

@@ -114,13 +114,6 @@ bool isChartGroupOfModel(QStringView name)
         || name == u"areaChart" || name == u"scatterChart";
 }
 
-bool isOtherChartGroup(QStringView name)
-{
-    return name == u"bar3DChart" || name == u"line3DChart" || name == u"pie3DChart" || name == u"area3DChart"
-        || name == u"radarChart" || name == u"stockChart" || name == u"bubbleChart" || name == u"surfaceChart"
-        || name == u"surface3DChart" || name == u"ofPieChart";
-}
-
 bool isChartAxis(QStringView name)
 {
     return name == u"valAx" || name == u"catAx" || name == u"dateAx" || name == u"serAx";
@@ -390,7 +383,8 @@ private:
             if (!child || child->namespaceUri() != PptxNamespaces::c)
                 continue;
             const QStringView name = child->localName();
-            if (isChartGroupOfModel(name) || isOtherChartGroup(name) || isChartAxis(name))
+            // A chart read as a model holds its one group and no other kind beside it.
+            if (isChartGroupOfModel(name) || isChartAxis(name))
                 (void)area.remove(*child);
         }
         for (XElementPtr& element : m_build.plot(after))
