@@ -2846,6 +2846,46 @@ TEST(DiskChanges, ADeletedFileOffersOnlyKeepingAndAReloadOverEditsAsksFirst)
     EXPECT_EQ(tab.slides().slideIds().size(), slides) << "declining keeps the edits";
 }
 
+// Reload over edits, confirmed: a file that cannot be read any more is told and the
+// edits stay; another program's deck replaces the edits and the tab is clean.
+TEST(DiskChanges, AConfirmedReloadReadsTheNewFileAndOneThatCannotBeReadKeepsTheEdits)
+{
+    ChangedFile w;
+    TabEditor& tab = *w.active();
+    w.rewrite();
+    tab.slides().newSlide();
+    const auto slides = tab.slides().slideIds().size();
+    const size_t toastsBefore = w.toasts.toasts().size();
+    w.prompts.answer(QStringLiteral("reload"));
+    w.prompts.answer(QStringLiteral("yes"));
+    EXPECT_FALSE(awaitFuture(w.window->commands()->handleDiskChange(tab.tabId())));
+    EXPECT_EQ(w.prompts.asked(), (QStringList{"diskChanged", "confirmReload"}));
+    ASSERT_EQ(w.toasts.toasts().size(), toastsBefore + 1) << "the failed reload is not told";
+    EXPECT_EQ(w.toastTexts().back(), QStringLiteral("The file is damaged or isn't a presentation."));
+    EXPECT_EQ(w.active(), &tab);
+    EXPECT_EQ(tab.slides().slideIds().size(), slides) << "a failed reload keeps the edits";
+    EXPECT_TRUE(tab.session().hasUnsavedChanges());
+
+    // Another program's version: one slide with its words.
+    {
+        auto theirs = w.open(w.writeDeck("theirs.odp"));
+        SessionFixture::type(*theirs, QStringLiteral("theirs"));
+        ASSERT_EQ(awaitFuture(theirs->save()), core::SaveAttempt::saved);
+        awaitFuture(theirs->close());
+    }
+    QFile::remove(w.file);
+    ASSERT_TRUE(QFile::copy(w.path("theirs.odp"), w.file));
+    w.prompts.answer(QStringLiteral("reload"));
+    w.prompts.answer(QStringLiteral("yes"));
+    EXPECT_TRUE(awaitFuture(w.window->commands()->handleDiskChange(tab.tabId())));
+    TabEditor* shown = nullptr;
+    spinUntil([&] { return (shown = w.active()) && shown->session().state().current().slides().size() == 1; }, 5000);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->session().state().current().slides().size(), 1u) << "the reloaded deck's slides";
+    EXPECT_FALSE(shown->session().hasUnsavedChanges());
+    EXPECT_EQ(w.toasts.toasts().size(), toastsBefore + 1) << "a reload that worked tells no failure";
+}
+
 // What a crash leaves of an edited deck: its recovery copy, its session gone.
 void crashedCopy(Window& w, const QString& name)
 {
