@@ -338,6 +338,21 @@ TEST(FontPickerButton, WithoutACallbackIgnoresTapsAndDown)
     panel->choose(panel->entries().front());
     spinUntil([&] { return !picked.isEmpty(); }, 5000);
     EXPECT_EQ(picked, QStringList{QString()}) << "the automatic entry hands over the empty text";
+
+    // A click opens the list too; a press let go off the button does not.
+    const auto shownPanel = [&] {
+        for (FontPickerPanel* p : window.findChildren<FontPickerPanel*>())
+            if (p->isVisible())
+                return p;
+        return static_cast<FontPickerPanel*>(nullptr);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() == nullptr; }, 5000)) << "the list stays open after a choice";
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, button->height() + 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownPanel(), nullptr) << "a press let go off the button opened the list";
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 5000)) << "a click did not open the list";
 }
 
 TEST(EnsureFontAvailable, BuiltInFamiliesNeverToastAndAFailedLoadToastsOnce)

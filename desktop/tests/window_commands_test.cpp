@@ -3195,6 +3195,56 @@ TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
     EXPECT_EQ(retried, 1);
 }
 
+// A click on the zoom value opens the zoom menu: the fits, then the fixed factors,
+// each of which zooms the slide.
+TEST(StatusBar, TheZoomValueOpensAMenuWhoseEntriesZoomTheSlide)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    tab.statusBar()->rebuild();
+    const auto& trailing = tab.statusBar()->bar()->trailingViews();
+    ASSERT_GE(trailing.size(), 2u);
+    ux::UxStatusSegmentView* value = trailing[trailing.size() - 2];
+    // Opens the menu with a click on the value; its entries by label.
+    const auto openMenu = [&]() -> ux::UxMenuPanel* {
+        const QPoint middle = value->rect().center();
+        QWidget* under = value->childAt(middle);
+        QTest::mouseClick(under ? under : value, Qt::LeftButton, {}, under ? under->mapFrom(value, middle) : middle);
+        ux::UxMenuPanel* menu = nullptr;
+        (void)QTest::qWaitFor([&] {
+            const auto menus = ux::UxContextMenu::openMenus();
+            menu = menus.empty() ? nullptr : menus.back();
+            return menu != nullptr;
+        }, 5000);
+        return menu;
+    };
+    ux::UxMenuPanel* menu = openMenu();
+    ASSERT_NE(menu, nullptr) << "a click on the zoom value opened no menu";
+    QStringList labels;
+    for (auto* view : menu->views())
+        labels << view->label();
+    labels.removeAll(QString());
+    EXPECT_EQ(labels, (QStringList{"Fit slide", "Fit width", "Actual size", "50%", "75%", "150%", "200%", "400%"}));
+    const auto choose = [&](ux::UxMenuPanel* shown, const QString& label) {
+        for (auto* view : shown->views())
+            if (view->label() == label) {
+                (void)QTest::qWaitFor([&] { return shown->rect().contains(QRect(view->mapTo(shown, QPoint(0, 0)), view->size())); }, 5000);
+                QTest::mouseClick(view, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no " << label.toStdString();
+    };
+    choose(menu, QStringLiteral("200%"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tab.controller().zoom().value() - 2.0) < 1e-9; }, 5000))
+        << "200% left the zoom at " << tab.controller().zoom().value();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ux::UxContextMenu::openMenus().empty(); }, 5000));
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    choose(menu, QStringLiteral("Actual size"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tab.controller().zoom().value() - 1.0) < 1e-9; }, 5000))
+        << "Actual size left the zoom at " << tab.controller().zoom().value();
+}
+
 // Each segment of the status bar that reads as a button does what it says when
 // clicked: the slide place asks which slide to go to, the theme opens the theme
 // choice, and the missing fonts open the dialog whose Apply keeps the substitutes.
