@@ -103,8 +103,10 @@ void FontRegistry::publish(Change&& change, bool newRevision)
 
 FontRegistry& FontRegistry::shared()
 {
-    static FontRegistry registry;
-    return registry;
+    // Never destroyed: the process's faces (some 20 MiB) are the system's to take
+    // back at its end, where freeing them one by one held up every exit.
+    static FontRegistry* const registry = new FontRegistry;
+    return *registry;
 }
 
 QString FontRegistry::runtimeFamily(const FontFamilyRef& family, FontFaceStyle style)
