@@ -148,9 +148,14 @@ TEST(AnimationTimelineView, ADragIsOneStepOnTheGridAndBounded)
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(timeline.view.dragging());
     EXPECT_EQ(timeline.animations().selection.value(), QStringList{"e2"});
-    for (int i = 0; i < 23; ++i)
-        timeline.view.moveDrag(1);
-    EXPECT_EQ(timeline.effect("e2").delayMs, 100);
+    // The pointer moved right a pixel at a time, the bar's own moves.
+    const QPointF grabbed = bar->mapToGlobal(QPointF(10, 10));
+    for (int i = 1; i <= 23; ++i) {
+        const QPointF global = grabbed + QPointF(i, 0);
+        QMouseEvent move(QEvent::MouseMove, bar->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(bar, &move);
+    }
+    EXPECT_EQ(timeline.effect("e2").delayMs, 100) << "23 px of pointer moves";
     EXPECT_EQ(timeline.view.barOf("e2"), bar); // kept under the pointer
     timeline.view.moveDrag(-400);
     EXPECT_EQ(timeline.effect("e2").delayMs, 0);
@@ -170,6 +175,23 @@ TEST(AnimationTimelineView, ADragIsOneStepOnTheGridAndBounded)
     timeline.view.stretchDrag(-400, timeline.view.shownBars()[0]);
     QTest::mouseRelease(end, Qt::LeftButton, {}, QPoint(5, 10));
     EXPECT_EQ(timeline.effect("e1").durationMs, 50);
+}
+
+// A bar under the pointer marks its effect as the hovered one until the pointer leaves.
+TEST(AnimationTimelineView, ABarUnderThePointerHoversItsEffectUntilThePointerLeaves)
+{
+    Timeline timeline({fade("e1", EffectTrigger::onClick), fade("e2", EffectTrigger::withPrevious)});
+    QWidget* bar = timeline.view.barOf("e2");
+    ASSERT_NE(bar, nullptr);
+    const QPointF at(10, 10);
+    QEnterEvent enter(at, bar->mapTo(bar->window(), at), bar->mapToGlobal(at));
+    QCoreApplication::sendEvent(bar, &enter);
+    EXPECT_EQ(timeline.animations().hovered.value(), std::optional<QString>("e2"));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(timeline.view.barOf("e1"), &leave);
+    EXPECT_EQ(timeline.animations().hovered.value(), std::optional<QString>("e2")) << "another bar's leave";
+    QCoreApplication::sendEvent(bar, &leave);
+    EXPECT_EQ(timeline.animations().hovered.value(), std::nullopt) << "the pointer left";
 }
 
 TEST(AnimationTimelineView, KeysOnABarStepAndNeverPassTheBounds)

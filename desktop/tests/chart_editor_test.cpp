@@ -153,6 +153,23 @@ TEST(ChartEditorState, RemovingASeriesKeepsColoursInTheirPlaces)
     EXPECT_FALSE(e.state.canRemoveRow());
 }
 
+TEST(ChartEditorState, RemovingACategoryTakesItsRowOutOfEverySeries)
+{
+    Editing e(columns(3, 2));
+    EXPECT_FALSE(e.state.canRemoveRow()) << "nothing selected";
+    e.select(0, 1);
+    EXPECT_FALSE(e.state.canRemoveRow()) << "the names row";
+    e.state.removeRow();
+    EXPECT_EQ(e.state.model().categories.size(), 3u);
+    e.select(2, 0);
+    ASSERT_TRUE(e.state.canRemoveRow());
+    e.state.removeRow();
+    EXPECT_EQ(e.state.model().categories, (std::vector<QString>{"C1", "C3"}));
+    ASSERT_EQ(e.state.model().series.size(), 2u);
+    EXPECT_EQ(e.state.model().series[0].values, (std::vector<std::optional<double>>{0.0, 2.0}));
+    EXPECT_EQ(e.state.model().series[1].values, (std::vector<std::optional<double>>{10.0, 12.0}));
+}
+
 TEST(ChartEditorState, EditsPastTheLimitsChangeNothing)
 {
     Editing full(columns(2, 50));

@@ -207,6 +207,7 @@ TEST(ContextToolbarText, TypedSizesReadCommasAndStayWithinOneToFourThousand)
 } // namespace context_toolbar_model_test
 
 #include "desktop/features/context_toolbar/context_toolbar.h"
+#include "desktop/features/shapes_images/shape_gallery_panel.h"
 #include "engine/editor/scene/editor_scene.h"
 #include "ux_kit/menu/ux_context_menu.h"
 #include "ux_kit/toolbar/ux_toolbar_items.h"
@@ -296,6 +297,67 @@ TEST(ContextToolbarView, AChartIsOfferedNoLineAndAShapeBesideItTakesThePickedWid
     EXPECT_EQ(tab.state().strokeWidth, std::optional<int64_t>(38100));
     EXPECT_EQ(chartObject(), before) << "the chart is not touched";
     EXPECT_EQ(tab.undoSteps(), 1u);
+}
+
+// The Shapes button opens the gallery on the shape drawn last and arms the drawing
+// tool with the one picked; Change shape offers no lines and swaps the selected
+// shape's outline in one step.
+TEST(ContextToolbarView, TheShapeGalleriesArmTheToolOrChangeTheSelectedShape)
+{
+    Tab tab({box("a", pts(10, 10, 50, 50))});
+    QWidget window;
+    window.resize(1400, 800);
+    auto* bar = new ContextToolbar({.actions = &tab.actions}, &window);
+    bar->resize(1400, 40);
+    window.show();
+    // Clicks the visible toolbar button `name`; the gallery's tile of `preset`, or none.
+    const auto openGallery = [&](const char* name, const QString& preset) -> ShapeTile* {
+        QWidget* button = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (auto* b : window.findChildren<QWidget*>(QString::fromLatin1(name)))
+                if (b->isVisibleTo(&window))
+                    button = b;
+            return button != nullptr;
+        }, 5000);
+        EXPECT_NE(button, nullptr) << name;
+        if (!button)
+            return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ShapeTile* tile = nullptr;
+        (void)QTest::qWaitFor([&] {
+            return (tile = window.findChild<ShapeTile*>(QStringLiteral("shape-tile:") + preset)) != nullptr;
+        }, 5000);
+        return tile;
+    };
+    const auto closeGallery = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<ShapeTile*>().isEmpty(); }, 5000))
+            << "the gallery stays open";
+    };
+
+    ShapeTile* chevron = openGallery("toolbar-shape", QStringLiteral("chevron"));
+    ASSERT_NE(chevron, nullptr) << "the Shapes button opened no gallery";
+    QTest::mouseClick(chevron, Qt::LeftButton);
+    (void)QTest::qWaitFor([&] { return tab.controller.toolSpec().value().variant == QStringLiteral("chevron"); }, 5000);
+    EXPECT_EQ(tab.controller.toolSpec().value().kind, pellavo::engine::EditorToolKind::shape);
+    EXPECT_EQ(tab.controller.toolSpec().value().variant, QStringLiteral("chevron")) << "the tool after a pick";
+    closeGallery();
+    ShapeTile* again = openGallery("toolbar-shape", QStringLiteral("chevron"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->selected()) << "the gallery opens on the shape drawn last";
+    QTest::keyClick(again, Qt::Key_Escape);
+    closeGallery();
+    EXPECT_EQ(tab.undoSteps(), 0u) << "arming a tool changes no slide";
+
+    tab.controller.setTool({});
+    tab.controller.selectIds(ids({"a"}));
+    ShapeTile* ellipse = openGallery("toolbar-change-shape", QStringLiteral("ellipse"));
+    ASSERT_NE(ellipse, nullptr) << "Change shape opened no gallery";
+    EXPECT_EQ(window.findChild<ShapeTile*>(QStringLiteral("shape-tile:line")), nullptr) << "a line is no outline to change to";
+    QTest::mouseClick(ellipse, Qt::LeftButton);
+    (void)QTest::qWaitFor([&] { return tab.state().preset == QStringLiteral("ellipse"); }, 5000);
+    EXPECT_EQ(tab.state().preset, std::optional<QString>(QStringLiteral("ellipse")));
+    EXPECT_EQ(tab.undoSteps(), 1u);
+    EXPECT_NE(tab.controller.toolSpec().value().variant, QStringLiteral("ellipse")) << "a change arms no tool";
 }
 
 // The row after an undo and a redo: the redo and undo buttons follow the history,

@@ -243,6 +243,54 @@ TEST(FontPickerPanel, AddsTheLateCatalogueAndPreviewsInstalledFamiliesInTheirFac
     EXPECT_EQ(chosen, QStringList{QStringLiteral("Bar Frobnitz")}) << "later choices are ignored";
 }
 
+// A family is chosen by a click on its row, released on it; the row under the
+// pointer is lit until the pointer leaves.
+TEST(FontPickerPanel, AClickOnARowChoosesItsFamilyAndTheRowUnderThePointerIsLit)
+{
+    apptest::ensureGuiApp();
+    QStringList chosen;
+    QWidget window;
+    auto* panel = new FontPickerPanel(
+        {.current = QStringLiteral("Caladea"), .onSelected = [&](const QString& family) { chosen << family; }}, &window);
+    window.resize(300, 440);
+    panel->resize(300, 440);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // A row in view that is neither the current family nor highlighted.
+    FontRow* row = nullptr;
+    QString family;
+    for (int i = 0; i < int(panel->entries().size()) && !row; ++i) {
+        const FontPickerEntry& entry = panel->entries()[size_t(i)];
+        auto* candidate = qobject_cast<FontRow*>(panel->row(i));
+        if (entry.isFont() && i != panel->highlighted() && entry.text != QStringLiteral("Caladea") && candidate
+            && candidate->isVisible()) {
+            row = candidate;
+            family = entry.text;
+        }
+    }
+    ASSERT_NE(row, nullptr) << "no other family in view";
+    const QPoint inside(40, row->height() / 2);
+    const auto paperAt = [&] { return row->grab().toImage().pixelColor(4, 2); };
+    const QColor paper = paperAt();
+    EXPECT_TRUE(apptest::repaintsAfter(row, [&] {
+        QEnterEvent enter(QPointF(inside), QPointF(row->mapTo(&window, inside)), QPointF(row->mapToGlobal(inside)));
+        QCoreApplication::sendEvent(row, &enter);
+    })) << "the window keeps the row unlit under the pointer";
+    EXPECT_NE(paperAt(), paper) << "the row under the pointer is not lit";
+    EXPECT_TRUE(apptest::repaintsAfter(row, [&] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+    })) << "the window keeps the row lit after the pointer left";
+    EXPECT_EQ(paperAt(), paper) << "the row stays lit after the pointer left";
+
+    QTest::mousePress(row, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(inside.x(), row->height() + 20));
+    QTest::mouseClick(row, Qt::RightButton, {}, inside);
+    EXPECT_TRUE(chosen.isEmpty()) << "a release off the row or another button chose " << chosen.join(", ").toStdString();
+    QTest::mouseClick(row, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(chosen, QStringList{family}) << "the clicked row's family";
+}
+
 // The search field keeps the focus while its arrows move through the rows: Tab from
 // it finds no other stop in the panel, and never the scrolling list, which would
 // show nothing.
@@ -290,6 +338,21 @@ TEST(FontPickerButton, WithoutACallbackIgnoresTapsAndDown)
     panel->choose(panel->entries().front());
     spinUntil([&] { return !picked.isEmpty(); }, 5000);
     EXPECT_EQ(picked, QStringList{QString()}) << "the automatic entry hands over the empty text";
+
+    // A click opens the list too; a press let go off the button does not.
+    const auto shownPanel = [&] {
+        for (FontPickerPanel* p : window.findChildren<FontPickerPanel*>())
+            if (p->isVisible())
+                return p;
+        return static_cast<FontPickerPanel*>(nullptr);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPanel() == nullptr; }, 5000)) << "the list stays open after a choice";
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, button->height() + 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownPanel(), nullptr) << "a press let go off the button opened the list";
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPanel() != nullptr; }, 5000)) << "a click did not open the list";
 }
 
 TEST(EnsureFontAvailable, BuiltInFamiliesNeverToastAndAFailedLoadToastsOnce)

@@ -11,6 +11,7 @@
 #include "ux_kit/fields/ux_text_field.h"
 
 #include <QKeySequence>
+#include <QToolTip>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,38 @@ TEST(IconPicker, TheArrowsWalkTheResultsFromTheClickedOneSpaceMarksAndEnterChoos
     EXPECT_TRUE(chosen.isEmpty()) << "the arrows and Space only mark";
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(chosen, QStringList{names[count - 1]});
+}
+
+// The cell under the pointer is outlined and its name shown beside it; the outline
+// goes when the pointer moves off the cells or leaves the grid.
+TEST(IconPicker, TheCellUnderThePointerIsOutlinedAndNamedUntilThePointerLeaves)
+{
+    ShownPicker shown(260);
+    IconGrid* grid = shown.picker->grid();
+    const QStringList names = namesOf(shown.controller.results.value());
+    ASSERT_GE(names.size(), 3);
+    const QRectF cell = grid->cellRect(2);
+    // The middle of the cell's top edge, where its outline runs.
+    const QPoint edge(int(cell.center().x()), int(cell.top()));
+    const auto edgeColour = [&] { return grid->grab().toImage().pixelColor(edge); };
+    const QColor plain = edgeColour();
+    const auto moveTo = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(grid, &move);
+    };
+    EXPECT_TRUE(apptest::repaintsAfter(grid, [&] { moveTo(cell.center()); })) << "the window keeps the cell unlit";
+    EXPECT_NE(edgeColour(), plain) << "the cell under the pointer is not outlined";
+    EXPECT_EQ(QToolTip::text(), names[2]) << "the cell's name";
+    EXPECT_TRUE(apptest::repaintsAfter(grid, [&] { moveTo(QPointF(grid->width() - 2, grid->height() - 2)); }))
+        << "the window keeps the outline once the pointer is off the cells";
+    EXPECT_EQ(edgeColour(), plain) << "the outline stays once the pointer is off the cells";
+    moveTo(cell.center());
+    EXPECT_TRUE(apptest::repaintsAfter(grid, [&] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(grid, &leave);
+    })) << "the window keeps the outline after the pointer left";
+    EXPECT_EQ(edgeColour(), plain) << "the outline stays after the pointer left";
+    EXPECT_TRUE(shown.chosen.isEmpty()) << "pointing chooses nothing";
 }
 
 // With results shown, Tab goes from the search field to the grid and on round; the

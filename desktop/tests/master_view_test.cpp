@@ -139,6 +139,25 @@ QStringList layoutsOf(const model::Presentation& deck)
     return deck.masters().front()->layoutIds();
 }
 
+// The My themes submenu of the window's menus as they are built now, or none.
+std::optional<ux::UxSubmenu> myThemesMenu(const PellavoWindow& window)
+{
+    const MenuTexts texts{englishAppTexts(), ux::desktopOxLocalizationsOf(nullptr), coreTextsOf(nullptr)};
+    const auto model = buildMenuModel(window.menuRecords(), texts, ox::OxTargetPlatform::linuxDesktop, [](AppCommand) {});
+    std::optional<ux::UxSubmenu> mine;
+    std::function<void(const std::vector<ux::UxMenuEntry>&)> find = [&](const std::vector<ux::UxMenuEntry>& entries) {
+        for (const auto& entry : entries)
+            if (const auto* sub = std::get_if<ux::UxSubmenu>(&entry)) {
+                if (sub->label == QStringLiteral("My themes"))
+                    mine = *sub;
+                find(sub->entries);
+            }
+    };
+    for (const auto& menu : model.entries)
+        find(menu.entries);
+    return mine;
+}
+
 TEST(MasterActions, NewLayoutsLandAfterTheEditedOneOrAtTheEndAndTheHundredAndFirstIsRefusedQuietly)
 {
     ThemedWindow w;
@@ -305,6 +324,49 @@ TEST(MasterActions, SavedThemesAskOnATakenNameAndKeepBothNumbersTheCopy)
     EXPECT_FALSE(awaitFuture(dismissed)) << "a dismissed question saves nothing";
 }
 
+TEST(MasterActions, ATakenNameIsAskedInADialogWhoseAnswersKeepBothReplaceOrSaveNothing)
+{
+    ThemedWindow w;
+    w.newDeck();
+    const auto first = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Blue")));
+    ASSERT_TRUE(first);
+    model::WorkerPool reader{QStringLiteral("pellavo.template.read")};
+    const auto themeCount = [&] { return awaitFuture(core::UserThemes::list(reader, w.masters().themesFolder())).size(); };
+    // Save as "Blue" again through the name dialog; the question that follows is answered with `button`.
+    const auto saveAgain = [&](int button) -> std::optional<core::UserTheme> {
+        auto saved = w.masters().saveAsTheme();
+        ux::UxDialog* named = w.dialog();
+        if (!named)
+            return std::nullopt;
+        named->findChild<NameContent*>()->text().setText(QStringLiteral("Blue"));
+        w.press(named, 1);
+        ux::UxDialog* asked = w.dialog();
+        EXPECT_TRUE(asked) << "no question about the taken name";
+        if (!asked)
+            return std::nullopt;
+        EXPECT_EQ(asked->props().title, QStringLiteral("A theme named “Blue” already exists"));
+        EXPECT_EQ(asked->props().message,
+                  QStringLiteral("Replacing swaps its colors, fonts and layouts for these, and can’t be undone. "
+                                 "Keeping both saves this one as “Blue 2”."));
+        QStringList labels;
+        for (const ux::UxButton* b : asked->actionButtons())
+            labels << b->buttonProps().label;
+        EXPECT_EQ(labels, (QStringList{"Cancel", "Replace", "Keep both"}));
+        w.press(asked, button);
+        return awaitFuture(saved);
+    };
+    EXPECT_FALSE(saveAgain(0)) << "Cancel saves nothing";
+    EXPECT_EQ(themeCount(), 1u);
+    const auto replaced = saveAgain(1);
+    ASSERT_TRUE(replaced) << "Replace";
+    EXPECT_EQ(replaced->id, first->id) << "Replace overwrites the theme of that name";
+    EXPECT_EQ(themeCount(), 1u);
+    const auto both = saveAgain(2);
+    ASSERT_TRUE(both) << "Keep both";
+    EXPECT_EQ(both->name, QStringLiteral("Blue 2"));
+    EXPECT_EQ(themeCount(), 2u);
+}
+
 TEST(MasterActions, TheTwoHundredAndFirstThemeIsRefusedWithAToastWhileOverwritingStillWorks)
 {
     ThemedWindow w;
@@ -335,6 +397,47 @@ TEST(MasterActions, AFileThatIsNoPackageIsNotATheme)
               QStringLiteral("This file is not a theme or presentation template that Pellavo can open."));
 }
 
+TEST(MasterActions, AThemeFileThatCannotBeReadOrWrittenIsToldAndChangesNothing)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    const auto blue = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Blue")));
+    ASSERT_TRUE(blue);
+    const auto writeText = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("just text");
+    };
+    const QString notATheme = QStringLiteral("This file is not a theme or presentation template that Pellavo can open.");
+    // Such a file chosen in the import dialog is refused before anything is written.
+    const QString picks = w.path(QStringLiteral("picks"));
+    QDir().mkpath(picks);
+    writeText(picks + QStringLiteral("/plain.otp"));
+    ProofFileDialogs files(picks, std::nullopt);
+    MasterActions actions([&]() -> DocumentTab* { return w.window->workspace()->activeEditor(); }, &files, &w.toasts,
+                          [&]() -> QWidget* { return w.window; }, w.masters().themesFolder());
+    model::WorkerPool reader{QStringLiteral("pellavo.template.read")};
+    const auto listed = [&] { return awaitFuture(core::UserThemes::list(reader, w.masters().themesFolder())).size(); };
+    const size_t themesBefore = listed();
+    EXPECT_FALSE(awaitFuture(actions.importTheme()));
+    EXPECT_EQ(w.toastTexts().back(), notATheme) << "imported";
+    EXPECT_EQ(listed(), themesBefore);
+
+    // A plain file where the export's folder must be.
+    const QString blocker = w.path(QStringLiteral("blocker"));
+    writeText(blocker);
+    w.dialogs.nextSavePath = blocker + QStringLiteral("/Blue.otp");
+    EXPECT_FALSE(awaitFuture(w.masters().exportUserTheme(*blue)));
+    EXPECT_EQ(w.toastTexts().back(), QStringLiteral("Could not export the theme."));
+
+    // The saved theme's file turned to text since it was listed: applying it changes nothing.
+    writeText(blue->path);
+    const int64_t revision = tab.session().state().revision();
+    EXPECT_FALSE(awaitFuture(w.masters().applyUserTheme(*blue)));
+    EXPECT_EQ(w.toastTexts().back(), notATheme) << "applied";
+    EXPECT_EQ(tab.session().state().revision(), revision);
+}
+
 TEST(MasterMenus, WithoutSavedThemesMyThemesHoldsTheNoticeADividerAndImport)
 {
     ThemedWindow w;
@@ -342,19 +445,7 @@ TEST(MasterMenus, WithoutSavedThemesMyThemesHoldsTheNoticeADividerAndImport)
     const MenuRecords records = w.window->menuRecords();
     ASSERT_TRUE(records.masters);
     EXPECT_FALSE(records.masters->masterViewActive);
-    const MenuTexts texts{englishAppTexts(), ux::desktopOxLocalizationsOf(nullptr), coreTextsOf(nullptr)};
-    const auto model = buildMenuModel(records, texts, ox::OxTargetPlatform::linuxDesktop, [](AppCommand) {});
-    const ux::UxSubmenu* mine = nullptr;
-    std::function<void(const std::vector<ux::UxMenuEntry>&)> find = [&](const std::vector<ux::UxMenuEntry>& entries) {
-        for (const auto& entry : entries)
-            if (const auto* sub = std::get_if<ux::UxSubmenu>(&entry)) {
-                if (sub->label == QStringLiteral("My themes"))
-                    mine = sub;
-                find(sub->entries);
-            }
-    };
-    for (const auto& menu : model.entries)
-        find(menu.entries);
+    const auto mine = myThemesMenu(*w.window);
     ASSERT_TRUE(mine);
     ASSERT_EQ(mine->entries.size(), 3u);
     const auto* none = std::get_if<ux::UxMenuItem>(&mine->entries[0]);
@@ -368,6 +459,66 @@ TEST(MasterMenus, WithoutSavedThemesMyThemesHoldsTheNoticeADividerAndImport)
 
     w.window->run(C::slideMaster);
     EXPECT_TRUE(w.window->menuRecords().masters->masterViewActive) << "the check follows the view";
+}
+
+// A saved theme under My themes: its entry applies it to the open deck, Export and
+// Delete hold it too; Delete asks first.
+TEST(MasterMenus, MyThemesAppliesExportsAndDeletesTheSavedThemeChosen)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    const QString master = masterOf(w.deck(tab));
+    const core::ThemeEdit start = core::ThemeEdit::forMaster(w.deck(tab), master);
+    ASSERT_TRUE(w.masters().editTheme(start.copyWith({.colors = start.colors.withSlot(model::ThemeSlot::accent1, 0x00AA55)})));
+    const auto saved = awaitFuture(w.masters().saveAsTheme(QStringLiteral("Green")));
+    ASSERT_TRUE(saved);
+    spinUntil([&] { return w.masters().userThemes().value().size() == 1; });
+    TabEditor& other = w.newDeck();
+    // The entry `label` of My themes, under `submenu` when given.
+    const auto entry = [&](const QString& submenu, const QString& label) -> std::function<void()> {
+        const auto mine = myThemesMenu(*w.window);
+        if (!mine)
+            return nullptr;
+        const std::vector<ux::UxMenuEntry>* within = &mine->entries;
+        if (!submenu.isEmpty())
+            for (const auto& e : mine->entries)
+                if (const auto* sub = std::get_if<ux::UxSubmenu>(&e); sub && sub->label == submenu)
+                    within = &sub->entries;
+        for (const auto& e : *within)
+            if (const auto* item = std::get_if<ux::UxMenuItem>(&e); item && item->label == label)
+                return item->onSelected;
+        return nullptr;
+    };
+    const auto accentOf = [&](TabEditor& t) {
+        return core::ThemeEdit::forMaster(w.deck(t), masterOf(w.deck(t))).colors.rgbOf(model::ThemeSlot::accent1);
+    };
+    ASSERT_NE(accentOf(other), 0x00AA55);
+
+    const auto apply = entry({}, QStringLiteral("Green"));
+    ASSERT_TRUE(apply) << "My themes lists no Green";
+    apply();
+    (void)QTest::qWaitFor([&] { return accentOf(other) == 0x00AA55; }, 5000);
+    EXPECT_EQ(accentOf(other), 0x00AA55) << "the theme chosen is applied to the open deck";
+
+    const auto exportGreen = entry(QStringLiteral("Export theme"), QStringLiteral("Green"));
+    ASSERT_TRUE(exportGreen) << "Export holds no Green";
+    const QString exported = w.path(QStringLiteral("exported.otp"));
+    w.dialogs.nextSavePath = exported;
+    exportGreen();
+    (void)QTest::qWaitFor([&] { return QFileInfo::exists(exported); }, 5000);
+    EXPECT_TRUE(QFileInfo::exists(exported)) << "the theme chosen is exported";
+
+    const auto deleteGreen = entry(QStringLiteral("Delete theme"), QStringLiteral("Green"));
+    ASSERT_TRUE(deleteGreen) << "Delete holds no Green";
+    deleteGreen();
+    ux::UxDialog* asked = w.dialog();
+    ASSERT_TRUE(asked) << "Delete does not ask";
+    EXPECT_TRUE(QFileInfo::exists(saved->path)) << "deleted before the answer";
+    w.press(asked, int(asked->actionButtons().size()) - 1);
+    (void)QTest::qWaitFor([&] { return !QFileInfo::exists(saved->path); }, 5000);
+    EXPECT_FALSE(QFileInfo::exists(saved->path)) << "the theme chosen is deleted";
+    (void)QTest::qWaitFor([&] { return w.masters().userThemes().value().empty(); }, 5000);
+    EXPECT_FALSE(entry({}, QStringLiteral("Green"))) << "My themes still lists it";
 }
 
 TEST(MasterMenus, AMastersMenuIsNewLayoutADividerAndPlaceholdersWithoutPicture)
@@ -394,6 +545,37 @@ TEST(MasterMenus, AMastersMenuIsNewLayoutADividerAndPlaceholdersWithoutPicture)
             labels << item->label;
     EXPECT_EQ(labels, (QStringList{"New layout", "Duplicate layout", "Rename layout…", "Delete layout",
                                    "Show slide master objects"}));
+}
+
+TEST(MasterMenus, ShowSlideMasterObjectsSwitchesTheLayoutsOwnSettingAndItsCheck)
+{
+    ThemedWindow w;
+    TabEditor& tab = w.newDeck();
+    const QString layout = layoutsOf(w.deck(tab)).front();
+    const QString other = layoutsOf(w.deck(tab)).back();
+    ASSERT_NE(layout, other);
+    ASSERT_TRUE(w.masters().toggleMasterView());
+    tab.parts().master()->select(layout);
+    // The switch as the layout's menu offers it.
+    const auto switchOf = [&] {
+        for (const auto& entry : masterPageMenu(*englishAppTexts(), w.masters(), w.deck(tab), layout))
+            if (const auto* item = std::get_if<ux::UxMenuItem>(&entry);
+                item && item->label == QStringLiteral("Show slide master objects"))
+                return *item;
+        ADD_FAILURE() << "the layout's menu has no master objects switch";
+        return ux::UxMenuItem{};
+    };
+    ASSERT_TRUE(w.deck(tab).find<model::Layout>(layout)->showMasterObjects());
+    EXPECT_EQ(switchOf().checked, std::optional<bool>(true));
+    const int64_t revision = tab.session().state().revision();
+    switchOf().onSelected();
+    EXPECT_FALSE(w.deck(tab).find<model::Layout>(layout)->showMasterObjects()) << "chosen once: hidden";
+    EXPECT_EQ(switchOf().checked, std::optional<bool>(false));
+    EXPECT_TRUE(w.deck(tab).find<model::Layout>(other)->showMasterObjects()) << "another layout keeps its own";
+    EXPECT_EQ(tab.session().state().revision(), revision + 1) << "one step";
+    switchOf().onSelected();
+    EXPECT_TRUE(w.deck(tab).find<model::Layout>(layout)->showMasterObjects()) << "chosen again: shown";
+    EXPECT_EQ(switchOf().checked, std::optional<bool>(true));
 }
 
 TEST(MasterPanel, TilesSayWhatEachPageIsAndHowManySlidesUseALayout)

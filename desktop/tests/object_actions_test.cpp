@@ -177,6 +177,57 @@ TEST(ObjectActions, PictureFilesOverTheLimitAreRefusedUnreadAndMissingOnesToaste
     EXPECT_EQ(tab.actions.mediaAdded(), 1);
 }
 
+// Replace picture: the picture chosen in the file dialog takes the selected one's
+// place at its width, centred where it was, in one step; nothing chosen, a file
+// that is no picture, or a selection that is no picture changes nothing.
+TEST(ObjectActions, ReplacePictureSwapsTheSelectedPictureAtItsWidthAndCentre)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Tab tab({photo("p", pts(100, 100, 200, 100)), box("a", pts(400, 100, 50, 50))});
+    ProofFileDialogs files(dir.path(), std::nullopt);
+    tab.services.files = &files;
+    const auto replace = [&] {
+        std::optional<bool> result;
+        tab.actions.replaceImage([&](bool done) { result = done; });
+        apptest::spinUntil([&] { return result.has_value(); }, 5000);
+        return result;
+    };
+    const auto mediaOf = [&] {
+        return std::static_pointer_cast<const ImageObject>(tab.object(QStringLiteral("p")))->mediaId();
+    };
+
+    tab.controller.selectIds(ids({"a"}));
+    EXPECT_EQ(replace(), std::optional<bool>(false)) << "a shape is no picture to replace";
+    tab.controller.selectIds(ids({"p"}));
+    EXPECT_EQ(replace(), std::optional<bool>(false)) << "nothing chosen";
+    {
+        QFile file(dir.filePath(QStringLiteral("bad.png")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture at all");
+    }
+    EXPECT_EQ(replace(), std::optional<bool>(false)) << "a file that is no picture";
+    EXPECT_EQ(mediaOf(), QStringLiteral("m1"));
+    EXPECT_EQ(tab.undoSteps(), 0u);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("bad.png"))));
+
+    {
+        QImage tall(20, 60, QImage::Format_ARGB32);
+        tall.fill(Qt::blue);
+        ASSERT_TRUE(tall.save(dir.filePath(QStringLiteral("tall.png"))));
+    }
+    EXPECT_EQ(replace(), std::optional<bool>(true));
+    EXPECT_NE(mediaOf(), QStringLiteral("m1"));
+    EXPECT_TRUE(tab.added.contains(mediaOf())) << "the new picture's bytes go to the document";
+    const EmuFrame frame = tab.frameOf(QStringLiteral("p"));
+    const EmuFrame was = pts(100, 100, 200, 100);
+    EXPECT_EQ(frame.x(), was.x());
+    EXPECT_EQ(frame.width(), was.width()) << "the width is kept";
+    EXPECT_EQ(frame.height(), 3 * was.width()) << "the height follows the new picture";
+    EXPECT_EQ(frame.y() + frame.height() / 2, was.y() + was.height() / 2) << "centred where the old one was";
+    EXPECT_EQ(tab.undoSteps(), 1u);
+}
+
 TEST(ObjectActions, WindowCommandsRunOnTheSelectionAndTheRestAreLeftToOthers)
 {
     using C = AppCommand;

@@ -1,5 +1,7 @@
 #include "desktop/features/pdf_import/pdf_page_dialog.h"
 #include "desktop/tests/desktop_support.h"
+#include "ux_kit/buttons/ux_button.h"
+#include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/values/ux_number_field.h"
 
 #include <QBuffer>
@@ -111,6 +113,45 @@ TEST(PdfPagePreview, QuickStepsEndOnTheLastPageAndAPageThatCannotBeDrawnSaysSo)
     EXPECT_EQ(chooser.pageIndex(), 5);
     EXPECT_EQ(field->text(), QStringLiteral("6"));
     EXPECT_FALSE(pages->closed()) << "the chooser only borrows the document";
+}
+
+// The dialog's Insert, from its button or Enter, answers the page shown; a page that
+// cannot be drawn turns Insert off, Enter included.
+TEST(PdfPageDialog, EnterInsertsThePageShownAndNothingWhileItCannotBeDrawn)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto pages = std::make_shared<HeldPages>();
+    pages->sizes.assign(3, core::PdfPageSize{842, 595});
+    pages->broken = 1;
+    auto answer = showPdfPageDialog(&window, pages, QStringLiteral("slides.pdf"));
+    ux::UxDialog* dialog = nullptr;
+    spinUntil([&] { return (dialog = window.findChild<ux::UxDialog*>()) != nullptr; }, 5000);
+    auto* chooser = dialog->findChild<PdfPageChooser*>();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(dialog->props().title, QStringLiteral("Insert PDF Page"));
+    ASSERT_EQ(dialog->actionButtons().size(), 2u);
+    EXPECT_EQ(dialog->actionButtons().back()->buttonProps().label, QStringLiteral("Insert"));
+
+    chooser->set(2);
+    pages->answer(0);
+    pages->answer(1);
+    spinUntil([&] { return !chooser->loading(); });
+    ASSERT_TRUE(chooser->failed()) << "page 2 draws nothing";
+    EXPECT_FALSE(dialog->actionButtons().back()->buttonProps().onPressed) << "Insert is on for a page that cannot be drawn";
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.isDone()) << "Enter inserted a page that cannot be drawn";
+
+    chooser->set(3);
+    pages->answer(2);
+    spinUntil([&] { return !chooser->loading(); });
+    EXPECT_TRUE(dialog->actionButtons().back()->buttonProps().onPressed) << "Insert is off for a page drawn";
+    QTest::keyClick(dialog, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isDone(); }, 5000)) << "Enter did not insert the page shown";
+    EXPECT_EQ(apptest::awaitFuture(answer), std::optional<int>(2));
 }
 
 } // namespace pellavo::desktop::pdf_page_dialog_test

@@ -10,6 +10,7 @@
 #include "desktop/features/objects_panel/objects_panel.h"
 #include "desktop/features/properties/arrange_tab.h"
 #include "desktop/features/properties/format_tab.h"
+#include "desktop/features/properties/format_values.h"
 #include "desktop/features/properties/gradient_editor.h"
 #include "desktop/features/properties/image_adjust_section.h"
 #include "desktop/features/properties/object_actions.h"
@@ -268,6 +269,64 @@ TEST(FormatTab, ShadowShowsPolarValuesAndDifferingShadowsShowOnlyTheBox)
     EXPECT_NE(tab.find<UxCheckbox>(*format, "format-shadow-on"), nullptr);
     EXPECT_EQ(tab.find<UxNumberField>(*format, "format-shadow-distance"), nullptr);
     EXPECT_EQ(tab.find<UxNumberField>(*format, "format-shadow-angle"), nullptr);
+}
+
+// The line's colour, weight and dash and the shadow's colour, distance and blur as
+// the Format tab's fields store them: each field sets its own value and keeps the rest.
+TEST(FormatTab, LineAndShadowFieldsEachStoreTheirOwnValueAndKeepTheOthers)
+{
+    const auto lined = [](AppearanceProps& a) {
+        auto stroke = std::make_shared<StrokeProps>();
+        stroke->fill = ColorFill::make(FixedColor::make(0x000000));
+        stroke->width = kPt;
+        a.stroke = stroke;
+        auto s = std::make_shared<OuterShadow>();
+        s->visible = true;
+        s->color = FixedColor::make(0x000000, 0.4);
+        s->dx = 38100;
+        s->dy = 38100;
+        s->blur = 50800;
+        a.shadow = s;
+    };
+    Tab tab({styled("a", pts(10, 10, 100, 100), lined)});
+    auto* format = tab.mount(new FormatTab(tab.actions, &tab.window));
+    tab.select({"a"});
+    const auto rgbOf = [](const Ref<ColorValue>& color) {
+        return color && color->is<FixedColor>() ? int64_t(color->as<FixedColor>().rgb) : int64_t(-1);
+    };
+    const auto lineRgb = [&] {
+        const Ref<Fill>& fill = tab.look("a").stroke->fill;
+        return fill && fill->is<ColorFill>() ? rgbOf(fill->as<ColorFill>().color) : int64_t(-1);
+    };
+    const auto pick = [&](const char* name, uint32_t argb) {
+        auto* button = tab.find<pellavo::ux::UxToolbarColorButton>(*format, name);
+        ASSERT_NE(button, nullptr) << name;
+        button->props().onChanged(pellavo::ox::OxColor::fromArgb(argb));
+    };
+
+    type(tab.find<UxNumberField>(*format, "format-line-width"), QStringLiteral("3"));
+    EXPECT_EQ(tab.look("a").stroke->width, 3 * kPt) << "the weight";
+    auto* dash = tab.find<UxDropdown>(*format, "format-line-dash");
+    ASSERT_NE(dash, nullptr);
+    dash->dropdownProps().onChanged(QVariant(int(DashPreset::longDash)));
+    ASSERT_TRUE(tab.look("a").stroke->dash);
+    EXPECT_EQ(*tab.look("a").stroke->dash, Dash(DashPreset::longDash)) << "the dash";
+    pick("format-line-color", 0xFF12AB34);
+    EXPECT_EQ(lineRgb(), 0x12AB34) << "the line's colour";
+    EXPECT_EQ(tab.look("a").stroke->width, 3 * kPt) << "a colour keeps the weight";
+    EXPECT_EQ(*tab.look("a").stroke->dash, Dash(DashPreset::longDash)) << "a colour keeps the dash";
+
+    type(tab.find<UxNumberField>(*format, "format-shadow-distance"), QStringLiteral("10"));
+    EXPECT_NEAR(FormatValues::shadowDistance(*tab.look("a").shadow), 10, 0.01) << "the distance";
+    EXPECT_NEAR(FormatValues::shadowAngle(*tab.look("a").shadow), 45, 0.01) << "a distance keeps the angle";
+    type(tab.find<UxNumberField>(*format, "format-shadow-blur"), QStringLiteral("6"));
+    EXPECT_EQ(tab.look("a").shadow->blur, 6 * kPt) << "the blur";
+    EXPECT_NEAR(FormatValues::shadowDistance(*tab.look("a").shadow), 10, 0.01) << "a blur keeps the distance";
+    pick("format-shadow-color", 0xFFAB3412);
+    EXPECT_EQ(rgbOf(tab.look("a").shadow->color), 0xAB3412) << "the shadow's colour";
+    EXPECT_EQ(tab.look("a").shadow->blur, 6 * kPt) << "a colour keeps the blur";
+    EXPECT_TRUE(tab.look("a").shadow->visible);
+    EXPECT_EQ(tab.undoSteps(), 6u) << "one step a field";
 }
 
 TEST(FormatTab, TheCornerFieldShowsTheRadiusItSetAndTheSameRadiusWhenTheShapeIsChosenAgain)

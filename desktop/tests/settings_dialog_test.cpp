@@ -369,6 +369,48 @@ TEST(SettingsDialog, EachThemeSampleIsAMiniatureInItsVariantsColours)
     EXPECT_GT(mutedApart, 0) << "no sample could tell its side bar from its card";
 }
 
+// A sample clicked, or with the keys on it Space or Enter, picks its variant for its
+// brightness; a press let go off it picks nothing.
+TEST(SettingsDialog, ASampleClickedOrPressedWithSpaceOrEnterPicksItsVariant)
+{
+    OpenSettings s;
+    auto& form = s.dialog->appearanceForm();
+    form.update([](DesktopSeeds seeds) {
+        seeds.themeMode = ox::OxThemeMode::scheduled;
+        return seeds;
+    });
+    OpenSettings::settle();
+    const auto edited = [&] { return form.editedValue().value_or(DesktopSeeds{}); };
+    const auto sample = [&](const char* name) { return s.named(QString::fromLatin1(name)); };
+    QWidget* ocean = sample("settings-variant-light-ocean");
+    ASSERT_TRUE(ocean);
+    QTest::mousePress(ocean, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(ocean, Qt::LeftButton, {}, QPoint(10, ocean->height() + 40));
+    OpenSettings::settle();
+    EXPECT_NE(edited().lightThemeVariant, ox::OxThemeVariant::ocean) << "a press let go off the sample picked it";
+    QTest::mouseClick(ocean, Qt::LeftButton, {}, QPoint(10, 10));
+    OpenSettings::settle();
+    EXPECT_EQ(edited().lightThemeVariant, ox::OxThemeVariant::ocean) << "clicked";
+    struct Case {
+        const char* sample;
+        Qt::Key key;
+        bool light;
+        ox::OxThemeVariant variant;
+    };
+    for (const Case& c : {Case{"settings-variant-light-sage", Qt::Key_Space, true, ox::OxThemeVariant::sage},
+                          Case{"settings-variant-dark-abyss", Qt::Key_Return, false, ox::OxThemeVariant::abyss}}) {
+        QWidget* shown = sample(c.sample);
+        ASSERT_TRUE(shown) << c.sample;
+        QTest::keyClick(shown, Qt::Key_A);
+        OpenSettings::settle();
+        EXPECT_NE(c.light ? edited().lightThemeVariant : edited().darkThemeVariant, c.variant) << c.sample << ": a letter";
+        QTest::keyClick(sample(c.sample), c.key);
+        OpenSettings::settle();
+        EXPECT_EQ(c.light ? edited().lightThemeVariant : edited().darkThemeVariant, c.variant) << c.sample;
+    }
+    EXPECT_EQ(edited().lightThemeVariant, ox::OxThemeVariant::sage) << "the dark pick keeps the light one";
+}
+
 // Each theme mode has a description of its own length; picking modes from the
 // theme drop-down with the mouse leaves the drop-down where it was, as wide as it was.
 TEST(SettingsDialog, TheThemeDropDownKeepsItsPlaceAndWidthWhateverModeIsPicked)

@@ -204,6 +204,58 @@ TEST(SlideCollectionView, KeysAndPointerReachTheController)
     EXPECT_EQ(selected, std::vector<QString>{"s1"});
 }
 
+// A slide dragged to the list's bottom edge scrolls the list while the pointer rests
+// there, stops where the pointer leaves the edge, and lands where the list has
+// scrolled to; at the top edge the list scrolls back.
+TEST(SlideCollectionView, ADragHeldAtAnEdgeScrollsTheListAndDropsTheSlideWhereItScrolledTo)
+{
+    Panel panel(30);
+    panel.view.resize(220, 400);
+    panel.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel.view));
+    QWidget* viewport = panel.view.viewport();
+    QScrollBar* bar = panel.view.verticalScrollBar();
+    const auto& g = panel.view.geometry();
+    ASSERT_GT(bar->maximum(), 12 * g.rowExtent);
+    const QPoint from = (g.cellOrigin(0) + QPointF(g.cellWidth / 2, g.rowExtent / 2)).toPoint();
+    const auto moveTo = [&](int y) {
+        const QPoint to(from.x(), y);
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+    };
+    // Waits until the scroll bar passes `value` (up or down); false after the backstop.
+    const auto scrollPast = [&](int value, bool down) {
+        return QTest::qWaitFor([&] { return down ? bar->value() >= value : bar->value() <= value; }, 20000);
+    };
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    moveTo(from.y() + 60);
+    ASSERT_TRUE(panel.view.input().dragging());
+    EXPECT_EQ(bar->value(), 0) << "no scroll away from the edges";
+
+    moveTo(viewport->height() - 4);
+    ASSERT_TRUE(scrollPast(int(3 * g.rowExtent), true)) << "the list did not scroll while the drag rested at its bottom edge";
+    moveTo(viewport->height() / 2);
+    const int held = bar->value();
+    QTest::qWait(100);
+    EXPECT_EQ(bar->value(), held) << "the list went on scrolling once the pointer left the edge";
+    moveTo(4);
+    EXPECT_TRUE(scrollPast(held - 1, false)) << "the top edge does not scroll back";
+
+    // Held at the bottom edge again while the list scrolls six rows: the slide lands
+    // below the middle of what the list shows at the drop.
+    moveTo(viewport->height() - 4);
+    ASSERT_TRUE(scrollPast(bar->value() + int(6 * g.rowExtent), true));
+    const QStringList atDrop = panel.view.visibleIds();
+    ASSERT_GE(atDrop.size(), 3);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(from.x(), viewport->height() - 4));
+    const QStringList order = panel.controller.slideIds();
+    EXPECT_GT(order.indexOf("s1"), order.indexOf(atDrop[atDrop.size() / 2]))
+        << "the slide landed above the middle of the slides in view at the drop";
+    const int after = bar->value();
+    QTest::qWait(100);
+    EXPECT_EQ(bar->value(), after) << "the list scrolls on after the drop";
+}
+
 TEST(SlideCollectionView, AHiddenSlideShowsAtFortyFivePercentWithItsNumberStruckThrough)
 {
     Panel panel(3, SlideCollectionLayout::strip, [](QPainter& p, const render::DrawList& list, double, const auto&) {

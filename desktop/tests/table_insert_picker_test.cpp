@@ -10,6 +10,8 @@
 #include "model/table/table_model.h"
 #include "ox_kit/theme/ox_theme_palette.h"
 #include "ux_kit/toasts/ux_toast.h"
+#include "ux_kit/dialogs/ux_dialog.h"
+#include "ux_kit/buttons/ux_button.h"
 #include "ux_kit/values/ux_number_field.h"
 
 #include <QApplication>
@@ -173,21 +175,80 @@ TEST(InsertTableForm, StartsAtFourByThreeAndClampsTypedValues)
     EXPECT_FALSE(form.columnsField()->props().autofocus);
 }
 
-TEST(InsertTableForm, APickedSizeIsInsertedOnTheShownSlide)
-{
-    using namespace editor_deck;
-    apptest::ensureGuiApp();
-    DeckEditor deck(oneSlideDeck({}));
+namespace {
+
+// An empty slide in an editor, with its object commands.
+struct EmptySlide : apptest::GuiFirst {
+    editor_deck::DeckEditor deck{editor_deck::oneSlideDeck({})};
     pellavo::ux::UxToastService toasts;
     ObjectServices services{nullptr, nullptr, &toasts};
     ObjectActions actions{[](const QString&, const QByteArray&) {}, deck.controller, services};
-    ASSERT_TRUE(TableTools::insertPicked(actions, 3, 4));
-    const auto id = deck.controller.selection().value().single();
-    ASSERT_TRUE(id);
-    const auto made = deck.document.current().find<pellavo::model::TableObject>(*id);
-    ASSERT_TRUE(made);
-    EXPECT_EQ(made->model()->rowCount(), 3);
-    EXPECT_EQ(made->model()->columnCount(), 4);
+
+    // The rows and columns of the selected table; none without one.
+    [[nodiscard]] std::pair<int, int> selectedTableSize()
+    {
+        const auto id = deck.controller.selection().value().single();
+        const auto made = id ? deck.document.current().find<pellavo::model::TableObject>(*id) : nullptr;
+        return made ? std::pair{made->model()->rowCount(), made->model()->columnCount()} : std::pair{0, 0};
+    }
+};
+
+} // namespace
+
+TEST(InsertTableForm, APickedSizeIsInsertedOnTheShownSlide)
+{
+    EmptySlide slide;
+    ASSERT_TRUE(TableTools::insertPicked(slide.actions, 3, 4));
+    EXPECT_EQ(slide.selectedTableSize(), (std::pair{3, 4}));
+}
+
+// The toolbar's table button: a cell picked in its grid inserts a table of that size;
+// "More rows and columns" opens the dialog, whose size is inserted in its place.
+TEST(InsertTableForm, TheToolbarsGridInsertsThePickedSizeAndMoreGoesToTheDialog)
+{
+    EmptySlide slide;
+    auto& deck = slide.deck;
+    auto& actions = slide.actions;
+    QWidget window;
+    window.resize(800, 600);
+    auto* button = new QWidget(&window);
+    button->setGeometry(20, 20, 32, 32);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto picker = [&]() -> TableGridPicker* {
+        TableGridPicker* shown = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (auto* p : window.findChildren<TableGridPicker*>())
+                if (p->isVisible())
+                    shown = p;
+            return shown != nullptr;
+        }, 5000);
+        return shown;
+    };
+    const auto tableSize = [&] { return slide.selectedTableSize(); };
+
+    showTablePicker(button, actions);
+    TableGridPicker* shown = picker();
+    ASSERT_NE(shown, nullptr) << "the grid did not open";
+    // 45, 25 is the third cell of the second row.
+    QTest::mouseClick(shown->grid(), Qt::LeftButton, {}, QPoint(45, 25));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tableSize() != std::pair{0, 0}; }, 5000)) << "nothing was inserted";
+    EXPECT_EQ(tableSize(), (std::pair{2, 3})) << "rows and columns picked in the grid";
+    EXPECT_EQ(deck.undoSteps(), 1u);
+
+    showTablePicker(button, actions);
+    shown = picker();
+    ASSERT_NE(shown, nullptr);
+    auto* more = shown->findChild<pellavo::ux::UxButton*>(QStringLiteral("table-grid-more"));
+    ASSERT_NE(more, nullptr);
+    more->buttonProps().onPressed();
+    pellavo::ux::UxDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<pellavo::ux::UxDialog*>()) != nullptr; }, 5000))
+        << "More rows and columns opened no dialog";
+    EXPECT_EQ(deck.undoSteps(), 1u) << "the grid's More inserted a table";
+    dialog->actionButtons().back()->buttonProps().onPressed();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deck.undoSteps() == 2u; }, 5000));
+    EXPECT_EQ(tableSize(), (std::pair{4, 3})) << "the dialog's size";
 }
 
 } // namespace table_insert_picker_test

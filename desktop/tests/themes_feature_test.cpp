@@ -39,6 +39,7 @@
 #include "ux_kit/forms/ux_checkbox.h"
 #include "ux_kit/dialogs/ux_dialog.h"
 #include "ux_kit/interactive/ux_interactive.h"
+#include "ux_kit/values/ux_segmented_control.h"
 
 #include <QScrollArea>
 #include <QTest>
@@ -218,6 +219,50 @@ TEST(NewPresentationDialog, PreselectsTheSizeAndReusesPreviewsOfAVariantSeenBefo
         EXPECT_EQ(fromTemplate.themeId, spec.themeId);
         gallery.setTab(GalleryTab::themes);
         EXPECT_FALSE(gallery.choice().templateId) << "back on themes, no template";
+    }
+}
+
+// The card and the size a person picks in the gallery are its answer, and only the
+// picked card shows as chosen.
+TEST(NewPresentationDialog, TheCardAndSizePickedAreTheChoiceAndTheOnlyOnesShownChosen)
+{
+    apptest::GuiFirst gui;
+    QWidget host;
+    NewPresentationContent gallery(library(), kWide, &host);
+    const auto& themes = library()->library().themes();
+    ASSERT_GE(themes.size(), 2u);
+    ASSERT_GE(gallery.cards().size(), 2u);
+    const auto chosenCards = [&] {
+        QStringList out;
+        for (ThemeCard* card : gallery.cards())
+            if (card->cardProps().selected)
+                out << card->cardProps().title;
+        return out;
+    };
+    EXPECT_EQ(chosenCards(), QStringList{gallery.cards()[0]->cardProps().title});
+    // Copied: a pick rebuilds the props the callback lives in.
+    const auto pick = [](const std::function<void()>& call) { const std::function<void()> held = call; held(); };
+    pick(gallery.cards()[1]->cardProps().onSelect);
+    EXPECT_EQ(gallery.choice().themeId, themes[1].id) << "the second card picked";
+    EXPECT_EQ(chosenCards(), QStringList{gallery.cards()[1]->cardProps().title});
+
+    auto* sizes = gallery.findChild<ux::UxSegmentedControl<int>*>(QStringLiteral("gallery-size"));
+    ASSERT_NE(sizes, nullptr);
+    pick([&] { const auto change = sizes->props().onChanged; change({1}); });
+    EXPECT_EQ(gallery.choice().size, (model::SlideSize{9144000, 6858000})) << "4:3 picked";
+    EXPECT_EQ(sizes->props().selected, std::set<int>{1});
+    pick([&] { const auto change = sizes->props().onChanged; change({2}); });
+    EXPECT_EQ(gallery.choice().size.width, gallery.choice().size.height) << "square picked";
+    EXPECT_EQ(gallery.choice().themeId, themes[1].id) << "a size keeps the card";
+
+    const auto& templates = library()->library().templates();
+    if (templates.size() >= 2) {
+        gallery.setTab(GalleryTab::templates);
+        ASSERT_GE(gallery.cards().size(), 2u);
+        pick(gallery.cards()[1]->cardProps().onSelect);
+        EXPECT_EQ(gallery.choice().templateId, std::optional<QString>(templates[1].id)) << "the second template";
+        EXPECT_EQ(gallery.choice().themeId, templates[1].themeId);
+        EXPECT_EQ(chosenCards(), QStringList{gallery.cards()[1]->cardProps().title});
     }
 }
 

@@ -2846,6 +2846,46 @@ TEST(DiskChanges, ADeletedFileOffersOnlyKeepingAndAReloadOverEditsAsksFirst)
     EXPECT_EQ(tab.slides().slideIds().size(), slides) << "declining keeps the edits";
 }
 
+// Reload over edits, confirmed: a file that cannot be read any more is told and the
+// edits stay; another program's deck replaces the edits and the tab is clean.
+TEST(DiskChanges, AConfirmedReloadReadsTheNewFileAndOneThatCannotBeReadKeepsTheEdits)
+{
+    ChangedFile w;
+    TabEditor& tab = *w.active();
+    w.rewrite();
+    tab.slides().newSlide();
+    const auto slides = tab.slides().slideIds().size();
+    const size_t toastsBefore = w.toasts.toasts().size();
+    w.prompts.answer(QStringLiteral("reload"));
+    w.prompts.answer(QStringLiteral("yes"));
+    EXPECT_FALSE(awaitFuture(w.window->commands()->handleDiskChange(tab.tabId())));
+    EXPECT_EQ(w.prompts.asked(), (QStringList{"diskChanged", "confirmReload"}));
+    ASSERT_EQ(w.toasts.toasts().size(), toastsBefore + 1) << "the failed reload is not told";
+    EXPECT_EQ(w.toastTexts().back(), QStringLiteral("The file is damaged or isn't a presentation."));
+    EXPECT_EQ(w.active(), &tab);
+    EXPECT_EQ(tab.slides().slideIds().size(), slides) << "a failed reload keeps the edits";
+    EXPECT_TRUE(tab.session().hasUnsavedChanges());
+
+    // Another program's version: one slide with its words.
+    {
+        auto theirs = w.open(w.writeDeck("theirs.odp"));
+        SessionFixture::type(*theirs, QStringLiteral("theirs"));
+        ASSERT_EQ(awaitFuture(theirs->save()), core::SaveAttempt::saved);
+        awaitFuture(theirs->close());
+    }
+    QFile::remove(w.file);
+    ASSERT_TRUE(QFile::copy(w.path("theirs.odp"), w.file));
+    w.prompts.answer(QStringLiteral("reload"));
+    w.prompts.answer(QStringLiteral("yes"));
+    EXPECT_TRUE(awaitFuture(w.window->commands()->handleDiskChange(tab.tabId())));
+    TabEditor* shown = nullptr;
+    spinUntil([&] { return (shown = w.active()) && shown->session().state().current().slides().size() == 1; }, 5000);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->session().state().current().slides().size(), 1u) << "the reloaded deck's slides";
+    EXPECT_FALSE(shown->session().hasUnsavedChanges());
+    EXPECT_EQ(w.toasts.toasts().size(), toastsBefore + 1) << "a reload that worked tells no failure";
+}
+
 // What a crash leaves of an edited deck: its recovery copy, its session gone.
 void crashedCopy(Window& w, const QString& name)
 {
@@ -3153,6 +3193,56 @@ TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
     ASSERT_TRUE(failed.onTap);
     failed.onTap();
     EXPECT_EQ(retried, 1);
+}
+
+// A click on the zoom value opens the zoom menu: the fits, then the fixed factors,
+// each of which zooms the slide.
+TEST(StatusBar, TheZoomValueOpensAMenuWhoseEntriesZoomTheSlide)
+{
+    Window w;
+    TabEditor& tab = w.newDeck();
+    tab.statusBar()->rebuild();
+    const auto& trailing = tab.statusBar()->bar()->trailingViews();
+    ASSERT_GE(trailing.size(), 2u);
+    ux::UxStatusSegmentView* value = trailing[trailing.size() - 2];
+    // Opens the menu with a click on the value; its entries by label.
+    const auto openMenu = [&]() -> ux::UxMenuPanel* {
+        const QPoint middle = value->rect().center();
+        QWidget* under = value->childAt(middle);
+        QTest::mouseClick(under ? under : value, Qt::LeftButton, {}, under ? under->mapFrom(value, middle) : middle);
+        ux::UxMenuPanel* menu = nullptr;
+        (void)QTest::qWaitFor([&] {
+            const auto menus = ux::UxContextMenu::openMenus();
+            menu = menus.empty() ? nullptr : menus.back();
+            return menu != nullptr;
+        }, 5000);
+        return menu;
+    };
+    ux::UxMenuPanel* menu = openMenu();
+    ASSERT_NE(menu, nullptr) << "a click on the zoom value opened no menu";
+    QStringList labels;
+    for (auto* view : menu->views())
+        labels << view->label();
+    labels.removeAll(QString());
+    EXPECT_EQ(labels, (QStringList{"Fit slide", "Fit width", "Actual size", "50%", "75%", "150%", "200%", "400%"}));
+    const auto choose = [&](ux::UxMenuPanel* shown, const QString& label) {
+        for (auto* view : shown->views())
+            if (view->label() == label) {
+                (void)QTest::qWaitFor([&] { return shown->rect().contains(QRect(view->mapTo(shown, QPoint(0, 0)), view->size())); }, 5000);
+                QTest::mouseClick(view, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no " << label.toStdString();
+    };
+    choose(menu, QStringLiteral("200%"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tab.controller().zoom().value() - 2.0) < 1e-9; }, 5000))
+        << "200% left the zoom at " << tab.controller().zoom().value();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ux::UxContextMenu::openMenus().empty(); }, 5000));
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    choose(menu, QStringLiteral("Actual size"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(tab.controller().zoom().value() - 1.0) < 1e-9; }, 5000))
+        << "Actual size left the zoom at " << tab.controller().zoom().value();
 }
 
 // Each segment of the status bar that reads as a button does what it says when

@@ -5,6 +5,8 @@
 #include "formats/package/safe_write.h"
 #include "formats/zip/package_problem.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace workspace_prompts_test {
@@ -191,6 +193,88 @@ TEST(DialogPrompts, TheRecoveryOfferAsksToLocateOnlyAMissingOriginal)
         EXPECT_EQ(awaitFuture(answer), c.missing ? RecoveryAnswer::locate : RecoveryAnswer::later);
         apptest::spinUntil([&] { return window.findChild<pellavo::ux::UxDialog*>() == nullptr; }, 5000);
     }
+}
+
+// The questions about a file changed or gone on disk, a reload over edits, a discard
+// and a failed save: each one's title, message and buttons as shown, and the answer
+// of the button pressed.
+TEST(DialogPrompts, DiskReloadDiscardAndSaveFailureQuestionsShowTheirButtonsAndAnswerThem)
+{
+    apptest::ensureGuiApp();
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    DialogPrompts prompts;
+    // Presses the button `label` of the dialog shown, after checking what it says.
+    const auto answerWith = [&](const QString& title, const QString& message, const QStringList& labels,
+                                const QString& label) {
+        pellavo::ux::UxDialog* dialog = shownDialog(window);
+        ASSERT_TRUE(dialog) << title.toStdString();
+        EXPECT_EQ(dialog->props().title, title);
+        EXPECT_EQ(dialog->props().message.value_or(QString()), message) << title.toStdString();
+        QStringList shown;
+        for (auto* button : dialog->actionButtons())
+            shown << button->buttonProps().label;
+        EXPECT_EQ(shown, labels) << title.toStdString();
+        const qsizetype at = shown.indexOf(label);
+        ASSERT_GE(at, 0) << label.toStdString();
+        dialog->actionButtons()[size_t(at)]->buttonProps().onPressed();
+    };
+    const auto closed = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<pellavo::ux::UxDialog*>() == nullptr; }, 5000))
+            << "the question stays open";
+    };
+    const QString changed = QStringLiteral("Another program saved this file after you opened it here.");
+    const QString gone = QStringLiteral("The file was moved, renamed or deleted after you opened it here. What is on the "
+                                        "screen is still here: save it with “Save As…”.");
+    struct DiskCase {
+        bool missing;
+        const char* pressed;
+        DiskChangeAnswer answer;
+    };
+    for (const DiskCase& c : {DiskCase{false, "Reload", DiskChangeAnswer::reload},
+                              DiskCase{false, "Keep my version", DiskChangeAnswer::keepMine},
+                              DiskCase{false, "Cancel", DiskChangeAnswer::cancel},
+                              DiskCase{true, "Keep my version", DiskChangeAnswer::keepMine}}) {
+        SCOPED_TRACE(c.pressed);
+        auto answer = prompts.diskChanged(&window, QStringLiteral("deck.odp"), c.missing);
+        answerWith(c.missing ? QStringLiteral("“deck.odp” is no longer where it was") : QStringLiteral("“deck.odp” changed on disk"),
+                   c.missing ? gone : changed,
+                   c.missing ? QStringList{"Cancel", "Keep my version"} : QStringList{"Cancel", "Reload", "Keep my version"},
+                   QString::fromUtf8(c.pressed));
+        EXPECT_EQ(awaitFuture(answer), c.answer);
+        closed();
+    }
+
+    auto reload = prompts.confirmReload(&window);
+    answerWith(QStringLiteral("Reload and lose your changes?"), QStringLiteral("Whatever wasn't saved here will be lost."),
+               {"Cancel", "Reload"}, QStringLiteral("Reload"));
+    EXPECT_TRUE(awaitFuture(reload));
+    closed();
+    auto discard = prompts.confirmDiscard(&window);
+    answerWith(QStringLiteral("Discard the recovered changes?"),
+               QStringLiteral("What Pellavo kept of these changes will be lost."), {"Cancel", "Discard"},
+               QStringLiteral("Cancel"));
+    EXPECT_FALSE(awaitFuture(discard));
+    closed();
+
+    SessionProblem full = SessionProblem::of(SessionProblemKind::saveFailed);
+    full.reason = SaveFailureReason::writeFailed;
+    const QString why = problemMessage(*englishAppTexts(), full, true);
+    for (const bool inPlace : {false, true}) {
+        auto failed = prompts.saveFailed(&window, QStringLiteral("deck.odp"), full, inPlace);
+        answerWith(QStringLiteral("Couldn't save “deck.odp”"),
+                   why + (inPlace ? QStringLiteral(" The new file is already in place, but it didn't check out. Save again.")
+                                  : QStringLiteral(" Your file is as it was, and your changes are still here.")),
+                   {"Close", "Save as…", "Try again"}, QStringLiteral("Try again"));
+        EXPECT_EQ(awaitFuture(failed), SaveFailureAnswer::tryAgain) << inPlace;
+        closed();
+    }
+
+    // Without a window nothing is shown and nothing waits.
+    EXPECT_EQ(awaitFuture(prompts.diskChanged(nullptr, QStringLiteral("deck.odp"), false)), DiskChangeAnswer::cancel);
+    EXPECT_FALSE(awaitFuture(prompts.confirmReload(nullptr)));
+    EXPECT_EQ(awaitFuture(prompts.saveFailed(nullptr, QStringLiteral("deck.odp"), full, false)), SaveFailureAnswer::dismiss);
 }
 
 } // namespace workspace_prompts_test

@@ -294,10 +294,8 @@ void FontRow::paintEvent(QPaintEvent*)
     }
 }
 
-void FontRow::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
+// Taken (the event comes accepted), so the release comes to the row.
+void FontRow::mousePressEvent(QMouseEvent*) {}
 
 void FontRow::mouseReleaseEvent(QMouseEvent* event)
 {

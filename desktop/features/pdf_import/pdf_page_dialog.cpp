@@ -202,8 +202,10 @@ model::Future<std::optional<int>> showPdfPageDialog(QWidget* context, std::share
     auto* chooser = new PdfPageChooser(std::move(document), context);
     auto answer = std::make_shared<std::optional<int>>();
     QPointer<PdfPageChooser> shown = chooser;
+    // Enter reaches this through the dialog's own action, not the button: a page
+    // that cannot be drawn is refused here as the button is turned off.
     const auto insert = [shown, answer] {
-        if (!shown)
+        if (!shown || shown->failed())
             return;
         *answer = shown->pageIndex();
         ux::uxPopRoute(shown, std::nullopt);
