@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <QInputMethod>
 #include <QScreen>
 #include <QGuiApplication>
@@ -735,6 +736,24 @@ TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
     node->editableTextInterface()->replaceText(0, text->characterCount(), "new text");
     EXPECT_EQ(a.deck.textOf("a"), "new text");
     EXPECT_EQ(text->cursorPosition(), 8);
+
+    // What a screen reader announces of the box, and its other ways to move and edit.
+    const QAccessible::State state = node->state();
+    EXPECT_TRUE(state.editable) << "the box is not announced as editable";
+    EXPECT_TRUE(state.multiLine) << "the box is not announced as holding several lines";
+    EXPECT_EQ(node->text(QAccessible::Value), "new text") << "the value read is not the edited text";
+    text->addSelection(4, 8);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{4, 8})) << "an added selection is not selected";
+    text->removeSelection(0);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{8, 8}))
+        << "removing the selection does not leave the caret at its moving end";
+    text->setCursorPosition(3);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{3, 3})) << "the caret is not where it was set";
+    node->editableTextInterface()->insertText(4, "big ");
+    EXPECT_EQ(a.deck.textOf("a"), "new big text");
+    node->editableTextInterface()->deleteText(0, 4);
+    EXPECT_EQ(a.deck.textOf("a"), "big text");
+    EXPECT_EQ(text->cursorPosition(), 0) << "the caret does not stand where the text was deleted";
 }
 
 TEST(TextArea, AKeyMapAnswersBeforeThePlatformsKeys)
@@ -895,14 +914,17 @@ TEST(TextArea, ASpaceTypedOnOneSelectedShapeIsTextUnlessHeldToPan)
     }
 }
 
-// One slide whose notes read "notes" in 12 points.
-Presentation notedDeck()
+// One slide whose notes hold these paragraphs in 12 points (one empty paragraph for none).
+Presentation notedDeck(const QStringList& paragraphs = {"notes"})
 {
     namespace real = pellavo::model::testing::real;
     const auto twelve = runProps([](RunProps& p) { p.size = 1200; });
-    auto notes = body({{{"notes", twelve}}}, BodyProps::empty(), [&twelve](int, ParagraphAttrs& a) {
-        a.runDefaults = twelve;
-    });
+    std::vector<std::vector<Run>> runs;
+    for (const QString& text : paragraphs)
+        runs.push_back({{text, twelve}});
+    if (runs.empty())
+        runs.emplace_back();
+    auto notes = body(runs, BodyProps::empty(), [&twelve](int, ParagraphAttrs& a) { a.runDefaults = twelve; });
     return real::unchecked({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
                             real::layout("l1", "m1"), real::slide("s1", "l1", {}, {}, notes)});
 }
@@ -989,6 +1011,123 @@ TEST(TextNotes, RepaintOnlyForChangesThatMayTouchTheNotes)
         EXPECT_EQ(editor->session().plainText(), c.notes);
         EXPECT_EQ(editor->layout()->body->paragraphs.front()->runs.front()->text, c.notes);
     }
+}
+
+// The reddest and the most opaque red a picture holds: how strongly red ink shows on it.
+int strongestRed(const QImage& image)
+{
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            strongest = std::max(strongest, c.red() - std::max(c.green(), c.blue()));
+        }
+    }
+    return strongest;
+}
+
+// Empty notes show the hint in half the text's colour; typed notes show in the whole
+// colour; a new hint or colour shows at once.
+TEST(TextNotes, EmptyNotesShowTheHintInHalfTheTextsColourAndTypedNotesInAllOfIt)
+{
+    DeckEditor ed(notedDeck({}));
+    FakeArea fonts;
+    SlideTextBodyEditor editor(ed.document, "s1", fonts.layouterRef(), {14, QColor(Qt::red), "Notes"});
+    editor.resize(320, 60);
+    QPalette palette = editor.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    editor.setPalette(palette);
+    const auto picture = [&] { return editor.grab().toImage(); };
+
+    const QImage hinted = picture();
+    const int hintRed = strongestRed(hinted);
+    EXPECT_GT(hintRed, 60) << "empty notes do not show their hint";
+    EXPECT_LT(hintRed, 160) << "the hint shows in the text's whole colour, not half of it";
+    editor.setHint(QString());
+    EXPECT_EQ(strongestRed(picture()), 0) << "the hint still shows after it was taken away";
+    editor.setHint("Click to add notes");
+    EXPECT_NE(picture(), hinted) << "another hint does not show";
+    editor.setColors(QColor(Qt::blue), std::nullopt);
+    EXPECT_EQ(strongestRed(picture()), 0) << "the hint keeps the old colour";
+
+    editor.setColors(QColor(Qt::red), std::nullopt);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("Aha"));
+    QCoreApplication::sendEvent(&editor, &key);
+    ASSERT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "Aha");
+    EXPECT_GT(strongestRed(picture()), 200) << "typed notes do not show in the whole text colour";
+    editor.setColors(QColor(Qt::blue), std::nullopt);
+    EXPECT_EQ(strongestRed(picture()), 0) << "the notes are still drawn in the old colour";
+}
+
+// The notes' caret as the input method reads it.
+QRectF notesCaret(QWidget& editor)
+{
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(&editor, &query);
+    return query.value(Qt::ImCursorRectangle).toRectF();
+}
+
+// Notes taller than the editor scroll by the wheel, an eighth of a pixel a step of
+// angle, no further than their end; a wheel with nothing to scroll is left to the panel.
+TEST(TextNotes, TheWheelScrollsLongNotesWithinTheirEndsAndLeavesTheRestToThePanel)
+{
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    DeckEditor ed(notedDeck(lines));
+    FakeArea fonts;
+    SlideTextBodyEditor editor(ed.document, "s1", fonts.layouterRef(), {14, std::nullopt, "Notes"});
+    editor.resize(320, 80);
+    const double room = editor.contentHeight() - editor.height();
+    ASSERT_GT(room, 60) << "the notes fit the editor";
+
+    const auto wheel = [&](int angle) {
+        QWheelEvent event(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&editor, &event);
+        return event.isAccepted();
+    };
+    const double caretTop = notesCaret(editor).top();
+    EXPECT_FALSE(wheel(120)) << "a wheel up at the top was taken from the panel";
+    EXPECT_EQ(editor.scroll(), 0);
+    EXPECT_TRUE(wheel(-120)) << "a wheel down over long notes was not taken";
+    EXPECT_DOUBLE_EQ(editor.scroll(), 15);
+    EXPECT_NEAR(notesCaret(editor).top(), caretTop - 15, 1e-6) << "the caret did not move up with the notes";
+    EXPECT_TRUE(wheel(-120 * 100));
+    EXPECT_DOUBLE_EQ(editor.scroll(), room) << "the notes scrolled past their end";
+    EXPECT_FALSE(wheel(-120)) << "a wheel down at the end was taken from the panel";
+    EXPECT_TRUE(wheel(120));
+    EXPECT_DOUBLE_EQ(editor.scroll(), room - 15);
+}
+
+// A drag selects from the press to the pointer, and what the input method commits
+// replaces the selection.
+TEST(TextNotes, ADragSelectsAndTheInputMethodsCommitReplacesTheSelection)
+{
+    DeckEditor ed(notedDeck({"first words"}));
+    FakeArea fonts;
+    SlideTextBodyEditor editor(ed.document, "s1", fonts.layouterRef(), {14, std::nullopt, "Notes"});
+    editor.resize(320, 80);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, editor.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&editor, &event);
+    };
+    const double y = notesCaret(editor).center().y();
+    send(QEvent::MouseButtonPress, {1, y}, Qt::LeftButton);
+    EXPECT_EQ(editor.session().value().value(), (TextEditValue{0, 0}));
+    send(QEvent::MouseMove, {editor.width() - 2.0, y}, Qt::LeftButton);
+    EXPECT_EQ(editor.session().value().value(), (TextEditValue{0, 11})) << "the drag did not select to the pointer";
+    send(QEvent::MouseButtonRelease, {editor.width() - 2.0, y}, Qt::NoButton);
+    send(QEvent::MouseMove, {1, y}, Qt::NoButton);
+    EXPECT_EQ(editor.session().value().value(), (TextEditValue{0, 11})) << "a move after the release selects";
+
+    QInputMethodEvent commit(QString(), {});
+    commit.setCommitString(QStringLiteral("new notes"));
+    QCoreApplication::sendEvent(&editor, &commit);
+    EXPECT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "new notes")
+        << "the input method's words did not replace the selection";
+    EXPECT_EQ(editor.session().value().value(), (TextEditValue{9, 9})) << "the caret is not after the words";
 }
 
 TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)
