@@ -641,6 +641,73 @@ TEST(TextArea, LineAndDocumentKeysMoveOrExtendTheCaret)
     }
 }
 
+// Every standard text key of the platform, pressed as this platform binds it, moves,
+// selects or deletes its own way in "hello big world" over "two", the caret before "world".
+TEST(TextArea, EachStandardTextKeyOfThePlatformMovesSelectsOrDeletesItsWay)
+{
+    using SK = QKeySequence::StandardKey;
+    struct Case {
+        const char* name;
+        SK key;
+        TextEditValue before;
+        TextEditValue after;
+        QString text = QStringLiteral("hello big world\ntwo");
+        // The key pressed where the platform binds none to the standard one.
+        std::optional<QKeyCombination> own{};
+    };
+    const Case cases[] = {
+        {"next character", SK::MoveToNextChar, {10, 10}, {11, 11}},
+        {"previous character", SK::MoveToPreviousChar, {10, 10}, {9, 9}},
+        {"next character over a selection", SK::MoveToNextChar, {6, 9}, {9, 9}},
+        {"select the next character", SK::SelectNextChar, {10, 10}, {10, 11}},
+        {"select the previous character", SK::SelectPreviousChar, {10, 10}, {10, 9}},
+        {"next word", SK::MoveToNextWord, {10, 10}, {15, 15}},
+        {"previous word", SK::MoveToPreviousWord, {10, 10}, {6, 6}},
+        {"select to the next word", SK::SelectNextWord, {10, 10}, {10, 15}},
+        {"select to the previous word", SK::SelectPreviousWord, {10, 10}, {10, 6}},
+        {"next line", SK::MoveToNextLine, {2, 2}, {18, 18}},
+        {"previous line", SK::MoveToPreviousLine, {18, 18}, {2, 2}},
+        {"select to the next line", SK::SelectNextLine, {2, 2}, {2, 18}},
+        {"select to the previous line", SK::SelectPreviousLine, {18, 18}, {18, 2}},
+        {"start of the line", SK::MoveToStartOfLine, {10, 10}, {0, 0}},
+        {"end of the line", SK::MoveToEndOfLine, {10, 10}, {15, 15}},
+        {"select to the start of the line", SK::SelectStartOfLine, {10, 10}, {10, 0}},
+        {"select to the end of the line", SK::SelectEndOfLine, {10, 10}, {10, 15}},
+        {"start of the text", SK::MoveToStartOfDocument, {18, 18}, {0, 0}},
+        {"end of the text", SK::MoveToEndOfDocument, {10, 10}, {19, 19}},
+        {"select to the start of the text", SK::SelectStartOfDocument, {18, 18}, {18, 0}},
+        {"select to the end of the text", SK::SelectEndOfDocument, {10, 10}, {10, 19}},
+        {"next page", SK::MoveToNextPage, {2, 2}, {19, 19}},
+        {"previous page", SK::MoveToPreviousPage, {18, 18}, {0, 0}},
+        {"delete to the start of the word", SK::DeleteStartOfWord, {10, 10}, {6, 6}, "hello world\ntwo"},
+        {"delete to the end of the word", SK::DeleteEndOfWord, {10, 10}, {10, 10}, "hello big \ntwo"},
+        {"delete to the end of the line", SK::DeleteEndOfLine, {10, 10}, {10, 10}, "hello big \ntwo"},
+        {"delete the next character", SK::Delete, {10, 10}, {10, 10}, "hello big orld\ntwo"},
+        {"delete the previous character", SK::Backspace, {10, 10}, {9, 9}, "hello bigworld\ntwo", Qt::Key_Backspace},
+        {"delete the selection", SK::Backspace, {6, 10}, {6, 6}, "hello world\ntwo", Qt::Key_Backspace},
+        {"select all", SK::SelectAll, {10, 10}, {0, 19}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello big world\ntwo"))},
+                   InputProfile::linuxDesktop());
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(c.key);
+        if (bindings.isEmpty() && !c.own) {
+            std::cout << "[ SKIPPED  ] \"" << c.name << "\": this platform binds no key to it\n";
+            continue;
+        }
+        ASSERT_TRUE(a.deck.text.editObject("a"));
+        a.deck.session().select(c.before.base, c.before.extent);
+        const QKeyCombination combination = bindings.isEmpty() ? *c.own : bindings.front()[0];
+        QKeyEvent key(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(a.area.get(), &key);
+        EXPECT_EQ(a.deck.textOf("a"), c.text) << QKeySequence(combination).toString().toStdString();
+        const TextEditValue after = a.deck.session().value().value();
+        EXPECT_EQ(std::pair(after.base, after.extent), std::pair(c.after.base, c.after.extent))
+            << QKeySequence(combination).toString().toStdString();
+    }
+}
+
 TEST(TextArea, HomeAndEndOnAWrappedLineKeepTheCaretOnThatLine)
 {
     // "hello world" wrapped after "hello ": where the lines meet, offset 6 is
