@@ -1480,14 +1480,21 @@ TEST(PreviewFrameTest, ClearingThePreviewShowsNothingAtTheDefaultAspect)
                 red += image.pixel(x, y) == 0xFFFF0000;
         return red;
     };
+    EXPECT_EQ(frame.sizeHint(), QSize(0, 0)) << "an empty frame asks for room";
+    EXPECT_EQ(frame.minimumSizeHint(), QSize(0, 0)) << "an empty frame asks for room";
     frame.setPreview(list, {0, 0, 100, 50}, std::nullopt);
     EXPECT_GT(redPixels(), 0);
     EXPECT_DOUBLE_EQ(frame.aspect(), 2);
+    // 320 wide, as high as the slide's aspect and the padding want.
+    EXPECT_EQ(frame.sizeHint(), QSize(320, frame.heightForWidth(320)));
+    EXPECT_EQ(frame.heightForWidth(320), 168) << "the preview does not ask for its aspect's height";
+    EXPECT_EQ(frame.minimumSizeHint(), QSize(32, 32)) << "the preview may shrink past its padding";
     const int requests = frame.repaintRequests();
     frame.clearPreview();
     EXPECT_EQ(redPixels(), 0);
     EXPECT_DOUBLE_EQ(frame.aspect(), 16.0 / 9.0);
     EXPECT_EQ(frame.repaintRequests(), requests + 1);
+    EXPECT_EQ(frame.sizeHint(), QSize(0, 0)) << "a cleared frame still asks for room";
 }
 
 // A chart-like list: one group of thin bars, one of them shadowed, built afresh each time
