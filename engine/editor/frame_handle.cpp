@@ -45,12 +45,6 @@ bool isBoxHandle(FrameHandle handle)
     return handle <= FrameHandle::left;
 }
 
-bool isCornerHandle(FrameHandle handle)
-{
-    return handle == FrameHandle::topLeft || handle == FrameHandle::topRight || handle == FrameHandle::bottomRight
-        || handle == FrameHandle::bottomLeft;
-}
-
 model::Vec2 handlePoint(const model::ObjectFrame& frame, FrameHandle handle)
 {
     const auto [dx, dy] = handleOffsets(handle);

@@ -36,8 +36,6 @@ enum class FrameHandle : uint8_t {
 [[nodiscard]] std::pair<int, int> handleOffsets(FrameHandle handle);
 // One of the eight resize handles on the box.
 [[nodiscard]] bool isBoxHandle(FrameHandle handle);
-// topLeft, topRight, bottomRight or bottomLeft.
-[[nodiscard]] bool isCornerHandle(FrameHandle handle);
 
 // ObjectFrame::pointAt at the handle's offsets.
 [[nodiscard]] model::Vec2 handlePoint(const model::ObjectFrame& frame, FrameHandle handle);

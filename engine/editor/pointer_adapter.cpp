@@ -90,11 +90,6 @@ void PointerAdapter::pinch(double x, double y, double scale, int64_t time, Qt::K
         m_controller.router->scroll(ScrollSample{x, y, 0, -std::log(s) / 0.002, time, true, modifiers, true, false});
 }
 
-void PointerAdapter::scrollInertiaCancel()
-{
-    m_controller.animator().stop();
-}
-
 void PointerAdapter::panZoom(const PanZoomSample& sample)
 {
     PanZoomSample s = sample;

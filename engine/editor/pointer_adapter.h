@@ -47,8 +47,6 @@ public:
                 bool trackpad);
     // A pinch-scale signal: zooms by exactly scale about the pointer.
     void pinch(double x, double y, double scale, int64_t time, Qt::KeyboardModifiers held);
-    // The platform stopped a trackpad fling.
-    void scrollInertiaCancel();
     void panZoom(const PanZoomSample& sample);
     // True when the editor used the key.
     bool key(int key, EditorKeyPhase phase, Qt::KeyboardModifiers held);

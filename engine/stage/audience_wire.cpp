@@ -170,14 +170,6 @@ bool AudienceConnection::send(const Json& message)
     return m_socket->write(bytes) == bytes.size();
 }
 
-void AudienceConnection::close()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    m_socket->disconnectFromServer();
-}
-
 void AudienceConnection::readAvailable()
 {
     const std::weak_ptr<bool> alive = m_alive; // a listener may delete this connection

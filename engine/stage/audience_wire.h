@@ -70,7 +70,6 @@ public:
 
     // False when closed or the message is too large.
     bool send(const nlohmann::ordered_json& message);
-    void close();
     [[nodiscard]] bool isOpen() const { return !m_closed; }
 
 private:

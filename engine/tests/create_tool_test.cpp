@@ -139,6 +139,30 @@ TEST(CreateTool, ConnectorEndsAttachToSitesWithinTenPixelsButNotWithNoSnap)
     }
 }
 
+// Hovering with a line or connector marks the connection site within reach of the
+// pointer, and nothing farther out; other tools mark none. The cursor is the text
+// cursor for a text box and the precise one for everything else.
+TEST(CreateTool, HoverMarksTheSiteInReachForLinesAndShowsEachToolsCursor)
+{
+    const std::vector<EntityRef> shapes{box("a", pts(100, 100, 100, 100))};
+    Drawing line(galleryToolSpec("straightConnector1"), shapes);
+    ASSERT_TRUE(line.tool);
+    line.controller.overlay().mark(QStringLiteral("a"));
+    EXPECT_EQ(line.tool->hover(line.controller, PointerKind::mouse, view(203), view(152)), EditorCursor::precise);
+    EXPECT_FALSE(line.controller.overlay().marked()) << "the hover mark of the select tool stays";
+    ASSERT_TRUE(line.controller.overlay().site()) << "no site is marked next to the shape's right side";
+    EXPECT_NEAR(line.controller.overlay().site()->x, 200 * kPt, 1) << "the marked site is not the right side's";
+    EXPECT_NEAR(line.controller.overlay().site()->y, 150 * kPt, 1) << "the marked site is not the right side's";
+    line.tool->hover(line.controller, PointerKind::mouse, view(230), view(150));
+    EXPECT_FALSE(line.controller.overlay().site()) << "a site out of reach is marked";
+
+    Drawing rect(galleryToolSpec("rect"), shapes);
+    EXPECT_EQ(rect.tool->hover(rect.controller, PointerKind::mouse, view(203), view(152)), EditorCursor::precise);
+    EXPECT_FALSE(rect.controller.overlay().site()) << "a shape tool marks connection sites";
+    Drawing text(EditorToolSpec{.kind = EditorToolKind::textBox}, shapes);
+    EXPECT_EQ(text.tool->hover(text.controller, PointerKind::mouse, view(300), view(300)), EditorCursor::text);
+}
+
 TEST(CreateTool, AConnectorEndTakesTheNearestSiteOfTheShapeWhicheverItIs)
 {
     // A rectangle's sites: top, left, bottom, right.

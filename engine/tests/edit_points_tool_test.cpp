@@ -126,6 +126,30 @@ TEST(EditPointsTool, DraggingOneVertexOutwardGrowsThatSideOnly)
     EXPECT_NEAR(e.vertices()[1].point.x, 100.0 * kPt, 1); // the top right stays at slide x 200
 }
 
+// Escape in the middle of a vertex drag puts the shape back as it was, with no step;
+// Enter ends point editing for the select tool.
+TEST(EditPointsTool, ACancelledDragPutsTheShapeBackAndEnterEndsPointEditing)
+{
+    Editing e(polygon(100, 100, 100, 100, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
+    const auto before = e.document.current().object("p");
+    ASSERT_EQ(e.tool->dragStart(e.controller, at(250, 200), view(200), view(200)), DragOutcome::tool);
+    e.tool->dragUpdate(e.controller, {}, view(260), view(220));
+    ASSERT_NE(*e.document.current().object("p")->base().frame, *before->base().frame) << "the drag moved nothing";
+    e.tool->dragCancel(e.controller);
+    EXPECT_EQ(*e.document.current().object("p")->base().frame, *before->base().frame)
+        << "the cancelled drag left the shape changed";
+    EXPECT_EQ(e.vertices().size(), 4u);
+    EXPECT_NEAR(e.vertices()[2].point.x, 100.0 * kPt, 1) << "the dragged vertex stayed where it was dragged";
+    EXPECT_EQ(e.steps(), 0u) << "the cancelled drag left an undo step";
+    EXPECT_FALSE(e.tool->isActive()) << "the cancelled drag is still in hand";
+    ASSERT_TRUE(e.controller.overlay().editMarks()) << "point editing ended with the drag";
+    EXPECT_EQ(e.controller.toolSpec().value().kind, EditorToolKind::editPoints);
+
+    EXPECT_TRUE(e.tool->onEnter(e.controller));
+    EXPECT_EQ(e.controller.toolSpec().value(), EditorToolSpec{}) << "Enter did not hand back the select tool";
+    EXPECT_FALSE(e.controller.overlay().editMarks()) << "the points still show after Enter";
+}
+
 TEST(EditPointsTool, OfTwoVerticesInReachTheNearerIsTakenAndOnATieTheLaterOne)
 {
     const struct {

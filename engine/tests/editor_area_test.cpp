@@ -1295,6 +1295,77 @@ TEST(EditorSemanticsTest, AnObjectNodesPressActionSelectsItsObject)
     EXPECT_EQ(a.controller().selection().value().ids, QStringList{QStringLiteral("b")});
 }
 
+// A screen reader finds an object's node where the object shows on the screen, the
+// upper one where two overlap, and hears whether it is selected and what a press does.
+TEST(EditorSemanticsTest, AScreenReaderFindsTheUpperObjectAtAPointAndHearsItsStateAndActions)
+{
+    Area a(editor_deck::oneSlideDeck({described(QStringLiteral("a"), pts(100, 100, 200, 100), QStringLiteral("Alpha")),
+                                      described(QStringLiteral("b"), pts(200, 150, 200, 100), QStringLiteral("Beta"))}));
+    a.area->move(240, 160); // the screen and the area's own pixels apart
+    QCoreApplication::processEvents();
+    ASSERT_GT(a.area->mapToGlobal(QPoint(0, 0)).x(), 100);
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(a.area.get());
+    ASSERT_TRUE(canvas);
+    const auto named = [&](const char* name) -> QAccessibleInterface* {
+        for (int i = 0; i < canvas->childCount(); ++i)
+            if (QAccessibleInterface* child = canvas->child(i); child && child->text(QAccessible::Name).contains(name))
+                return child;
+        return nullptr;
+    };
+    ASSERT_EQ(canvas->childCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(canvas->indexOfChild(canvas->child(i)), i) << "node " << i << " is not found at its own index";
+    QAccessibleInterface* alpha = named("Alpha");
+    QAccessibleInterface* beta = named("Beta");
+    ASSERT_TRUE(alpha && beta);
+    EXPECT_EQ(canvas->indexOfChild(canvas), -1) << "the canvas is taken for one of its nodes";
+    EXPECT_TRUE(alpha->isValid());
+    EXPECT_EQ(alpha->childCount(), 0);
+    EXPECT_EQ(alpha->indexOfChild(beta), -1);
+
+    // The screen point of the slide's point (x, y) points.
+    const auto screen = [&](double x, double y) {
+        const Vec2 at = a.controller().viewport().toView({x * 12700, y * 12700});
+        return a.area->mapToGlobal(QPointF(at.x, at.y)).toPoint();
+    };
+    const QPoint corner = screen(100, 100);
+    const QPoint far = screen(300, 200);
+    EXPECT_NEAR(alpha->rect().width(), far.x() - corner.x() + 2, 1.5) << "Alpha's node is not as wide as Alpha shows";
+    EXPECT_NEAR(alpha->rect().height(), far.y() - corner.y() + 2, 1.5) << "Alpha's node is not as high as Alpha shows";
+    EXPECT_NEAR(alpha->rect().left(), corner.x() - 1, 1) << "Alpha's node is not where Alpha shows on the screen";
+    EXPECT_NEAR(alpha->rect().top(), corner.y() - 1, 1) << "Alpha's node is not where Alpha shows on the screen";
+    EXPECT_FALSE(alpha->rect().contains(screen(350, 230))) << "Alpha's node reaches where only Beta shows";
+    const struct {
+        const char* where;
+        double x, y;
+        QAccessibleInterface* found;
+    } points[] = {{"on Alpha alone", 110, 110, alpha},
+                  {"where Beta lies over Alpha", 250, 180, beta},
+                  {"on Beta alone", 350, 230, beta},
+                  {"on neither", 600, 400, nullptr}};
+    for (const auto& c : points) {
+        const QPoint at = screen(c.x, c.y);
+        EXPECT_EQ(canvas->childAt(at.x(), at.y()), c.found) << c.where;
+    }
+
+    const auto hints = [](QAccessibleInterface* node) {
+        QAccessibleActionInterface* actions = node->actionInterface();
+        return actions->localizedActionDescription(QAccessibleActionInterface::pressAction()) + "; " +
+            actions->localizedActionDescription(QStringLiteral("longPress"));
+    };
+    EXPECT_FALSE(a.area->semanticsNodes().front().tapHint.value_or("").isEmpty());
+    EXPECT_EQ(hints(alpha), alpha->text(QAccessible::Description))
+        << "the press and long press are not described by the node's hints";
+    EXPECT_TRUE(alpha->state().selectable);
+    EXPECT_FALSE(alpha->state().selected);
+    a.controller().select({QStringLiteral("b")}, std::nullopt);
+    beta = named("Beta"); // the nodes are made again for the new selection
+    alpha = named("Alpha");
+    ASSERT_TRUE(alpha && beta);
+    EXPECT_TRUE(beta->state().selected) << "the selected object is not heard as selected";
+    EXPECT_FALSE(alpha->state().selected) << "an object not selected is heard as selected";
+}
+
 TEST(EditorSemanticsTest, ObjectInfoReadsTextAsOneLineOfSixtyAndTellsTextBoxes)
 {
     const QString hundred = QString(40, QLatin1Char('a')) + QLatin1Char('\n') + QString(59, QLatin1Char('b'));
@@ -1409,14 +1480,21 @@ TEST(PreviewFrameTest, ClearingThePreviewShowsNothingAtTheDefaultAspect)
                 red += image.pixel(x, y) == 0xFFFF0000;
         return red;
     };
+    EXPECT_EQ(frame.sizeHint(), QSize(0, 0)) << "an empty frame asks for room";
+    EXPECT_EQ(frame.minimumSizeHint(), QSize(0, 0)) << "an empty frame asks for room";
     frame.setPreview(list, {0, 0, 100, 50}, std::nullopt);
     EXPECT_GT(redPixels(), 0);
     EXPECT_DOUBLE_EQ(frame.aspect(), 2);
+    // 320 wide, as high as the slide's aspect and the padding want.
+    EXPECT_EQ(frame.sizeHint(), QSize(320, frame.heightForWidth(320)));
+    EXPECT_EQ(frame.heightForWidth(320), 168) << "the preview does not ask for its aspect's height";
+    EXPECT_EQ(frame.minimumSizeHint(), QSize(32, 32)) << "the preview may shrink past its padding";
     const int requests = frame.repaintRequests();
     frame.clearPreview();
     EXPECT_EQ(redPixels(), 0);
     EXPECT_DOUBLE_EQ(frame.aspect(), 16.0 / 9.0);
     EXPECT_EQ(frame.repaintRequests(), requests + 1);
+    EXPECT_EQ(frame.sizeHint(), QSize(0, 0)) << "a cleared frame still asks for room";
 }
 
 // A chart-like list: one group of thin bars, one of them shadowed, built afresh each time

@@ -457,6 +457,26 @@ TEST(EditorScene, FrontmostWinsLockedTopLevelIsSkippedLockedMemberAndHiddenNot)
     EXPECT_FALSE(hit(130, 130));
 }
 
+// The frame the format panel shows for a selection: one object's own box, the box
+// around several, none for ids no longer on the slide.
+TEST(EditorScene, TheFrameOfASelectionBoundsAllItsObjects)
+{
+    Editor e(deck(ids({"a", "b"}), {shape({"a", pts(10, 20, 100, 50)}), shape({"b", pts(200, 5, 40, 300)})}));
+    const auto scene = e.controller.scene();
+    const auto frameOf = [&](const QStringList& list) {
+        const auto frame = scene->boundsFrame(list);
+        return frame ? std::optional(std::tuple(frame->x, frame->y, frame->width, frame->height, frame->rotation))
+                     : std::nullopt;
+    };
+    EXPECT_EQ(frameOf({"a"}), std::tuple(10.0 * kPt, 20.0 * kPt, 100.0 * kPt, 50.0 * kPt, 0.0))
+        << "one object's frame is not its own box";
+    EXPECT_EQ(frameOf({"a", "b"}), std::tuple(10.0 * kPt, 5.0 * kPt, 230.0 * kPt, 300.0 * kPt, 0.0))
+        << "the frame does not bound both objects";
+    EXPECT_EQ(frameOf({"gone", "b"}), std::tuple(200.0 * kPt, 5.0 * kPt, 40.0 * kPt, 300.0 * kPt, 0.0))
+        << "an id no longer on the slide changes the frame";
+    EXPECT_FALSE(frameOf({"gone"})) << "a frame for nothing on the slide";
+}
+
 TEST(EditorScene, AToolHitOutsideTheEnteredGroupLeavesIt)
 {
     Editor e(scopeDeck());

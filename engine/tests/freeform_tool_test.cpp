@@ -184,4 +184,31 @@ TEST(FreeformTool, DeleteTakesTheLastPointAndKeysFallThroughWithoutPoints)
     EXPECT_EQ(d.path().path.size(), 2u);
 }
 
+// A freehand stroke cancelled mid-drag (Escape, or the pointer lost) draws nothing
+// and leaves no mark of itself, and the next stroke is drawn alone.
+TEST(FreeformTool, ACancelledFreehandStrokeDrawsNothingAndTheNextStartsAfresh)
+{
+    Drawing d;
+    d.tool->dragStart(d.controller, at(150, 100), view(100), view(100));
+    d.tool->dragUpdate(d.controller, {}, view(200), view(150));
+    ASSERT_TRUE(d.controller.overlay().editMarks()) << "the stroke in hand shows no mark";
+    d.tool->dragCancel(d.controller);
+    const auto& marks = d.controller.overlay().editMarks();
+    EXPECT_TRUE(!marks || marks->outline.size() < 2) << "the cancelled stroke still shows";
+    EXPECT_EQ(d.document.history().undoList().size(), 0u) << "the cancelled stroke drew a shape";
+    EXPECT_FALSE(d.tool->isActive()) << "the cancelled stroke is still in hand";
+    d.tool->dragEnd(d.controller, {}, view(250), view(150));
+    EXPECT_EQ(d.document.history().undoList().size(), 0u) << "a release after the cancel drew the stroke";
+
+    std::vector<Vec2> line;
+    for (int i = 0; i <= 20; ++i)
+        line.push_back({300.0 + 5 * i, 300.0});
+    d.freehand(line);
+    ASSERT_TRUE(d.drawn());
+    ASSERT_EQ(d.path().path.size(), 2u) << "the next stroke carries the cancelled one's points";
+    const EmuFrame frame = *d.drawn()->base().frame;
+    EXPECT_EQ(std::tuple(frame.x(), frame.y(), frame.width()), std::tuple(300 * kPt, 300 * kPt, 100 * kPt))
+        << "the next stroke does not span its own points";
+}
+
 } // namespace freeform_tool_test

@@ -287,6 +287,39 @@ TEST_F(MediaTest, AShapeAboveAVideoIsPaintedOverItClippedToIt)
     EXPECT_EQ(StagePainter::pointerRadius(QRectF(0, 0, 160, 90)), 3.0);
 }
 
+// A caption animated over a playing video is painted over it in its state of the
+// moment: half faded in halfway through a fade, elsewhere halfway through a fly-in.
+TEST_F(MediaTest, AnAnimatedShapeAboveAVideoIsPaintedInItsStateOfTheMoment)
+{
+    const auto over = [&] {
+        QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        stage->paintOver(painter, QSizeF(960, 540), 1);
+        painter.end();
+        return image.pixelColor(200, 310); // the caption's place over the video
+    };
+    const QColor red(0xFF, 0, 0);
+    const Effect fade = anim::recipeEffect("fade", model::EffectClass::entrance, "fade", "cap",
+                                           model::EffectTrigger::withPrevious, 1000);
+    make(deckOf(MediaStart::onEnter, {fade}, true), on("s1", 0, show.clock.now()));
+    show.clock.advance(500ms);
+    const QColor half = over();
+    EXPECT_GT(half.red(), 60) << "the caption halfway faded in is not painted over the video";
+    EXPECT_LT(half.red(), 200) << "the caption halfway faded in is painted whole";
+    EXPECT_GT(half.blue(), 60) << "the video does not show through the caption halfway faded in";
+    show.clock.advance(600ms);
+    EXPECT_EQ(over(), red) << "the caption faded in is not painted whole";
+
+    const Effect fly = anim::recipeEffect("fly", model::EffectClass::entrance, "fly", "cap",
+                                          model::EffectTrigger::withPrevious, 1000);
+    make(deckOf(MediaStart::onEnter, {fly}, true), on("s1", 0, show.clock.now()));
+    show.clock.advance(500ms);
+    EXPECT_NE(over(), red) << "the caption halfway through its flight is painted where it comes to rest";
+    show.clock.advance(600ms);
+    EXPECT_EQ(over(), red) << "the caption at the end of its flight is not painted where it rests";
+}
+
 TEST_F(MediaTest, AMediumThatCannotPlayShowsItsNoticeOnceAsked)
 {
     make(deckOf(MediaStart::onClick, {}, false, false, "gone"), on("s1")); // no play file

@@ -186,6 +186,37 @@ TEST_F(SessionTest, EndingClosesOnceAndTheSurfaceSeesTheEndedStateOnlyWhenReache
     EXPECT_TRUE(state().ended);
 }
 
+// With the laser on, the pointer's dot follows the mouse or the audience window's
+// pointer, goes when the pointer leaves the show, and nothing moves it once the show closed.
+TEST_F(SessionTest, TheLaserFollowsThePointerGoesWhenItLeavesAndStopsWithTheShow)
+{
+    PresentationSession& s = make(plain(2));
+    s.start();
+    s.handle(I::laser);
+    ASSERT_TRUE(state().laser);
+    s.movePointer(QPointF(0.25, 0.5));
+    EXPECT_EQ(state().stageFrame().pointer, QPointF(0.25, 0.5)) << "the dot is not where the mouse is";
+    s.pointer(QPointF(0.75, 0.25));
+    EXPECT_EQ(state().stageFrame().pointer, QPointF(0.75, 0.25)) << "the dot is not where the audience pointer is";
+    ASSERT_FALSE(surface.shown.empty());
+    EXPECT_EQ(surface.shown.back().pointer, QPointF(0.75, 0.25)) << "the show's window was not told of the dot";
+    s.movePointer(std::nullopt);
+    EXPECT_FALSE(state().stageFrame().pointer) << "the dot stays after the pointer left the show";
+    EXPECT_FALSE(surface.shown.back().pointer) << "the show's window still shows the dot";
+    const size_t told = surface.shown.size();
+    s.movePointer(std::nullopt);
+    EXPECT_EQ(surface.shown.size(), told) << "a second leave was told again";
+
+    s.movePointer(QPointF(0.5, 0.5));
+    s.handle(I::end);
+    ASSERT_TRUE(state().ended);
+    const auto last = state().pointer;
+    s.movePointer(QPointF(0.1, 0.1));
+    s.pointer(QPointF(0.2, 0.2));
+    s.movePointer(std::nullopt);
+    EXPECT_EQ(state().pointer, last) << "the pointer moved after the show closed";
+}
+
 TEST_F(SessionTest, FailuresAreRecordedAndTheShowGoesOnOrCloses)
 {
     keepAwake.fail = true;

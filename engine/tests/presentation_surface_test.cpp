@@ -340,6 +340,26 @@ TEST_F(SurfaceTest, AnUnpluggedAudienceMovesWhenADisplayRemains)
     EXPECT_EQ(port.log, (std::vector<std::string>{"place a", "open b", "move c", "move a", "place c"}));
 }
 
+// A show that is done with its surface while the audience window is still coming up:
+// the wait for it ends, and the audience window's events reach nothing more.
+TEST_F(SurfaceTest, ADisposedSurfaceWaitsForNothingAndHearsNoMore)
+{
+    DualWindowSurface& s = make();
+    s.open(std::nullopt);
+    answerLaunch();
+    ASSERT_FALSE(timers.pending.empty()) << "no wait for the audience window's answer";
+    std::vector<AudienceEvent::Kind> passed;
+    s.setEventsListener([&](const AudienceEvent& e) { passed.push_back(e.kind); });
+    ASSERT_TRUE(port.onEvent);
+    const PresentationWindowsPort::EventListener events = port.onEvent;
+    s.dispose();
+    EXPECT_TRUE(timers.pending.empty()) << "the wait for the audience window outlives the show";
+    EXPECT_FALSE(port.onEvent) << "the surface still listens to the audience window";
+    events(AudienceEvent{AudienceEvent::Kind::click, Json::object(), 0}); // one already under way
+    EXPECT_TRUE(passed.empty()) << "an audience click reached the show after it was done";
+    s.dispose(); // twice is harmless
+}
+
 TEST_F(SurfaceTest, ClosingDuringTheLaunchCleansUpAndClosesALateWindow)
 {
     DualWindowSurface& s = make();

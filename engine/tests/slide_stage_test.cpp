@@ -403,6 +403,19 @@ TEST_F(SlideStageTest, ANewClockKeepsThePreparedSlidesANewSourceDropsThem)
     EXPECT_EQ(drawing.pictures.generation(), generation + 1);
 }
 
+// A preview given the deck again after an edit shows the edited slide, not the one it
+// prepared before.
+TEST_F(SlideStageTest, ANewRevisionOfTheDeckShowsItsSlideAsEdited)
+{
+    StageFrame frame;
+    frame.slideId = "s1";
+    SlideStage stage(colourDeck({0xff0000}, {std::nullopt}), drawing.renderer, drawing.pictures, frame, clock, nullptr,
+                     &frames);
+    ASSERT_EQ(pixel(paint(stage, QSize(320, 180)), 0.5, 0.5), 0xFFFF0000u);
+    stage.setPresentation(colourDeck({0x00ff00}, {std::nullopt}));
+    EXPECT_EQ(pixel(paint(stage, QSize(320, 180)), 0.5, 0.5), 0xFF00FF00u) << "the stage still shows the slide as it was";
+}
+
 TEST_F(SlideStageTest, AMissingSlideShowsThePlaceholderOverTheStageOnly)
 {
     const Presentation deck = colourDeck({0xff0000}, {});

@@ -787,6 +787,44 @@ TEST(TablePointer, ADoubleTapSelectsTheWordOpeningTheCellFirst)
     EXPECT_EQ(deck.selected(), CellRange(1, 1, 1, 1));
 }
 
+// Inside the open cell a drag selects its text as in any text box, under the text
+// cursor, and leaves the cells' range and the document as they were.
+TEST(TablePointer, ADragInsideTheOpenCellSelectsItsText)
+{
+    auto made = gridTable(2, 2);
+    auto words = std::make_shared<TableCellData>(made->model()->cellAt(1, 1));
+    words->body = TextBody::plain(QStringLiteral("one two"));
+    TableDeck deck({made->withModelSized(TableOps::withCell(made->model(), 1, 1, words))});
+    ASSERT_TRUE(deck.table.editTable("t", std::nullopt, false));
+    const Vec2 tapped = deck.viewAt(kColumn * 1.5, kRow * 1.5);
+    deck.ed.controller.tap(GesturePoint{tapped.x, tapped.y});
+    ASSERT_TRUE(deck.text.cellTarget());
+    // Just inside the text box (insets 7.2 pt and 3.6 pt), further along, then the
+    // cell's lower right corner, past the text's end.
+    const Vec2 start = deck.viewAt(kColumn + 91440 + 12700, kRow + 45720 + 8 * 12700);
+    const Vec2 middle = deck.viewAt(kColumn + 91440 + 20 * 12700, kRow + 45720 + 8 * 12700);
+    const Vec2 end = deck.viewAt(kColumn * 2 - 12700, kRow * 2 - 12700);
+    deck.drag(start, {start, middle}, false);
+    const TextEditValue partway = deck.session().value().value();
+    EXPECT_EQ(partway.base, 0) << "the drag does not start where it was pressed";
+    EXPECT_GT(partway.extent, 0) << "the selection does not follow the pointer";
+    EXPECT_LT(partway.extent, 7) << "the selection runs ahead of the pointer";
+    EXPECT_EQ(deck.ed.controller.cursor().value(), EditorCursor::text) << "the drag shows another cursor";
+    deck.ed.controller.dragUpdate(end.x, end.y);
+    deck.ed.controller.dragEnd(end.x, end.y);
+    EXPECT_EQ(deck.session().value().value(), (TextEditValue{0, 7})) << "the drag does not select to the text's end";
+    ASSERT_TRUE(deck.text.cellTarget()) << "the drag closed the cell";
+    EXPECT_EQ(deck.text.cellTarget()->row, 1);
+    EXPECT_EQ(deck.text.cellTarget()->column, 1);
+    EXPECT_EQ(deck.selected(), CellRange(1, 1, 1, 1)) << "the drag selected cells";
+    EXPECT_EQ(deck.ed.undoSteps(), 0u);
+
+    // A second drag selects from its own press, backwards too.
+    deck.drag(middle, {middle, start});
+    EXPECT_EQ(deck.session().value().value().base, partway.extent) << "a second drag does not start where pressed";
+    EXPECT_EQ(deck.session().value().value().extent, 0);
+}
+
 TEST(TablePointer, AFrameHandleResizesTheTableObject)
 {
     TableDeck deck({gridTable(2, 2)});

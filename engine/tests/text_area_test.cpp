@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <QInputMethod>
 #include <QScreen>
 #include <QGuiApplication>
@@ -640,6 +641,73 @@ TEST(TextArea, LineAndDocumentKeysMoveOrExtendTheCaret)
     }
 }
 
+// Every standard text key of the platform, pressed as this platform binds it, moves,
+// selects or deletes its own way in "hello big world" over "two", the caret before "world".
+TEST(TextArea, EachStandardTextKeyOfThePlatformMovesSelectsOrDeletesItsWay)
+{
+    using SK = QKeySequence::StandardKey;
+    struct Case {
+        const char* name;
+        SK key;
+        TextEditValue before;
+        TextEditValue after;
+        QString text = QStringLiteral("hello big world\ntwo");
+        // The key pressed where the platform binds none to the standard one.
+        std::optional<QKeyCombination> own{};
+    };
+    const Case cases[] = {
+        {"next character", SK::MoveToNextChar, {10, 10}, {11, 11}},
+        {"previous character", SK::MoveToPreviousChar, {10, 10}, {9, 9}},
+        {"next character over a selection", SK::MoveToNextChar, {6, 9}, {9, 9}},
+        {"select the next character", SK::SelectNextChar, {10, 10}, {10, 11}},
+        {"select the previous character", SK::SelectPreviousChar, {10, 10}, {10, 9}},
+        {"next word", SK::MoveToNextWord, {10, 10}, {15, 15}},
+        {"previous word", SK::MoveToPreviousWord, {10, 10}, {6, 6}},
+        {"select to the next word", SK::SelectNextWord, {10, 10}, {10, 15}},
+        {"select to the previous word", SK::SelectPreviousWord, {10, 10}, {10, 6}},
+        {"next line", SK::MoveToNextLine, {2, 2}, {18, 18}},
+        {"previous line", SK::MoveToPreviousLine, {18, 18}, {2, 2}},
+        {"select to the next line", SK::SelectNextLine, {2, 2}, {2, 18}},
+        {"select to the previous line", SK::SelectPreviousLine, {18, 18}, {18, 2}},
+        {"start of the line", SK::MoveToStartOfLine, {10, 10}, {0, 0}},
+        {"end of the line", SK::MoveToEndOfLine, {10, 10}, {15, 15}},
+        {"select to the start of the line", SK::SelectStartOfLine, {10, 10}, {10, 0}},
+        {"select to the end of the line", SK::SelectEndOfLine, {10, 10}, {10, 15}},
+        {"start of the text", SK::MoveToStartOfDocument, {18, 18}, {0, 0}},
+        {"end of the text", SK::MoveToEndOfDocument, {10, 10}, {19, 19}},
+        {"select to the start of the text", SK::SelectStartOfDocument, {18, 18}, {18, 0}},
+        {"select to the end of the text", SK::SelectEndOfDocument, {10, 10}, {10, 19}},
+        {"next page", SK::MoveToNextPage, {2, 2}, {19, 19}},
+        {"previous page", SK::MoveToPreviousPage, {18, 18}, {0, 0}},
+        {"delete to the start of the word", SK::DeleteStartOfWord, {10, 10}, {6, 6}, "hello world\ntwo"},
+        {"delete to the end of the word", SK::DeleteEndOfWord, {10, 10}, {10, 10}, "hello big \ntwo"},
+        {"delete to the end of the line", SK::DeleteEndOfLine, {10, 10}, {10, 10}, "hello big \ntwo"},
+        {"delete the next character", SK::Delete, {10, 10}, {10, 10}, "hello big orld\ntwo"},
+        {"delete the previous character", SK::Backspace, {10, 10}, {9, 9}, "hello bigworld\ntwo", Qt::Key_Backspace},
+        {"delete the selection", SK::Backspace, {6, 10}, {6, 6}, "hello world\ntwo", Qt::Key_Backspace},
+        {"select all", SK::SelectAll, {10, 10}, {0, 19}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaDeck a({textShape("a", pts(100, 100, 300, 100), TextBody::plain("hello big world\ntwo"))},
+                   InputProfile::linuxDesktop());
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(c.key);
+        if (bindings.isEmpty() && !c.own) {
+            std::cout << "[ SKIPPED  ] \"" << c.name << "\": this platform binds no key to it\n";
+            continue;
+        }
+        ASSERT_TRUE(a.deck.text.editObject("a"));
+        a.deck.session().select(c.before.base, c.before.extent);
+        const QKeyCombination combination = bindings.isEmpty() ? *c.own : bindings.front()[0];
+        QKeyEvent key(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(a.area.get(), &key);
+        EXPECT_EQ(a.deck.textOf("a"), c.text) << QKeySequence(combination).toString().toStdString();
+        const TextEditValue after = a.deck.session().value().value();
+        EXPECT_EQ(std::pair(after.base, after.extent), std::pair(c.after.base, c.after.extent))
+            << QKeySequence(combination).toString().toStdString();
+    }
+}
+
 TEST(TextArea, HomeAndEndOnAWrappedLineKeepTheCaretOnThatLine)
 {
     // "hello world" wrapped after "hello ": where the lines meet, offset 6 is
@@ -735,6 +803,24 @@ TEST(TextArea, AssistiveTechnologyReadsSelectsAndSetsTheText)
     node->editableTextInterface()->replaceText(0, text->characterCount(), "new text");
     EXPECT_EQ(a.deck.textOf("a"), "new text");
     EXPECT_EQ(text->cursorPosition(), 8);
+
+    // What a screen reader announces of the box, and its other ways to move and edit.
+    const QAccessible::State state = node->state();
+    EXPECT_TRUE(state.editable) << "the box is not announced as editable";
+    EXPECT_TRUE(state.multiLine) << "the box is not announced as holding several lines";
+    EXPECT_EQ(node->text(QAccessible::Value), "new text") << "the value read is not the edited text";
+    text->addSelection(4, 8);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{4, 8})) << "an added selection is not selected";
+    text->removeSelection(0);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{8, 8}))
+        << "removing the selection does not leave the caret at its moving end";
+    text->setCursorPosition(3);
+    EXPECT_EQ(a.deck.session().value().value(), (TextEditValue{3, 3})) << "the caret is not where it was set";
+    node->editableTextInterface()->insertText(4, "big ");
+    EXPECT_EQ(a.deck.textOf("a"), "new big text");
+    node->editableTextInterface()->deleteText(0, 4);
+    EXPECT_EQ(a.deck.textOf("a"), "big text");
+    EXPECT_EQ(text->cursorPosition(), 0) << "the caret does not stand where the text was deleted";
 }
 
 TEST(TextArea, AKeyMapAnswersBeforeThePlatformsKeys)
@@ -895,14 +981,17 @@ TEST(TextArea, ASpaceTypedOnOneSelectedShapeIsTextUnlessHeldToPan)
     }
 }
 
-// One slide whose notes read "notes" in 12 points.
-Presentation notedDeck()
+// One slide whose notes hold these paragraphs in 12 points (one empty paragraph for none).
+Presentation notedDeck(const QStringList& paragraphs = {"notes"})
 {
     namespace real = pellavo::model::testing::real;
     const auto twelve = runProps([](RunProps& p) { p.size = 1200; });
-    auto notes = body({{{"notes", twelve}}}, BodyProps::empty(), [&twelve](int, ParagraphAttrs& a) {
-        a.runDefaults = twelve;
-    });
+    std::vector<std::vector<Run>> runs;
+    for (const QString& text : paragraphs)
+        runs.push_back({{text, twelve}});
+    if (runs.empty())
+        runs.emplace_back();
+    auto notes = body(runs, BodyProps::empty(), [&twelve](int, ParagraphAttrs& a) { a.runDefaults = twelve; });
     return real::unchecked({real::root({"s1"}, {"m1"}), real::theme("t1"), real::master("m1", "t1", {"l1"}),
                             real::layout("l1", "m1"), real::slide("s1", "l1", {}, {}, notes)});
 }
@@ -989,6 +1078,123 @@ TEST(TextNotes, RepaintOnlyForChangesThatMayTouchTheNotes)
         EXPECT_EQ(editor->session().plainText(), c.notes);
         EXPECT_EQ(editor->layout()->body->paragraphs.front()->runs.front()->text, c.notes);
     }
+}
+
+// The reddest and the most opaque red a picture holds: how strongly red ink shows on it.
+int strongestRed(const QImage& image)
+{
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            strongest = std::max(strongest, c.red() - std::max(c.green(), c.blue()));
+        }
+    }
+    return strongest;
+}
+
+// Empty notes show the hint in half the text's colour; typed notes show in the whole
+// colour; a new hint or colour shows at once.
+TEST(TextNotes, EmptyNotesShowTheHintInHalfTheTextsColourAndTypedNotesInAllOfIt)
+{
+    DeckEditor ed(notedDeck({}));
+    FakeArea fonts;
+    SlideTextBodyEditor editor(ed.document, "s1", fonts.layouterRef(), {14, QColor(Qt::red), "Notes"});
+    editor.resize(320, 60);
+    QPalette palette = editor.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    editor.setPalette(palette);
+    const auto picture = [&] { return editor.grab().toImage(); };
+
+    const QImage hinted = picture();
+    const int hintRed = strongestRed(hinted);
+    EXPECT_GT(hintRed, 60) << "empty notes do not show their hint";
+    EXPECT_LT(hintRed, 160) << "the hint shows in the text's whole colour, not half of it";
+    editor.setHint(QString());
+    EXPECT_EQ(strongestRed(picture()), 0) << "the hint still shows after it was taken away";
+    editor.setHint("Click to add notes");
+    EXPECT_NE(picture(), hinted) << "another hint does not show";
+    editor.setColors(QColor(Qt::blue), std::nullopt);
+    EXPECT_EQ(strongestRed(picture()), 0) << "the hint keeps the old colour";
+
+    editor.setColors(QColor(Qt::red), std::nullopt);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("Aha"));
+    QCoreApplication::sendEvent(&editor, &key);
+    ASSERT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "Aha");
+    EXPECT_GT(strongestRed(picture()), 200) << "typed notes do not show in the whole text colour";
+    editor.setColors(QColor(Qt::blue), std::nullopt);
+    EXPECT_EQ(strongestRed(picture()), 0) << "the notes are still drawn in the old colour";
+}
+
+// The notes' caret as the input method reads it.
+QRectF notesCaret(QWidget& editor)
+{
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(&editor, &query);
+    return query.value(Qt::ImCursorRectangle).toRectF();
+}
+
+// Notes taller than the editor scroll by the wheel, an eighth of a pixel a step of
+// angle, no further than their end; a wheel with nothing to scroll is left to the panel.
+TEST(TextNotes, TheWheelScrollsLongNotesWithinTheirEndsAndLeavesTheRestToThePanel)
+{
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    DeckEditor ed(notedDeck(lines));
+    FakeArea fonts;
+    SlideTextBodyEditor editor(ed.document, "s1", fonts.layouterRef(), {14, std::nullopt, "Notes"});
+    editor.resize(320, 80);
+    const double room = editor.contentHeight() - editor.height();
+    ASSERT_GT(room, 60) << "the notes fit the editor";
+
+    const auto wheel = [&](int angle) {
+        QWheelEvent event(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&editor, &event);
+        return event.isAccepted();
+    };
+    const double caretTop = notesCaret(editor).top();
+    EXPECT_FALSE(wheel(120)) << "a wheel up at the top was taken from the panel";
+    EXPECT_EQ(editor.scroll(), 0);
+    EXPECT_TRUE(wheel(-120)) << "a wheel down over long notes was not taken";
+    EXPECT_DOUBLE_EQ(editor.scroll(), 15);
+    EXPECT_NEAR(notesCaret(editor).top(), caretTop - 15, 1e-6) << "the caret did not move up with the notes";
+    EXPECT_TRUE(wheel(-120 * 100));
+    EXPECT_DOUBLE_EQ(editor.scroll(), room) << "the notes scrolled past their end";
+    EXPECT_FALSE(wheel(-120)) << "a wheel down at the end was taken from the panel";
+    EXPECT_TRUE(wheel(120));
+    EXPECT_DOUBLE_EQ(editor.scroll(), room - 15);
+}
+
+// A drag selects from the press to the pointer, and what the input method commits
+// replaces the selection.
+TEST(TextNotes, ADragSelectsAndTheInputMethodsCommitReplacesTheSelection)
+{
+    DeckEditor ed(notedDeck({"first words"}));
+    FakeArea fonts;
+    SlideTextBodyEditor editor(ed.document, "s1", fonts.layouterRef(), {14, std::nullopt, "Notes"});
+    editor.resize(320, 80);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, editor.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&editor, &event);
+    };
+    const double y = notesCaret(editor).center().y();
+    send(QEvent::MouseButtonPress, {1, y}, Qt::LeftButton);
+    EXPECT_EQ(editor.session().value().value(), (TextEditValue{0, 0}));
+    send(QEvent::MouseMove, {editor.width() - 2.0, y}, Qt::LeftButton);
+    EXPECT_EQ(editor.session().value().value(), (TextEditValue{0, 11})) << "the drag did not select to the pointer";
+    send(QEvent::MouseButtonRelease, {editor.width() - 2.0, y}, Qt::NoButton);
+    send(QEvent::MouseMove, {1, y}, Qt::NoButton);
+    EXPECT_EQ(editor.session().value().value(), (TextEditValue{0, 11})) << "a move after the release selects";
+
+    QInputMethodEvent commit(QString(), {});
+    commit.setCommitString(QStringLiteral("new notes"));
+    QCoreApplication::sendEvent(&editor, &commit);
+    EXPECT_EQ(ed.document.current().slide("s1")->notes()->plainText(), "new notes")
+        << "the input method's words did not replace the selection";
+    EXPECT_EQ(editor.session().value().value(), (TextEditValue{9, 9})) << "the caret is not after the words";
 }
 
 TEST(TextNotes, TheCaretShowsOnFocusBlinksAndShowsAgainOnEveryChange)

@@ -3,9 +3,11 @@
 #include "engine/tests/text_edit_fixture.h"
 
 #include "engine/editor/pointer_adapter.h"
+#include "engine/text_edit/qt_text_input.h"
 #include "engine/text_edit/text_format_commands.h"
 #include "engine/text_edit/text_targets.h"
 
+#include <QInputMethodEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,6 +219,39 @@ TEST(TextSessionFormat, ACaretKeepsPendingFormatsForTheNextTypedText)
     session.select(2, 2);
     EXPECT_FALSE(session.pendingFormat());
     EXPECT_EQ(session.format().value().run.italic, false);
+}
+
+// An input method that tells the caret where it already is keeps a format chosen at the
+// caret; one that moves the caret, or only the selection's moving end, forgets it.
+TEST(TextSessionFormat, AnInputMethodsSelectionForgetsAPendingFormatOnlyWhenItMovesTheSelection)
+{
+    const auto selectionEvent = [](int start, int length) {
+        return QInputMethodEvent(QString(), {QInputMethodEvent::Attribute(QInputMethodEvent::Selection, start, length)});
+    };
+    const struct {
+        const char* what;
+        int start, length;
+        TextEditValue after;
+        bool kept;
+    } cases[] = {
+        {"the caret where it is", 5, 0, {5, 5}, true},
+        {"the caret moved", 2, 0, {2, 2}, false},
+        {"the selection's moving end moved", 5, -2, {5, 3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextDeck deck({textShape("a", pts(10, 10, 400, 100), body({{{"hello"}}}))});
+        SlideTextEditSession& session = deck.open("a");
+        session.select(5, 5);
+        ASSERT_TRUE(session.applyFormat(ToggleRun{RunToggle::bold}));
+        ASSERT_TRUE(session.pendingFormat());
+        QtTextInput::handleInputMethod(session, selectionEvent(c.start, c.length));
+        const TextEditValue value = session.value().value();
+        EXPECT_EQ(std::pair(value.base, value.extent), std::pair(c.after.base, c.after.extent));
+        EXPECT_EQ(bool(session.pendingFormat()), c.kept)
+            << (c.kept ? "the bold chosen at the caret was forgotten" : "the bold chosen at the caret is kept");
+        EXPECT_EQ(session.format().value().run.bold, c.kept);
+    }
 }
 
 TEST(TextSessionFormat, LinksAtACaretCoverTheLinkedStretchOrTheWord)
