@@ -4,11 +4,13 @@
 #include "core/dev/bench_pointer.h"
 #include "core/dev/editor_bench.h"
 #include "core/dev/editor_text_bench.h"
+#include "core/app/workspace_tab_parts.h"
 #include "core/tests/session_support.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/text_edit/typing_frames.h"
 #include "engine/viewport/slide_camera.h"
 #include "model/base/sha256.h"
+#include "model/decks/reference_decks.h"
 #include "model/entity/link_action.h"
 #include "model/document/document_state.h"
 #include "model/document/presentation.h"
@@ -774,6 +776,85 @@ TEST(EditorBench, PlaceholdersOfTheSlideAreListedWithTheirCentres)
         EXPECT_NEAR(entry["x"].get<double>(), (bounds->x + bounds->width / 2) / 12700, 0.01);
         EXPECT_NEAR(entry["y"].get<double>(), (bounds->y + bounds->height / 2) / 12700, 0.01);
     }
+}
+
+TEST(EditorBench, ATabTakenOverKeepsItsControllerAndGetsTheMediaAndTheKeys)
+{
+    testing::ensureApp();
+    model::DocumentState document(model::benchDeck(q("j2")).first);
+    auto controller = std::make_shared<engine::EditorController>(document);
+    const QString first = model::benchDeck(q("j2")).second;
+    controller->setSlide(first);
+    engine::Notifier<std::optional<QString>> slide;
+    slide.set(first);
+    QWidget window;
+    window.resize(600, 400);
+    auto* canvas = new QWidget(&window);
+    canvas->setFocusPolicy(Qt::StrongFocus);
+    canvas->resize(600, 400);
+    window.show();
+    auto focus = std::make_shared<TabFocusNode>(q("aba"));
+    focus->attach(canvas);
+    std::map<QString, QByteArray> media;
+    BenchTabEditing tab;
+    tab.canvas = [canvas] { return canvas; };
+    tab.controller = controller;
+    tab.document = &document;
+    tab.focus = focus;
+    tab.slide = &slide;
+    tab.addMedia = [&media](const QString& id, const QByteArray& bytes) { media[id] = bytes; };
+
+    EditorBench bench(std::make_unique<CountingMeter>(), std::make_unique<HeldKeys>());
+    const Json adopted = await(bench.adoptTab(tab));
+    EXPECT_TRUE(bench.tabMode());
+    EXPECT_EQ(adopted["baralho"], "aba");
+    EXPECT_EQ(adopted["slide"], first.toStdString());
+    EXPECT_EQ(adopted["slideDaAba"], first.toStdString());
+    EXPECT_EQ(adopted["foco"], true) << "the tab's own widget has the keys";
+    EXPECT_EQ(bench.areaContext(), canvas);
+    EXPECT_EQ(bench.areaOrigin(), QPointF(canvas->mapToGlobal(QPoint(0, 0))));
+
+    const Json dropped = await(bench.runDrop({{q("largura"), q("40")}, {q("altura"), q("30")}}));
+    ASSERT_TRUE(dropped["imagem"].is_string()) << dropped.dump();
+    const auto image = document.current().find<model::ImageObject>(QString::fromStdString(dropped["imagem"]));
+    ASSERT_NE(image, nullptr) << "the picture went into the tab's document";
+    const auto item = document.current().find<model::MediaItem>(image->mediaIds().first());
+    ASSERT_EQ(media.count(item->id()), 1u) << "its bytes went to the tab's session";
+    EXPECT_EQ(item->digest(), model::sha256Hex(media[item->id()]));
+    EXPECT_EQ(QImage::fromData(media[item->id()]).size(), QSize(40, 30));
+
+    bench.close();
+    EXPECT_FALSE(bench.isOpen());
+    EXPECT_FALSE(bench.tabMode());
+    EXPECT_FALSE(controller->disposed()) << "the tab's controller is only borrowed";
+    EXPECT_EQ(bench.areaContext(), nullptr);
+    bench.openDeck(q("trinta"));
+    EXPECT_EQ(bench.snapshot()["baralho"], "trinta");
+    EXPECT_FALSE(controller->disposed());
+}
+
+TEST(EditorBench, ATypingRunNeedsATextBoxAndAnEditPlacesItsCaretAsAsked)
+{
+    Rig rig;
+    EXPECT_EQ(await(rig.text->measureTyping({})), Json({{"error", "o slide não tem uma caixa de texto"}}));
+    EXPECT_EQ(await(rig.text->measureTyping({{q("objeto"), q("nada")}})), Json({{"error", "a edição de nada não abriu"}}));
+    EXPECT_FALSE(rig.bench->measuring());
+    const QString id = rig.addRect(100, 100, 300, 80);
+    (void)rig.typed({{q("editar"), id}});
+    (void)rig.typed({{q("digitar"), q("abcdef")}});
+    (void)rig.typed({{q("sair"), q("1")}});
+    const Json all = rig.typed({{q("editar"), id}, {q("tudo"), q("1")}});
+    EXPECT_EQ(all["selecao"], Json::array({0, 6})) << "tudo selects the whole text";
+    (void)rig.typed({{q("sair"), q("1")}});
+    const Json atEnd = rig.typed({{q("editar"), id}});
+    EXPECT_EQ(atEnd["selecao"], Json::array({6, 6})) << "without a point the caret goes to the end";
+    (void)rig.typed({{q("sair"), q("1")}});
+    const double left = atEnd["cursorNoSlide"]["x"].get<double>() - 1000; // far left of the box
+    (void)left;
+    const Json atStart = rig.typed({{q("editar"), id}, {q("x"), q("101")}, {q("y"), q("140")}});
+    ASSERT_TRUE(atStart["selecao"].is_array()) << atStart.dump();
+    EXPECT_NE(atStart["selecao"], Json::array({6, 6})) << "a point given, the editor places the caret, not the bench: "
+                                                     << atStart.dump();
 }
 
 } // namespace pellavo::core::editor_bench_test
