@@ -598,6 +598,39 @@ TEST(EditorBench, TypingComposesThroughTheInputEngineOfTheSession)
     EXPECT_EQ(shape->text()->plainText(), q("abか")) << "the typed text is in the deck";
 }
 
+TEST(EditorBench, EachTextFormatReachesTheSelectedLetters)
+{
+    Rig rig;
+    const QString id = rig.addRect(100, 100, 300, 80);
+    (void)rig.typed({{q("editar"), id}});
+    (void)rig.typed({{q("digitar"), q("abcd")}});
+    const auto formatted = [&rig](const char* format) {
+        (void)rig.typed({{q("selecao"), q("0,2")}});
+        const Json reply = rig.typed({{q("formato"), q(format)}});
+        EXPECT_EQ(reply["podia"], true) << format;
+        return reply;
+    };
+    EXPECT_EQ(formatted("negrito")["paragrafos"][0]["trechos"][0]["negrito"], true);
+    EXPECT_EQ(formatted("italico")["paragrafos"][0]["trechos"][0]["italico"], true);
+    EXPECT_NE(formatted("sublinhado")["formato"]["sublinhado"], "none");
+    EXPECT_NE(formatted("tachado")["formato"]["tachado"], "none");
+    EXPECT_EQ(formatted("tamanho:2400")["paragrafos"][0]["trechos"][0]["tamanho"], 2400);
+    EXPECT_GT(formatted("maior")["paragrafos"][0]["trechos"][0]["tamanho"].get<int>(), 2400);
+    EXPECT_EQ(formatted("menor")["paragrafos"][0]["trechos"][0]["tamanho"], 2400) << "one step down again";
+    const Json reset = formatted("redefinir");
+    EXPECT_FALSE(reset["paragrafos"][0]["trechos"][0].contains("negrito")) << reset.dump();
+    EXPECT_FALSE(reset["paragrafos"][0]["trechos"][0].contains("tamanho"));
+    EXPECT_EQ(formatted("alinhar:direita")["formato"]["alinhamento"], "right");
+    EXPECT_EQ(formatted("lista:marcadores")["formato"]["lista"], "bullets");
+    EXPECT_EQ(formatted("nivel:+1")["paragrafos"][0]["nivel"], 1);
+    EXPECT_EQ(formatted("nivel:-1")["paragrafos"][0]["nivel"], 0);
+    EXPECT_EQ(formatted("lista:numeros")["formato"]["lista"], "numbers");
+    EXPECT_EQ(formatted("lista:nenhuma")["formato"]["lista"], "none");
+    EXPECT_EQ(formatted("fonte:Liberation Serif")["podia"], true);
+    for (const char* bad : {"alinhar:meio", "lista:estrelas", "nivel:2", "fonte:", "tamanho:x", "voar"})
+        EXPECT_EQ(rig.typed({{q("formato"), q(bad)}})["error"], std::string("formato desconhecido: ") + bad) << bad;
+}
+
 TEST(EditorBench, DeadKeysSelectorsAndNewLinesReachTheTextAsTheSystemSendsThem)
 {
     Rig rig;
