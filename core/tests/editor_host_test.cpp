@@ -146,6 +146,55 @@ TEST(SlideEditorHost, RulerUnitOfTheLocale)
     EXPECT_EQ(SlideEditorHost::rulerUnitFor(std::nullopt), RulerUnit::centimeters);
 }
 
+// The objects list's rows as a reader hears them: a placeholder by its role
+// (a picture placeholder by its kind), else the kind, a text box apart from a
+// shape; then the first of name, alternative text and text; then whether locked.
+TEST(SlideEditorHost, ObjectRowsReadTheirRoleOrKindTheirFirstNameAndWhetherLocked)
+{
+    using engine::EditorObjectInfo;
+    using model::ObjectType;
+    using model::PlaceholderRole;
+    const core::CoreEditorLabels labels(core::lookupPellavoCoreLocalizations(*l10n::Locale::fromTag(QStringLiteral("en"))));
+    const auto info = [](ObjectType type, QString name, QString alt, QString text) {
+        EditorObjectInfo i;
+        i.type = type;
+        i.name = std::move(name);
+        i.altText = std::move(alt);
+        i.text = std::move(text);
+        i.position = 2;
+        i.count = 5;
+        return i;
+    };
+    struct Row {
+        EditorObjectInfo info;
+        const char* expected;
+    };
+    std::vector<Row> rows{
+        {info(ObjectType::shape, {}, {}, {}), "Shape, 2 of 5"},
+        {info(ObjectType::shape, QStringLiteral("Arrow"), QStringLiteral("Points right"), QStringLiteral("Go")),
+         "Shape: Arrow, 2 of 5"},
+        {info(ObjectType::image, {}, QStringLiteral("A cat"), QStringLiteral("ignored")), "Picture: A cat, 2 of 5"},
+        {info(ObjectType::table, {}, {}, QStringLiteral("Q1 figures")), "Table: Q1 figures, 2 of 5"},
+        {info(ObjectType::connector, {}, {}, {}), "Line, 2 of 5"},
+        {info(ObjectType::group, {}, {}, {}), "Group, 2 of 5"},
+    };
+    EditorObjectInfo textBox = info(ObjectType::shape, {}, {}, QStringLiteral("Hello"));
+    textBox.textBox = true;
+    rows.push_back({textBox, "Text box: Hello, 2 of 5"});
+    EditorObjectInfo title = info(ObjectType::shape, {}, {}, QStringLiteral("Results"));
+    title.placeholder = PlaceholderRole::centeredTitle;
+    title.textBox = true;
+    rows.push_back({title, "Title: Results, 2 of 5"});
+    EditorObjectInfo picture = info(ObjectType::image, {}, {}, {});
+    picture.placeholder = PlaceholderRole::picture;
+    rows.push_back({picture, "Picture, 2 of 5"});
+    EditorObjectInfo locked = info(ObjectType::shape, QStringLiteral("Logo"), {}, {});
+    locked.locked = true;
+    rows.push_back({locked, "Shape: Logo, 2 of 5, locked"});
+    for (const Row& row : rows)
+        EXPECT_EQ(labels.rowLabel(row.info), QString::fromUtf8(row.expected)) << row.expected;
+}
+
 TEST(SlideEditorHost, BuildsTheTextEditingAreaFromTheCompletedRequest)
 {
     core::testing::ensureApp();

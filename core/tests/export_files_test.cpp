@@ -736,6 +736,33 @@ TEST(DecodedPictures, PaintingThatMustNotWaitIsAnsweredAtOnceWhileTheBytesAreBei
     EXPECT_EQ(pictures.reads(), 1);
 }
 
+// A painting is the first to want a picture: its bytes are read beside the
+// painting (a slow disk must not hold the window), once however often the
+// painting asks meanwhile, and the painting is told when it can have it.
+TEST(DecodedPictures, APaintingFirstToWantAPictureHasItReadBesideAndIsToldWhenItArrives)
+{
+    ensureApp();
+    const QByteArray bytes = png(400, 200);
+    std::atomic<int> reads{0};
+    std::atomic<bool> readOnThisThread{false};
+    const std::thread::id painting = std::this_thread::get_id();
+    DecodedPictures pictures(DecodedPictures::ReadNow([&](const QString&) -> std::optional<QByteArray> {
+        ++reads;
+        readOnThisThread = readOnThisThread || std::this_thread::get_id() == painting;
+        return bytes;
+    }));
+    int told = 0;
+    EXPECT_TRUE(pictures.imageOrLater(QStringLiteral("a"), 100, 50, [&told] { ++told; }).isNull());
+    EXPECT_TRUE(pictures.imageOrLater(QStringLiteral("a"), 100, 50, [&told] { ++told; }).isNull());
+    const QDeadlineTimer deadline(60000);
+    while (told == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GE(told, 1) << "the painting was never told the picture arrived";
+    EXPECT_FALSE(readOnThisThread) << "the painting read the picture itself";
+    EXPECT_EQ(pictures.imageOrLater(QStringLiteral("a"), 100, 50, {}).size(), QSize(100, 50));
+    EXPECT_EQ(reads, 1) << "a picture a painting asked for twice was read twice";
+}
+
 // Reads `bytes` for every picture, counting the reads by picture.
 DecodedPictures::ReadNow countedReads(std::map<QString, int>& reads, const QByteArray& bytes)
 {

@@ -3,6 +3,7 @@
 #include "core/documents/app_data_dirs.h"
 #include "core/instance/instance_inbox.h"
 #include "core/instance/instance_lock.h"
+#include "core/tests/session_support.h"
 #include "formats/package/durable_io.h"
 #include "model/tests/child_signal.h"
 
@@ -19,7 +20,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +221,30 @@ TEST(InstanceInbox, AnUnansweredSenderDeletesItsRequestAfterThreeSeconds)
     EXPECT_TRUE(QDir(home.dirs.inboxDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     // Nothing is opened later from it.
     EXPECT_TRUE(InstanceInbox(home.dirs).check().isEmpty());
+}
+
+// The running program's side: what waited for it at its start opens at once,
+// and a launch while it runs is opened and answered without anyone asking.
+TEST(InstanceInbox, AStartedInboxOpensWhatWaitedAtOnceAndWhatArrivesLaterOnItsOwn)
+{
+    pellavo::core::testing::ensureApp();
+    Home home;
+    writeFile(home.inbox("raaaaaa1.open"), requestOf({"/decks/waiting.pptx"}));
+    InstanceInbox inbox(home.dirs);
+    QList<QStringList> opened;
+    inbox.start([&opened](const QStringList& paths) { opened << paths; });
+    EXPECT_EQ(opened, QList<QStringList>{QStringList{"/decks/waiting.pptx"}})
+        << "a launch that came before the start waits for the first tick";
+
+    std::atomic<int> answered = -1;
+    std::thread sender([&] { answered = InstanceInbox::send(home.dirs, {"/decks/later.odp"}) ? 1 : 0; });
+    const QDeadlineTimer deadline(20000);
+    while (answered < 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    sender.join();
+    EXPECT_EQ(answered, 1) << "the second launch was never answered";
+    ASSERT_EQ(opened.size(), 2) << "a launch while the program runs was never opened";
+    EXPECT_EQ(opened[1], QStringList{"/decks/later.odp"});
 }
 
 TEST(InstanceInbox, RequestIdsMatchTheRequestPattern)

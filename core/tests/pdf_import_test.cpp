@@ -2,12 +2,14 @@
 
 #include "core/l10n/generated/pellavo_core_localizations.h"
 #include "core/pdf_import/pdf_import.h"
+#include "core/pdf_import/pdfium_license.h"
 #include "core/themes/app_themes.h"
 #include "l10n/locale.h"
 #include "model/document/document_root.h"
 #include "model/tests/real_deck.h"
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
+#include "ox_kit/base/licence_registry.h"
 #include "model/objects/image_object.h"
 #include "render/pdf/pdf_exporter.h"
 #include "render/drawlist/draw_path.h"
@@ -345,6 +347,23 @@ TEST(PdfiumPages, ReadsAndDrawsRealDocuments)
         EXPECT_EQ(PdfImport::openPages(fileBytes(dir.filePath(QStringLiteral("locked.pdf")))).second,
                   PdfImportProblem::password);
     }
+}
+
+// The licences page lists the PDF library the import links with the whole
+// copyright file its package installs.
+TEST(PdfImport, TheLicencesListThePdfLibraryWithItsWholeCopyrightFile)
+{
+    pellavo::ox::LicenceRegistry registry;
+    PdfiumLicense::registerInto(registry);
+    const auto report = registry.collect();
+    EXPECT_TRUE(report.failures.isEmpty()) << report.failures.join(u'\n').toStdString();
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_EQ(report.entries[0].packages, QStringList{QStringLiteral("QtPdf")});
+    QFile installed(QStringLiteral("/usr/share/doc/libqt6pdf6/copyright"));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << "the build needs this file: it cannot be missing here";
+    const QString whole = QString::fromUtf8(installed.readAll());
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_EQ(report.entries[0].paragraphs.join(u'\n'), whole) << "the licence shown is not the copyright file whole";
 }
 
 TEST(PdfImportOutcome, JsonForm)

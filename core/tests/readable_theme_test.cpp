@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace readable_theme_test {
 
 using namespace pellavo;
@@ -178,6 +180,39 @@ TEST(ReadableTheme, PlaceholderTextIsTouchedOnlyWhereTheThemeBrokeIt)
             EXPECT_FALSE(lowContrast(r.readable).contains(shape->id()));
         }
     }
+}
+
+// The Themes menu's road: the theme and the steps that keep its text readable
+// as one change, one step per object, which undoes in one go.
+TEST(ReadableTheme, TheThemeCommandTakesTheReadableFixesIntoItsOwnStepsOnePerObject)
+{
+    ASSERT_TRUE(library());
+    const Restyled r = restyle({{PlaceholderRole::subtitle, Typed{FixedColor::make(0x4B5563), std::nullopt}}});
+    ASSERT_FALSE(r.steps.empty());
+    auto ids = RandomIdSource::seeded(7);
+    const core::LibraryThemeRef dark{QStringLiteral("editorial"), core::ThemeVariant::dark, QStringLiteral("en")};
+    const std::optional<Change> change = ReadableTheme::applyTheme(r.before, library()->bundleFor(r.before, dark), *ids);
+    ASSERT_TRUE(change);
+    std::set<QString> stepped;
+    for (const EntityOp& op : change->ops())
+        EXPECT_TRUE(stepped.insert(op.id).second) << "two steps for " << op.id.toStdString();
+    for (const EntityOp& fix : r.steps)
+        EXPECT_TRUE(stepped.count(fix.id)) << "the fix of " << fix.id.toStdString() << " is not in the change";
+
+    const Presentation applied = r.before.apply(*change);
+    EXPECT_TRUE(lowContrast(applied).isEmpty()) << lowContrast(applied).join(u',').toStdString();
+    const auto table = applied.find<TableObject>("tbl");
+    ASSERT_TRUE(table);
+    const auto cell = firstColor(table->model()->cellAt(1, 1).body);
+    ASSERT_TRUE(cell && cell->is<ThemeColor>()) << "the theme's step for the table was kept, not its readable one";
+    EXPECT_EQ(cell->as<ThemeColor>().role, ThemeColorRole::dark1);
+    const auto subtitle = placeholder(applied, PlaceholderRole::subtitle);
+    ASSERT_TRUE(subtitle);
+    EXPECT_FALSE(firstColor(subtitle->text())) << "the subtitle kept the old theme's colour";
+    // Undone, the deck is as it was.
+    const Presentation undone = applied.apply(Change::inverse(*change));
+    EXPECT_TRUE(firstColor(placeholder(undone, PlaceholderRole::subtitle)->text()));
+    EXPECT_FALSE(firstColor(undone.find<TableObject>("tbl")->model()->cellAt(1, 1).body));
 }
 
 } // namespace readable_theme_test

@@ -218,6 +218,31 @@ TEST(SessionTimers, AutosaveRunsThirtySecondsAfterTheLastChangeOfAnOpenedFileOnl
     await(fresh->close());
 }
 
+// A save in the middle of typing (a text open in the editor) would stall the
+// keys: the tick waits a full delay again, and saves once the person stops.
+TEST(SessionTimers, AnAutosaveWhileThePersonIsBusyWaitsAnotherDelayAndThenSaves)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.odp"));
+    const QByteArray before = fileBytes(deck);
+    auto session = f.open(deck);
+    session->setAutosave(true);
+    bool busy = true;
+    session->setBusy([&busy] { return busy; });
+    SessionFixture::type(*session);
+    advance(f, *session, 30000);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved) << "an autosave ran while the person was busy";
+    EXPECT_TRUE(fileBytes(deck) == before) << "the file was written while the person was busy";
+    advance(f, *session, 59999);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved) << "the busy tick did not wait a whole delay again";
+    busy = false;
+    advance(f, *session, 60000);
+    EXPECT_EQ(session->status(), SaveStatus::clean) << "the autosave never came once the person stopped";
+    EXPECT_TRUE(fileBytes(deck) != before) << "the file was not written";
+    session->setBusy(nullptr);
+    await(session->close());
+}
+
 TEST(SessionTimers, AnAutosaveTickLeavesAFileChangedOnDiskAlone)
 {
     SessionFixture f;

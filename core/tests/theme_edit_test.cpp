@@ -111,7 +111,7 @@ TEST(ThemeContrastCheck, ResolvedColoursAgainstEachLayoutsBackground)
     const Presentation p = Presentation::fromEntities({
         root({}, {"m1"}),
         namedTheme(),
-        master("m1", "t1", {"lWhite", "lGrad", "lPic", "lEmpty"}),
+        master("m1", "t1", {"lWhite", "lGrad", "lPic", "lEmpty", "lLarge"}),
         media("i1"),
         // White 44 pt title on white (bold or not, it needs 3.0); 14 pt bold grey
         // passes, 14 pt regular fails; a hidden one and a plain shape are not read.
@@ -129,6 +129,10 @@ TEST(ThemeContrastCheck, ResolvedColoursAgainstEachLayoutsBackground)
         // No placeholders: still the hyperlink colour, once (the theme's own, here on
         // its own colour).
         withBackground("lEmpty", ColorFill::make(hexOf(0x0563C1)), {}),
+        // Large text begins at 18 pt: there the same grey passes, at 17.5 pt it fails.
+        withBackground("lLarge", white(), {"plain18", "plain175"}),
+        textHolder("plain18", "lLarge", PlaceholderRole::body, hexOf(0x949494), 1800),
+        textHolder("plain175", "lLarge", PlaceholderRole::subtitle, hexOf(0x949494), 1750),
     });
     const std::vector<ContrastIssue> issues = ThemeContrast::check(p, "m1");
 
@@ -137,7 +141,9 @@ TEST(ThemeContrastCheck, ResolvedColoursAgainstEachLayoutsBackground)
     const double plain = pellavo::core::contrastRatio(*hexOf(0x777777), *hexOf(0xFFFFFF));
     const double linkOnDark2 = pellavo::core::contrastRatio(*hexOf(office.rgbOf(ThemeSlot::hyperlink)),
                                                             *hexOf(office.rgbOf(ThemeSlot::dark2)));
+    const double grey = pellavo::core::contrastRatio(*hexOf(0x949494), *hexOf(0xFFFFFF));
     ASSERT_LT(onDark2, 4.5);
+    ASSERT_TRUE(grey >= 3.0 && grey < 4.5) << grey;
     EXPECT_NEAR(plain, 4.478, 0.001);
     std::vector<ContrastIssue> expected{
         {"lWhite", PlaceholderRole::title, 1.0, 3.0},
@@ -145,10 +151,11 @@ TEST(ThemeContrastCheck, ResolvedColoursAgainstEachLayoutsBackground)
         {"lGrad", PlaceholderRole::body, onDark2, 4.5},
         {"lGrad", std::nullopt, linkOnDark2, 4.5},
         {"lWhite", PlaceholderRole::subtitle, plain, 4.5},
+        {"lLarge", PlaceholderRole::subtitle, grey, 4.5},
     };
     std::stable_sort(expected.begin(), expected.end(),
                      [](const ContrastIssue& a, const ContrastIssue& b) { return a.ratio < b.ratio; });
-    ASSERT_EQ(issues.size(), expected.size());
+    ASSERT_EQ(issues.size(), expected.size()) << "a colour passed or failed against the wrong requirement (18 pt is large text)";
     for (const ContrastIssue& want : expected)
         EXPECT_NE(std::find(issues.begin(), issues.end(), want), issues.end())
             << want.layoutId.toStdString() << " " << want.ratio;

@@ -794,6 +794,53 @@ TEST(WorkspaceBloc, ABlurWritesTheRecoveryCopiesOfAllUnsavedDocumentsAtOnce)
         EXPECT_TRUE(QFileInfo::exists(f.env->dirs.recoveryDir() + u'/' + id + QStringLiteral("/recovery.json")));
 }
 
+// What the program does when it is told to end or loses its display: the
+// work is on disk once the answer comes, the sessions stay open, and a run
+// after the program died there offers every document's edits.
+TEST(WorkspaceBloc, KeepingUnsavedWorkLeavesEveryEditAndTheTabsOnDiskForTheNextRun)
+{
+    WorkspaceFixture f;
+    const QString a = f.writeDeck(QStringLiteral("a.odp"));
+    f.started();
+    f.openFiles({a});
+    const QString fileTab = *f.state().activeId;
+    SessionFixture::type(*f.bloc->sessionFor(fileTab), QStringLiteral(" kept in the file"));
+    const QString untitled = f.newDocument();
+    SessionFixture::type(*f.bloc->sessionFor(untitled), QStringLiteral(" kept untitled"));
+    f.flush();
+    const auto record = [&](const QString& id) {
+        return RecoveryRecord::fromJson(
+            fileBytes(f.env->dirs.recoveryDir() + u'/' + id + QStringLiteral("/recovery.json")));
+    };
+    ASSERT_FALSE(record(fileTab)) << "autosave is off: nothing is copied before it is asked for";
+    ASSERT_FALSE(record(untitled));
+
+    await(f.bloc->keepUnsavedWork());
+    // No wait for the workspace's writes: the answer comes once they are done.
+    EXPECT_EQ(f.openTabs.read(), (OpenTabs{{canonical(a)}, 0})) << "the open tabs were not written first";
+    for (const QString& id : {fileTab, untitled}) {
+        const std::optional<RecoveryRecord> kept = record(id);
+        ASSERT_TRUE(kept) << "no recovery copy of " << id.toStdString() << " when the answer came";
+        EXPECT_EQ(kept->changes, 1) << id.toStdString();
+        EXPECT_FALSE(f.bloc->sessionFor(id)->closed()) << "keeping the work closed the document";
+    }
+
+    // The program dies here: no shutdown.
+    f.bloc.reset();
+    f.start();
+    f.started();
+    ASSERT_EQ(f.state().offers.size(), 2u);
+    EXPECT_TRUE(f.state().tabs.empty()) << "a file whose work is offered reopened beside the offer";
+    for (const auto& [id, words] : {std::pair{fileTab, QStringLiteral(" kept in the file")},
+                                    std::pair{untitled, QStringLiteral(" kept untitled")}}) {
+        ASSERT_TRUE(f.decide(id, RecoveryDecision::recover)) << id.toStdString();
+        const auto session = f.bloc->sessionFor(*f.state().activeId);
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(textsOf(session->state().current()).endsWith(words))
+            << textsOf(session->state().current()).toStdString();
+    }
+}
+
 TEST(WorkspaceBloc, ShutdownClosesEverySessionAndReleasesPendingOffers)
 {
     WorkspaceFixture f;

@@ -10,7 +10,7 @@
 #include "formats/xml/xml_copies.h"
 #include "model/document/slide.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <iterator>
@@ -80,20 +80,29 @@ private:
 // and colours).
 const std::set<QStringView> kReadAlone{PptxRelationshipTypes::chart};
 
-// Whether the slide and every object on it are the very values they were.
-bool keptAsItWas(const model::Presentation& base, const model::Ref<model::Slide>& was,
-                 const model::Presentation& expected, const model::Ref<model::Slide>& now)
+// The ids of the slides whose own entity or an object under them differs
+// between the two revisions (slides added or gone among them): what a save
+// changed, found in the entities it changed. None when a changed object has
+// no slide, layout or master that holds it, so that no slide can be told apart.
+std::optional<QSet<QString>> slidesChanged(const model::Presentation& base, const model::Presentation& expected)
 {
-    if (was.get() != now.get())
-        return false;
-    auto before = base.objectsUnder(*was);
-    auto after = expected.objectsUnder(*now);
-    auto a = before.begin();
-    auto b = after.begin();
-    for (; a != before.end() && b != after.end(); ++a, ++b)
-        if (a->get() != b->get())
-            return false;
-    return a == before.end() && b == after.end();
+    QSet<QString> touched;
+    bool unowned = false;
+    const auto note = [&](const model::Presentation& revision, const QString& id) {
+        if (const model::EntityRef owner = revision.ownerOf(id))
+            touched.insert(owner->id());
+        else
+            unowned = true;
+    };
+    base.forEachChangedEntity(expected, [&](const QString& id, const model::EntityRef& was, const model::EntityRef& now) {
+        if (was)
+            note(base, id);
+        if (now)
+            note(expected, id);
+    });
+    if (unowned)
+        return std::nullopt;
+    return touched;
 }
 
 // An element's name and attributes, namespace declarations included, in one
@@ -308,13 +317,12 @@ std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecD
     }
     // Slides are matched by id: one added, removed or moved leaves the others
     // as they were wherever they now stand.
-    QHash<QString, model::Ref<model::Slide>> before;
-    for (const auto& slide : base.slides())
-        before.insert(slide->id(), slide);
+    const std::optional<QSet<QString>> changedSlides = slidesChanged(base, expected);
+    if (!changedSlides)
+        return {};
     std::set<QString> unchanged;
     for (const auto& now : expected.slides()) {
-        const auto was = before.constFind(now->id());
-        if (was == before.cend() || !keptAsItWas(base, *was, expected, now))
+        if (changedSlides->contains(now->id()))
             continue;
         const QString* part = anchors->partOf.find(now->id());
         if (part && (!reach.hasChanges() || !reach.reachesChange(*part, {}, kReadAlone)))
@@ -341,6 +349,10 @@ CodecReadBack PptxCodec::readBack(Package& package, const ReadBackTrust& trust, 
     } withdraw{package};
     PptxReader reader(package);
     reader.leaveOut(trust.slidesLeftOut);
+    // What the check compares of a slide it reads does not hang on the
+    // layouts other slides use, and their bytes are still read.
+    if (trust.source && anchors)
+        reader.passOverLayouts(trust.copied);
     // What the check does not compare, it need not hold beside the open document.
     reader.leaveOutPreservedMarkup();
     PptxDocument document = reader.read();

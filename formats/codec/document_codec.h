@@ -123,7 +123,9 @@ struct ReadBackTrust {
     // The package the open document was read from or last checked, and the
     // entries the written file copied from it byte for byte: the trees the
     // document holds of them are offered to the read (Package::offerTrees),
-    // which still reads their bytes. None: every part is parsed.
+    // which still reads their bytes; layouts among them that no slide read
+    // names are not read into the check's presentation. None: every part is
+    // parsed.
     const Package* source = nullptr;
     QSet<QString> copied{};
 };

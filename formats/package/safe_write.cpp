@@ -522,18 +522,34 @@ private:
             throw FileSystemError(QStringLiteral("não foi fechado"), *m_temporary, errno);
     }
 
-    // The temporary file is made durable, and its digest recorded, on a helper
+    // The temporary file is made durable, and its digest recorded, on helpers
     // while this thread reads it back: the read finds in memory the very bytes
     // the device is given, so it need not wait for the device, and nothing
-    // goes on to the destination before both have ended. The save points come
-    // in their order, each when the disk is as it was before: at
-    // verifyTemporary the file is durable and its digest recorded.
+    // goes on to the destination before all three have ended. The record
+    // need not wait for the file: until the destination holds that digest,
+    // the next start keeps the file it holds. The save points come in their
+    // order, each when the disk is as it was before: at verifyTemporary the
+    // file is durable and its digest recorded.
     void flushAndVerifyTemporary()
     {
         at({SaveStep::flush, false});
         m_writtenSize = m_sink->position();
         m_digest = m_sink->digest();
         std::future<void> durable = flushers().task([this] { makeTemporaryDurable(); });
+        std::future<void> recorded;
+        std::exception_ptr notRecorded;
+        if (m_journal) {
+            try {
+                recorded = flushers().task([this] { m_journal->recordDigest(m_digest); });
+            } catch (const std::system_error&) {
+                // No second thread to be had: recorded here, the flush still under way.
+                try {
+                    m_journal->recordDigest(m_digest);
+                } catch (...) {
+                    notRecorded = std::current_exception();
+                }
+            }
+        }
         m_sink.reset(); // nothing reads the entries written any more: the check may let go of them
         std::optional<WrittenFile> file;
         std::exception_ptr rejected;
@@ -546,7 +562,15 @@ private:
         } catch (...) {
             rejected = std::current_exception();
         }
-        durable.get(); // a failure here is the flush's, whatever the check found
+        // A failure here is the flush's, whatever the check found; the
+        // record's once the file is durable.
+        const std::exception_ptr notDurable = failureOf(durable);
+        if (recorded.valid())
+            notRecorded = failureOf(recorded);
+        if (notDurable)
+            std::rethrow_exception(notDurable);
+        if (notRecorded)
+            std::rethrow_exception(notRecorded);
         at({SaveStep::verifyTemporary, false});
         if (rejected)
             std::rethrow_exception(rejected);
@@ -559,8 +583,17 @@ private:
         m_platform.flush(*m_temporary);
         if (::stat(nativeOf(*m_temporary).constData(), &m_writtenFile) != 0)
             throw FileSystemError(QStringLiteral("não foi lido"), *m_temporary, errno);
-        if (m_journal)
-            m_journal->recordDigest(m_digest);
+    }
+
+    // What the helper's task threw, once it ended; null when it threw nothing.
+    static std::exception_ptr failureOf(std::future<void>& task)
+    {
+        try {
+            task.get();
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
     }
 
     // The helpers that make temporary files durable: a thread of its own for

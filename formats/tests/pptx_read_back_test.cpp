@@ -90,6 +90,13 @@ QByteArray withStoredByteFlipped(QByteArray bytes, const QString& name)
     return bytes;
 }
 
+// The presentation with slide `index` renamed: the slide's own entity changed.
+model::Presentation withSlideRenamed(const model::Presentation& presentation, size_t index)
+{
+    const auto slide = presentation.slides().at(index);
+    return edited(presentation, {slide->copyWith({.name = QStringLiteral("Outro nome")})});
+}
+
 // The presentation with the shape of slide `index` moved 1 cm right.
 model::Presentation withShapeMoved(const model::Presentation& presentation, size_t index)
 {
@@ -106,37 +113,42 @@ TEST(PptxReadBack, OnlySlidesTheSaveLeftAsTheyWereAreTrusted)
     struct Case {
         const char* what;
         std::optional<size_t> moved;          // slide whose shape the model moved
+        std::optional<size_t> renamed;        // slide the model renamed
         std::vector<QString> rewritten;       // entries the edit gives new bytes
         std::vector<QString> added;           // entries the edit adds
         std::set<QString> trusted;
     };
     const std::vector<Case> cases{
-        {"a move written into its slide", 1, {kSlide2}, {}, {kSlide1, kSlide3}},
+        {"a move written into its slide", 1, {}, {kSlide2}, {}, {kSlide1, kSlide3}},
         // A patch that forgot the move must still have that slide read back.
-        {"a move the edit left out", 1, {}, {}, {kSlide1, kSlide3}},
-        {"a slide rewritten with the model unchanged", {}, {kSlide3}, {}, {kSlide1, kSlide2}},
-        {"the slide's relationships rewritten", {}, {QStringLiteral("ppt/slides/_rels/slide2.xml.rels")}, {},
+        {"a move the edit left out", 1, {}, {}, {}, {kSlide1, kSlide3}},
+        {"a slide's own change the edit left out", {}, 2, {}, {}, {kSlide1, kSlide2}},
+        {"a move and a rename on two slides", 0, 2, {kSlide1}, {}, {kSlide2}},
+        {"a slide rewritten with the model unchanged", {}, {}, {kSlide3}, {}, {kSlide1, kSlide2}},
+        {"the slide's relationships rewritten", {}, {}, {QStringLiteral("ppt/slides/_rels/slide2.xml.rels")}, {},
          {kSlide1, kSlide3}},
-        {"a part only the first slide reads", {}, {kPicture}, {}, {kSlide2, kSlide3}},
+        {"a part only the first slide reads", {}, {}, {kPicture}, {}, {kSlide2, kSlide3}},
         // A chart is read from its own part: what it names does not reach the
         // slide showing it, but does reach one that names the chart otherwise.
-        {"the workbook under a chart", {}, {kWorkbook}, {}, {kSlide1, kSlide2}},
-        {"the chart's relationships", {}, {kChartRels}, {}, {kSlide1}},
-        {"the chart", {}, {kChart}, {}, {kSlide1}},
-        {"the layout every slide reads", {}, {PptxPackageFixture::kLayout}, {}, {}},
-        {"the theme, through the master", {}, {PptxPackageFixture::kTheme}, {}, {}},
-        {"the presentation", {}, {PptxPackageFixture::kPresentation}, {}, {}},
-        {"the content types", {}, {QStringLiteral("[Content_Types].xml")}, {}, {}},
-        {"an entry no slide reads", {}, {}, {QStringLiteral("docProps/custom-thing.bin")},
+        {"the workbook under a chart", {}, {}, {kWorkbook}, {}, {kSlide1, kSlide2}},
+        {"the chart's relationships", {}, {}, {kChartRels}, {}, {kSlide1}},
+        {"the chart", {}, {}, {kChart}, {}, {kSlide1}},
+        {"the layout every slide reads", {}, {}, {PptxPackageFixture::kLayout}, {}, {}},
+        {"the theme, through the master", {}, {}, {PptxPackageFixture::kTheme}, {}, {}},
+        {"the presentation", {}, {}, {PptxPackageFixture::kPresentation}, {}, {}},
+        {"the content types", {}, {}, {QStringLiteral("[Content_Types].xml")}, {}, {}},
+        {"an entry no slide reads", {}, {}, {}, {QStringLiteral("docProps/custom-thing.bin")},
          {kSlide1, kSlide2, kSlide3}},
-        {"nothing changed", {}, {}, {}, {kSlide1, kSlide2, kSlide3}},
+        {"nothing changed", {}, {}, {}, {}, {kSlide1, kSlide2, kSlide3}},
     };
     const QByteArray bytes = threeSlides();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         formats::testing::PptxOpenedDeck opened(bytes);
         const model::Presentation& base = opened.presentation();
-        const model::Presentation expected = c.moved ? withShapeMoved(base, *c.moved) : base;
+        model::Presentation expected = c.moved ? withShapeMoved(base, *c.moved) : base;
+        if (c.renamed)
+            expected = withSlideRenamed(expected, *c.renamed);
         PackageEdit edit(opened.package);
         for (const QString& name : c.rewritten)
             edit.replace(edit.existingName(name), "<x/>");
@@ -343,6 +355,68 @@ TEST(PptxReadBack, PartsCopiedUnchangedKeepTheirTreesOnlyWhileTheirBytesReadWhol
                      PackageRejected)
             << "a read with the trees offered";
     }
+}
+
+// A check reads the layouts of the slides it reads, and those the save wrote
+// anew; the others it passes over, their bytes still read whole.
+TEST(PptxReadBack, ACheckReadsOnlyTheLayoutsItsSlidesUseAndThoseWrittenAnew)
+{
+    const QString layout1 = PptxPackageFixture::kLayout;
+    const auto layoutNamed = [](const QByteArray& name) {
+        return formats::testing::pptxLayoutXml("<p:cSld name=\"" + name + "\"><p:spTree/></p:cSld>", "type=\"obj\"");
+    };
+    PptxPackageFixture fixture(0);
+    fixture.put(layout1, layoutNamed("Um"));
+    const QString layout2 = fixture.addLayout(PptxPackageFixture::kMaster, layoutNamed("Dois"));
+    fixture.addSlide(slideWithText(1, "texto 1"), layout1);
+    fixture.addSlide(slideWithText(2, "texto 2"), layout2);
+    fixture.addSlide(slideWithText(3, "texto 3"), layout1);
+    const QByteArray bytes = fixture.bytes();
+    formats::testing::PptxOpenedDeck opened(bytes);
+    const CodecDocument document{opened.presentation(), opened.document.anchors, {}};
+    QSet<QString> everything;
+    for (const ZipEntry& entry : opened.package.index().entries())
+        everything.insert(entry.name);
+    QSet<QString> allButLayout2 = everything;
+    allButLayout2.remove(layout2);
+
+    struct Case {
+        const char* what;
+        std::set<QString> slidesLeftOut;
+        bool trusted; // the trees of what was copied are offered
+        QSet<QString> copied;
+        QStringList layouts; // read, by name
+    };
+    const std::vector<Case> cases{
+        {"the first and last slide read", {kSlide2}, true, everything, {QStringLiteral("Um")}},
+        {"the middle slide read", {kSlide1, kSlide3}, true, everything, {QStringLiteral("Dois")}},
+        {"no slide read", {kSlide1, kSlide2, kSlide3}, true, everything, {}},
+        {"a layout the save wrote", {kSlide2}, true, allButLayout2, {QStringLiteral("Um"), QStringLiteral("Dois")}},
+        {"nothing offered", {kSlide2}, false, everything, {QStringLiteral("Um"), QStringLiteral("Dois")}},
+    };
+    PptxCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Package written = formats::testing::openPackage(bytes);
+        const ReadBackTrust trust{.slidesLeftOut = c.slidesLeftOut,
+                                  .source = c.trusted ? &opened.package : nullptr,
+                                  .copied = c.copied};
+        const CodecReadBack back = codec.readBack(written, trust, c.trusted ? &document : nullptr);
+        QStringList layouts;
+        for (const auto& master : back.presentation.masters())
+            for (const auto& layout : back.presentation.layoutsOf(*master))
+                layouts.append(layout->name());
+        EXPECT_EQ(layouts, c.layouts);
+        EXPECT_TRUE(SaveCheck::compare(opened.presentation(), back.presentation, back.slidesLeftOut).isEmpty());
+    }
+
+    // A layout passed over that was damaged after it was written fails the
+    // check as a layout read does.
+    Package damaged = formats::testing::openPackage(withStoredByteFlipped(bytes, layout2));
+    EXPECT_THROW((void)codec.readBack(damaged, ReadBackTrust{.slidesLeftOut = {kSlide2}, .source = &opened.package,
+                                                             .copied = everything},
+                                      &document),
+                 PackageRejected);
 }
 
 // A check handed the trees of what the save copied parses a part or two: it

@@ -628,6 +628,42 @@ TEST_F(SafeWrite, TheCheckRunsWhileTheFileIsMadeDurableAndTheSwapWaitsForBoth)
     EXPECT_EQ(readFile(dest), newBytes);
 }
 
+TEST_F(SafeWrite, TheDigestIsRecordedWhileTheFileIsMadeDurable)
+{
+    putOld();
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    ProbePlatform platform;
+    // A device slow enough that the journal's record is written in full while
+    // the flush is under way: the flush ends once the journal holds a digest,
+    // or after a while when the record waits for the flush.
+    std::optional<QString> digestWhileFlushing;
+    std::atomic<bool> flushed = false;
+    platform.duringFlush = [&](const QString&) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!digestWhileFlushing && waited.elapsed() < 5000) {
+            if (const std::optional<JournalRecord> record = FileSaveJournal::readRecord(journalFile))
+                digestWhileFlushing = record->sha256;
+            if (!digestWhileFlushing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        flushed = true;
+    };
+    bool flushedAtSwap = false;
+    platform.replaceWith = [&](const QString& temporary, const QString& destination) {
+        flushedAtSwap = flushed;
+        PosixSafeWritePlatform::instance.replace(temporary, destination);
+    };
+    SafeWriteOptions options;
+    options.platform = &platform;
+    options.journal = &journal;
+    const SaveOutcome outcome = SafePackageWriter::write(dest, deck("new"), options);
+    EXPECT_EQ(digestWhileFlushing, std::optional<QString>(outcome.sha256)) << "the record waited for the file's flush";
+    EXPECT_TRUE(flushedAtSwap) << "the destination was replaced before the file was durable";
+    EXPECT_EQ(readFile(dest), newBytes);
+    EXPECT_FALSE(QFile::exists(journalFile));
+}
+
 TEST_F(SafeWrite, TheCheckIsHandedTheTemporaryFileReadBackAndWhatItKeepsReadsTheSavedFile)
 {
     putOld();

@@ -70,6 +70,10 @@ TEST(BandedPaint, TranslucentFillsStayOnThePaintingThreadWithTheWholeFillsPixels
              p.setOpacity(0.5);
              p.drawImage(QPointF(30, 40), picture);
          }},
+        // An editor layer: a part of its picture drawn scaled into the area it covers.
+        {"a part of a picture scaled into its place",
+         [&](QPainter& p) { drawImageInBands(p, QRectF(30, 40, 560, 400), picture, QRectF(10, 20, 280, 200)); },
+         [&](QPainter& p) { p.drawImage(QRectF(30, 40, 560, 400), picture, QRectF(10, 20, 280, 200)); }},
     };
     for (const auto& c : cases)
         for (const qreal dpr : {1.0, 2.0}) {

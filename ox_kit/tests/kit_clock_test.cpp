@@ -193,6 +193,26 @@ TEST(AfterFrame, RunsAtTheEndOfTheNextFrameForShownOwnersOnly)
     EXPECT_EQ(ran.size(), 3u);  // once only
 }
 
+// The controls (a combo box's list, the toolbar) ride on the process's clock.
+TEST(AfterFrame, WithoutAClockTheProcesssClockAsksForTheFrameAndRunsTheWork)
+{
+    pellavo::ox::testing::kitTestApp();
+    pellavo::render::FrameClock& frames = pellavo::render::FrameClock::shared();
+    int requests = 0;
+    frames.setFrameRequester([&] { ++requests; });
+    struct Restored {
+        ~Restored() { pellavo::render::FrameClock::shared().setFrameRequester(nullptr); }
+    } restored;
+    QWidget owner;
+    owner.show();
+    int applied = 0;
+    runAfterFrame(&owner, [&] { ++applied; });
+    EXPECT_EQ(requests, 1) << "no frame was asked of the process's clock";
+    EXPECT_EQ(applied, 0);
+    frames.runFrame();
+    EXPECT_EQ(applied, 1) << "the work did not ride on the process's clock";
+}
+
 TEST(AfterFrame, AManualKitClockDrivesTheFrames)
 {
     pellavo::ox::testing::kitTestApp();

@@ -3,6 +3,8 @@
 #include "ox_kit/tests/kit_test_app.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -295,6 +297,49 @@ TEST_F(Routes, ARouteRemovedUnderAnotherGoesAtOnceAndHandsOnItsFocusReturn)
     EXPECT_TRUE(removed.isNull()) << "a removed route waits for the clock";
     upper->pop();
     EXPECT_EQ(QApplication::focusWidget(), button);
+}
+
+// A plain entry (a combo box's list, a toast) is shown over the window's
+// content at its own place, under a later route, and goes from the screen at
+// once when removed, even while its own click is being handled.
+TEST_F(Routes, AnEntryStaysOverTheContentUnderLaterRoutesAndGoesAtOnceWhenRemoved)
+{
+    auto* entry = new QLabel(QStringLiteral("list"));
+    entry->setGeometry(10, 10, 100, 30);
+    const QPointer<QWidget> alive(entry);
+    host->insertEntry(entry);
+    EXPECT_EQ(window.childAt(20, 20), entry);
+    auto* later = new QWidget(&window);
+    later->setGeometry(0, 0, 400, 300);
+    later->show();
+    drain();
+    EXPECT_EQ(window.childAt(20, 20), entry) << "a widget the window added later came up over the entry";
+
+    auto* route = new OverlayRoute(body(), {});
+    host->push(route);
+    KitClock::shared().advance(150);
+    QWidget* atEntry = window.childAt(20, 20);
+    EXPECT_TRUE(atEntry == route || route->isAncestorOf(atEntry)) << "the entry came up over a later route";
+    // A route is no entry: it leaves only by its own pop.
+    host->removeEntry(route);
+    EXPECT_EQ(host->current(), route);
+    route->pop();
+    KitClock::shared().advance(150);
+    drain();
+
+    // Not the host's: left alone.
+    auto* stranger = new QLabel(QStringLiteral("other"), &window);
+    stranger->show();
+    host->removeEntry(stranger);
+    drain();
+    EXPECT_TRUE(stranger->isVisibleTo(&window)) << "a widget that is no entry was taken away";
+
+    host->removeEntry(entry);
+    EXPECT_FALSE(entry->isVisible()) << "a removed entry stays on the screen until the event loop runs";
+    EXPECT_NE(window.childAt(20, 20), entry);
+    EXPECT_TRUE(alive) << "an entry is deleted inside the call that removes it";
+    drain();
+    EXPECT_TRUE(alive.isNull()) << "a removed entry is never deleted";
 }
 
 TEST_F(Routes, TypedPushesAnswerTheirTypeNothingOrAMistypedFailure)

@@ -208,6 +208,31 @@ TEST_F(Progress, TheTrackAndTheBarFillEveryRowOfTheirHeight)
     }
 }
 
+// In high contrast the track's edge is drawn in the text colour: a pale track
+// on a white window would otherwise not be seen at all.
+TEST_F(Progress, InHighContrastTheTrackIsOutlinedInTheTextColour)
+{
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+            && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high contrast" : "standard");
+        const OxThemePalette& palette = high ? OxThemePalette::highContrastPalette() : OxThemePalette::standardLight();
+        setContextValue(&window, OxThemeData{OxBrightness::light, palette});
+        auto* bar = new OxProgressBar({.value = 0.25, .height = 8, .label = {}}, &window);
+        bar->setGeometry(0, 0, 200, 8);
+        bar->show();
+        const QImage image = grab(bar);
+        const QColor edge = image.pixelColor(150, 0);
+        const QColor inside = image.pixelColor(150, 4);
+        EXPECT_TRUE(near(inside, palette.skeletonBase.toQColor())) << inside.name().toStdString();
+        EXPECT_EQ(near(edge, palette.foreground.toQColor()), high)
+            << "the track's top edge is " << edge.name().toStdString();
+        delete bar;
+    }
+}
+
 TEST_F(Progress, ASkeletonKeepsItsLoopUnlessReducedMotionChanges)
 {
     auto* skeleton = new OxSkeleton(QStringLiteral("Loading"), &window);

@@ -28,6 +28,16 @@ uint8_t builderAlphaByte(double alpha, double opacity)
 
 } // namespace
 
+std::function<std::optional<QString>(model::FieldKind)>
+fieldLookupOf(const std::function<QString(model::FieldKind)>& fieldText)
+{
+    return [fieldText](model::FieldKind kind) -> std::optional<QString> {
+        if (!fieldText)
+            return std::nullopt;
+        return fieldText(kind);
+    };
+}
+
 const QString& ObjectBuild::objectId() const
 {
     return resolved->object->id();

@@ -47,6 +47,10 @@ struct ObjectBuild {
     [[nodiscard]] const QString& objectId() const;
 };
 
+// A slide's field texts as the fields of a body are filled: no value outside a slide.
+[[nodiscard]] std::function<std::optional<QString>(model::FieldKind)>
+fieldLookupOf(const std::function<QString(model::FieldKind)>& fieldText);
+
 using ObjectBuilder = void (*)(ObjectBuild&);
 
 class ObjectBuilders {

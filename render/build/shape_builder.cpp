@@ -210,13 +210,7 @@ model::Ref<DrawText> ShapeBuilder::textOf(const ObjectBuild& build, const model:
     const model::ResolvedObject& resolved = *build.resolved;
     if (!resolved.body || resolved.emptyPlaceholder)
         return nullptr;
-    const auto& fieldText = build.fieldText;
-    const model::Ref<model::ResolvedBody> body = model::ResolvedBody::fillFields(
-        resolved.body, [&fieldText](model::FieldKind kind) -> std::optional<QString> {
-            if (!fieldText)
-                return std::nullopt;
-            return fieldText(kind);
-        });
+    const model::Ref<model::ResolvedBody> body = model::ResolvedBody::fillFields(resolved.body, fieldLookupOf(build.fieldText));
     const auto [box, t] = Placement::boxFrame(build.placement, textBox);
     const std::optional<model::Affine> v = verticalTextTransform(body->props.vertical, box.width, box.height);
     const BodyLayoutRef layout = v ? build.layouter.layoutBody(*body, box.height, box.width, build.context)

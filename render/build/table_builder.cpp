@@ -81,16 +81,6 @@ TableCaches& tableCaches()
     return caches;
 }
 
-std::function<std::optional<QString>(model::FieldKind)>
-tableFieldLookup(const std::function<QString(model::FieldKind)>& fieldText)
-{
-    return [fieldText](model::FieldKind kind) -> std::optional<QString> {
-        if (!fieldText)
-            return std::nullopt;
-        return fieldText(kind);
-    };
-}
-
 model::PathData tableCellRectPath(const model::Box& box, const model::Affine& t)
 {
     return model::PathData::polygon({{box.x, box.y},
@@ -219,7 +209,7 @@ TableGeometry TableGeometry::compute(const TextLayoutContext& context,
         rowHeights[i] = (i < model.rowHeights.size() ? double(model.rowHeights[i]) : 0.0) * sy;
     const std::vector<double> fittedHeights = rowHeights;
 
-    const auto lookup = tableFieldLookup(fieldText);
+    const auto lookup = fieldLookupOf(fieldText);
     const auto& cells = table->cells();
     std::vector<model::Ref<model::ResolvedBody>> bodies;
     std::vector<double> cellWidths;

@@ -497,46 +497,38 @@ private:
 
 // n / d rounded down, for n up to 255 d (a sum of d bytes): a multiply and a shift
 // (exact for every n below 2^(8 + l), l the bits of d, by the choice of multiplier:
-// d m lies in (2^(8 + 2l), 2^(8 + 2l) + d]), else, for a divisor too wide for the
-// product to fit, multiplied by the inverse and set right. A table of quotients
-// would not stay in the cache for the widths of photographs.
+// d m lies in (2^(8 + 2l), 2^(8 + 2l) + d]). A table of quotients would not stay in
+// the cache for the widths of photographs.
 class Divider {
 public:
-    explicit Divider(uint32_t d) : m_d(d), m_inverse(1.0 / d)
+    // A side of at most 2^20 pixels: m <= 2^(9 + l) fits a lane of 32 bits, and the
+    // product n m fits in 64.
+    static_assert(kMaxSide <= (1u << 20));
+
+    explicit Divider(uint32_t d)
     {
         uint32_t bits = 0;
         while ((uint64_t(1) << bits) < d)
             ++bits;
-        // n < 2^(8 + l) and m <= 2^(9 + l): the product fits in 64 bits up to l = 23.
-        if (bits > 23)
-            return;
         m_shift = 8 + 2 * bits;
         m_multiplier = (uint64_t(1) << m_shift) / d + 1;
     }
-    uint8_t operator()(uint32_t n) const
-    {
-        if (m_multiplier != 0)
-            return uint8_t((uint64_t(n) * m_multiplier) >> m_shift);
-        return slow(n);
-    }
+    uint8_t operator()(uint32_t n) const { return uint8_t((uint64_t(n) * m_multiplier) >> m_shift); }
     // out[i] = in[i] / d over count values.
     void divide(const uint32_t* in, uint8_t* out, size_t count) const
     {
         size_t i = 0;
 #if defined(__SSE2__)
-        if (fourAtOnce())
-            for (; i + 4 <= count; i += 4) {
-                const __m128i q = divide4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-                const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q));
-                std::memcpy(out + i, &packed, 4);
-            }
+        for (; i + 4 <= count; i += 4) {
+            const __m128i q = divide4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+            const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q));
+            std::memcpy(out + i, &packed, 4);
+        }
 #endif
         for (; i < count; ++i)
             out[i] = (*this)(in[i]);
     }
 #if defined(__SSE2__)
-    // Whether divide4 holds: the multiplier fits a lane of 32 bits.
-    [[nodiscard]] bool fourAtOnce() const { return m_multiplier != 0 && m_multiplier <= 0xFFFFFFFFu; }
     // Four values of 32 bits divided at once, the quotients in the same lanes.
     [[nodiscard]] __m128i divide4(__m128i n) const
     {
@@ -549,19 +541,6 @@ public:
 #endif
 
 private:
-    uint8_t slow(uint32_t n) const
-    {
-        auto q = uint32_t(double(n) * m_inverse);
-        // Off by one at most either way.
-        if (uint64_t(q) * m_d > n)
-            --q;
-        else if (uint64_t(q + 1) * m_d <= n)
-            ++q;
-        return uint8_t(q);
-    }
-
-    uint32_t m_d;
-    double m_inverse;
     uint64_t m_multiplier = 0;
     uint32_t m_shift = 0;
 };
@@ -631,7 +610,7 @@ QImage boxScaled(QSize natural, QImage::Format format, QSize target, const std::
         uint8_t* dest = out.scanLine(int(oy));
 #if defined(__SSE2__)
         // A pixel's four bytes weighted at once (every weight is at most oxsz).
-        if (byColumns.fourAtOnce() && oxsz <= 0xFFFF) {
+        if (oxsz <= 0xFFFF) {
             const __m128i zero128 = _mm_setzero_si128();
             const auto weighted = [&](size_t at, uint32_t fact) {
                 int bytes = 0;

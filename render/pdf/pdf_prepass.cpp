@@ -1409,11 +1409,6 @@ const PdfDecodedPicture* PdfPrepass::decodedPicture(const QString& id)
     return it->second ? &*it->second : nullptr;
 }
 
-void PdfPrepass::keepDecoded(const QString& id, PdfDecodedPicture picture)
-{
-    m_decoded.try_emplace(id, std::move(picture));
-}
-
 void PdfPrepass::sharePictures(PdfDecodedPictures pictures)
 {
     m_shared = std::move(pictures);

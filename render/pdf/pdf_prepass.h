@@ -288,9 +288,6 @@ public:
     [[nodiscard]] int rasterisedRuns() const { return m_rasterisedRuns; }
     // Releases the decoded pictures.
     void dispose();
-    // A picture the shadows paint, decoded as decodedPicture decodes it (bounded to
-    // 4096 pixels), so that it is not decoded again; one decoded already is kept.
-    void keepDecoded(const QString& id, PdfDecodedPicture picture);
     // The pictures shadows paint are taken from `pictures` instead of decoded here
     // (prepasses that share a slide's decodes).
     void sharePictures(PdfDecodedPictures pictures);

@@ -296,7 +296,6 @@ public:
     }
 
     void addFont(const QString& family, const QByteArray& bytes) { m_fontFiles.emplace(family, bytes); }
-    [[nodiscard]] bool hasFont(const QString& family) const { return m_fontFiles.count(family) > 0; }
     // The picture's encoding starts now, beside the writer, which needs it only when
     // a page first shows it.
     void addImage(const QString& key, PdfImagePlan plan)
@@ -1066,11 +1065,6 @@ PdfStreamWriter::~PdfStreamWriter() = default;
 void PdfStreamWriter::addFont(const QString& family, const QByteArray& bytes)
 {
     m_state->addFont(family, bytes);
-}
-
-bool PdfStreamWriter::hasFont(const QString& family) const
-{
-    return m_state->hasFont(family);
 }
 
 void PdfStreamWriter::addImage(const QString& key, PdfImagePlan plan)

@@ -138,7 +138,6 @@ public:
 
     // A family's font file; the first one given stays.
     void addFont(const QString& family, const QByteArray& bytes);
-    [[nodiscard]] bool hasFont(const QString& family) const;
     // A picture's plan for the pages written from now on; a plan for a key already
     // written makes a new picture that later uses show.
     void addImage(const QString& key, PdfImagePlan plan);

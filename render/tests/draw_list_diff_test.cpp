@@ -349,6 +349,59 @@ TEST(DrawListDiff, AnEditedTextChangesWhereItsChangedRunsAreDrawn)
     }
 }
 
+
+// A shape whose radial gradient or picture fill changes in any one of its settings,
+// and in nothing else, changes where it is drawn: the preview repaints it. The same
+// fill built apart changes nothing.
+TEST(DrawListDiff, AFillChangedInOneSettingChangesWhereItsShapeIs)
+{
+    using model::ImageCrop;
+    const std::vector<GradientStop> stops = {{0, 0xFF000000}, {1, 0xFFFFFFFF}};
+    const FillSpace space{Box{0, 0, 400, 300}, Affine::identity};
+    const auto box = [](const model::Ref<DrawFill>& fill) {
+        return std::vector<DrawOpRef>{DrawPath::make(QStringLiteral("a"), PathData::rect(20, 10, 120, 40), fill)};
+    };
+    const auto radial = [&](std::vector<GradientStop> s, double x, double y, std::optional<FillSpace> sp, bool e) {
+        return RadialGradientFill::make(std::move(s), x, y, std::move(sp), e);
+    };
+    const auto picture = [](QString id, ImageCrop crop, bool tile, double scale, double opacity,
+                            std::optional<FillSpace> sp = std::nullopt) {
+        return ImageFill::make(std::move(id), crop, tile, scale, opacity, std::move(sp));
+    };
+    const model::Ref<DrawFill> radialBefore = radial(stops, 0.5, 0.5, std::nullopt, false);
+    const model::Ref<DrawFill> pictureBefore = picture("p", ImageCrop::whole(), false, 0.75, 1);
+    const struct {
+        const char* what;
+        model::Ref<DrawFill> before, after;
+    } cases[] = {
+        {"a radial gradient's stops", radialBefore, radial({{0, 0xFF000000}, {1, 0xFFFF0000}}, 0.5, 0.5, std::nullopt, false)},
+        {"a radial gradient's centre across", radialBefore, radial(stops, 0.2, 0.5, std::nullopt, false)},
+        {"a radial gradient's centre down", radialBefore, radial(stops, 0.5, 0.8, std::nullopt, false)},
+        {"a radial gradient's space", radialBefore, radial(stops, 0.5, 0.5, space, false)},
+        {"a radial gradient made elliptical", radialBefore, radial(stops, 0.5, 0.5, std::nullopt, true)},
+        {"another picture", pictureBefore, picture("q", ImageCrop::whole(), false, 0.75, 1)},
+        {"a picture cropped", pictureBefore, picture("p", ImageCrop{0.1, 0, 0.9, 1}, false, 0.75, 1)},
+        {"a picture tiled", pictureBefore, picture("p", ImageCrop::whole(), true, 0.75, 1)},
+        {"a picture's tile scale", pictureBefore, picture("p", ImageCrop::whole(), false, 0.5, 1)},
+        {"a picture's opacity", pictureBefore, picture("p", ImageCrop::whole(), false, 0.75, 0.5)},
+        {"a picture's space", pictureBefore, picture("p", ImageCrop::whole(), false, 0.75, 1, space)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OpsChange change = changeBetween(box(c.before), box(c.after));
+        EXPECT_FALSE(change.whole);
+        if (!change.area) {
+            ADD_FAILURE() << "nothing changed";
+            continue;
+        }
+        EXPECT_EQ(*change.area, box(c.after)[0]->bounds());
+    }
+    const OpsChange sameRadial = changeBetween(box(radialBefore), box(radial(stops, 0.5, 0.5, std::nullopt, false)));
+    EXPECT_FALSE(sameRadial.whole || sameRadial.area) << "the same radial gradient built apart";
+    const OpsChange samePicture = changeBetween(box(pictureBefore), box(picture("p", ImageCrop::whole(), false, 0.75, 1)));
+    EXPECT_FALSE(samePicture.whole || samePicture.area) << "the same picture fill built apart";
+}
+
 } // namespace draw_list_diff_test
 
 namespace draw_list_diff_test {

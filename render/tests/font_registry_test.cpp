@@ -468,6 +468,37 @@ TEST(FontRegistrySystem, AFaceTheEngineRefusesIsReportedAndNotRegistered)
     EXPECT_EQ(registry.revision(), 0);
 }
 
+// Faces handed to the engine together, as the interface's own are, each answer in
+// their own place: a good face under its new family name, the reason for one the
+// engine cannot use and for bytes that are no font at all; one refused face stops
+// none of the others.
+TEST(FontRegistrySystem, FacesAddedTogetherAnswerEachInItsOwnPlace)
+{
+    gui_app::ensureGuiApp();
+    const AssetFontSource assets;
+    const QByteArray regular = assets.load(QStringLiteral("WorkSans-Regular.ttf"));
+    const QByteArray outlineless = sfnt_builder::sfnt(sfnt_builder::basicTables());
+    const std::vector<std::pair<QByteArray, QString>> faces = {
+        {regular, QStringLiteral("Pellavo Juntas Um")},
+        {outlineless, QStringLiteral("Pellavo Juntas Dois")},
+        {QByteArray("no font at all"), QStringLiteral("Pellavo Juntas Tres")},
+        {regular, QStringLiteral("Pellavo Juntas Quatro")},
+        {regular, QStringLiteral("Pellavo Juntas Cinco")},
+    };
+    const std::vector<std::optional<QString>> problems = FontRegistry::addToEngine(faces);
+    ASSERT_EQ(problems.size(), faces.size());
+    for (const size_t good : {0u, 3u, 4u}) {
+        EXPECT_EQ(problems[good], std::nullopt) << faces[good].second.toStdString();
+        EXPECT_EQ(QFontInfo(QFont(faces[good].second)).family(), faces[good].second)
+            << faces[good].second.toStdString() << ": the engine does not draw it under its name";
+    }
+    for (const size_t refused : {1u, 2u}) {
+        ASSERT_TRUE(problems[refused].has_value()) << faces[refused].second.toStdString() << " taken";
+        EXPECT_FALSE(problems[refused]->isEmpty()) << faces[refused].second.toStdString();
+        EXPECT_FALSE(QFontDatabase::families().contains(faces[refused].second)) << faces[refused].second.toStdString();
+    }
+}
+
 // A face loaded under the program's own family name answers to that name, keeps
 // its style, and carries its maker's copyright notice on into what it is embedded in.
 TEST(FaceRenaming, ARenamedFaceTakesTheFamilyAndKeepsItsStyleAndCopyright)

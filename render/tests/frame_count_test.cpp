@@ -1,9 +1,11 @@
+#include "render/frames/after_paints.h"
 #include "render/frames/frame_clock.h"
 #include "render/frames/frame_count.h"
 
 #include "render/tests/gui_app.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -169,6 +171,52 @@ TEST(BackgroundSlices, BusyInTheFrameOfTheWorkAndTheNextOne)
     EXPECT_FALSE(BackgroundSlices::idle());
     clock.runFrame();
     EXPECT_TRUE(BackgroundSlices::idle());
+}
+
+
+namespace {
+
+// Records the events posted to it by their type's name, in the order they arrive.
+class EventLog final : public QObject {
+public:
+    static inline const QEvent::Type kUpdate = QEvent::Type(QEvent::registerEventType());
+    static inline const QEvent::Type kKey = QEvent::Type(QEvent::registerEventType());
+    std::vector<std::string>* order = nullptr;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == kUpdate || event->type() == kKey) {
+            order->push_back(event->type() == kUpdate ? "paint" : "key");
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+// Work asked for after a change waits behind the paint already asked for (an update
+// request waits at low priority) and behind what else waits, and runs only while the
+// object it was asked for lives; work for no object always runs.
+TEST(AfterPaints, WorkWaitsBehindThePaintsAskedForAndRunsWhileItsObjectLives)
+{
+    gui_app::ensureGuiApp();
+    QCoreApplication::sendPostedEvents();
+    std::vector<std::string> order;
+    EventLog log;
+    log.order = &order;
+    QCoreApplication::postEvent(&log, new QEvent(EventLog::kUpdate), Qt::LowEventPriority);
+    QObject kept;
+    auto* gone = new QObject;
+    runAfterPaints(&kept, [&] { order.push_back("work of a live object"); });
+    runAfterPaints(gone, [&] { order.push_back("work of a deleted object"); });
+    runAfterPaints(nullptr, [&] { order.push_back("work of no object"); });
+    runAfterPaints(&kept, {});
+    QCoreApplication::postEvent(&log, new QEvent(EventLog::kKey));
+    delete gone;
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(order, (std::vector<std::string>{"key", "paint", "work of a live object", "work of no object"}));
 }
 
 } // namespace frame_count_test

@@ -142,6 +142,49 @@ TEST(MetafileBitmaps, ImageElementPlacedByItsMatrix)
     EXPECT_TRUE(svg.contains(QLatin1String(R"~(<path d="M1 2L4 2L4 6L1 6Z" fill="#ffffff" stroke="none"/>)~")));
 }
 
+// Each EMF bitmap record reads its destination, its source rectangle and its bitmap
+// from its own fields: a block transfer at the source's size, a stretched one with
+// a source size of its own, and bits set to the device at their own size. Source
+// rows count in the bitmap's stored order, as every bitmap record crops.
+TEST(MetafileBitmaps, EveryEmfBitmapRecordPlacesItsSourceRectangleAtItsDestination)
+{
+    const auto [header, bits] = dib24(2, 4, qRgb(255, 0, 0), qRgb(0, 0, 255));
+    const int64_t headerSize = header.size(), bitsSize = bits.size();
+    const auto blt = [&](int64_t x, int64_t y, int64_t cx, int64_t cy, int64_t srcX, int64_t srcY) {
+        return words32({0, 0, 0, 0, x, y, cx, cy, 0x00CC0020, srcX, srcY, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 100,
+                        headerSize, 100 + headerSize, bitsSize});
+    };
+    const struct {
+        const char* what;
+        int type;
+        QByteArray fields;
+        const char* matrix;
+        QSize size;
+        QRgb top;
+    } cases[] = {
+        {"a block transfer of the last two stored rows", 76, blt(1, 2, 2, 2, 0, 2) + header + bits,
+         "matrix(2.000000 0.000000 0.000000 2.000000 1 2)", {2, 2}, qRgb(0, 0, 255)},
+        {"a stretched transfer of the first three stored rows", 77,
+         blt(3, 4, 6, 8, 0, 0).mid(0, 4 * 19) + words32({108, headerSize, 108 + headerSize, bitsSize, 2, 3}) + header + bits,
+         "matrix(6.000000 0.000000 0.000000 8.000000 3 4)", {2, 3}, qRgb(0, 0, 255)},
+        {"bits set to the device", 80,
+         words32({0, 0, 0, 0, 5, 6, 0, 0, 2, 4, 76, headerSize, 76 + headerSize, bitsSize, 0, 0, 4}) + header + bits,
+         "matrix(2.000000 0.000000 0.000000 4.000000 5 6)", {2, 4}, qRgb(0, 0, 255)},
+    };
+    for (const auto& c : cases) {
+        EmfBuilder builder;
+        builder.record(c.type, c.fields);
+        const QString svg = MetafileSvg::toSvg(builder.bytes());
+        ASSERT_EQ(imageCount(svg), 1) << c.what;
+        EXPECT_TRUE(svg.contains(QLatin1String(c.matrix))) << c.what << ": " << qPrintable(svg.left(400));
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("base64,([^\"]+)\"")).match(svg);
+        ASSERT_TRUE(match.hasMatch()) << c.what;
+        const QImage image = pngOf(match.captured(1).toLatin1());
+        EXPECT_EQ(image.size(), c.size) << c.what;
+        EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, c.top & 0xFFFFFF) << c.what;
+    }
+}
+
 TEST(MetafileBitmaps, WmfDibRecordsAndRasterOperations)
 {
     const auto [header, bits] = dib24(2, 2, qRgb(9, 9, 9), qRgb(9, 9, 9));
@@ -154,11 +197,15 @@ TEST(MetafileBitmaps, WmfDibRecordsAndRasterOperations)
         builder.window(0, 0, 100, 100)
             .record(0x0B41, words16({int(c.rop & 0xFFFF), int(c.rop >> 16), 2, 2, 0, 0, 20, 30, 5, 6}) + header + bits)
             .record(0x0940, words16({int(c.rop & 0xFFFF), int(c.rop >> 16), 0, 0, 2, 2, 7, 8}) + header) // bits missing
+            // META_STRETCHDIB: its colour usage word before the same fields.
+            .record(0x0F43, words16({int(c.rop & 0xFFFF), int(c.rop >> 16), 0, 2, 2, 0, 0, 40, 50, 9, 3}) + header + bits)
             .record(0x0325, {2, 0, 0, 1, 1});
         const QString svg = MetafileSvg::toSvg(builder.bytes());
-        EXPECT_EQ(imageCount(svg), c.images) << std::hex << c.rop;
+        EXPECT_EQ(imageCount(svg), 2 * c.images) << std::hex << c.rop;
         if (c.images) {
             EXPECT_TRUE(svg.contains(QLatin1String("matrix(30.000000 0.000000 0.000000 20.000000 6 5)"))) << qPrintable(svg);
+            EXPECT_TRUE(svg.contains(QLatin1String("matrix(50.000000 0.000000 0.000000 40.000000 3 9)")))
+                << "the stretched DIB: " << qPrintable(svg);
         }
     }
 }

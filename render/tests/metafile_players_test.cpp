@@ -35,6 +35,13 @@ QStringList pathData(const QString& svg)
     return out;
 }
 
+// The document after its definitions (or after its opening tag when it has none).
+QString drawnPart(const QString& svg)
+{
+    const qsizetype defs = svg.indexOf(QLatin1String("</defs>"));
+    return svg.mid(defs >= 0 ? defs + 7 : svg.indexOf(QLatin1Char('>'), svg.indexOf(QLatin1String("<svg"))) + 1);
+}
+
 QByteArray colourWords(uint32_t colour)
 {
     return words16({int(colour & 0xFFFF), int(colour >> 16)});
@@ -144,6 +151,61 @@ TEST(WmfPlayer, ShapesAndPolyRecords)
         } else {
             EXPECT_EQ(paths.mid(0, paths.size() - 1), c.paths) << c.name;
         }
+    }
+}
+
+// Lines, rounded rectangles, arcs, the fill rule and the saved state each change what
+// is drawn as the format says (points are y before x); a palette, a pattern brush
+// or a region takes a slot of the object table, so the pen made after it is object 1.
+TEST(WmfPlayer, LineStateAndObjectRecordsChangeWhatIsDrawn)
+{
+    const QString pen = QStringLiteral(R"~(stroke="#000000" stroke-width="1" stroke-linejoin="round" stroke-linecap="round"/>)~");
+    const QString redPen = QStringLiteral(R"~(stroke="#ff0000" stroke-width="3" stroke-linejoin="round" stroke-linecap="round"/>)~");
+    const QString white = QStringLiteral(R"~(fill="#ffffff" fill-rule="evenodd" )~");
+    const QString square = QStringLiteral(R"~(<path d="M0 0L5 0L5 5L0 5Z" )~");
+    const QByteArray redPenRecord = words16({0, 3, 0, 0x00FF, 0}); // solid, width 3, red
+    const auto window = [] {
+        WmfBuilder builder;
+        builder.window(0, 0, 100, 100);
+        return builder;
+    };
+    const struct {
+        const char* what;
+        WmfBuilder records;
+        QString drawn; // the SVG after its definitions
+    } cases[] = {
+        {"a line from where the pen was moved", window().record(0x0214, {1, 2}).record(0x0213, {5, 6}),
+         R"~(<path d="M2 1L6 5" fill="none" )~" + pen},
+        {"a rectangle rounded by half its corner's width and height", window().record(0x061C, {6, 4, 10, 20, 0, 0}),
+         R"~(<path d="M20 3C20 1.34 19.1 0 18 0L2 0C0.9 -0 0 1.34 0 3L0 7C0 8.66 0.9 10 2 10L18 10C19.1 10 20 8.66 20 7Z" )~"
+             + white + pen},
+        {"an arc from its start round to its end", window().record(0x0817, {0, 50, 50, 100, 100, 100, 0, 0}),
+         R"~(<path d="M100 50C100 22.39 77.61 0 50 0" fill="none" )~" + pen},
+        {"the winding fill rule", window().record(0x0106, {2}).record(0x041B, {5, 5, 0, 0}),
+         square + R"~(fill="#ffffff" fill-rule="nonzero" )~" + pen},
+        {"a restored state forgets the clip",
+         window()
+             .record(0x001E, QByteArray())
+             .record(0x0416, {4, 4, 1, 1})
+             .record(0x041B, {5, 5, 0, 0})
+             .record(0x0127, {-1})
+             .record(0x041B, {6, 6, 0, 0}),
+         R"~(<g clip-path="url(#c0)">)~" + square + white + pen + R"~(</g><path d="M0 0L6 0L6 6L0 6Z" )~" + white + pen},
+        {"a palette takes a slot",
+         window().record(0x00F7, {0x300, 0}).record(0x02FA, redPenRecord).record(0x012D, {1}).record(0x041B, {5, 5, 0, 0}),
+         square + white + redPen},
+        {"a pattern brush takes a slot",
+         window().record(0x01F9, {0}).record(0x02FA, redPenRecord).record(0x012D, {1}).record(0x041B, {5, 5, 0, 0}),
+         square + white + redPen},
+        {"a region takes a slot",
+         window().record(0x06FF, {0}).record(0x02FA, redPenRecord).record(0x012D, {1}).record(0x041B, {5, 5, 0, 0}),
+         square + white + redPen},
+        {"a bitmap pattern brush", window().record(0x0142, {0, 0}).record(0x012D, {0}).record(0x041B, {5, 5, 0, 0}),
+         square + R"~(fill="#808080" fill-rule="evenodd" )~" + pen},
+    };
+    for (const auto& c : cases) {
+        const QString svg = MetafileSvg::toSvg(c.records.bytes());
+        EXPECT_EQ(drawnPart(svg), c.drawn + QLatin1String("</svg>")) << c.what;
     }
 }
 
@@ -458,6 +520,68 @@ TEST(EmfPlayer, StockObjectsAndPens)
     EXPECT_TRUE(svg.contains(QLatin1String(
         R"~(<path d="M0 0L5 0L5 5L0 5Z" fill="none" stroke="#00ff00" stroke-width="4" stroke-linejoin="miter" stroke-linecap="round" stroke-dasharray="12 4"/>)~")))
         << qPrintable(svg);
+}
+
+// The shape, state and object records each change what is drawn as the format says:
+// lines on from the current position, the box a figure is inscribed in, the fill
+// rule, a clip rectangle and the saved state that forgets it, a pen's colour and
+// width, a deleted object that can no longer be selected, pattern brushes, and a
+// path bracket both filled and stroked.
+TEST(EmfPlayer, ShapeStateAndObjectRecordsChangeWhatIsDrawn)
+{
+    const QString pen = QStringLiteral(R"~(stroke="#000000" stroke-width="1" stroke-linejoin="round" stroke-linecap="round"/>)~");
+    const QString white = QStringLiteral(R"~(fill="#ffffff" fill-rule="evenodd" )~");
+    const QString square = QStringLiteral(R"~(<path d="M0 0L5 0L5 5L0 5Z" )~");
+    const struct {
+        const char* what;
+        EmfBuilder records;
+        QString drawn; // the SVG after its definitions
+    } cases[] = {
+        {"lines on from the current position", EmfBuilder().record(27, {1, 1}).record(6, {0, 0, 0, 0, 2, 5, 1, 5, 5}),
+         R"~(<path d="M1 1L5 1" fill="none" )~" + pen + R"~(<path d="M5 1L5 5" fill="none" )~" + pen},
+        {"lines of 16-bit points on from the current position",
+         EmfBuilder().record(27, {1, 1}).record(89, words32({0, 0, 0, 0, 2}) + words16({5, 1, 5, 5})),
+         R"~(<path d="M1 1L5 1" fill="none" )~" + pen + R"~(<path d="M5 1L5 5" fill="none" )~" + pen},
+        {"an ellipse in its box", EmfBuilder().record(42, {0, 0, 20, 10}),
+         R"~(<path d="M20 5C20 2.24 15.52 0 10 0C4.48 -0 0 2.24 0 5C-0 7.76 4.48 10 10 10C15.52 10 20 7.76 20 5Z" )~"
+             + white + pen},
+        {"a rectangle rounded by half its corner's width and height", EmfBuilder().record(44, {0, 0, 20, 10, 4, 6}),
+         R"~(<path d="M20 3C20 1.34 19.1 0 18 0L2 0C0.9 -0 0 1.34 0 3L0 7C0 8.66 0.9 10 2 10L18 10C19.1 10 20 8.66 20 7Z" )~"
+             + white + pen},
+        {"an arc from its start round to its end", EmfBuilder().record(45, {0, 0, 100, 100, 100, 50, 50, 0}),
+         R"~(<path d="M100 50C100 22.39 77.61 0 50 0" fill="none" )~" + pen},
+        {"a chord closed across", EmfBuilder().record(46, {0, 0, 100, 100, 100, 50, 50, 0}),
+         R"~(<path d="M100 50C100 22.39 77.61 0 50 0Z" )~" + white + pen},
+        {"a pie closed through the centre", EmfBuilder().record(47, {0, 0, 100, 100, 100, 50, 50, 0}),
+         R"~(<path d="M50 50L100 50C100 22.39 77.61 0 50 0Z" )~" + white + pen},
+        {"the winding fill rule", EmfBuilder().record(19, {2}).record(43, {0, 0, 5, 5}),
+         square + R"~(fill="#ffffff" fill-rule="nonzero" )~" + pen},
+        {"a clip rectangle", EmfBuilder().record(30, {1, 1, 4, 4}).record(43, {0, 0, 5, 5}),
+         R"~(<g clip-path="url(#c0)">)~" + square + white + pen + "</g>"},
+        {"a restored state forgets the clip",
+         EmfBuilder().record(33, {}).record(30, {1, 1, 4, 4}).record(43, {0, 0, 5, 5}).record(34, {-1}).record(43, {0, 0, 6, 6}),
+         R"~(<g clip-path="url(#c0)">)~" + square + white + pen + R"~(</g><path d="M0 0L6 0L6 6L0 6Z" )~" + white + pen},
+        {"a pen of its own", EmfBuilder().record(38, {1, 0, 3, 3, 0x0000FF}).record(37, {1}).record(43, {0, 0, 5, 5}),
+         square + white + R"~(stroke="#ff0000" stroke-width="3" stroke-linejoin="round" stroke-linecap="round"/>)~"},
+        {"a deleted pen is not selected",
+         EmfBuilder().record(38, {1, 0, 3, 3, 0x0000FF}).record(40, {1}).record(37, {1}).record(43, {0, 0, 5, 5}),
+         square + white + pen},
+        {"a monochrome pattern brush", EmfBuilder().record(93, {2}).record(37, {2}).record(43, {0, 0, 5, 5}),
+         square + R"~(fill="#808080" fill-rule="evenodd" )~" + pen},
+        {"a bitmap pattern brush", EmfBuilder().record(94, {2}).record(37, {2}).record(43, {0, 0, 5, 5}),
+         square + R"~(fill="#808080" fill-rule="evenodd" )~" + pen},
+        {"a path both filled and stroked",
+         EmfBuilder().record(59, {}).record(27, {0, 0}).record(54, {10, 0}).record(54, {10, 10}).record(60, {}).record(63, {}),
+         R"~(<path d="M0 0L10 0L10 10" )~" + white + pen},
+    };
+    for (const auto& c : cases) {
+        const QString svg = MetafileSvg::toSvg(c.records.bytes());
+        EXPECT_EQ(drawnPart(svg), c.drawn + QLatin1String("</svg>")) << c.what;
+        if (c.drawn.startsWith(QLatin1String("<g clip"))) {
+            EXPECT_TRUE(svg.contains(QLatin1String(R"~(<clipPath id="c0"><path d="M1 1L4 1L4 4L1 4Z"/></clipPath>)~")))
+                << c.what << ": " << qPrintable(svg);
+        }
+    }
 }
 
 TEST(EmfPlayer, DamagedRecordsAreSkipped)

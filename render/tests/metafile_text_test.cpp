@@ -232,7 +232,7 @@ TEST(MetafileText, HighBytesFollowTheWindowsCodePages)
 // Each high byte of every code page a font's character set selects, against the C
 // library's own converter for that code page: one wrong entry is a wrong letter or
 // vowel point wherever a metafile draws text in that script. Bytes the converter
-// rejects are those the code page leaves unassigned.
+// rejects are those the code page leaves unassigned: they keep their own number.
 TEST(MetafileText, EveryCodePageAgreesWithTheSystemsConverter)
 {
     const struct {
@@ -247,6 +247,7 @@ TEST(MetafileText, EveryCodePageAgreesWithTheSystemsConverter)
         ASSERT_NE(converter, iconv_t(-1)) << c.codePage;
         font.charSet = c.charSet;
         int compared = 0;
+        int unassigned = 0;
         for (int b = 0x80; b <= 0xFF; ++b) {
             char in = char(b);
             char16_t out[4] = {};
@@ -259,15 +260,21 @@ TEST(MetafileText, EveryCodePageAgreesWithTheSystemsConverter)
             // that may follow it; the second call lets it out.
             const bool assigned = iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != size_t(-1)
                 && iconv(converter, nullptr, nullptr, &outAt, &outLeft) != size_t(-1);
-            if (!assigned || outLeft != sizeof out - sizeof(char16_t))
-                continue;
-            ++compared;
             const QString decoded = metafile::decodeBytes(QByteArray(1, in), font);
             ASSERT_EQ(decoded.size(), 1) << c.codePage << " byte " << std::hex << b;
+            if (!assigned) {
+                ++unassigned;
+                EXPECT_EQ(decoded[0].unicode(), char16_t(b)) << c.codePage << " unassigned byte " << std::hex << b;
+                continue;
+            }
+            if (outLeft != sizeof out - sizeof(char16_t))
+                continue;
+            ++compared;
             EXPECT_EQ(decoded[0].unicode(), out[0]) << c.codePage << " byte " << std::hex << b;
         }
         iconv_close(converter);
         EXPECT_GT(compared, 90) << c.codePage << ": the converter assigned too few bytes to judge";
+        EXPECT_EQ(compared + unassigned, 128) << c.codePage << ": bytes neither judged nor unassigned";
     }
 }
 
@@ -379,6 +386,32 @@ TEST(MetafileText, EmfWideTextAndCharactersXmlDoesNotAllow)
     EXPECT_EQ(elements[0], QStringLiteral(R"~(<text x="7" y="30.6" font-family="BadFace" font-size="24" fill="#00ff00" xml:space="preserve">A)~")
                                + QChar(0xFFFD) + QLatin1Char('B') + QChar(0xFFFD) + QLatin1String("&lt;")
                                + QString::fromUtf16(u"\U0001F600") + QLatin1String("</text>"));
+}
+
+
+// EMF text with the opaque option fills its rectangle with the background colour set
+// before it, under the text; without the option there is no box.
+TEST(MetafileText, EmfOpaqueTextFillsItsRectangleWithTheBackgroundColour)
+{
+    const auto svgOf = [](int options) {
+        EmfBuilder builder;
+        QByteArray font = words32({1, -24, 0, 0, 0, 400}) + QByteArray(8, 0);
+        for (char16_t unit : u"Arial")
+            put16(font, unit);
+        builder.record(82, font).record(37, {1}).record(25, {0x0000FF}); // background red
+        QByteArray fields = words32({0, 0, 0, 0, 1, 0, 0, 7, 9, 2, 76, options, 1, 2, 30, 20, 0});
+        for (char16_t unit : u"ab")
+            put16(fields, unit);
+        builder.record(84, fields);
+        return MetafileSvg::toSvg(builder.bytes());
+    };
+    const QString opaque = svgOf(2);
+    const qsizetype box = opaque.indexOf(QLatin1String(R"~(<path d="M1 2L30 2L30 20L1 20Z" fill="#ff0000" stroke="none"/>)~"));
+    ASSERT_GE(box, 0) << qPrintable(opaque);
+    EXPECT_GT(opaque.indexOf(QLatin1String("<text ")), box) << "the text under its box";
+    const QString plain = svgOf(0);
+    EXPECT_FALSE(plain.contains(QLatin1String("<path"))) << qPrintable(plain);
+    EXPECT_EQ(textElements(plain).size(), 1);
 }
 
 } // namespace metafile_text_test

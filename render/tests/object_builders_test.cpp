@@ -697,6 +697,40 @@ TEST(TableBuilder, EqualNeighbourBordersMergeAndSolidOnesGetSquareCaps)
     EXPECT_EQ(solidArgb(rig.ops[0]->as<DrawPath>()), 0x14808080u);
 }
 
+// A field in a table cell shows the value of the slide drawn, as one in a shape does;
+// outside a slide it shows nothing.
+TEST(TableBuilder, AFieldInACellShowsTheValueOfTheSlideDrawn)
+{
+    BuildRig rig;
+    RunProps numberProps;
+    numberProps.field = FieldKind::slideNumber;
+    TableCellData numbered;
+    numbered.body = makeRef<TextBody>(TextBody{
+        BodyProps::empty(), TextLevels::empty(),
+        TextContent::make({Paragraph::make(ParagraphAttrs::defaults(),
+                                           {TextRun::make(QStringLiteral("n.\u00BA ") + QChar(0xFFFC),
+                                                          makeRef<RunProps>(numberProps))})})});
+    const auto deck = deckWith(
+        {tableOf("t", {{makeRef<TableCellData>(std::move(numbered)), cell("b")}}, EmuFrame(0, 0, 2540000, 635000))}, {"t"});
+    const auto textsOf = [](const std::vector<DrawOpRef>& ops) {
+        std::vector<QString> texts;
+        for (const DrawText* text : opsOf<DrawText>(ops))
+            for (const auto& run : text->runs)
+                texts.push_back(run.text);
+        return texts;
+    };
+    render::ObjectBuild onSlide = rig.buildOf(deck, "t");
+    onSlide.fieldText = [](FieldKind kind) { return kind == FieldKind::slideNumber ? QStringLiteral("7") : QString(); };
+    render::TableBuilder::build(onSlide);
+    EXPECT_EQ(textsOf(rig.ops), (std::vector<QString>{QStringLiteral("n.\u00BA 7"), QStringLiteral("b")}));
+
+    rig.ops.clear();
+    render::ObjectBuild alone = rig.buildOf(deck, "t");
+    render::TableBuilder::build(alone);
+    EXPECT_EQ(textsOf(rig.ops), (std::vector<QString>{QStringLiteral("n.\u00BA "), QStringLiteral("b")}))
+        << "outside a slide";
+}
+
 TEST(TableBuilder, AFlippedTableKeepsItsTextReadableInTheMirroredCell)
 {
     BuildRig rig;

@@ -15,7 +15,9 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <set>
@@ -471,6 +473,10 @@ TEST(PdfExportRun, AnswersTheFileAfterProgressForEveryPage)
     EXPECT_EQ(result.bytes.count("/Subtype /Image"), 0);
     EXPECT_EQ(pagesOf(result.bytes).size(), 4u);
     expectQpdfClean(result.bytes);
+    // The run's watch for a cancel ends with it: none is left waking the window's thread.
+    const auto watches = context.findChildren<QTimer*>();
+    EXPECT_EQ(std::count_if(watches.begin(), watches.end(), [](const QTimer* t) { return t->isActive(); }), 0)
+        << "a timer of the settled run still runs";
 }
 
 TEST(PdfExportRun, ACancelEndsTheRunAtOnceAndAFailureIsInternal)

@@ -222,6 +222,26 @@ TEST(PictureDecoder, DecodesABitmapStoredTopRowFirst)
     }
 }
 
+// The size a picture's header promises at a side is the size its decode gives there,
+// for pictures of either orientation and for sides past the picture's own; none for
+// bytes that are no picture.
+TEST(PictureDecoder, TheSizeAtASideIsTheSizeTheDecodeGivesThere)
+{
+    gui_app::ensureGuiApp();
+    for (const QSize size : {QSize(300, 200), QSize(20, 90)}) {
+        for (const char* format : {"png", "jpg", "bmp"}) {
+            const QByteArray bytes = encoded(filled(size.width(), size.height(), Qt::darkGreen), format);
+            for (const int side : {4096, 300, 90, 37, 1}) {
+                const std::optional<QSize> promised = RasterDecoder::sizeAt(bytes, side);
+                ASSERT_TRUE(promised.has_value()) << format << " at " << side;
+                EXPECT_EQ(*promised, RasterDecoder::decode(bytes, side).size()) << format << " at " << side;
+            }
+            EXPECT_EQ(RasterDecoder::sizeAt(bytes, 0), RasterDecoder::sizeAt(bytes, 1)) << format << ": a side of none";
+        }
+    }
+    EXPECT_EQ(RasterDecoder::sizeAt(QByteArray("no picture at all"), 100), std::nullopt);
+}
+
 TEST(PictureDecoder, RefusesPicturesOverOneHundredMegapixelsBeforeDecoding)
 {
     // Only the header: the refusal must not need the pixels.

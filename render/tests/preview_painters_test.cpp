@@ -161,6 +161,20 @@ TEST(PreviewPainters, RulerLabelsEverySecondOrTwoAndKeepsLabelsInside)
     EXPECT_GT(qAlpha(ruler.pixel(100 - 1, 24)), 0); // the whole second is 8 tall
     EXPECT_EQ(qRed(ruler.pixel(25, 5)), 255);    // the playhead
 
+    // Labels only at every step, not at the half-second ticks between.
+    for (const auto& [pixelsPerMs, labelled] :
+         {std::pair{0.1, std::vector<int>{0, 1000}}, std::pair{0.02, std::vector<int>{0, 2000, 4000}}}) {
+        std::vector<int> asked;
+        RulerPainter::Spec counting = spec;
+        counting.pixelsPerMs = pixelsPerMs;
+        counting.label = [&asked](int ms) {
+            asked.push_back(ms);
+            return QString::number(ms / 1000) + QStringLiteral("s");
+        };
+        (void)painted(RulerPainter(counting), QSize(100, 30));
+        EXPECT_EQ(asked, labelled) << "labels at " << pixelsPerMs << " pixels a millisecond";
+    }
+
     // A scale that is not positive paints one tick instead of looping for ever.
     spec.pixelsPerMs = 0;
     const QImage still = painted(RulerPainter(spec), QSize(100, 30));

@@ -202,6 +202,31 @@ TEST(ShadowCache, ASamePlacementCacheServesOnlyTheVeryPlaceAShadowWasBlurredAt)
     }
 }
 
+// A cleared cache (the editor's, when its painter lets go) holds nothing and knows
+// no group it saw: the next frame blurs again without keeping it, the one after
+// keeps it, and the third draws from the cache.
+TEST(ShadowCache, AClearedCacheStartsAgainAsIfNewlyMade)
+{
+    const DrawOpRef square = shadowedSquareOf(0x99000000, 8);
+    auto shadows = std::make_shared<ShadowCache>();
+    DrawListPainter cached;
+    cached.setShadowCache(shadows);
+    (void)frameOf(square, 20.3, 30.3, cached);
+    (void)frameOf(square, 20.3, 30.3, cached);
+    ASSERT_GT(shadows->bytes(), 0u);
+    shadows->clear();
+    EXPECT_EQ(shadows->bytes(), 0u);
+    const int64_t blurred = gaussianBlurCount();
+    (void)frameOf(square, 20.3, 30.3, cached);
+    EXPECT_EQ(gaussianBlurCount() - blurred, 1) << "the frame after the clear";
+    EXPECT_EQ(shadows->bytes(), 0u) << "a group seen before the clear was kept at once";
+    (void)frameOf(square, 20.3, 30.3, cached);
+    EXPECT_GT(shadows->bytes(), 0u) << "the second frame after the clear";
+    const QImage third = frameOf(square, 20.3, 30.3, cached);
+    EXPECT_EQ(gaussianBlurCount() - blurred, 2) << "the third frame blurred again";
+    EXPECT_EQ(largestChannelDifference(third, frameOf(square, 20.3, 30.3, DrawListPainter())), 0);
+}
+
 // Ops built afresh for every frame, equal as they may be, never fill the cache.
 TEST(ShadowCache, KeepsNothingOfOpsBuiltForEveryFrame)
 {

@@ -214,6 +214,15 @@ TEST(SvgSanitizer, KeepsOnlyEmbeddedPicturesThatDecode)
     EXPECT_EQ(SvgSanitizer::embeddedImagePixels(pngAddress(30, 20), 1000), 600);
     // Declared larger than what is left: answered from the header.
     EXPECT_EQ(SvgSanitizer::embeddedImagePixels(pngAddress(30, 20), 10), 600);
+    // A sound header over data that does not decode: no size, even when it declares
+    // exactly what is left (it would take the rest of the budget from the pictures after it).
+    QByteArray bytes = QByteArray::fromBase64(pngAddress(30, 20).mid(22).toLatin1());
+    const qsizetype data = bytes.indexOf("IDAT") + 4;
+    bytes.replace(data, bytes.size() - 12 - data, QByteArray(bytes.size() - 12 - data, '\x55'));
+    const QString damaged = u"data:image/png;base64,"_s + QString::fromLatin1(bytes.toBase64());
+    EXPECT_EQ(SvgSanitizer::embeddedImagePixels(damaged, 599), 600) << "declared past what is left";
+    EXPECT_EQ(SvgSanitizer::embeddedImagePixels(damaged, 600), std::nullopt) << "declaring exactly what is left";
+    EXPECT_EQ(SvgSanitizer::embeddedImagePixels(damaged, 601), std::nullopt) << "declaring less than is left";
 }
 
 TEST(SvgSanitizer, CapsThePixelsOfAllPictures)

@@ -118,11 +118,6 @@ size_t EngineSpan::hash() const
     return model::hashAll(start, length, style);
 }
 
-bool ParagraphEngine::laidOutFine(const EngineStyle& style)
-{
-    return needsFine(style);
-}
-
 namespace {
 
 // The text range of each glyph of `runs` (the line's own glyph runs): the union of the

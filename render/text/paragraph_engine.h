@@ -111,9 +111,6 @@ public:
     [[nodiscard]] static ShapedLine shapeLine(const QString& text, const EngineStyle& style,
                                               std::vector<double>* carets = nullptr,
                                               std::vector<std::pair<int, int>>* clusters = nullptr);
-    // Whether text in the style is laid out on the fine device rather than in whole
-    // points: a size between whole points, letter spacing, or `fine`.
-    [[nodiscard]] static bool laidOutFine(const EngineStyle& style);
     // Whether this paragraph is laid out on the fine device: some span of it is.
     [[nodiscard]] bool fine() const { return m_unit != 1; }
 

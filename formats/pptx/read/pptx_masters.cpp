@@ -190,7 +190,8 @@ QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& not
         const OpcRelationship* rel = part.relationship(entry->relationshipAttr(u"id"));
         PptxPart* layoutPart = rel ? this->part(rel->targetEntry) : nullptr;
         // A layout listed twice, or by an earlier master, stays with the first.
-        if (!layoutPart || !isP(layoutPart->root(), u"sldLayout") || layoutsByPart.count(layoutPart->name()))
+        if (!layoutPart || !isP(layoutPart->root(), u"sldLayout") || layoutsByPart.count(layoutPart->name())
+            || m_passedOver.contains(layoutPart->name()))
             continue;
         layoutIds.append(readLayout(*layoutPart, masterId, themeFormat, themePart));
     }

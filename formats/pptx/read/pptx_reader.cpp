@@ -318,6 +318,8 @@ PptxDocument PptxReader::read()
 
     readPartsAhead(*presentation, root);
 
+    if (!m_passedOver.isEmpty())
+        keepLayoutsOfSlidesRead(*presentation, root);
     QStringList masterIds = readMasters(*presentation, root);
     const SlideList slides = listSlides(*presentation, root);
     for (const auto& [slideId, slidePart] : slides.listed) {
@@ -415,6 +417,19 @@ QStringList PptxReader::readMasters(PptxPart& presentation, const XElement& root
     if (masterIds.isEmpty())
         masterIds.append(addDefaultMaster());
     return masterIds;
+}
+
+void PptxReader::keepLayoutsOfSlidesRead(PptxPart& presentation, const XElement& root)
+{
+    for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
+        const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
+        if (!rel || !rel->targetEntry || m_leftOut.count(*rel->targetEntry) || !m_package.contains(*rel->targetEntry))
+            continue;
+        // Every layout the slide names, whichever of them its read takes.
+        for (const OpcRelationship& named : relationshipsOf(*rel->targetEntry))
+            if (named.type == PptxRelationshipTypes::slideLayout && named.targetEntry)
+                m_passedOver.remove(*named.targetEntry);
+    }
 }
 
 // The slide list: ids are drawn in list order, before any slide is read, so that

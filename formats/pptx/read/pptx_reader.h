@@ -31,6 +31,7 @@
 #include "model/style/color_map.h"
 #include "model/style/fill.h"
 #include "model/text/text_levels.h"
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -167,6 +168,12 @@ public:
     // table too large to read as a table taking as much as its slide's text.
     // Set before read().
     void leaveOutPreservedMarkup() { m_preservedMarkup = false; }
+    // Layouts of these parts (stored names) that no slide read names are
+    // taken as parts, their bytes read whole, but not read into the document:
+    // a check of a save compares no layout, and passes over those it copied
+    // from a file read before; a slide it reads still reads its own. Set
+    // before read().
+    void passOverLayouts(QSet<QString> layoutParts) { m_passedOver = std::move(layoutParts); }
     // After a read with parts read ahead (never on a single core): the parts,
     // and the parts whose relationships, it came to unqueued and read on its
     // own thread, in the order it came to them.
@@ -353,6 +360,8 @@ private:
     };
     [[nodiscard]] QStringList readMasters(PptxPart& presentation, const XElement& root);
     [[nodiscard]] SlideList listSlides(PptxPart& presentation, const XElement& root);
+    // Takes out of the layouts passed over those a slide to be read names.
+    void keepLayoutsOfSlidesRead(PptxPart& presentation, const XElement& root);
     void noteUsedOwners();
     void readSlide(PptxPart& part, const QString& slideId);
     void resolveConnectors();
@@ -378,6 +387,7 @@ private:
     std::unique_ptr<PptxPictureImporter> m_pictures;
     std::unique_ptr<PptxShapeStyles> m_styles;
     std::set<QString> m_leftOut;
+    QSet<QString> m_passedOver;
     bool m_preservedMarkup = true;
     // The masters, layouts, themes and slides with their relationships, read
     // on helper threads while the parts before them are read.
