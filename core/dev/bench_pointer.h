@@ -70,7 +70,6 @@ public:
     [[nodiscard]] static std::vector<BenchPointerStep> parse(const QString& script);
 
     [[nodiscard]] int64_t pointerNumber() const { return m_pointerNumber; }
-    [[nodiscard]] bool added() const { return m_added; }
     [[nodiscard]] bool pressed() const { return m_pressed; }
     [[nodiscard]] int buttons() const { return m_buttons; }
     [[nodiscard]] QPointF position() const { return m_position; }

@@ -122,7 +122,6 @@ public:
     [[nodiscard]] bool isOpen() const { return m_controller != nullptr; }
     [[nodiscard]] bool tabMode() const { return m_tabMode; }
     [[nodiscard]] const std::optional<QString>& deckName() const { return m_deckName; }
-    [[nodiscard]] const QStringList& requests() const { return m_requests; }
     [[nodiscard]] BenchClipboard& clipboard() { return *m_clipboard; }
     [[nodiscard]] const std::shared_ptr<BenchClipboard>& sharedClipboard() const { return m_clipboard; }
     [[nodiscard]] BenchMeter& meter() { return *m_meter; }

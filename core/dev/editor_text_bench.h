@@ -48,9 +48,7 @@ public:
     [[nodiscard]] model::Future<engine::SimTextEngine*> bindKeyboard();
     [[nodiscard]] BenchJson stateReport();
 
-    [[nodiscard]] engine::SimTextEngine* engine() const { return m_engine.get(); }
     [[nodiscard]] std::optional<int> clientId() const { return m_clientId; }
-    [[nodiscard]] int lastClientId() const { return m_lastClientId; }
 
     // Closes the top dialog of the window when it allows it; true when it closed.
     std::function<bool()> closeDialog;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace pellavo::desktop {
 namespace {
@@ -222,6 +223,28 @@ TEST(DevMainLine, PumpingAsksForAFrameAtEveryFrameStartUntilStopped)
     clock.runFrame();
     clock.runFrame();
     EXPECT_EQ(asked, 3);
+}
+
+// The frame clock is the process's and outlives any group: a frame that comes
+// after the timings or the main line are gone must find nothing of theirs to run.
+TEST(DevTimings, AFrameAfterTheTimingsAndTheMainLineAreGoneRunsWithoutThem)
+{
+    render::FrameClock clock;
+    clock.setFrameRequester([] {});
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    std::optional<model::Future<FrameMark>> mark;
+    {
+        Timings timings(clock);
+        timings.askFrame = [] {};
+        mark = timings.nextFrameMark(stopwatch);
+        MainLine line(clock);
+        line.askFrame = [] {};
+        line.start(true);
+    }
+    for (int i = 0; i < Timings::kMarkFrames; ++i)
+        clock.runFrame();
+    EXPECT_TRUE(!mark->isDone() || mark->error()) << "a mark of timings that are gone is never answered";
 }
 
 class DevStartupClock : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "desktop/app/dev/editor_bench/editor_bench_commands.h"
 
 #include "desktop/app/dev/dev_mode.h"
+#include "desktop/app/dev/dev_params.h"
 
 #include "core/app/workspace_tab_parts.h"
 #include "core/dev/bench_pointer.h"
@@ -16,9 +17,6 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "ox_kit/base/overlay_host.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QResizeEvent>
@@ -143,8 +141,6 @@ EditorBenchCommands::EditorBenchCommands(Services services, QObject* parent) : Q
     m_s.waits.fillIn(this, [] { return static_cast<PellavoWindow*>(nullptr); });
     if (!m_s.measures)
         m_s.measures = devBuildMeasures();
-    if (!m_s.nowMs)
-        m_s.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     core::EditorBench::Waits waits;
     waits.nextFrame = [next = m_s.waits.nextFrame, window = m_s.window]() -> model::Future<void> {
         // A frame of the whole window, so the bench page paints too.
@@ -273,24 +269,6 @@ model::Future<DevJson> EditorBenchCommands::bancada(const DevParams& p)
     });
 }
 
-DevJson EditorBenchCommands::writeReport(DevJson result, const QString& name)
-{
-    const QString folder = m_s.config.folder + QStringLiteral("/bench");
-    if (!QDir().mkpath(folder))
-        throw DevError(QStringLiteral("a pasta ") + folder + QStringLiteral(" não foi criada"));
-    const QString path = folder + QLatin1Char('/') + name + QLatin1Char('_') + QString::number(m_s.nowMs())
-                         + QStringLiteral(".json");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DevError(QStringLiteral("o relatório ") + path + QStringLiteral(" não foi escrito"));
-    const std::string text = result.dump(2);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        throw DevError(QStringLiteral("o relatório ") + path + QStringLiteral(" não foi escrito"));
-    file.close();
-    result["arquivo"] = path.toStdString();
-    return result;
-}
-
 model::Future<DevJson> EditorBenchCommands::medir(const DevParams& p)
 {
     if (!*m_s.measures)
@@ -302,7 +280,7 @@ model::Future<DevJson> EditorBenchCommands::medir(const DevParams& p)
                              + QString::fromStdString(result["baralho"].is_string()
                                                           ? result["baralho"].get<std::string>()
                                                           : std::string("null"));
-        return writeReport(result, name);
+        return devWriteBenchReport(m_s.config.folder, name, result);
     });
 }
 
@@ -315,7 +293,9 @@ model::Future<DevJson> EditorBenchCommands::medirTexto(const DevParams& p)
     return measured.then(this, [this](const DevJson& result) {
         if (result.contains("error"))
             return result;
-        return writeReport(result, QStringLiteral("texto_") + QString::fromStdString(result["cenario"].get<std::string>()));
+        return devWriteBenchReport(m_s.config.folder,
+                                   QStringLiteral("texto_") + QString::fromStdString(result["cenario"].get<std::string>()),
+                                   result);
     });
 }
 

@@ -45,8 +45,6 @@ public:
         DevFrameWaits waits;
         // Whether this build measures; none asks devBuildMeasures().
         std::optional<bool> measures;
-        // Where reports go; the wall clock in milliseconds when unset.
-        std::function<int64_t()> nowMs;
     };
 
     explicit EditorBenchCommands(Services services, QObject* parent = nullptr);
@@ -59,7 +57,6 @@ public:
     [[nodiscard]] core::EditorTextBench& textBench() { return *m_text; }
     // The route showing the bench page, or none.
     [[nodiscard]] ox::OverlayRoute* benchRoute() const { return m_route.data(); }
-    // Whether optimised code was compiled into this build.
 
     model::Future<DevJson> bancada(const DevParams& p);
     model::Future<DevJson> medir(const DevParams& p);
@@ -67,7 +64,6 @@ public:
 
 private:
     [[nodiscard]] model::Future<DevJson> guarded(const std::function<model::Future<DevJson>()>& command);
-    [[nodiscard]] DevJson writeReport(DevJson result, const QString& name);
     [[nodiscard]] std::optional<DevJson> measuringRefusal() const;
 
     Services m_s;

@@ -223,8 +223,15 @@ model::Future<FrameMark> Timings::nextFrameMark(const QElapsedTimer& stopwatch)
 void Timings::markFrame(model::Promise<FrameMark> done, const QElapsedTimer& stopwatch, int framesLeft)
 {
     render::FrameClock* clock = &m_clock;
-    m_clock.addFrameStartCallback([this, clock] { addStamp(clock->framesRun(), wallClockUs()); });
-    m_clock.addPostFrameCallback([this, done, clock, stopwatch, framesLeft]() mutable {
+    // The clock is the process's: a frame after these timings are gone finds them expired.
+    const std::weak_ptr<const int> alive = m_alive;
+    m_clock.addFrameStartCallback([this, clock, alive] {
+        if (!alive.expired())
+            addStamp(clock->framesRun(), wallClockUs());
+    });
+    m_clock.addPostFrameCallback([this, done, clock, stopwatch, framesLeft, alive]() mutable {
+        if (alive.expired())
+            return;
         // The clock's own timer can run the frame before the window's paint comes
         // (a paint is paced to the display): the mark goes on to the next frame.
         if (clock->paintedFrame() != clock->framesRun() && framesLeft > 1) {
@@ -330,7 +337,10 @@ void MainLine::tick()
 {
     if (!m_pumping)
         return;
-    m_clock.addFrameStartCallback([this] { tick(); });
+    m_clock.addFrameStartCallback([this, alive = std::weak_ptr<const int>(m_alive)] {
+        if (!alive.expired())
+            tick();
+    });
     if (askFrame)
         askFrame();
     else

@@ -112,6 +112,7 @@ private:
     std::deque<render::FrameTiming> m_order; // insertion order, oldest first
     std::unordered_set<int64_t> m_numbers;
     std::vector<std::pair<int64_t, int64_t>> m_stamps;
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
 class MainLine {
@@ -144,6 +145,7 @@ private:
     int64_t m_lastBeat = 0;
     int64_t m_beats = 0;
     bool m_pumping = false;
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
     bool m_started = false;
     int64_t m_startWall = 0;
     int64_t m_startTrace = 0;
