@@ -159,6 +159,14 @@ void StagePainter::paint(render::Canvas& canvas, QSizeF size) const
         observer->painted(frame, frameNumber, transitionPath);
 }
 
+bool StagePainter::shouldRepaint(const StagePainter& previous) const
+{
+    return !(frame == previous.frame) || current != previous.current || outgoing != previous.outgoing
+        || stageRect != previous.stageRect || background != previous.background || failed != previous.failed
+        || animations != previous.animations || transitions != previous.transitions
+        || renderer != previous.renderer || pictures != previous.pictures;
+}
+
 void StagePainter::paintPrepared(render::Canvas& canvas, const QRectF& target, const StagePreparedSlide& prepared,
                                  const StageStates& states)
 {

@@ -74,6 +74,8 @@ public:
     int64_t frameNumber = 0; // the frame clock's count, for the observer
 
     void paint(render::Canvas& canvas, QSizeF size) const;
+    // Whether a painter replacing previous must repaint even without a tick.
+    [[nodiscard]] bool shouldRepaint(const StagePainter& previous) const;
 
     // The states of a step: at its end without elapsed, at elapsed (clamped to 0).
     [[nodiscard]] StageStates statesFor(const QString& slideId, int step,

@@ -218,4 +218,34 @@ TEST_F(StagePainterTest, ATransitionWithoutItsOutgoingSlideShowsTheIncomingOne)
     EXPECT_EQ(image.pixel(20, 135), kWhite);
 }
 
+// A painter built anew for the same moment asks for no repaint; one that shows
+// anything else does, whichever field holds the difference.
+TEST_F(StagePainterTest, ARepaintIsAskedForExactlyWhenTheNewPainterShowsSomethingElse)
+{
+    const StagePainter previous = painterFor(frameOf("s1", 0));
+    StagePainter same = previous;
+    same.frameNumber = previous.frameNumber + 7; // the count of frames is not what is shown
+    EXPECT_FALSE(same.shouldRepaint(previous));
+
+    SlideAnimationPlayer otherPlayer{AnimationCatalog::standard()};
+    StageTransitions otherTransitions = StageTransitions::builtIn();
+    const std::vector<std::pair<const char*, std::function<void(StagePainter&)>>> changes = {
+        {"another step", [](StagePainter& p) { p.frame.step = 1; }},
+        {"another current slide", [this](StagePainter& p) { p.current = images.preparedFor(deck, "s1", 0.25); }},
+        {"an outgoing slide", [&previous](StagePainter& p) { p.outgoing = previous.current; }},
+        {"another stage rectangle", [](StagePainter& p) { p.stageRect = QRectF(0, 0, 480, 271); }},
+        {"another background", [](StagePainter& p) { p.background = 0xFF000001; }},
+        {"a failure", [](StagePainter& p) { p.failed = true; }},
+        {"other animations", [&otherPlayer](StagePainter& p) { p.animations = &otherPlayer; }},
+        {"other transitions", [&otherTransitions](StagePainter& p) { p.transitions = &otherTransitions; }},
+        {"another renderer", [this](StagePainter& p) { p.renderer = &drawing.renderer; }},
+        {"other pictures", [this](StagePainter& p) { p.pictures = &drawing.pictures; }},
+    };
+    for (const auto& [what, change] : changes) {
+        StagePainter next = previous; // each change alone
+        change(next);
+        EXPECT_TRUE(next.shouldRepaint(previous)) << what << " asked for no repaint";
+    }
+}
+
 } // namespace stage_painter_test

@@ -409,6 +409,51 @@ TEST(TextSession, TypingContinuesALinkOnlyInsideIt)
     EXPECT_TRUE(linkAt(6));
 }
 
+// A platform that sends whole editing values instead of deltas: only the part
+// that differs is replaced, so the runs around it keep their look and links.
+TEST(TextSession, AWholePlatformValueReplacesOnlyWhatDiffersAndAClosedConnectionEndsTheComposition)
+{
+    const auto link = runProps([](RunProps& p) { p.link = LinkAction(UrlLink{"https://example.org"}); });
+    TextDeck deck({textShape("a", pts(10, 10, 300, 100), body({{{"see "}, {"here", link}, {" now"}}}))});
+    SlideTextEditSession& session = deck.open("a");
+    const auto linkAt = [&deck](int offset) {
+        return textBodyIn(ObjectTextTarget{"a"}, deck.ed.document.current())->linkAt(offset).has_value();
+    };
+    const int updates = session.counts().updates;
+    session.onPlatformValue({QStringLiteral("see here, now"), 9, 9});
+    EXPECT_EQ(deck.textOf("a"), "see here, now");
+    EXPECT_TRUE(linkAt(5)) << "the link around the change was replaced with it";
+    EXPECT_FALSE(linkAt(10));
+    EXPECT_EQ(std::pair(session.base(), session.extent()), std::pair(9, 9));
+    EXPECT_EQ(session.counts().updates, updates + 1);
+
+    // Repeated letters: the common ends never overlap.
+    TextDeck repeated({textShape("b", pts(10, 10, 300, 100), TextBody::plain("aaa"))});
+    SlideTextEditSession& second = repeated.open("b");
+    second.onPlatformValue({QStringLiteral("aaaa"), 4, 4});
+    EXPECT_EQ(repeated.textOf("b"), "aaaa");
+    second.onPlatformValue({QStringLiteral("aa"), 1, 1});
+    EXPECT_EQ(repeated.textOf("b"), "aa");
+    EXPECT_EQ(std::pair(second.base(), second.extent()), std::pair(1, 1));
+
+    // A composition under way, then the platform closes the connection: the
+    // text stays as typed, the selection where it was, the composition ends.
+    session.onPlatformValue({QStringLiteral("see here, nowhere"), 17, 17, false, 13, 17});
+    EXPECT_TRUE(session.composing());
+    session.onConnectionClosed();
+    EXPECT_FALSE(session.composing());
+    EXPECT_EQ(deck.textOf("a"), "see here, nowhere");
+    EXPECT_EQ(std::pair(session.base(), session.extent()), std::pair(17, 17));
+
+    // A value over the model's limit is refused and ours is sent back.
+    QStringList mirrored;
+    second.mirror = [&mirrored](const TextEditingState& state) { mirrored << state.text; };
+    second.onPlatformValue({QString(200001, u'a'), 200001, 200001});
+    EXPECT_EQ(repeated.textOf("b"), "aa");
+    EXPECT_EQ(std::pair(second.base(), second.extent()), std::pair(1, 1)) << "a refused value moved the caret";
+    EXPECT_EQ(mirrored, QStringList{"aa"});
+}
+
 TEST(TextSession, StaleDeltasAndRefusedTextResyncThePlatform)
 {
     TextDeck deck({textShape("a", pts(10, 10, 300, 100), TextBody::plain("abc"))});

@@ -753,6 +753,38 @@ void SlideTextEditSession::refreshFromDocument()
     afterChange(true);
 }
 
+void SlideTextEditSession::onPlatformValue(const TextEditingState& state)
+{
+    if (m_closed)
+        return;
+    ++m_counts.updates;
+    const QString text = plainText();
+    bool refused = false;
+    if (state.text != text) {
+        const qsizetype limit = std::min(text.size(), state.text.size());
+        qsizetype prefix = 0;
+        while (prefix < limit && text[prefix] == state.text[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < limit - prefix && text[text.size() - 1 - suffix] == state.text[state.text.size() - 1 - suffix])
+            ++suffix;
+        const bool valid = state.selectionBase >= 0 && state.selectionExtent >= 0;
+        refused = !replaceRange(int(prefix), int(text.size() - suffix),
+                                state.text.mid(prefix, state.text.size() - suffix - prefix),
+                                valid ? std::optional(std::pair{state.selectionBase, state.selectionExtent})
+                                      : std::nullopt,
+                                state.composingBase, state.composingExtent);
+    }
+    if (!refused) {
+        const bool valid = state.selectionBase >= 0 && state.selectionExtent >= 0;
+        setSelection(valid ? state.selectionBase : m_extent, valid ? state.selectionExtent : m_extent,
+                     state.composingBase, state.composingExtent, state.upstream);
+    }
+    m_rememberedX.reset();
+    // A refused replacement leaves the platform ahead of the document: it gets ours back.
+    afterChange(plainText() != state.text);
+}
+
 void SlideTextEditSession::onPlatformDeltas(const std::vector<TextEditingDelta>& deltas)
 {
     if (m_closed)
@@ -814,6 +846,15 @@ void SlideTextEditSession::onPlatformAction(TextInputAction action)
     ++m_counts.actions;
     if (action == TextInputAction::newline)
         endBurst();
+}
+
+void SlideTextEditSession::onConnectionClosed()
+{
+    m_connection = nullptr;
+    if (m_closed)
+        return;
+    setSelection(m_base, m_extent, -1, -1, m_upstream);
+    afterChange(false);
 }
 
 // --- Pointer -----------------------------------------------------------------------------------

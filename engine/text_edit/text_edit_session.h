@@ -145,8 +145,10 @@ public:
     void releaseInput();
     void setGeometry(const QSizeF& size, const std::array<double, 16>& transform);
     void refreshFromDocument();
+    void onPlatformValue(const TextEditingState& state);
     void onPlatformDeltas(const std::vector<TextEditingDelta>& deltas);
     void onPlatformAction(TextInputAction action);
+    void onConnectionClosed();
     void onToolbarRequest() { ++m_counts.toolbarRequests; }
     void performSelector(const QString& selector);
 
