@@ -419,9 +419,23 @@ TEST_F(ExportCommandsTest, OnlyAnExportThatRunsAWhilePutsUpItsProgressDialog)
         const ProgressDialogsShown shown;
         QElapsedTimer took;
         took.start();
-        ASSERT_TRUE(awaitFuture(run()));
+        const auto exported = run();
+        // Due after the export's own moment (a coarse timer keeps within 5 % of its
+        // interval): once it has fired, so has the export's, however late the loop.
+        QTimer past;
+        past.setSingleShot(true);
+        past.start(ExportCommands::kProgressAfter + std::chrono::milliseconds(100));
+        ASSERT_TRUE(awaitFuture(exported));
         const bool withinTheMoment = took.elapsed() < ExportCommands::kProgressAfter.count();
-        QTest::qWait(int(ExportCommands::kProgressAfter.count()) + 100);
+        spinUntil([&] { return !past.isActive(); });
+        // A dialog that came up for a long export goes with it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto* dialog = window.findChild<ux::UxProgressDialog*>();
+                return !dialog || !dialog->isVisible();
+            },
+            10000))
+            << "a progress dialog stays up after the export ended: " << what;
         if (!withinTheMoment)
             return;
         ++judged;
