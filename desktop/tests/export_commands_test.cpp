@@ -393,17 +393,23 @@ model::Presentation longFreeformDeck()
     return real::unchecked(entities);
 }
 
-// Counts the progress dialogs shown while it lives.
+// Counts the progress dialogs shown while it lives, and times the first.
 struct ProgressDialogsShown : QObject {
-    ProgressDialogsShown() { QCoreApplication::instance()->installEventFilter(this); }
+    ProgressDialogsShown()
+    {
+        since.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~ProgressDialogsShown() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<ux::UxProgressDialog*>(watched))
-            ++count;
+        if (event->type() == QEvent::Show && qobject_cast<ux::UxProgressDialog*>(watched) && count++ == 0)
+            firstMs = since.elapsed();
         return false;
     }
     int count = 0;
+    QElapsedTimer since;
+    qint64 firstMs = -1; // after this was made
 };
 
 // An export that ends within a moment puts up no progress dialog (whose scrim and
@@ -454,6 +460,7 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     customDeck = longFreeformDeck();
     make(0);
     const QString path = out.filePath("Big.pdf");
+    const ProgressDialogsShown shown;
     auto running = commands->runPdfExport(pdfExportDefaults(), path);
     EXPECT_TRUE(commands->busy());
     commands->print();
@@ -461,13 +468,14 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     EXPECT_FALSE(awaitFuture(commands->runPrint(printDefaults())));
     EXPECT_EQ(port.prints, 0);
 
-    const ProgressDialogsShown shown;
-    QTest::qWait(100);
-    EXPECT_EQ(shown.count, 0) << "the progress dialog came up at once";
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(shown.count, 1);
+    // However late a busy machine runs the loop, the dialog is never early (a coarse
+    // timer keeps within 5 % of its interval).
+    EXPECT_GE(shown.firstMs, ExportCommands::kProgressAfter.count() * 95 / 100)
+        << "the progress dialog came up at once, " << shown.firstMs << " ms after the export started";
     progress->cancelButton()->buttonProps().onPressed();
     EXPECT_FALSE(awaitFuture(running));
     EXPECT_FALSE(commands->busy());
