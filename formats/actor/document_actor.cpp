@@ -144,9 +144,18 @@ public:
     }
 
     // What a reply need not wait for, done once it is sent and before the
-    // next request: the release of the package the request let go of.
+    // next request: the entries a save's new package holds, and the release
+    // of the package the request let go of.
     void afterReply() noexcept
     {
+        if (std::exchange(m_holdAfterReply, false) && m_package) {
+            try {
+                m_package->holdEntries();
+            } catch (...) {
+                // Nothing held (no memory, a read that failed): the package
+                // reads its entries from the file, as one opened in place does.
+            }
+        }
         if (m_letGo)
             retire(std::move(m_letGo));
     }
@@ -439,8 +448,9 @@ private:
 
         if (expected)
             m_base = std::make_unique<const model::Presentation>(*expected);
-        if (checked)
-            checked->holdEntries();
+        // The check read the very bytes the file holds now: what a later save
+        // copies of it is held once the answer is sent.
+        m_holdAfterReply = checked != nullptr;
         adopt(checked ? std::move(checked) : openFile(outcome.path), outcome.path);
         m_handler->settle(*m_package, nullptr);
         m_handler->saved();
@@ -686,6 +696,7 @@ private:
     // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
     std::unique_ptr<const model::Presentation> m_base;
     std::unique_ptr<Package> m_letGo; // replaced during the request now answered
+    bool m_holdAfterReply = false; // the package a save adopted holds its entries after the answer
     std::future<void> m_retired; // the release of the last package let go
     // A replaced package's release and the search for unchanged slides.
     model::WorkerPool m_helpers{QStringLiteral("pellavo.release")}; // last: joined first

@@ -436,6 +436,34 @@ TEST(DocumentActor, TheFilesThatSavesInPlaceReplacedAreClosedOneAtATimeAndAllByT
     EXPECT_EQ(openReplacedFilesIn(folder), 0);
 }
 
+// Another program writing over the saved file in place, once the save has
+// answered and the worker has taken another request, changes nothing the
+// document reads of it: the package the save went on with holds its entries
+// before any next request.
+TEST(DocumentActor, AFileWrittenOverInPlaceAfterASaveIsReadAsItWasSaved)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("1");
+    (void)f.actor->save(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray theirs(qsizetype(file.size()), 'x');
+        ASSERT_EQ(file.write(theirs), theirs.size());
+    }
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("shapes.txt"), QByteArray("1")},
+                                      std::pair{QStringLiteral("ppt/media/image1.png"),
+                                                QByteArray("\x89PNG\r\n\x1a\n fake picture", 21)}}) {
+        auto read = f.actor->readEntry(name).result;
+        QByteArray got;
+        ASSERT_NO_THROW(got = read.get()) << qPrintable(name) << " was read from the file written over";
+        EXPECT_EQ(got, bytes) << qPrintable(name);
+    }
+}
+
 TEST(DocumentActor, SavingInPlaceRefusesAFileChangedByOthers)
 {
     ActorFixture f;
