@@ -144,8 +144,8 @@ public:
     }
 
     // What a reply need not wait for, done once it is sent and before the
-    // next request: the entries a save's new package holds, and the release
-    // of the package the request let go of.
+    // next request: the entries a save's new package holds, the document the
+    // save replaced, and the release of the package the request let go of.
     void afterReply() noexcept
     {
         if (std::exchange(m_holdAfterReply, false) && m_package) {
@@ -156,6 +156,8 @@ public:
                 // reads its entries from the file, as one opened in place does.
             }
         }
+        if (m_handler)
+            m_handler->letGo();
         if (m_letGo)
             retire(std::move(m_letGo));
     }
