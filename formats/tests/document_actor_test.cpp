@@ -464,6 +464,24 @@ TEST(DocumentActor, AFileWrittenOverInPlaceAfterASaveIsReadAsItWasSaved)
     }
 }
 
+// What a save's document replaced (the anchors only it held) is freed once the
+// save has answered, before the next request, not kept until the next save.
+TEST(DocumentActor, TheDocumentASaveReplacedIsFreedBeforeTheNextRequest)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    auto anchors = std::make_shared<CodecAnchors>();
+    const std::weak_ptr<CodecAnchors> read = anchors;
+    f.codec->readAnchors = std::move(anchors);
+    f.actor->open(path).result.get();
+    ASSERT_FALSE(read.expired()) << "the document read holds its anchors";
+    f.codec->patchShapes = QByteArray("1");
+    f.codec->newAnchorsOnPatch = true;
+    (void)f.actor->save(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    EXPECT_TRUE(read.expired()) << "the document the save replaced is still held";
+}
+
 TEST(DocumentActor, SavingInPlaceRefusesAFileChangedByOthers)
 {
     ActorFixture f;
