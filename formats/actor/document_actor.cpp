@@ -727,7 +727,10 @@ struct DocumentActor::Impl {
     int nextId = 0;
     bool closed = false;
     bool closing = false;
-    model::WorkerPool thread{QStringLiteral("pellavo.document"), 1}; // joined on close
+    // The loop, on one of the process's spare threads (one made per deck, and
+    // joined at its close, cost each open and close a thread's start): ended
+    // and waited for on close.
+    model::PoolJobs thread{model::spareThreads(), QStringLiteral("pellavo.document")};
 
     void workerLoop(HandlerFactory handlerFactory, EnvironmentFactory environmentFactory, FormatLimits limits)
     {
@@ -954,7 +957,7 @@ void DocumentActor::close()
         m_impl->stopping = true;
     }
     m_impl->wake.notify_all();
-    m_impl->thread.join();
+    m_impl->thread.wait();
     for (auto& [id, complete] : left) {
         Reply reply;
         reply.id = id;

@@ -18,8 +18,10 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace document_actor_test {
@@ -100,8 +102,8 @@ struct Gate {
     }
 };
 
-// The document thread's own state, let go as the thread ends after its loop
-// returned: a close that returns earlier lets the process end under it.
+// The document thread's own state, let go as the thread ends: at the end of
+// main at the latest, or the process ends under it.
 std::atomic<bool> g_threadStateCleanedUp{false};
 struct SlowThreadState {
     bool used = false;
@@ -140,14 +142,42 @@ TEST(DocumentActor, RequestsRunOnTheDocumentThreadNotTheCallers)
     EXPECT_FALSE(opened.losses.has_value());
 }
 
-TEST(DocumentActor, CloseReturnsOnlyOnceTheDocumentThreadEndedWhole)
+// A close gives the document thread back to the process's spare threads, where
+// the next deck's worker takes it, rather than ending it (a thread made and
+// joined for every deck); the end of main ends it whole, its own state let go
+// before the process goes. In a process of its own: the end of main ends every
+// pool of the process.
+TEST(DocumentActor, AClosedWorkersThreadRunsTheNextOneAndTheEndOfMainEndsItWhole)
 {
-    g_threadStateCleanedUp = false;
-    ActorFixture f;
-    f.codec->onRead = [](const CancelToken&) { t_threadState.used = true; };
-    f.actor->open(f.write(QStringLiteral("a.pptx"), pictureDeck())).result.get();
-    f.actor->close();
-    EXPECT_TRUE(g_threadStateCleanedUp);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        ::alarm(20);
+        const char* fault = nullptr;
+        {
+            const pellavo::model::ProcessThreads process;
+            std::set<pid_t> threads;
+            constexpr int kWorkers = 6;
+            for (int i = 0; i < kWorkers; ++i) {
+                ActorFixture f;
+                f.codec->onRead = [&](const CancelToken&) {
+                    t_threadState.used = true;
+                    threads.insert(pid_t(::syscall(SYS_gettid)));
+                };
+                f.actor->open(f.write(QStringLiteral("a.pptx"), pictureDeck())).result.get();
+                f.actor->close();
+            }
+            // A thread that ended its job a moment before it waits for the next
+            // may miss one worker now and then; one per worker is the fault.
+            if (threads.size() > 2)
+                fault = "a thread made for every worker";
+        }
+        if (!fault && !g_threadStateCleanedUp)
+            fault = "a document thread's own state outlived the end of main";
+        if (fault)
+            std::fprintf(stderr, "%s\n", fault);
+        std::_Exit(fault ? 1 : 0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DocumentActor, CallsAfterCloseFailNotOpenWithoutBeingSent)

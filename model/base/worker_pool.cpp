@@ -169,6 +169,11 @@ void WorkerPool::State::run()
         }
         if (joining || ended || idleFor.count() == 0)
             break;
+        if (current != name) {
+            // A thread waiting for work is its pool's, not the last job's.
+            current = name;
+            nameCurrentThread(current);
+        }
         ++idle;
         const bool woken = wake.wait_for(lock, idleFor, [&] { return joining || ended || !jobs.empty(); });
         --idle;
@@ -307,6 +312,70 @@ void WorkerPool::endAll()
         state->going.request_stop();
     }
     joinWorkers([](const Worker&) { return true; });
+}
+
+struct PoolJobs::Shared {
+    std::mutex mutex;
+    std::condition_variable quiet;
+    int running = 0;
+};
+
+namespace {
+
+// The PoolJobs whose job the calling thread runs, if any.
+thread_local const PoolJobs::Shared* t_runningJobs = nullptr;
+
+} // namespace
+
+PoolJobs::PoolJobs(WorkerPool& pool, QString name)
+    : m_pool(pool), m_name(std::move(name)), m_shared(std::make_shared<Shared>())
+{
+}
+
+PoolJobs::~PoolJobs()
+{
+    wait();
+}
+
+bool PoolJobs::start(std::function<void()> job)
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        ++m_shared->running;
+    }
+    // Counted down as the job goes, run or dropped: after what it holds.
+    std::shared_ptr<void> ends(nullptr, [shared = m_shared](void*) {
+        {
+            const std::lock_guard lock(shared->mutex);
+            --shared->running;
+        }
+        shared->quiet.notify_all();
+    });
+    return m_pool.start(m_name, [ends = std::move(ends), body = std::move(job), shared = m_shared.get()]() mutable {
+        t_runningJobs = shared;
+        body();
+        body = nullptr;
+        t_runningJobs = nullptr;
+    });
+}
+
+void PoolJobs::wait()
+{
+    const int own = t_runningJobs == m_shared.get() ? 1 : 0;
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->quiet.wait(lock, [&] { return m_shared->running <= own; });
+}
+
+int PoolJobs::running() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->running;
+}
+
+WorkerPool& spareThreads()
+{
+    static WorkerPool* const pool = new WorkerPool(QStringLiteral("pellavo.spare"), WorkerPool::kThreadPerJob, 30000);
+    return *pool;
 }
 
 int WorkerPool::threadsInProcess()

@@ -1,5 +1,7 @@
 #include "model/base/worker_pool.h"
 
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include "model/tests/slow_thread_state.h"
@@ -16,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -314,6 +317,66 @@ TEST(WorkerPool, AJobThatWaitsForWorkOfItsOwnHearsThePoolEnd)
 // blocks of a few MiB made after it would come from the arenas and stay resident
 // once freed. In a process set up as the program's they are mapped apart and
 // unmapped as they are freed, whatever was freed before.
+// The system's names of the process's threads (cut to 15 bytes).
+std::multiset<std::string> threadNames()
+{
+    std::multiset<std::string> names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.insert(comm.readAll().trimmed().toStdString());
+    }
+    return names;
+}
+
+// Owners that come and go run their jobs on threads a pool keeps: each owner's
+// end waits for its own jobs (one dropped unrun too), not for another's, nor
+// for the threads; a thread waiting for work carries the pool's name again.
+TEST(PoolJobs, AnOwnersEndWaitsForItsOwnJobsOnlyAndThePoolKeepsTheirThreads)
+{
+    WorkerPool pool(QStringLiteral("pellavo.kept"), WorkerPool::kThreadPerJob, 60000);
+    std::atomic<bool> otherMayEnd{false};
+    std::atomic<bool> otherEnded{false};
+    PoolJobs other(pool, QStringLiteral("pellavo.other"));
+    other.start([&] {
+        waitFor([&] { return otherMayEnd.load(); });
+        otherEnded = true;
+    });
+    std::atomic<bool> mineEnded{false};
+    QString mineRanAs;
+    {
+        PoolJobs mine(pool, QStringLiteral("pellavo.mine"));
+        mine.start([&] {
+            std::this_thread::sleep_for(30ms);
+            mineRanAs = QThread::currentThread()->objectName();
+            mine.wait(); // from its own job: waits for no one
+            mineEnded = true;
+        });
+    }
+    EXPECT_TRUE(mineEnded) << "an owner went before its job ended";
+    EXPECT_FALSE(otherEnded) << "an owner waited for another's job";
+    EXPECT_EQ(mineRanAs, QStringLiteral("pellavo.mine"));
+    EXPECT_EQ(pool.threads(), 2) << "the pool let a thread go with its owner";
+    EXPECT_TRUE(waitFor([] { return threadNames().count("pellavo.mine") == 0; }))
+        << "a thread waiting for work still carries its last job's name";
+    EXPECT_EQ(threadNames().count("pellavo.other"), 1u);
+
+    otherMayEnd = true;
+    other.wait();
+    EXPECT_TRUE(otherEnded);
+    EXPECT_EQ(other.running(), 0);
+
+    {
+        PoolJobs late(pool, QStringLiteral("pellavo.late"));
+        pool.join(); // ends the pool's threads: the next job makes one again
+        std::atomic<bool> ran{false};
+        late.start([&] { ran = true; });
+        late.wait();
+        EXPECT_TRUE(ran) << "a job of an owner whose pool ended its threads did not run";
+    }
+}
+
 TEST(ProcessThreads, BlocksOfAFewMebibytesGoBackToTheSystemAfterALargerOneWasFreed)
 {
 #if defined(__has_feature)
