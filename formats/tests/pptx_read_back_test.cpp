@@ -438,7 +438,10 @@ TEST(PptxReadBack, ACheckThatParsesAFewPartsReadsThemWithoutHelpers)
     EXPECT_TRUE(wholeReader.readAhead()) << "a whole read of several parts";
 
     Package written = formats::testing::openPackage(bytes);
-    written.offerTrees(opened.package, trees);
+    written.offerTrees(opened.package, [&trees](const QString& name) {
+        const auto tree = trees.find(name);
+        return tree == trees.end() ? nullptr : tree->second;
+    });
     PptxReader checkReader(written);
     const PptxDocument back = checkReader.read();
     written.withdrawTrees();
