@@ -92,13 +92,27 @@ Package Package::open(std::shared_ptr<ByteSource> source, const FormatLimits& li
 
 Package Package::open(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits)
 {
+    return openWrittenFrom(std::move(source), std::move(index), limits, nullptr, {});
+}
+
+Package Package::open(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits,
+                      const Package& earlier, const QSet<QString>& copied)
+{
+    return openWrittenFrom(std::move(source), std::move(index), limits, &earlier, copied);
+}
+
+Package Package::openWrittenFrom(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits,
+                                 const Package* earlier, const QSet<QString>& copied)
+{
     if (source->length() > limits.maxPackageBytes)
         throw PackageRejected(PackageProblem::tooLarge);
     Package package(std::move(source), index, limits);
     package.m_issues = index.issues();
     if (index.find(opc::contentTypesPart)) {
         package.m_kind = PackageKind::opc;
-        package.m_opc = OpcPackageInfo::read(index, limits, package.m_issues);
+        const OpcPackageInfo* from = earlier ? earlier->opc() : nullptr;
+        package.m_opc = from ? OpcPackageInfo::read(index, limits, package.m_issues, *from, copied)
+                             : OpcPackageInfo::read(index, limits, package.m_issues);
     } else if (index.find(odf::mimetypeEntry) || index.find(odf::manifestEntry)) {
         package.m_kind = PackageKind::odf;
         package.m_odf = OdfPackageInfo::read(index, limits, package.m_issues);

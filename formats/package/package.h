@@ -19,6 +19,7 @@
 #include "formats/zip/zip_index.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -52,6 +53,12 @@ public:
     // file just written and read back): the OPC or ODF information is read.
     [[nodiscard]] static Package open(std::shared_ptr<ByteSource> source, ZipIndex index,
                                       const FormatLimits& limits);
+    // The same for a file written from `earlier`, the entries `copied`
+    // (stored names) copied from it byte for byte: of an OPC package, what
+    // reading them gave there is taken (OpcPackageInfo::read).
+    [[nodiscard]] static Package open(std::shared_ptr<ByteSource> source, ZipIndex index,
+                                      const FormatLimits& limits, const Package& earlier,
+                                      const QSet<QString>& copied);
 
     Package(Package&&) = default;
     Package& operator=(Package&&) = default;
@@ -150,6 +157,9 @@ public:
     [[nodiscard]] FileIdentity identity() const;
 
 private:
+    [[nodiscard]] static Package openWrittenFrom(std::shared_ptr<ByteSource> source, ZipIndex index,
+                                                 const FormatLimits& limits, const Package* earlier,
+                                                 const QSet<QString>& copied);
     void noteIssuesOf(const XmlPart& part);
     [[nodiscard]] std::shared_ptr<const XmlPart> offeredTree(QStringView name) const;
     Package(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits)
