@@ -404,11 +404,10 @@ private:
                 edit = PackageEdit(package);
                 std::vector<PlannedEntry>().swap(planned);
                 returnPagesOfWrittenEntries(newBytes);
-                auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
                 // What was read of the parts copied unchanged need not be read again,
                 // by this check nor by the next save's.
-                if (written->opc() && package.opc())
-                    written->opc()->takeRelationshipsOf(*package.opc(), copied);
+                auto written = std::make_unique<Package>(
+                    Package::open(temporary.source, temporary.index, m_limits, package, copied));
                 // What the check reads stays as the anchors of the next save
                 // beside the document it held all along: its large parts cost
                 // it half as much kept narrow, which the reading of a whole
