@@ -171,6 +171,10 @@ EditorBench::EditorBench(std::unique_ptr<BenchMeter> meter, std::unique_ptr<Benc
 EditorBench::~EditorBench()
 {
     close();
+    // A closed area still follows the bench's slide and draws with its painter: one
+    // whose later delete has not come yet goes now, while they are there.
+    for (const QPointer<QWidget>& area : m_closedAreas)
+        delete area.data();
 }
 
 BenchPointer& EditorBench::pointer()
@@ -238,6 +242,8 @@ void EditorBench::close()
             area->hide();
             QObject::connect(area, &QObject::destroyed, [controller] { (void)controller; });
             area->deleteLater();
+            m_closedAreas.removeAll(nullptr);
+            m_closedAreas.append(area);
         }
     }
     m_area.clear();

@@ -203,10 +203,10 @@ private:
     std::unique_ptr<BenchKeys> m_keys;
     Waits m_waits;
     std::shared_ptr<engine::EditorController> m_controller;
-    std::unique_ptr<model::DocumentState> m_ownDocument;
     model::DocumentState* m_document = nullptr;
     engine::Notifier<std::optional<QString>> m_slideId;
     QPointer<QWidget> m_area;
+    QList<QPointer<QWidget>> m_closedAreas;
     std::shared_ptr<BenchClipboard> m_clipboard;
     QStringList m_requests;
     std::optional<QString> m_deckName;

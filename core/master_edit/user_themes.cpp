@@ -19,12 +19,16 @@
 #include "model/theme/named_style.h"
 #include "model/base/safe_file_name.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <set>
 
 namespace pellavo::core {
@@ -88,6 +92,53 @@ bool UserThemes::isThemeId(const QString& id)
     return pattern.match(id).hasMatch();
 }
 
+namespace {
+
+// What the listing read of a theme file, kept while the file stays as it was: a folder
+// of many themes is read whole once, not again at every save and every menu.
+struct ListedFile {
+    qint64 size = 0;
+    QDateTime modified;
+    QDateTime changed;
+    std::optional<QString> name; // none: the file does not read as a theme
+};
+
+std::mutex listedMutex;
+QHash<QString, ListedFile>& listedFiles()
+{
+    static auto* files = new QHash<QString, ListedFile>();
+    return *files;
+}
+
+// The theme name a file holds (empty when its theme has none), or none when it does
+// not read as a theme.
+std::optional<QString> themeNameOf(const QFileInfo& entry)
+{
+    const QString path = entry.absoluteFilePath();
+    const QDateTime modified = entry.lastModified();
+    const QDateTime changed = entry.metadataChangeTime();
+    {
+        const std::lock_guard lock(listedMutex);
+        const auto it = listedFiles().constFind(path);
+        if (it != listedFiles().constEnd() && it->size == entry.size() && it->modified == modified &&
+            it->changed == changed)
+            return it->name;
+    }
+    std::optional<QString> name;
+    try {
+        const TemplateContent content = TemplateFiles::readNow(path);
+        const auto theme = firstTheme(content.presentation);
+        name = theme ? theme->name().trimmed() : QString();
+    } catch (const std::exception&) {
+        // A file that does not read is not a theme.
+    }
+    const std::lock_guard lock(listedMutex);
+    listedFiles()[path] = ListedFile{entry.size(), modified, changed, name};
+    return name;
+}
+
+} // namespace
+
 std::vector<UserTheme> UserThemes::listNow(const QString& folder)
 {
     std::vector<UserTheme> out;
@@ -101,14 +152,8 @@ std::vector<UserTheme> UserThemes::listNow(const QString& folder)
         const QString id = fileName.chopped(4);
         if (!isThemeId(id))
             continue;
-        try {
-            const TemplateContent content = TemplateFiles::readNow(entry.absoluteFilePath());
-            const auto theme = firstTheme(content.presentation);
-            const QString name = theme ? theme->name().trimmed() : QString();
-            out.push_back(UserTheme{id, entry.absoluteFilePath(), name.isEmpty() ? id : name});
-        } catch (const std::exception&) {
-            // A file that does not read is not a theme.
-        }
+        if (const std::optional<QString> name = themeNameOf(entry))
+            out.push_back(UserTheme{id, entry.absoluteFilePath(), name->isEmpty() ? id : *name});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const UserTheme& a, const UserTheme& b) { return a.name.toLower() < b.name.toLower(); });

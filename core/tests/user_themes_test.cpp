@@ -148,6 +148,33 @@ TEST(UserThemes, SavesListsAndImportsThemeFiles)
     }
 }
 
+// The listing keeps what it read of each file only while the file stays as it was.
+TEST(UserThemes, AListedFileIsReadAgainOnceItChanges)
+{
+    ensureApp();
+    QTemporaryDir dir;
+    QObject context;
+    const QString folder = UserThemes::folderIn(dir.path());
+    const UserTheme blue = saveAs(context, folder, QStringLiteral("Azul"));
+    const UserTheme green = saveAs(context, folder, QStringLiteral("Verde"));
+    const QString broken = folder + QStringLiteral("/quebrado.otp");
+    writeFile(broken, "not a package");
+    const auto names = [&] {
+        QStringList out;
+        for (const UserTheme& theme : UserThemes::listNow(folder))
+            out << theme.id + u'=' + theme.name;
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList({QStringLiteral("azul=Azul"), QStringLiteral("verde=Verde")}));
+    EXPECT_EQ(names(), QStringList({QStringLiteral("azul=Azul"), QStringLiteral("verde=Verde")}));
+
+    writeFile(broken, fileBytes(blue.path));
+    writeFile(green.path, fileBytes(blue.path));
+    EXPECT_EQ(names(), QStringList({QStringLiteral("azul=Azul"), QStringLiteral("quebrado=Azul"),
+                                    QStringLiteral("verde=Azul")}))
+        << "a file rewritten since the last listing is listed as it was";
+}
+
 TEST(UserThemes, TheExampleSlideHoldsOnlyTheFirstLayoutsTitleAndBody)
 {
     // The first layout gets a footer placeholder, which the example leaves out.

@@ -1139,10 +1139,11 @@ TEST(EditorAreaRequests, AnotherLanguageDrawsThePromptsAgainInItAndTheSameReques
 // on, and no longer the one it followed.
 TEST(EditorAreaRequests, AnotherSlideToFollowIsShownAndFollowedInsteadOfTheOld)
 {
+    // Outlives the area, which stops following it only when it goes.
+    Notifier<std::optional<QString>> other;
     Area a(editor_deck::deck({"b0"}, {editor_deck::box(QStringLiteral("b0"), pts(20, 40, 60, 60)),
                                       editor_deck::box(QStringLiteral("c0"), pts(500, 300, 60, 60), QStringLiteral("s2"))},
                              {"c0"}));
-    Notifier<std::optional<QString>> other;
     other.set(QStringLiteral("s2"));
     EditorAreaRequest request = a.area->request();
     request.slide = &other;
