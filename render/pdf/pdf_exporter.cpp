@@ -582,8 +582,23 @@ struct PdfExporter::Run {
     std::vector<QByteArray> pieces;
     bool settled = false;
     QMetaObject::Connection contextGone;
+    // The exporter is dropped on the worker's thread when the context goes first,
+    // while the context's going tells it to stop on the context's own.
+    std::mutex exporterMutex;
 
     [[nodiscard]] bool cancelled() const { return cancel && cancel->isCancelled(); }
+    void cancelExporter()
+    {
+        const std::lock_guard lock(exporterMutex);
+        if (exporter)
+            exporter->cancel();
+    }
+    void dropExporter()
+    {
+        std::unique_ptr<PdfExporter> gone;
+        const std::lock_guard lock(exporterMutex);
+        gone = std::move(exporter);
+    }
 
     void fail(PdfRunProblem problem)
     {
@@ -591,8 +606,8 @@ struct PdfExporter::Run {
             return;
         settled = true;
         pieces.clear();
-        if (problem == PdfRunProblem::cancelled && exporter)
-            exporter->cancel();
+        if (problem == PdfRunProblem::cancelled)
+            cancelExporter();
         stopPoll();
         promise.fail(PdfRunFailure(problem));
     }
@@ -603,8 +618,7 @@ struct PdfExporter::Run {
             return;
         settled = true;
         pieces.clear();
-        if (exporter)
-            exporter->cancel();
+        cancelExporter();
         stopPoll();
         promise.fail(failure);
     }
@@ -677,14 +691,14 @@ struct PdfExporter::ExitNotice {
     ~ExitNotice()
     {
         if (state)
-            state->exporter.reset();
+            state->dropExporter();
     }
 
     void operator()()
     {
         QObject::disconnect(state->contextGone);
         state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
-        state->exporter.reset();
+        state->dropExporter();
     }
 };
 
@@ -717,8 +731,8 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
     // A context that goes first takes the run's answers with it: the worker is told
     // to stop, so that it ends instead of waiting for pages nobody will send.
     state->contextGone = QObject::connect(context, &QObject::destroyed, [weak] {
-        if (const auto run = weak.lock(); run && run->exporter)
-            run->exporter->cancel();
+        if (const auto run = weak.lock())
+            run->cancelExporter();
     });
     auto* poll = new QTimer(context);
     poll->setInterval(40);
@@ -735,7 +749,7 @@ model::Future<PdfRunResult> PdfExporter::run(QObject* context, PdfPrepass& prepa
     } catch (...) {
         // Whatever stopped the pages from starting ends the run, told as a failure.
         state->fail(state->cancelled() ? PdfRunProblem::cancelled : PdfRunProblem::internal);
-        state->exporter->cancel();
+        state->cancelExporter();
     }
     if (state->cancelled())
         state->fail(PdfRunProblem::cancelled);
