@@ -393,17 +393,23 @@ model::Presentation longFreeformDeck()
     return real::unchecked(entities);
 }
 
-// Counts the progress dialogs shown while it lives.
+// Counts the progress dialogs shown while it lives, and times the first.
 struct ProgressDialogsShown : QObject {
-    ProgressDialogsShown() { QCoreApplication::instance()->installEventFilter(this); }
+    ProgressDialogsShown()
+    {
+        since.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~ProgressDialogsShown() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<ux::UxProgressDialog*>(watched))
-            ++count;
+        if (event->type() == QEvent::Show && qobject_cast<ux::UxProgressDialog*>(watched) && count++ == 0)
+            firstMs = since.elapsed();
         return false;
     }
     int count = 0;
+    QElapsedTimer since;
+    qint64 firstMs = -1; // after this was made
 };
 
 // An export that ends within a moment puts up no progress dialog (whose scrim and
@@ -419,9 +425,23 @@ TEST_F(ExportCommandsTest, OnlyAnExportThatRunsAWhilePutsUpItsProgressDialog)
         const ProgressDialogsShown shown;
         QElapsedTimer took;
         took.start();
-        ASSERT_TRUE(awaitFuture(run()));
+        const auto exported = run();
+        // Due after the export's own moment (a coarse timer keeps within 5 % of its
+        // interval): once it has fired, so has the export's, however late the loop.
+        QTimer past;
+        past.setSingleShot(true);
+        past.start(ExportCommands::kProgressAfter + std::chrono::milliseconds(100));
+        ASSERT_TRUE(awaitFuture(exported));
         const bool withinTheMoment = took.elapsed() < ExportCommands::kProgressAfter.count();
-        QTest::qWait(int(ExportCommands::kProgressAfter.count()) + 100);
+        spinUntil([&] { return !past.isActive(); });
+        // A dialog that came up for a long export goes with it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto* dialog = window.findChild<ux::UxProgressDialog*>();
+                return !dialog || !dialog->isVisible();
+            },
+            10000))
+            << "a progress dialog stays up after the export ended: " << what;
         if (!withinTheMoment)
             return;
         ++judged;
@@ -440,6 +460,7 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     customDeck = longFreeformDeck();
     make(0);
     const QString path = out.filePath("Big.pdf");
+    const ProgressDialogsShown shown;
     auto running = commands->runPdfExport(pdfExportDefaults(), path);
     EXPECT_TRUE(commands->busy());
     commands->print();
@@ -447,13 +468,14 @@ TEST_F(ExportCommandsTest, OneExportAtATimeAndACancelSavesNothing)
     EXPECT_FALSE(awaitFuture(commands->runPrint(printDefaults())));
     EXPECT_EQ(port.prints, 0);
 
-    const ProgressDialogsShown shown;
-    QTest::qWait(100);
-    EXPECT_EQ(shown.count, 0) << "the progress dialog came up at once";
     ux::UxProgressDialog* progress = nullptr;
     spinUntil([&] { return (progress = window.findChild<ux::UxProgressDialog*>()) != nullptr; });
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(shown.count, 1);
+    // However late a busy machine runs the loop, the dialog is never early (a coarse
+    // timer keeps within 5 % of its interval).
+    EXPECT_GE(shown.firstMs, ExportCommands::kProgressAfter.count() * 95 / 100)
+        << "the progress dialog came up at once, " << shown.firstMs << " ms after the export started";
     progress->cancelButton()->buttonProps().onPressed();
     EXPECT_FALSE(awaitFuture(running));
     EXPECT_FALSE(commands->busy());

@@ -25,6 +25,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -284,6 +286,33 @@ TEST(TransitionPanel, TheKindTilesWrapFourPixelsApart)
             << c.factor;
     }
     desktop::TextScale::setSource({});
+}
+
+// The dialog takes its body's height from the panel before the panel has laid out
+// its tiles: measured at a wrong width the kinds would stand one per run, and the
+// body would scroll over an empty band below the buttons.
+TEST(TransitionPanel, TheDialogOpensAtThePanelsHeightWithNothingToScroll)
+{
+    Panel p({});
+    QWidget window;
+    window.resize(900, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    auto closed = desktop::showTransitionDialog(&window, p.slides, p.drawing.renderer, p.drawing.pictures, {});
+    QWidget* panel = nullptr;
+    desktop::apptest::spinUntil([&] {
+        panel = window.findChild<QWidget*>("transition-panel");
+        return panel && panel->isVisible();
+    });
+    auto* body = window.findChild<QScrollArea*>("UxDialog body");
+    ASSERT_NE(body, nullptr);
+    // The window leaves the body room for the whole panel: nothing should scroll.
+    ASSERT_LE(panel->height(), body->viewport()->height());
+    EXPECT_FALSE(body->verticalScrollBar()->isVisible())
+        << "the dialog scrolls " << body->verticalScrollBar()->maximum() << " px past its " << panel->height()
+        << " px panel";
+    QTest::keyClick(panel, Qt::Key_Escape);
+    desktop::apptest::awaitFuture(closed);
 }
 
 TEST(TransitionPanel, TheToolbarButtonAndTheDialogOpenAFreshPanel)

@@ -104,7 +104,7 @@ public:
     // The integer in [lo, hi] of least cost: a 65-point scan unless warm, then a
     // pattern search from the best so far with steps of (hi - lo)/64 (/16 when warm)
     // halving down to 1. Costs within 1e-9 of each other count as equal during the
-    // scan, and then the candidate nearest to current wins.
+    // scan, and then the candidate nearest to current wins; of two as near, the lower.
     [[nodiscard]] static int64_t search(int64_t lo, int64_t hi, int64_t current,
                                         const std::function<double(int64_t)>& cost, bool warm);
 

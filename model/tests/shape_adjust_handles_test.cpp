@@ -87,6 +87,27 @@ TEST(ShapeAdjustHandles, FlatCostKeepsTheValueBeforeTheDrag)
     }
 }
 
+// Two answers as near the pointer and as far from the value before the drag: the
+// lower is taken, so a drag lands on one shape and writes one value every time.
+TEST(ShapeAdjustHandles, OfTwoEquallyGoodAnswersEquallyFarFromTheStartTheLowerWins)
+{
+    // Lowest at both ends, the hump at the start between them.
+    const auto ends = [](int64_t v) { return 100 - std::abs(double(v)); };
+    EXPECT_EQ(ShapeAdjustHandles::search(-100, 100, 0, ends, false), -100);
+    // A tall chord whose handle stands at the bottom (90°), dragged to the centre:
+    // both ends of the short diameter are 50 away, each 90° from the start. The
+    // handle goes to the right end (0°), not the left (180°).
+    for (const auto& [index, name] : {std::pair{0, "adj1"}, std::pair{1, "adj2"}}) {
+        const QString adjust = QString::fromLatin1(name);
+        const auto solved = ShapeAdjustHandles::solve(preset("chord", {{adjust, 5400000}}), index, {50, 100}, 100, 200);
+        ASSERT_TRUE(solved);
+        EXPECT_EQ(solved->at(adjust), 0) << name << ": the drag landed on the other end";
+        const Vec2 at = ShapeAdjustHandles::handles(preset("chord", *solved), 100, 200)[size_t(index)].position;
+        EXPECT_NEAR(at.x, 100, 1e-6) << name;
+        EXPECT_NEAR(at.y, 100, 1e-6) << name;
+    }
+}
+
 TEST(ShapeAdjustHandles, SolvesATwoAxisPolarHandle)
 {
     // blockArc's second handle drives the thickness (radius) and the start angle.
