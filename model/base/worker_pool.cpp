@@ -5,15 +5,31 @@
 #include <QThread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PELLAVO_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELLAVO_SANITIZED 1
+#endif
+
+// A coverage build's counters, written by hand where the process ends without
+// its exit handlers; null elsewhere.
+extern "C" void __gcov_dump(void) __attribute__((weak));
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -408,6 +424,19 @@ ProcessThreads::ProcessThreads()
 ProcessThreads::~ProcessThreads()
 {
     WorkerPool::endAll();
+}
+
+void endProcess(int status)
+{
+#ifdef PELLAVO_SANITIZED
+    // The sanitizers report (leaks among them) from their exit handlers.
+    std::exit(status);
+#else
+    std::fflush(nullptr);
+    if (__gcov_dump)
+        __gcov_dump();
+    ::_exit(status);
+#endif
 }
 
 } // namespace pellavo::model

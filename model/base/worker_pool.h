@@ -225,4 +225,14 @@ public:
     ProcessThreads& operator=(const ProcessThreads&) = delete;
 };
 
+// The end of a program whose main has returned its objects: the application
+// object and ProcessThreads gone, so that every file, setting and recovery copy
+// a person could lose is written and every worker joined. What is left is memory
+// and descriptors the system takes back at once (the process's caches, the font
+// configuration, never-destroyed pools), which static destructors would free
+// piece by piece: the C streams are flushed and the process ends without them.
+// Under a sanitizer the leak check runs first and the process then exits as
+// usual, and a coverage build writes its counters.
+[[noreturn]] void endProcess(int status);
+
 } // namespace pellavo::model

@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "model/tests/slow_thread_state.h"
@@ -11,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -400,5 +405,74 @@ TEST(ProcessThreads, BlocksOfAFewMebibytesGoBackToTheSystemAfterALargerOneWasFre
     EXPECT_EQ(mapped(), before) << "kept after it was freed";
 }
 #endif
+
+// Run alone in a process of its own (the test below starts it with a folder):
+// a worker still writing, text in the C streams' buffers, a static that frees
+// something; the process ends through endProcess.
+TEST(ProcessEnd, InAProcessOfItsOwn)
+{
+    const QString folder = qEnvironmentVariable("PELLAVO_PROCESS_END_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ProcessEnd.WhatTheRunWroteIsWholeAndTheStaticsAreLeftToTheSystem";
+    struct Freed {
+        ~Freed() { std::fputs("[static freed]", stdout); }
+    };
+    static Freed freed;
+    static WorkerPool* const kept = new WorkerPool(QStringLiteral("pellavo.test"), 1, 10000);
+    static std::atomic<bool> begun{false};
+    {
+        const ProcessThreads process;
+        kept->start([folder] {
+            begun = true;
+            std::this_thread::sleep_for(50ms);
+            QFile file(folder + QStringLiteral("/worker.txt"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("written by the worker");
+        });
+        ASSERT_TRUE(waitFor([] { return begun.load(); })); // a job not begun is dropped at the end
+    }
+    std::FILE* log = std::fopen(QFile::encodeName(folder + QStringLiteral("/log.txt")).constData(), "w");
+    ASSERT_NE(log, nullptr);
+    std::fputs("a log left open", log);
+    // A pipe's stdout is buffered whole: this is still in the buffer.
+    std::fputs("[the run's last words]", stdout);
+    endProcess(7);
+}
+
+TEST(ProcessEnd, WhatTheRunWroteIsWholeAndTheStaticsAreLeftToTheSystem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAVO_PROCESS_END_DIR"), folder.path());
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=ProcessEnd.InAProcessOfItsOwn")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 7) << out.toStdString() << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.endsWith("[the run's last words]") || out.endsWith("[the run's last words][static freed]"))
+        << "stdout's buffer was lost: " << out.toStdString();
+    QFile log(folder.filePath(QStringLiteral("log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "a log left open") << "an open stream's buffer was lost";
+    QFile written(folder.filePath(QStringLiteral("worker.txt")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the process ended before its worker";
+    EXPECT_EQ(written.readAll(), "written by the worker");
+    bool sanitized = false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    sanitized = true;
+#endif
+#endif
+    // Under a sanitizer the exit handlers run, its leak check among them.
+    EXPECT_EQ(out.contains("[static freed]"), sanitized) << out.toStdString();
+}
 
 } // namespace worker_pool_test
