@@ -111,9 +111,8 @@ double driverTotalMs(const QString& driver, const QStringList& args)
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The process's work; main ends it as the program's main does.
+int run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
@@ -304,4 +303,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    model::endProcess(run(argc, argv));
 }

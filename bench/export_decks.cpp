@@ -455,9 +455,8 @@ int usage()
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The process's work; main ends it as the program's main does.
+int run(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -602,4 +601,11 @@ int main(int argc, char** argv)
                 exported, failed, int(paths.size()), static_cast<long long>(totalPages), totalMs,
                 static_cast<long long>(totalBytes), usage.ru_maxrss);
     return failed == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pellavo::model::endProcess(run(argc, argv));
 }

@@ -4,8 +4,9 @@
 // DECK (in a folder of the run's own, beside the data folders) opens as a tab, a
 // click on the editor area, Tab and Right move the first object of the shown slide,
 // then Control+S goes to the focused widget through the window's shortcuts. Each run
-// times the key until the tab's session says the file is saved (the interface thread
-// has heard the save's answer), and beside it, in the same run and on the same disk,
+// times the key to the end of the window's frame that shows "Saved" in the tab's
+// status bar (once the tab's session says the file is saved and its save has
+// ended), and beside it, in the same run and on the same disk,
 // a durable copy of the file as it stood before the key: its bytes read and written
 // to a new file beside it, that file and the folder synced (what `cp` and `sync` of
 // file and folder cost, without starting a process).
@@ -23,7 +24,10 @@
 #include "desktop/app/pellavo_window.h"
 #include "desktop/app/tab_editor.h"
 #include "desktop/app/workspace_commands.h"
+#include "desktop/app/workspace_status_bar.h"
 #include "desktop/app/workspace_view.h"
+#include "desktop/l10n/generated/app_localizations.h"
+#include "desktop/shared/app_texts.h"
 #include "engine/editor/editor_controller.h"
 #include "engine/editor/view/slide_editor_area.h"
 #include "engine/text_edit/slide_text_edit_area.h"
@@ -34,6 +38,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -43,6 +48,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 using namespace pellavo;
@@ -96,6 +103,24 @@ double durableCopy(const QString& source, const QString& copy)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Tells when a frame of a window ends: its update request handled, every
+// paint of it done.
+class FrameApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::function<void()> frameEnded;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool frame = event->type() == QEvent::UpdateRequest && receiver->isWidgetType()
+            && static_cast<QWidget*>(receiver)->isWindow();
+        const bool handled = QApplication::notify(receiver, event);
+        if (frame && frameEnded)
+            frameEnded();
+        return handled;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,7 +129,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    FrameApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();
     bench::DriverOptions options(app.arguments().mid(1));
@@ -180,13 +205,20 @@ int main(int argc, char** argv)
         settle(100);
         bench::StallMeter meter;
         QElapsedTimer clock;
+        const QString savedLabel = desktop::appTextsOf(tab)->statusSaved();
+        std::optional<double> shownAt;
+        app.frameEnded = [&] {
+            if (!shownAt && tab->statusBar()->bar()->leadingViews().back()->segment().label == savedLabel)
+                shownAt = double(clock.nsecsElapsed()) / 1e6;
+        };
         clock.start();
         meter.start();
         press(Qt::Key_S, Qt::ControlModifier);
         const bool saved = spinUntil([&] {
-            return session->status() == core::SaveStatus::clean && !session->runningSave();
+            return shownAt && session->status() == core::SaveStatus::clean && !session->runningSave();
         }, 30000);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        app.frameEnded = nullptr;
+        const double ms = shownAt.value_or(0);
         meter.stop();
         if (!saved || copied < 0) {
             std::printf("%s\terror: %s\n", qPrintable(args.front()),

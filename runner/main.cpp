@@ -13,10 +13,10 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
-    pellavo::core::NetworkGuard::install();
-    pellavo::desktop::StartupClock::markMain();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -43,4 +43,14 @@ int main(int argc, char** argv)
     };
     probe.networkAttempts = [] { return int(pellavo::core::NetworkGuard::attempts().size()); };
     return pellavo::desktop::runEditor(app, arguments, probe, &host.runnerSide());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pellavo::core::NetworkGuard::install();
+    pellavo::desktop::StartupClock::markMain();
+    // Every object of the run is gone before the process ends: what is left is the system's to take back.
+    pellavo::model::endProcess(run(argc, argv));
 }

@@ -29,7 +29,7 @@
 // it does one thing on the disk itself: the record a prewrite holds ready is
 // renamed into place by write, at once, rather than when the worker wakes.
 // The writer's own fields are touched only on the interface thread and follow
-// the jobs as they are issued; the destructor joins the job under way.
+// the jobs as they are issued; the destructor waits for the job under way.
 #pragma once
 
 #include "core/documents/recovery_record.h"
@@ -237,7 +237,8 @@ private:
     int64_t m_generation = 0;
     bool m_closed = false;
     std::unique_ptr<QObject> m_context; // where worker answers land
-    model::WorkerPool m_workers{QStringLiteral("pellavo.recovery")};     // last: joined first
+    // On the process's spare threads: one made for each session cost every deck's close its start.
+    model::PoolJobs m_workers{model::spareThreads(), QStringLiteral("pellavo.recovery")}; // last: waited for first
 };
 
 // Whether an entry name is XML-like: ends with ".xml" or ".rels", or is "mimetype".

@@ -5,7 +5,7 @@
 //
 // Opening is asynchronous: the worker reads the file on its own thread and the
 // session is built on the interface thread when the answer arrives. Nothing
-// here waits on a worker but the destructor, which joins the threads that
+// here waits on a worker but the destructor, which waits for the jobs that
 // close document workers (closeWorker).
 #pragma once
 
@@ -162,7 +162,8 @@ private:
     };
     std::vector<Ahead> m_ahead;
     std::unique_ptr<QObject> m_context;
-    mutable model::WorkerPool m_workers{QStringLiteral("pellavo.document.close")}; // last: joined first
+    // On the process's spare threads: a thread made for each close cost every deck's close its start.
+    mutable model::PoolJobs m_workers{model::spareThreads(), QStringLiteral("pellavo.document.close")}; // last: waited for first
 };
 
 } // namespace pellavo::core

@@ -1,4 +1,5 @@
 #include "core/tests/session_support.h"
+#include "core/documents/recovery_store.h"
 #include "formats/tests/small_disk.h"
 
 #include "formats/actor/codec_handler.h"
@@ -538,6 +539,43 @@ TEST(DocumentSession, ClosingDeletesTheRecoveryFolderAndTwiceIsHarmless)
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(DocumentSession::openCount(), open - 1);
     EXPECT_EQ(await(session->save()), SaveAttempt::failed);
+}
+
+// Decks opened and closed one after another run on the threads those before
+// gave back: an edit still has its copy written once its delay passes, a
+// session gone without a close (its folder as a crash leaves it) has it
+// offered at the next start, and a close takes the folder along.
+TEST(DocumentSession, ADeckOpenedAfterOthersClosedHasItsCopyWrittenKeptByACrashAndGoneWithItsClose)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    for (int i = 0; i < 3; ++i)
+        await(f.open(deck)->close());
+    const auto editAndWait = [&](DocumentSession& session) {
+        SessionFixture::type(session);
+        f.timers->advanceTo(f.timers->nowMs() + f.env->recoveryDelay.count() + 1000,
+                            [&] { SessionFixture::settle(session); });
+        SessionFixture::settle(session);
+    };
+
+    auto closed = f.open(deck);
+    const QString folder = f.recoveryFolder(*closed);
+    editAndWait(*closed);
+    const std::optional<RecoveryRecord> written = RecoveryStore::readRecord(f.env->dirs, closed->id());
+    ASSERT_TRUE(written) << "no copy once its delay passed";
+    EXPECT_EQ(written->changes, closed->state().revision());
+    await(closed->close());
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the copy outlived its session's close";
+
+    auto crashed = f.open(deck);
+    const QString id = crashed->id();
+    editAndWait(*crashed);
+    const int64_t revision = crashed->state().revision();
+    crashed.reset(); // no close: the lock goes with the process, the folder stays
+    const auto offered = RecoveryStore::scan(f.env->dirs, {});
+    ASSERT_EQ(offered.size(), 1u) << "the copy of a session gone without a close is not offered";
+    EXPECT_EQ(offered.front()->record.session, id);
+    EXPECT_EQ(offered.front()->record.changes, revision);
 }
 
 // A close asked for while a save or a copy runs ends after it; the folder goes last.

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace workspace_bloc_test {
 
 using namespace pellavo;
@@ -431,6 +433,10 @@ TEST(WorkspaceBloc, TheOpenTabsFileListsSavedDocumentsAndTheActiveOneAmongThem)
     EXPECT_EQ(f.state().tab(untitled)->path, f.path(QStringLiteral("n.odp")));
     EXPECT_EQ(f.state().tab(untitled)->untitledNumber, 0);
     EXPECT_EQ(f.savedTabs(), (OpenTabs{QStringList{f.path(QStringLiteral("n.odp"))} + saved, 2}));
+    // Remembered, after the paint that shows the save, by the time the save answers.
+    const QList<RecentDocument>& recent = f.recents->entries();
+    EXPECT_TRUE(std::any_of(recent.begin(), recent.end(),
+                            [&](const RecentDocument& e) { return e.path == f.path(QStringLiteral("n.odp")); }));
 }
 
 // A save in place publishes the tab for each change the window shows (saving,

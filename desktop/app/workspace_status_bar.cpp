@@ -20,7 +20,6 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "ox_kit/base/modifier_keys.h"
-#include "render/frames/after_paints.h"
 #include "render/slide/slide_renderer.h"
 #include "model/objects/layout.h"
 #include "model/objects/master.h"
@@ -101,6 +100,24 @@ QString statusTooltip(const QString& label, core::ShortcutAction action, ox::OxT
     return label + QStringLiteral(" (") + ux::UxShortcutLabel::format(*activator, platform, qtLocale) + u')';
 }
 
+ux::UxStatusSegment saveSegment(const AppLocalizations& texts, const core::WorkspaceTab& tab,
+                                std::function<void()> retrySave)
+{
+    ux::UxStatusSegment save{.label = {}, .live = true};
+    switch (tab.status) {
+    case core::SaveStatus::saving: save.label = texts.statusSaving(); break;
+    case core::SaveStatus::failed:
+        save.label = texts.statusCouldNotSave();
+        save.icon = ox::OxIcons::warning;
+        save.onTap = std::move(retrySave);
+        if (tab.problem)
+            save.tooltip = problemMessage(texts, *tab.problem, true);
+        break;
+    default: save.label = !tab.dirty && tab.path ? texts.statusSaved() : texts.statusNotSaved(); break;
+    }
+    return save;
+}
+
 StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs& in)
 {
     StatusSegments out;
@@ -120,20 +137,7 @@ StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs&
         if (!name.isEmpty())
             out.leading.push_back({.label = themeSegmentLabel(texts, name), .onTap = in.theme});
     }
-    const core::WorkspaceTab& tab = in.tab;
-    ux::UxStatusSegment save{.label = {}, .live = true};
-    switch (tab.status) {
-    case core::SaveStatus::saving: save.label = texts.statusSaving(); break;
-    case core::SaveStatus::failed:
-        save.label = texts.statusCouldNotSave();
-        save.icon = ox::OxIcons::warning;
-        save.onTap = in.retrySave;
-        if (tab.problem)
-            save.tooltip = problemMessage(texts, *tab.problem, true);
-        break;
-    default: save.label = !tab.dirty && tab.path ? texts.statusSaved() : texts.statusNotSaved(); break;
-    }
-    out.leading.push_back(std::move(save));
+    out.leading.push_back(saveSegment(texts, in.tab, in.retrySave));
 
     if (in.presentation && !in.missing.empty()) {
         out.trailing.push_back({.label = texts.missingFontCount(static_cast<int>(in.missing.size())),
@@ -227,14 +231,16 @@ void WorkspaceStatusBar::setTab(const core::WorkspaceTab& tab)
     if (m_state == tab)
         return;
     m_state = tab;
-    // Every edit marks the tab: the bar follows once the edit is on screen.
-    if (m_tabPending)
-        return;
-    m_tabPending = true;
-    render::runAfterPaints(this, [this] {
-        m_tabPending = false;
+    // The tab feeds the save segment alone: it changes in place, so that it
+    // shows in the frame that shows the tab's own change (a save's "Saved" as
+    // the tab's dot goes), and the rest of the bar is not built again.
+    if (FramePhase::active() || m_rebuild->scheduled() || m_segments.leading.empty()) {
         m_rebuild->notify();
-    });
+        return;
+    }
+    ux::UxStatusSegment save = saveSegment(*appTextsOf(this), tab, m_tab.onRetrySave);
+    m_segments.leading.back() = save;
+    m_bar->setLeadingSegment(m_segments.leading.size() - 1, std::move(save));
 }
 
 std::pair<int, int> WorkspaceStatusBar::slidePlace() const

@@ -2,7 +2,8 @@
 // current master's theme, whether the document is saved, how many of its fonts
 // are missing, and the zoom with its buttons and menu. The segments are plain
 // values computed from the tab; the bar rebuilds after the frame in which the
-// current slide, the zoom, the fonts or the missing-fonts scan changed.
+// current slide, the zoom, the fonts or the missing-fonts scan changed, and its
+// save segment follows the tab at once.
 #pragma once
 
 #include "core/app/workspace/workspace_state.h"
@@ -67,6 +68,9 @@ struct StatusSegments {
 };
 
 [[nodiscard]] StatusSegments statusSegments(const AppLocalizations& texts, const StatusInputs& in);
+// Whether the tab is saved, being saved or failed to save: the one segment the tab feeds.
+[[nodiscard]] ux::UxStatusSegment saveSegment(const AppLocalizations& texts, const core::WorkspaceTab& tab,
+                                              std::function<void()> retrySave);
 
 class WorkspaceStatusBar : public QWidget {
     Q_OBJECT
@@ -87,7 +91,6 @@ private:
     TabEditor& m_tab;
     ux::UxStatusBar* m_bar;
     std::optional<core::WorkspaceTab> m_state;
-    bool m_tabPending = false;
     StatusSegments m_segments;
     std::unique_ptr<DeferredRebuild> m_rebuild;
     // The current slide's place and the number of slides, as the bar shows them.

@@ -3195,6 +3195,55 @@ TEST(StatusBar, PositionThemeAndSaveStateOfTheTab)
     EXPECT_EQ(retried, 1);
 }
 
+// A save's end shows in the status bar as the window hears of it, in the same
+// state that takes the tab's dot away: the save segment changes in place, with
+// no rebuild of the bar left for after the next paint. A failed save alike.
+TEST(StatusBar, TheSaveSegmentShowsTheEndOfASaveAsTheTabDoes)
+{
+    struct Case {
+        const char* what;
+        std::optional<QString> fault;
+        core::SaveStatus status;
+        const char* label;
+    };
+    for (const Case& c : {Case{"saved", std::nullopt, core::SaveStatus::clean, "Saved"},
+                          Case{"failed", QStringLiteral("3:throw"), core::SaveStatus::failed, "Couldn't save"}}) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        const QString deck = w.writeDeck(QStringLiteral("deck.pptx"));
+        if (c.fault)
+            w.env->saveFault = formats::SaveFault::parse(*c.fault);
+        (void)w.window->commands()->openFiles({deck});
+        spinUntil([&] { return w.active() && !w.bloc->state()->tabs.back().opening; });
+        ASSERT_TRUE(w.active());
+        TabEditor& tab = *w.active();
+        const QString id = w.bloc->state()->tabs.back().id;
+        SessionFixture::type(*w.bloc->sessionFor(id));
+        spinUntil([&] { return w.bloc->state()->tab(id)->dirty; });
+        QTest::qWait(200);
+        ASSERT_EQ(tab.statusBar()->bar()->leadingViews().back()->segment().label, QStringLiteral("Not saved"));
+        // Told after the window: what it shows when the tab first shows the end.
+        std::optional<QString> shown;
+        std::optional<bool> dot;
+        const int listener = w.bloc->listen([&](const std::shared_ptr<const core::WorkspaceState>& state) {
+            const core::WorkspaceTab* t = state->tab(id);
+            if (shown || !t || t->status != c.status)
+                return;
+            shown = tab.statusBar()->bar()->leadingViews().back()->segment().label;
+            dot = w.view().tabStrip()->stripProps().tabs.front().unsaved;
+        });
+        (void)w.window->commands()->save(id);
+        spinUntil([&] { return shown.has_value(); }, 20000);
+        w.bloc->unlisten(listener);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(*shown, QString::fromUtf8(c.label));
+        EXPECT_EQ(dot, std::optional(c.status != core::SaveStatus::clean)) << "the tab's dot";
+        EXPECT_EQ(tab.statusBar()->segments().leading.back().label, QString::fromUtf8(c.label));
+        if (w.prompts.waiting())
+            w.prompts.answer(QStringLiteral("ok"));
+    }
+}
+
 // A click on the zoom value opens the zoom menu: the fits, then the fixed factors,
 // each of which zooms the slide.
 TEST(StatusBar, TheZoomValueOpensAMenuWhoseEntriesZoomTheSlide)

@@ -134,8 +134,13 @@ void CodecHandler::saved()
     if (!m_pending || !m_codec)
         return;
     m_lastPatch.reset();
-    m_document = m_codec->saved(*m_pending);
+    m_replaced = std::exchange(m_document, m_codec->saved(*m_pending));
     m_pending.reset();
+}
+
+void CodecHandler::letGo()
+{
+    m_replaced.reset();
 }
 
 std::optional<CompatInventory> CodecHandler::inventory() const

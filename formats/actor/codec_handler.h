@@ -33,6 +33,8 @@ public:
     [[nodiscard]] virtual GeneratedPackage create(const CodecRequest& request, const CancelToken& token) = 0;
     // The last patch has become durable.
     virtual void saved() = 0;
+    // Frees what the last saved() replaced, once the answer is sent. Nothing by default.
+    virtual void letGo() {}
 
     // The inventory of the document last read, when the handler keeps one.
     [[nodiscard]] virtual std::optional<CompatInventory> inventory() const { return std::nullopt; }
@@ -77,6 +79,7 @@ public:
     GeneratedPackage convert(Package& package, const CodecRequest& request, const CancelToken& token) override;
     GeneratedPackage create(const CodecRequest& request, const CancelToken& token) override;
     void saved() override;
+    void letGo() override;
     std::optional<CompatInventory> inventory() const override;
     model::Presentation readBack(Package& package) override;
     std::set<QString> unchangedSlides(const Package& source, const model::Presentation& base,
@@ -102,6 +105,9 @@ private:
     DocumentCodec* m_codec = nullptr;
     std::optional<CodecDocument> m_document;
     std::optional<CodecDocument> m_pending;
+    // The document the last saved() replaced: what only it holds (its anchors' trees)
+    // is freed after the answer.
+    std::optional<CodecDocument> m_replaced;
     RetiredEntries m_retired;
     // The last patch, before its preview: the same changes and media asked of
     // the same package and document again (a save of what the recovery copy

@@ -144,9 +144,20 @@ public:
     }
 
     // What a reply need not wait for, done once it is sent and before the
-    // next request: the release of the package the request let go of.
+    // next request: the entries a save's new package holds, the document the
+    // save replaced, and the release of the package the request let go of.
     void afterReply() noexcept
     {
+        if (std::exchange(m_holdAfterReply, false) && m_package) {
+            try {
+                m_package->holdEntries();
+            } catch (...) {
+                // Nothing held (no memory, a read that failed): the package
+                // reads its entries from the file, as one opened in place does.
+            }
+        }
+        if (m_handler)
+            m_handler->letGo();
         if (m_letGo)
             retire(std::move(m_letGo));
     }
@@ -393,11 +404,10 @@ private:
                 edit = PackageEdit(package);
                 std::vector<PlannedEntry>().swap(planned);
                 returnPagesOfWrittenEntries(newBytes);
-                auto written = std::make_unique<Package>(Package::open(temporary.source, temporary.index, m_limits));
                 // What was read of the parts copied unchanged need not be read again,
                 // by this check nor by the next save's.
-                if (written->opc() && package.opc())
-                    written->opc()->takeRelationshipsOf(*package.opc(), copied);
+                auto written = std::make_unique<Package>(
+                    Package::open(temporary.source, temporary.index, m_limits, package, copied));
                 // What the check reads stays as the anchors of the next save
                 // beside the document it held all along: its large parts cost
                 // it half as much kept narrow, which the reading of a whole
@@ -439,8 +449,9 @@ private:
 
         if (expected)
             m_base = std::make_unique<const model::Presentation>(*expected);
-        if (checked)
-            checked->holdEntries();
+        // The check read the very bytes the file holds now: what a later save
+        // copies of it is held once the answer is sent.
+        m_holdAfterReply = checked != nullptr;
         adopt(checked ? std::move(checked) : openFile(outcome.path), outcome.path);
         m_handler->settle(*m_package, nullptr);
         m_handler->saved();
@@ -686,6 +697,7 @@ private:
     // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
     std::unique_ptr<const model::Presentation> m_base;
     std::unique_ptr<Package> m_letGo; // replaced during the request now answered
+    bool m_holdAfterReply = false; // the package a save adopted holds its entries after the answer
     std::future<void> m_retired; // the release of the last package let go
     // A replaced package's release and the search for unchanged slides.
     model::WorkerPool m_helpers{QStringLiteral("pellavo.release")}; // last: joined first
@@ -714,7 +726,10 @@ struct DocumentActor::Impl {
     int nextId = 0;
     bool closed = false;
     bool closing = false;
-    model::WorkerPool thread{QStringLiteral("pellavo.document"), 1}; // joined on close
+    // The loop, on one of the process's spare threads (one made per deck, and
+    // joined at its close, cost each open and close a thread's start): ended
+    // and waited for on close.
+    model::PoolJobs thread{model::spareThreads(), QStringLiteral("pellavo.document")};
 
     void workerLoop(HandlerFactory handlerFactory, EnvironmentFactory environmentFactory, FormatLimits limits)
     {
@@ -941,7 +956,7 @@ void DocumentActor::close()
         m_impl->stopping = true;
     }
     m_impl->wake.notify_all();
-    m_impl->thread.join();
+    m_impl->thread.wait();
     for (auto& [id, complete] : left) {
         Reply reply;
         reply.id = id;

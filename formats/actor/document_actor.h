@@ -1,5 +1,7 @@
 // The document worker: every open, save, conversion and package read of one
-// document runs on its own thread, "pellavo.document", a model::WorkerPool of one.
+// document runs on its own thread, "pellavo.document", for as long as it is
+// open: one of the process's spare threads (model::PoolJobs), taken at spawn
+// and given back at close.
 //
 // The interface side holds a DocumentActor. Each call becomes a numbered
 // request queued to the worker and comes back as an ActorCall: the request's

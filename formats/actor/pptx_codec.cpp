@@ -336,13 +336,13 @@ CodecReadBack PptxCodec::readBack(Package& package, const ReadBackTrust& trust, 
     // The masters, layouts, theme and slide list a save copied unchanged are
     // what a check would parse again every time; their bytes are still read.
     const auto anchors = opened ? std::dynamic_pointer_cast<const PptxAnchors>(opened->anchors) : nullptr;
-    if (trust.source && anchors) {
-        std::map<QString, std::shared_ptr<const XmlPart>> trees;
-        for (const QString& name : trust.copied)
-            if (const std::shared_ptr<const XmlPart>* tree = anchors->parts.find(name))
-                trees.emplace(name, *tree);
-        package.offerTrees(*trust.source, std::move(trees));
-    }
+    if (trust.source && anchors)
+        package.offerTrees(*trust.source, [&trust, &anchors](const QString& name) -> std::shared_ptr<const XmlPart> {
+            if (!trust.copied.contains(name))
+                return nullptr;
+            const std::shared_ptr<const XmlPart>* tree = anchors->parts.find(name);
+            return tree ? *tree : nullptr;
+        });
     struct Withdraw {
         Package& package;
         ~Withdraw() { package.withdrawTrees(); }

@@ -100,6 +100,20 @@ QString normalisePartName(const QString& name)
     return percentDecodeOrKeep(name.startsWith(u'/') ? name.mid(1) : name);
 }
 
+std::optional<QString> partOfRelationships(QStringView relsName)
+{
+    if (!relsName.endsWith(u".rels", Qt::CaseInsensitive))
+        return std::nullopt;
+    const qsizetype slash = relsName.lastIndexOf(u'/');
+    const QStringView folder = relsName.left(std::max<qsizetype>(slash, 0));
+    if (slash < 0 || !(folder.compare(u"_rels", Qt::CaseInsensitive) == 0
+                       || folder.endsWith(u"/_rels", Qt::CaseInsensitive)))
+        return std::nullopt;
+    const QStringView file = relsName.mid(slash + 1).chopped(5);
+    const QStringView above = folder.chopped(5); // "" or ending in "/"
+    return above.toString() + file.toString();
+}
+
 QString relsPartName(const std::optional<QString>& part)
 {
     if (!part)
@@ -144,37 +158,107 @@ std::optional<QString> resolveRelationshipTarget(const std::optional<QString>& s
 OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& limits,
                                     std::vector<PackageIssue>& issues)
 {
+    return read(index, limits, issues, nullptr, {});
+}
+
+OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& limits,
+                                    std::vector<PackageIssue>& issues, const OpcPackageInfo& earlier,
+                                    const QSet<QString>& copied)
+{
+    return read(index, limits, issues, &earlier, copied);
+}
+
+bool OpcPackageInfo::storedAsIn(const OpcPackageInfo& earlier, const ZipEntry& entry, const QSet<QString>& copied)
+{
+    if (!copied.contains(entry.name))
+        return false;
+    const ZipEntry* was = earlier.m_index.find(entry.name);
+    return was && was->method == entry.method && was->crc32 == entry.crc32
+        && was->compressedSize == entry.compressedSize && was->uncompressedSize == entry.uncompressedSize;
+}
+
+bool OpcPackageInfo::copiedFrom(const OpcPackageInfo* earlier, const ZipEntry& entry, const QSet<QString>& copied) const
+{
+    if (!earlier || !storedAsIn(*earlier, entry, copied))
+        return false;
+    // The bytes are read even so: what was read there stands for what this
+    // file holds only once the file is seen to hold it.
+    (void)m_index.readEntry(entry, m_limits, m_limits.maxXmlPartBytes);
+    return true;
+}
+
+namespace {
+
+// Whether the two indexes name the same entries in the same order.
+bool sameNames(const ZipIndex& a, const ZipIndex& b)
+{
+    const std::vector<ZipEntry>& x = a.entries();
+    const std::vector<ZipEntry>& y = b.entries();
+    if (x.size() != y.size())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].name != y[i].name)
+            return false;
+    return true;
+}
+
+} // namespace
+
+OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& limits,
+                                    std::vector<PackageIssue>& issues, const OpcPackageInfo* earlier,
+                                    const QSet<QString>& copied)
+{
     OpcPackageInfo info(index, limits);
-    for (const ZipEntry& e : index.entries()) {
-        const QString lower = asciiLowerCase(e.name);
-        if (info.m_aliases.contains(lower))
-            throw PackageRejected(PackageProblem::duplicateName, e.name);
-        info.m_aliases.insert(lower, e.name);
+    // Names that passed there pass here: no two of them are equal apart from case.
+    if (earlier && sameNames(index, earlier->m_index)) {
+        info.m_aliases = earlier->m_aliases;
+    } else {
+        for (const ZipEntry& e : index.entries()) {
+            const QString lower = asciiLowerCase(e.name);
+            if (info.m_aliases.contains(lower))
+                throw PackageRejected(PackageProblem::duplicateName, e.name);
+            info.m_aliases.insert(lower, e.name);
+        }
     }
 
     const ZipEntry* types = index.find(opc::contentTypesPart);
     if (!types)
         throw PackageRejected(PackageProblem::unknownPackage, opc::contentTypesPart.toString());
-    const XmlPart typesPart = parsePart(index, *types, limits, issues);
-    const XElement* root = typesPart.root();
-    if (!root || !root->isNamed(opc::contentTypesNamespace, u"Types"))
-        throw PackageRejected(PackageProblem::unknownPackage, opc::contentTypesPart.toString());
-    for (const XElement* d : root->elements(opc::contentTypesNamespace, u"Default")) {
-        const auto extension = d->attr(u"Extension");
-        const auto type = d->attr(u"ContentType");
-        if (extension && type)
-            info.m_defaults.insert(asciiLowerCase(*extension), *type);
-    }
-    for (const XElement* o : root->elements(opc::contentTypesNamespace, u"Override")) {
-        const auto name = o->attr(u"PartName");
-        const auto type = o->attr(u"ContentType");
-        if (name && type)
-            info.m_overrides.insert(asciiLowerCase(normalisePartName(*name)), *type);
+    if (info.copiedFrom(earlier, *types, copied)) {
+        info.m_defaults = earlier->m_defaults;
+        info.m_overrides = earlier->m_overrides;
+    } else {
+        const XmlPart typesPart = parsePart(index, *types, limits, issues);
+        const XElement* root = typesPart.root();
+        if (!root || !root->isNamed(opc::contentTypesNamespace, u"Types"))
+            throw PackageRejected(PackageProblem::unknownPackage, opc::contentTypesPart.toString());
+        for (const XElement* d : root->elements(opc::contentTypesNamespace, u"Default")) {
+            const auto extension = d->attr(u"Extension");
+            const auto type = d->attr(u"ContentType");
+            if (extension && type)
+                info.m_defaults.insert(asciiLowerCase(*extension), *type);
+        }
+        for (const XElement* o : root->elements(opc::contentTypesNamespace, u"Override")) {
+            const auto name = o->attr(u"PartName");
+            const auto type = o->attr(u"ContentType");
+            if (name && type)
+                info.m_overrides.insert(asciiLowerCase(normalisePartName(*name)), *type);
+        }
     }
 
-    if (!info.actualName(opc::packageRelationshipsPart))
+    const std::optional<QString> packageRelationshipsName = info.actualName(opc::packageRelationshipsPart);
+    if (!packageRelationshipsName)
         throw PackageRejected(PackageProblem::missingMainPart, opc::packageRelationshipsPart.toString());
-    auto packageRelationships = std::make_shared<const OpcRelationships>(info.readRelationships(std::nullopt, issues));
+    // Its targets resolve as they did there with the same entries.
+    std::shared_ptr<const OpcRelationships> packageRelationships;
+    if (earlier && info.m_aliases == earlier->m_aliases) {
+        const auto cached = earlier->m_relationshipCache.find(QString());
+        if (cached != earlier->m_relationshipCache.end()
+            && info.copiedFrom(earlier, *index.find(*packageRelationshipsName), copied))
+            packageRelationships = cached->second;
+    }
+    if (!packageRelationships)
+        packageRelationships = std::make_shared<const OpcRelationships>(info.readRelationships(std::nullopt, issues));
 
     const OpcRelationship* main = nullptr;
     for (const OpcRelationship& r : *packageRelationships)
@@ -202,6 +286,8 @@ OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& l
         if (!isDirectoryName(e.name) && e.name != opc::contentTypesPart && !info.contentTypeOf(e.name))
             issues.push_back(PackageIssue{PackageIssueKind::contentTypeMissing, e.name});
     info.m_relationshipCache.emplace(QString(), std::move(packageRelationships));
+    if (earlier)
+        info.takeRelationshipsOf(*earlier, copied);
     return info;
 }
 
@@ -253,17 +339,34 @@ const OpcRelationships& OpcPackageInfo::cacheRelationships(const std::optional<Q
 
 void OpcPackageInfo::takeRelationshipsOf(const OpcPackageInfo& earlier, const QSet<QString>& copied) const
 {
-    // With the same entries, every target resolves as it did.
-    const bool sameEntries = m_aliases == earlier.m_aliases;
+    // With the same entries, every target resolves as it did: only the parts
+    // whose relationships part was written anew (or is new) read theirs here.
+    if (m_aliases == earlier.m_aliases) {
+        std::vector<QString> rewritten;
+        for (const ZipEntry& e : m_index.entries())
+            if (const std::optional<QString> part = partOfRelationships(e.name))
+                if (!storedAsIn(earlier, e, copied))
+                    rewritten.push_back(*part);
+        auto taken = earlier.m_relationshipCache;
+        for (const QString& part : rewritten) {
+            if (taken.erase(part))
+                continue;
+            std::erase_if(taken, [&part](const auto& item) { return item.first.compare(part, Qt::CaseInsensitive) == 0; });
+        }
+        for (auto& [key, list] : m_relationshipCache)
+            taken.insert_or_assign(key, list);
+        m_relationshipCache = std::move(taken);
+        return;
+    }
     for (const auto& [key, list] : earlier.m_relationshipCache) {
         if (m_relationshipCache.count(key))
             continue;
         const std::optional<QString> part = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
         const QString rels = relsPartName(part);
         const std::optional<QString> mine = actualName(rels);
-        if (mine != earlier.actualName(rels) || (mine && !copied.contains(*mine)))
+        if (mine != earlier.actualName(rels) || (mine && !storedAsIn(earlier, *m_index.find(*mine), copied)))
             continue;
-        const bool sameTargets = sameEntries || std::all_of(list->begin(), list->end(), [&](const OpcRelationship& r) {
+        const bool sameTargets = std::all_of(list->begin(), list->end(), [&](const OpcRelationship& r) {
             if (r.isExternal)
                 return true;
             const std::optional<QString> resolved = resolveRelationshipTarget(part, r.target);

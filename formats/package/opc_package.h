@@ -59,6 +59,16 @@ public:
     // XML problems of the parts read. Tolerated problems go to `issues`.
     [[nodiscard]] static OpcPackageInfo read(const ZipIndex& index, const FormatLimits& limits,
                                              std::vector<PackageIssue>& issues);
+    // The same for a package written from `earlier`, the entries `copied`
+    // (stored names) copied from it byte for byte: what reading them gave
+    // there is taken rather than read again. The entry names when they are
+    // the very names of `earlier`; the content types and the package's
+    // relationships when their part was copied, its bytes still read here and
+    // checked against their CRC and size; then the relationships `earlier`
+    // has read (takeRelationshipsOf).
+    [[nodiscard]] static OpcPackageInfo read(const ZipIndex& index, const FormatLimits& limits,
+                                             std::vector<PackageIssue>& issues, const OpcPackageInfo& earlier,
+                                             const QSet<QString>& copied);
 
     [[nodiscard]] const ZipIndex& index() const { return m_index; }
     [[nodiscard]] const FormatLimits& limits() const { return m_limits; }
@@ -93,7 +103,8 @@ public:
     [[nodiscard]] OpcRelationships readRelationships(const std::optional<QString>& part,
                                                      std::vector<PackageIssue>& issues) const;
     // Takes into the cache the relationships `earlier` has read of parts whose
-    // relationships part was copied from it byte for byte (`copied`, stored names)
+    // relationships part was copied from it byte for byte (among `copied`,
+    // stored names, and stored as it was there)
     // and whose targets resolve to the same entries here: what reading them would
     // give. A package written from another, most of it copied, then reads only the
     // relationships that changed. Problems the earlier read noted are not noted again.
@@ -101,6 +112,17 @@ public:
 
 private:
     OpcPackageInfo(ZipIndex index, const FormatLimits& limits) : m_index(std::move(index)), m_limits(limits) {}
+    [[nodiscard]] static OpcPackageInfo read(const ZipIndex& index, const FormatLimits& limits,
+                                             std::vector<PackageIssue>& issues, const OpcPackageInfo* earlier,
+                                             const QSet<QString>& copied);
+    // Whether the entry is among `copied` and stored as earlier's entry of
+    // that name is (the same method, CRC and sizes).
+    [[nodiscard]] static bool storedAsIn(const OpcPackageInfo& earlier, const ZipEntry& entry,
+                                         const QSet<QString>& copied);
+    // The same, once its bytes here read whole (inflated, their size and CRC
+    // checked); throws what reading them throws.
+    [[nodiscard]] bool copiedFrom(const OpcPackageInfo* earlier, const ZipEntry& entry,
+                                  const QSet<QString>& copied) const;
 
     ZipIndex m_index;
     FormatLimits m_limits;
@@ -121,6 +143,10 @@ private:
 [[nodiscard]] QString percentDecodeOrKeep(const QString& text);
 // One leading "/" removed, then percent-decoded where it holds "%".
 [[nodiscard]] QString normalisePartName(const QString& name);
+// The part whose relationships the entry named `relsName` holds, as
+// relsPartName names it: "" for the package's, none for a name of no such
+// form.
+[[nodiscard]] std::optional<QString> partOfRelationships(QStringView relsName);
 // "_rels/.rels" for the package (absent); "ppt/slides/_rels/slide1.xml.rels"
 // for "ppt/slides/slide1.xml"; "_rels/a.xml.rels" for "a.xml".
 [[nodiscard]] QString relsPartName(const std::optional<QString>& part);

@@ -92,13 +92,27 @@ Package Package::open(std::shared_ptr<ByteSource> source, const FormatLimits& li
 
 Package Package::open(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits)
 {
+    return openWrittenFrom(std::move(source), std::move(index), limits, nullptr, {});
+}
+
+Package Package::open(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits,
+                      const Package& earlier, const QSet<QString>& copied)
+{
+    return openWrittenFrom(std::move(source), std::move(index), limits, &earlier, copied);
+}
+
+Package Package::openWrittenFrom(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits,
+                                 const Package* earlier, const QSet<QString>& copied)
+{
     if (source->length() > limits.maxPackageBytes)
         throw PackageRejected(PackageProblem::tooLarge);
     Package package(std::move(source), index, limits);
     package.m_issues = index.issues();
     if (index.find(opc::contentTypesPart)) {
         package.m_kind = PackageKind::opc;
-        package.m_opc = OpcPackageInfo::read(index, limits, package.m_issues);
+        const OpcPackageInfo* from = earlier ? earlier->opc() : nullptr;
+        package.m_opc = from ? OpcPackageInfo::read(index, limits, package.m_issues, *from, copied)
+                             : OpcPackageInfo::read(index, limits, package.m_issues);
     } else if (index.find(odf::mimetypeEntry) || index.find(odf::manifestEntry)) {
         package.m_kind = PackageKind::odf;
         package.m_odf = OdfPackageInfo::read(index, limits, package.m_issues);
@@ -201,29 +215,35 @@ void Package::noteIssuesOf(const XmlPart& part)
         addIssueOnce(m_issues, {PackageIssueKind::xmlTextCut, part.entryName()});
 }
 
-void Package::offerTrees(const Package& earlier, std::map<QString, std::shared_ptr<const XmlPart>> trees)
+void Package::offerTrees(const Package& earlier, TreeLookup trees)
 {
-    m_offeredTrees.clear();
-    for (auto& [name, tree] : trees) {
-        const ZipEntry* was = earlier.entry(name);
-        const ZipEntry* now = entry(name);
-        if (tree && was && now && was->name == name && now->name == name && was->method == now->method
-            && was->crc32 == now->crc32 && was->compressedSize == now->compressedSize
-            && was->uncompressedSize == now->uncompressedSize && isXmlEntry(name))
-            m_offeredTrees.emplace(name, std::move(tree));
-    }
+    m_treesFrom = &earlier;
+    m_offeredTrees = std::move(trees);
+}
+
+std::shared_ptr<const XmlPart> Package::offeredTree(QStringView name) const
+{
+    if (!m_treesFrom || !m_offeredTrees)
+        return nullptr;
+    const ZipEntry* was = m_treesFrom->entry(name);
+    const ZipEntry* now = entry(name);
+    if (!was || !now || was->name != name || now->name != name || was->method != now->method
+        || was->crc32 != now->crc32 || was->compressedSize != now->compressedSize
+        || was->uncompressedSize != now->uncompressedSize || !isXmlEntry(name))
+        return nullptr;
+    return m_offeredTrees(now->name);
 }
 
 std::shared_ptr<const XmlPart> Package::reuseTree(QStringView name)
 {
-    const auto offered = m_offeredTrees.find(name.toString());
-    if (offered == m_offeredTrees.end())
+    std::shared_ptr<const XmlPart> offered = offeredTree(name);
+    if (!offered)
         return nullptr;
     // The bytes are read even so: the tree stands for what the file holds
     // only once the file is seen to hold it.
     (void)m_index.readEntry(*entry(name), m_limits, m_limits.maxXmlPartBytes);
-    noteIssuesOf(*offered->second);
-    return offered->second;
+    noteIssuesOf(*offered);
+    return offered;
 }
 
 void Package::holdEntries(int64_t budget)

@@ -19,9 +19,11 @@
 #include "formats/zip/zip_index.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +53,12 @@ public:
     // file just written and read back): the OPC or ODF information is read.
     [[nodiscard]] static Package open(std::shared_ptr<ByteSource> source, ZipIndex index,
                                       const FormatLimits& limits);
+    // The same for a file written from `earlier`, the entries `copied`
+    // (stored names) copied from it byte for byte: of an OPC package, what
+    // reading them gave there is taken (OpcPackageInfo::read).
+    [[nodiscard]] static Package open(std::shared_ptr<ByteSource> source, ZipIndex index,
+                                      const FormatLimits& limits, const Package& earlier,
+                                      const QSet<QString>& copied);
 
     Package(Package&&) = default;
     Package& operator=(Package&&) = default;
@@ -102,12 +110,20 @@ public:
 
     // Trees parsed before from entries of `earlier` that this package holds
     // stored exactly as they were there (the same method, CRC and sizes: an
-    // entry copied byte for byte), by stored name; the others are passed
-    // over. Replaces what was offered before.
-    void offerTrees(const Package& earlier, std::map<QString, std::shared_ptr<const XmlPart>> trees);
-    void withdrawTrees() { m_offeredTrees.clear(); }
+    // entry copied byte for byte), as `trees` gives them by stored name (null:
+    // none); the others are passed over. Each entry is looked at only when a
+    // read asks for it: a read takes a few of the many parts a save copies.
+    // `earlier` and what `trees` reads must outlive the offer. Replaces what
+    // was offered before.
+    using TreeLookup = std::function<std::shared_ptr<const XmlPart>(const QString& name)>;
+    void offerTrees(const Package& earlier, TreeLookup trees);
+    void withdrawTrees()
+    {
+        m_treesFrom = nullptr;
+        m_offeredTrees = nullptr;
+    }
     // Whether a tree is offered for the entry of that stored name.
-    [[nodiscard]] bool offersTree(QStringView name) const { return m_offeredTrees.count(name.toString()) > 0; }
+    [[nodiscard]] bool offersTree(QStringView name) const { return offeredTree(name) != nullptr; }
     // The tree offered for the entry, once the entry's bytes here read whole:
     // inflated, with their size and CRC checked, so that an entry damaged
     // since it was written throws what readBytes throws. The issues its read
@@ -141,7 +157,11 @@ public:
     [[nodiscard]] FileIdentity identity() const;
 
 private:
+    [[nodiscard]] static Package openWrittenFrom(std::shared_ptr<ByteSource> source, ZipIndex index,
+                                                 const FormatLimits& limits, const Package* earlier,
+                                                 const QSet<QString>& copied);
     void noteIssuesOf(const XmlPart& part);
+    [[nodiscard]] std::shared_ptr<const XmlPart> offeredTree(QStringView name) const;
     Package(std::shared_ptr<ByteSource> source, ZipIndex index, const FormatLimits& limits)
         : m_source(std::move(source)), m_index(std::move(index)), m_limits(limits)
     {
@@ -155,7 +175,8 @@ private:
     FormatLimits m_limits;
     std::vector<PackageIssue> m_issues;
     std::optional<int64_t> m_narrowFrom; // none: the decoder's own
-    std::map<QString, std::shared_ptr<const XmlPart>> m_offeredTrees;
+    const Package* m_treesFrom = nullptr;
+    TreeLookup m_offeredTrees;
 };
 
 // Opens the file and the package on it; when opening the package fails the

@@ -52,6 +52,7 @@ template <class V>
 class OrderedTextMap {
 public:
     static constexpr int kNoTag = -1;
+    static constexpr size_t kRunEntries = 256;
 
 private:
     struct Run {
@@ -125,6 +126,16 @@ public:
 
     void put(const QString& key, V value)
     {
+        // A key put again into a copy changes its run alone: the key index,
+        // of every entry, is looked up without being copied.
+        if (m_data && (m_data.use_count() > 1 || !m_data->index.isDetached())) {
+            const auto found = std::as_const(m_data->index).constFind(key);
+            if (found != m_data->index.cend()) {
+                const auto [run, place] = *found;
+                ownRun(own(), run).entries[place].second = std::move(value);
+                return;
+            }
+        }
         Data& data = own();
         // One look-up: a new key gets its slot here and its place below.
         const qsizetype before = data.index.size();
@@ -298,8 +309,9 @@ private:
     // A new key, whose index slot is place, at the end.
     void append(Data& data, std::pair<uint32_t, uint32_t>& place, const QString& key, V value)
     {
-        // New keys go to an untagged last run.
-        if (data.runs.empty() || data.runs.back()->tag != kNoTag)
+        // New keys go to an untagged last run, of at most kRunEntries: a
+        // change to a copy copies no more than that.
+        if (data.runs.empty() || data.runs.back()->tag != kNoTag || data.runs.back()->entries.size() >= kRunEntries)
             data.runs.push_back(std::make_shared<Run>());
         const auto last = uint32_t(data.runs.size() - 1);
         Run& run = ownRun(data, last);

@@ -18,8 +18,10 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace document_actor_test {
@@ -100,8 +102,8 @@ struct Gate {
     }
 };
 
-// The document thread's own state, let go as the thread ends after its loop
-// returned: a close that returns earlier lets the process end under it.
+// The document thread's own state, let go as the thread ends: at the end of
+// main at the latest, or the process ends under it.
 std::atomic<bool> g_threadStateCleanedUp{false};
 struct SlowThreadState {
     bool used = false;
@@ -140,14 +142,42 @@ TEST(DocumentActor, RequestsRunOnTheDocumentThreadNotTheCallers)
     EXPECT_FALSE(opened.losses.has_value());
 }
 
-TEST(DocumentActor, CloseReturnsOnlyOnceTheDocumentThreadEndedWhole)
+// A close gives the document thread back to the process's spare threads, where
+// the next deck's worker takes it, rather than ending it (a thread made and
+// joined for every deck); the end of main ends it whole, its own state let go
+// before the process goes. In a process of its own: the end of main ends every
+// pool of the process.
+TEST(DocumentActor, AClosedWorkersThreadRunsTheNextOneAndTheEndOfMainEndsItWhole)
 {
-    g_threadStateCleanedUp = false;
-    ActorFixture f;
-    f.codec->onRead = [](const CancelToken&) { t_threadState.used = true; };
-    f.actor->open(f.write(QStringLiteral("a.pptx"), pictureDeck())).result.get();
-    f.actor->close();
-    EXPECT_TRUE(g_threadStateCleanedUp);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        ::alarm(20);
+        const char* fault = nullptr;
+        {
+            const pellavo::model::ProcessThreads process;
+            std::set<pid_t> threads;
+            constexpr int kWorkers = 6;
+            for (int i = 0; i < kWorkers; ++i) {
+                ActorFixture f;
+                f.codec->onRead = [&](const CancelToken&) {
+                    t_threadState.used = true;
+                    threads.insert(pid_t(::syscall(SYS_gettid)));
+                };
+                f.actor->open(f.write(QStringLiteral("a.pptx"), pictureDeck())).result.get();
+                f.actor->close();
+            }
+            // A thread that ended its job a moment before it waits for the next
+            // may miss one worker now and then; one per worker is the fault.
+            if (threads.size() > 2)
+                fault = "a thread made for every worker";
+        }
+        if (!fault && !g_threadStateCleanedUp)
+            fault = "a document thread's own state outlived the end of main";
+        if (fault)
+            std::fprintf(stderr, "%s\n", fault);
+        std::_Exit(fault ? 1 : 0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DocumentActor, CallsAfterCloseFailNotOpenWithoutBeingSent)
@@ -434,6 +464,52 @@ TEST(DocumentActor, TheFilesThatSavesInPlaceReplacedAreClosedOneAtATimeAndAllByT
     EXPECT_EQ(f.codec->saves, 3);
     f.actor.reset();
     EXPECT_EQ(openReplacedFilesIn(folder), 0);
+}
+
+// Another program writing over the saved file in place, once the save has
+// answered and the worker has taken another request, changes nothing the
+// document reads of it: the package the save went on with holds its entries
+// before any next request.
+TEST(DocumentActor, AFileWrittenOverInPlaceAfterASaveIsReadAsItWasSaved)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    f.codec->patchShapes = QByteArray("1");
+    (void)f.actor->save(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray theirs(qsizetype(file.size()), 'x');
+        ASSERT_EQ(file.write(theirs), theirs.size());
+    }
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("shapes.txt"), QByteArray("1")},
+                                      std::pair{QStringLiteral("ppt/media/image1.png"),
+                                                QByteArray("\x89PNG\r\n\x1a\n fake picture", 21)}}) {
+        auto read = f.actor->readEntry(name).result;
+        QByteArray got;
+        ASSERT_NO_THROW(got = read.get()) << qPrintable(name) << " was read from the file written over";
+        EXPECT_EQ(got, bytes) << qPrintable(name);
+    }
+}
+
+// What a save's document replaced (the anchors only it held) is freed once the
+// save has answered, before the next request, not kept until the next save.
+TEST(DocumentActor, TheDocumentASaveReplacedIsFreedBeforeTheNextRequest)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    auto anchors = std::make_shared<CodecAnchors>();
+    const std::weak_ptr<CodecAnchors> read = anchors;
+    f.codec->readAnchors = std::move(anchors);
+    f.actor->open(path).result.get();
+    ASSERT_FALSE(read.expired()) << "the document read holds its anchors";
+    f.codec->patchShapes = QByteArray("1");
+    f.codec->newAnchorsOnPatch = true;
+    (void)f.actor->save(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    EXPECT_TRUE(read.expired()) << "the document the save replaced is still held";
 }
 
 TEST(DocumentActor, SavingInPlaceRefusesAFileChangedByOthers)

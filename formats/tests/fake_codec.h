@@ -15,8 +15,10 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace pellavo::formats::testing {
 
@@ -52,6 +54,10 @@ public:
     std::function<void(PackageEdit&)> onPatch;
     // The bytes the next patches write into "shapes.txt"; none leaves the package alone.
     std::optional<QByteArray> patchShapes;
+    // Handed to the next read's document (and let go of here); each patch's
+    // document gets anchors of its own when set.
+    std::shared_ptr<CodecAnchors> readAnchors;
+    bool newAnchorsOnPatch = false;
     std::vector<CodecLoss> generatedLosses;
     CompatInventory inventory;
 
@@ -75,7 +81,7 @@ public:
         if (onRead)
             onRead(token);
         const std::optional<QByteArray> count = package.tryReadBytes(u"shapes.txt");
-        CodecDocument document{shapeDeck(count ? count->toInt() : 1), nullptr, inventory};
+        CodecDocument document{shapeDeck(count ? count->toInt() : 1), std::exchange(readAnchors, nullptr), inventory};
         token.check();
         return document;
     }
@@ -97,7 +103,9 @@ public:
         if (onPatch)
             onPatch(edit);
         token.check();
-        return CodecSave{edit, CodecDocument{presentation, document.anchors, document.inventory}};
+        return CodecSave{edit, CodecDocument{presentation,
+                                             newAnchorsOnPatch ? std::make_shared<CodecAnchors>() : document.anchors,
+                                             document.inventory}};
     }
 
     CodecGenerated generate(const model::Presentation& presentation, const CancelToken& token, const MediaBytes&,

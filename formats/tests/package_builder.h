@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace pellavo::formats::testing {
@@ -45,6 +46,21 @@ inline Package openPackage(const QByteArray& bytes)
 inline Package openPackage(const FileSpecs& files)
 {
     return openPackage(packageBytes(files));
+}
+
+// The package with one byte of the named entry's stored data changed, its
+// records (CRC and sizes) left as they were: a file damaged on the disk.
+inline QByteArray withStoredByteFlipped(QByteArray bytes, const QString& name)
+{
+    const Package package = openPackage(bytes);
+    const ZipEntry* entry = package.entry(name);
+    if (!entry)
+        throw std::runtime_error("no such entry");
+    const auto u16 = [&](int64_t at) { return int(uchar(bytes.at(qsizetype(at)))) | int(uchar(bytes.at(qsizetype(at) + 1))) << 8; };
+    const qsizetype at = qsizetype(entry->localHeaderOffset + 30 + u16(entry->localHeaderOffset + 26)
+                                   + u16(entry->localHeaderOffset + 28) + entry->compressedSize / 2);
+    bytes[at] = char(bytes.at(at) ^ 0x5a);
+    return bytes;
 }
 
 inline const char* const kPresentationMain =

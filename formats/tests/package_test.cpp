@@ -1,6 +1,7 @@
 #include "formats/zip/byte_source.h"
 #include "formats/package/package.h"
 #include "formats/package/part_read_ahead.h"
+#include "formats/tests/package_builder.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_source.h"
 #include "formats/zip/byte_sink.h"
@@ -546,6 +547,91 @@ TEST(Package, RelationshipsOfCopiedPartsAreTakenFromThePackageWrittenFrom)
             << part.toStdString() << ": what a fresh read gives";
     }
     EXPECT_EQ(written.opc()->relationships(slide2).front().targetEntry, std::nullopt);
+}
+
+// A package written from another takes what opening that one read of the
+// parts it copied as they were stored there: its entry names, content types
+// and relationships. Whatever it takes, it holds what opening it afresh gives;
+// a part written anew, or stored otherwise than there, is read from it, and a
+// copied part the open reads still has its bytes read: damaged since, it is
+// refused.
+TEST(Package, AWrittenPackageTakesWhatItsCopiedPartsGaveWhereTheyWereRead)
+{
+    const QString types = QStringLiteral("[Content_Types].xml");
+    const QString packageRels = QStringLiteral("_rels/.rels");
+    const QString slide1 = QStringLiteral("ppt/slides/slide1.xml");
+    const QString slide2 = QStringLiteral("ppt/slides/slide2.xml");
+    const QString image2 = QStringLiteral("ppt/media/image2.png");
+    const auto deck = [&](const QByteArray& moreTypes, const char* slide2Image) {
+        Files files = minimalPptx();
+        files[0].second = contentTypes(kPresentationType, moreTypes);
+        files.push_back({slide1, "<p:sld xmlns:p=\"urn:p\"/>"});
+        files.push_back({relsPartName(slide1), relationships(relationship("rId1", kImage, "../media/image1.png"))});
+        files.push_back({slide2, "<p:sld xmlns:p=\"urn:p\"/>"});
+        files.push_back({relsPartName(slide2), relationships(relationship("rId1", kImage, slide2Image))});
+        files.push_back({QStringLiteral("ppt/media/image1.png"), "png1"});
+        files.push_back({image2, "png2"});
+        return zipOf(files);
+    };
+    const QByteArray before = deck({}, "../media/image1.png");
+    Package earlier = openBytes(before);
+    for (const QString& part : {slide1, slide2})
+        (void)earlier.opc()->relationships(part);
+    QSet<QString> everything;
+    for (const ZipEntry& e : earlier.index().entries())
+        everything.insert(e.name);
+    const auto but = [&everything](const QString& name) {
+        QSet<QString> out = everything;
+        out.remove(name);
+        return out;
+    };
+    const QByteArray newType = deck("<Override PartName=\"/ppt/media/image2.png\" ContentType=\"image/x-new\"/>",
+                                    "../media/image1.png");
+    const QByteArray newTarget = deck({}, "../media/image2.png");
+
+    struct Case {
+        const char* name;
+        QByteArray written;
+        QSet<QString> copied;
+        bool slide1Taken;
+    };
+    const std::vector<Case> cases{
+        {"everything copied", before, everything, true},
+        {"content types written anew", newType, but(types), true},
+        {"content types said to be copied, stored otherwise", newType, everything, true},
+        {"slide 2's relationships written anew", newTarget, but(relsPartName(slide2)), true},
+        {"slide 2's relationships said to be copied, stored otherwise", newTarget, everything, true},
+        {"nothing copied", before, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<MemoryByteSource>(c.written);
+        Package written = Package::open(source, ZipIndex::scan(source), FormatLimits::defaults, earlier, c.copied);
+        const Package fresh = openBytes(c.written);
+        EXPECT_EQ(written.opc()->hasCachedRelationships(slide1), c.slide1Taken);
+        EXPECT_EQ(written.opc()->aliases(), fresh.opc()->aliases());
+        EXPECT_EQ(written.opc()->defaults(), fresh.opc()->defaults());
+        EXPECT_EQ(written.opc()->overrides(), fresh.opc()->overrides());
+        EXPECT_EQ(written.opc()->mainPart(), fresh.opc()->mainPart());
+        EXPECT_EQ(written.opc()->contentTypeOf(image2), fresh.opc()->contentTypeOf(image2));
+        EXPECT_EQ(written.issues(), fresh.issues());
+        const auto targets = [](const OpcRelationships& list) {
+            QStringList out;
+            for (const OpcRelationship& r : list)
+                out.append(r.id + u' ' + r.type + u' ' + r.targetEntry.value_or(QStringLiteral("-")));
+            return out;
+        };
+        for (const std::optional<QString>& part : {std::optional<QString>(), std::optional(slide1), std::optional(slide2)})
+            EXPECT_EQ(targets(written.opc()->relationships(part)), targets(fresh.opc()->relationships(part)))
+                << part.value_or(QStringLiteral("the package")).toStdString();
+    }
+
+    for (const QString& damaged : {types, packageRels}) {
+        SCOPED_TRACE(damaged.toStdString() + " damaged since it was copied");
+        auto source = std::make_shared<MemoryByteSource>(pellavo::formats::testing::withStoredByteFlipped(before, damaged));
+        EXPECT_THROW((void)Package::open(source, ZipIndex::scan(source), FormatLimits::defaults, earlier, everything),
+                     PackageRejected);
+    }
 }
 
 TEST(Package, RelationshipProblemsAreIssuesRecordedOnFirstRead)

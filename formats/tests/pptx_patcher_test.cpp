@@ -278,6 +278,34 @@ TEST(PptxAnchors, MapCopiesShareUntilOneOfThemChanges)
     EXPECT_TRUE(empty.mapValues([](const QString& v) { return v; }).empty());
 }
 
+// A copy that changes a few entries of a large map copies only the runs that
+// hold them: the anchors of a deck's every paragraph are not copied for one
+// moved shape.
+TEST(PptxAnchors, AChangeToALargeMapsCopyLeavesTheOtherEntriesShared)
+{
+    using Map = OrderedTextMap<std::vector<int>>;
+    const size_t count = Map::kRunEntries * 4;
+    Map base;
+    for (size_t i = 0; i < count; ++i)
+        base.put(QString::number(i), std::vector<int>(8, int(i)));
+    const QString first = QStringLiteral("0");
+    const QString last = QString::number(count - 1);
+
+    Map copy = base;
+    copy.put(last, {-1});
+    copy.put(QStringLiteral("new"), {-2});
+    EXPECT_TRUE(copy.sharesEntry(base, first)) << "a run the change did not touch";
+    EXPECT_FALSE(copy.sharesEntry(base, last));
+    EXPECT_EQ(*copy.find(last), std::vector<int>{-1});
+    EXPECT_EQ(*base.find(last), std::vector<int>(8, int(count - 1)));
+    EXPECT_EQ(base.find(u"new"), nullptr);
+    EXPECT_EQ(copy.size(), count + 1);
+    EXPECT_EQ(std::prev(copy.end())->first, u"new");
+    size_t place = 0;
+    for (const auto& [key, value] : base)
+        EXPECT_EQ(key, QString::number(place++)) << "in the order put";
+}
+
 // Runs of entries tagged by what they share: mapRuns passes kept tags' runs
 // on as they are, and a change through the map clears its run's tag.
 TEST(PptxAnchors, MapRunsAreSharedByTagAndUntaggedByChanges)

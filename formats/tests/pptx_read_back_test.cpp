@@ -25,6 +25,7 @@ using namespace pellavo::formats;
 using formats::testing::PptxPackageFixture;
 using formats::testing::PptxFixtureTypes;
 using formats::testing::edited;
+using formats::testing::withStoredByteFlipped;
 
 namespace {
 
@@ -73,21 +74,6 @@ PptxPackageFixture threeSlideFixture()
 QByteArray threeSlides()
 {
     return threeSlideFixture().bytes();
-}
-
-// The package with one byte of the named entry's stored data changed, its
-// records (CRC and sizes) left as they were: a file damaged on the disk.
-QByteArray withStoredByteFlipped(QByteArray bytes, const QString& name)
-{
-    const Package package = formats::testing::openPackage(bytes);
-    const ZipEntry* entry = package.entry(name);
-    if (!entry)
-        throw std::runtime_error("no such entry");
-    const auto u16 = [&](int64_t at) { return int(uchar(bytes.at(qsizetype(at)))) | int(uchar(bytes.at(qsizetype(at) + 1))) << 8; };
-    const qsizetype at = qsizetype(entry->localHeaderOffset + 30 + u16(entry->localHeaderOffset + 26)
-                                   + u16(entry->localHeaderOffset + 28) + entry->compressedSize / 2);
-    bytes[at] = char(bytes.at(at) ^ 0x5a);
-    return bytes;
 }
 
 // The presentation with slide `index` renamed: the slide's own entity changed.
@@ -438,7 +424,10 @@ TEST(PptxReadBack, ACheckThatParsesAFewPartsReadsThemWithoutHelpers)
     EXPECT_TRUE(wholeReader.readAhead()) << "a whole read of several parts";
 
     Package written = formats::testing::openPackage(bytes);
-    written.offerTrees(opened.package, trees);
+    written.offerTrees(opened.package, [&trees](const QString& name) {
+        const auto tree = trees.find(name);
+        return tree == trees.end() ? nullptr : tree->second;
+    });
     PptxReader checkReader(written);
     const PptxDocument back = checkReader.read();
     written.withdrawTrees();

@@ -5,15 +5,31 @@
 #include <QThread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PELLAVO_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELLAVO_SANITIZED 1
+#endif
+
+// A coverage build's counters, written by hand where the process ends without
+// its exit handlers; null elsewhere.
+extern "C" void __gcov_dump(void) __attribute__((weak));
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -169,6 +185,11 @@ void WorkerPool::State::run()
         }
         if (joining || ended || idleFor.count() == 0)
             break;
+        if (current != name) {
+            // A thread waiting for work is its pool's, not the last job's.
+            current = name;
+            nameCurrentThread(current);
+        }
         ++idle;
         const bool woken = wake.wait_for(lock, idleFor, [&] { return joining || ended || !jobs.empty(); });
         --idle;
@@ -309,6 +330,70 @@ void WorkerPool::endAll()
     joinWorkers([](const Worker&) { return true; });
 }
 
+struct PoolJobs::Shared {
+    std::mutex mutex;
+    std::condition_variable quiet;
+    int running = 0;
+};
+
+namespace {
+
+// The PoolJobs whose job the calling thread runs, if any.
+thread_local const PoolJobs::Shared* t_runningJobs = nullptr;
+
+} // namespace
+
+PoolJobs::PoolJobs(WorkerPool& pool, QString name)
+    : m_pool(pool), m_name(std::move(name)), m_shared(std::make_shared<Shared>())
+{
+}
+
+PoolJobs::~PoolJobs()
+{
+    wait();
+}
+
+bool PoolJobs::start(std::function<void()> job)
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        ++m_shared->running;
+    }
+    // Counted down as the job goes, run or dropped: after what it holds.
+    std::shared_ptr<void> ends(nullptr, [shared = m_shared](void*) {
+        {
+            const std::lock_guard lock(shared->mutex);
+            --shared->running;
+        }
+        shared->quiet.notify_all();
+    });
+    return m_pool.start(m_name, [ends = std::move(ends), body = std::move(job), shared = m_shared.get()]() mutable {
+        t_runningJobs = shared;
+        body();
+        body = nullptr;
+        t_runningJobs = nullptr;
+    });
+}
+
+void PoolJobs::wait()
+{
+    const int own = t_runningJobs == m_shared.get() ? 1 : 0;
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->quiet.wait(lock, [&] { return m_shared->running <= own; });
+}
+
+int PoolJobs::running() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->running;
+}
+
+WorkerPool& spareThreads()
+{
+    static WorkerPool* const pool = new WorkerPool(QStringLiteral("pellavo.spare"), WorkerPool::kThreadPerJob, 30000);
+    return *pool;
+}
+
 int WorkerPool::threadsInProcess()
 {
     Registry& r = registry();
@@ -339,6 +424,19 @@ ProcessThreads::ProcessThreads()
 ProcessThreads::~ProcessThreads()
 {
     WorkerPool::endAll();
+}
+
+void endProcess(int status)
+{
+#ifdef PELLAVO_SANITIZED
+    // The sanitizers report (leaks among them) from their exit handlers.
+    std::exit(status);
+#else
+    std::fflush(nullptr);
+    if (__gcov_dump)
+        __gcov_dump();
+    ::_exit(status);
+#endif
 }
 
 } // namespace pellavo::model

@@ -98,6 +98,7 @@ public:
     struct State;
 
 private:
+    friend class PoolJobs;
     template <class F>
     static auto completing(F job);
 
@@ -158,6 +159,52 @@ auto WorkerPool::task(const QString& name, F job) -> std::future<std::invoke_res
     return answer;
 }
 
+// The jobs of one owner on threads of a pool it does not own and that outlives
+// it (spareThreads): an owner that comes and goes with each deck (its document
+// worker, its recovery folder's disk jobs) makes no thread of its own each
+// time. Its end is that of a WorkerPool's owner: the destructor (or wait)
+// waits until every job started here has ended, what it held released, those
+// dropped unrun too, but for a job of its own that calls it.
+class PoolJobs {
+public:
+    // name: the jobs' threads' name while they run.
+    PoolJobs(WorkerPool& pool, QString name);
+    ~PoolJobs(); // wait()
+    PoolJobs(const PoolJobs&) = delete;
+    PoolJobs& operator=(const PoolJobs&) = delete;
+
+    // As WorkerPool::start and run.
+    bool start(std::function<void()> job);
+    template <class F>
+    auto run(F job) -> Future<std::invoke_result_t<F>>;
+
+    void wait();
+    // Jobs started here that have not ended.
+    [[nodiscard]] int running() const;
+    // The pool's: raised as the process ends its pools.
+    [[nodiscard]] std::stop_token stopToken() const { return m_pool.stopToken(); }
+
+    struct Shared;
+
+private:
+    WorkerPool& m_pool;
+    QString m_name;
+    std::shared_ptr<Shared> m_shared;
+};
+
+template <class F>
+auto PoolJobs::run(F job) -> Future<std::invoke_result_t<F>>
+{
+    auto [future, body] = WorkerPool::completing(std::move(job));
+    start(std::move(body));
+    return future;
+}
+
+// The process's threads for PoolJobs: made when a job finds none idle, kept
+// for 30 s after their last job (named "pellavo.spare" meanwhile), so that the
+// next deck's jobs find one waiting.
+[[nodiscard]] WorkerPool& spareThreads();
+
 // Names the calling thread for the system (its first 15 bytes) and for Qt.
 void nameCurrentThread(const QString& name);
 
@@ -177,5 +224,15 @@ public:
     ProcessThreads(const ProcessThreads&) = delete;
     ProcessThreads& operator=(const ProcessThreads&) = delete;
 };
+
+// The end of a program whose main has returned its objects: the application
+// object and ProcessThreads gone, so that every file, setting and recovery copy
+// a person could lose is written and every worker joined. What is left is memory
+// and descriptors the system takes back at once (the process's caches, the font
+// configuration, never-destroyed pools), which static destructors would free
+// piece by piece: the C streams are flushed and the process ends without them.
+// Under a sanitizer the leak check runs first and the process then exits as
+// usual, and a coverage build writes its counters.
+[[noreturn]] void endProcess(int status);
 
 } // namespace pellavo::model

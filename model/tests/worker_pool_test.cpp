@@ -1,5 +1,11 @@
 #include "model/base/worker_pool.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "model/tests/slow_thread_state.h"
@@ -9,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -16,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -314,6 +322,66 @@ TEST(WorkerPool, AJobThatWaitsForWorkOfItsOwnHearsThePoolEnd)
 // blocks of a few MiB made after it would come from the arenas and stay resident
 // once freed. In a process set up as the program's they are mapped apart and
 // unmapped as they are freed, whatever was freed before.
+// The system's names of the process's threads (cut to 15 bytes).
+std::multiset<std::string> threadNames()
+{
+    std::multiset<std::string> names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.insert(comm.readAll().trimmed().toStdString());
+    }
+    return names;
+}
+
+// Owners that come and go run their jobs on threads a pool keeps: each owner's
+// end waits for its own jobs (one dropped unrun too), not for another's, nor
+// for the threads; a thread waiting for work carries the pool's name again.
+TEST(PoolJobs, AnOwnersEndWaitsForItsOwnJobsOnlyAndThePoolKeepsTheirThreads)
+{
+    WorkerPool pool(QStringLiteral("pellavo.kept"), WorkerPool::kThreadPerJob, 60000);
+    std::atomic<bool> otherMayEnd{false};
+    std::atomic<bool> otherEnded{false};
+    PoolJobs other(pool, QStringLiteral("pellavo.other"));
+    other.start([&] {
+        waitFor([&] { return otherMayEnd.load(); });
+        otherEnded = true;
+    });
+    std::atomic<bool> mineEnded{false};
+    QString mineRanAs;
+    {
+        PoolJobs mine(pool, QStringLiteral("pellavo.mine"));
+        mine.start([&] {
+            std::this_thread::sleep_for(30ms);
+            mineRanAs = QThread::currentThread()->objectName();
+            mine.wait(); // from its own job: waits for no one
+            mineEnded = true;
+        });
+    }
+    EXPECT_TRUE(mineEnded) << "an owner went before its job ended";
+    EXPECT_FALSE(otherEnded) << "an owner waited for another's job";
+    EXPECT_EQ(mineRanAs, QStringLiteral("pellavo.mine"));
+    EXPECT_EQ(pool.threads(), 2) << "the pool let a thread go with its owner";
+    EXPECT_TRUE(waitFor([] { return threadNames().count("pellavo.mine") == 0; }))
+        << "a thread waiting for work still carries its last job's name";
+    EXPECT_EQ(threadNames().count("pellavo.other"), 1u);
+
+    otherMayEnd = true;
+    other.wait();
+    EXPECT_TRUE(otherEnded);
+    EXPECT_EQ(other.running(), 0);
+
+    {
+        PoolJobs late(pool, QStringLiteral("pellavo.late"));
+        pool.join(); // ends the pool's threads: the next job makes one again
+        std::atomic<bool> ran{false};
+        late.start([&] { ran = true; });
+        late.wait();
+        EXPECT_TRUE(ran) << "a job of an owner whose pool ended its threads did not run";
+    }
+}
+
 TEST(ProcessThreads, BlocksOfAFewMebibytesGoBackToTheSystemAfterALargerOneWasFreed)
 {
 #if defined(__has_feature)
@@ -337,5 +405,74 @@ TEST(ProcessThreads, BlocksOfAFewMebibytesGoBackToTheSystemAfterALargerOneWasFre
     EXPECT_EQ(mapped(), before) << "kept after it was freed";
 }
 #endif
+
+// Run alone in a process of its own (the test below starts it with a folder):
+// a worker still writing, text in the C streams' buffers, a static that frees
+// something; the process ends through endProcess.
+TEST(ProcessEnd, InAProcessOfItsOwn)
+{
+    const QString folder = qEnvironmentVariable("PELLAVO_PROCESS_END_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ProcessEnd.WhatTheRunWroteIsWholeAndTheStaticsAreLeftToTheSystem";
+    struct Freed {
+        ~Freed() { std::fputs("[static freed]", stdout); }
+    };
+    static Freed freed;
+    static WorkerPool* const kept = new WorkerPool(QStringLiteral("pellavo.test"), 1, 10000);
+    static std::atomic<bool> begun{false};
+    {
+        const ProcessThreads process;
+        kept->start([folder] {
+            begun = true;
+            std::this_thread::sleep_for(50ms);
+            QFile file(folder + QStringLiteral("/worker.txt"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("written by the worker");
+        });
+        ASSERT_TRUE(waitFor([] { return begun.load(); })); // a job not begun is dropped at the end
+    }
+    std::FILE* log = std::fopen(QFile::encodeName(folder + QStringLiteral("/log.txt")).constData(), "w");
+    ASSERT_NE(log, nullptr);
+    std::fputs("a log left open", log);
+    // A pipe's stdout is buffered whole: this is still in the buffer.
+    std::fputs("[the run's last words]", stdout);
+    endProcess(7);
+}
+
+TEST(ProcessEnd, WhatTheRunWroteIsWholeAndTheStaticsAreLeftToTheSystem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAVO_PROCESS_END_DIR"), folder.path());
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=ProcessEnd.InAProcessOfItsOwn")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 7) << out.toStdString() << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.endsWith("[the run's last words]") || out.endsWith("[the run's last words][static freed]"))
+        << "stdout's buffer was lost: " << out.toStdString();
+    QFile log(folder.filePath(QStringLiteral("log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "a log left open") << "an open stream's buffer was lost";
+    QFile written(folder.filePath(QStringLiteral("worker.txt")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the process ended before its worker";
+    EXPECT_EQ(written.readAll(), "written by the worker");
+    bool sanitized = false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    sanitized = true;
+#endif
+#endif
+    // Under a sanitizer the exit handlers run, its leak check among them.
+    EXPECT_EQ(out.contains("[static freed]"), sanitized) << out.toStdString();
+}
 
 } // namespace worker_pool_test

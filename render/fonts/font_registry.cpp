@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -409,13 +411,26 @@ const BundledLoad& FontRegistry::loadBundled()
         const size_t helpers = std::min({cores - 1, kBundledLoadHelpers, faces.size() / 4});
         model::WorkerPool threads(QStringLiteral("pellavo.fontload"));
         // The font configuration (6 ms: its files and the installed faces' caches),
-        // which the engine's first face would otherwise load, meanwhile.
-        if (engine)
-            threads.start([] { (void)FcInit(); });
+        // which the engine's first face would otherwise load, meanwhile; then the
+        // listing of the installed faces the engine's database makes at its first
+        // text, on the listing's helper, which this load does not wait for.
+        std::future<void> configured;
+        if (engine) {
+            auto loaded = std::make_shared<std::promise<void>>();
+            configured = loaded->get_future();
+            const bool started = listingThreads().start(
+                [loaded] { FontconfigMatches::listInstalledAhead([&loaded] { loaded->set_value(); }); });
+            if (!started) {
+                (void)FcInit();
+                loaded->set_value();
+            }
+        }
         for (size_t t = 0; t < helpers; ++t)
             threads.start(prepare);
         prepare();
         threads.join();
+        if (configured.valid())
+            configured.wait();
     }
     std::vector<std::shared_ptr<const LoadedFontFace>> loaded;
     try {

@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -32,6 +34,7 @@ struct FcReal {
     FcPattern* (*fontMatch)(FcConfig*, FcPattern*, FcResult*) = nullptr;
     FcPattern* (*fontSetMatch)(FcConfig*, FcFontSet**, int, FcPattern*, FcResult*) = nullptr;
     FcBool (*fontSetAdd)(FcFontSet*, FcPattern*) = nullptr;
+    FcFontSet* (*fontList)(FcConfig*, FcPattern*, FcObjectSet*) = nullptr;
     FcBool (*appFontAddFile)(FcConfig*, const FcChar8*) = nullptr;
     FcBool (*appFontAddDir)(FcConfig*, const FcChar8*) = nullptr;
     void (*appFontClear)(FcConfig*) = nullptr;
@@ -65,6 +68,7 @@ const FcReal& fcReal()
         resolveFc(r.fontMatch, "FcFontMatch");
         resolveFc(r.fontSetMatch, "FcFontSetMatch");
         resolveFc(r.fontSetAdd, "FcFontSetAdd");
+        resolveFc(r.fontList, "FcFontList");
         resolveFc(r.appFontAddFile, "FcConfigAppFontAddFile");
         resolveFc(r.appFontAddDir, "FcConfigAppFontAddDir");
         resolveFc(r.appFontClear, "FcConfigAppFontClear");
@@ -87,7 +91,11 @@ const FcReal& fcReal()
 // leaves bindings out, and a weak family matches differently from a strong one.
 bool samePattern(const FcPattern* a, const FcPattern* b)
 {
-    if (!FcPatternEqual(a, b) || FcPatternObjectCount(a) != FcPatternObjectCount(b))
+    if (FcPatternObjectCount(a) != FcPatternObjectCount(b))
+        return false;
+    if (FcPatternObjectCount(a) == 0)
+        return true; // FcPatternEqual calls two empty patterns different
+    if (!FcPatternEqual(a, b))
         return false;
     // Both hold their objects in the same order; past the last one an iterator
     // stays on it, so the count bounds the walk.
@@ -601,6 +609,106 @@ auto forgettingAround(Call call)
     }
 }
 
+// The installed faces' listing made ahead (FontconfigMatches::listInstalledAhead),
+// for the one listing the engine's font database makes of them.
+struct ListingAhead {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool running = false;
+    FcConfig* config = nullptr;       // the configuration listed, current then
+    uint64_t systemGeneration = 0;    // of its installed faces
+    FcPattern* pattern = nullptr;     // owned
+    FcObjectSet* objects = nullptr;   // owned
+    FcFontSet* installed = nullptr;   // owned until taken
+    FontListingCounts counts;
+};
+
+ListingAhead& listingAhead()
+{
+    static ListingAhead* const ahead = new ListingAhead; // read by fontconfig's callers up to the end
+    return *ahead;
+}
+
+// Raised around every call that can change a configuration's installed faces
+// (not its application faces): a listing made ahead is of one generation.
+std::atomic<uint64_t> g_systemGeneration{0};
+
+template <typename Call>
+auto changingInstalledAround(Call call)
+{
+    ++g_systemGeneration;
+    struct After {
+        ~After() { ++g_systemGeneration; }
+    } after;
+    return forgettingAround(std::move(call));
+}
+
+// The same objects, in any order: a listing's faces and their order do not
+// depend on it (fontconfig keeps a set's objects in the order of their names'
+// addresses, and a face's place in its table is of its values alone).
+bool sameObjects(const FcObjectSet* a, const FcObjectSet* b)
+{
+    if (!a || !b || a->nobject != b->nobject)
+        return false;
+    const auto names = [](const FcObjectSet* set) {
+        std::vector<std::string> out(set->objects, set->objects + set->nobject);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    return names(a) == names(b);
+}
+
+// What the engine's font database lists (Qt 6.4's fontconfig database, populated
+// whole at the first text): every face, with these objects.
+void engineListing(FcPattern*& pattern, FcObjectSet*& objects)
+{
+    pattern = FcPatternCreate();
+    objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_FILE, FC_INDEX, FC_LANG,
+                               FC_CHARSET, FC_FOUNDRY, FC_SCALABLE, FC_PIXEL_SIZE, FC_WIDTH, FC_FAMILYLANG,
+                               FC_CAPABILITY, static_cast<char*>(nullptr));
+}
+
+// The listing of config for (pattern, objects) with its installed faces taken
+// from the listing made ahead, when that is of this very listing and nothing
+// changed them since; null otherwise. Waits for a listing still running. The
+// listing made ahead is taken once.
+FcFontSet* listWithInstalledAhead(FcConfig* config, FcPattern* pattern, FcObjectSet* objects)
+{
+    ListingAhead& a = listingAhead();
+    FcFontSet* installed = nullptr;
+    {
+        std::unique_lock lock(a.mutex);
+        if (!a.running && !a.installed)
+            return nullptr;
+        a.done.wait(lock, [&] { return !a.running; });
+        const bool same = a.installed && a.config == config && a.systemGeneration == g_systemGeneration.load()
+            && samePattern(a.pattern, pattern) && sameObjects(a.objects, objects);
+        if (!same) {
+            ++a.counts.refused;
+            return nullptr;
+        }
+        installed = std::exchange(a.installed, nullptr);
+        ++a.counts.taken;
+    }
+    // fontconfig lists the installed faces and the application's in one table;
+    // the same listing of each alone, one after the other, holds the same faces
+    // (no face is in both: the application's are files of its own).
+    FcFontSet* application = FcConfigGetFonts(config, FcSetApplication);
+    if (application) {
+        FcFontSet* own = FcFontSetList(config, &application, 1, pattern, objects);
+        if (!own) {
+            FcFontSetDestroy(installed);
+            return nullptr;
+        }
+        for (int i = 0; i < own->nfont; ++i) {
+            FcPatternReference(own->fonts[i]);
+            fcReal().fontSetAdd(installed, own->fonts[i]);
+        }
+        FcFontSetDestroy(own);
+    }
+    return installed;
+}
+
 // Threads that score parts of a large font set at once (setMatchParts).
 model::WorkerPool& setMatchHelpers()
 {
@@ -741,6 +849,48 @@ std::optional<FontCategory> FontconfigMatches::categoryOf(const QString& family)
         known.clear();
     known.emplace(key, answer);
     return answer;
+}
+
+void FontconfigMatches::listInstalledAhead(const std::function<void()>& configured)
+{
+    ListingAhead& a = listingAhead();
+    bool list = false;
+    {
+        const std::lock_guard lock(a.mutex);
+        list = !a.running && a.counts.made == 0;
+        a.running = a.running || list;
+    }
+    // From here on a listing asked waits for this one.
+    (void)FcInit();
+    if (configured)
+        configured();
+    if (!list)
+        return;
+    FcConfig* config = FcConfigGetCurrent();
+    const uint64_t generation = g_systemGeneration.load();
+    FcPattern* pattern = nullptr;
+    FcObjectSet* objects = nullptr;
+    engineListing(pattern, objects);
+    FcFontSet* system = config ? FcConfigGetFonts(config, FcSetSystem) : nullptr;
+    FcFontSet* installed = system ? FcFontSetList(config, &system, 1, pattern, objects) : FcFontSetCreate();
+    {
+        const std::lock_guard lock(a.mutex);
+        a.config = config;
+        a.systemGeneration = generation;
+        a.pattern = pattern;
+        a.objects = objects;
+        a.installed = installed;
+        a.running = false;
+        ++a.counts.made;
+    }
+    a.done.notify_all();
+}
+
+FontListingCounts FontconfigMatches::listingCounts()
+{
+    ListingAhead& a = listingAhead();
+    const std::lock_guard lock(a.mutex);
+    return a.counts;
 }
 
 bool FontconfigMatches::install()
@@ -1007,7 +1157,17 @@ FcBool FcFontSetAdd(FcFontSet* set, FcPattern* font)
     FcConfig* current = FcConfigGetCurrent();
     if (!set || (set != FcConfigGetFonts(current, FcSetSystem) && set != FcConfigGetFonts(current, FcSetApplication)))
         return pellavo::render::fcReal().fontSetAdd(set, font);
+    if (set == FcConfigGetFonts(current, FcSetSystem))
+        return pellavo::render::changingInstalledAround([&] { return pellavo::render::fcReal().fontSetAdd(set, font); });
     return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().fontSetAdd(set, font); });
+}
+
+FcFontSet* FcFontList(FcConfig* config, FcPattern* p, FcObjectSet* os)
+{
+    FcConfig* listed = config ? config : FcConfigGetCurrent();
+    if (FcFontSet* answer = pellavo::render::listWithInstalledAhead(listed, p, os))
+        return answer;
+    return pellavo::render::fcReal().fontList(config, p, os);
 }
 
 FcBool FcConfigAppFontAddFile(FcConfig* config, const FcChar8* file)
@@ -1027,42 +1187,42 @@ void FcConfigAppFontClear(FcConfig* config)
 
 FcBool FcConfigBuildFonts(FcConfig* config)
 {
-    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().buildFonts(config); });
+    return pellavo::render::changingInstalledAround([&] { return pellavo::render::fcReal().buildFonts(config); });
 }
 
 FcBool FcConfigSetCurrent(FcConfig* config)
 {
-    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().setCurrent(config); });
+    return pellavo::render::changingInstalledAround([&] { return pellavo::render::fcReal().setCurrent(config); });
 }
 
 FcBool FcInitReinitialize()
 {
-    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().initReinitialize(); });
+    return pellavo::render::changingInstalledAround([&] { return pellavo::render::fcReal().initReinitialize(); });
 }
 
 FcBool FcInitBringUptoDate()
 {
-    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().initBringUptoDate(); });
+    return pellavo::render::changingInstalledAround([&] { return pellavo::render::fcReal().initBringUptoDate(); });
 }
 
 FcBool FcConfigParseAndLoad(FcConfig* config, const FcChar8* file, FcBool complain)
 {
-    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().parseAndLoad(config, file, complain); });
+    return pellavo::render::changingInstalledAround([&] { return pellavo::render::fcReal().parseAndLoad(config, file, complain); });
 }
 
 FcBool FcConfigParseAndLoadFromMemory(FcConfig* config, const FcChar8* buffer, FcBool complain)
 {
-    return pellavo::render::forgettingAround([&] { return pellavo::render::fcReal().parseAndLoadFromMemory(config, buffer, complain); });
+    return pellavo::render::changingInstalledAround([&] { return pellavo::render::fcReal().parseAndLoadFromMemory(config, buffer, complain); });
 }
 
 void FcConfigSetSysRoot(FcConfig* config, const FcChar8* sysroot)
 {
-    pellavo::render::forgettingAround([&] { pellavo::render::fcReal().setSysRoot(config, sysroot); });
+    pellavo::render::changingInstalledAround([&] { pellavo::render::fcReal().setSysRoot(config, sysroot); });
 }
 
 void FcFini()
 {
-    pellavo::render::forgettingAround([&] { pellavo::render::fcReal().fini(); });
+    pellavo::render::changingInstalledAround([&] { pellavo::render::fcReal().fini(); });
 }
 
 } // extern "C"

@@ -19,6 +19,9 @@
 // FcConfigSubstitute, which every engine calls before its match, is answered the
 // same way: a pattern given the current configuration's rules once is given a
 // copy of the result.
+// FcFontList is defined too: the engine's font database lists every installed
+// face at its first text, and that listing is answered from one made ahead
+// (listInstalledAhead).
 // FcFontSetMatch is defined too: Pango matches each family, style and size of an
 // SVG picture's text over the installed faces (2000 here, 1.5-2 ms), and the
 // drawing waits for each in turn; a set that large is scored in parts on several
@@ -31,6 +34,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace pellavo::render {
@@ -55,6 +59,13 @@ struct FontSetMatchCounts {
     int64_t split = 0;
 };
 
+// The installed faces listed ahead (listInstalledAhead) and what became of it.
+struct FontListingCounts {
+    int64_t made = 0;    // listings made ahead
+    int64_t taken = 0;   // of them, those a listing was answered with
+    int64_t refused = 0; // listings asked while one made ahead was held that was not of them
+};
+
 class FontconfigMatches {
 public:
     // True when the process's FcFontMatch is this one (the program exports it);
@@ -74,6 +85,18 @@ public:
     // file (path, inode, size, time) and for the fontconfig and FreeType libraries
     // that made it; any other record is ignored and written again.
     static void queryAhead(const QByteArray& file, const QString& record = {});
+    // Lists the current configuration's installed faces now, on the caller's
+    // thread, as the engine's font database will at its first text (FcFontList
+    // of every face, which the program also defines and which takes 5-7 ms of
+    // the engine's 17-20 ms there, under its font lock): that listing then takes
+    // this one, once, if it is of the same faces and objects and no call changed
+    // the configuration's installed faces meanwhile, and lists the application's
+    // faces alone. Loads the configuration first (FcInit) and then calls
+    // `configured`, by which time a listing asked on another thread waits for
+    // this one. Once per process; a later call lists nothing.
+    static void listInstalledAhead(const std::function<void()>& configured = {});
+    [[nodiscard]] static FontListingCounts listingCounts();
+
     // Drops the answers no query took.
     static void forgetQueriesAhead();
     // Drops those of one file.

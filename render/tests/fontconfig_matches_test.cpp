@@ -7,8 +7,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextLayout>
 
@@ -907,6 +910,134 @@ TEST(FontconfigMatches, RulesLoadedAfterASubstitutionAreAppliedToTheNextOne)
                                                reinterpret_cast<const FcChar8*>(rule.constData()), FcTrue));
     EXPECT_TRUE(families(substituted()).contains(QStringLiteral("Pellavo Carlito regular")))
         << "a substitution made before the rule came";
+}
+
+// What a listing of the engine's holds, each face told by its file and index,
+// in the listing's order.
+struct ListedFace {
+    std::string file;
+    int index = 0;
+    FcPattern* pattern = nullptr;
+};
+
+std::vector<ListedFace> listedFaces(FcFontSet* set)
+{
+    std::vector<ListedFace> out;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        out.push_back({file ? reinterpret_cast<const char*>(file) : "", index, set->fonts[i]});
+    }
+    return out;
+}
+
+// The engine's listing (its pattern and objects) by fontconfig's own FcFontList.
+FcFontSet* fontconfigsOwnListing(FcPattern* pattern, FcObjectSet* objects)
+{
+    using List = FcFontSet* (*)(FcConfig*, FcPattern*, FcObjectSet*);
+    static const auto own = reinterpret_cast<List>(dlsym(RTLD_NEXT, "FcFontList"));
+    return own(nullptr, pattern, objects);
+}
+
+// The faces of `own` whose file is (or is not) under `folder`, in order.
+std::vector<ListedFace> facesIn(const std::vector<ListedFace>& faces, const std::string& folder, bool inside)
+{
+    std::vector<ListedFace> out;
+    for (const ListedFace& face : faces)
+        if ((face.file.rfind(folder, 0) == 0) == inside)
+            out.push_back(face);
+    return out;
+}
+
+// Run in a process of its own (the test below starts it): the listing made
+// ahead is the only one of the process.
+TEST(FontconfigListing, InAProcessOfItsOwn)
+{
+    const QByteArray road = qgetenv("PELLAVO_LISTING_ROAD");
+    if (road.isEmpty())
+        GTEST_SKIP() << "run by FontconfigListing.TheInstalledFacesListedAheadAreTheEnginesListingItself";
+    if (road == "engine") {
+        // The program's own start: the engine's first listing takes the one made ahead.
+        (void)gui_app::loadedRegistry();
+        EXPECT_FALSE(QFontDatabase::families().isEmpty());
+        const FontListingCounts counts = FontconfigMatches::listingCounts();
+        EXPECT_EQ(counts.made, 1);
+        EXPECT_EQ(counts.taken, 1) << "the engine listed the installed faces again";
+        EXPECT_EQ(counts.refused, 0) << "the engine's listing was not the one made ahead";
+        return;
+    }
+    ASSERT_TRUE(FcInit());
+    FontconfigMatches::listInstalledAhead();
+    // A face of the application's added after the listing was made ahead.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray face = renameFontFace(AssetFontSource().load(QStringLiteral("Carlito-Regular.ttf")),
+                                           QStringLiteral("Pellavo Listing Probe"));
+    const QString path = dir.filePath(QStringLiteral("probe.ttf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(face) == face.size());
+    file.close();
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(QFile::encodeName(path).constData())));
+    if (road == "changed") {
+        ASSERT_TRUE(FcConfigBuildFonts(nullptr)); // the installed faces made again
+    }
+
+    // The engine's listing, its objects named in another order than the one made ahead.
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_CAPABILITY, FC_FAMILYLANG, FC_WIDTH, FC_PIXEL_SIZE, FC_SCALABLE,
+                                            FC_FOUNDRY, FC_CHARSET, FC_LANG, FC_INDEX, FC_FILE, FC_SPACING, FC_SLANT,
+                                            FC_WEIGHT, FC_STYLE, FC_FAMILY, static_cast<char*>(nullptr));
+    FcFontSet* listed = FcFontList(nullptr, pattern, objects);
+    FcFontSet* own = fontconfigsOwnListing(pattern, objects);
+    const FontListingCounts counts = FontconfigMatches::listingCounts();
+    EXPECT_EQ(counts.taken, road == "changed" ? 0 : 1);
+    EXPECT_EQ(counts.refused, road == "changed" ? 1 : 0);
+
+    const std::vector<ListedFace> mine = listedFaces(listed);
+    const std::vector<ListedFace> theirs = listedFaces(own);
+    ASSERT_EQ(mine.size(), theirs.size());
+    ASSERT_GT(theirs.size(), 1u);
+    // The same faces with the same values; the installed ones in fontconfig's
+    // order, and the application's, each set's faces apart.
+    const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/";
+    for (const bool application : {false, true}) {
+        const std::vector<ListedFace> a = facesIn(mine, folder, application);
+        const std::vector<ListedFace> b = facesIn(theirs, folder, application);
+        ASSERT_EQ(a.size(), b.size()) << (application ? "application faces" : "installed faces");
+        EXPECT_FALSE(a.empty()) << (application ? "application faces" : "installed faces");
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].file, b[i].file) << "face " << i << " out of fontconfig's order";
+            EXPECT_EQ(a[i].index, b[i].index) << a[i].file;
+            EXPECT_TRUE(FcPatternEqual(a[i].pattern, b[i].pattern)) << a[i].file;
+        }
+    }
+    FcFontSetDestroy(own);
+    FcFontSetDestroy(listed);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+}
+
+TEST(FontconfigListing, TheInstalledFacesListedAheadAreTheEnginesListingItself)
+{
+    // Ahead with a face added after it; ahead with the installed faces made
+    // again after it (not taken: fontconfig lists them); the engine's own start.
+    for (const char* road : {"added", "changed", "engine"}) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELLAVO_LISTING_ROAD"), QString::fromLatin1(road));
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                    {QStringLiteral("--gtest_filter=FontconfigListing.InAProcessOfItsOwn")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << road << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << road << "\n" << out.toStdString();
+    }
 }
 
 } // namespace fontconfig_matches_test

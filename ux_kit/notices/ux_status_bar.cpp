@@ -246,6 +246,20 @@ void UxStatusBar::setSegments(std::vector<UxStatusSegment> leading, std::vector<
     const std::vector<QRect> separatorsBefore = separatorRects();
     rebuild(m_leading, std::move(leading), "UxStatusBar leading");
     rebuild(m_trailing, std::move(trailing), "UxStatusBar trailing");
+    rearrange(separatorsBefore);
+}
+
+void UxStatusBar::setLeadingSegment(size_t index, UxStatusSegment segment)
+{
+    if (index >= m_leading.views.size())
+        return;
+    const std::vector<QRect> separatorsBefore = separatorRects();
+    m_leading.views[index]->setSegment(std::move(segment));
+    rearrange(separatorsBefore);
+}
+
+void UxStatusBar::rearrange(const std::vector<QRect>& separatorsBefore)
+{
     updateGeometry();
     arrange();
     // The bar paints only its background and separators: a segment that changed

@@ -48,6 +48,8 @@ public:
     // Replaces the segments (the views are made anew only when the count or the
     // kind of a segment changes).
     void setSegments(std::vector<UxStatusSegment> leading, std::vector<UxStatusSegment> trailing);
+    // Replaces the leading segment at `index` alone; the others keep their views unpainted.
+    void setLeadingSegment(size_t index, UxStatusSegment segment);
     [[nodiscard]] const std::vector<UxStatusSegmentView*>& leadingViews() const { return m_leading.views; }
     [[nodiscard]] const std::vector<UxStatusSegmentView*>& trailingViews() const { return m_trailing.views; }
     // The groups' boxes as placed now (empty for a group without segments).
@@ -78,6 +80,8 @@ private:
     void placeGroup(Group& group, QRect box, bool atEnd);
     void applyLook();
     void arrange();
+    // Places the segments after a change and repaints where separators went or came.
+    void rearrange(const std::vector<QRect>& separatorsBefore);
 
     Group m_leading;
     Group m_trailing;

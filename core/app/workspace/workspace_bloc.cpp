@@ -16,6 +16,7 @@
 #include "model/base/enum_names.h"
 #include "model/decks/reference_decks.h"
 #include "model/document/presentation.h"
+#include "render/frames/after_paints.h"
 
 #include <QDebug>
 #include <QDir>
@@ -28,6 +29,7 @@
 namespace pellavo::core {
 
 using model::Future;
+using model::Promise;
 
 namespace {
 
@@ -515,15 +517,24 @@ public:
             return Future<void>::ready();
         }
         return whenSettled(session->save(event->destination, event->acceptLosses), context(),
-                           [this, session, event, publish](const Future<SaveAttempt>& done) {
+                           [this, session, event, publish](const Future<SaveAttempt>& done) -> Future<void> {
                                const SaveAttempt attempt = done.error() ? SaveAttempt::failed : *done.value();
-                               if (attempt == SaveAttempt::saved) {
-                                   rememberRecent(*session);
-                                   if (sessionFor(event->id) == session)
-                                       refreshTab(publish, *session);
-                                   saveOpenTabs();
+                               if (attempt != SaveAttempt::saved) {
+                                   event->result.complete(attempt);
+                                   return Future<void>::ready();
                                }
-                               event->result.complete(attempt);
+                               if (sessionFor(event->id) == session)
+                                   refreshTab(publish, *session);
+                               // The recent documents and the open tabs are no part of what
+                               // the window shows of the save: they follow its paint.
+                               auto remembered = std::make_shared<Promise<void>>();
+                               render::runAfterPaints(context(), [this, session, event, remembered] {
+                                   rememberRecent(*session);
+                                   saveOpenTabs();
+                                   event->result.complete(SaveAttempt::saved);
+                                   remembered->complete();
+                               });
+                               return remembered->future();
                            });
     }
 

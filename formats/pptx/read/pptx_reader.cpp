@@ -475,6 +475,16 @@ void PptxReader::noteUsedOwners()
     m_compat.mergeOwners(usedOwners);
 }
 
+OpcRelationships PptxReader::knownRelationships(const std::optional<QString>& part) const
+{
+    const OpcPackageInfo& opc = *m_package.opc();
+    // Those in the cache had their problems recorded when they came in.
+    if (opc.hasCachedRelationships(part))
+        return opc.relationships(part);
+    std::vector<PackageIssue> unrecorded;
+    return opc.readRelationships(part, unrecorded);
+}
+
 void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
 {
     const int helpers = PartReadAhead::helperCount(kReadAheadHelpers);
@@ -510,8 +520,7 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         // problems found when the reader comes to them.
         OpcRelationships relationships;
         try {
-            std::vector<PackageIssue> unrecorded;
-            relationships = m_package.opc()->readRelationships(*rel->targetEntry, unrecorded);
+            relationships = knownRelationships(*rel->targetEntry);
         } catch (const std::exception&) {
             continue; // a part that does not read: the reader meets it when it comes to the master
         }
@@ -535,8 +544,7 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     // The package's own relationships are left to the reader's own read, as
     // they are for the master's.
     try {
-        std::vector<PackageIssue> unrecorded;
-        const OpcRelationships packageRelationships = m_package.opc()->readRelationships(std::nullopt, unrecorded);
+        const OpcRelationships packageRelationships = knownRelationships(std::nullopt);
         const auto core = std::find_if(packageRelationships.begin(), packageRelationships.end(), [](const OpcRelationship& r) {
             return !r.isExternal && r.type == PptxRelationshipTypes::coreProperties;
         });

@@ -372,6 +372,10 @@ private:
     // Queues the parts the read will come to, with their relationships, on
     // helper threads.
     void readPartsAhead(PptxPart& presentation, const XElement& root);
+    // The relationships of a part (none: of the package) from the package's
+    // cache, else read anew without recording their problems: the reader's
+    // own read records them when it comes to the part.
+    [[nodiscard]] OpcRelationships knownRelationships(const std::optional<QString>& part) const;
     static constexpr int kReadAheadHelpers = 3;
     // The fewest XML parts to parse for which helpers are asked for.
     static constexpr int kReadAheadFrom = 4;
