@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <tuple>
@@ -70,6 +71,9 @@ struct OpenedDeck {
     QString path;
     std::unique_ptr<Package> package;
     std::unique_ptr<CodecHandler> handler;
+    // The document as read, and with the shape moved.
+    std::optional<model::Presentation> opened;
+    std::optional<model::Presentation> moved;
     model::PresentationDiff diff;
     qint64 fileBytes = 0;
 };
@@ -125,6 +129,8 @@ inline std::unique_ptr<OpenedDeck> openDeck(const PatchBenchFormat& format, int 
         const model::Presentation after = opened.apply(
             model::Change({{object->id(), object, moved}}, model::ChangeName(model::EditName::moveObjects)));
         deck->diff = diffBetween(opened, after);
+        deck->opened = opened;
+        deck->moved = after;
         return deck;
     }
     throw std::runtime_error("no shape to move");

@@ -29,9 +29,26 @@ void BM_SaveMoveInPlace(benchmark::State& state) { saveMoveInPlace(state, kPptx)
 void BM_PatchMoveEditOnly(benchmark::State& state) { patchMoveEditOnly(state, kPptx); }
 void BM_SaveMoveGenerated(benchmark::State& state) { saveMoveGenerated(state, kPptx); }
 
+// Which slides the move left as they were, so that the check of the save need
+// not read them back: the walk of every slide's parts, which the check waits
+// for (goal: well under 0.1 ms at 200 slides).
+void BM_UnchangedSlidesAfterMove(benchmark::State& state)
+{
+    OpenedDeck& deck = deckOf(kPptx, int(state.range(0)), false);
+    const PackageEdit edit = deck.handler->patch(*deck.package, CodecSaveRequest{deck.diff, {}, {}, {}}, CancelToken());
+    size_t trusted = 0;
+    for (auto _ : state) {
+        const std::set<QString> unchanged = deck.handler->unchangedSlides(*deck.package, *deck.opened, *deck.moved, edit);
+        trusted = unchanged.size();
+        benchmark::DoNotOptimize(unchanged);
+    }
+    state.counters["trusted"] = double(trusted);
+}
+
 BENCHMARK(BM_SaveMoveInPlace)->Apply(deckSizes);
 BENCHMARK(BM_PatchMoveEditOnly)->Apply(deckSizes);
 BENCHMARK(BM_SaveMoveGenerated)->Apply(deckSizes);
+BENCHMARK(BM_UnchangedSlidesAfterMove)->ArgName("slides")->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -25,10 +25,22 @@ namespace {
 
 // Walks the parts of a package through their relationships, telling whether
 // a walk reaches a part (or a relationships part) the written package holds
-// differently. Parts a finished walk found clean are not walked again.
+// differently. What a walk learns of a part holds for the walks after it: a
+// part a finished walk found clean is not walked again, and a part is looked
+// up, and its names compared with the changed ones, once. A walk allocates
+// nothing for the parts it passes once their places are made.
 class ChangeReach {
 public:
-    ChangeReach(const OpcPackageInfo& opc, std::set<QString> changed) : m_opc(opc), m_changed(std::move(changed)) {}
+    ChangeReach(const OpcPackageInfo& opc, std::set<QString> changed) : m_opc(opc), m_changed(std::move(changed))
+    {
+        for (const QString& name : m_changed) {
+            if (size_t(name.size()) >= m_changedLength.size())
+                m_changedLength.resize(size_t(name.size()) + 1);
+            m_changedLength[size_t(name.size())] = true;
+        }
+        m_index.reserve(opc.aliases().size() + 1);
+        m_parts.reserve(size_t(opc.aliases().size()) + 1);
+    }
 
     [[nodiscard]] bool hasChanges() const { return !m_changed.empty(); }
 
@@ -37,48 +49,128 @@ public:
     // relationship of a type in `readAlone` counts with its relationships
     // part, but what those name is not walked: the reader takes such a part
     // by itself, so nothing beyond it shapes what a slide reads.
-    [[nodiscard]] bool reachesChange(const QString& start, const std::set<QStringView>& stopAt = {},
-                                     const std::set<QStringView>& readAlone = {})
+    [[nodiscard]] bool reachesChange(const QString& start, const std::vector<QStringView>& stopAt = {},
+                                     const std::vector<QStringView>& readAlone = {})
     {
-        std::set<QString> seen;
+        ++m_walk;
+        m_seen.clear();
         // Each part with whether its relationships are walked.
-        std::vector<std::pair<QString, bool>> pending{{start, true}};
-        while (!pending.empty()) {
-            const auto [part, walked] = std::move(pending.back());
-            pending.pop_back();
-            if (m_clean.count(part))
+        m_pending.assign(1, {partAt(start), true});
+        while (!m_pending.empty()) {
+            const auto [at, walked] = m_pending.back();
+            m_pending.pop_back();
+            Part& part = m_parts[at];
+            if (part.clean)
                 continue;
-            if (walked ? !seen.insert(part).second : seen.count(part) || m_alone.count(part))
+            if (walked ? part.walk == m_walk : part.walk == m_walk || part.alone)
                 continue;
-            if (isChanged(part) || isChanged(relsPartName(part)))
+            if (walked) {
+                part.walk = m_walk;
+                m_seen.push_back(at);
+            }
+            if (changed(part))
                 return true;
             if (!walked) {
-                m_alone.insert(part);
+                part.alone = true;
                 continue;
             }
-            for (const OpcRelationship& relationship : m_opc.relationships(part))
-                if (relationship.targetEntry && !stopAt.count(relationship.type))
-                    pending.emplace_back(*relationship.targetEntry, !readAlone.count(relationship.type));
+            // Read before taking more places: they may move the part.
+            const OpcRelationships& relationships = m_opc.relationships(part.name);
+            for (const OpcRelationship& relationship : relationships)
+                if (relationship.targetEntry && !among(relationship.type, stopAt))
+                    m_pending.emplace_back(partAt(*relationship.targetEntry), !among(relationship.type, readAlone));
         }
-        m_clean.insert(seen.begin(), seen.end());
+        for (const size_t at : m_seen)
+            m_parts[at].clean = true;
         return false;
     }
 
-    [[nodiscard]] bool isChanged(const QString& name) const { return m_changed.count(asciiLowerCase(name)) > 0; }
+    // Whether the written package holds the entry `name` (compared without
+    // ASCII letter case, as OPC names are) differently.
+    [[nodiscard]] bool isChanged(QStringView name)
+    {
+        if (!changedLength(name.size()))
+            return false;
+        m_scratch.resize(name.size());
+        std::copy(name.begin(), name.end(), m_scratch.begin());
+        return lowerScratchChanged();
+    }
 
 private:
+    struct Part {
+        QString name; // as the package stores it
+        uint32_t walk = 0; // the last walk that went through its relationships
+        bool clean = false; // it and all a walk reaches from it unchanged
+        bool alone = false; // it and its relationships part unchanged
+        int8_t changed = -1; // it or its relationships part changed; -1: not yet known
+    };
+
+    size_t partAt(const QString& name)
+    {
+        if (const auto it = m_index.constFind(name); it != m_index.constEnd())
+            return *it;
+        m_index.insert(name, m_parts.size());
+        m_parts.push_back(Part{name});
+        return m_parts.size() - 1;
+    }
+
+    bool changed(Part& part)
+    {
+        if (part.changed < 0)
+            part.changed = isChanged(part.name) || relationshipsChanged(part.name);
+        return part.changed > 0;
+    }
+
+    // Whether the part's relationships part (as relsPartName names it) is changed.
+    bool relationshipsChanged(QStringView part)
+    {
+        static constexpr QStringView folder = u"_rels/";
+        static constexpr QStringView suffix = u".rels";
+        if (!changedLength(part.size() + folder.size() + suffix.size()))
+            return false;
+        const qsizetype file = part.lastIndexOf(u'/') + 1;
+        m_scratch.resize(part.size() + folder.size() + suffix.size());
+        auto out = std::copy(part.begin(), part.begin() + file, m_scratch.begin());
+        out = std::copy(folder.begin(), folder.end(), out);
+        out = std::copy(part.begin() + file, part.end(), out);
+        std::copy(suffix.begin(), suffix.end(), out);
+        return lowerScratchChanged();
+    }
+
+    bool changedLength(qsizetype length) const
+    {
+        return size_t(length) < m_changedLength.size() && m_changedLength[size_t(length)];
+    }
+
+    bool lowerScratchChanged()
+    {
+        for (QChar& c : m_scratch)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+        return m_changed.count(m_scratch) > 0;
+    }
+
+    static bool among(const QString& type, const std::vector<QStringView>& types)
+    {
+        return std::any_of(types.begin(), types.end(), [&type](QStringView t) { return t == type; });
+    }
+
     const OpcPackageInfo& m_opc;
     std::set<QString> m_changed; // lower case, as OPC names compare
-    std::set<QString> m_clean;
-    // Parts found unchanged, with their relationships part, without a walk
-    // beyond them: clean for a walk that stops there, not for one that goes on.
-    std::set<QString> m_alone;
+    std::vector<bool> m_changedLength; // whether a changed name has that many characters
+    QHash<QString, size_t> m_index; // where each part met has its place in m_parts
+    std::vector<Part> m_parts;
+    uint32_t m_walk = 0;
+    // What the walk under way has yet to visit, and the parts it walked.
+    std::vector<std::pair<size_t, bool>> m_pending;
+    std::vector<size_t> m_seen;
+    QString m_scratch; // a name lowered for a look-up, its buffer reused
 };
 
 // The relationships whose targets the reader takes alone: a chart is read
 // from its own part, never through the parts it names (its workbook, style
 // and colours).
-const std::set<QStringView> kReadAlone{PptxRelationshipTypes::chart};
+const std::vector<QStringView> kReadAlone{PptxRelationshipTypes::chart};
 
 // The ids of the slides whose own entity or an object under them differs
 // between the two revisions (slides added or gone among them): what a save
@@ -310,8 +402,8 @@ std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecD
         // What every slide reads besides its own parts: the content types,
         // the presentation with its slide list, masters, layouts, themes and
         // table styles. A change there may reach any slide.
-        if (reach.isChanged(opc::contentTypesPart.toString())
-            || reach.isChanged(opc::packageRelationshipsPart.toString())
+        if (reach.isChanged(opc::contentTypesPart)
+            || reach.isChanged(opc::packageRelationshipsPart)
             || reach.reachesChange(anchors->presentationPart, {PptxRelationshipTypes::slide}, kReadAlone))
             return {};
     }

@@ -175,6 +175,43 @@ void rewrite(PackageEdit& edit, const QString& name, const QByteArray& from, con
     edit.replace(stored, bytes.replace(from, to));
 }
 
+// What one slide's walk found changed marks every other slide that reaches
+// it as well, whichever slide came to it first.
+TEST(PptxReadBack, APartSeveralSlidesReachMarksEachOfThemChanged)
+{
+    PptxPackageFixture fixture = threeSlideFixture();
+    fixture.relate(kSlide3, PptxFixtureTypes::image, kPicture); // now the first and the third show it
+    fixture.relate(kSlide1, PptxFixtureTypes::slide, kSlide2);  // a link from the first to the second
+    const QByteArray bytes = fixture.bytes();
+    struct Case {
+        const char* what;
+        std::vector<QString> rewritten;
+        std::vector<QString> added;
+        std::set<QString> trusted;
+    };
+    const std::vector<Case> cases{
+        {"a picture two slides show", {kPicture}, {}, {kSlide2}},
+        {"relationships given to that picture", {}, {QStringLiteral("ppt/media/_rels/image1.png.rels")}, {kSlide2}},
+        {"the slide another links to", {kSlide2}, {}, {kSlide3}},
+        // The first reaches it through the second, which it links to.
+        {"the chart one slide shows and another names", {kChart}, {}, {}},
+        {"nothing any slide reads", {}, {QStringLiteral("ppt/media/_rels/image9.png.rels")},
+         {kSlide1, kSlide2, kSlide3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        formats::testing::PptxOpenedDeck opened(bytes);
+        const model::Presentation& base = opened.presentation();
+        PackageEdit edit(opened.package);
+        for (const QString& name : c.rewritten)
+            edit.replace(edit.existingName(name), "<x/>");
+        for (const QString& name : c.added)
+            edit.add(name, "x");
+        const CodecDocument document{base, opened.document.anchors, {}};
+        EXPECT_EQ(PptxCodec().unchangedSlides(opened.package, document, base, base, edit), c.trusted);
+    }
+}
+
 TEST(PptxReadBack, SlidesKeptThroughAChangedSlideListAreTrustedUnlessMoreChanged)
 {
     const QString presentationRels = QStringLiteral("ppt/_rels/presentation.xml.rels");
