@@ -364,9 +364,13 @@ private:
         // patch would read parts that are no longer there.
         if (fileChanged(package) && !payload.destination)
             throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
+        const QString destination = payload.destination.value_or(*m_path);
+        SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
+        // The journal's first record is written meanwhile; a save that fails
+        // before it writes takes it back.
+        SaveHeadStart head(destination, write);
         PackageEdit edit = patchOf(package, payload.request, token);
         token.check();
-        const QString destination = payload.destination.value_or(*m_path);
         const DestinationAdaptation adaptation = DestinationKind::adapt(edit, destination);
         if (!adaptation.brokenCitations.isEmpty())
             throw ActorFailure::withDetail(ActorErrorCode::unsupported, adaptation.brokenCitations.first());
@@ -376,7 +380,6 @@ private:
         const bool inPlace = destination == *m_path;
         std::vector<PlannedEntry> planned = edit.plan();
 
-        SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
         // The package the check read: the very file that replaces the
         // destination (a rename keeps it), so the worker goes on with it.
         std::unique_ptr<Package> checked;
@@ -438,7 +441,7 @@ private:
 
         SaveOutcome outcome;
         try {
-            outcome = SafePackageWriter::write(destination, planned, write);
+            outcome = SafePackageWriter::write(destination, std::move(head), planned, write);
         } catch (const SaveFailure& failure) {
             if (checked)
                 checked->close();

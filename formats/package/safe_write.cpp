@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -142,6 +143,9 @@ mode_t currentUmask()
 
 // How much is written before the device is asked to start on it.
 constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
+
+// How long a save's helpers wait for the next save before they end.
+constexpr int kFlushersIdleMs = 30000;
 
 uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 {
@@ -399,23 +403,110 @@ SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::except
 
 namespace {
 
+// The helpers that make temporary files durable and record their digests:
+// kept awake a while after a save, so that the next one finds them
+// waiting instead of making two threads on its way. A forked child (a
+// test's) has none of the threads its parent's pool counts as idle and
+// would wait on them for ever: it makes a pool of its own, the parent's
+// left as it is.
+model::WorkerPool& flushers()
+{
+    static std::mutex mutex;
+    static pid_t owner = 0;
+    static model::WorkerPool* pool = nullptr;
+    const std::lock_guard lock(mutex);
+    if (owner != ::getpid()) {
+        pool = new model::WorkerPool(QStringLiteral("pellavo.flush"), model::WorkerPool::kThreadPerJob,
+                                     kFlushersIdleMs);
+        owner = ::getpid();
+    }
+    return *pool;
+}
+
+} // namespace
+
+struct SaveHeadStart::State {
+    QString destination; // as the caller named it
+    QString path;        // symbolic links resolved
+    SaveJournal* journal = nullptr;
+    std::optional<QString> temporary;
+    bool noTemporary = false;  // no temporary path could be chosen
+    bool beginHere = false;    // no helper to be had: the save writes the record itself
+    std::future<void> record;  // the first record, on a helper
+    bool handedOver = false;   // the save took the record over
+
+    ~State()
+    {
+        if (!record.valid())
+            return;
+        try {
+            record.get();
+        } catch (...) {
+            return; // no record was written: nothing to take back
+        }
+        if (!handedOver)
+            tidyAfterFailure([&] { journal->abandon(); });
+    }
+};
+
+SaveHeadStart::SaveHeadStart() = default;
+SaveHeadStart::SaveHeadStart(SaveHeadStart&&) noexcept = default;
+SaveHeadStart& SaveHeadStart::operator=(SaveHeadStart&&) noexcept = default;
+SaveHeadStart::~SaveHeadStart() = default;
+
+SaveHeadStart::SaveHeadStart(const QString& path, const SafeWriteOptions& options)
+{
+    if (!options.journal || options.fault)
+        return;
+    auto state = std::make_unique<State>();
+    state->destination = path;
+    state->path = resolveLinks(path);
+    state->journal = options.journal;
+    const SafeWritePlatform& platform = options.platform ? *options.platform : PosixSafeWritePlatform::instance;
+    try {
+        state->temporary = platform.partPathFor(state->path);
+    } catch (...) {
+        state->noTemporary = true;
+    }
+    if (state->temporary) {
+        try {
+            state->record = flushers().task(
+                [journal = state->journal, path = state->path, temporary = *state->temporary] {
+                    journal->begin(path, temporary);
+                });
+        } catch (const std::system_error&) {
+            state->beginHere = true;
+        }
+    }
+    m_state = std::move(state);
+}
+
+namespace {
+
 // One save, step by step. It keeps what the tidying after a failure needs:
 // the current step, the temporary path and whether it is this save's, whether
 // the journal holds a record, the digest of the bytes written and a kept copy.
 class SaveRun {
 public:
-    SaveRun(const QString& destination, const std::vector<PlannedEntry>& entries, const SafeWriteOptions& options)
+    SaveRun(const QString& destination, const std::vector<PlannedEntry>& entries, const SafeWriteOptions& options,
+            std::unique_ptr<SaveHeadStart::State> head = nullptr)
         : m_options(options),
           m_platform(options.platform ? *options.platform : PosixSafeWritePlatform::instance),
           m_journal(options.journal),
           m_entries(entries),
-          m_path(resolveLinks(destination))
+          m_path(head ? head->path : resolveLinks(destination)),
+          m_head(std::move(head))
     {
     }
 
     SaveOutcome run()
     {
-        prepare();
+        try {
+            prepare();
+        } catch (...) {
+            m_head.reset(); // a record begun ahead is taken back before the failure is told
+            throw;
+        }
         try {
             recordInJournal();
             writeTemporary();
@@ -474,6 +565,10 @@ private:
     void recordInJournal()
     {
         at({SaveStep::journal, false});
+        if (m_head) {
+            takeHeadStart();
+            return;
+        }
         try {
             m_temporary = m_platform.partPathFor(m_path);
         } catch (...) {
@@ -483,6 +578,24 @@ private:
             m_journal->begin(m_path, *m_temporary);
             m_journalBegun = true;
         }
+    }
+
+    // The record begun ahead ends here, before the temporary file is
+    // created; its failure is this step's, as a record written here would be.
+    void takeHeadStart()
+    {
+        const std::unique_ptr<SaveHeadStart::State> head = std::move(m_head);
+        if (head->noTemporary)
+            throw SaveFailure(SaveStep::journal, SaveFailureReason::noTemporaryPlace);
+        m_temporary = head->temporary;
+        if (head->beginHere) {
+            m_journal->begin(m_path, *m_temporary);
+        } else {
+            std::future<void> record = std::move(head->record);
+            record.get();
+        }
+        head->handedOver = true;
+        m_journalBegun = true;
     }
 
     void writeTemporary()
@@ -596,15 +709,6 @@ private:
         }
     }
 
-    // The helpers that make temporary files durable: a thread of its own for
-    // each save, none kept idle (a test's forked child would wait for a
-    // thread it does not have).
-    static model::WorkerPool& flushers()
-    {
-        static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.flush"));
-        return *pool;
-    }
-
     void copyMetadata()
     {
         at({SaveStep::metadata, false});
@@ -694,6 +798,7 @@ private:
     struct stat m_writtenFile {};
     int64_t m_writtenSize = 0;
     std::optional<QString> m_kept;
+    std::unique_ptr<SaveHeadStart::State> m_head; // until the journal step takes it
 };
 
 } // namespace
@@ -702,6 +807,16 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
                                      const SafeWriteOptions& options)
 {
     return SaveRun(destination, entries, options).run();
+}
+
+SaveOutcome SafePackageWriter::write(const QString& destination, SaveHeadStart start,
+                                     const std::vector<PlannedEntry>& entries, const SafeWriteOptions& options)
+{
+    std::unique_ptr<SaveHeadStart::State> head = std::move(start.m_state);
+    // Begun for another save than this one: taken back, and this one starts afresh.
+    if (head && (head->destination != destination || head->journal != options.journal || options.fault))
+        head.reset();
+    return SaveRun(destination, entries, options, std::move(head)).run();
 }
 
 } // namespace pellavo::formats

@@ -222,6 +222,34 @@ struct SafeWriteOptions {
     std::function<void(const WrittenFile&)> verify;
 };
 
+// The head start of a save whose entries are still being made: the
+// temporary path chosen and the journal's first record written on a helper
+// meanwhile. The save it is handed to waits for the record before it creates
+// the temporary file, and fails at its journal step when the record failed.
+// One not handed to a save (the caller failed first) waits for the record and
+// abandons it as it goes, so nothing of it is left behind. A save with a fault
+// hook, or without a journal, gets no head start: every point of it finds the
+// disk as the steps before it left it.
+class SaveHeadStart {
+public:
+    SaveHeadStart();
+    // Starts the save of `path` with the journal and platform of `options`,
+    // which must outlive this.
+    SaveHeadStart(const QString& path, const SafeWriteOptions& options);
+    SaveHeadStart(SaveHeadStart&&) noexcept;
+    SaveHeadStart& operator=(SaveHeadStart&&) noexcept;
+    ~SaveHeadStart();
+
+    // Whether a record is being written ahead.
+    [[nodiscard]] bool started() const { return m_state != nullptr; }
+
+    struct State;
+
+private:
+    friend class SafePackageWriter;
+    std::unique_ptr<State> m_state;
+};
+
 class SafePackageWriter {
 public:
     // Writes `entries` (as ZipWriter::write does) to `path` through a
@@ -232,6 +260,11 @@ public:
     // (entries copied from a checked package are trusted for their data).
     static SaveOutcome write(const QString& path, const std::vector<PlannedEntry>& entries,
                              const SafeWriteOptions& options = {});
+    // The same for the save `start` began of `path` with these options (the
+    // journal and platform it began with); a head start that began nothing
+    // is as none.
+    static SaveOutcome write(const QString& path, SaveHeadStart start, const std::vector<PlannedEntry>& entries,
+                             const SafeWriteOptions& options);
 
     // The reason reported for `error` raised at `step` (first match wins: an
     // injected fault, a package too large, a full disk or quota before the new

@@ -952,6 +952,183 @@ TEST_F(SafeWrite, NoPlaceForTheTemporaryFileLeavesSomeoneElsesFileAlone)
 }
 
 // Run under strace by the test below: one atomic small-file write and one safe save.
+// A journal whose first record takes a while, or fails, and that tells what
+// the folder held when the record was in place.
+class SlowJournal final : public SaveJournal {
+public:
+    SlowJournal(FileSaveJournal& inner, std::function<void()> atBegin) : m_inner(inner), m_atBegin(std::move(atBegin)) {}
+
+    std::optional<std::thread::id> begunOn;
+    QStringList calls;
+
+    void begin(const QString& destination, const QString& temporary) override
+    {
+        begunOn = std::this_thread::get_id();
+        calls << QStringLiteral("begin");
+        if (m_atBegin)
+            m_atBegin(); // throws for a record that fails
+        m_inner.begin(destination, temporary);
+    }
+    void recordDigest(const QString& digest) override
+    {
+        calls << QStringLiteral("recordDigest");
+        m_inner.recordDigest(digest);
+    }
+    void setCopy(const std::optional<QString>& path) override { m_inner.setCopy(path); }
+    void finish() override
+    {
+        calls << QStringLiteral("finish");
+        m_inner.finish();
+    }
+    void abandon() override
+    {
+        calls << QStringLiteral("abandon");
+        m_inner.abandon();
+    }
+
+private:
+    FileSaveJournal& m_inner;
+    std::function<void()> m_atBegin;
+};
+
+class NoPartPathPlatform final : public SafeWritePlatform {
+public:
+    QString partPathFor(const QString&) const override { throw FileSystemError(QStringLiteral("sem lugar"), QString(), EACCES); }
+    void flush(const QString& path) const override { PosixSafeWritePlatform::instance.flush(path); }
+    void copyMetadata(const QString& from, const QString& to) const override
+    {
+        PosixSafeWritePlatform::instance.copyMetadata(from, to);
+    }
+    void replace(const QString& temporary, const QString& destination) const override
+    {
+        PosixSafeWritePlatform::instance.replace(temporary, destination);
+    }
+};
+
+// The first record is written on a helper while the caller still makes the
+// entries; the save creates its temporary file only once the record is in
+// place, however long the record takes.
+TEST_F(SafeWrite, AHeadStartRecordIsInPlaceBeforeTheTemporaryFileIsCreated)
+{
+    putOld();
+    FileSaveJournal file(journalFile, QStringLiteral("sessao-1"));
+    QStringList folderAtRecord;
+    SlowJournal journal(file, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        folderAtRecord = folderNames();
+    });
+    ProbePlatform platform;
+    std::optional<JournalRecord> recordAtFlush;
+    platform.duringFlush = [&](const QString&) { recordAtFlush = FileSaveJournal::readRecord(journalFile); };
+    SafeWriteOptions options;
+    options.journal = &journal;
+    options.platform = &platform;
+
+    SaveHeadStart head(dest, options);
+    ASSERT_TRUE(head.started());
+    const SaveOutcome outcome = SafePackageWriter::write(dest, std::move(head), deck("new"), options);
+
+    EXPECT_EQ(folderAtRecord, QStringList{QStringLiteral("deck.pptx")}) << "the temporary file came before its record";
+    ASSERT_TRUE(journal.begunOn.has_value());
+    EXPECT_NE(*journal.begunOn, std::this_thread::get_id()) << "the record was not written ahead";
+    ASSERT_TRUE(recordAtFlush.has_value());
+    EXPECT_EQ(recordAtFlush->temporary, platform.partPath);
+    EXPECT_EQ(recordAtFlush->destination, dest);
+    EXPECT_EQ(journal.calls, (QStringList{QStringLiteral("begin"), QStringLiteral("recordDigest"), QStringLiteral("finish")}));
+    EXPECT_EQ(outcome.sha256, pellavo::model::sha256Hex(newBytes));
+    EXPECT_EQ(readFile(dest), newBytes);
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_FALSE(QFile::exists(journalFile));
+}
+
+// A record begun ahead that fails, or a temporary path that cannot be chosen,
+// fails the save at its journal step, as it would have failed there, with
+// nothing made and the old file in place.
+TEST_F(SafeWrite, AHeadStartWhoseRecordFailsFailsTheSaveAtItsJournalStep)
+{
+    struct Case {
+        const char* what;
+        int error; // thrown by the record; 0: no temporary path
+        SaveFailureReason reason;
+    };
+    const Case cases[] = {
+        {"record refused", EACCES, SaveFailureReason::noTemporaryPlace},
+        {"record on a full disk", ENOSPC, SaveFailureReason::diskFull},
+        {"no temporary path", 0, SaveFailureReason::noTemporaryPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putOld();
+        FileSaveJournal file(journalFile, QStringLiteral("sessao-1"));
+        SlowJournal journal(file, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            throw FileSystemError(QStringLiteral("não foi escrito"), journalFile, c.error);
+        });
+        NoPartPathPlatform noPath;
+        SafeWriteOptions options;
+        options.journal = &journal;
+        if (c.error == 0)
+            options.platform = &noPath;
+        SaveHeadStart head(dest, options);
+        try {
+            SafePackageWriter::write(dest, std::move(head), deck("new"), options);
+            ADD_FAILURE() << "saved without its record";
+        } catch (const SaveFailure& f) {
+            EXPECT_EQ(f.step(), SaveStep::journal);
+            EXPECT_EQ(f.reason(), c.reason);
+        }
+        EXPECT_EQ(journal.calls, c.error ? QStringList{QStringLiteral("begin")} : QStringList{});
+        EXPECT_EQ(readFile(dest), oldBytes);
+        EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+        EXPECT_FALSE(QFile::exists(journalFile));
+    }
+}
+
+// A record begun ahead for a save that does not come to write (the caller
+// failed first, the destination changed meanwhile, the save was for another
+// file) is taken back before the failure is told.
+TEST_F(SafeWrite, AHeadStartRecordOfASaveThatDoesNotWriteIsTakenBack)
+{
+    putOld();
+    const FileIdentity asRead = identityOf(dest);
+    FileSaveJournal file(journalFile, QStringLiteral("sessao-1"));
+    SlowJournal journal(file, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    SafeWriteOptions options;
+    options.journal = &journal;
+
+    {
+        SaveHeadStart dropped(dest, options);
+        ASSERT_TRUE(dropped.started());
+    }
+    EXPECT_EQ(journal.calls, (QStringList{QStringLiteral("begin"), QStringLiteral("abandon")}));
+    EXPECT_FALSE(QFile::exists(journalFile));
+
+    journal.calls.clear();
+    writeFile(dest, archiveOf(deck("theirs")));
+    options.expected = asRead;
+    try {
+        SafePackageWriter::write(dest, SaveHeadStart(dest, options), deck("new"), options);
+        ADD_FAILURE() << "saved over someone else's file";
+    } catch (const SaveFailure& f) {
+        EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(prepare, changedOnDisk)"));
+    }
+    EXPECT_EQ(journal.calls, (QStringList{QStringLiteral("begin"), QStringLiteral("abandon")}));
+    EXPECT_FALSE(QFile::exists(journalFile));
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+
+    // Begun for another file: that record goes, and this save makes its own.
+    journal.calls.clear();
+    options.expected.reset();
+    const SaveOutcome outcome =
+        SafePackageWriter::write(dest, SaveHeadStart(folder + QStringLiteral("/other.pptx"), options), deck("new"), options);
+    EXPECT_EQ(journal.calls, (QStringList{QStringLiteral("begin"), QStringLiteral("abandon"), QStringLiteral("begin"),
+                                          QStringLiteral("recordDigest"), QStringLiteral("finish")}));
+    EXPECT_EQ(outcome.path, dest);
+    EXPECT_EQ(readFile(dest), newBytes);
+    EXPECT_FALSE(QFile::exists(journalFile));
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+}
+
 TEST(SafeWriteTraced, WriteOnce)
 {
     const QByteArray where = qgetenv("PELLAVO_TRACED_DIR");
