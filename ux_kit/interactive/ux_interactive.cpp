@@ -160,9 +160,10 @@ void UxInteractive::changed()
     }
 }
 
-void UxInteractive::paintEvent(QPaintEvent*)
+void UxInteractive::paintEvent(QPaintEvent* event)
 {
     if (m_props.paint) {
+        m_paintRect = event->rect();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         m_props.paint(painter, *this, states());

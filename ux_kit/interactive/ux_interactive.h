@@ -68,6 +68,9 @@ public:
     [[nodiscard]] const Props& props() const { return m_props; }
     // The states as the control sees them now.
     [[nodiscard]] UxStates states() const;
+    // While its paint callback runs: the part of the control being painted (a
+    // paint may skip what lies wholly outside it).
+    [[nodiscard]] const QRect& paintRect() const { return m_paintRect; }
 
 signals:
     // Whenever the state set changes.
@@ -95,6 +98,7 @@ private:
     bool m_focused = false;
     bool m_suppressNextTap = false;
     UxStates m_lastStates;
+    QRect m_paintRect;
 };
 
 // The process-wide keyboard-mode switch: true from any key press, false from any

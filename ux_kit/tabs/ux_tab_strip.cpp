@@ -151,8 +151,16 @@ void UxStripTab::close()
 
 void UxStripTab::setTab(const UxTabStripTab& tab, int index, int count, bool active, bool dragging, bool showDivider)
 {
-    if (m_configured && tab == m_tab && index == m_index && count == m_count && active == m_active &&
-        dragging == m_dragging && showDivider == m_showDivider) {
+    const bool samePlace = m_configured && index == m_index && count == m_count && active == m_active &&
+                           dragging == m_dragging && showDivider == m_showDivider;
+    if (samePlace && tab == m_tab) {
+        return;
+    }
+    if (samePlace && tab.id == m_tab.id && tab.title == m_tab.title && tab.tooltip == m_tab.tooltip) {
+        // Only the unsaved dot comes or goes (a save, the first edit): its slot is
+        // painted again, not the face and title around it.
+        m_tab.unsaved = tab.unsaved;
+        m_surface->update(slotRect());
         return;
     }
     m_configured = true;
@@ -172,7 +180,9 @@ void UxStripTab::setTab(const UxTabStripTab& tab, int index, int count, bool act
         }
     }
     UxInteractive::Props props;
-    props.paint = [this](QPainter& p, const UxInteractive&, UxStates s) { paintFace(p, s.hovered, s.focused); };
+    props.paint = [this](QPainter& p, const UxInteractive& surface, UxStates s) {
+        paintFace(p, surface.paintRect(), s.hovered, s.focused);
+    };
     props.onPressed = [this] { select(); };
     props.onContextMenu = [this](QPointF at) {
         if (m_strip) {
@@ -223,11 +233,15 @@ void UxStripTab::refresh()
     m_surface->update();
 }
 
+QRect UxStripTab::slotRect() const
+{
+    return {width() - kFaceOutside - kFaceInsideRight - kSlot, 0, kSlot, height()};
+}
+
 void UxStripTab::resizeEvent(QResizeEvent*)
 {
     m_surface->setGeometry(rect());
-    const int slotX = width() - kFaceOutside - kFaceInsideRight - kSlot;
-    m_close->setGeometry(slotX + 2, (height() - 20) / 2, 20, 20);
+    m_close->setGeometry(slotRect().x() + 2, (height() - 20) / 2, 20, 20);
 }
 
 void UxStripTab::paintEvent(QPaintEvent*)
@@ -240,7 +254,7 @@ void UxStripTab::paintEvent(QPaintEvent*)
     p.fillRect(QRectF(width() - 1, 8, 1, height() - 16), stripDividerOf(palette).toQColor());
 }
 
-void UxStripTab::paintFace(QPainter& p, bool hovered, bool focused)
+void UxStripTab::paintFace(QPainter& p, const QRect& painted, bool hovered, bool focused)
 {
     const auto palette = OxThemePalette::of(this);
     const QRectF face(kFaceOutside, 0, width() - 2 * kFaceOutside, height());
@@ -276,26 +290,29 @@ void UxStripTab::paintFace(QPainter& p, bool hovered, bool focused)
             p.fillPath(shape, fill->toQColor());
         }
     });
-    const UxTextStyle style = m_active ? UxTextStyles::strong(this) : UxTextStyles::body(this);
-    const OxColor color = m_active ? palette.foreground : palette.textMuted;
     const QRectF title(face.left() + kFaceInsideLeft, 0, face.width() - kFaceInsideLeft - kFaceInsideRight - kSlot,
                        height());
-    p.save();
-    p.setFont(style.font);
-    p.setClipRect(title);
-    if (QFontMetricsF(style.font).horizontalAdvance(m_tab.title) > title.width()) {
-        // Long titles fade out before the slot rather than end in an ellipsis.
-        QLinearGradient fade(title.right() - kFade, 0, title.right(), 0);
-        fade.setColorAt(0, color.toQColor());
-        fade.setColorAt(1, color.withAlpha(0).toQColor());
-        p.setPen(QPen(QBrush(fade), 1));
-    } else {
-        p.setPen(color.toQColor());
+    // The dot's slot painted alone (a save) leaves the title as it stands.
+    if (painted.intersects(title.toAlignedRect())) {
+        const UxTextStyle style = m_active ? UxTextStyles::strong(this) : UxTextStyles::body(this);
+        const OxColor color = m_active ? palette.foreground : palette.textMuted;
+        p.save();
+        p.setFont(style.font);
+        p.setClipRect(title);
+        if (QFontMetricsF(style.font).horizontalAdvance(m_tab.title) > title.width()) {
+            // Long titles fade out before the slot rather than end in an ellipsis.
+            QLinearGradient fade(title.right() - kFade, 0, title.right(), 0);
+            fade.setColorAt(0, color.toQColor());
+            fade.setColorAt(1, color.withAlpha(0).toQColor());
+            p.setPen(QPen(QBrush(fade), 1));
+        } else {
+            p.setPen(color.toQColor());
+        }
+        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_tab.title);
+        p.restore();
     }
-    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_tab.title);
-    p.restore();
     if (showsDot()) {
-        const QRectF slot(face.right() - kFaceInsideRight - kSlot, 0, kSlot, height());
+        const QRectF slot(slotRect());
         p.setPen(Qt::NoPen);
         p.setBrush((m_active ? palette.foreground : palette.textMuted).toQColor());
         p.drawEllipse(QRectF(slot.center().x() - 4, slot.center().y() - 4, 8, 8));
@@ -439,17 +456,23 @@ void UxTabStrip::setStripProps(Props props)
     m_positionTexts = ComponentOxLocalizations::of(findContextValue<l10n::LocalizationsScope>(this));
     m_closeLabel = desktopOxLocalizationsOf(this)->tabCloseTooltip();
     setAccessibleName(desktopOxLocalizationsOf(this)->tabsLabel());
-    m_newButton->setButtonProps({.icon = OxIcons::plus,
-                                 .tooltip = desktopOxLocalizationsOf(this)->tabNew(),
-                                 .onPressed =
-                                     [this] {
-                                         if (m_props.onNew) {
-                                             auto onNew = m_props.onNew;
-                                             onNew();
-                                         }
-                                     },
-                                 .shortcut = m_props.newTabShortcut,
-                                 .size = 28});
+    // The button reads the props it calls when pressed: it is set again only when
+    // its tooltip or key changes, not repainted for every change of the tabs.
+    const QString newTip = desktopOxLocalizationsOf(this)->tabNew();
+    const UxIconButton::Props& shown = m_newButton->buttonProps();
+    if (!shown.onPressed || newTip != shown.tooltip || m_props.newTabShortcut != shown.shortcut) {
+        m_newButton->setButtonProps({.icon = OxIcons::plus,
+                                     .tooltip = newTip,
+                                     .onPressed =
+                                         [this] {
+                                             if (m_props.onNew) {
+                                                 auto onNew = m_props.onNew;
+                                                 onNew();
+                                             }
+                                         },
+                                     .shortcut = m_props.newTabShortcut,
+                                     .size = 28});
+    }
     // Tabs whose id is gone leave at once; their widget (the focus node) goes after
     // the frame, so nothing in this frame is handed a deleted node.
     std::map<QString, QPointer<UxStripTab>> kept;

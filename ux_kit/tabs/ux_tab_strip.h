@@ -156,6 +156,9 @@ public:
     [[nodiscard]] bool titleFades() const;
     [[nodiscard]] UxInteractive* surface() const { return m_surface; }
     [[nodiscard]] UxIconButton* closeButton() const { return m_close; }
+    // Where the close button and the unsaved dot go, at the face's end (the
+    // surface covers the tab: the same in both).
+    [[nodiscard]] QRect slotRect() const;
     // The accessible label and value, and the close action's name.
     [[nodiscard]] QString accessibleLabel() const;
     [[nodiscard]] QString accessibleValue() const;
@@ -176,7 +179,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintFace(QPainter& p, bool hovered, bool focused);
+    void paintFace(QPainter& p, const QRect& painted, bool hovered, bool focused);
     void refresh();
 
     UxTabStrip* m_strip;

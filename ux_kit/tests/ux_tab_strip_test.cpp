@@ -13,8 +13,10 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QEnterEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -476,6 +478,72 @@ TEST_F(TabStrip, ADraggedTabsShadowPaintsWithoutWaitingForQtsPool)
     EXPECT_FALSE(held.end()) << "the dragged tab's painting waited for Qt's pool";
     EXPECT_EQ(image, expected);
     release(tab(2), 40);
+}
+
+} // namespace ux_tab_strip_test
+
+namespace ux_tab_strip_test {
+
+// The parts of a widget each of its paints covered.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QRect> rects;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
+// A save takes a tab's dot away (an edit brings it): the frame paints the dot's
+// slot of that tab and nothing else of the strip, and what the window shows is
+// the tab as a whole paint draws it. A new title paints the whole tab.
+TEST_F(TabStrip, ADotComingOrGoingRepaintsItsSlotAloneAndANewTitleTheTab)
+{
+    auto p = props(3, QStringLiteral("tab-1"));
+    make(p);
+    QCoreApplication::processEvents();
+    UxStripTab* t = tab(1);
+    // What the window's backing store holds of the tab: the pixels the frames painted.
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        const QPoint at = t->mapTo(&window, QPoint(0, 0));
+        return window.screen()->grabWindow(window.winId(), at.x(), at.y(), t->width(), t->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The same part of the window drawn afresh, from the window down.
+    const auto whole = [&] {
+        return window.grab(QRect(t->mapTo(&window, QPoint(0, 0)), t->size())).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const bool unsaved : {true, false}) {
+        SCOPED_TRACE(unsaved ? "the dot comes" : "the dot goes");
+        PaintLog face(t->surface());
+        PaintLog neighbour(tab(2)->surface());
+        PaintLog plus(strip->newButton());
+        PaintLog under(strip);
+        p.tabs[1].unsaved = unsaved;
+        strip->setStripProps(p);
+        const QImage painted = shown();
+        ASSERT_FALSE(face.rects.empty());
+        for (const QRect& r : face.rects)
+            EXPECT_TRUE(t->slotRect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_TRUE(neighbour.rects.empty());
+        EXPECT_TRUE(plus.rects.empty());
+        for (const QRect& r : under.rects)
+            EXPECT_TRUE(t->slotRect().translated(t->mapTo(strip, QPoint(0, 0))).contains(r));
+        EXPECT_EQ(t->showsDot(), unsaved);
+        EXPECT_EQ(painted, whole());
+    }
+    PaintLog face(t->surface());
+    p.tabs[1].title = QStringLiteral("Renamed deck");
+    strip->setStripProps(p);
+    const QImage painted = shown();
+    ASSERT_FALSE(face.rects.empty());
+    EXPECT_TRUE(std::any_of(face.rects.begin(), face.rects.end(), [&](const QRect& r) { return r.contains(t->surface()->rect()); }));
+    EXPECT_EQ(painted, whole());
 }
 
 } // namespace ux_tab_strip_test
