@@ -114,6 +114,10 @@ using document_requests::RewritePayload;
 using document_requests::SavePayload;
 using document_requests::StagePayload;
 
+// How long the thread that finds a save's unchanged slides waits for the next
+// save before it ends: long enough to span the saves of a working session.
+constexpr int kCompareThreadIdleMs = 120000;
+
 // The worker's side: runs on the "pellavo.document" thread only.
 class Worker {
 public:
@@ -508,7 +512,7 @@ private:
     UnchangedSlides unchangedSlides(const Package& package, const model::Presentation& expected,
                                     const PackageEdit& edit)
     {
-        return UnchangedSlides(m_helpers, [this, &package, &expected, &edit] {
+        return UnchangedSlides(m_compare, [this, &package, &expected, &edit] {
             try {
                 return m_handler->unchangedSlides(package, *m_base, expected, edit);
             } catch (const std::exception&) {
@@ -702,7 +706,10 @@ private:
     std::unique_ptr<Package> m_letGo; // replaced during the request now answered
     bool m_holdAfterReply = false; // the package a save adopted holds its entries after the answer
     std::future<void> m_retired; // the release of the last package let go
-    // A replaced package's release and the search for unchanged slides.
+    // The search for unchanged slides: its thread waits between saves, so that
+    // a save wakes it rather than makes one, which the system may start late.
+    model::WorkerPool m_compare{QStringLiteral("pellavo.compare"), 1, kCompareThreadIdleMs};
+    // A replaced package's release.
     model::WorkerPool m_helpers{QStringLiteral("pellavo.release")}; // last: joined first
 };
 
