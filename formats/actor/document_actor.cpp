@@ -428,7 +428,7 @@ private:
                         // The trees of the parts rewritten, as opened, can be
                         // read again from the open package should this fail.
                         m_handler->release();
-                        CodecReadBack back = m_handler->readBack(p, ReadBackTrust{trusted, &package, copied});
+                        CodecReadBack back = m_handler->readBack(p, ReadBackTrust{trusted, &package, copied, &*expected});
                         read = std::move(back.anchors);
                         return back;
                     };

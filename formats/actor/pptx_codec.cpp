@@ -9,6 +9,7 @@
 #include "formats/pptx/write/pptx_generator.h"
 #include "formats/xml/xml_copies.h"
 #include "model/document/slide.h"
+#include "model/objects/master.h"
 
 #include <QSet>
 
@@ -423,6 +424,46 @@ std::set<QString> PptxCodec::unchangedSlides(const Package& source, const CodecD
     return unchanged;
 }
 
+namespace {
+
+// The master parts a check may take as read when the document was opened or
+// last checked: each copied by the save byte for byte with its relationships
+// and theme, the master and its theme left as they were in the document, in a
+// master list that is the same in the document, in what the save meant to
+// write, and (the presentation and its relationships copied) in the file.
+QSet<QString> mastersAsRead(const ReadBackTrust& trust, const PptxAnchors& anchors, const model::Presentation& base)
+{
+    if (!trust.expected || anchors.presentationPart.isEmpty())
+        return {};
+    const auto copied = [&trust](const QString& part) {
+        return trust.copied.contains(part) && trust.copied.contains(relsPartName(part));
+    };
+    if (!copied(anchors.presentationPart))
+        return {};
+    const auto was = base.masters();
+    const auto now = trust.expected->masters();
+    if (was.size() != now.size())
+        return {};
+    for (size_t i = 0; i < was.size(); ++i)
+        if (was[i]->id() != now[i]->id())
+            return {};
+    const std::optional<QSet<QString>> changed = slidesChanged(base, *trust.expected);
+    if (!changed)
+        return {};
+    QSet<QString> out;
+    for (const auto& master : was) {
+        if (changed->contains(master->id()) || changed->contains(master->themeId()))
+            continue;
+        const QString* part = anchors.partOf.find(master->id());
+        const QString* theme = anchors.partOf.find(master->themeId());
+        if (part && theme && copied(*part) && trust.copied.contains(*theme))
+            out.insert(*part);
+    }
+    return out;
+}
+
+} // namespace
+
 CodecReadBack PptxCodec::readBack(Package& package, const ReadBackTrust& trust, const CodecDocument* opened)
 {
     // The masters, layouts, theme and slide list a save copied unchanged are
@@ -443,8 +484,11 @@ CodecReadBack PptxCodec::readBack(Package& package, const ReadBackTrust& trust, 
     reader.leaveOut(trust.slidesLeftOut);
     // What the check compares of a slide it reads does not hang on the
     // layouts other slides use, and their bytes are still read.
-    if (trust.source && anchors)
+    if (trust.source && anchors) {
         reader.passOverLayouts(trust.copied);
+        // Nor, of a master the save copied, on more than its outline.
+        reader.takeMastersAsRead(mastersAsRead(trust, *anchors, opened->presentation));
+    }
     // What the check does not compare, it need not hold beside the open document.
     reader.leaveOutPreservedMarkup();
     PptxDocument document = reader.read();
@@ -453,7 +497,8 @@ CodecReadBack PptxCodec::readBack(Package& package, const ReadBackTrust& trust, 
     if (document.anchors)
         parts->parts = document.anchors->parts;
     document.anchors.reset();
-    return CodecReadBack{std::move(document.presentation), std::move(document.slidesLeftOut), std::move(parts)};
+    return CodecReadBack{std::move(document.presentation), std::move(document.slidesLeftOut), std::move(parts),
+                         std::move(document.mastersLeftOut)};
 }
 
 void PptxCodec::settle(CodecDocument& pending, Package& written, const CodecAnchors* readBack)

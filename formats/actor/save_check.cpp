@@ -16,6 +16,7 @@
 #include "model/table/table_model.h"
 #include "model/text/text_body.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <atomic>
@@ -134,8 +135,9 @@ QString transitionKind(const Slide& slide)
 
 class Comparison {
 public:
-    Comparison(const Presentation& a, const Presentation& b, const std::vector<size_t>& leftOut)
-        : m_a(a), m_b(b), m_leftOut(leftOut)
+    Comparison(const Presentation& a, const Presentation& b, const std::vector<size_t>& leftOut,
+               const std::vector<size_t>& mastersLeftOut)
+        : m_a(a), m_b(b), m_leftOut(leftOut), m_mastersLeftOut(mastersLeftOut)
     {
     }
 
@@ -166,6 +168,8 @@ public:
             differ(scope + QStringLiteral(": as notas"), bodyText(sa.notes()), bodyText(sb.notes()));
         }
         for (size_t i = 0; i < std::min(mastersA.size(), mastersB.size()) && !full(); ++i) {
+            if (std::find(m_mastersLeftOut.begin(), m_mastersLeftOut.end(), i) != m_mastersLeftOut.end())
+                continue;
             const QString scope = QStringLiteral("mestre ") + intText(int64_t(i + 1));
             compareObjects(scope, objectsIn(m_a, *mastersA[i]), objectsIn(m_b, *mastersB[i]));
         }
@@ -248,6 +252,7 @@ private:
     const Presentation& m_a;
     const Presentation& m_b;
     const std::vector<size_t>& m_leftOut;
+    const std::vector<size_t>& m_mastersLeftOut;
     QStringList m_out;
 };
 
@@ -272,9 +277,9 @@ QString SaveCheckMismatch::toString() const
 }
 
 QStringList SaveCheck::compare(const Presentation& expected, const Presentation& readBack,
-                               const std::vector<size_t>& leftOut)
+                               const std::vector<size_t>& leftOut, const std::vector<size_t>& mastersLeftOut)
 {
-    return Comparison(expected, readBack, leftOut).run();
+    return Comparison(expected, readBack, leftOut, mastersLeftOut).run();
 }
 
 namespace {
@@ -306,7 +311,7 @@ void SaveCheck::run(Package& package, const Presentation& expected, const Partia
     if (honoursProofMarker() && package.contains(u"pellavo-prova.json"))
         return;
     const CodecReadBack back = readBack(package);
-    QStringList mismatches = compare(expected, back.presentation, back.slidesLeftOut);
+    QStringList mismatches = compare(expected, back.presentation, back.slidesLeftOut, back.mastersLeftOut);
     if (!mismatches.isEmpty())
         throw SaveCheckMismatch(std::move(mismatches));
 }

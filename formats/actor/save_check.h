@@ -57,17 +57,19 @@ public:
     // SaveCheckMismatch otherwise. Reader failures pass through. The caller
     // opens and closes the package; the check changes neither it nor expected.
     static void run(Package& package, const model::Presentation& expected, const ReadBack& readBack);
-    // The same for a read back that may leave slides out: those are counted
-    // in their places and not compared.
+    // The same for a read back that may leave slides out, or read masters
+    // only in outline: those are counted in their places and not compared.
     using PartialReadBack = std::function<CodecReadBack(Package&)>;
     static void run(Package& package, const model::Presentation& expected, const PartialReadBack& readBack);
 
     // The mismatch texts of expected against read back, at most six. The
     // expected slides at the positions `leftOut` names (ascending) have no
-    // counterpart in readBack.
+    // counterpart in readBack; the masters at the positions `mastersLeftOut`
+    // names are counted in their places, their objects not compared.
     [[nodiscard]] static QStringList compare(const model::Presentation& expected,
                                              const model::Presentation& readBack,
-                                             const std::vector<size_t>& leftOut = {});
+                                             const std::vector<size_t>& leftOut = {},
+                                             const std::vector<size_t>& mastersLeftOut = {});
 };
 
 } // namespace pellavo::formats

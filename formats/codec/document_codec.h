@@ -114,6 +114,9 @@ struct CodecReadBack {
     // What the read keeps of the parts it read, for the codec to settle the
     // anchors of the save with (DocumentCodec::settle); may be null.
     std::shared_ptr<const CodecAnchors> anchors = {};
+    // The positions (in the master list, ascending) of the masters read only
+    // in outline, their objects not read: taken as read before.
+    std::vector<size_t> mastersLeftOut = {};
 };
 
 // What the check of a save need not read again from the file it wrote.
@@ -128,6 +131,11 @@ struct ReadBackTrust {
     // parsed.
     const Package* source = nullptr;
     QSet<QString> copied{};
+    // The presentation the save meant to write. With source, a master the
+    // save copied, and the document left as it was there and in the master
+    // list, is taken as read before rather than read again. None: every
+    // master is read.
+    const model::Presentation* expected = nullptr;
 };
 
 class DocumentCodec {

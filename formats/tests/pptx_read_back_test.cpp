@@ -11,6 +11,7 @@
 #include "model/document/presentation.h"
 #include "model/document/slide.h"
 #include "model/objects/preserved_object.h"
+#include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
 #include "model/text/text_body.h"
 
@@ -37,15 +38,20 @@ const QString kChart = QStringLiteral("ppt/charts/chart1.xml");
 const QString kChartRels = QStringLiteral("ppt/charts/_rels/chart1.xml.rels");
 const QString kWorkbook = QStringLiteral("ppt/embeddings/Workbook1.xlsx");
 
-QByteArray slideWithText(int n, const QByteArray& text)
+// A shape tree of one shape holding the text.
+QByteArray treeWithText(int n, const QByteArray& text)
 {
-    return formats::testing::pptxSlideXml(
-        "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
-        "<p:grpSpPr/><p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Shape "
+    return "<p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+           "<p:grpSpPr/><p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Shape "
         + QByteArray::number(n)
         + "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
           "<a:ext cx=\"100\" cy=\"100\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:p><a:r><a:t>"
-        + text + "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld>");
+        + text + "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld>";
+}
+
+QByteArray slideWithText(int n, const QByteArray& text)
+{
+    return formats::testing::pptxSlideXml(treeWithText(n, text));
 }
 
 // Three slides of one shape each; the first also holds a picture relationship,
@@ -438,6 +444,105 @@ TEST(PptxReadBack, ACheckReadsOnlyTheLayoutsItsSlidesUseAndThoseWrittenAnew)
     Package damaged = formats::testing::openPackage(withStoredByteFlipped(bytes, layout2));
     EXPECT_THROW((void)codec.readBack(damaged, ReadBackTrust{.slidesLeftOut = {kSlide2}, .source = &opened.package,
                                                              .copied = everything},
+                                      &document),
+                 PackageRejected);
+}
+
+// The deck of three slides on a master holding a text of its own.
+PptxPackageFixture deckOnMasterWithText(const QByteArray& masterText, const QByteArray& firstSlideText = "texto 1")
+{
+    PptxPackageFixture fixture(0);
+    fixture.put(PptxPackageFixture::kMaster, formats::testing::pptxMasterXml(treeWithText(9, masterText)));
+    fixture.addSlide(slideWithText(1, firstSlideText));
+    fixture.addSlide(slideWithText(2, "texto 2"));
+    fixture.addSlide(slideWithText(3, "texto 3"));
+    return fixture;
+}
+
+// A check takes a master the save copied as read when the document was opened
+// or checked, its objects not read again, as long as neither the document nor
+// what the file says of its masters changed it; what the save wrote anew is
+// still read and compared.
+TEST(PptxReadBack, AMasterTheSaveCopiedIsTakenAsReadUnlessTheDocumentOrTheFileChangedIt)
+{
+    const QString master = PptxPackageFixture::kMaster;
+    const QString masterRels = QStringLiteral("ppt/slideMasters/_rels/slideMaster1.xml.rels");
+    const QString presentationRels = QStringLiteral("ppt/_rels/presentation.xml.rels");
+    const QByteArray bytes = deckOnMasterWithText("mestre").bytes();
+    formats::testing::PptxOpenedDeck opened(bytes);
+    const model::Presentation& base = opened.presentation();
+    const CodecDocument document{base, opened.document.anchors, {}};
+    QSet<QString> everything;
+    for (const ZipEntry& entry : opened.package.index().entries())
+        everything.insert(entry.name);
+    const auto masterObject = [](const model::Presentation& p) {
+        const auto objects = p.objectsOf(*p.masters().at(0));
+        return objects.empty() ? nullptr : objects.front();
+    };
+    ASSERT_NE(masterObject(base), nullptr);
+    const auto withMasterText = [&](const QString& text) {
+        const auto& shape = static_cast<const model::ShapeObject&>(*masterObject(base));
+        return edited(base, {shape.withText(model::TextBody::plain(text))});
+    };
+
+    struct Case {
+        const char* what;
+        QByteArray masterText = "mestre";   // in the file written
+        QByteArray firstSlideText = "texto 1";
+        QStringList rewritten{};            // not copied
+        std::optional<QString> meant{};     // the master's text the save meant, when another
+        bool expectedGiven = true;
+        bool asRead = false;
+        QString mismatch{};                 // the start of the first mismatch, "" for none
+    };
+    const std::vector<Case> cases{
+        {.what = "the file and the document as they were", .asRead = true},
+        {.what = "a slide written anew as meant", .rewritten = {kSlide1}, .asRead = true},
+        {.what = "a slide written anew wrong", .firstSlideText = "errado", .rewritten = {kSlide1}, .asRead = true,
+         .mismatch = QStringLiteral("slide 1, objeto 1: o texto")},
+        {.what = "no presentation meant to compare with", .expectedGiven = false},
+        // A save that forgot the master's change must have it read back.
+        {.what = "the master changed in the document, its part copied", .meant = QStringLiteral("outro"),
+         .mismatch = QStringLiteral("mestre 1, objeto 1: o texto")},
+        {.what = "the master written anew as meant", .masterText = "outro", .rewritten = {master},
+         .meant = QStringLiteral("outro")},
+        {.what = "the master written anew wrong", .masterText = "errado", .rewritten = {master},
+         .mismatch = QStringLiteral("mestre 1, objeto 1: o texto")},
+        {.what = "the master's relationships written anew", .rewritten = {masterRels}},
+        {.what = "the theme written anew", .rewritten = {PptxPackageFixture::kTheme}},
+        {.what = "the presentation written anew", .rewritten = {PptxPackageFixture::kPresentation}},
+        {.what = "the presentation's relationships written anew", .rewritten = {presentationRels}},
+    };
+    PptxCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const model::Presentation expected = c.meant ? withMasterText(*c.meant) : base;
+        QSet<QString> copied = everything;
+        for (const QString& name : c.rewritten)
+            copied.remove(name);
+        Package written = formats::testing::openPackage(deckOnMasterWithText(c.masterText, c.firstSlideText).bytes());
+        const ReadBackTrust trust{.slidesLeftOut = {kSlide2, kSlide3},
+                                  .source = &opened.package,
+                                  .copied = copied,
+                                  .expected = c.expectedGiven ? &expected : nullptr};
+        const CodecReadBack back = codec.readBack(written, trust, &document);
+        ASSERT_EQ(back.presentation.masters().size(), 1u);
+        EXPECT_EQ(back.mastersLeftOut, c.asRead ? std::vector<size_t>{0} : std::vector<size_t>{});
+        EXPECT_EQ(masterObject(back.presentation) == nullptr, c.asRead) << "the master's objects read";
+        const QStringList mismatches =
+            SaveCheck::compare(expected, back.presentation, back.slidesLeftOut, back.mastersLeftOut);
+        if (c.mismatch.isEmpty())
+            EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(u'\n').toStdString();
+        else
+            EXPECT_TRUE(!mismatches.isEmpty() && mismatches.front().startsWith(c.mismatch))
+                << mismatches.join(u'\n').toStdString();
+    }
+
+    // Taken as read, its bytes are still read whole: damaged since they were
+    // written, they fail the check.
+    Package damaged = formats::testing::openPackage(withStoredByteFlipped(bytes, master));
+    EXPECT_THROW((void)codec.readBack(damaged,
+                                      ReadBackTrust{.source = &opened.package, .copied = everything, .expected = &base},
                                       &document),
                  PackageRejected);
 }

@@ -134,7 +134,7 @@ QString PptxReader::addDefaultMaster()
     return masterId;
 }
 
-QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& notesLevels)
+QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& notesLevels, bool outlineOnly)
 {
     const QString masterId = newId(model::IdKind::master);
     m_compat.setOwner(masterId);
@@ -165,25 +165,29 @@ QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& not
     ctx.themePart = themePart;
 
     const XElement* cSld = pChild(&root, u"cSld");
-    QStringList children = shapeTree(pChild(cSld, u"spTree"), masterId, ctx, 0);
-    childrenOf.put(masterId, children);
-    // Notes on the text styles and background belong to the master, not to
-    // the last object of its tree.
-    currentEntityId.reset();
-
-    const XElement* txStyles = pChild(&root, u"txStyles");
-    noteTextDetail(txStyles);
+    QStringList children;
     model::MasterTextStyles textStyles;
-    const auto addStyle = [&textStyles](model::TextStyleRole role, const Ref<model::TextLevels>& levels) {
-        if (levels && !levels->isEmpty())
-            textStyles.emplace(role, levels);
-    };
-    addStyle(model::TextStyleRole::title, readTextLevels(pChild(txStyles, u"titleStyle")));
-    addStyle(model::TextStyleRole::body, readTextLevels(pChild(txStyles, u"bodyStyle")));
-    addStyle(model::TextStyleRole::other, readTextLevels(pChild(txStyles, u"otherStyle")));
-    addStyle(model::TextStyleRole::notes, notesLevels);
+    Ref<model::Fill> background;
+    if (!outlineOnly) {
+        children = shapeTree(pChild(cSld, u"spTree"), masterId, ctx, 0);
+        // Notes on the text styles and background belong to the master, not
+        // to the last object of its tree.
+        currentEntityId.reset();
 
-    Ref<model::Fill> background = readBackground(pChild(cSld, u"bg"), ctx);
+        const XElement* txStyles = pChild(&root, u"txStyles");
+        noteTextDetail(txStyles);
+        const auto addStyle = [&textStyles](model::TextStyleRole role, const Ref<model::TextLevels>& levels) {
+            if (levels && !levels->isEmpty())
+                textStyles.emplace(role, levels);
+        };
+        addStyle(model::TextStyleRole::title, readTextLevels(pChild(txStyles, u"titleStyle")));
+        addStyle(model::TextStyleRole::body, readTextLevels(pChild(txStyles, u"bodyStyle")));
+        addStyle(model::TextStyleRole::other, readTextLevels(pChild(txStyles, u"otherStyle")));
+        addStyle(model::TextStyleRole::notes, notesLevels);
+
+        background = readBackground(pChild(cSld, u"bg"), ctx);
+    }
+    childrenOf.put(masterId, children);
 
     QStringList layoutIds;
     for (const XElement* entry : masterPChildren(pChild(&root, u"sldLayoutIdLst"), u"sldLayoutId")) {
@@ -193,7 +197,9 @@ QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& not
         if (!layoutPart || !isP(layoutPart->root(), u"sldLayout") || layoutsByPart.count(layoutPart->name())
             || m_passedOver.contains(layoutPart->name()))
             continue;
-        layoutIds.append(readLayout(*layoutPart, masterId, themeFormat, themePart));
+        // A layout copied under a master taken as read is taken as read too.
+        const bool layoutAsRead = outlineOnly && m_layoutsAsRead.contains(layoutPart->name());
+        layoutIds.append(readLayout(*layoutPart, masterId, themeFormat, themePart, layoutAsRead));
     }
     m_compat.setOwner(std::nullopt);
 
@@ -218,7 +224,7 @@ QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& not
 }
 
 QString PptxReader::readLayout(PptxPart& part, const QString& masterId, const PptxStyleLists* themeFormat,
-                               const QString& themePart)
+                               const QString& themePart, bool outlineOnly)
 {
     const QString layoutId = newId(model::IdKind::layout);
     // The owner stays this layout until the next one or the master's end.
@@ -235,13 +241,15 @@ QString PptxReader::readLayout(PptxPart& part, const QString& masterId, const Pp
     ctx.masterId = masterId;
 
     const XElement* cSld = pChild(&root, u"cSld");
-    QStringList children = shapeTree(pChild(cSld, u"spTree"), layoutId, ctx, 0);
+    QStringList children;
+    if (!outlineOnly)
+        children = shapeTree(pChild(cSld, u"spTree"), layoutId, ctx, 0);
     childrenOf.put(layoutId, children);
     currentEntityId.reset();
 
     QString name = clipOneLine(cSld ? cSld->attr(u"name") : std::nullopt, kPptxMaxNameLength);
     const model::LayoutRole role = layoutRoleOf(root.attr(u"type"));
-    Ref<model::Fill> background = readBackground(pChild(cSld, u"bg"), ctx);
+    Ref<model::Fill> background = outlineOnly ? nullptr : readBackground(pChild(cSld, u"bg"), ctx);
     std::optional<model::ColorMap> colorMapOverride = readColorMapOverride(pChild(&root, u"clrMapOvr"));
     const bool showMasterObjects = onOffValue(root.attrView(u"showMasterSp")).value_or(true);
 

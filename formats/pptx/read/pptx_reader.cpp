@@ -388,7 +388,8 @@ PptxDocument PptxReader::read()
     }
     m_anchors->inventory = m_compat.inventory();
     try {
-        return PptxDocument{model::Presentation::fromEntities(entities), m_anchors, std::move(leftOut)};
+        return PptxDocument{model::Presentation::fromEntities(entities), m_anchors, std::move(leftOut),
+                            std::move(m_mastersLeftOut)};
     } catch (const model::ChangeIntegrityException&) {
         throw PackageRejected(PackageProblem::corrupted, mainName);
     }
@@ -412,7 +413,10 @@ QStringList PptxReader::readMasters(PptxPart& presentation, const XElement& root
         PptxPart* masterPart = rel ? part(rel->targetEntry) : nullptr;
         if (!masterPart || !isP(masterPart->root(), u"sldMaster") || !mastersMet.insert(masterPart->name()).second)
             continue;
-        masterIds.append(readMaster(*masterPart, notesLevels));
+        const bool asRead = m_mastersAsRead.contains(masterPart->name());
+        if (asRead)
+            m_mastersLeftOut.push_back(size_t(masterIds.size()));
+        masterIds.append(readMaster(*masterPart, notesLevels, asRead));
     }
     if (masterIds.isEmpty())
         masterIds.append(addDefaultMaster());

@@ -128,6 +128,8 @@ struct PptxDocument {
     std::shared_ptr<PptxAnchors> anchors;
     // Positions in the slide list of the slides left out (see leaveOut).
     std::vector<size_t> slidesLeftOut{};
+    // Positions in the master list of the masters taken as read (see takeMastersAsRead).
+    std::vector<size_t> mastersLeftOut{};
 };
 
 // What a kind reader hands to PptxReader::objectBase besides the element.
@@ -173,7 +175,20 @@ public:
     // a check of a save compares no layout, and passes over those it copied
     // from a file read before; a slide it reads still reads its own. Set
     // before read().
-    void passOverLayouts(QSet<QString> layoutParts) { m_passedOver = std::move(layoutParts); }
+    void passOverLayouts(QSet<QString> layoutParts)
+    {
+        m_layoutsAsRead = layoutParts;
+        m_passedOver = std::move(layoutParts);
+    }
+    // Masters of these parts (stored names) are taken as parts, their bytes
+    // and their theme's read whole, but only their names, theme, colour map
+    // and layouts are read into the document; of their layouts, one among
+    // those passOverLayouts names that a slide read names is read the same
+    // way. A check of a save trusts a master it copied from a file read
+    // before, the open document unchanged there, as it trusts a slide left
+    // out. Their places in the master list come back in mastersLeftOut. Set
+    // before read().
+    void takeMastersAsRead(QSet<QString> masterParts) { m_mastersAsRead = std::move(masterParts); }
     // After a read with parts read ahead (never on a single core): the parts,
     // and the parts whose relationships, it came to unqueued and read on its
     // own thread, in the order it came to them.
@@ -200,9 +215,11 @@ public:
     [[nodiscard]] CompatNotes& compat() { return m_compat; }
 
     // --- masters, layouts and themes ---
-    [[nodiscard]] QString readMaster(PptxPart& part, const model::Ref<model::TextLevels>& notesLevels);
+    // An outline only holds no objects, background or text styles.
+    [[nodiscard]] QString readMaster(PptxPart& part, const model::Ref<model::TextLevels>& notesLevels,
+                                     bool outlineOnly = false);
     [[nodiscard]] QString readLayout(PptxPart& part, const QString& masterId, const PptxStyleLists* themeFormat,
-                                     const QString& themePart);
+                                     const QString& themePart, bool outlineOnly = false);
     [[nodiscard]] std::pair<QString, const PptxStyleLists*> readTheme(PptxPart& part);
     [[nodiscard]] QString addDefaultMaster();
     [[nodiscard]] static const std::map<model::LayoutRole, QString>& layoutTypes();
@@ -392,6 +409,9 @@ private:
     std::unique_ptr<PptxShapeStyles> m_styles;
     std::set<QString> m_leftOut;
     QSet<QString> m_passedOver;
+    QSet<QString> m_layoutsAsRead;
+    QSet<QString> m_mastersAsRead;
+    std::vector<size_t> m_mastersLeftOut;
     bool m_preservedMarkup = true;
     // The masters, layouts, themes and slides with their relationships, read
     // on helper threads while the parts before them are read.
