@@ -364,15 +364,15 @@ private:
     SaveResult save(const SavePayload& payload, const CancelToken& token)
     {
         Package& package = requirePackage();
+        const QString destination = payload.destination.value_or(*m_path);
+        SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
+        // The journal's first record is written while this thread patches and
+        // plans; a save that fails before it writes takes it back.
+        SaveHeadStart head(destination, write);
         // Someone else's change is not overwritten, and says so before the
         // patch would read parts that are no longer there.
         if (fileChanged(package) && !payload.destination)
             throw SaveFailure(SaveStep::prepare, SaveFailureReason::changedOnDisk);
-        const QString destination = payload.destination.value_or(*m_path);
-        SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
-        // The journal's first record is written meanwhile; a save that fails
-        // before it writes takes it back.
-        SaveHeadStart head(destination, write);
         PackageEdit edit = patchOf(package, payload.request, token);
         token.check();
         const DestinationAdaptation adaptation = DestinationKind::adapt(edit, destination);
