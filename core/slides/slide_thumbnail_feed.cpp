@@ -74,7 +74,10 @@ void SlideThumbnailFeed::bindTo(const model::DocumentEvent* event)
 
 void SlideThumbnailFeed::onDocument(const model::DocumentEvent& event)
 {
-    if (m_disposed)
+    // A save moves the document's baseline, not the slides it shows: the
+    // thumbnails keep the current revision (an edit made while the save ran is
+    // no older than the revision saved).
+    if (m_disposed || event.kind == model::DocumentEventKind::saved)
         return;
     bindTo(&event);
 }

@@ -241,6 +241,54 @@ TEST(SlideThumbnailFeed, FollowsSlideVersionsPicturesAndDisposal)
     EXPECT_TRUE(feed->disposed());
 }
 
+// A save ends after a later edit: the thumbnails go on drawing the document as it
+// is, not the revision the save wrote, and the save itself draws nothing.
+TEST(SlideThumbnailFeed, ASaveOfAnEarlierRevisionLeavesTheThumbnailsOnTheCurrentOne)
+{
+    Frames frames;
+    DocumentState state(deck(3));
+    QStringList rendered;
+    std::vector<Presentation> drawnFrom;
+    std::optional<bool> ready = false; // the pictures still loading
+    int64_t now = 1'000'000;
+    SlideThumbnailFeed::Options options;
+    options.clockUs = [&now] { return now; };
+    options.paintList = [](QPainter&, const render::DrawList&, double, const auto&) {};
+    SlideThumbnailFeed feed(
+        state, [](const QString&, double, double) { return QImage(); },
+        [&](const Presentation& document, const QString& id) {
+            rendered << id;
+            drawnFrom.push_back(document);
+            std::vector<render::DrawOpRef> ops{render::DrawImage::make(
+                id, render::DrawImageSpec{.assetId = QStringLiteral("img"), .width = 10, .height = 10})};
+            return std::make_shared<const render::DrawList>(Box{0, 0, 960, 540}, std::move(ops), 0xFFFFFFFF, id);
+        },
+        160, [&ready](const render::DrawList&, double) { return ready; }, options);
+    const auto drain = [&] {
+        for (int i = 0; i < 12; ++i) {
+            now += 200'000;
+            frames.run();
+        }
+    };
+    drain();
+    state.apply(typeOn(state.presentation(), 1, QStringLiteral("saved")));
+    const Presentation saving = state.current();
+    state.apply(typeOn(state.presentation(), 2, QStringLiteral("after the save began")));
+    drain();
+    rendered.clear();
+    drawnFrom.clear();
+    state.markSaved(saving);
+    drain();
+    EXPECT_TRUE(rendered.isEmpty()) << "a save changes no slide";
+    // Every thumbnail drawn again (the pictures came): from the document as it is.
+    ready = true;
+    feed.imagesChanged();
+    drain();
+    EXPECT_EQ(rendered.size(), 3);
+    for (const Presentation& document : drawnFrom)
+        EXPECT_TRUE(document.sameAs(state.current()));
+}
+
 TEST(MissingFontsWatch, ScansInSlicesAfterFramesAndAnswersAtOnce)
 {
     Frames frames;
