@@ -27,6 +27,7 @@
 #include <csignal>
 #include <future>
 #include <optional>
+#include <set>
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -1039,6 +1040,28 @@ TEST_F(SafeWrite, AHeadStartRecordIsInPlaceBeforeTheTemporaryFileIsCreated)
     EXPECT_EQ(readFile(dest), newBytes);
     EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
     EXPECT_FALSE(QFile::exists(journalFile));
+}
+
+// The helpers that make the temporary durable stay awake between saves: a
+// run of saves has its flushes made on the same few threads, not on new ones.
+TEST_F(SafeWrite, SavesInARowFlushOnTheSameHelpers)
+{
+    putOld();
+    FileSaveJournal journal(journalFile, QStringLiteral("sessao-1"));
+    ProbePlatform platform;
+    std::set<pid_t> flushedOn;
+    platform.duringFlush = [&](const QString&) { flushedOn.insert(pid_t(::gettid())); };
+    SafeWriteOptions options;
+    options.journal = &journal;
+    options.platform = &platform;
+    constexpr int kSaves = 8;
+    for (int i = 0; i < kSaves; ++i)
+        (void)SafePackageWriter::write(dest, SaveHeadStart(dest, options), deck("new"), options);
+    EXPECT_EQ(readFile(dest), newBytes);
+    // Each save keeps two helpers busy at once (the flush, the digest's
+    // record); one more may be made when a job comes as a helper goes idle.
+    EXPECT_LE(flushedOn.size(), 3u) << "a new thread for every save";
+    EXPECT_EQ(flushedOn.count(pid_t(::gettid())), 0u) << "flushed on the saving thread";
 }
 
 // A record begun ahead that fails, or a temporary path that cannot be chosen,
