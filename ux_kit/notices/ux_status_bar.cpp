@@ -155,6 +155,7 @@ void UxStatusSegmentView::setSegment(UxStatusSegment segment)
 
 void UxStatusSegmentView::applyLook()
 {
+    m_sizeHint.reset();
     auto props = uxTextProps(UxTextStyles::small(this).withTabularFigures(), m_segment.label);
     props.liveRegion = m_segment.live;
     props.semanticLabel = m_segment.semanticLabel;
@@ -170,6 +171,8 @@ QMargins UxStatusSegmentView::padding() const
 
 QSize UxStatusSegmentView::sizeHint() const
 {
+    if (m_sizeHint)
+        return *m_sizeHint;
     const QMargins pad = padding();
     const QSize label = m_label->sizeHint();
     int width = pad.left() + pad.right();
@@ -180,7 +183,8 @@ QSize UxStatusSegmentView::sizeHint() const
         width += label.width();
     }
     const int height = std::max(m_icon ? kSegmentGlyph : 0, label.height()) + pad.top() + pad.bottom();
-    return {width, height};
+    m_sizeHint = QSize(width, height);
+    return *m_sizeHint;
 }
 
 QSize UxStatusSegmentView::minimumSizeHint() const

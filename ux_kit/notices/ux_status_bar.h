@@ -117,6 +117,9 @@ private:
     QWidget* m_surface = nullptr;
     QWidget* m_icon = nullptr;
     ox::KitText* m_label;
+    // The bar asks each segment for its size several times an arrangement: the
+    // label is measured once per look.
+    mutable std::optional<QSize> m_sizeHint;
 };
 
 } // namespace pellavo::ux

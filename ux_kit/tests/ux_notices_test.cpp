@@ -230,6 +230,33 @@ private:
     QWidget* m_root;
 };
 
+// A save's segment changed in place (longer, shorter, with a warning icon and a
+// tap, then without) takes the size a segment made afresh for it takes, and the
+// bar lays it out at that size.
+TEST_F(Notices, AStatusSegmentChangedInPlaceTakesTheSizeOfItsNewLook)
+{
+    auto* bar = place(new UxStatusBar({{.label = QStringLiteral("Slide 3 of 200")}, {.label = QStringLiteral("Saving…")}},
+                                      {{.label = QStringLiteral("100%")}}),
+                      QRect(0, 40, 900, 24));
+    const std::vector<UxStatusSegment> looks{
+        {.label = QStringLiteral("Saved")},
+        {.label = QStringLiteral("Couldn't save the presentation"), .icon = OxIcons::warning, .onTap = [] {}},
+        {.label = QStringLiteral("Not saved")},
+        {.label = QStringLiteral("Saved")}};
+    for (const UxStatusSegment& look : looks) {
+        SCOPED_TRACE(look.label.toStdString());
+        bar->setLeadingSegment(1, look);
+        settle();
+        auto* fresh = new UxStatusSegmentView(look, bar);
+        fresh->show();
+        const UxStatusSegmentView* view = bar->leadingViews()[1];
+        EXPECT_EQ(view->sizeHint(), fresh->sizeHint());
+        EXPECT_EQ(view->width(), fresh->sizeHint().width());
+        EXPECT_EQ(view->shownLabel(), look.label);
+        delete fresh;
+    }
+}
+
 TEST_F(Notices, AStatusSegmentThatChangesRepaintsOnlyWhereItIsAndWas)
 {
     int taps = 0;
