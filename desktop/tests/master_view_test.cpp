@@ -43,6 +43,7 @@
 #include "model/objects/master.h"
 #include "model/tests/emoji_at_limit.h"
 #include "model/tests/real_deck.h"
+#include "render/frames/frame_clock.h"
 #include "render/fonts/font_registry.h"
 #include "render/fonts/system_fonts.h"
 #include "render/slide/slide_renderer.h"
@@ -1154,6 +1155,13 @@ TEST(MasterView, ATitleDraggedOverTheBodyKeepsItsPromptOnTheLayoutAndTheNextSlid
     engine::EditorController& controller = tab.controller();
     QWidget& canvas = tab.area()->canvas();
     spinUntil([&] { return canvas.isVisible() && canvas.width() > 100; });
+    // As a person sees it: the view drawn once, its list given the keys after
+    // that frame; a drag begun before that frame would lose the focus to it.
+    render::FrameClock& frames = render::FrameClock::shared();
+    const int64_t framesBefore = frames.framesRun();
+    frames.requestFrame();
+    spinUntil([&] { return frames.framesRun() > framesBefore; });
+    ASSERT_GT(frames.framesRun(), framesBefore) << "the master view draws a frame";
     const auto viewCentre = [&](const QString& id) {
         controller.selectIds({id});
         const model::Vec2 centre = controller.viewport().toView(controller.selectionFrame()->center());
