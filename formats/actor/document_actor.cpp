@@ -114,10 +114,6 @@ using document_requests::RewritePayload;
 using document_requests::SavePayload;
 using document_requests::StagePayload;
 
-// How long the thread that finds a save's unchanged slides waits for the next
-// save before it ends: long enough to span the saves of a working session.
-constexpr int kCompareThreadIdleMs = 120000;
-
 // The worker's side: runs on the "pellavo.document" thread only.
 class Worker {
 public:
@@ -475,13 +471,16 @@ private:
     class UnchangedSlides {
     public:
         UnchangedSlides() = default;
-        UnchangedSlides(model::WorkerPool& helpers, std::function<std::set<QString>()> find)
+        UnchangedSlides(model::PoolJobs& helpers, std::function<std::set<QString>()> find)
             : m_find(std::move(find)), m_taken(std::make_shared<std::atomic<bool>>(false))
         {
+            using Found = std::optional<std::set<QString>>;
+            auto search = std::make_shared<std::packaged_task<Found()>>([find = m_find, taken = m_taken] {
+                return taken->exchange(true) ? Found() : Found(find());
+            });
+            m_helper = search->get_future();
             try {
-                m_helper = helpers.task(QStringLiteral("pellavo.compare"), [find = m_find, taken = m_taken] {
-                    return taken->exchange(true) ? std::optional<std::set<QString>>() : std::optional(find());
-                });
+                (void)helpers.start([search] { (*search)(); });
             } catch (const std::system_error&) {
                 // No thread to be had: take() finds them.
             }
@@ -706,9 +705,9 @@ private:
     std::unique_ptr<Package> m_letGo; // replaced during the request now answered
     bool m_holdAfterReply = false; // the package a save adopted holds its entries after the answer
     std::future<void> m_retired; // the release of the last package let go
-    // The search for unchanged slides: its thread waits between saves, so that
-    // a save wakes it rather than makes one, which the system may start late.
-    model::WorkerPool m_compare{QStringLiteral("pellavo.compare"), 1, kCompareThreadIdleMs};
+    // The search for unchanged slides, on the process's spare threads: a save
+    // wakes one that waits rather than makes one, which the system may start late.
+    model::PoolJobs m_compare{model::spareThreads(), QStringLiteral("pellavo.compare")};
     // A replaced package's release.
     model::WorkerPool m_helpers{QStringLiteral("pellavo.release")}; // last: joined first
 };
