@@ -225,11 +225,6 @@ private:
     std::unique_ptr<uint8_t[]> m_large[2];
 };
 
-bool blurRowIsClear(const uint8_t* row, size_t bytes)
-{
-    return std::all_of(row, row + bytes, [](uint8_t b) { return b == 0; });
-}
-
 // A weighted sum rounded as std::lround does, clamped to a byte. The sums are never
 // negative, and a float plus one half is exact in a double, so truncating that is
 // rounding half away from zero without the library call.
@@ -362,6 +357,36 @@ void blurLine(Line& line, Line& scratch, int n, const BlurPlan& plan)
         boxPass(line.data(), scratch.data(), n, lo, hi);
         std::swap(line, scratch);
     }
+}
+
+// How far the passes carry a pixel along a line: to how many pixels before it
+// and how many after.
+std::pair<int, int> blurReach(const BlurPlan& plan)
+{
+    if (!plan.kernel.empty()) {
+        const int radius = int(plan.kernel.size() / 2);
+        return {radius, radius};
+    }
+    int before = 0;
+    int after = 0;
+    for (const auto& [lo, hi] : plan.boxes) {
+        before += hi; // a pixel enters the windows of the hi pixels before it
+        after += lo;
+    }
+    return {before, after};
+}
+
+// The first and last pixels of a row that are not clear; first > last when all are.
+std::pair<int, int> contentSpan(const uint8_t* row, int width)
+{
+    const auto* pixels = reinterpret_cast<const uint32_t*>(row);
+    int first = 0;
+    while (first < width && pixels[first] == 0)
+        ++first;
+    int last = width - 1;
+    while (last > first && pixels[last] == 0)
+        --last;
+    return {first, first < width ? last : -1};
 }
 
 // The rectangle of the device a painter draws on, in device pixels, and the factor
@@ -691,31 +716,55 @@ void gaussianBlur(QImage& image, double sigma)
     const int w = image.width();
     const int h = image.height();
     const size_t rowBytes = size_t(w) * 4;
+    // A shadow's layer is mostly clear margin, and clear pixels beyond the
+    // passes' reach of any content stay clear: each row is blurred over the span
+    // its content can reach, and the columns over the rows and columns any
+    // blurred row reaches. The pixels left out are zeros before and after.
+    const auto [before, after] = blurReach(plan);
     Line line(rowBytes);
     Line scratch(rowBytes);
+    int top = h;
+    int bottom = -1;
+    int left = w;
+    int right = -1;
     for (int y = 0; y < h; ++y) {
         uint8_t* row = image.scanLine(y);
-        if (blurRowIsClear(row, rowBytes))
+        const auto [first, last] = contentSpan(row, w);
+        if (first > last)
             continue; // stays clear
-        std::copy(row, row + rowBytes, line.begin());
-        blurLine(line, scratch, w, plan);
-        std::copy(line.begin(), line.end(), row);
+        const int from = std::max(0, first - before);
+        const int to = std::min(w - 1, last + after);
+        const int n = to - from + 1;
+        uint8_t* span = row + size_t(from) * 4;
+        std::copy(span, span + size_t(n) * 4, line.begin());
+        blurLine(line, scratch, n, plan);
+        std::copy_n(line.begin(), size_t(n) * 4, span);
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, from);
+        right = std::max(right, to);
     }
     // Down the columns, a whole row at a time, so memory is read in order.
     thread_local BlurScratch scratchRows;
     if (plan.kernel.empty()) {
+        if (bottom < 0)
+            return; // all clear
+        const int y0 = std::max(0, top - before);
+        const int rows = std::min(h - 1, bottom + after) - y0 + 1;
+        const int columns = right - left + 1;
+        const size_t bandBytes = size_t(columns) * 4;
         // Each pass writes every row of its output before the next reads it.
-        uint8_t* first = scratchRows.get(0, rowBytes * size_t(h));
-        uint8_t* second = scratchRows.get(1, rowBytes * size_t(h));
-        std::vector<BlurSums> sums(static_cast<size_t>(w));
-        const auto rowsOf = [rowBytes](uint8_t* data) {
-            return [data, rowBytes](int y) { return data + rowBytes * size_t(y); };
+        uint8_t* first = scratchRows.get(0, bandBytes * size_t(rows));
+        uint8_t* second = scratchRows.get(1, bandBytes * size_t(rows));
+        std::vector<BlurSums> sums(static_cast<size_t>(columns));
+        const auto rowsOf = [bandBytes](uint8_t* data) {
+            return [data, bandBytes](int y) { return data + bandBytes * size_t(y); };
         };
-        const auto imageRows = [&image](int y) { return image.scanLine(y); };
+        const auto imageRows = [&image, y0, left](int y) { return image.scanLine(y0 + y) + size_t(left) * 4; };
         const auto& boxes = plan.boxes;
-        boxColumns(imageRows, rowsOf(first), w, h, boxes[0].first, boxes[0].second, sums);
-        boxColumns(rowsOf(first), rowsOf(second), w, h, boxes[1].first, boxes[1].second, sums);
-        boxColumns(rowsOf(second), imageRows, w, h, boxes[2].first, boxes[2].second, sums);
+        boxColumns(imageRows, rowsOf(first), columns, rows, boxes[0].first, boxes[0].second, sums);
+        boxColumns(rowsOf(first), rowsOf(second), columns, rows, boxes[1].first, boxes[1].second, sums);
+        boxColumns(rowsOf(second), imageRows, columns, rows, boxes[2].first, boxes[2].second, sums);
         scratchRows.release();
         return;
     }

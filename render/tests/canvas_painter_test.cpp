@@ -276,6 +276,40 @@ TEST(CanvasPainter, BoxBlurIsExactlyThreeRoundedBoxPassesEachWay)
     }
 }
 
+TEST(CanvasPainter, BlurredContentInsideClearMarginsIsTheWholeImageBlurred)
+{
+    // A shadow's layer: content in a clear margin, nearer one edge than the
+    // passes reach or far from all of them; a lone pixel; uneven boxes (sigma 2
+    // and 5.3 give even widths, split unevenly around the pixel).
+    struct Case {
+        QSize size;
+        QRect content;
+    };
+    const std::vector<Case> cases{
+        {QSize(90, 70), QRect(30, 25, 20, 15)}, {QSize(90, 70), QRect(2, 60, 30, 10)},
+        {QSize(90, 70), QRect(85, 0, 5, 3)},    {QSize(64, 64), QRect(40, 9, 1, 1)},
+        {QSize(40, 200), QRect(0, 90, 40, 4)},
+    };
+    for (const double sigma : {2.0, 3.0, 5.3, 8.0}) {
+        for (const Case& c : cases) {
+            QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            uint32_t seed = 362436069u;
+            for (int y = c.content.top(); y <= c.content.bottom(); ++y)
+                for (int x = c.content.left(); x <= c.content.right(); ++x) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 17;
+                    seed ^= seed << 5;
+                    image.setPixel(x, y, qPremultiply(seed | ((x + y) % 3 == 0 ? 0xFF000000u : 0)));
+                }
+            const QImage expected = boxBlurredByHand(image, sigma);
+            gaussianBlur(image, sigma);
+            EXPECT_EQ(image, expected) << "sigma " << sigma << " with content at " << c.content.x() << ","
+                                       << c.content.y() << " of " << c.size.width() << "x" << c.size.height();
+        }
+    }
+}
+
 // Below sigma 2 the blur is the exact kernel: weights exp(-i^2 / 2 sigma^2) out to
 // ceil(3 sigma), normalised, summed along each row and then down each column in single
 // floats from the lowest neighbour up, each sum rounded half away from zero.
