@@ -9,7 +9,7 @@
 // K (1, 3 and 7 unless --helpers says otherwise), the spread one's, and "same"
 // or "DIFFERS" for the bytes; then a line of totals. K = 0 is the spread
 // encoding with no thread ever lent: what it costs when none comes free.
-#include "render/raster/helper_threads.h"
+#include "render/canvas/helper_threads.h"
 #include "render/raster/png_encoder.h"
 
 #include <QElapsedTimer>

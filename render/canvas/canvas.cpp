@@ -1,5 +1,6 @@
 #include "render/canvas/canvas.h"
 #include "render/canvas/heavy_path_jobs.h"
+#include "render/canvas/helper_threads.h"
 #include "render/canvas/path_raster.h"
 #include "render/canvas/pixel_images.h"
 
@@ -18,9 +19,11 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <unordered_map>
@@ -705,6 +708,57 @@ int64_t gaussianBlurCount()
     return blurCount.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+thread_local const BlurHelpScope* innermostBlurHelp = nullptr;
+
+// Below this many pixels a blur takes less than waking a helper does.
+constexpr int64_t kSpreadBlurPixels = 40000;
+// Rows and columns a task takes at least.
+constexpr int kSpreadBlurRows = 16;
+constexpr int kSpreadBlurColumns = 32;
+
+// Runs task(0) ... task(count - 1) here and on up to `helpers` threads lent by
+// help, and returns once all are done.
+void spreadBlur(const BlurHelpScope* help, int helpers, int count, const std::function<void(int)>& task)
+{
+    if (helpers <= 0 || count <= 1) {
+        for (int i = 0; i < count; ++i)
+            task(i);
+        return;
+    }
+    const auto tasks = std::make_shared<SharedTasks>(count, task);
+    (void)help->helpers()->lend(tasks, std::min(helpers, count - 1));
+    tasks->finish();
+}
+
+// What a band of rows blurred along them reaches: the rows and columns holding
+// pixels that are not clear.
+struct BlurBounds {
+    int top = INT_MAX;
+    int bottom = -1;
+    int left = INT_MAX;
+    int right = -1;
+};
+
+} // namespace
+
+BlurHelpScope::BlurHelpScope(TaskHelpers* helpers, int most)
+    : m_helpers(helpers), m_most(std::max(most, 0)), m_outer(innermostBlurHelp)
+{
+    innermostBlurHelp = this;
+}
+
+BlurHelpScope::~BlurHelpScope()
+{
+    innermostBlurHelp = m_outer;
+}
+
+const BlurHelpScope* BlurHelpScope::current()
+{
+    return innermostBlurHelp;
+}
+
 void gaussianBlur(QImage& image, double sigma)
 {
     if (!(sigma > 0) || image.isNull())
@@ -716,55 +770,84 @@ void gaussianBlur(QImage& image, double sigma)
     const int w = image.width();
     const int h = image.height();
     const size_t rowBytes = size_t(w) * 4;
+    // Rows found from the pixels' start here: scanLine() may not be called on
+    // several threads at once.
+    uint8_t* const pixels = image.bits();
+    const auto rowAt = [pixels, stride = size_t(image.bytesPerLine())](int y) { return pixels + stride * size_t(y); };
+    // Rows, then columns, each line on its own: cut into bands of either, a
+    // blur gives the same pixels on however many threads.
+    const BlurHelpScope* help = BlurHelpScope::current();
+    const int helpers = help && help->helpers() && int64_t(w) * h >= kSpreadBlurPixels && plan.kernel.empty()
+        ? std::min(help->most(), help->helpers()->idle())
+        : 0;
     // A shadow's layer is mostly clear margin, and clear pixels beyond the
     // passes' reach of any content stay clear: each row is blurred over the span
     // its content can reach, and the columns over the rows and columns any
     // blurred row reaches. The pixels left out are zeros before and after.
     const auto [before, after] = blurReach(plan);
-    Line line(rowBytes);
-    Line scratch(rowBytes);
-    int top = h;
-    int bottom = -1;
-    int left = w;
-    int right = -1;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = image.scanLine(y);
-        const auto [first, last] = contentSpan(row, w);
-        if (first > last)
-            continue; // stays clear
-        const int from = std::max(0, first - before);
-        const int to = std::min(w - 1, last + after);
-        const int n = to - from + 1;
-        uint8_t* span = row + size_t(from) * 4;
-        std::copy(span, span + size_t(n) * 4, line.begin());
-        blurLine(line, scratch, n, plan);
-        std::copy_n(line.begin(), size_t(n) * 4, span);
-        top = std::min(top, y);
-        bottom = y;
-        left = std::min(left, from);
-        right = std::max(right, to);
+    const int bands = helpers > 0 ? std::clamp(h / kSpreadBlurRows, 1, 2 * (helpers + 1)) : 1;
+    std::vector<BlurBounds> reached(static_cast<size_t>(bands));
+    spreadBlur(help, helpers, bands, [&](int band) {
+        Line line(rowBytes);
+        Line scratch(rowBytes);
+        BlurBounds& bounds = reached[size_t(band)];
+        for (int y = int(int64_t(h) * band / bands); y < int(int64_t(h) * (band + 1) / bands); ++y) {
+            uint8_t* row = rowAt(y);
+            const auto [first, last] = contentSpan(row, w);
+            if (first > last)
+                continue; // stays clear
+            const int from = std::max(0, first - before);
+            const int to = std::min(w - 1, last + after);
+            const int n = to - from + 1;
+            uint8_t* span = row + size_t(from) * 4;
+            std::copy(span, span + size_t(n) * 4, line.begin());
+            blurLine(line, scratch, n, plan);
+            std::copy_n(line.begin(), size_t(n) * 4, span);
+            bounds.top = std::min(bounds.top, y);
+            bounds.bottom = y;
+            bounds.left = std::min(bounds.left, from);
+            bounds.right = std::max(bounds.right, to);
+        }
+    });
+    BlurBounds all;
+    for (const BlurBounds& b : reached) {
+        all.top = std::min(all.top, b.top);
+        all.bottom = std::max(all.bottom, b.bottom);
+        all.left = std::min(all.left, b.left);
+        all.right = std::max(all.right, b.right);
     }
     // Down the columns, a whole row at a time, so memory is read in order.
     thread_local BlurScratch scratchRows;
     if (plan.kernel.empty()) {
-        if (bottom < 0)
+        if (all.bottom < 0)
             return; // all clear
-        const int y0 = std::max(0, top - before);
-        const int rows = std::min(h - 1, bottom + after) - y0 + 1;
-        const int columns = right - left + 1;
+        const int y0 = std::max(0, all.top - before);
+        const int rows = std::min(h - 1, all.bottom + after) - y0 + 1;
+        const int columns = all.right - all.left + 1;
         const size_t bandBytes = size_t(columns) * 4;
-        // Each pass writes every row of its output before the next reads it.
+        // Each pass writes every row of its output before the next reads it;
+        // a strip of columns goes through the three passes alone.
         uint8_t* first = scratchRows.get(0, bandBytes * size_t(rows));
         uint8_t* second = scratchRows.get(1, bandBytes * size_t(rows));
-        std::vector<BlurSums> sums(static_cast<size_t>(columns));
-        const auto rowsOf = [bandBytes](uint8_t* data) {
-            return [data, bandBytes](int y) { return data + bandBytes * size_t(y); };
-        };
-        const auto imageRows = [&image, y0, left](int y) { return image.scanLine(y0 + y) + size_t(left) * 4; };
+        // Strips of whole groups of four pixels, as the passes take them.
+        const int strips = helpers > 0 ? std::clamp(columns / kSpreadBlurColumns, 1, 2 * (helpers + 1)) : 1;
+        const int groups = (columns + 3) / 4;
         const auto& boxes = plan.boxes;
-        boxColumns(imageRows, rowsOf(first), columns, rows, boxes[0].first, boxes[0].second, sums);
-        boxColumns(rowsOf(first), rowsOf(second), columns, rows, boxes[1].first, boxes[1].second, sums);
-        boxColumns(rowsOf(second), imageRows, columns, rows, boxes[2].first, boxes[2].second, sums);
+        spreadBlur(help, helpers, strips, [&](int strip) {
+            const int from = int(int64_t(groups) * strip / strips) * 4;
+            const int to = std::min(columns, int(int64_t(groups) * (strip + 1) / strips) * 4);
+            if (from >= to)
+                return;
+            std::vector<BlurSums> sums(static_cast<size_t>(to - from));
+            const auto rowsOf = [bandBytes, from](uint8_t* data) {
+                return [data, bandBytes, from](int y) { return data + bandBytes * size_t(y) + size_t(from) * 4; };
+            };
+            const int x0 = all.left + from;
+            const auto imageRows = [&rowAt, y0, x0](int y) { return rowAt(y0 + y) + size_t(x0) * 4; };
+            boxColumns(imageRows, rowsOf(first), to - from, rows, boxes[0].first, boxes[0].second, sums);
+            boxColumns(rowsOf(first), rowsOf(second), to - from, rows, boxes[1].first, boxes[1].second, sums);
+            boxColumns(rowsOf(second), imageRows, to - from, rows, boxes[2].first, boxes[2].second, sums);
+        });
         scratchRows.release();
         return;
     }

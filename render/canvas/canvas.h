@@ -238,6 +238,31 @@ void gaussianBlur(QImage& image, double sigma);
 // Blurs gaussianBlur has run so far in this process (any thread).
 [[nodiscard]] int64_t gaussianBlurCount();
 
+class TaskHelpers;
+
+// Threads the large blurs run on this thread may spread over while the scope is
+// open (a slide painted on an export thread while the pool's others wait): up
+// to `most` of those `helpers` has idle when a blur starts, its rows and then
+// its columns cut into tasks they share with this thread. The same pixels as a
+// blur run alone. Scopes nest; no scope, or no helper idle: the blur runs here.
+class BlurHelpScope {
+public:
+    BlurHelpScope(TaskHelpers* helpers, int most);
+    ~BlurHelpScope();
+    BlurHelpScope(const BlurHelpScope&) = delete;
+    BlurHelpScope& operator=(const BlurHelpScope&) = delete;
+
+    // The innermost scope open on this thread; null when none.
+    [[nodiscard]] static const BlurHelpScope* current();
+    [[nodiscard]] TaskHelpers* helpers() const { return m_helpers; }
+    [[nodiscard]] int most() const { return m_most; }
+
+private:
+    TaskHelpers* m_helpers;
+    int m_most;
+    const BlurHelpScope* m_outer;
+};
+
 // image with the 4 x 5 matrix applied to its straight RGBA (rows R, G, B, A; four
 // factors and an offset in 0..255 units each), as premultiplied ARGB32.
 [[nodiscard]] QImage colorMatrixApplied(const QImage& image, const std::vector<double>& matrix);

@@ -1,6 +1,6 @@
 #include "render/raster/png_encoder.h"
 
-#include "render/raster/helper_threads.h"
+#include "render/canvas/helper_threads.h"
 #include "render/raster/row_deflater.h"
 
 #include <QBuffer>

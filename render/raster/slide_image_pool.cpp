@@ -2,10 +2,11 @@
 
 #include "formats/codec/document_codec.h"
 #include "model/base/worker_pool.h"
+#include "render/canvas/canvas.h"
 #include "render/canvas/draw_cancel.h"
 #include "render/drawlist/draw_list.h"
 #include "render/fonts/font_registry.h"
-#include "render/raster/helper_threads.h"
+#include "render/canvas/helper_threads.h"
 #include "render/slide/slide_renderer.h"
 #include "render/text/slide_text_layouter.h"
 
@@ -140,6 +141,30 @@ struct SlideImagePool::State {
         }
     };
 
+    // The same helpers lent to a shadow's blur while its slide is painted: only
+    // while no slide waits, and no more of them than drawing threads are idle
+    // then, whose cores they take.
+    struct BlurHelp final : TaskHelpers {
+        State& state;
+        explicit BlurHelp(State& s) : state(s) {}
+        [[nodiscard]] int idle() const override
+        {
+            int idleWorkers = 0;
+            {
+                const std::lock_guard lock(state.mutex);
+                if (!state.queue.empty())
+                    return 0;
+                for (const auto& worker : state.workers)
+                    idleWorkers += worker->idle ? 1 : 0;
+            }
+            return std::min(idleWorkers, state.encodeHelp->threads.idle());
+        }
+        int lend(const std::shared_ptr<SharedTasks>& tasks, int most) override
+        {
+            return state.encodeHelp->threads.lend(tasks, std::min(most, idle()));
+        }
+    };
+
     const FontRegistry& registry;
     std::mutex mutex;
     std::deque<Job> queue;
@@ -147,6 +172,7 @@ struct SlideImagePool::State {
     std::vector<std::unique_ptr<Worker>> workers;
     model::WorkerPool threads;
     std::unique_ptr<EncodeHelp> encodeHelp;
+    std::unique_ptr<BlurHelp> blurHelp;
 
     State(const FontRegistry& fonts, int count)
         : registry(fonts), threads(QStringLiteral("pellavo.export"), count)
@@ -295,6 +321,7 @@ struct SlideImagePool::State {
                 job.deck->painted(*list);
         };
         const PngHelp help{encodeHelp.get(), int(workers.size()) - 1};
+        const BlurHelpScope blurs(blurHelp.get(), int(workers.size()) - 1);
         SlideImageFile file = SlideImageExport::renderFileHere(*list, request.format, width, height, request.quality,
                                                                job.deck->pictures, painted, job.deck->pictureSizes,
                                                                help);
@@ -345,6 +372,7 @@ SlideImagePool::SlideImagePool(const FontRegistry& registry, int threads)
 {
     const int count = m_state->threads.maxThreads();
     m_state->encodeHelp = std::make_unique<State::EncodeHelp>(*m_state, count - 1);
+    m_state->blurHelp = std::make_unique<State::BlurHelp>(*m_state);
     for (int i = 0; i < count; ++i)
         m_state->workers.push_back(std::make_unique<State::Worker>());
     for (int i = 0; i < count; ++i)
@@ -357,6 +385,7 @@ SlideImagePool::~SlideImagePool()
 {
     m_state->stopAll();
     m_state->threads.join();
+    m_state->blurHelp.reset();
     m_state->encodeHelp.reset();
 }
 

@@ -13,8 +13,10 @@
 // take a thread for every two of them, up to all. A slide's PNG, once painted,
 // is encoded on its thread and on kept helper threads ("pellavo.png", one fewer
 // than the drawing threads) while no slide waits and none is being painted: the
-// end of a small deck, which its export waits for. The bytes are those
-// SlideImageExport::renderFile gives for the same list, whichever thread drew it.
+// end of a small deck, which its export waits for. The large shadow blurs of a
+// slide being painted take the same helpers while no slide waits, as many as
+// drawing threads are idle. The bytes are those SlideImageExport::renderFile
+// gives for the same list, whichever thread drew it.
 //
 // A thread reads the font registry through one reading a slide: the slide in
 // hand is drawn with the registry as it was when the slide began, and the

@@ -1,5 +1,6 @@
 #include "render/backends/draw_list_painter.h"
 #include "render/canvas/canvas.h"
+#include "render/canvas/helper_threads.h"
 #include "render/canvas/path_raster.h"
 #include "render/drawlist/draw_fill.h"
 #include "render/drawlist/draw_group.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -308,6 +310,54 @@ TEST(CanvasPainter, BlurredContentInsideClearMarginsIsTheWholeImageBlurred)
                                        << c.content.y() << " of " << c.size.width() << "x" << c.size.height();
         }
     }
+}
+
+TEST(CanvasPainter, BlurSpreadOverHelperThreadsGivesTheSamePixels)
+{
+    // Helpers that tell how many of them took part.
+    struct CountedHelpers final : TaskHelpers {
+        HelperThreads threads{3, "pellavo.blurtest"};
+        std::atomic<int> lent{0};
+        [[nodiscard]] int idle() const override { return threads.idle(); }
+        int lend(const std::shared_ptr<SharedTasks>& tasks, int most) override
+        {
+            const int n = threads.lend(tasks, most);
+            lent += n;
+            return n;
+        }
+    };
+    CountedHelpers helpers;
+    // Sizes whose rows and columns do not cut evenly into bands and strips of
+    // four pixels; content up to an edge and inside a margin.
+    struct Case {
+        QSize size;
+        QRect content;
+    };
+    for (const Case& c : {Case{QSize(301, 203), QRect(0, 0, 301, 203)}, Case{QSize(257, 390), QRect(40, 33, 170, 300)},
+                          Case{QSize(640, 90), QRect(500, 10, 140, 80)}}) {
+        for (const double sigma : {2.0, 6.5}) {
+            QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            uint32_t seed = 521288629u;
+            for (int y = c.content.top(); y <= c.content.bottom(); ++y)
+                for (int x = c.content.left(); x <= c.content.right(); ++x) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 17;
+                    seed ^= seed << 5;
+                    if (seed % 7 != 0)
+                        image.setPixel(x, y, qPremultiply(seed | (x % 4 == 0 ? 0xFF000000u : 0)));
+                }
+            const QImage expected = boxBlurredByHand(image, sigma);
+            const int before = helpers.lent;
+            {
+                const BlurHelpScope scope(&helpers, 3);
+                gaussianBlur(image, sigma);
+            }
+            EXPECT_GT(helpers.lent, before) << "no helper took part";
+            EXPECT_EQ(image, expected) << "sigma " << sigma << " at " << c.size.width() << "x" << c.size.height();
+        }
+    }
+    EXPECT_EQ(BlurHelpScope::current(), nullptr);
 }
 
 // Below sigma 2 the blur is the exact kernel: weights exp(-i^2 / 2 sigma^2) out to

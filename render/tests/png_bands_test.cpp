@@ -1,4 +1,4 @@
-#include "render/raster/helper_threads.h"
+#include "render/canvas/helper_threads.h"
 #include "render/raster/png_encoder.h"
 #include "model/base/worker_pool.h"
 

@@ -8,6 +8,7 @@
 #include "model/document/slide.h"
 #include "model/objects/table_object.h"
 #include "model/table/table_model.h"
+#include "render/canvas/canvas.h"
 #include "render/drawlist/draw_list.h"
 #include "render/decode/pixel_limit.h"
 #include "render/slide/slide_renderer.h"
@@ -444,6 +445,27 @@ TEST(SlideImagePool, CorpusSlidesDrawnAtOnceAreTheBytesOfSlidesDrawnOneAtATime)
     ASSERT_EQ(pooled.size(), expected.size());
     for (size_t i = 0; i < pooled.size(); ++i)
         EXPECT_TRUE(pooled[i] == expected[i]) << "slide " << i;
+
+    // Each deck's first slide alone, as a person exports the current slide: the
+    // other threads idle, its shadows' blurs spread over the helpers.
+    const render::SlideImageRequest wide{SlideImageFormat::png, 1280, 90};
+    render::SlideImagePool pool(gui_app::loadedRegistry(), 4);
+    const int64_t blursBefore = render::gaussianBlurCount();
+    for (size_t d = 0; d < decks.size(); ++d) {
+        if (decks[d]->presentation.slides().empty())
+            continue;
+        const QString first = decks[d]->presentation.slides().front()->id();
+        render::SlideTextLayouter layouter(gui_app::loadedRegistry());
+        render::SlideRenderer renderer(decks[d]->fieldValues, layouter);
+        const render::DrawListRef list = renderer.renderSlide(decks[d]->presentation, first);
+        const QByteArray alone = render::SlideImageExport::renderFile(*list, wide.format, wide.width,
+                                                                      render::SlideImagePool::heightFor(*list, wide.width),
+                                                                      wide.quality, decks[d]->pictures)
+                                     .get()
+                                     .bytes;
+        EXPECT_TRUE(pool.draw(decks[d], first, wide).get().bytes == alone) << "first slide of deck " << d;
+    }
+    EXPECT_GT(render::gaussianBlurCount() - blursBefore, 20) << "the corpus's shadows were blurred";
 }
 
 namespace {

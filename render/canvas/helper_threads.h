@@ -2,7 +2,8 @@
 //
 // A slide's file is painted and encoded on one drawing thread. When a person
 // exports a deck of a few slides, most of the pool's threads wait while those
-// few encode; the encoder cuts its work into tasks and asks for the idle ones.
+// few paint and encode; a shadow's blur and the encoder cut their work into
+// tasks and ask for the idle ones.
 // The thread that made the tasks works through them too, so they are done when
 // no thread is lent, and a thread lent late finds nothing left and goes back.
 #pragma once
