@@ -405,8 +405,10 @@ int BodyLayout::lineIndexOf(int offset, bool upstream) const
 model::Box BodyLayout::caretBox(int offset, bool upstream) const
 {
     offset = std::clamp(offset, 0, m.length);
-    const auto& all = lines();
-    if (upstream && !all.empty()) {
+    // The lines are asked only for a caret kept at the end of a wrapped line: a caret
+    // placed at every key needs no table of all of them.
+    if (upstream && !lines().empty()) {
+        const auto& all = lines();
         const int i = lineIndexOf(offset, true);
         if (i >= 0 && size_t(i) + 1 < all.size() && all[size_t(i)].end == offset && all[size_t(i) + 1].start == offset) {
             const TextLineInfo& line = all[size_t(i)];
