@@ -497,8 +497,9 @@ void DrawListPainter::paintText(Canvas& canvas, const DrawOpRef& op, const DrawT
     }
     canvas.save();
     canvas.concat(text.transform);
-    for (size_t i = 0; i < text.runs.size(); ++i) {
-        const DrawTextRun& run = text.runs[i];
+    size_t i = 0;
+    for (auto it = text.runs.begin(); it != text.runs.end(); ++it, ++i) {
+        const DrawTextRun& run = *it;
         if (!visible(run.argb) || run.text.isEmpty())
             continue;
         const ShapedLine& line = (*lines)[i];

@@ -167,17 +167,49 @@ bool textChange(const DrawText& a, const DrawText& b, std::optional<model::Box>&
         return text.transform.mapBox(model::Box{run.x, run.baselineY - run.ascent, run.width, run.ascent + run.descent})
             .inflate(2);
     };
-    const size_t common = std::min(a.runs.size(), b.runs.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (a.runs[i] == b.runs[i])
+    // Runs pair by their place in the two sequences; a chunk both hold at the same place
+    // holds the same runs, and the chunks of lines an edit left alone are shared.
+    const auto& ca = a.runs.chunks();
+    const auto& cb = b.runs.chunks();
+    size_t i = 0, j = 0; // chunks
+    size_t ri = 0, rj = 0; // runs into them
+    while (i < ca.size() && j < cb.size()) {
+        if (ri == 0 && rj == 0 && ca[i] == cb[j]) {
+            ++i;
+            ++j;
             continue;
-        grow(area, runBox(a, a.runs[i]));
-        grow(area, runBox(b, b.runs[i]));
+        }
+        const DrawTextRun& ra = ca[i]->runs[ri];
+        const DrawTextRun& rb = cb[j]->runs[rj];
+        if (!(ra == rb)) {
+            grow(area, runBox(a, ra));
+            grow(area, runBox(b, rb));
+        }
+        if (++ri == ca[i]->runs.size()) {
+            ++i;
+            ri = 0;
+        }
+        if (++rj == cb[j]->runs.size()) {
+            ++j;
+            rj = 0;
+        }
     }
-    for (size_t i = common; i < a.runs.size(); ++i)
-        grow(area, runBox(a, a.runs[i]));
-    for (size_t i = common; i < b.runs.size(); ++i)
-        grow(area, runBox(b, b.runs[i]));
+    // The runs only one holds (a text grown since the other was drawn): whole chunks by
+    // their kept extents where the transform allows.
+    const auto rest = [&](const DrawText& text, const std::vector<DrawTextChunkRef>& chunks, size_t c, size_t r) {
+        for (; c < chunks.size(); ++c, r = 0) {
+            if (r == 0) {
+                if (const auto e = DrawTextChunk::mapped(chunks[c]->extent(), text.transform)) {
+                    grow(area, model::Box{e->left, e->top, e->right - e->left, e->bottom - e->top}.inflate(2));
+                    continue;
+                }
+            }
+            for (; r < chunks[c]->runs.size(); ++r)
+                grow(area, runBox(text, chunks[c]->runs[r]));
+        }
+    };
+    rest(a, ca, i, ri);
+    rest(b, cb, j, rj);
     return true;
 }
 
@@ -234,14 +266,21 @@ bool collect(const std::vector<DrawOpRef>& before, const std::vector<DrawOpRef>&
 DrawOpRef textMeeting(const DrawOpRef& op, const DrawText& text, const model::Box& area)
 {
     std::vector<DrawTextRun> runs;
-    for (const DrawTextRun& run : text.runs) {
-        const double overhang = 2 * std::max(run.size, 1.0);
-        const model::Box reach{run.x - overhang, run.baselineY - run.ascent - overhang, run.width + 2 * overhang,
-                               run.ascent + run.descent + 2 * overhang};
-        if (boxesMeet(text.transform.mapBox(reach), area))
-            runs.push_back(run);
+    size_t meeting = 0;
+    for (const DrawTextChunkRef& chunk : text.runs.chunks()) {
+        // A chunk whose reach misses the area has no run that meets it; the slack covers
+        // the rounding of mapping the chunk's box rather than each run's.
+        const DrawTextChunk::Extent& r = *chunk->reach();
+        if (!boxesMeet(text.transform.mapBox({r.left, r.top, r.right - r.left, r.bottom - r.top}).inflate(0.001), area))
+            continue;
+        for (const DrawTextRun& run : chunk->runs) {
+            if (boxesMeet(text.transform.mapBox(runReach(run)), area)) {
+                runs.push_back(run);
+                ++meeting;
+            }
+        }
     }
-    if (runs.size() == text.runs.size())
+    if (meeting == text.runs.size())
         return op;
     if (runs.empty())
         return nullptr;

@@ -1,3 +1,4 @@
+#include "render/drawlist/draw_list_diff.h"
 #include "render/fonts/font_registry.h"
 #include "render/tests/gui_app.h"
 #include "render/tests/text_fixture.h"
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <tuple>
 
 namespace paragraph_pieces_test {
@@ -410,6 +412,160 @@ TEST(ParagraphPiecesInBodies, KeptLinesDrawTheRunsOfTheLayoutDrawnAfresh)
         }
         const auto last = [](const DrawText& t) { return std::pair(t.runs.back().x, t.runs.back().baselineY); };
         EXPECT_EQ(last(*kept) != last(*drawn), c.moves);
+    }
+}
+
+namespace {
+
+// A narrow box, so that a long paragraph wraps into many short lines, as in a side note.
+model::ResolvedBody narrowBody(const QString& text, model::ParagraphAlign align = model::ParagraphAlign::left,
+                               int size = 2000)
+{
+    using namespace text_fixture;
+    model::ResolvedParagraphProps props;
+    props.align = align;
+    return body({paragraph({run(text, runProps(QStringLiteral("Inter"), size))}, props),
+                 paragraph({run(QStringLiteral("E um parágrafo depois."))})});
+}
+
+constexpr double kNarrow = 120;
+
+// Runs of `text` in chunks that `before` does not hold: those made for it.
+size_t runsMadeFor(const DrawText& text, const DrawText* before)
+{
+    std::unordered_set<const DrawTextChunk*> held;
+    if (before) {
+        for (const DrawTextChunkRef& chunk : before->runs.chunks())
+            held.insert(chunk.get());
+    }
+    size_t made = 0;
+    for (const DrawTextChunkRef& chunk : text.runs.chunks()) {
+        if (!held.contains(chunk.get()))
+            made += chunk->runs.size();
+    }
+    return made;
+}
+
+// The same text with its runs in one chunk, as a text drawn without kept lines.
+model::Ref<DrawText> flat(const DrawText& text)
+{
+    return DrawText::make(text.sourceId, text.runs.toVector(), text.transform);
+}
+
+} // namespace
+
+// Typing into a long wrapped paragraph makes the runs of the lines the key laid out
+// again and takes every other line's by reference, gathered by engine piece: at the
+// paragraph's end what a key builds stays the same while the paragraph grows from some
+// lines to some hundreds. In the middle a key may wrap the lines below it anew, as far as
+// they flow differently; the runs made follow those lines, not the paragraph's length.
+TEST(ParagraphPiecesInBodies, AKeyMakesTheRunsOfWhatItChangedHoweverLongTheParagraph)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const QString words = QStringLiteral("Notas do orador com palavras curtas e longas, ditas devagar. ");
+    for (const bool atEnd : {true, false}) {
+        SCOPED_TRACE(atEnd ? "at the end" : "in the middle");
+        SlideTextLayouter layouter(registry);
+        QString text = words.repeated(4);
+        model::Ref<DrawText> before;
+        size_t firstLines = 0;
+        size_t lines = 0;
+        int64_t mostBeyondLines = 0; // runs made beyond the lines laid out again
+        int64_t mostMade = 0;
+        int64_t mostLinesMade = 0;
+        for (int key = 0; key < 4000; ++key) {
+            text.insert(atEnd ? int(text.size()) : int(text.size()) / 2, words.at(key % words.size()));
+            const BodyLayoutRef layout = layouter.layoutBody(narrowBody(text), kNarrow, 200);
+            const int64_t made = layouter.keptRuns().made();
+            const auto drawn = layouter.drawText(*layout, QStringLiteral("a"), {});
+            ASSERT_NE(drawn, nullptr);
+            lines = layout->placed().front().size();
+            if (key == 0)
+                firstLines = lines;
+            // A key that adds or removes a line in the middle moves every line below it.
+            const bool movesLines = before && drawn->runs.size() != before->runs.size();
+            if (key > 0 && !movesLines) {
+                const int64_t linesMade = layouter.keptRuns().made() - made;
+                const auto runsMade = int64_t(runsMadeFor(*drawn, before.get()));
+                mostMade = std::max(mostMade, runsMade);
+                mostLinesMade = std::max(mostLinesMade, linesMade);
+                mostBeyondLines = std::max(mostBeyondLines, runsMade - linesMade);
+            }
+            before = drawn;
+        }
+        EXPECT_GT(lines, 15 * firstLines) << "the paragraph grew from " << firstLines << " lines";
+        EXPECT_GT(mostMade, 0);
+        // A piece is some hundred units: some tens of these short lines, one run each.
+        EXPECT_LE(mostBeyondLines, 2 * 40) << "of " << lines << " lines";
+        if (atEnd) {
+            EXPECT_LE(mostMade, 2 * 40) << "runs made by one key, of " << lines << " lines";
+            EXPECT_LE(mostLinesMade, 2 * 40) << "lines drawn afresh by one key, of " << lines;
+        }
+    }
+}
+
+// Whatever the edit, the text drawn from kept lines and pieces is the one the edited body
+// draws from scratch, run for run, with the same bounds, and two texts compare (where
+// they differ, which of their runs meet an area) as their runs in one chunk each do.
+TEST(ParagraphPiecesInBodies, TextDrawnFromKeptChunksIsTheTextDrawnAfresh)
+{
+    FontRegistry& registry = gui_app::loadedRegistry();
+    const QString start = QStringLiteral("Um parágrafo longo que quebra em muitas linhas estreitas, com vírgulas. ").repeated(30);
+    const QChar lineBreak(0x000B);
+    const auto with = [&](int at, const QString& inserted) { return QString(start).insert(at, inserted); };
+    const int middle = int(start.size()) / 2;
+    const struct {
+        const char* what;
+        model::ResolvedBody edited;
+    } cases[] = {
+        {"typed at the start", narrowBody(with(0, QStringLiteral("x")))},
+        {"typed in the middle", narrowBody(with(middle, QStringLiteral("x")))},
+        {"typed at the end", narrowBody(start + QStringLiteral("x"))},
+        {"a word typed in the middle", narrowBody(with(middle, QStringLiteral("palavras ")))},
+        {"deleted in the middle", narrowBody(QString(start).remove(middle, 40))},
+        {"a line break inserted", narrowBody(with(middle, QString(lineBreak)))},
+        {"centred", narrowBody(start, model::ParagraphAlign::center)},
+        {"justified", narrowBody(start, model::ParagraphAlign::justify)},
+        {"a larger size", narrowBody(start, model::ParagraphAlign::left, 2400)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlideTextLayouter layouter(registry);
+        const model::ResolvedBody first = narrowBody(start);
+        const auto draw = [&](const model::ResolvedBody& body) {
+            return layouter.drawText(*layouter.layoutBody(body, kNarrow, 200), QStringLiteral("a"),
+                                     model::Affine::translation(40, 30));
+        };
+        const auto before = draw(first);
+        const auto edited = draw(c.edited);
+        // And back: the line break removed, the alignment or size restored.
+        const auto back = draw(first);
+        SlideTextLayouter fresh(registry);
+        const auto afresh = fresh.layoutBody(c.edited, kNarrow, 200)
+                                ->drawText(QStringLiteral("a"), model::Affine::translation(40, 30));
+        const auto backAfresh = fresh.layoutBody(first, kNarrow, 200)
+                                    ->drawText(QStringLiteral("a"), model::Affine::translation(40, 30));
+        ASSERT_TRUE(before && edited && back && afresh && backAfresh);
+        EXPECT_GT(before->runs.size(), 40u);
+        EXPECT_GT(edited->runs.chunks().size(), 1u);
+        for (const auto& [kept, scratch] : {std::pair(edited, afresh), std::pair(back, backAfresh)}) {
+            EXPECT_TRUE(kept->runs == scratch->runs);
+            EXPECT_EQ(kept->runs.toVector(), scratch->runs.toVector());
+            EXPECT_EQ(kept->bounds(), scratch->bounds());
+            EXPECT_EQ(kept->bounds(), flat(*kept)->bounds());
+        }
+        EXPECT_GT(runsMadeFor(*back, edited.get()), 0u);
+        // The diff and the runs meeting its area, chunk by chunk and as one chunk.
+        const auto changed = changeBetween({before, back}, {edited, edited});
+        const auto changedFlat = changeBetween({flat(*before), flat(*back)}, {flat(*edited), flat(*edited)});
+        ASSERT_FALSE(changed.whole);
+        ASSERT_TRUE(changed.area);
+        EXPECT_EQ(changed.area, changedFlat.area);
+        const auto meeting = opsMeeting({edited}, *changed.area);
+        const auto meetingFlat = opsMeeting({flat(*edited)}, *changed.area);
+        ASSERT_EQ(meeting.size(), meetingFlat.size());
+        if (!meeting.empty())
+            EXPECT_EQ(meeting[0]->as<DrawText>().runs.toVector(), meetingFlat[0]->as<DrawText>().runs.toVector());
     }
 }
 

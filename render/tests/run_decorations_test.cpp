@@ -208,7 +208,7 @@ TEST(RunDecorations, ThePdfsBarsAreTheSlidesWhereTheFacePutsThem)
         SCOPED_TRACE(c.what);
         SlideTextLayouter layouter(registry);
         const auto laid = layouter.layoutBody(body({paragraph(c.runs, c.paragraph)}), c.width, kHeight);
-        std::vector<DrawTextRun> runs = laid->runs();
+        std::vector<DrawTextRun> runs = laid->runs().toVector();
         for (DrawTextRun& r : runs)
             r.baselineY += 20;
 

@@ -258,7 +258,7 @@ TEST(TextLayout, WholeSizedRunsBesideFineOnesAreDrawnWhereTheLayoutPutsThem)
         body({paragraph({run(QStringLiteral("Half "), runProps(QStringLiteral("Liberation Sans"), 1050)),
                          run(QStringLiteral("whole sized words"), runProps(QStringLiteral("Liberation Sans"), 1200))})}),
         1000, 100);
-    const std::vector<DrawTextRun>& runs = layout->runs();
+    const DrawTextRuns& runs = layout->runs();
     ASSERT_EQ(runs.size(), 2u);
     const auto text = DrawText::make(std::nullopt, runs, model::Affine());
     const std::vector<ShapedLine> drawn = ShapedTextCache::shape(*text);

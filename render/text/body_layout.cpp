@@ -95,7 +95,7 @@ const std::vector<TextLineInfo>& BodyLayout::lines() const
     });
 }
 
-const std::vector<DrawTextRun>& BodyLayout::runs() const
+const DrawTextRuns& BodyLayout::runs() const
 {
     return m_runs.get([this] { return makeRuns(); });
 }
@@ -104,25 +104,30 @@ void KeptLineRuns::releaseUnheld()
 {
     // Pieces no engine holds any more are never laid out again.
     std::erase_if(m_pieces, [](const auto& entry) { return entry.second.held.use_count() == 1; });
+    m_last = nullptr;
     m_sweepAt = std::max<size_t>(64, 2 * m_pieces.size());
 }
 
-KeptLineRuns::Line& KeptLineRuns::lineOf(const std::shared_ptr<const void>& piece, int index)
+KeptLineRuns::Line& KeptLineRuns::lineOf(const ParagraphEngine& engine, int line, const void* key, int index)
 {
-    if (m_pieces.size() >= m_sweepAt)
-        releaseUnheld();
-    Piece& entry = m_pieces[piece.get()];
-    if (!entry.held)
-        entry.held = piece;
-    if (entry.lines.size() <= size_t(index))
-        entry.lines.resize(size_t(index) + 1);
-    return entry.lines[size_t(index)];
+    if (!m_last || key != m_lastKey) {
+        if (m_pieces.size() >= m_sweepAt)
+            releaseUnheld();
+        Piece& entry = m_pieces[key];
+        if (!entry.held)
+            entry.held = engine.lineSource(line).first;
+        m_lastKey = key;
+        m_last = &entry;
+    }
+    if (m_last->lines.size() <= size_t(index))
+        m_last->lines.resize(size_t(index) + 1);
+    return m_last->lines[size_t(index)];
 }
 
 model::Ref<DrawText> BodyLayout::drawText(std::optional<QString> sourceId, const model::Affine& transform,
                                           KeptLineRuns* kept) const
 {
-    std::vector<DrawTextRun> made = m_runs.isFilled() ? runs() : makeRuns(kept);
+    DrawTextRuns made = m_runs.isFilled() ? runs() : makeRuns(kept);
     if (made.empty())
         return nullptr;
     return DrawText::make(std::move(sourceId), std::move(made), transform);
@@ -211,53 +216,95 @@ bool sameSegmentsOver(const std::vector<ParaSeg>& kept, const ParaLayout& para, 
 
 } // namespace
 
-std::vector<DrawTextRun> BodyLayout::makeRuns(KeptLineRuns* kept) const
+DrawTextRuns BodyLayout::makeRuns(KeptLineRuns* kept) const
 {
-    std::vector<DrawTextRun> out;
-    // A run a line and a bullet a paragraph, most often: one allocation while typing.
+    // A chunk a line, and the lines of one engine piece in a row gathered into one, so that
+    // the next layout of the body takes the pieces and lines an edit left alone by
+    // reference, and its text holds a chunk per piece: some hundred units, not a line.
+    std::vector<DrawTextChunkRef> chunks;
     size_t expected = 0;
     for (const auto& placed : m.placed)
         expected += placed.size() + 1;
-    out.reserve(expected);
+    chunks.reserve(expected);
+    const auto chunkOf = [](std::vector<DrawTextRun> runs) {
+        return std::make_shared<const DrawTextChunk>(std::move(runs));
+    };
+    KeptLineRuns::Piece* groupPiece = nullptr;
+    std::vector<DrawTextChunkRef> groupLines;
+    const auto endGroup = [&] {
+        if (!groupPiece)
+            return;
+        KeptLineRuns::Piece& piece = *groupPiece;
+        if (!piece.group || piece.groupLines != groupLines) {
+            std::vector<DrawTextRun> runs;
+            for (const DrawTextChunkRef& line : groupLines)
+                runs.insert(runs.end(), line->runs.begin(), line->runs.end());
+            piece.group = chunkOf(std::move(runs));
+            piece.groupLines = groupLines;
+        }
+        chunks.push_back(piece.group);
+        groupPiece = nullptr;
+        groupLines.clear();
+    };
     for (size_t p = 0; p < m.paragraphs.size(); ++p) {
         const ParaLayout& para = *m.paragraphs[p];
         const auto& placed = m.placed[p];
         if (para.bullet && !placed.empty()) {
+            endGroup();
             const PlacedLine& first = placed.front();
-            out.push_back(runFromStyle(para.bullet->text, para.bullet->style,
-                                       first.columnOffset + m.leftInset + para.bullet->x, first.baseline,
-                                       para.bullet->width));
+            chunks.push_back(chunkOf({runFromStyle(para.bullet->text, para.bullet->style,
+                                                   first.columnOffset + m.leftInset + para.bullet->x, first.baseline,
+                                                   para.bullet->width)}));
         }
         for (const PlacedLine& pl : placed) {
             const bool byWord = para.align == model::ParagraphAlign::justify && pl.line.softBreak;
             const double x0 = pl.columnOffset + m.leftInset + pl.line.originX;
-            const auto [piece, index] = kept && !para.engine->bidi() && pl.line.bufferEnd > pl.line.bufferStart
-                ? para.engine->lineSource(pl.line.engineLine)
-                : std::pair<std::shared_ptr<const void>, int>{};
-            if (!piece) {
-                appendLineRuns(para, pl, byWord, x0, out, nullptr, nullptr);
+            const auto [key, index] = kept && !para.engine->bidi() && pl.line.bufferEnd > pl.line.bufferStart
+                ? para.engine->lineSourceKey(pl.line.engineLine)
+                : std::pair<const void*, int>{};
+            if (!key) {
+                endGroup();
+                std::vector<DrawTextRun> runs;
+                appendLineRuns(para, pl, byWord, x0, runs, nullptr, nullptr);
+                if (!runs.empty())
+                    chunks.push_back(chunkOf(std::move(runs)));
                 continue;
             }
-            KeptLineRuns::Line& line = kept->lineOf(piece, index);
+            KeptLineRuns::Line& line = kept->lineOf(*para.engine, pl.line.engineLine, key, index);
+            if (groupPiece != kept->m_last) {
+                endGroup();
+                groupPiece = kept->m_last;
+            }
             const bool fine = para.engine->fine();
             if (line.filled && line.engineStart == para.engineStart && line.byWord == byWord && line.fine == fine
                 && sameSegmentsOver(line.segments, para, pl.line)) {
                 ++kept->m_kept;
-                for (size_t r = 0; r < line.runs.size(); ++r) {
-                    out.push_back(line.runs[r]);
-                    out.back().x = x0 + line.lefts[r];
-                    out.back().baselineY = pl.baseline - line.shifts[r];
+                if (line.x0 != x0 || line.baseline != pl.baseline) {
+                    // The line moved (a line above it was added or removed): its runs
+                    // placed anew, as they were made.
+                    std::vector<DrawTextRun> runs = line.chunk->runs;
+                    for (size_t r = 0; r < runs.size(); ++r) {
+                        runs[r].x = x0 + line.lefts[r];
+                        runs[r].baselineY = pl.baseline - line.shifts[r];
+                    }
+                    line.chunk = chunkOf(std::move(runs));
+                    line.x0 = x0;
+                    line.baseline = pl.baseline;
                 }
+                groupLines.push_back(line.chunk);
                 continue;
             }
             ++kept->m_made;
-            const size_t from = out.size();
-            line = KeptLineRuns::Line{true, segmentsOver(para, pl.line), para.engineStart, byWord, fine, {}, {}, {}};
-            appendLineRuns(para, pl, byWord, x0, out, &line.lefts, &line.shifts);
-            line.runs.assign(out.begin() + std::ptrdiff_t(from), out.end());
+            line = KeptLineRuns::Line{true, segmentsOver(para, pl.line), para.engineStart, byWord, fine, {}, x0,
+                                      pl.baseline, {}, {}};
+            std::vector<DrawTextRun> runs;
+            appendLineRuns(para, pl, byWord, x0, runs, &line.lefts, &line.shifts);
+            line.chunk = chunkOf(std::move(runs));
+            groupLines.push_back(line.chunk);
         }
     }
-    return out;
+    endGroup();
+    return DrawTextRuns(std::move(chunks));
 }
 
 size_t BodyLayout::paragraphIndexAt(int offset) const
@@ -358,8 +405,10 @@ int BodyLayout::lineIndexOf(int offset, bool upstream) const
 model::Box BodyLayout::caretBox(int offset, bool upstream) const
 {
     offset = std::clamp(offset, 0, m.length);
-    const auto& all = lines();
-    if (upstream && !all.empty()) {
+    // The lines are asked only for a caret kept at the end of a wrapped line: a caret
+    // placed at every key needs no table of all of them.
+    if (upstream && !lines().empty()) {
+        const auto& all = lines();
         const int i = lineIndexOf(offset, true);
         if (i >= 0 && size_t(i) + 1 < all.size() && all[size_t(i)].end == offset && all[size_t(i) + 1].start == offset) {
             const TextLineInfo& line = all[size_t(i)];

@@ -56,7 +56,11 @@ public:
     [[nodiscard]] int64_t made() const { return m_made; }
     [[nodiscard]] int64_t kept() const { return m_kept; }
     [[nodiscard]] size_t pieces() const { return m_pieces.size(); }
-    void clear() { m_pieces.clear(); }
+    void clear()
+    {
+        m_pieces.clear();
+        m_last = nullptr;
+    }
     // Lets go of the lines of pieces nothing but this store holds.
     void releaseUnheld();
 
@@ -70,17 +74,26 @@ private:
         int engineStart = 0;
         bool byWord = false;
         bool fine = false;
-        std::vector<DrawTextRun> runs;
+        DrawTextChunkRef chunk; // the runs as last placed, shared by the texts drawn since
+        double x0 = 0;          // where: the line's origin and baseline
+        double baseline = 0;
         std::vector<double> lefts;  // of each run, from the line's origin
         std::vector<double> shifts; // each run's baseline shift
     };
     struct Piece {
         std::shared_ptr<const void> held;
         std::vector<Line> lines;
+        // The piece's lines drawn in a row last, as one chunk, and the line chunks it holds.
+        DrawTextChunkRef group;
+        std::vector<DrawTextChunkRef> groupLines;
     };
-    Line& lineOf(const std::shared_ptr<const void>& piece, int index);
+    // The line `line` of the engine, laid out in the piece `key` at `index` there.
+    Line& lineOf(const ParagraphEngine& engine, int line, const void* key, int index);
 
     std::unordered_map<const void*, Piece> m_pieces;
+    // The piece asked last: a paragraph's lines come piece after piece.
+    const void* m_lastKey = nullptr;
+    Piece* m_last = nullptr;
     size_t m_sweepAt = 64;
     int64_t m_made = 0;
     int64_t m_kept = 0;
@@ -124,12 +137,14 @@ public:
     [[nodiscard]] const std::vector<int>& starts() const { return m.starts; }
 
     [[nodiscard]] const std::vector<TextLineInfo>& lines() const;
-    [[nodiscard]] const std::vector<DrawTextRun>& runs() const;
+    // Held in chunks: the lines of one engine piece in a row, each other line, each bullet.
+    [[nodiscard]] const DrawTextRuns& runs() const;
     // The runs as one text operation, null without runs. Runs not read before are made
-    // for the operation alone rather than kept and copied: a draw list built at every
-    // keystroke lays its text out anew and reads them only here.
-    // With kept, the runs of lines drawn before are taken from it and those made are kept
-    // there; kept is used on the thread that laid out this body only.
+    // for the operation alone rather than kept: a draw list built at every keystroke lays
+    // its text out anew and reads them only here.
+    // With kept, the chunks of lines drawn before are taken from it (by reference where the
+    // line stands where it stood) and those made are kept there; kept is used on the thread
+    // that laid out this body only.
     [[nodiscard]] model::Ref<DrawText> drawText(std::optional<QString> sourceId, const model::Affine& transform,
                                                 KeptLineRuns* kept = nullptr) const;
 
@@ -144,12 +159,12 @@ public:
     [[nodiscard]] int offsetAt(double x, double y) const;
 
 private:
-    [[nodiscard]] std::vector<DrawTextRun> makeRuns(KeptLineRuns* kept = nullptr) const;
+    [[nodiscard]] DrawTextRuns makeRuns(KeptLineRuns* kept = nullptr) const;
     [[nodiscard]] size_t paragraphIndexAt(int offset) const;
 
     Parts m;
     model::OnceMemo<std::vector<TextLineInfo>> m_lines;
-    model::OnceMemo<std::vector<DrawTextRun>> m_runs;
+    model::OnceMemo<DrawTextRuns> m_runs;
 };
 
 using BodyLayoutRef = std::shared_ptr<const BodyLayout>;

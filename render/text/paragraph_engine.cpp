@@ -910,6 +910,14 @@ std::pair<std::shared_ptr<const void>, int> ParagraphEngine::lineSource(int line
     return {placed.piece, line - placed.firstLine};
 }
 
+std::pair<const void*, int> ParagraphEngine::lineSourceKey(int line) const
+{
+    if (m_segmented || line < 0 || line >= int(m_lines.size()))
+        return {nullptr, 0};
+    const Placed& placed = m_pieces[size_t(m_pieceOf[size_t(line)])];
+    return {placed.piece.get(), line - placed.firstLine};
+}
+
 double ParagraphEngine::cursorX(int line, int offset) const
 {
     if (line < 0 || line >= int(m_lines.size()))

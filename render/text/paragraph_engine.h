@@ -157,6 +157,9 @@ public:
     // the piece from an earlier one places the same glyphs on that line, at the same x.
     // Null for text laid out in segments.
     [[nodiscard]] std::pair<std::shared_ptr<const void>, int> lineSource(int line) const;
+    // The same piece's address and index, without holding the piece: asked of every line
+    // drawn at every key.
+    [[nodiscard]] std::pair<const void*, int> lineSourceKey(int line) const;
     // Right-to-left text or direction somewhere in the paragraph.
     [[nodiscard]] bool bidi() const { return m_bidi; }
     // Laid out right to left.
