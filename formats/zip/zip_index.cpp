@@ -33,7 +33,6 @@ constexpr int64_t kEndRecordSize = 22;
 constexpr int64_t kMaxComment = 65535;
 constexpr int64_t kLocatorSize = 20;
 constexpr int64_t kZip64RecordSize = 56;
-constexpr int64_t kCentralHeaderSize = 46;
 constexpr int64_t kChunk = 1048576;
 constexpr int64_t kHeaderWindow = 64 * 1024;
 // Data between two local headers read through rather than skipped with a read
