@@ -403,7 +403,8 @@ SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::except
 
 namespace {
 
-// The helpers that make temporary files durable and record their digests:
+// The helpers that digest temporary files as they are written, make them
+// durable and record their digests:
 // kept awake a while after a save, so that the next one finds them
 // waiting instead of making two threads on its way. A forked child (a
 // test's) has none of the threads its parent's pool counts as idle and
@@ -610,7 +611,7 @@ private:
             throw SaveFailure(SaveStep::writeTemporary, isNoSpace(errno) ? SaveFailureReason::diskFull
                                                                          : SaveFailureReason::noTemporaryPlace);
         m_temporaryIsOurs = true;
-        m_sink = std::make_unique<FileByteSink>(fd);
+        m_sink = std::make_unique<FileByteSink>(fd, &flushers());
         FileByteSink& sink = *m_sink;
         const int half = int(m_entries.size() / 2);
         // The device starts on what is written while the rest is, so the

@@ -30,6 +30,14 @@ std::shared_ptr<const ByteSource> memory(QByteArray bytes)
     return std::make_shared<MemoryByteSource>(std::move(bytes));
 }
 
+uint32_t u32At(const QByteArray& bytes, qsizetype at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(bytes[at + i]);
+    return v;
+}
+
 ZipIndex scanBytes(QByteArray bytes, const FormatLimits& limits = FormatLimits::defaults)
 {
     return ZipIndex::scan(memory(std::move(bytes)), limits);
@@ -160,6 +168,43 @@ TEST(ZipIndex, ScanReadsSmallPartsHeadersTogetherAndSkipsLargeData)
     // the end record, the directory and its digest, and windows of 64 KiB
     EXPECT_LE(source->reads().size(), 8u);
     EXPECT_EQ(index.readEntry(index.entries()[430]), QByteArray(200, 'y'));
+}
+
+// The central directory is read once, with the end records when they lie
+// close enough to the end, and its digest is of the bytes from it to the end
+// of the file, the comment included, however the scan came by them.
+TEST(ZipIndex, TheCentralDirectoryIsReadOnceAndItsDigestIsOfEverythingFromIt)
+{
+    struct Case {
+        const char* what;
+        int parts;
+        QByteArray comment;
+        int64_t readAgain; // of the directory, by the search for the end record
+    };
+    const Case cases[] = {
+        {"a directory within the end's read", 300, {}, 0},
+        {"and a comment after it", 300, QByteArray(700, 'c'), 0},
+        {"a directory larger than the end's read", 3000, {}, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipFixture zip;
+        for (int i = 0; i < c.parts; ++i)
+            zip.entries.push_back(FixtureEntry::stored("ppt/slides/slide" + QByteArray::number(i) + ".xml",
+                                                       QByteArray(100 + i % 7, 'x')));
+        zip.comment = c.comment;
+        const QByteArray bytes = zip.build();
+        const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        ASSERT_GE(end, 0);
+        const int64_t dirSize = u32At(bytes, end + 12);
+        const int64_t dirOffset = u32At(bytes, end + 16);
+        const QString expected = pellavo::model::sha256Hex(bytes.mid(dirOffset));
+
+        const auto source = std::make_shared<WatchedByteSource>(bytes);
+        EXPECT_EQ(ZipIndex::scan(source).centralDigest(), expected);
+        EXPECT_EQ(source->bytesReadWithin(dirOffset, dirSize), dirSize + c.readAgain);
+        EXPECT_EQ(ZipIndex::centralDigestOf(*source), expected);
+    }
 }
 
 TEST(ZipIndex, StoredBytesFromMemoryAreTheCallersOwnCopy)
@@ -817,7 +862,10 @@ TEST(ZipIndex, SourceReadErrorsPassThroughButBecomeCorruptedInsideInflation)
     EXPECT_EQ(readProblem(index, index.entries()[0]), PackageProblem::corrupted);
     // a stored entry is a plain read: its error passes as it is
     EXPECT_THROW((void)index.readEntry(index.entries()[1]), std::out_of_range);
-    EXPECT_THROW((void)ZipIndex::scan(source), std::out_of_range);
+    // a small package's records come in one read of its end, and so does its error
+    const auto failingEnd = std::make_shared<FailingSource>(zip.build(), 0);
+    failingEnd->arm();
+    EXPECT_THROW((void)ZipIndex::scan(failingEnd), std::out_of_range);
 
     const auto closed = std::make_shared<MemoryByteSource>(zip.build());
     const ZipIndex closedIndex = ZipIndex::scan(closed);

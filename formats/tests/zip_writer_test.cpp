@@ -6,6 +6,7 @@
 #include "formats/zip/zip_writer.h"
 
 #include "model/base/sha256.h"
+#include "model/base/worker_pool.h"
 
 #include <QFile>
 #include <QProcess>
@@ -15,6 +16,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace zip_writer_test {
@@ -235,18 +239,19 @@ TEST(ZipWriter, AFileGetsTheBytesAMemorySinkGets)
     EXPECT_EQ(sink.digest(), pellavo::model::sha256Hex(expected));
 }
 
-TEST(FileByteSink, DigestsEveryByteInOrderWhateverThePiecesAndWhoeverOwnsThem)
+// Far more blocks than the digest keeps waiting, in pieces that are kept
+// (shared arrays), only valid during the call (a reused buffer, an array over
+// borrowed bytes) and small ones that are gathered, written through a sink
+// that digests with `helpers` (none: on the writing thread).
+void writeManyPiecesAndCheckTheDigest(pellavo::model::WorkerPool* helpers)
 {
-    // Far more blocks than the digest keeps waiting, in pieces that are kept
-    // (shared arrays), only valid during the call (a reused buffer, an array
-    // over borrowed bytes) and small ones that are gathered.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     QByteArray expected;
     {
-        FileByteSink sink(fd);
+        FileByteSink sink(fd, helpers);
         std::vector<char> reused(200 * 1024);
         uint32_t x = 7;
         const auto fill = [&](char* p, size_t n) {
@@ -288,6 +293,41 @@ TEST(FileByteSink, DigestsEveryByteInOrderWhateverThePiecesAndWhoeverOwnsThem)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == expected);
+}
+
+TEST(FileByteSink, DigestsEveryByteInOrderWhateverThePiecesAndWhoeverOwnsThem)
+{
+    {
+        SCOPED_TRACE("on the writing thread");
+        writeManyPiecesAndCheckTheDigest(nullptr);
+    }
+    {
+        SCOPED_TRACE("on a helper");
+        pellavo::model::WorkerPool helpers(QStringLiteral("test.digest"));
+        writeManyPiecesAndCheckTheDigest(&helpers);
+    }
+    {
+        // The helper's job is dropped before it begins: the writer digests
+        // what it queued, and does not wait for a job that never comes.
+        SCOPED_TRACE("on a helper whose job is dropped");
+        pellavo::model::WorkerPool helpers(QStringLiteral("test.digest"), 1);
+        std::promise<void> began;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        ASSERT_TRUE(helpers.start([&began, released] {
+            began.set_value();
+            released.wait();
+        }));
+        began.get_future().wait();
+        std::thread dropper([&] {
+            // The sink's job queues behind the one that holds the only thread.
+            while (helpers.cancel() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            release.set_value();
+        });
+        writeManyPiecesAndCheckTheDigest(&helpers);
+        dropper.join();
+    }
 }
 
 TEST(ZipWriter, CopyingFromAFileStreamsLargeEntriesInPieces)

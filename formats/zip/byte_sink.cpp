@@ -45,9 +45,6 @@ namespace {
 constexpr qsizetype kGatherLimit = 64 * 1024;
 // Blocks written but not yet digested, at most: the writer waits beyond.
 constexpr size_t kDigestQueue = 64;
-// Bytes digested on the writing thread before the helper takes over: a small
-// file is done before a thread would have started (and set up its crypto state).
-constexpr int64_t kDigestHereUpTo = 4 * 1024 * 1024;
 
 // Whether sharing the array keeps its bytes alive: one made by fromRawData
 // points at bytes its maker may free once the call returns. (data_ptr() only
@@ -59,109 +56,198 @@ bool ownsItsBytes(const QByteArray& bytes)
 
 } // namespace
 
-// The running SHA-256 of a sink on its own thread, fed whole blocks in the
+// The running SHA-256 of a sink on a helper thread, fed whole blocks in the
 // order they were written. A block is shared with the sink (never changed
 // after it is handed over) or a copy of a piece only valid during the call.
+// Should the thread's job be dropped before it begins (the process ending its
+// pools), the writer digests the blocks itself, in the same order.
 class FileByteSink::Digester {
 public:
-    // Goes on with `sha`, which has digested what came before.
-    explicit Digester(std::unique_ptr<Sha256Sink> sha) : m_sha(std::move(sha))
+    // Goes on with `sha`, which has digested what came before; null, with
+    // `sha` left as it is, when no thread takes the job.
+    static std::unique_ptr<Digester> start(model::WorkerPool& helpers, std::unique_ptr<Sha256Sink>& sha)
     {
-        m_thread.start([this] { run(); });
+        auto state = std::make_shared<State>();
+        state->sha = std::move(sha);
+        bool started = false;
+        {
+            // Goes with the job, run or dropped unrun.
+            const std::shared_ptr<void> gone(nullptr, [state](void*) { state->jobGone(); });
+            try {
+                started = helpers.start(QStringLiteral("pellavo.digest"), [state, gone] { state->run(); });
+            } catch (const std::system_error&) {
+                // No thread to be had.
+            }
+        }
+        if (!started) {
+            sha = std::move(state->sha);
+            return nullptr;
+        }
+        return std::unique_ptr<Digester>(new Digester(std::move(state)));
     }
 
     ~Digester()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_ended = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
+        m_state->end();
+        m_state->waitForJob();
     }
 
     // `reusable`: the block is the sink's alone and comes back through
     // takeSpare() once digested, so the sink does not keep touching fresh memory.
     void add(QByteArray block, bool reusable = false)
     {
-        std::unique_lock lock(m_mutex);
-        if (m_ended)
+        State& s = *m_state;
+        std::unique_lock lock(s.mutex);
+        if (s.ended)
             throw std::logic_error("fechado");
-        m_changed.wait(lock, [&] { return m_queue.size() < kDigestQueue; });
-        m_queue.push_back({std::move(block), reusable});
-        m_changed.notify_all();
+        s.changed.wait(lock, [&] { return s.queue.size() < kDigestQueue || s.dropped; });
+        s.queue.push_back({std::move(block), reusable});
+        if (s.dropped) {
+            lock.unlock();
+            s.digestQueued();
+            return;
+        }
+        lock.unlock();
+        s.changed.notify_all();
     }
 
     // An empty array with the room of a digested block, or a new empty one.
     QByteArray takeSpare()
     {
-        const std::lock_guard lock(m_mutex);
-        if (m_spare.empty())
+        const std::lock_guard lock(m_state->mutex);
+        if (m_state->spare.empty())
             return {};
-        QByteArray spare = std::move(m_spare.back());
-        m_spare.pop_back();
+        QByteArray spare = std::move(m_state->spare.back());
+        m_state->spare.pop_back();
         return spare;
     }
 
     QString finish()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_ended = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-        return m_sha->hexDigest();
+        State& s = *m_state;
+        s.end();
+        s.waitForJob();
+        s.digestQueued(); // what a dropped job left
+        if (s.failure)
+            std::rethrow_exception(s.failure);
+        return s.sha->hexDigest();
     }
 
 private:
-    void run()
-    {
-        for (;;) {
-            Block block;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_ended || !m_queue.empty(); });
-                if (m_queue.empty())
-                    return;
-                block = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            m_changed.notify_all();
-            if (!m_failure) {
-                try {
-                    m_sha->add(block.bytes);
-                } catch (...) {
-                    m_failure = std::current_exception();
-                }
-            }
-            if (block.reusable) {
-                block.bytes.resize(0); // keeps its room
-                const std::lock_guard lock(m_mutex);
-                if (m_spare.size() < kDigestQueue)
-                    m_spare.push_back(std::move(block.bytes));
-            }
-        }
-    }
-
     struct Block {
         QByteArray bytes;
         bool reusable = false;
     };
 
-    std::unique_ptr<Sha256Sink> m_sha; // the helper's until it ends
-    std::exception_ptr m_failure;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Block> m_queue;
-    std::vector<QByteArray> m_spare;
-    bool m_ended = false;
-    model::WorkerPool m_thread{QStringLiteral("pellavo.digest"), 1}; // last: starts once the rest is ready
+    // Shared with the job, which may outlive the sink by the moment it takes
+    // to return once it has told that it is done.
+    struct State {
+        std::unique_ptr<Sha256Sink> sha; // the job's while it runs
+        std::exception_ptr failure;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Block> queue;
+        std::vector<QByteArray> spare;
+        bool ended = false;   // no more blocks come
+        bool began = false;   // the job runs
+        bool done = false;    // the job has digested its last block
+        bool dropped = false; // the job went without running
+
+        void run()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                began = true;
+            }
+            for (;;) {
+                Block block;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return ended || !queue.empty(); });
+                    if (queue.empty()) {
+                        done = true;
+                        lock.unlock();
+                        changed.notify_all();
+                        return;
+                    }
+                    block = std::move(queue.front());
+                    queue.pop_front();
+                }
+                changed.notify_all();
+                digest(block);
+            }
+        }
+
+        void jobGone()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                if (began)
+                    return;
+                dropped = true;
+            }
+            changed.notify_all();
+        }
+
+        void end()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                ended = true;
+            }
+            changed.notify_all();
+        }
+
+        void waitForJob()
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return done || dropped; });
+        }
+
+        void digest(Block& block)
+        {
+            if (!failure) {
+                try {
+                    sha->add(block.bytes);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            if (block.reusable) {
+                block.bytes.resize(0); // keeps its room
+                const std::lock_guard lock(mutex);
+                if (spare.size() < kDigestQueue)
+                    spare.push_back(std::move(block.bytes));
+            }
+        }
+
+        // On the writing thread, once no job digests: the blocks still queued, in order.
+        void digestQueued()
+        {
+            for (;;) {
+                Block block;
+                {
+                    const std::lock_guard lock(mutex);
+                    if (queue.empty())
+                        return;
+                    block = std::move(queue.front());
+                    queue.pop_front();
+                }
+                digest(block);
+            }
+        }
+    };
+
+    explicit Digester(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+    std::shared_ptr<State> m_state;
 };
 
-FileByteSink::FileByteSink(int fd) : m_fd(fd), m_sha(newSha256()) {}
+FileByteSink::FileByteSink(int fd, model::WorkerPool* helpers) : m_fd(fd), m_sha(newSha256())
+{
+    if (helpers)
+        m_digester = Digester::start(*helpers, m_sha);
+}
 
 FileByteSink::~FileByteSink() = default;
 
@@ -174,8 +260,10 @@ void FileByteSink::add(const QByteArray& bytes)
     writePending();
     m_written += bytes.size();
     writeAll(bytes);
-    if (digestHere(bytes))
+    if (!m_digester) {
+        m_sha->add(bytes);
         return;
+    }
     m_digester->add(ownsItsBytes(bytes) ? bytes : QByteArray(bytes.constData(), bytes.size()));
 }
 
@@ -205,24 +293,14 @@ void FileByteSink::writePending()
     if (m_pending.isEmpty())
         return;
     writeAll(m_pending);
-    if (digestHere(m_pending)) {
+    if (!m_digester) {
+        m_sha->add(m_pending);
         m_pending.resize(0); // keeps the room for the next pieces
         return;
     }
     m_digester->add(std::exchange(m_pending, m_digester->takeSpare()), true);
 }
 
-bool FileByteSink::digestHere(QByteArrayView bytes)
-{
-    if (m_digester)
-        return false;
-    if (m_written <= kDigestHereUpTo) {
-        m_sha->add(bytes);
-        return true;
-    }
-    m_digester = std::make_unique<Digester>(std::move(m_sha));
-    return false;
-}
 void FileByteSink::writeAll(QByteArrayView bytes)
 {
     const char* p = bytes.constData();

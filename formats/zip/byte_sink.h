@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo::model {
+class WorkerPool;
+}
+
 namespace pellavo::formats {
 
 class Sha256Sink;
@@ -51,12 +55,13 @@ private:
 // owner closes the descriptor (ZipWriter::write does it). The sink never
 // closes the descriptor: its owner does. Write errors throw std::system_error.
 //
-// Past the first few megabytes the digest runs on a helper thread, fed every
-// block once it is written, so that it overlaps the writing and whatever the
-// owner does before asking for it (a save syncs the file first).
+// Given helpers, the digest runs on one of their threads, fed every block once
+// it is written, so that it overlaps the writing instead of adding to it (a
+// save waits for it only once the archive is written); else, or when no
+// thread is to be had, on the writing thread.
 class FileByteSink final : public ByteSink {
 public:
-    explicit FileByteSink(int fd);
+    explicit FileByteSink(int fd, model::WorkerPool* helpers = nullptr);
     ~FileByteSink() override;
 
     void add(const QByteArray& bytes) override;
@@ -73,13 +78,9 @@ private:
     void writeAll(QByteArrayView bytes);
     // Writes the gathered bytes and hands them to the digest.
     void writePending();
-    // Digests bytes just written on this thread while the sink is small;
-    // false once the helper has them to digest (it is started here).
-    bool digestHere(QByteArrayView bytes);
-
     int m_fd;
-    std::unique_ptr<Sha256Sink> m_sha;     // until the helper takes it over
-    std::unique_ptr<Digester> m_digester; // the helper, once started
+    std::unique_ptr<Sha256Sink> m_sha;     // when no helper took it over
+    std::unique_ptr<Digester> m_digester; // the helper
     int64_t m_written = 0;
     std::optional<QString> m_digest;
     QByteArray m_pending; // gathered, not yet written

@@ -16,6 +16,7 @@ inline constexpr uint32_t kZip64EndSignature = 0x06064b50;
 inline constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
 
 inline constexpr int64_t kLocalHeaderSize = 30;
+inline constexpr int64_t kCentralHeaderSize = 46;
 
 inline constexpr uint16_t kFlagEncrypted = 0x0001;
 inline constexpr uint16_t kFlagDataDescriptor = 0x0008;

@@ -33,7 +33,6 @@ constexpr int64_t kEndRecordSize = 22;
 constexpr int64_t kMaxComment = 65535;
 constexpr int64_t kLocatorSize = 20;
 constexpr int64_t kZip64RecordSize = 56;
-constexpr int64_t kCentralHeaderSize = 46;
 constexpr int64_t kChunk = 1048576;
 constexpr int64_t kHeaderWindow = 64 * 1024;
 // Data between two local headers read through rather than skipped with a read
@@ -378,6 +377,18 @@ struct CentralSpan {
     int64_t dirOffset = 0;
     int64_t endAt = 0;
     bool trailing = false; // bytes after the end record
+    // The end of the file as read to find the end record: in a package of a
+    // few hundred parts it holds the whole central directory.
+    QByteArray tail;
+    int64_t tailStart = 0;
+
+    // The bytes at [offset, offset + size), from the tail when it holds them.
+    [[nodiscard]] std::optional<QByteArrayView> inTail(int64_t offset, int64_t size) const
+    {
+        if (offset < tailStart || offset + size > tailStart + tail.size())
+            return std::nullopt;
+        return QByteArrayView(tail).sliced(qsizetype(offset - tailStart), qsizetype(size));
+    }
 };
 
 CentralSpan findCentral(const ByteSource& src, const FormatLimits& limits)
@@ -391,9 +402,11 @@ CentralSpan findCentral(const ByteSource& src, const FormatLimits& limits)
     // End record: searched backwards over the largest possible comment.
     const int64_t tailLength = std::min(length, kEndRecordSize + kMaxComment);
     const int64_t tailStart = length - tailLength;
-    const QByteArray tail = src.read(tailStart, tailLength);
-    const EndRecordHit hit = findEndRecord(tail);
     CentralSpan span;
+    span.tail = src.read(tailStart, tailLength);
+    span.tailStart = tailStart;
+    const QByteArray& tail = span.tail;
+    const EndRecordHit hit = findEndRecord(tail);
     span.trailing = hit.trailing;
     const QByteArrayView end = QByteArrayView(tail).sliced(hit.at, kEndRecordSize);
     if (u16(end, 4) != 0 || u16(end, 6) != 0 || u16(end, 8) != u16(end, 10))
@@ -404,7 +417,11 @@ CentralSpan findCentral(const ByteSource& src, const FormatLimits& limits)
     int64_t endAt = tailStart + hit.at;
     // Zip64: a locator right before the end record points at the zip64 record.
     if (endAt >= kLocatorSize) {
-        const QByteArray locator = src.read(endAt - kLocatorSize, kLocatorSize);
+        QByteArray locatorRead;
+        const std::optional<QByteArrayView> locatorInTail = span.inTail(endAt - kLocatorSize, kLocatorSize);
+        if (!locatorInTail)
+            locatorRead = src.read(endAt - kLocatorSize, kLocatorSize);
+        const QByteArrayView locator = locatorInTail ? *locatorInTail : QByteArrayView(locatorRead);
         if (u32(locator, 0) == kZip64LocatorSignature) {
             if (u32(locator, 4) != 0 || u32(locator, 16) > 1)
                 reject(PackageProblem::corrupted);
@@ -438,10 +455,22 @@ CentralSpan findCentral(const ByteSource& src, const FormatLimits& limits)
     return span;
 }
 
-QString digestFrom(const ByteSource& src, int64_t from)
+// The digest of the central directory and everything after it, `dir` the
+// directory when it was read already: what the tail holds is not read again.
+QString centralDigestFrom(const ByteSource& src, const CentralSpan& span,
+                          std::optional<QByteArrayView> dir = std::nullopt)
 {
     auto sha = newSha256();
-    for (int64_t at = from; at < src.length(); at += kChunk)
+    int64_t at = span.dirOffset;
+    if (dir) {
+        sha->add(*dir);
+        at += dir->size();
+    }
+    if (const std::optional<QByteArrayView> rest = span.inTail(at, src.length() - at)) {
+        sha->add(*rest);
+        return sha->hexDigest();
+    }
+    for (; at < src.length(); at += kChunk)
         sha->add(src.read(at, std::min(kChunk, src.length() - at)));
     return sha->hexDigest();
 }
@@ -595,7 +624,8 @@ public:
             m_headers.emplace_back(e->localHeaderOffset, e->localHeaderOffset + kLocalHeaderSize + e->rawName.size());
     }
 
-    QByteArray read(int64_t at, int64_t size)
+    // A view valid until the next read.
+    QByteArrayView read(int64_t at, int64_t size)
     {
         if (at < m_windowStart || at + size > m_windowStart + m_window.size()) {
             int64_t end = at + size;
@@ -606,17 +636,22 @@ public:
                    && next->second + kHeaderExtraRoom - at <= kHeaderWindow;
                  ++next)
                 end = std::max(end, next->second + kHeaderExtraRoom);
+            // Into the one buffer of the scan, not an array per window.
+            const int64_t length = std::max(size, std::min(end, m_length) - at);
+            if (int64_t(m_buffer.size()) < length)
+                m_buffer.resize(size_t(length));
+            m_window = m_src.readInto(at, length, m_buffer);
             m_windowStart = at;
-            m_window = m_src.read(at, std::max(size, std::min(end, m_length) - at));
         }
-        return m_window.mid(at - m_windowStart, size);
+        return m_window.sliced(qsizetype(at - m_windowStart), qsizetype(size));
     }
 
 private:
     const ByteSource& m_src;
     const int64_t m_length;
     std::vector<std::pair<int64_t, int64_t>> m_headers;
-    QByteArray m_window;
+    std::vector<char> m_buffer;
+    QByteArrayView m_window;
     int64_t m_windowStart = 0;
 };
 
@@ -624,7 +659,7 @@ private:
 
 QString ZipIndex::centralDigestOf(const ByteSource& source, const FormatLimits& limits)
 {
-    return digestFrom(source, findCentral(source, limits).dirOffset);
+    return centralDigestFrom(source, findCentral(source, limits));
 }
 
 ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
@@ -636,13 +671,17 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
         data->issues.push_back(PackageIssue{PackageIssueKind::trailingData, QString()});
 
     // The central directory, one header after the other.
-    const QByteArray dir = src.read(span.dirOffset, span.dirSize);
+    QByteArray dirRead;
+    std::optional<QByteArrayView> inTail = span.inTail(span.dirOffset, span.dirSize);
+    if (!inTail)
+        dirRead = src.read(span.dirOffset, span.dirSize);
+    const QByteArrayView dir = inTail ? *inTail : QByteArrayView(dirRead);
     data->entries.reserve(size_t(span.count));
     data->byName.reserve(qsizetype(span.count));
     int64_t pos = 0;
     int64_t total = 0;
     for (int64_t i = 0; i < span.count; ++i) {
-        CentralHeader header = readCentralHeader(QByteArrayView(dir), pos, span.dirSize, i, data->issues);
+        CentralHeader header = readCentralHeader(dir, pos, span.dirSize, i, data->issues);
         checkCentralEntry(header, data->byName, limits, span.dirOffset, total);
         data->byName.insert(header.entry.name, qsizetype(data->entries.size()));
         data->entries.push_back(std::move(header.entry));
@@ -652,7 +691,7 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
         reject(PackageProblem::corrupted);
 
     const std::vector<ZipEntry*> byOffset = limitEntriesByOffset(data->entries, span.dirOffset);
-    data->centralDigest = digestFrom(src, span.dirOffset);
+    data->centralDigest = centralDigestFrom(src, span, dir);
     data->source = std::move(source);
     LocalHeaderWindow headers(src, byOffset);
     const ZipIndex index(std::move(data));
@@ -776,7 +815,9 @@ int64_t ZipIndex::checkLocalHeaderAt(const ZipEntry& e, const ReadAt& read)
     // one read instead of two for every entry of every scan.
     const int64_t centralName = e.rawName.size();
     const bool withName = !sumExceeds(e.localHeaderOffset, kLocalHeaderSize, centralName, e.dataLimit);
-    const QByteArray header = read(e.localHeaderOffset, kLocalHeaderSize + (withName ? centralName : 0));
+    // A view of the window the scan reads through, or an array of its own.
+    const auto headerRead = read(e.localHeaderOffset, kLocalHeaderSize + (withName ? centralName : 0));
+    const QByteArrayView header(headerRead);
     if (u32(header, 0) != kLocalSignature)
         reject(PackageProblem::corrupted, e.name);
     const int64_t nameLength = u16(header, 26);
@@ -784,11 +825,16 @@ int64_t ZipIndex::checkLocalHeaderAt(const ZipEntry& e, const ReadAt& read)
     const int64_t dataStart = e.localHeaderOffset + kLocalHeaderSize + nameLength + extraLength;
     if (sumExceeds(dataStart, e.compressedSize, 0, e.dataLimit))
         reject(PackageProblem::corrupted, e.name);
-    const bool nameRead = withName && nameLength == centralName;
-    if (nameRead ? QByteArrayView(header).sliced(kLocalHeaderSize, nameLength) != e.rawName
-                 : read(e.localHeaderOffset + kLocalHeaderSize, nameLength) != e.rawName)
+    if (withName && nameLength == centralName) {
+        if (header.sliced(kLocalHeaderSize, nameLength) != e.rawName)
+            reject(PackageProblem::nameMismatch, e.name);
+        return checkLocalFields(e, header, dataStart);
+    }
+    // The name read on its own may move the window: the header is kept first.
+    const QByteArray fields = header.first(kLocalHeaderSize).toByteArray();
+    if (QByteArrayView(read(e.localHeaderOffset + kLocalHeaderSize, nameLength)) != e.rawName)
         reject(PackageProblem::nameMismatch, e.name);
-    return checkLocalFields(e, header, dataStart);
+    return checkLocalFields(e, fields, dataStart);
 }
 
 QByteArray ZipIndex::readEntry(const ZipEntry& e, const FormatLimits& limits, std::optional<int64_t> maxBytes,

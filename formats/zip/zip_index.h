@@ -64,10 +64,10 @@ class ZipIndex {
 public:
     // Indexes `source` (not owned for closing: whoever opened it closes it; the
     // index keeps the object alive). Throws PackageRejected; read errors of the
-    // source pass through. Reads the end records, the central directory (twice:
-    // once more up to the end of the file for the digest), every local header
-    // and the stream of every deflated entry that declares 0 bytes (refused
-    // with sizeMismatch when it inflates to more).
+    // source pass through. Reads the end records, the central directory (once,
+    // and taken from the read of the end when that holds it), every local
+    // header and the stream of every deflated entry that declares 0 bytes
+    // (refused with sizeMismatch when it inflates to more).
     // The digest of the central directory and everything after it, as scan
     // gives it, from the end records alone: what tells that a file is still
     // the one read. Throws what scan throws for those records.

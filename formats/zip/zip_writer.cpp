@@ -12,6 +12,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -87,45 +88,63 @@ void putDosTime(Header& h, const std::optional<QDateTime>& time)
     h.date = uint16_t(year * 512 + d.month() * 32 + d.day());
 }
 
-QByteArray localHeader(const Header& h)
+// Little-endian fields stored straight into a header being built: an archive
+// of a few hundred parts has tens of thousands of them.
+void store16(char* at, uint16_t v)
 {
-    QByteArray out;
-    out.reserve(qsizetype(kLocalHeaderSize) + h.name.size());
-    put32(out, kLocalSignature);
-    put16(out, h.versionNeeded);
-    put16(out, h.flags);
-    put16(out, h.method);
-    put16(out, h.time);
-    put16(out, h.date);
-    put32(out, h.crc32);
-    put32(out, uint32_t(h.compressedSize));
-    put32(out, uint32_t(h.uncompressedSize));
-    put16(out, uint16_t(h.name.size()));
-    put16(out, 0);
-    out += h.name;
-    return out;
+    at[0] = char(v & 0xFF);
+    at[1] = char(v >> 8);
+}
+
+void store32(char* at, uint32_t v)
+{
+    store16(at, uint16_t(v & 0xFFFF));
+    store16(at + 2, uint16_t(v >> 16));
+}
+
+// The entry's local header and name, into `out` (its room kept from one entry
+// to the next).
+void buildLocalHeader(QByteArray& out, const Header& h)
+{
+    out.resize(qsizetype(kLocalHeaderSize) + h.name.size());
+    char* p = out.data();
+    store32(p, kLocalSignature);
+    store16(p + 4, h.versionNeeded);
+    store16(p + 6, h.flags);
+    store16(p + 8, h.method);
+    store16(p + 10, h.time);
+    store16(p + 12, h.date);
+    store32(p + 14, h.crc32);
+    store32(p + 18, uint32_t(h.compressedSize));
+    store32(p + 22, uint32_t(h.uncompressedSize));
+    store16(p + 26, uint16_t(h.name.size()));
+    store16(p + 28, 0);
+    std::memcpy(p + kLocalHeaderSize, h.name.constData(), size_t(h.name.size()));
 }
 
 void appendCentralHeader(QByteArray& out, const Header& h, int64_t localOffset)
 {
-    put32(out, kCentralSignature);
-    put16(out, h.versionMadeBy);
-    put16(out, h.versionNeeded);
-    put16(out, h.flags);
-    put16(out, h.method);
-    put16(out, h.time);
-    put16(out, h.date);
-    put32(out, h.crc32);
-    put32(out, uint32_t(h.compressedSize));
-    put32(out, uint32_t(h.uncompressedSize));
-    put16(out, uint16_t(h.name.size()));
-    put16(out, 0); // extra
-    put16(out, 0); // comment
-    put16(out, 0); // disk
-    put16(out, h.internalAttributes);
-    put32(out, h.externalAttributes);
-    put32(out, uint32_t(localOffset));
-    out += h.name;
+    const qsizetype at = out.size();
+    out.resize(at + kCentralHeaderSize + h.name.size()); // grows geometrically
+    char* p = out.data() + at;
+    store32(p, kCentralSignature);
+    store16(p + 4, h.versionMadeBy);
+    store16(p + 6, h.versionNeeded);
+    store16(p + 8, h.flags);
+    store16(p + 10, h.method);
+    store16(p + 12, h.time);
+    store16(p + 14, h.date);
+    store32(p + 16, h.crc32);
+    store32(p + 20, uint32_t(h.compressedSize));
+    store32(p + 24, uint32_t(h.uncompressedSize));
+    store16(p + 28, uint16_t(h.name.size()));
+    store16(p + 30, 0); // extra
+    store16(p + 32, 0); // comment
+    store16(p + 34, 0); // disk
+    store16(p + 36, h.internalAttributes);
+    store32(p + 38, h.externalAttributes);
+    store32(p + 42, uint32_t(localOffset));
+    std::memcpy(p + kCentralHeaderSize, h.name.constData(), size_t(h.name.size()));
 }
 
 void checkSizes(const Header& h, int64_t offset, const QString& name)
@@ -135,7 +154,7 @@ void checkSizes(const Header& h, int64_t offset, const QString& name)
         throw PackageRejected(PackageProblem::tooLarge, name);
 }
 
-WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h)
+WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h, QByteArray& header)
 {
     h.name = e.name.toUtf8();
     h.flags = std::any_of(h.name.begin(), h.name.end(), [](char c) { return uint8_t(c) >= 0x80; })
@@ -157,17 +176,19 @@ WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h)
 
     const int64_t offset = sink.position();
     checkSizes(h, offset, e.name);
-    sink.add(localHeader(h));
+    buildLocalHeader(header, h);
+    sink.addView(header);
     sink.add(data);
     return WrittenEntry{e.name, h.method, h.crc32, h.compressedSize, h.uncompressedSize,
                         stored ? h.crc32 : crcUpdate(0, data), model::sha256Hex(e.bytes)};
 }
 
-// The stored bytes of a copied entry, as the writer takes them: streamed
-// from the source, or already read with the entries beside it.
-using StoredBytes = std::function<void(const std::function<void(QByteArrayView)>&)>;
-
-WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h, const StoredBytes& stored)
+// Writes a copied entry whose stored bytes `stored` hands to the function it
+// is called with: streamed from the source, or already read with the entries
+// beside it.
+template <class StoredBytes>
+WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h, QByteArray& header,
+                         const StoredBytes& stored)
 {
     const ZipEntry& s = c.entry;
     h.name = s.rawName;
@@ -185,7 +206,8 @@ WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h, const 
 
     const int64_t offset = sink.position();
     checkSizes(h, offset, s.name);
-    sink.add(localHeader(h));
+    buildLocalHeader(header, h);
+    sink.addView(header);
     int64_t copied = 0;
     uint32_t crc = 0;
     stored([&](QByteArrayView chunk) {
@@ -241,16 +263,18 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     QSet<QString> names;
     names.reserve(qsizetype(entries.size()));
     QByteArray central;
+    central.reserve(qsizetype(entries.size()) * (kCentralHeaderSize + 48));
+    QByteArray header; // each entry's local header in turn
     std::vector<WrittenEntry> written;
     written.reserve(entries.size());
-    const auto writeOne = [&](const PlannedEntry& planned, const StoredBytes& stored) {
+    const auto writeOne = [&](const PlannedEntry& planned, const auto& stored) {
         if (names.contains(planned.name()))
             throw PackageRejected(PackageProblem::duplicateName, planned.name());
         names.insert(planned.name());
         const int64_t offset = sink.position();
         Header h;
-        written.push_back(planned.asNew() ? writeNew(*planned.asNew(), sink, h)
-                                          : writeCopied(*planned.asCopied(), sink, h, stored));
+        written.push_back(planned.asNew() ? writeNew(*planned.asNew(), sink, h, header)
+                                          : writeCopied(*planned.asCopied(), sink, h, header, stored));
         appendCentralHeader(central, h, offset);
         if (afterEntry)
             afterEntry(int(written.size()));
@@ -261,7 +285,7 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
         const std::vector<const ZipEntry*> run = adjacentFrom(entries, i);
         if (!run.empty()
             && entries[i].asCopied()->source.streamRawAdjacent(run, [&](size_t k, QByteArrayView bytes) {
-                   writeOne(entries[i + k], [bytes](const std::function<void(QByteArrayView)>& chunk) {
+                   writeOne(entries[i + k], [bytes](const auto& chunk) {
                        if (!bytes.isEmpty())
                            chunk(bytes);
                    });
