@@ -49,6 +49,21 @@ std::vector<XElement*> pChildren(const XElement* element, QStringView localName)
     return element->elements(PptxNamespaces::p, localName).toVector();
 }
 
+// Whether the text, ASCII letters lowered (as asciiLowerCase lowers them),
+// ends with `lower`.
+bool endsWithAsciiLowerCased(QStringView text, QStringView lower)
+{
+    if (text.size() < lower.size())
+        return false;
+    const QStringView end = text.last(lower.size());
+    for (qsizetype i = 0; i < end.size(); ++i) {
+        const char16_t c = end[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != lower[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 bool anyDescendantNamed(const XElement& root, QStringView localName)
 {
     for (const XElement* e : root.descendants())
@@ -468,7 +483,7 @@ void PptxReader::keepLayoutsOfSlidesRead(PptxPart& presentation, const XElement&
         // Every layout the slide names, whichever of them its read takes.
         for (const OpcRelationship& named : relationshipsOf(*rel->targetEntry))
             if (named.type == PptxRelationshipTypes::slideLayout && named.targetEntry)
-                m_passedOver.remove(*named.targetEntry);
+                m_layoutsKept.insert(*named.targetEntry);
     }
 }
 
@@ -525,14 +540,16 @@ void PptxReader::noteUsedOwners()
     m_compat.mergeOwners(usedOwners);
 }
 
-OpcRelationships PptxReader::knownRelationships(const std::optional<QString>& part) const
+const OpcRelationships& PptxReader::knownRelationships(const std::optional<QString>& part,
+                                                     OpcRelationships& read) const
 {
     const OpcPackageInfo& opc = *m_package.opc();
     // Those in the cache had their problems recorded when they came in.
     if (opc.hasCachedRelationships(part))
         return opc.relationships(part);
     std::vector<PackageIssue> unrecorded;
-    return opc.readRelationships(part, unrecorded);
+    read = opc.readRelationships(part, unrecorded);
+    return read;
 }
 
 void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
@@ -568,12 +585,14 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         // Its theme and layouts are named by its relationships alone: read
         // here to queue them, and again by the helper, whose read records the
         // problems found when the reader comes to them.
-        OpcRelationships relationships;
+        OpcRelationships read;
+        const OpcRelationships* known = nullptr;
         try {
-            relationships = knownRelationships(*rel->targetEntry);
+            known = &knownRelationships(*rel->targetEntry, read);
         } catch (const std::exception&) {
             continue; // a part that does not read: the reader meets it when it comes to the master
         }
+        const OpcRelationships& relationships = *known;
         const auto theme = std::find_if(relationships.begin(), relationships.end(), [](const OpcRelationship& r) {
             return r.type == PptxRelationshipTypes::theme;
         });
@@ -592,7 +611,8 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     // The package's own relationships are left to the reader's own read, as
     // they are for the master's.
     try {
-        const OpcRelationships packageRelationships = knownRelationships(std::nullopt);
+        OpcRelationships read;
+        const OpcRelationships& packageRelationships = knownRelationships(std::nullopt, read);
         const auto core = std::find_if(packageRelationships.begin(), packageRelationships.end(), [](const OpcRelationship& r) {
             return !r.isExternal && r.type == PptxRelationshipTypes::coreProperties;
         });
@@ -627,7 +647,7 @@ void PptxReader::notePresentationFeatures(const XElement& root)
     for (const auto& entry : m_package.index().entries()) {
         if (macro)
             break;
-        macro = asciiLowerCase(entry.name).endsWith(u"vbaproject.bin");
+        macro = endsWithAsciiLowerCased(entry.name, u"vbaproject.bin");
     }
     if (macro)
         noteCompat(CompatLevel::refused, CompatFeatures::macro);

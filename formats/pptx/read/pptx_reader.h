@@ -408,9 +408,10 @@ private:
     // helper threads.
     void readPartsAhead(PptxPart& presentation, const XElement& root);
     // The relationships of a part (none: of the package) from the package's
-    // cache, else read anew without recording their problems: the reader's
-    // own read records them when it comes to the part.
-    [[nodiscard]] OpcRelationships knownRelationships(const std::optional<QString>& part) const;
+    // cache, else read anew into `read` without recording their problems: the
+    // reader's own read records them when it comes to the part.
+    [[nodiscard]] const OpcRelationships& knownRelationships(const std::optional<QString>& part,
+                                                             OpcRelationships& read) const;
     static constexpr int kReadAheadHelpers = 3;
     // The fewest XML parts to parse for which helpers are asked for.
     static constexpr int kReadAheadFrom = 4;
@@ -428,7 +429,12 @@ private:
     // The slides left out, with whether the slide list named each yet.
     QHash<QString, bool> m_leftOut;
     std::optional<std::vector<ListedSlide>> m_listedSlides;
-    QSet<QString> m_passedOver;
+    QSet<QString> m_passedOver; // as given (shared with the caller's set, never changed)
+    QSet<QString> m_layoutsKept; // of those, the layouts a slide read names
+    [[nodiscard]] bool passesOver(const QString& layout) const
+    {
+        return m_passedOver.contains(layout) && !m_layoutsKept.contains(layout);
+    }
     QSet<QString> m_layoutsAsRead;
     QSet<QString> m_mastersAsRead;
     std::vector<size_t> m_mastersLeftOut;
