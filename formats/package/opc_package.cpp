@@ -209,8 +209,9 @@ OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& l
                                     const QSet<QString>& copied)
 {
     OpcPackageInfo info(index, limits);
+    const bool namesAsEarlier = earlier && sameNames(index, earlier->m_index);
     // Names that passed there pass here: no two of them are equal apart from case.
-    if (earlier && sameNames(index, earlier->m_index)) {
+    if (namesAsEarlier) {
         info.m_aliases = earlier->m_aliases;
     } else {
         for (const ZipEntry& e : index.entries()) {
@@ -221,10 +222,12 @@ OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& l
         }
     }
 
+    const bool sameEntries = earlier && info.m_aliases == earlier->m_aliases;
     const ZipEntry* types = index.find(opc::contentTypesPart);
     if (!types)
         throw PackageRejected(PackageProblem::unknownPackage, opc::contentTypesPart.toString());
-    if (info.copiedFrom(earlier, *types, copied)) {
+    const bool typesCopied = info.copiedFrom(earlier, *types, copied);
+    if (typesCopied) {
         info.m_defaults = earlier->m_defaults;
         info.m_overrides = earlier->m_overrides;
     } else {
@@ -251,11 +254,10 @@ OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& l
         throw PackageRejected(PackageProblem::missingMainPart, opc::packageRelationshipsPart.toString());
     // Its targets resolve as they did there with the same entries.
     std::shared_ptr<const OpcRelationships> packageRelationships;
-    if (earlier && info.m_aliases == earlier->m_aliases) {
-        const auto cached = earlier->m_relationshipCache.find(QString());
-        if (cached != earlier->m_relationshipCache.end()
-            && info.copiedFrom(earlier, *index.find(*packageRelationshipsName), copied))
-            packageRelationships = cached->second;
+    if (sameEntries) {
+        const auto* cached = earlier->cached(QString());
+        if (cached && info.copiedFrom(earlier, *index.find(*packageRelationshipsName), copied))
+            packageRelationships = *cached;
     }
     if (!packageRelationships)
         packageRelationships = std::make_shared<const OpcRelationships>(info.readRelationships(std::nullopt, issues));
@@ -282,10 +284,17 @@ OpcPackageInfo OpcPackageInfo::read(const ZipIndex& index, const FormatLimits& l
         throw PackageRejected(PackageProblem::notPresentation, info.m_mainPart);
     info.m_mainContentType = *mainType;
 
-    for (const ZipEntry& e : index.entries())
-        if (!isDirectoryName(e.name) && e.name != opc::contentTypesPart && !info.contentTypeOf(e.name))
-            issues.push_back(PackageIssue{PackageIssueKind::contentTypeMissing, e.name});
-    info.m_relationshipCache.emplace(QString(), std::move(packageRelationships));
+    // The same entries in the same order with the same content types lack the same types.
+    if (namesAsEarlier && typesCopied) {
+        info.m_untyped = earlier->m_untyped;
+    } else {
+        for (const ZipEntry& e : index.entries())
+            if (!isDirectoryName(e.name) && e.name != opc::contentTypesPart && !info.contentTypeOf(e.name))
+                info.m_untyped.push_back(e.name);
+    }
+    for (const QString& name : info.m_untyped)
+        issues.push_back(PackageIssue{PackageIssueKind::contentTypeMissing, name});
+    info.m_ownRelationships.emplace(QString(), std::move(packageRelationships));
     if (earlier)
         info.takeRelationshipsOf(*earlier, copied);
     return info;
@@ -312,60 +321,109 @@ std::optional<QString> OpcPackageInfo::contentTypeOf(QStringView name) const
     return std::nullopt;
 }
 
+const std::shared_ptr<const OpcRelationships>* OpcPackageInfo::cached(const QString& key) const
+{
+    if (const auto it = m_ownRelationships.find(key); it != m_ownRelationships.end())
+        return &it->second;
+    if (!m_takenRelationships || m_notTaken.count(key))
+        return nullptr;
+    const auto it = m_takenRelationships->find(key);
+    return it == m_takenRelationships->end() ? nullptr : &it->second;
+}
+
+template <class F>
+void OpcPackageInfo::forEachCached(F&& visit) const
+{
+    for (const auto& [key, list] : m_ownRelationships)
+        visit(key, list);
+    if (m_takenRelationships)
+        for (const auto& [key, list] : *m_takenRelationships)
+            if (!m_ownRelationships.count(key) && !m_notTaken.count(key))
+                visit(key, list);
+}
+
+void OpcPackageInfo::shareRelationships() const
+{
+    if (m_ownRelationships.size() <= kCopiedRelationshipsAtMost)
+        return;
+    if (!m_takenRelationships) {
+        m_takenRelationships = std::make_shared<const RelationshipMap>(std::move(m_ownRelationships));
+        m_ownRelationships.clear();
+        return;
+    }
+    RelationshipMap all;
+    forEachCached([&all](const QString& key, const std::shared_ptr<const OpcRelationships>& list) { all.emplace(key, list); });
+    m_takenRelationships = std::make_shared<const RelationshipMap>(std::move(all));
+    m_ownRelationships.clear();
+    m_notTaken.clear();
+}
+
 const OpcRelationships& OpcPackageInfo::relationships(const std::optional<QString>& part,
                                                       std::vector<PackageIssue>* issues) const
 {
     const QString key = part.value_or(QString());
-    if (const auto it = m_relationshipCache.find(key); it != m_relationshipCache.end())
-        return *it->second;
+    if (const auto* list = cached(key))
+        return **list;
     std::vector<PackageIssue> dropped;
     auto list = std::make_shared<const OpcRelationships>(readRelationships(part, issues ? *issues : dropped));
-    return *m_relationshipCache.emplace(key, std::move(list)).first->second;
+    return *m_ownRelationships.emplace(key, std::move(list)).first->second;
 }
 
 bool OpcPackageInfo::hasCachedRelationships(const std::optional<QString>& part) const
 {
-    return m_relationshipCache.count(part.value_or(QString())) > 0;
+    return cached(part.value_or(QString())) != nullptr;
 }
 
 const OpcRelationships& OpcPackageInfo::cacheRelationships(const std::optional<QString>& part,
                                                            OpcRelationships list) const
 {
-    const auto [at, added] = m_relationshipCache.try_emplace(part.value_or(QString()));
-    if (added)
-        at->second = std::make_shared<const OpcRelationships>(std::move(list));
-    return *at->second;
+    const QString key = part.value_or(QString());
+    if (const auto* known = cached(key))
+        return **known;
+    return *m_ownRelationships.emplace(key, std::make_shared<const OpcRelationships>(std::move(list))).first->second;
 }
 
 void OpcPackageInfo::takeRelationshipsOf(const OpcPackageInfo& earlier, const QSet<QString>& copied) const
 {
     // With the same entries, every target resolves as it did: only the parts
     // whose relationships part was written anew (or is new) read theirs here.
+    // What earlier holds is shared, not copied: the map it took, with what it
+    // read itself (a few entries, or joined to that map first).
     if (m_aliases == earlier.m_aliases) {
-        std::vector<QString> rewritten;
+        earlier.shareRelationships();
+        RelationshipMap own = earlier.m_ownRelationships;
+        std::set<QString> notTaken = earlier.m_notTaken;
+        const auto drop = [&](const QString& part) {
+            std::erase_if(own, [&part](const auto& item) { return item.first.compare(part, Qt::CaseInsensitive) == 0; });
+            if (!earlier.m_takenRelationships)
+                return;
+            if (earlier.m_takenRelationships->count(part)) {
+                notTaken.insert(part);
+                return;
+            }
+            for (const auto& [key, list] : *earlier.m_takenRelationships)
+                if (key.compare(part, Qt::CaseInsensitive) == 0)
+                    notTaken.insert(key);
+        };
         for (const ZipEntry& e : m_index.entries())
-            if (const std::optional<QString> part = partOfRelationships(e.name))
-                if (!storedAsIn(earlier, e, copied))
-                    rewritten.push_back(*part);
-        auto taken = earlier.m_relationshipCache;
-        for (const QString& part : rewritten) {
-            if (taken.erase(part))
-                continue;
-            std::erase_if(taken, [&part](const auto& item) { return item.first.compare(part, Qt::CaseInsensitive) == 0; });
-        }
-        for (auto& [key, list] : m_relationshipCache)
-            taken.insert_or_assign(key, list);
-        m_relationshipCache = std::move(taken);
+            if (e.name.endsWith(u".rels", Qt::CaseInsensitive) && !storedAsIn(earlier, e, copied))
+                if (const std::optional<QString> part = partOfRelationships(e.name))
+                    drop(*part);
+        for (auto& [key, list] : m_ownRelationships)
+            own.insert_or_assign(key, list);
+        m_ownRelationships = std::move(own);
+        m_takenRelationships = earlier.m_takenRelationships;
+        m_notTaken = std::move(notTaken);
         return;
     }
-    for (const auto& [key, list] : earlier.m_relationshipCache) {
-        if (m_relationshipCache.count(key))
-            continue;
+    earlier.forEachCached([&](const QString& key, const std::shared_ptr<const OpcRelationships>& list) {
+        if (cached(key))
+            return;
         const std::optional<QString> part = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
         const QString rels = relsPartName(part);
         const std::optional<QString> mine = actualName(rels);
         if (mine != earlier.actualName(rels) || (mine && !storedAsIn(earlier, *m_index.find(*mine), copied)))
-            continue;
+            return;
         const bool sameTargets = std::all_of(list->begin(), list->end(), [&](const OpcRelationship& r) {
             if (r.isExternal)
                 return true;
@@ -373,8 +431,8 @@ void OpcPackageInfo::takeRelationshipsOf(const OpcPackageInfo& earlier, const QS
             return (resolved ? actualName(*resolved) : std::nullopt) == r.targetEntry;
         });
         if (sameTargets)
-            m_relationshipCache.emplace(key, list);
-    }
+            m_ownRelationships.emplace(key, list);
+    });
 }
 
 OpcRelationships OpcPackageInfo::readRelationships(const std::optional<QString>& part,

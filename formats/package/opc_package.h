@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace pellavo::formats {
@@ -108,6 +109,10 @@ public:
     // and whose targets resolve to the same entries here: what reading them would
     // give. A package written from another, most of it copied, then reads only the
     // relationships that changed. Problems the earlier read noted are not noted again.
+    // With the same entries, what is taken is shared with `earlier` rather than
+    // copied (what earlier reads afterwards is its own), and a part whose
+    // relationships part was rewritten is passed over however many saves ago
+    // it was taken.
     void takeRelationshipsOf(const OpcPackageInfo& earlier, const QSet<QString>& copied) const;
 
 private:
@@ -131,8 +136,26 @@ private:
     QString m_mainPart;
     QString m_mainContentType;
     QHash<QString, QString> m_aliases;
-    // by source part name; "" for the package
-    mutable std::map<QString, std::shared_ptr<const OpcRelationships>> m_relationshipCache;
+    // The entries (not directories, not the content types) with no content
+    // type, in index order.
+    std::vector<QString> m_untyped;
+    // The relationship cache, by source part name ("" for the package): the
+    // relationships read here over those taken from the package this one was
+    // written from, shared with it as they were when it was taken from, less
+    // the parts whose relationships part this package holds otherwise.
+    using RelationshipMap = std::map<QString, std::shared_ptr<const OpcRelationships>>;
+    mutable RelationshipMap m_ownRelationships;
+    mutable std::shared_ptr<const RelationshipMap> m_takenRelationships;
+    mutable std::set<QString> m_notTaken; // keys of m_takenRelationships that do not hold here
+    // The cached relationships of a part, or null.
+    [[nodiscard]] const std::shared_ptr<const OpcRelationships>* cached(const QString& key) const;
+    template <class F>
+    void forEachCached(F&& visit) const;
+    // Those read here become shareable (the most a package taking from this
+    // one then copies is a few): they join the ones taken, in a map of their
+    // own once they are more than a few.
+    void shareRelationships() const;
+    static constexpr size_t kCopiedRelationshipsAtMost = 32;
     bool m_isStrict = false;
 };
 

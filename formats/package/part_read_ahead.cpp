@@ -185,7 +185,8 @@ void PartReadAhead::start(int threads)
 
 int PartReadAhead::helperCount(int wanted)
 {
-    const int cores = int(std::thread::hardware_concurrency());
+    // Asked once: the system answers from a file it reads every time.
+    static const int cores = int(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 0, wanted);
 }
 

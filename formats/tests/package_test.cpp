@@ -571,6 +571,7 @@ TEST(Package, AWrittenPackageTakesWhatItsCopiedPartsGaveWhereTheyWereRead)
         files.push_back({relsPartName(slide2), relationships(relationship("rId1", kImage, slide2Image))});
         files.push_back({QStringLiteral("ppt/media/image1.png"), "png1"});
         files.push_back({image2, "png2"});
+        files.push_back({QStringLiteral("ppt/media/clip.bin"), "clip"}); // of no type unless one is given
         return zipOf(files);
     };
     const QByteArray before = deck({}, "../media/image1.png");
@@ -585,7 +586,8 @@ TEST(Package, AWrittenPackageTakesWhatItsCopiedPartsGaveWhereTheyWereRead)
         out.remove(name);
         return out;
     };
-    const QByteArray newType = deck("<Override PartName=\"/ppt/media/image2.png\" ContentType=\"image/x-new\"/>",
+    const QByteArray newType = deck("<Override PartName=\"/ppt/media/image2.png\" ContentType=\"image/x-new\"/>"
+                                    "<Override PartName=\"/ppt/media/clip.bin\" ContentType=\"application/x-clip\"/>",
                                     "../media/image1.png");
     const QByteArray newTarget = deck({}, "../media/image2.png");
 
@@ -631,6 +633,92 @@ TEST(Package, AWrittenPackageTakesWhatItsCopiedPartsGaveWhereTheyWereRead)
         auto source = std::make_shared<MemoryByteSource>(pellavo::formats::testing::withStoredByteFlipped(before, damaged));
         EXPECT_THROW((void)Package::open(source, ZipIndex::scan(source), FormatLimits::defaults, earlier, everything),
                      PackageRejected);
+    }
+}
+
+// Saves follow one another, each package written from the one before: what
+// a package takes of the relationships it copied is what the package before
+// held of them, never what an older one read of a relationships part that a
+// save in between rewrote. Decks of a few slides and of many (more read than
+// a package copies of another's own reads) take them each their own way.
+TEST(Package, RelationshipsTakenAlongSavesAreThoseOfThePackageBefore)
+{
+    const auto slide = [](int n) { return QStringLiteral("ppt/slides/slide%1.xml").arg(n); };
+    // The pictures slides 1 and 2 show; the others show picture 1.
+    const auto deck = [&](int slides, const char* first, const char* second, bool extraSlide) {
+        Files files = minimalPptx();
+        for (int n = 1; n <= slides + (extraSlide ? 1 : 0); ++n) {
+            const char* image = n == 1 ? first : n == 2 ? second : "../media/image1.png";
+            files.push_back({slide(n), "<p:sld xmlns:p=\"urn:p\"/>"});
+            files.push_back({relsPartName(slide(n)), relationships(relationship("rId1", kImage, image))});
+        }
+        files.push_back({QStringLiteral("ppt/media/image1.png"), "png1"});
+        files.push_back({QStringLiteral("ppt/media/image2.png"), "png2"});
+        return zipOf(files);
+    };
+    const char* one = "../media/image1.png";
+    const char* two = "../media/image2.png";
+    for (const auto& [slides, rewriteMany] : {std::pair{3, false}, {40, false}, {40, true}}) {
+        SCOPED_TRACE(std::to_string(slides) + " slides" + (rewriteMany ? ", most rewritten" : ""));
+        const auto allRead = [&](const Package& p, int count) {
+            (void)p.opc()->relationships(std::nullopt);
+            for (int n = 1; n <= count; ++n)
+                (void)p.opc()->relationships(slide(n));
+        };
+        // Everything copied from `earlier` but the relationships of the slides named.
+        const auto writtenFrom = [&](const Package& earlier, const QByteArray& bytes, std::set<int> rewritten) {
+            QSet<QString> copied;
+            for (const ZipEntry& e : earlier.index().entries())
+                copied.insert(e.name);
+            for (int n : rewritten)
+                copied.remove(relsPartName(slide(n)));
+            auto source = std::make_shared<MemoryByteSource>(bytes);
+            return Package::open(source, ZipIndex::scan(source), FormatLimits::defaults, earlier, copied);
+        };
+        const auto pictureOf = [&](const Package& p, int n) {
+            const OpcRelationships& list = p.opc()->relationships(slide(n));
+            std::vector<PackageIssue> issues;
+            EXPECT_EQ(list, p.opc()->readRelationships(slide(n), issues)) << "slide " << n << ": what a fresh read gives";
+            return list.empty() ? QString() : list.front().targetEntry.value_or(QString());
+        };
+        const QString image1 = QStringLiteral("ppt/media/image1.png");
+        const QString image2 = QStringLiteral("ppt/media/image2.png");
+
+        Package first = openBytes(deck(slides, one, one, false));
+        allRead(first, slides);
+        // The second slide's relationships rewritten (or every slide's but the
+        // first), the others read but the second's.
+        std::set<int> rewritten{2};
+        for (int n = 3; rewriteMany && n <= slides; ++n)
+            rewritten.insert(n);
+        Package second = writtenFrom(first, deck(slides, one, two, false), rewritten);
+        EXPECT_FALSE(second.opc()->hasCachedRelationships(slide(2)));
+        EXPECT_EQ(second.opc()->hasCachedRelationships(slide(3)), !rewriteMany);
+        for (int n = 1; n <= slides; ++n) {
+            if (n == 2)
+                continue;
+            EXPECT_EQ(pictureOf(second, n), image1) << n;
+        }
+        // Everything copied: what the second package did not read is read here.
+        Package third = writtenFrom(second, deck(slides, one, two, false), {});
+        EXPECT_FALSE(third.opc()->hasCachedRelationships(slide(2)));
+        EXPECT_TRUE(third.opc()->hasCachedRelationships(slide(3)));
+        EXPECT_EQ(pictureOf(third, 2), image2);
+        // The first slide's rewritten, the second's rewritten back.
+        Package fourth = writtenFrom(third, deck(slides, two, one, false), {1, 2});
+        EXPECT_FALSE(fourth.opc()->hasCachedRelationships(slide(1)));
+        EXPECT_FALSE(fourth.opc()->hasCachedRelationships(slide(2)));
+        EXPECT_EQ(pictureOf(fourth, 1), image2);
+        EXPECT_EQ(pictureOf(fourth, 2), image1);
+        allRead(fourth, slides);
+        // A slide added: the entries differ, and what is taken is checked
+        // relationship by relationship, still of the package before.
+        Package fifth = writtenFrom(fourth, deck(slides, two, one, true), {slides + 1});
+        EXPECT_TRUE(fifth.opc()->hasCachedRelationships(slide(1)));
+        EXPECT_EQ(pictureOf(fifth, 1), image2);
+        EXPECT_EQ(pictureOf(fifth, 2), image1);
+        for (int n = 3; n <= slides + 1; ++n)
+            EXPECT_EQ(pictureOf(fifth, n), image1) << n;
     }
 }
 

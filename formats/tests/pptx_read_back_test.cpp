@@ -287,6 +287,83 @@ TEST(PptxReadBack, SlidesLeftOutKeepTheirPlaceUnparsedAndUncompared)
     EXPECT_EQ(past.presentation.slides().size(), 1u);
 }
 
+// The written slide list places the slides left out, whatever the save did
+// to it; what the check compares of them is where they stand. The
+// presentation relates more slides than a short list holds, so that its
+// relationships are looked up by id.
+TEST(PptxReadBack, TheWrittenSlideListPlacesTheSlidesLeftOut)
+{
+    constexpr int kSlides = 19;
+    PptxPackageFixture fixture(0);
+    for (int n = 1; n <= kSlides; ++n) {
+        QByteArray slide = slideWithText(n, "texto " + QByteArray::number(n));
+        if (n == 1) // a jump from the first slide to the third
+            slide.replace("name=\"Shape 1\"/>",
+                          "name=\"Shape 1\"><a:hlinkClick r:id=\"rIdJump\" action=\"ppaction://hlinksldjump\"/>"
+                          "</p:cNvPr>");
+        fixture.addSlide(slide);
+    }
+    fixture.relate(kSlide1, PptxFixtureTypes::slide, kSlide3, QStringLiteral("rIdJump"));
+    const QStringList relationshipOf = fixture.presentation.slideRelationships; // by slide number - 1
+    const auto range = [](int from, int to) {
+        std::vector<int> out;
+        for (int n = from; n <= to; ++n)
+            out.push_back(n);
+        return out;
+    };
+    const auto joined = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::set<int> allButOne = [&] {
+        const std::vector<int> all = range(2, 18);
+        return std::set<int>(all.begin(), all.end());
+    }();
+    struct Case {
+        const char* what;
+        std::vector<int> listed; // the slides the written list names, in order
+        std::set<int> leftOut;
+        std::vector<int> places; // of the slides left out
+        std::vector<int> read;   // the slides read, in order
+    };
+    const std::vector<Case> cases{
+        {"the list as it was", range(1, 18), allButOne, range(1, 17), {1}},
+        {"the last slide moved first", joined({18}, range(1, 17)), allButOne, joined({0}, range(2, 17)), {1}},
+        {"a slide left out gone from the list", joined(range(1, 4), range(6, 18)), allButOne, range(1, 16), {1}},
+        {"a slide added after the first", joined({1, 19}, range(2, 18)), allButOne, range(2, 18), {1, 19}},
+        {"a slide left out listed twice", joined(range(1, 18), {4}), allButOne, range(1, 17), {1}},
+        {"every slide read", range(1, 18), {}, {}, range(1, 18)},
+    };
+    PptxCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture.presentation.slideRelationships.clear();
+        for (int n : c.listed)
+            fixture.presentation.slideRelationships.append(relationshipOf.at(n - 1));
+        std::set<QString> leftOut;
+        for (int n : c.leftOut)
+            leftOut.insert(PptxPackageFixture::slide(n));
+        Package package = fixture.open();
+        const CodecReadBack back = codec.readBack(package, ReadBackTrust{.slidesLeftOut = leftOut}, nullptr);
+        EXPECT_EQ(back.slidesLeftOut, std::vector<size_t>(c.places.begin(), c.places.end()));
+        std::vector<int> read;
+        for (const auto& slide : back.presentation.slides()) {
+            const QString text = (*back.presentation.objectsUnder(*slide).begin())->text()->paragraphs().front()->text();
+            read.push_back(text.mid(6).toInt());
+        }
+        EXPECT_EQ(read, c.read);
+        // What the check compares holds against the whole read of the same list.
+        Package whole = fixture.open();
+        EXPECT_TRUE(SaveCheck::compare(PptxReader::read(whole).presentation, back.presentation, back.slidesLeftOut)
+                        .isEmpty());
+        // The jump to the third slide stays a jump, left out or not.
+        const auto first = back.presentation.slides().front();
+        const auto& action = (*back.presentation.objectsUnder(*first).begin())->base().action;
+        ASSERT_TRUE(action.has_value());
+        EXPECT_TRUE(action->is<model::SlideLink>()) << action->toString().toStdString();
+    }
+}
+
 TEST(PptxReadBack, PreservedObjectsAreComparedWithoutACopyOfTheirMarkup)
 {
     PptxPackageFixture fixture(0);

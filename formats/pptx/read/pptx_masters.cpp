@@ -195,7 +195,7 @@ QString PptxReader::readMaster(PptxPart& part, const Ref<model::TextLevels>& not
         PptxPart* layoutPart = rel ? this->part(rel->targetEntry) : nullptr;
         // A layout listed twice, or by an earlier master, stays with the first.
         if (!layoutPart || !isP(layoutPart->root(), u"sldLayout") || layoutsByPart.count(layoutPart->name())
-            || m_passedOver.contains(layoutPart->name()))
+            || passesOver(layoutPart->name()))
             continue;
         // A layout copied under a master taken as read is taken as read too.
         const bool layoutAsRead = outlineOnly && m_layoutsAsRead.contains(layoutPart->name());

@@ -49,6 +49,21 @@ std::vector<XElement*> pChildren(const XElement* element, QStringView localName)
     return element->elements(PptxNamespaces::p, localName).toVector();
 }
 
+// Whether the text, ASCII letters lowered (as asciiLowerCase lowers them),
+// ends with `lower`.
+bool endsWithAsciiLowerCased(QStringView text, QStringView lower)
+{
+    if (text.size() < lower.size())
+        return false;
+    const QStringView end = text.last(lower.size());
+    for (qsizetype i = 0; i < end.size(); ++i) {
+        const char16_t c = end[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != lower[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 bool anyDescendantNamed(const XElement& root, QStringView localName)
 {
     for (const XElement* e : root.descendants())
@@ -70,12 +85,19 @@ const OpcRelationships& PptxPart::relationshipList() const
 {
     if (!m_list) {
         m_list = &m_reader.relationshipsOf(m_name);
-        // A short list with no id twice is looked through as it stands.
         const OpcRelationships& list = *m_list;
-        m_listServes = list.size() <= kShortRelationshipList;
-        for (size_t i = 1; i < list.size() && m_listServes; ++i)
-            for (size_t j = 0; j < i && m_listServes; ++j)
-                m_listServes = list[i].id != list[j].id;
+        if (list.size() <= kShortRelationshipList) {
+            m_listServes = true;
+            for (size_t i = 1; i < list.size() && m_listServes; ++i)
+                for (size_t j = 0; j < i && m_listServes; ++j)
+                    m_listServes = list[i].id != list[j].id;
+        } else {
+            // A repeated id: the later relationship is the one that counts.
+            m_placeOfId.reserve(qsizetype(list.size()));
+            for (size_t i = 0; i < list.size(); ++i)
+                m_placeOfId.insert(list[i].id, uint32_t(i));
+            m_listServes = size_t(m_placeOfId.size()) == list.size();
+        }
     }
     return *m_list;
 }
@@ -96,6 +118,10 @@ const OpcRelationship* PptxPart::relationship(std::optional<QStringView> id) con
     if (!id)
         return nullptr;
     const OpcRelationships& list = relationshipList();
+    if (list.size() > kShortRelationshipList) {
+        const auto place = m_placeOfId.constFind(QString::fromRawData(id->data(), id->size()));
+        return place == m_placeOfId.cend() ? nullptr : &list[*place];
+    }
     if (m_listServes) {
         for (const OpcRelationship& relationship : list)
             if (relationship.id == *id)
@@ -139,12 +165,7 @@ std::optional<model::LinkAction> PptxPart::linkOf(const XElement& hyperlink) con
             return std::nullopt;
         return PptxLinkTarget{found->target, found->isExternal, found->targetEntry};
     };
-    lookups.slideOf = [&reader](QStringView entryName) -> std::optional<QString> {
-        const auto found = reader.slidesByPart.find(entryName.toString());
-        if (found == reader.slidesByPart.end())
-            return std::nullopt;
-        return found->second;
-    };
+    lookups.slideOf = [&reader](QStringView entryName) { return reader.slideOfPart(entryName.toString()); };
     return linkActionOf(&hyperlink, lookups);
 }
 
@@ -211,6 +232,25 @@ const OpcRelationships& PptxReader::relationshipsOf(const QString& part)
     if (m_readAhead)
         return m_readAhead->relationships(part);
     return m_package.opc()->relationships(part, &m_package.issues());
+}
+
+void PptxReader::leaveOut(const std::set<QString>& slideParts)
+{
+    m_leftOut.clear();
+    m_leftOut.reserve(qsizetype(slideParts.size()));
+    for (const QString& part : slideParts)
+        m_leftOut.insert(part, false);
+}
+
+std::optional<QString> PptxReader::slideOfPart(const QString& entryName)
+{
+    if (const auto found = slidesByPart.find(entryName); found != slidesByPart.end())
+        return found->second;
+    // A slide left out is given its id when a link first names it.
+    const auto leftOut = m_leftOut.constFind(entryName);
+    if (leftOut == m_leftOut.cend() || !*leftOut)
+        return std::nullopt;
+    return slidesByPart.emplace(entryName, newId(model::IdKind::slide)).first->second;
 }
 
 QString PptxReader::newId(model::IdKind kind)
@@ -423,16 +463,27 @@ QStringList PptxReader::readMasters(PptxPart& presentation, const XElement& root
     return masterIds;
 }
 
+const std::vector<PptxReader::ListedSlide>& PptxReader::listedSlides(PptxPart& presentation, const XElement& root)
+{
+    if (!m_listedSlides) {
+        m_listedSlides.emplace();
+        for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
+            const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
+            m_listedSlides->push_back({rel, rel && rel->targetEntry && isLeftOut(*rel->targetEntry)});
+        }
+    }
+    return *m_listedSlides;
+}
+
 void PptxReader::keepLayoutsOfSlidesRead(PptxPart& presentation, const XElement& root)
 {
-    for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
-        const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
-        if (!rel || !rel->targetEntry || m_leftOut.count(*rel->targetEntry) || !m_package.contains(*rel->targetEntry))
+    for (const auto& [rel, leftOut] : listedSlides(presentation, root)) {
+        if (!rel || !rel->targetEntry || leftOut || !m_package.contains(*rel->targetEntry))
             continue;
         // Every layout the slide names, whichever of them its read takes.
         for (const OpcRelationship& named : relationshipsOf(*rel->targetEntry))
             if (named.type == PptxRelationshipTypes::slideLayout && named.targetEntry)
-                m_passedOver.remove(*named.targetEntry);
+                m_layoutsKept.insert(*named.targetEntry);
     }
 }
 
@@ -441,25 +492,35 @@ void PptxReader::keepLayoutsOfSlidesRead(PptxPart& presentation, const XElement&
 PptxReader::SlideList PptxReader::listSlides(PptxPart& presentation, const XElement& root)
 {
     SlideList out;
-    for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
-        const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
-        const bool skipped = rel && rel->targetEntry && m_leftOut.count(*rel->targetEntry);
-        PptxPart* slidePart = rel && !skipped ? part(rel->targetEntry) : nullptr;
-        const QString name = skipped ? *rel->targetEntry : slidePart ? slidePart->name() : QString();
-        if (!skipped && (!slidePart || !isP(slidePart->root(), u"sld")))
+    for (const auto& [rel, skipped] : listedSlides(presentation, root)) {
+        if (skipped) {
+            // Only its place counts: it is named once, and takes an id only
+            // when a slide read links to it (slideOfPart).
+            bool& listed = m_leftOut.find(*rel->targetEntry).value();
+            if (listed)
+                continue;
+            if (static_cast<int>(out.order.size()) >= kMaxSlides) {
+                ++out.cut;
+                continue;
+            }
+            listed = true;
+            out.order.emplace_back(QString(), nullptr);
             continue;
+        }
+        PptxPart* slidePart = rel ? part(rel->targetEntry) : nullptr;
+        if (!slidePart || !isP(slidePart->root(), u"sld"))
+            continue;
+        const QString& name = slidePart->name();
         if (slidesByPart.count(name))
             continue;
         if (static_cast<int>(out.order.size()) >= kMaxSlides) {
             ++out.cut;
             continue;
         }
-        // A slide left out still takes its id, so links to it read as before.
         QString slideId = newId(model::IdKind::slide);
         slidesByPart.emplace(name, slideId);
-        out.order.emplace_back(slideId, skipped ? nullptr : slidePart);
-        if (!skipped)
-            out.listed.emplace_back(std::move(slideId), slidePart);
+        out.order.emplace_back(slideId, slidePart);
+        out.listed.emplace_back(std::move(slideId), slidePart);
     }
     return out;
 }
@@ -479,14 +540,16 @@ void PptxReader::noteUsedOwners()
     m_compat.mergeOwners(usedOwners);
 }
 
-OpcRelationships PptxReader::knownRelationships(const std::optional<QString>& part) const
+const OpcRelationships& PptxReader::knownRelationships(const std::optional<QString>& part,
+                                                     OpcRelationships& read) const
 {
     const OpcPackageInfo& opc = *m_package.opc();
     // Those in the cache had their problems recorded when they came in.
     if (opc.hasCachedRelationships(part))
         return opc.relationships(part);
     std::vector<PackageIssue> unrecorded;
-    return opc.readRelationships(part, unrecorded);
+    read = opc.readRelationships(part, unrecorded);
+    return read;
 }
 
 void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
@@ -498,7 +561,7 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     std::vector<std::pair<bool, QString>> queued;
     int toParse = 0;
     const auto queue = [this, &queued, &toParse](const std::optional<QString>& name, bool withRelationships) {
-        if (!name || m_leftOut.count(*name) || m_parts.count(*name) || !m_package.contains(*name)
+        if (!name || isLeftOut(*name) || m_parts.count(*name) || !m_package.contains(*name)
             || !m_package.isXmlEntry(*name))
             return false;
         if (!m_package.offersTree(*name)) {
@@ -522,12 +585,14 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         // Its theme and layouts are named by its relationships alone: read
         // here to queue them, and again by the helper, whose read records the
         // problems found when the reader comes to them.
-        OpcRelationships relationships;
+        OpcRelationships read;
+        const OpcRelationships* known = nullptr;
         try {
-            relationships = knownRelationships(*rel->targetEntry);
+            known = &knownRelationships(*rel->targetEntry, read);
         } catch (const std::exception&) {
             continue; // a part that does not read: the reader meets it when it comes to the master
         }
+        const OpcRelationships& relationships = *known;
         const auto theme = std::find_if(relationships.begin(), relationships.end(), [](const OpcRelationship& r) {
             return r.type == PptxRelationshipTypes::theme;
         });
@@ -538,17 +603,16 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
                 (void)queue(layout.targetEntry, true);
     }
     std::vector<QString> slides;
-    for (const XElement* entry : pChildren(pChild(&root, u"sldIdLst"), u"sldId")) {
-        const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
-        if (rel && queue(rel->targetEntry, false))
+    for (const auto& [rel, leftOut] : listedSlides(presentation, root))
+        if (rel && !leftOut && queue(rel->targetEntry, false))
             slides.push_back(*rel->targetEntry);
-    }
     for (const QString& slide : slides)
         queued.emplace_back(true, slide);
     // The package's own relationships are left to the reader's own read, as
     // they are for the master's.
     try {
-        const OpcRelationships packageRelationships = knownRelationships(std::nullopt);
+        OpcRelationships read;
+        const OpcRelationships& packageRelationships = knownRelationships(std::nullopt, read);
         const auto core = std::find_if(packageRelationships.begin(), packageRelationships.end(), [](const OpcRelationship& r) {
             return !r.isExternal && r.type == PptxRelationshipTypes::coreProperties;
         });
@@ -583,7 +647,7 @@ void PptxReader::notePresentationFeatures(const XElement& root)
     for (const auto& entry : m_package.index().entries()) {
         if (macro)
             break;
-        macro = asciiLowerCase(entry.name).endsWith(u"vbaproject.bin");
+        macro = endsWithAsciiLowerCased(entry.name, u"vbaproject.bin");
     }
     if (macro)
         noteCompat(CompatLevel::refused, CompatFeatures::macro);

@@ -31,6 +31,7 @@
 #include "model/style/color_map.h"
 #include "model/style/fill.h"
 #include "model/text/text_levels.h"
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -92,11 +93,13 @@ private:
     QString m_name;
     std::shared_ptr<const XmlPart> m_xml;
     // The part's relationships as the package lists them, and whether that
-    // list serves for lookups as it is (short, no id twice); else the map.
+    // list serves as it is (no id twice); else the map. A short list is looked
+    // through, a longer one through the place of each id in it.
     [[nodiscard]] const OpcRelationships& relationshipList() const;
     static constexpr size_t kShortRelationshipList = 16;
     mutable const OpcRelationships* m_list = nullptr;
     mutable bool m_listServes = false;
+    mutable QHash<QString, uint32_t> m_placeOfId; // the last place of each id, in a longer list
     mutable std::optional<OrderedTextMap<OpcRelationship>> m_relationships;
 };
 
@@ -160,10 +163,11 @@ public:
     // pass on unchanged.
     [[nodiscard]] PptxDocument read();
     [[nodiscard]] static PptxDocument read(Package& package, CancelCheck cancelled = {});
-    // Slides of these parts (stored names) keep their place and id in the
-    // slide list but are neither parsed nor read: a check of a save passes
-    // over slides it knows are unchanged. Set before read().
-    void leaveOut(std::set<QString> slideParts) { m_leftOut = std::move(slideParts); }
+    // Slides of these parts (stored names) keep their place in the slide
+    // list but are neither parsed nor read: a check of a save passes over
+    // slides it knows are unchanged. One takes an id only once a slide read
+    // links to it. Set before read().
+    void leaveOut(const std::set<QString>& slideParts);
     // Preserved objects are read without a copy of their markup (their
     // "element" item is empty): a check of a save compares their kind and
     // place, never their markup, and the open document already holds it, a
@@ -208,6 +212,9 @@ public:
     // recorded in its issues).
     [[nodiscard]] const OpcRelationships& relationshipsOf(const QString& part);
     [[nodiscard]] QString newId(model::IdKind kind);
+    // The id of the slide of that part in the slide list, once listed; none
+    // for a part the list does not name.
+    [[nodiscard]] std::optional<QString> slideOfPart(const QString& entryName);
     // Records a use of a feature, against the current slide and object unless
     // given, under the master or layout being read when there is one.
     void noteCompat(CompatLevel level, const QString& feature, std::optional<QString> slideId = std::nullopt,
@@ -369,6 +376,17 @@ public:
     PptxVmlDrawings vmlDrawings;
 
 private:
+    // One entry of the slide list: the relationship its id names (none for
+    // an id that names nothing) and whether its slide is left out.
+    struct ListedSlide {
+        const OpcRelationship* relationship = nullptr;
+        bool leftOut = false;
+    };
+    // The slide list as the presentation gives it, resolved once for the
+    // read: every walk over it (the parts read ahead, the layouts kept, the
+    // slides listed) goes through this.
+    [[nodiscard]] const std::vector<ListedSlide>& listedSlides(PptxPart& presentation, const XElement& root);
+    [[nodiscard]] bool isLeftOut(const QString& part) const { return m_leftOut.contains(part); }
     struct SlideList {
         std::vector<std::pair<QString, PptxPart*>> listed; // the slides to read
         // Every slide in list order, with no part for one left out.
@@ -390,9 +408,10 @@ private:
     // helper threads.
     void readPartsAhead(PptxPart& presentation, const XElement& root);
     // The relationships of a part (none: of the package) from the package's
-    // cache, else read anew without recording their problems: the reader's
-    // own read records them when it comes to the part.
-    [[nodiscard]] OpcRelationships knownRelationships(const std::optional<QString>& part) const;
+    // cache, else read anew into `read` without recording their problems: the
+    // reader's own read records them when it comes to the part.
+    [[nodiscard]] const OpcRelationships& knownRelationships(const std::optional<QString>& part,
+                                                             OpcRelationships& read) const;
     static constexpr int kReadAheadHelpers = 3;
     // The fewest XML parts to parse for which helpers are asked for.
     static constexpr int kReadAheadFrom = 4;
@@ -407,8 +426,15 @@ private:
     std::map<QString, std::unique_ptr<PptxPart>> m_parts;
     std::unique_ptr<PptxPictureImporter> m_pictures;
     std::unique_ptr<PptxShapeStyles> m_styles;
-    std::set<QString> m_leftOut;
-    QSet<QString> m_passedOver;
+    // The slides left out, with whether the slide list named each yet.
+    QHash<QString, bool> m_leftOut;
+    std::optional<std::vector<ListedSlide>> m_listedSlides;
+    QSet<QString> m_passedOver; // as given (shared with the caller's set, never changed)
+    QSet<QString> m_layoutsKept; // of those, the layouts a slide read names
+    [[nodiscard]] bool passesOver(const QString& layout) const
+    {
+        return m_passedOver.contains(layout) && !m_layoutsKept.contains(layout);
+    }
     QSet<QString> m_layoutsAsRead;
     QSet<QString> m_mastersAsRead;
     std::vector<size_t> m_mastersLeftOut;
