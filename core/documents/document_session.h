@@ -145,6 +145,9 @@ public:
     // Dirty, recovered or unsaved from the start and not yet saved, or the
     // last save failed.
     [[nodiscard]] bool hasUnsavedChanges() const;
+    // A save is about to be asked for: the document's worker gets ready for it
+    // (an idle one wakes now rather than when the request comes). Changes nothing else.
+    void announceSave() const;
     // Whether the file is gone or no longer has the size and index the
     // session opened or last saved (reads the file's index).
     [[nodiscard]] bool changedOnDisk() const;

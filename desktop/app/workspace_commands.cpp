@@ -169,8 +169,12 @@ model::Future<bool> WorkspaceCommands::save(std::optional<QString> tabId)
     if (!tab)
         return model::Future<bool>::ready(false);
     const QString id = tab->id;
+    const auto session = m_bloc->sessionFor(id);
+    // Its worker wakes while the file is checked and the request made.
+    if (session)
+        session->announceSave();
     // The open version never overwrites a file another program changed.
-    if (const auto session = m_bloc->sessionFor(id); session && !session->keepMineMark() && session->changedOnDisk())
+    if (session && !session->keepMineMark() && session->changedOnDisk())
         return settleDiskChange(id);
     return requestSave(id, std::nullopt, false);
 }

@@ -728,6 +728,14 @@ struct DocumentActor::Impl {
     bool stopping = false;
     bool processEnding = false;
     bool loopEnded = false; // a request sent now fails
+    // A request announced: the worker wakes ahead of it and waits awake until it
+    // comes or the time is up, so that the request does not also wait for the
+    // system to wake an idle thread (a tenth of a millisecond here).
+    bool expecting = false;
+    std::chrono::steady_clock::time_point expectedBy;
+    std::atomic<bool> hasQueued{false}; // the queue is not empty: seen without the lock
+    std::atomic<int> awakeWaits{0};
+    std::atomic<int> takenAwake{0};
 
     // Client side.
     mutable std::mutex clientMutex;
@@ -757,13 +765,30 @@ struct DocumentActor::Impl {
             std::shared_ptr<CancelToken> token;
             {
                 std::unique_lock lock(queueMutex);
-                wake.wait(lock, [&] { return stopping || processEnding || !queue.empty(); });
+                wake.wait(lock, [&] { return stopping || processEnding || expecting || !queue.empty(); });
+                if (expecting && queue.empty() && !stopping && !processEnding) {
+                    expecting = false;
+                    const auto until = expectedBy;
+                    lock.unlock();
+                    awakeWaits.fetch_add(1, std::memory_order_relaxed);
+                    bool came = false;
+                    while (!(came = hasQueued.load(std::memory_order_acquire)) && std::chrono::steady_clock::now() < until)
+                        std::this_thread::yield();
+                    lock.lock();
+                    if (came && !queue.empty()) {
+                        takenAwake.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    if (queue.empty() && !stopping && !processEnding)
+                        continue;
+                }
+                expecting = false;
                 if (stopping)
                     return;
                 if (queue.empty())
                     return;
                 request = std::move(queue.front());
                 queue.pop_front();
+                hasQueued.store(!queue.empty(), std::memory_order_release);
                 token = tokens[request.id];
             }
             if (!token)
@@ -853,6 +878,7 @@ struct DocumentActor::Impl {
             if (!loopEnded) {
                 tokens[call.id] = std::make_shared<CancelToken>();
                 queue.push_back(Request{call.id, kind, std::move(payload)});
+                hasQueued.store(true, std::memory_order_release);
                 queued = true;
             }
         }
@@ -930,6 +956,28 @@ ActorCall<StagedPackage> DocumentActor::stage(std::optional<CodecSaveRequest> ch
 {
     return m_impl->send<StagedPackage>(
         Kind::stage, StagePayload{std::move(changes), std::move(create), std::move(convert)});
+}
+
+void DocumentActor::expect(std::chrono::microseconds within)
+{
+    {
+        const std::lock_guard lock(m_impl->queueMutex);
+        if (m_impl->loopEnded || m_impl->stopping || !m_impl->queue.empty())
+            return;
+        m_impl->expecting = true;
+        m_impl->expectedBy = std::chrono::steady_clock::now() + within;
+    }
+    m_impl->wake.notify_one();
+}
+
+int DocumentActor::awakeWaits() const
+{
+    return m_impl->awakeWaits.load(std::memory_order_relaxed);
+}
+
+int DocumentActor::takenAwake() const
+{
+    return m_impl->takenAwake.load(std::memory_order_relaxed);
 }
 
 void DocumentActor::cancel(int id)

@@ -26,6 +26,7 @@
 #include "formats/zip/zip_writer.h"
 #include "model/base/future.h"
 
+#include <chrono>
 #include <QByteArray>
 #include <QString>
 
@@ -153,6 +154,13 @@ public:
     ActorCall<StagedPackage> stage(std::optional<CodecSaveRequest> changes,
                                    std::optional<CodecCreateRequest> create = std::nullopt,
                                    std::optional<CodecConvertRequest> convert = std::nullopt);
+    // A request is about to be sent (the person asked for a save and the window
+    // is making it): an idle worker wakes now and waits for it awake, for
+    // `within` at most, then sleeps again. Nothing else changes.
+    void expect(std::chrono::microseconds within = std::chrono::microseconds(2000));
+    // Times the worker woke for an announced request, and took one while awake.
+    [[nodiscard]] int awakeWaits() const;
+    [[nodiscard]] int takenAwake() const;
     // Marks the token of a queued or running request: a queued one fails with
     // cancelled, a running one at its next test. Unknown ids are ignored.
     void cancel(int id);

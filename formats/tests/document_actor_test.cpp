@@ -236,6 +236,43 @@ TEST(DocumentActor, TheEndOfMainRunsWhatIsQueuedAndACallAfterItFailsNotOpen)
     EXPECT_EXIT(endOfMain(), ::testing::ExitedWithCode(0), "");
 }
 
+// A request announced wakes the idle worker ahead of it: the request that
+// follows is taken by a worker already awake, one that never comes lets it sleep
+// again, and a close while it waits awake is not held up.
+TEST(DocumentActor, AnAnnouncedRequestFindsTheWorkerAwake)
+{
+    const auto spinUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i)
+            std::this_thread::sleep_for(1ms);
+        return done();
+    };
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    EXPECT_EQ(f.actor->awakeWaits(), 0);
+
+    // Announced long enough ahead: the request comes while the worker waits for it.
+    f.actor->expect(5s);
+    ASSERT_TRUE(spinUntil([&] { return f.actor->awakeWaits() == 1; })) << "the worker did not wake";
+    const QByteArray entry = f.actor->readEntry(QStringLiteral("[Content_Types].xml")).result.get();
+    EXPECT_FALSE(entry.isEmpty());
+    EXPECT_EQ(f.actor->takenAwake(), 1);
+
+    // Announced for nothing: the worker goes back to sleep and answers as before.
+    f.actor->expect(1ms);
+    ASSERT_TRUE(spinUntil([&] { return f.actor->awakeWaits() == 2; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(f.actor->readEntry(QStringLiteral("[Content_Types].xml")).result.get().isEmpty());
+    EXPECT_EQ(f.actor->takenAwake(), 1);
+
+    f.actor->expect(60s);
+    ASSERT_TRUE(spinUntil([&] { return f.actor->awakeWaits() == 3; }));
+    const auto closing = std::async(std::launch::async, [&] { f.actor->close(); });
+    EXPECT_EQ(closing.wait_for(10s), std::future_status::ready) << "the close waited for the announcement to lapse";
+    EXPECT_TRUE(f.actor->isClosed());
+    f.actor->expect(); // closed: nothing
+}
+
 TEST(DocumentActor, RequestsAreAnsweredOneAtATimeInArrivalOrder)
 {
     ActorFixture f;

@@ -307,8 +307,13 @@ void UxStatusBar::applyLook()
 
 int UxStatusBar::separatorWidth() const
 {
-    const QFontMetricsF fm(UxTextStyles::small(this).font);
-    return static_cast<int>(std::ceil(fm.horizontalAdvance(kStatusSeparator))) + 2 * kSeparatorSpace;
+    QFont font = UxTextStyles::small(this).font;
+    if (!m_separator || !(m_separator->first == font)) {
+        const QFontMetricsF fm(font);
+        const int width = static_cast<int>(std::ceil(fm.horizontalAdvance(kStatusSeparator))) + 2 * kSeparatorSpace;
+        m_separator.emplace(std::move(font), width);
+    }
+    return m_separator->second;
 }
 
 int UxStatusBar::naturalWidth(const Group& group) const

@@ -7,10 +7,12 @@
 
 #include "ox_kit/icons/ox_icons.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellavo::ox {
@@ -85,6 +87,10 @@ private:
 
     Group m_leading;
     Group m_trailing;
+    // The separator's width and the font it was measured in: a bar lays itself out
+    // several times for each change of a segment, and shaping the dot each time
+    // cost the frame that shows the change as much as its paint.
+    mutable std::optional<std::pair<QFont, int>> m_separator;
 };
 
 // One segment: glyph and label, drawn directly, or inside an interaction surface

@@ -28,7 +28,7 @@ UxKeyDispatcher::UxKeyDispatcher() = default;
 int UxKeyDispatcher::addMatcher(QWidget* scope, Matcher matcher)
 {
     const int id = m_nextId++;
-    m_matchers.push_back({id, scope != nullptr, scope, std::move(matcher)});
+    m_matchers.push_back({id, scope != nullptr, scope, std::make_shared<const Matcher>(std::move(matcher))});
     return id;
 }
 
@@ -73,16 +73,31 @@ void UxKeyDispatcher::focusChanged(QWidget* now)
 
 int UxKeyDispatcher::matching(QWidget* target, const QKeyEvent& event) const
 {
-    // Newest first: an inner scope registered later overrides the window's.
-    for (auto it = m_matchers.rbegin(); it != m_matchers.rend(); ++it) {
-        if (it->scoped && (!it->scope || !target || (it->scope != target && !it->scope->isAncestorOf(target)))) {
-            continue;
+    // Newest first: an inner scope registered later overrides the window's. The
+    // matchers of one scope (a menu's items) come in a row: its place is found once.
+    const QWidget* lastScope = nullptr;
+    bool lastInside = false;
+    for (size_t i = m_matchers.size(); i-- > 0;) {
+        const Entry& entry = m_matchers[i];
+        if (entry.scoped) {
+            const QWidget* scope = entry.scope.data();
+            if (!scope || !target)
+                continue;
+            if (scope != lastScope) {
+                lastScope = scope;
+                lastInside = scope == target || scope->isAncestorOf(target);
+            }
+            if (!lastInside)
+                continue;
         }
-        // A matcher may remove others or itself while it acts: copy it first.
-        const Matcher matcher = it->matcher;
-        if (matcher(event)) {
-            return it->id;
+        // A matcher may remove others or itself while it acts: it is held meanwhile.
+        const std::shared_ptr<const Matcher> matcher = entry.matcher;
+        const int id = entry.id;
+        if ((*matcher)(event)) {
+            return id;
         }
+        if (i > m_matchers.size())
+            i = m_matchers.size();
     }
     return 0;
 }

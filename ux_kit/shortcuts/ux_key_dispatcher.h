@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QKeyEvent;
@@ -68,7 +69,9 @@ private:
         int id = 0;
         bool scoped = false;
         QPointer<QWidget> scope;
-        Matcher matcher;
+        // Shared: a key is offered to every matcher, each kept alive while it acts
+        // (it may remove itself) at the cost of a count, not of a copy.
+        std::shared_ptr<const Matcher> matcher;
     };
     std::vector<Entry> m_matchers;
     int m_nextId = 1;

@@ -69,11 +69,13 @@ void UxShortcuts::rebuild()
 
 bool UxShortcuts::handle(const QKeyEvent& event)
 {
-    if (UxTextFocus::hasTextFocus(QApplication::focusWidget())) {
-        for (const auto& m : m_passThrough) {
-            if (uxMatcherAccepts(m, event)) {
+    // The focus is looked up (a walk up its parents) only for a key a text would keep.
+    for (const auto& m : m_passThrough) {
+        if (uxMatcherAccepts(m, event)) {
+            if (UxTextFocus::hasTextFocus(QApplication::focusWidget())) {
                 return false;
             }
+            break;
         }
     }
     for (const auto& [intent, matcher] : m_matchers) {

@@ -207,4 +207,61 @@ TEST_F(Dispatcher, InnerScopesFirstAndScopesGoWithTheirWidgets)
     EXPECT_EQ(d.matcherCount(), before - 1);
 }
 
+// Matchers of different scopes, in rows and mixed, each asked only for keys going
+// inside its own scope; one that removes itself and others as it is asked leaves
+// the rest asked.
+TEST_F(Dispatcher, EachScopeIsAskedForItsOwnKeysAndAMatcherMayRemoveOthersAsItIsAsked)
+{
+    auto& d = UxKeyDispatcher::instance();
+    std::vector<QString> ran;
+    const auto key = [](Qt::Key k) { return UxActivator(combo(k, false, false, false, false)); };
+    auto* panel = new QWidget(&window);
+    auto* inner = new QPushButton(QStringLiteral("i"), panel);
+    auto* side = new QWidget(&window);
+    auto* beside = new QPushButton(QStringLiteral("s"), side);
+    panel->show();
+    side->move(0, 100);
+    side->show();
+    const auto add = [&](QWidget* scope, Qt::Key k, const char* name) {
+        ids.push_back(d.addActivator(scope, key(k), [&ran, name] { ran.push_back(QString::fromLatin1(name)); }));
+    };
+    add(&window, Qt::Key_F7, "window F7");
+    add(&window, Qt::Key_F9, "window F9");
+    add(panel, Qt::Key_F8, "panel F8");
+    add(side, Qt::Key_F7, "side F7");
+    add(side, Qt::Key_F8, "side F8");
+    add(panel, Qt::Key_F7, "panel F7");
+    add(side, Qt::Key_F9, "side F9");
+    const int belowRemover = ids.back();
+    int removerId = 0;
+    auto removals = std::make_shared<int>(0);
+    removerId = d.addMatcher(panel, [&d, &removerId, belowRemover, removals](const QKeyEvent& event) {
+        if (event.type() == QEvent::KeyPress && event.key() == Qt::Key_F9) {
+            d.remove(belowRemover);
+            d.remove(removerId);
+            // What it holds is still there as it ends.
+            ++*removals;
+        }
+        return false;
+    });
+    ids.push_back(removerId);
+
+    struct Case {
+        QWidget* focus;
+        Qt::Key key;
+        const char* ran;
+    };
+    for (const Case& c : {Case{inner, Qt::Key_F7, "panel F7"}, Case{beside, Qt::Key_F7, "side F7"},
+                          Case{inner, Qt::Key_F8, "panel F8"}, Case{beside, Qt::Key_F8, "side F8"},
+                          Case{button, Qt::Key_F7, "window F7"}, Case{inner, Qt::Key_F9, "window F9"},
+                          Case{beside, Qt::Key_F9, "window F9"}}) {
+        SCOPED_TRACE(c.ran);
+        ran.clear();
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key);
+        EXPECT_EQ(ran, std::vector<QString>{QString::fromLatin1(c.ran)});
+    }
+    EXPECT_EQ(*removals, 1);
+}
+
 } // namespace ux_activator_test

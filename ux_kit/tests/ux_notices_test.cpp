@@ -2,6 +2,7 @@
 #include "ox_kit/base/kit_clock.h"
 #include "ox_kit/base/kit_text.h"
 #include "ox_kit/icons/ox_icon.h"
+#include "ox_kit/scope/component_ox_scope.h"
 #include "ox_kit/tests/kit_test_app.h"
 #include "ox_kit/theme/ox_theme.h"
 #include "ox_kit/theme/ox_theme_palette.h"
@@ -255,6 +256,52 @@ TEST_F(Notices, AStatusSegmentChangedInPlaceTakesTheSizeOfItsNewLook)
         EXPECT_EQ(view->shownLabel(), look.label);
         delete fresh;
     }
+}
+
+// The separators keep the width the bar's font gives them: the same after a
+// segment changes, and the new font's once the bar's family changes.
+TEST_F(Notices, StatusSeparatorsFollowTheFontOfTheBar)
+{
+    const auto leading = [] {
+        return std::vector<UxStatusSegment>{{.label = QStringLiteral("Slide 3 of 200")},
+                                            {.label = QStringLiteral("Office Theme")},
+                                            {.label = QStringLiteral("Saving…")}};
+    };
+    auto* bar = place(new UxStatusBar(leading(), {}), QRect(0, 40, 900, 24));
+    const auto widthIn = [&](OxFontFamily family) {
+        QWidget holder;
+        ComponentOxScope scope;
+        scope.fontFamily = family;
+        setContextValue(&holder, scope);
+        holder.resize(900, 24);
+        UxStatusBar fresh(leading(), {}, &holder);
+        fresh.setGeometry(0, 0, 900, 24);
+        holder.show();
+        settle();
+        return fresh.separatorRects().empty() ? -1 : fresh.separatorRects().front().width();
+    };
+    const int noto = widthIn(OxFontFamily::notoSans);
+    const int manrope = widthIn(OxFontFamily::manrope);
+    ASSERT_NE(noto, manrope) << "the two families must tell a stale width";
+    ASSERT_EQ(bar->separatorRects().size(), 2u);
+    EXPECT_EQ(bar->separatorRects().front().width(), noto);
+
+    bar->setLeadingSegment(2, {.label = QStringLiteral("Saved")});
+    settle();
+    EXPECT_EQ(bar->separatorRects().front().width(), noto);
+
+    ComponentOxScope scope;
+    scope.fontFamily = OxFontFamily::manrope;
+    setContextValue(&window, scope);
+    settle();
+    for (const QRect& r : bar->separatorRects())
+        EXPECT_EQ(r.width(), manrope);
+    bar->setLeadingSegment(2, {.label = QStringLiteral("Not saved")});
+    settle();
+    for (const QRect& r : bar->separatorRects())
+        EXPECT_EQ(r.width(), manrope);
+    setContextValue(&window, ComponentOxScope{});
+    settle();
 }
 
 TEST_F(Notices, AStatusSegmentThatChangesRepaintsOnlyWhereItIsAndWas)
