@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <malloc.h>
 #include <random>
 
@@ -500,6 +501,56 @@ TEST(ZipIndex, InflationMustGiveExactlyTheDeclaredBytes)
         EXPECT_EQ(readProblem(index, index.entries()[0]), c.problem) << c.declared;
         EXPECT_EQ(readProblem(index, index.entries()[0], FormatLimits::defaults, std::nullopt, true), c.problem)
             << c.declared;
+    }
+}
+
+// Entries of up to 4 MiB are inflated in one call, larger ones in pieces: on
+// either side of that size, and read in pieces, a stream gives the same bytes
+// and the same refusals.
+TEST(ZipIndex, SmallAndLargeEntriesInflateAlike)
+{
+    constexpr qsizetype kWhole = 4 * 1048576;
+    struct Fault {
+        const char* name;
+        std::function<void(FixtureEntry&)> apply;
+        std::optional<PackageProblem> problem;
+    };
+    const std::vector<Fault> faults = {
+        {"honest", [](FixtureEntry&) {}, std::nullopt},
+        {"declares one byte fewer", [](FixtureEntry& e) { e.uncompressedSize = e.content.size() - 1; },
+         PackageProblem::sizeMismatch},
+        {"declares one byte more", [](FixtureEntry& e) { e.uncompressedSize = e.content.size() + 1; },
+         PackageProblem::sizeMismatch},
+        {"stream cut short", [](FixtureEntry& e) { e.data = deflateRaw(e.content).chopped(64); },
+         PackageProblem::corrupted},
+        {"bytes after the stream's end", [](FixtureEntry& e) { e.data = deflateRaw(e.content) + QByteArray(8, 'z'); },
+         std::nullopt},
+        {"wrong CRC", [](FixtureEntry& e) { e.crc = e.localCrc = crcOf(e.content) ^ 0x100; },
+         PackageProblem::crcMismatch},
+    };
+    for (const qsizetype size : {qsizetype(3000), kWhole, kWhole + 1}) {
+        const QByteArray content = noise(size / 2 + 1, uint32_t(size)).toHex().left(size);
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(::testing::Message() << size << " bytes, " << fault.name);
+            FixtureEntry entry = FixtureEntry::deflated("part.xml", content);
+            fault.apply(entry);
+            ZipFixture zip;
+            zip.entries.push_back(entry);
+            const ZipIndex index = scanBytes(zip.build());
+            const ZipEntry& e = index.entries()[0];
+            QByteArray joined;
+            EXPECT_EQ(piecesProblem(index, e, std::nullopt, &joined), fault.problem);
+            for (const bool keepStored : {false, true}) {
+                EXPECT_EQ(readProblem(index, e, FormatLimits::defaults, std::nullopt, keepStored), fault.problem)
+                    << keepStored;
+                if (!fault.problem) {
+                    QByteArray stored;
+                    EXPECT_EQ(index.readEntry(e, FormatLimits::defaults, std::nullopt, keepStored ? &stored : nullptr),
+                              content);
+                    EXPECT_EQ(joined, content);
+                }
+            }
+        }
     }
 }
 

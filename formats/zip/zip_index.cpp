@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -234,7 +235,7 @@ private:
             const int status = inflate(&m_stream, Z_NO_FLUSH);
             const uInt produced = before - m_stream.avail_out;
             if (room) {
-                m_crc = uint32_t(crc32_z(m_crc, reinterpret_cast<const Bytef*>(slice), produced));
+                m_crc = libdeflate_crc32(m_crc, slice, produced);
                 m_filled += produced;
                 if (m_sink && produced > 0)
                     (*m_sink)(QByteArrayView(slice, qsizetype(produced)));
@@ -264,6 +265,47 @@ private:
     const std::function<void(QByteArrayView)>* m_sink = nullptr;
 };
 
+// Entries that declare at most this many bytes are inflated in one call into
+// an array of exactly that size (libdeflate, two to three times zlib's pace; a
+// deck's parts are nearly all this small); a larger claim streams through
+// CappedInflater, which allocates only what arrives.
+constexpr int64_t kWholeInflateBytes = 4 * 1048576;
+
+bool inflatesWhole(const ZipEntry& e)
+{
+    // An honest stream is hardly longer than the bytes it holds: a longer one
+    // streams too, and is read only as far as it goes.
+    return e.uncompressedSize <= kWholeInflateBytes
+        && e.compressedSize <= e.uncompressedSize + e.uncompressedSize / 64 + 1024;
+}
+
+// A whole stream inflated into the entry's declared size, answered as
+// CappedInflater answers it: ended with the bytes (fewer than declared when
+// the stream holds fewer), overflow when it holds more, failed when it is no
+// deflate stream or stops short of its end.
+std::pair<CappedInflater::Result, QByteArray> inflateWhole(QByteArrayView stored, const ZipEntry& e, uint32_t* crc)
+{
+    // One per thread: the readers of a deck's parts run on several.
+    thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!inflater)
+        throw std::bad_alloc();
+    QByteArray out(qsizetype(e.uncompressedSize), Qt::Uninitialized);
+    size_t produced = 0;
+    switch (libdeflate_deflate_decompress_ex(inflater.get(), stored.data(), size_t(stored.size()), out.data(),
+                                             size_t(out.size()), nullptr, &produced)) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return {CappedInflater::Result::overflow, QByteArray()};
+    default:
+        return {CappedInflater::Result::failed, QByteArray()};
+    }
+    out.truncate(qsizetype(produced));
+    *crc = libdeflate_crc32(0, out.constData(), size_t(out.size()));
+    return {CappedInflater::Result::ended, std::move(out)};
+}
+
 // Feeds an entry's stored bytes, from `dataStart` on, to the inflater in
 // pieces of at most `piece` bytes until it stops asking for more.
 CappedInflater::Result feedEntry(const ByteSource& src, const ZipEntry& e, int64_t dataStart, int64_t piece,
@@ -286,6 +328,14 @@ std::pair<CappedInflater::Result, QByteArray> inflateEntry(const ByteSource& src
                                                            uint32_t* crc = nullptr)
 {
     try {
+        if (cap == e.uncompressedSize && inflatesWhole(e)) {
+            const QByteArray stored = src.read(dataStart, e.compressedSize);
+            uint32_t whole = 0;
+            auto answer = inflateWhole(stored, e, &whole);
+            if (crc)
+                *crc = whole;
+            return answer;
+        }
         CappedInflater inflater(cap, e.compressedSize);
         const CappedInflater::Result result = feedEntry(src, e, dataStart, piece, inflater);
         if (crc)
@@ -302,6 +352,8 @@ std::pair<CappedInflater::Result, QByteArray> inflateEntry(const ByteSource& src
 std::pair<CappedInflater::Result, QByteArray> inflateStored(QByteArrayView stored, const ZipEntry& e, uint32_t* crc)
 {
     try {
+        if (inflatesWhole(e))
+            return inflateWhole(stored, e, crc);
         CappedInflater inflater(e.uncompressedSize, e.compressedSize);
         const CappedInflater::Result result = inflater.feed(stored);
         *crc = inflater.crc();
@@ -315,7 +367,7 @@ std::pair<CappedInflater::Result, QByteArray> inflateStored(QByteArrayView store
 
 uint32_t crcOf(QByteArrayView bytes)
 {
-    return uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), z_size_t(bytes.size())));
+    return libdeflate_crc32(0, bytes.data(), size_t(bytes.size()));
 }
 
 } // namespace
