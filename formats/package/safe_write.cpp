@@ -636,35 +636,31 @@ private:
             throw FileSystemError(QStringLiteral("não foi fechado"), *m_temporary, errno);
     }
 
-    // The temporary file is made durable, and its digest recorded, on helpers
-    // while this thread reads it back: the read finds in memory the very bytes
-    // the device is given, so it need not wait for the device, and nothing
-    // goes on to the destination before all three have ended. The record
-    // need not wait for the file: until the destination holds that digest,
-    // the next start keeps the file it holds. The save points come in their
-    // order, each when the disk is as it was before: at verifyTemporary the
-    // file is durable and its digest recorded.
+    // The temporary file is made durable, and its digest finished and
+    // recorded, on helpers while this thread reads it back: the read finds in
+    // memory the very bytes the device is given, so it need not wait for the
+    // device nor for the digest, and nothing goes on to the destination before
+    // all three have ended. The record need not wait for the file: until the
+    // destination holds that digest, the next start keeps the file it holds.
+    // The save points come in their order, each when the disk is as it was
+    // before: at verifyTemporary the file is durable and its digest recorded.
     void flushAndVerifyTemporary()
     {
         at({SaveStep::flush, false});
         m_writtenSize = m_sink->position();
-        m_digest = m_sink->digest();
         std::future<void> durable = flushers().task([this] { makeTemporaryDurable(); });
         std::future<void> recorded;
         std::exception_ptr notRecorded;
-        if (m_journal) {
+        try {
+            recorded = flushers().task([this] { digestAndRecord(); });
+        } catch (const std::system_error&) {
+            // No second thread to be had: done here, the flush still under way.
             try {
-                recorded = flushers().task([this] { m_journal->recordDigest(m_digest); });
-            } catch (const std::system_error&) {
-                // No second thread to be had: recorded here, the flush still under way.
-                try {
-                    m_journal->recordDigest(m_digest);
-                } catch (...) {
-                    notRecorded = std::current_exception();
-                }
+                digestAndRecord();
+            } catch (...) {
+                notRecorded = std::current_exception();
             }
         }
-        m_sink.reset(); // nothing reads the entries written any more: the check may let go of them
         std::optional<WrittenFile> file;
         std::exception_ptr rejected;
         try {
@@ -690,6 +686,16 @@ private:
             std::rethrow_exception(rejected);
         if (!file)
             throw SaveFailure(SaveStep::verifyTemporary, SaveFailureReason::verifyFailed);
+    }
+
+    // The digest of what was written, once the sink's helper has taken in its
+    // last blocks, and its record in the journal.
+    void digestAndRecord()
+    {
+        m_digest = m_sink->digest();
+        m_sink.reset(); // what it shared of the entries written is let go
+        if (m_journal)
+            m_journal->recordDigest(m_digest);
     }
 
     void makeTemporaryDurable()
