@@ -126,13 +126,28 @@ struct LanguageWindow {
     {
         QPointer<ux::UxDropdown> list = listOf(dialog, row);
         ASSERT_TRUE(list);
-        QTest::mouseClick(list, Qt::LeftButton);
-        spinUntil([&] { return list && list->menu(); }, 5000);
-        ASSERT_TRUE(list && list->menu());
-        ux::UxMenuEntryView* view = list->menu()->views().at(size_t(entry));
         // The menu grows open; a press outside what it shows yet would close it.
-        ux::UxMenuPanel* menu = list->menu();
-        spinUntil([&] { return menu->rect().contains(QRect(view->mapTo(menu, QPoint(0, 0)), view->size())); }, 5000);
+        // A menu that closes before it has grown (the dialog built again under
+        // it) is opened again, as a person clicks the list once more.
+        QPointer<ux::UxMenuPanel> menu;
+        QPointer<ux::UxMenuEntryView> view;
+        const auto shown = [&] {
+            return menu && view && list && list->menu() == menu
+                && menu->rect().contains(QRect(view->mapTo(menu, QPoint(0, 0)), view->size()));
+        };
+        for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
+            if (!list)
+                list = listOf(dialog, row);
+            ASSERT_TRUE(list);
+            if (!list->menu())
+                QTest::mouseClick(list, Qt::LeftButton);
+            spinUntil([&] { return list && list->menu(); }, 5000);
+            ASSERT_TRUE(list && list->menu());
+            menu = list->menu();
+            view = menu->views().at(size_t(entry));
+            spinUntil([&] { return !menu || !view || shown(); }, 5000);
+        }
+        ASSERT_TRUE(shown()) << "the list's menu did not stay open";
         QTest::mouseClick(view, Qt::LeftButton);
         ux::UxButton* update = nullptr;
         spinUntil(
