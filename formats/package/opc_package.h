@@ -112,7 +112,9 @@ public:
     // With the same entries, what is taken is shared with `earlier` rather than
     // copied (what earlier reads afterwards is its own), and a part whose
     // relationships part was rewritten is passed over however many saves ago
-    // it was taken.
+    // it was taken. Taking may move what earlier read into the part of its
+    // cache it shares: like any read of earlier's relationships, it runs while
+    // no other thread reads them.
     void takeRelationshipsOf(const OpcPackageInfo& earlier, const QSet<QString>& copied) const;
 
 private:
