@@ -564,8 +564,9 @@ TEST(ParagraphPiecesInBodies, TextDrawnFromKeptChunksIsTheTextDrawnAfresh)
         const auto meeting = opsMeeting({edited}, *changed.area);
         const auto meetingFlat = opsMeeting({flat(*edited)}, *changed.area);
         ASSERT_EQ(meeting.size(), meetingFlat.size());
-        if (!meeting.empty())
+        if (!meeting.empty()) {
             EXPECT_EQ(meeting[0]->as<DrawText>().runs.toVector(), meetingFlat[0]->as<DrawText>().runs.toVector());
+        }
     }
 }
 
