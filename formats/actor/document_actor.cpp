@@ -389,21 +389,21 @@ private:
         // is not needed before the temporary file is written: it runs meanwhile.
         // Declared after all it reads, so that it ends before they go.
         UnchangedSlides unchanged;
+        Meanwhile<QSet<QString>> copiedAhead;
         if (expected) {
             unchanged = unchangedSlides(package, *expected, edit);
-            write.verify = [this, expected, &unchanged, &checked, &edit, &planned, &package](const WrittenFile& temporary) {
+            copiedAhead = copiedNames(planned);
+            write.verify = [this, expected, &unchanged, &copiedAhead, &checked, &edit, &planned, &package](const WrittenFile& temporary) {
                 const std::set<QString> trusted = unchanged.take();
                 // The new bytes are in the temporary file and the writer reads
                 // its entries no more: they need not wait through the read-back.
                 // A save that fails from here patches anew when it is retried.
                 int64_t newBytes = 0;
-                QSet<QString> copied;
                 for (const PlannedEntry& entry : planned) {
                     if (const NewEntry* fresh = entry.asNew())
                         newBytes += fresh->bytes.size();
-                    else
-                        copied.insert(entry.name());
                 }
+                const QSet<QString> copied = copiedAhead.take();
                 edit = PackageEdit(package);
                 std::vector<PlannedEntry>().swap(planned);
                 returnPagesOfWrittenEntries(newBytes);
@@ -464,17 +464,19 @@ private:
         return result;
     }
 
-    // The slides of a package that a save keeps as they were, worked out on
-    // a helper thread while the save writes; the check takes them itself when
-    // it comes to them before the helper began (a busy machine gives the
-    // helper no core in time), and when no helper can be had.
-    class UnchangedSlides {
+    // What a save works out on a helper thread while it writes (the slides
+    // it keeps as they were, the names of the entries it copies); the check
+    // takes it itself when it comes to it before the helper began (a busy
+    // machine gives the helper no core in time), and when no helper can be
+    // had. It ends before what it reads goes.
+    template <class T>
+    class Meanwhile {
     public:
-        UnchangedSlides() = default;
-        UnchangedSlides(model::PoolJobs& helpers, std::function<std::set<QString>()> find)
+        Meanwhile() = default;
+        Meanwhile(model::PoolJobs& helpers, std::function<T()> find)
             : m_find(std::move(find)), m_taken(std::make_shared<std::atomic<bool>>(false))
         {
-            using Found = std::optional<std::set<QString>>;
+            using Found = std::optional<T>;
             auto search = std::make_shared<std::packaged_task<Found()>>([find = m_find, taken = m_taken] {
                 return taken->exchange(true) ? Found() : Found(find());
             });
@@ -482,29 +484,54 @@ private:
             try {
                 (void)helpers.start([search] { (*search)(); });
             } catch (const std::system_error&) {
-                // No thread to be had: take() finds them.
+                // No thread to be had: take() finds it.
             }
         }
-        // The set, from the helper (waiting for it once it began) or found here.
-        std::set<QString> take()
+        Meanwhile(Meanwhile&&) noexcept = default;
+        Meanwhile& operator=(Meanwhile&& other) noexcept
+        {
+            wait();
+            m_find = std::move(other.m_find);
+            m_taken = std::move(other.m_taken);
+            m_helper = std::move(other.m_helper);
+            return *this;
+        }
+        ~Meanwhile() { wait(); }
+        // What was found, by the helper (waiting for it once it began) or here.
+        T take()
         {
             if (!m_taken->exchange(true))
                 return m_find();
-            std::optional<std::set<QString>> found = m_helper.get();
-            return found ? std::move(*found) : std::set<QString>();
+            std::optional<T> found = m_helper.get();
+            return found ? std::move(*found) : T();
         }
-        // Returns once the helper no longer reads what the set is found from.
-        void wait()
+        // Returns once the helper no longer reads what it finds its answer from.
+        void wait() noexcept
         {
             if (m_helper.valid())
                 m_helper.wait();
         }
 
     private:
-        std::function<std::set<QString>()> m_find;
+        std::function<T()> m_find;
         std::shared_ptr<std::atomic<bool>> m_taken;
-        std::future<std::optional<std::set<QString>>> m_helper;
+        std::future<std::optional<T>> m_helper;
     };
+    using UnchangedSlides = Meanwhile<std::set<QString>>;
+
+    // The names of the entries `planned` copies from the package it was made
+    // of, gathered on a helper while they are written.
+    Meanwhile<QSet<QString>> copiedNames(const std::vector<PlannedEntry>& planned)
+    {
+        return Meanwhile<QSet<QString>>(m_compare, [&planned] {
+            QSet<QString> copied;
+            copied.reserve(qsizetype(planned.size()));
+            for (const PlannedEntry& entry : planned)
+                if (!entry.asNew())
+                    copied.insert(entry.name());
+            return copied;
+        });
+    }
 
     // The slides of `package` that `expected` keeps as they were. Any failure
     // trusts no slide: the check then reads back the whole file.

@@ -450,6 +450,26 @@ TEST(DocumentActor, SavesInPlaceAndKeepsTheWrittenFileOpen)
     EXPECT_EQ(f.codec->saves, 1);
 }
 
+// The check of a save trusts as read before only the entries the save copied
+// unchanged: never one it wrote anew, whether added or replaced.
+TEST(DocumentActor, TheSaveCheckTrustsOnlyTheEntriesCopiedUnchanged)
+{
+    ActorFixture f;
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    QSet<QString> untouched;
+    for (const auto& file : pictureDeck())
+        untouched.insert(file.name);
+    for (const QByteArray shapes : {QByteArray("1"), QByteArray("1")}) { // added, then replaced
+        f.codec->patchShapes = shapes;
+        f.codec->copiedAtCheck.reset();
+        (void)f.actor->save(CodecSaveRequest{}).result.get();
+        ASSERT_TRUE(f.codec->copiedAtCheck.has_value()) << "the save was checked";
+        EXPECT_EQ(*f.codec->copiedAtCheck, untouched) << shapes.constData();
+        EXPECT_FALSE(f.codec->copiedAtCheck->contains(QStringLiteral("shapes.txt")));
+    }
+}
+
 // A save of the very changes just staged (the recovery copy's package) writes
 // the edit staged rather than patching again; other changes, other media or a
 // save in between patch anew.

@@ -66,11 +66,18 @@ public:
     int patches = 0;
     int generates = 0;
     int saves = 0;
+    // The entries the last save check was told were copied unchanged.
+    std::optional<QSet<QString>> copiedAtCheck;
     std::optional<model::Presentation> lastGenerated;
 
     QString format() const override { return m_format; }
     bool accepts(const Package& package) const override { return m_reads && package.kind() == *m_reads; }
 
+    CodecReadBack readBack(Package& package, const ReadBackTrust& trust, const CodecDocument* opened) override
+    {
+        copiedAtCheck = trust.copied;
+        return DocumentCodec::readBack(package, trust, opened);
+    }
     CodecDocument read(Package& package, const CancelToken& token) override
     {
         {
@@ -154,6 +161,10 @@ public:
         return m_codec->generate(presentation, token, media, thumbnail);
     }
     CodecDocument saved(const CodecDocument& document) override { return m_codec->saved(document); }
+    CodecReadBack readBack(Package& package, const ReadBackTrust& trust, const CodecDocument* opened) override
+    {
+        return m_codec->readBack(package, trust, opened);
+    }
 
 private:
     std::shared_ptr<DocumentCodec> m_codec;
