@@ -460,7 +460,7 @@ TEST(DocumentActor, TheSaveCheckTrustsOnlyTheEntriesCopiedUnchanged)
     QSet<QString> untouched;
     for (const auto& file : pictureDeck())
         untouched.insert(file.name);
-    for (const QByteArray shapes : {QByteArray("1"), QByteArray("1")}) { // added, then replaced
+    for (const QByteArray& shapes : {QByteArray("1"), QByteArray("1")}) { // added, then replaced
         f.codec->patchShapes = shapes;
         f.codec->copiedAtCheck.reset();
         (void)f.actor->save(CodecSaveRequest{}).result.get();
