@@ -37,25 +37,9 @@ std::unique_ptr<OpenedDeck> openDeckFile(const QString& path)
 {
     auto deck = std::make_unique<OpenedDeck>();
     deck->path = path;
-    deck->package = std::make_unique<Package>(openPackageFile(path));
+    readAndMove(*deck, kPptx.codec(), [](const model::Presentation& opened) { return opened.slides().front(); });
     deck->fileBytes = deck->package->sourceLength();
-    std::vector<std::unique_ptr<DocumentCodec>> codecs;
-    codecs.push_back(kPptx.codec());
-    deck->handler = std::make_unique<CodecHandler>(std::move(codecs));
-    const model::Presentation opened = deck->handler->read(*deck->package, CancelToken());
-    for (const auto& object : opened.objectsOf(*opened.slides().front())) {
-        const auto& frame = object->base().frame;
-        if (!frame)
-            continue;
-        const auto moved = object->withFrame(frame->copyWith({.x = frame->x() + 360000}));
-        const model::Presentation after = opened.apply(
-            model::Change({{object->id(), object, moved}}, model::ChangeName(model::EditName::moveObjects)));
-        deck->diff = diffBetween(opened, after);
-        deck->opened = opened;
-        deck->moved = after;
-        return deck;
-    }
-    throw std::runtime_error("no object to move on the first slide");
+    return deck;
 }
 
 // The save of the move written to memory, with what the check is handed.

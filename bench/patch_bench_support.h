@@ -78,6 +78,32 @@ struct OpenedDeck {
     qint64 fileBytes = 0;
 };
 
+// The deck at `deck.path` opened and read by `codec`, the first framed object
+// of the slide `slideOf` picks moved 1 cm to the right: the edit the saves of
+// these benches write.
+template <typename SlideOf>
+void readAndMove(OpenedDeck& deck, std::unique_ptr<DocumentCodec> codec, SlideOf slideOf)
+{
+    deck.package = std::make_unique<Package>(openPackageFile(deck.path));
+    std::vector<std::unique_ptr<DocumentCodec>> codecs;
+    codecs.push_back(std::move(codec));
+    deck.handler = std::make_unique<CodecHandler>(std::move(codecs));
+    const model::Presentation opened = deck.handler->read(*deck.package, CancelToken());
+    for (const auto& object : opened.objectsOf(*slideOf(opened))) {
+        const auto& frame = object->base().frame;
+        if (!frame)
+            continue;
+        const auto moved = object->withFrame(frame->copyWith({.x = frame->x() + 360000}));
+        const model::Presentation after = opened.apply(
+            model::Change({{object->id(), object, moved}}, model::ChangeName(model::EditName::moveObjects)));
+        deck.diff = diffBetween(opened, after);
+        deck.opened = opened;
+        deck.moved = after;
+        return;
+    }
+    throw std::runtime_error("no shape to move");
+}
+
 // How one format generates and reads its packages.
 struct PatchBenchFormat {
     QString format;   // "pptx" or "odp"
@@ -112,28 +138,11 @@ inline std::unique_ptr<OpenedDeck> openDeck(const PatchBenchFormat& format, int 
         ::close(fd);
         deck->fileBytes = sink.position();
     }
-    deck->package = std::make_unique<Package>(openPackageFile(deck->path));
-    std::vector<std::unique_ptr<DocumentCodec>> codecs;
-    codecs.push_back(format.codec());
-    deck->handler = std::make_unique<CodecHandler>(std::move(codecs));
-    const CancelToken token;
-    const model::Presentation opened = deck->handler->read(*deck->package, token);
-
-    const auto slideList = opened.slides();
-    const auto& middle = *slideList.at(slideList.size() / 2);
-    for (const auto& object : opened.objectsOf(middle)) {
-        const auto& frame = object->base().frame;
-        if (!frame)
-            continue;
-        const auto moved = object->withFrame(frame->copyWith({.x = frame->x() + 360000}));
-        const model::Presentation after = opened.apply(
-            model::Change({{object->id(), object, moved}}, model::ChangeName(model::EditName::moveObjects)));
-        deck->diff = diffBetween(opened, after);
-        deck->opened = opened;
-        deck->moved = after;
-        return deck;
-    }
-    throw std::runtime_error("no shape to move");
+    readAndMove(*deck, format.codec(), [](const model::Presentation& opened) {
+        const auto slideList = opened.slides();
+        return slideList.at(slideList.size() / 2);
+    });
+    return deck;
 }
 
 inline OpenedDeck& deckOf(const PatchBenchFormat& format, int slides, bool heavy)
