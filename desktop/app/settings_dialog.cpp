@@ -401,8 +401,13 @@ SettingsDialog::SettingsDialog(Services services, SettingsSectionId initial, QWi
                 return presentation->save(next);
             });
     }
+    // A section shows its own form only: another form loading or changing
+    // meanwhile leaves what is on screen (and a list's open menu) as it is.
     for (auto* form : forms())
-        form->addListener([this] { scheduleRebuild(); });
+        form->addListener([this, form] {
+            if (form == selectedForm())
+                scheduleRebuild();
+        });
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     m_layout = new ux::UxSettingsLayout({}, this);
@@ -525,15 +530,20 @@ QWidget* SettingsDialog::content()
     return m_services.more ? m_services.more() : new QWidget;
 }
 
+ux::UxSettingsFormControllerBase* SettingsDialog::selectedForm() const
+{
+    switch (m_selected) {
+    case SettingsSectionId::appearance: return m_appearance.get();
+    case SettingsSectionId::files: return m_files.get();
+    case SettingsSectionId::presentation: return m_presentation.get();
+    case SettingsSectionId::more: break;
+    }
+    return nullptr;
+}
+
 QWidget* SettingsDialog::footer()
 {
-    ux::UxSettingsFormControllerBase* form = nullptr;
-    if (m_selected == SettingsSectionId::appearance)
-        form = m_appearance.get();
-    else if (m_selected == SettingsSectionId::files)
-        form = m_files.get();
-    else if (m_selected == SettingsSectionId::presentation)
-        form = m_presentation.get();
+    ux::UxSettingsFormControllerBase* form = selectedForm();
     if (!form)
         return nullptr;
     const auto t = appTextsOf(this);

@@ -87,6 +87,8 @@ protected:
 
 private:
     std::vector<ux::UxSettingsFormControllerBase*> forms() const;
+    // The form the selected section shows, if it has one.
+    ux::UxSettingsFormControllerBase* selectedForm() const;
     [[nodiscard]] bool anyDirty() const;
     void scheduleRebuild();
     void rebuild();

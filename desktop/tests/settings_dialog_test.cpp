@@ -18,10 +18,13 @@
 
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pellavo::desktop {
 namespace {
@@ -459,6 +462,54 @@ TEST(SettingsDialog, TheThemeDropDownKeepsItsPlaceAndWidthWhateverModeIsPicked)
     }
     descriptions.removeDuplicates();
     EXPECT_EQ(descriptions.size(), 4) << "every mode describes itself";
+}
+
+// A form loading late while another section is shown (the slideshow's, the
+// files') leaves that section as it is: the list a person just opened stays
+// open under the pointer, and the entry clicked next is the one chosen.
+TEST(SettingsDialog, AnotherSectionsFormLoadingLeavesAnOpenListOpen)
+{
+    struct Case {
+        const char* name;
+        SettingsSectionId shown;
+        const char* row;
+        std::function<model::Future<void>(SettingsDialog&)> reload;
+    };
+    const Case cases[] = {
+        {"files form under Appearance", SettingsSectionId::appearance, "settings-theme",
+         [](SettingsDialog& d) { return d.filesForm().load(); }},
+        {"slideshow form under Appearance", SettingsSectionId::appearance, "settings-language",
+         [](SettingsDialog& d) { return d.presentationForm()->load(); }},
+        {"appearance form under Slideshow", SettingsSectionId::presentation, nullptr,
+         [](SettingsDialog& d) { return d.appearanceForm().load(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenSettings s(c.shown, true);
+        ASSERT_EQ(s.dialog->selected(), c.shown);
+        QPointer<ux::UxDropdown> box;
+        if (c.row) {
+            auto* row = s.named<ux::UxFormRow>(QString::fromLatin1(c.row));
+            ASSERT_TRUE(row);
+            box = row->findChild<ux::UxDropdown*>();
+        } else {
+            box = s.dialog->findChild<ux::UxDropdown*>();
+        }
+        ASSERT_TRUE(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+        spinUntil([&] { return box && box->menu() != nullptr; }, 2000);
+        ASSERT_TRUE(box && box->menu()) << "the click opens the menu";
+        QPointer<ux::UxMenuPanel> menu = box->menu();
+        bool loaded = false;
+        c.reload(*s.dialog).whenDone(s.dialog, [&](const model::Future<void>&) { loaded = true; });
+        spinUntil([&] { return loaded; }, 5000);
+        ASSERT_TRUE(loaded);
+        OpenSettings::settle();
+        EXPECT_TRUE(box) << "the section was built again";
+        EXPECT_TRUE(menu && box && box->menu() == menu) << "the open list closed";
+        ux::UxContextMenu::closeAll();
+        OpenSettings::settle();
+    }
 }
 
 TEST(SettingsDialog, ChangingOnlyTheLanguageWritesOnlyTheLanguageOnUpdate)
