@@ -175,12 +175,19 @@ void PartReadAhead::addRelationships(const QString& part)
 void PartReadAhead::start(int threads)
 {
     threads = std::min<int>(threads, int(m_state->jobs.size()));
-    for (int i = 0; i < threads; ++i) {
-        // The state is the helper's too: one the pool runs only after the read
-        // ended finds it stopped. Without a pool the reader reads it all itself.
-        if (!helperPool().start([state = m_state] { state->work(); }))
-            break;
-    }
+    if (threads <= 0)
+        return;
+    // Waking a helper costs the waker a few microseconds: the reader wakes the
+    // first, which wakes the others before it reads, so the reader goes on
+    // with its own parts sooner. The state is each helper's too: one the pool
+    // runs only after the read ended finds it stopped. Without a pool the
+    // reader reads it all itself.
+    (void)helperPool().start([state = m_state, others = threads - 1] {
+        for (int i = 0; i < others; ++i)
+            if (!helperPool().start([state] { state->work(); }))
+                break;
+        state->work();
+    });
 }
 
 int PartReadAhead::helperCount(int wanted)
