@@ -172,6 +172,20 @@ void PartReadAhead::addRelationships(const QString& part)
     m_state->jobs.push_back(std::move(job));
 }
 
+void PartReadAhead::addReadRelationships(const QString& part, OpcRelationships list, std::vector<PackageIssue> issues)
+{
+    if (!m_package.opc() || m_relationshipJobs.contains(part))
+        return;
+    auto job = std::make_unique<Job>();
+    job->relationships = true;
+    job->name = part;
+    job->read.list = std::move(list);
+    job->read.issues = std::move(issues);
+    job->state.store(kDone, std::memory_order_relaxed); // before any helper sees the queue
+    m_relationshipJobs.insert(part, m_state->jobs.size());
+    m_state->jobs.push_back(std::move(job));
+}
+
 void PartReadAhead::start(int threads)
 {
     threads = std::min<int>(threads, int(m_state->jobs.size()));

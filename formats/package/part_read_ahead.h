@@ -41,6 +41,11 @@ public:
     void addXml(const QString& entryName);
     // Queues the relationships of that part (OPC packages only).
     void addRelationships(const QString& part);
+    // Hands over the relationships of that part as the reader read them
+    // already (OpcPackageInfo::readRelationships, with the issues it found):
+    // no helper reads them again, and relationships(part) takes them as it
+    // takes those a helper read. A part queued before is ignored.
+    void addReadRelationships(const QString& part, OpcRelationships list, std::vector<PackageIssue> issues);
     // Starts up to `threads` helpers on the queue, in the order it was filled.
     void start(int threads);
 

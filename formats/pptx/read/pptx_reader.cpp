@@ -578,19 +578,36 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     // relationships, read only with the slide; the properties last.
     if (const OpcRelationship* rel = presentation.relationshipOfType(PptxRelationshipTypes::notesMaster))
         (void)queue(rel->targetEntry, false);
+    // Relationships read here, handed to the read-ahead with the problems
+    // their read found, which are recorded when the reader comes to them.
+    struct ReadHere {
+        QString part;
+        OpcRelationships list;
+        std::vector<PackageIssue> issues;
+    };
+    std::vector<ReadHere> readHere;
+    const OpcPackageInfo& opc = *m_package.opc();
     for (const XElement* entry : pChildren(pChild(&root, u"sldMasterIdLst"), u"sldMasterId")) {
         const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
-        if (!rel || !queue(rel->targetEntry, true))
+        if (!rel || !queue(rel->targetEntry, false))
             continue;
         // Its theme and layouts are named by its relationships alone: read
-        // here to queue them, and again by the helper, whose read records the
-        // problems found when the reader comes to them.
-        OpcRelationships read;
+        // here to queue them, once.
+        const QString& master = *rel->targetEntry;
         const OpcRelationships* known = nullptr;
-        try {
-            known = &knownRelationships(*rel->targetEntry, read);
-        } catch (const std::exception&) {
-            continue; // a part that does not read: the reader meets it when it comes to the master
+        if (opc.hasCachedRelationships(master)) {
+            known = &opc.relationships(master);
+        } else {
+            try {
+                ReadHere read{master, {}, {}};
+                read.list = opc.readRelationships(master, read.issues);
+                known = &readHere.emplace_back(std::move(read)).list;
+            } catch (const std::exception&) {
+                // A part that does not read: a helper tries again, and the
+                // reader meets what it throws when it comes to the master.
+                queued.emplace_back(true, master);
+                continue;
+            }
         }
         const OpcRelationships& relationships = *known;
         const auto theme = std::find_if(relationships.begin(), relationships.end(), [](const OpcRelationship& r) {
@@ -630,6 +647,8 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     if (toParse < kReadAheadFrom)
         return;
     auto ahead = std::make_unique<PartReadAhead>(m_package);
+    for (ReadHere& read : readHere)
+        ahead->addReadRelationships(read.part, std::move(read.list), std::move(read.issues));
     for (const auto& [relationships, name] : queued) {
         if (relationships)
             ahead->addRelationships(name);
