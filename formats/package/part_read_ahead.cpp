@@ -211,6 +211,17 @@ int PartReadAhead::helperCount(int wanted)
     return std::clamp(cores - 1, 0, wanted);
 }
 
+const OpcRelationships* PartReadAhead::relationshipsReadSoFar(const QString& part) const
+{
+    const auto found = m_relationshipJobs.constFind(part);
+    if (found == m_relationshipJobs.cend())
+        return nullptr;
+    const Job& job = *m_state->jobs[*found];
+    if (job.state.load(std::memory_order_acquire) != kDone || job.error)
+        return nullptr;
+    return &job.read.list;
+}
+
 PartReadAhead::Job* PartReadAhead::take(const QHash<QString, size_t>& jobs, const QString& name)
 {
     const auto found = jobs.constFind(name);

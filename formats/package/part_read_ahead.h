@@ -57,6 +57,12 @@ public:
     // OpcPackageInfo::relationships(part, &issues) in the same way.
     [[nodiscard]] const OpcRelationships& relationships(const QString& part);
 
+    // The relationships of that part as a helper (or the reader) read them,
+    // when they are read and not yet taken; none while they are still queued
+    // or being read. They stay to be taken: their problems are recorded only
+    // then.
+    [[nodiscard]] const OpcRelationships* relationshipsReadSoFar(const QString& part) const;
+
     // Helpers to ask for on this machine: none on a single core.
     [[nodiscard]] static int helperCount(int wanted);
 

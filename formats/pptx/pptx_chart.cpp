@@ -4,6 +4,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_color.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/package/part_read_ahead.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
 #include "model/chart/chart_number_format.h"
@@ -165,14 +166,15 @@ std::optional<model::ChartModel> PptxCharts::readPart(Package& package, const QS
     return read ? std::optional<model::ChartModel>(std::move(read->model)) : std::nullopt;
 }
 
-std::optional<PptxChartPart> PptxCharts::readPartWithDetails(Package& package, const QString& partPath)
+std::optional<PptxChartPart> PptxCharts::readPartWithDetails(Package& package, const QString& partPath,
+                                                             PartReadAhead* ahead)
 {
     std::optional<XmlPart> part;
     std::optional<model::ChartModel> model;
     try {
         if (!package.contains(partPath) || !package.isXmlEntry(partPath))
             return std::nullopt;
-        part.emplace(package.readXml(partPath));
+        part.emplace(ahead ? ahead->readXml(partPath) : package.readXml(partPath));
         if (!part->root())
             return std::nullopt;
         model = readChart(*part->root());

@@ -22,6 +22,7 @@
 namespace pellavo::formats {
 
 class Package;
+class PartReadAhead;
 class XElement;
 template <class T>
 class XPtr;
@@ -62,8 +63,9 @@ public:
     // Nothing for a missing or non-XML entry and for anything that fails.
     [[nodiscard]] static std::optional<model::ChartModel> readPart(Package& package, const QString& partPath);
     // The same with the chart's undrawn details, the part parsed and its chart
-    // read once for both.
-    [[nodiscard]] static std::optional<PptxChartPart> readPartWithDetails(Package& package, const QString& partPath);
+    // read once for both; taken from `ahead` when it was queued there.
+    [[nodiscard]] static std::optional<PptxChartPart> readPartWithDetails(Package& package, const QString& partPath,
+                                                                        PartReadAhead* ahead = nullptr);
     [[nodiscard]] static std::optional<model::ChartModel> readChart(const XElement& root);
     // The compatibility features of what a chart shows that its model leaves out
     // ("chartPointColors", "chartSmoothLines", "chartMarkers", "chartShading",

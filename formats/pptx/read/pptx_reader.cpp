@@ -362,6 +362,7 @@ PptxDocument PptxReader::read()
         keepLayoutsOfSlidesRead(*presentation, root);
     QStringList masterIds = readMasters(*presentation, root);
     const SlideList slides = listSlides(*presentation, root);
+    readChartsAhead(slides.listed);
     for (const auto& [slideId, slidePart] : slides.listed) {
         if (m_cancelled && m_cancelled())
             break;
@@ -407,6 +408,7 @@ PptxDocument PptxReader::read()
         m_unqueuedRelationships = m_readAhead->unqueuedRelationships();
     }
     m_readAhead.reset();
+    m_chartsAhead.reset();
 
     entities.push_back(model::makeRef<model::DocumentRoot>(slideSize, std::move(metadata), std::move(slideIds),
                                                            std::move(masterIds), std::move(defaults),
@@ -554,7 +556,7 @@ const OpcRelationships& PptxReader::knownRelationships(const std::optional<QStri
 
 void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
 {
-    const int helpers = PartReadAhead::helperCount(kReadAheadHelpers);
+    const int helpers = m_alone ? 0 : PartReadAhead::helperCount(kReadAheadHelpers);
     if (helpers == 0)
         return;
     // The queue in order: (relationships, part name).
@@ -657,6 +659,36 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     }
     ahead->start(helpers);
     m_readAhead = std::move(ahead);
+}
+
+void PptxReader::readChartsAhead(const std::vector<std::pair<QString, PptxPart*>>& slides)
+{
+    if (!m_readAhead)
+        return;
+    const OpcPackageInfo& opc = *m_package.opc();
+    std::unique_ptr<PartReadAhead> ahead;
+    int charts = 0;
+    for (const auto& [slideId, slidePart] : slides) {
+        const QString& name = slidePart->name();
+        const OpcRelationships* relationships =
+            opc.hasCachedRelationships(name) ? &opc.relationships(name) : m_readAhead->relationshipsReadSoFar(name);
+        if (!relationships)
+            continue;
+        for (const OpcRelationship& relationship : *relationships) {
+            if (relationship.type != PptxRelationshipTypes::chart || relationship.isExternal
+                || !relationship.targetEntry || !m_package.contains(*relationship.targetEntry)
+                || !m_package.isXmlEntry(*relationship.targetEntry))
+                continue;
+            if (!ahead)
+                ahead = std::make_unique<PartReadAhead>(m_package);
+            ahead->addXml(*relationship.targetEntry);
+            ++charts;
+        }
+    }
+    if (!ahead)
+        return;
+    ahead->start(PartReadAhead::helperCount(std::min(charts, kReadAheadHelpers)));
+    m_chartsAhead = std::move(ahead);
 }
 
 void PptxReader::notePresentationFeatures(const XElement& root)

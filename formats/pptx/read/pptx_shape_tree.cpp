@@ -421,7 +421,7 @@ Ref<model::SlideObject> PptxReader::chartFrame(const XElement& element, const QS
     const QString& entry = *relationship->targetEntry;
     auto cached = chartsByEntry.find(entry);
     if (cached == chartsByEntry.end()) {
-        auto read = PptxCharts::readPartWithDetails(m_package, entry);
+        auto read = PptxCharts::readPartWithDetails(m_package, entry, m_chartsAhead.get());
         if (read)
             chartDetailsByEntry.emplace(entry, std::move(read->undrawn));
         cached = chartsByEntry
