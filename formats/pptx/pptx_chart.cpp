@@ -162,8 +162,15 @@ std::optional<QString> cVal(const XElement* element, QStringView localName)
 
 std::optional<model::ChartModel> PptxCharts::readPart(Package& package, const QString& partPath)
 {
-    std::optional<PptxChartPart> read = readPartWithDetails(package, partPath);
-    return read ? std::optional<model::ChartModel>(std::move(read->model)) : std::nullopt;
+    try {
+        if (!package.contains(partPath) || !package.isXmlEntry(partPath))
+            return std::nullopt;
+        const XmlPart part = package.readXml(partPath);
+        return part.root() ? readChart(*part.root()) : std::nullopt;
+    } catch (const std::exception&) {
+        // A chart that cannot be read is kept as it stands in the file.
+        return std::nullopt;
+    }
 }
 
 std::optional<PptxChartPart> PptxCharts::readPartWithDetails(Package& package, const QString& partPath,
