@@ -172,15 +172,36 @@ void PartReadAhead::addRelationships(const QString& part)
     m_state->jobs.push_back(std::move(job));
 }
 
+void PartReadAhead::addReadRelationships(const QString& part, OpcRelationships list, std::vector<PackageIssue> issues)
+{
+    if (!m_package.opc() || m_relationshipJobs.contains(part))
+        return;
+    auto job = std::make_unique<Job>();
+    job->relationships = true;
+    job->name = part;
+    job->read.list = std::move(list);
+    job->read.issues = std::move(issues);
+    job->state.store(kDone, std::memory_order_relaxed); // before any helper sees the queue
+    m_relationshipJobs.insert(part, m_state->jobs.size());
+    m_state->jobs.push_back(std::move(job));
+}
+
 void PartReadAhead::start(int threads)
 {
     threads = std::min<int>(threads, int(m_state->jobs.size()));
-    for (int i = 0; i < threads; ++i) {
-        // The state is the helper's too: one the pool runs only after the read
-        // ended finds it stopped. Without a pool the reader reads it all itself.
-        if (!helperPool().start([state = m_state] { state->work(); }))
-            break;
-    }
+    if (threads <= 0)
+        return;
+    // Waking a helper costs the waker a few microseconds: the reader wakes the
+    // first, which wakes the others before it reads, so the reader goes on
+    // with its own parts sooner. The state is each helper's too: one the pool
+    // runs only after the read ended finds it stopped. Without a pool the
+    // reader reads it all itself.
+    (void)helperPool().start([state = m_state, others = threads - 1] {
+        for (int i = 0; i < others; ++i)
+            if (!helperPool().start([state] { state->work(); }))
+                break;
+        state->work();
+    });
 }
 
 int PartReadAhead::helperCount(int wanted)
@@ -188,6 +209,17 @@ int PartReadAhead::helperCount(int wanted)
     // Asked once: the system answers from a file it reads every time.
     static const int cores = int(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 0, wanted);
+}
+
+const OpcRelationships* PartReadAhead::relationshipsReadSoFar(const QString& part) const
+{
+    const auto found = m_relationshipJobs.constFind(part);
+    if (found == m_relationshipJobs.cend())
+        return nullptr;
+    const Job& job = *m_state->jobs[*found];
+    if (job.state.load(std::memory_order_acquire) != kDone || job.error)
+        return nullptr;
+    return &job.read.list;
 }
 
 PartReadAhead::Job* PartReadAhead::take(const QHash<QString, size_t>& jobs, const QString& name)

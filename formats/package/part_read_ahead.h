@@ -41,6 +41,11 @@ public:
     void addXml(const QString& entryName);
     // Queues the relationships of that part (OPC packages only).
     void addRelationships(const QString& part);
+    // Hands over the relationships of that part as the reader read them
+    // already (OpcPackageInfo::readRelationships, with the issues it found):
+    // no helper reads them again, and relationships(part) takes them as it
+    // takes those a helper read. A part queued before is ignored.
+    void addReadRelationships(const QString& part, OpcRelationships list, std::vector<PackageIssue> issues);
     // Starts up to `threads` helpers on the queue, in the order it was filled.
     void start(int threads);
 
@@ -51,6 +56,12 @@ public:
     [[nodiscard]] XmlPart readXml(const QString& entryName);
     // OpcPackageInfo::relationships(part, &issues) in the same way.
     [[nodiscard]] const OpcRelationships& relationships(const QString& part);
+
+    // The relationships of that part as a helper (or the reader) read them,
+    // when they are read and not yet taken; none while they are still queued
+    // or being read. They stay to be taken: their problems are recorded only
+    // then.
+    [[nodiscard]] const OpcRelationships* relationshipsReadSoFar(const QString& part) const;
 
     // Helpers to ask for on this machine: none on a single core.
     [[nodiscard]] static int helperCount(int wanted);

@@ -4,6 +4,7 @@
 #include "formats/package/package.h"
 #include "formats/pptx/pptx_color.h"
 #include "formats/pptx/pptx_xml.h"
+#include "formats/package/part_read_ahead.h"
 #include "formats/xml/xml_part.h"
 #include "formats/xml/xml_tree.h"
 #include "model/chart/chart_number_format.h"
@@ -165,40 +166,56 @@ std::optional<model::ChartModel> PptxCharts::readPart(Package& package, const QS
         if (!package.contains(partPath) || !package.isXmlEntry(partPath))
             return std::nullopt;
         const XmlPart part = package.readXml(partPath);
-        if (!part.root())
-            return std::nullopt;
-        return readChart(*part.root());
+        return part.root() ? readChart(*part.root()) : std::nullopt;
     } catch (const std::exception&) {
         // A chart that cannot be read is kept as it stands in the file.
         return std::nullopt;
     }
 }
 
-std::vector<QString> PptxCharts::undrawnDetails(Package& package, const QString& partPath)
+std::optional<PptxChartPart> PptxCharts::readPartWithDetails(Package& package, const QString& partPath,
+                                                             PartReadAhead* ahead)
 {
+    std::optional<XmlPart> part;
+    std::optional<model::ChartModel> model;
     try {
         if (!package.contains(partPath) || !package.isXmlEntry(partPath))
-            return {};
-        const XmlPart part = package.readXml(partPath);
-        return part.root() ? undrawnDetails(*part.root()) : std::vector<QString>{};
+            return std::nullopt;
+        part.emplace(ahead ? ahead->readXml(partPath) : package.readXml(partPath));
+        if (!part->root())
+            return std::nullopt;
+        model = readChart(*part->root());
     } catch (const std::exception&) {
-        return {};
+        // A chart that cannot be read is kept as it stands in the file.
+        return std::nullopt;
     }
+    if (!model)
+        return std::nullopt;
+    PptxChartPart read{std::move(*model), {}};
+    try {
+        read.undrawn = undrawnDetails(*part->root(), read.model);
+    } catch (const std::exception&) {
+        // Nothing more to say of a chart whose details do not read.
+    }
+    return read;
 }
 
 std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
 {
     const std::optional<model::ChartModel> model = readChart(root);
-    if (!model)
-        return {};
+    return model ? undrawnDetails(root, *model) : std::vector<QString>{};
+}
+
+std::vector<QString> PptxCharts::undrawnDetails(const XElement& root, const model::ChartModel& chart)
+{
     const XElement* plot = nullptr;
     for (const auto& node : cChild(cChild(&root, u"chart"), u"plotArea")->childNodes()) {
         const XElement* child = node->tryAs<XElement>();
         if (child && plotKindOf(*child))
             plot = child;
     }
-    const bool round = model->type == ChartType::pie || model->type == ChartType::doughnut;
-    const bool lines = model->type == ChartType::line || model->type == ChartType::scatter;
+    const bool round = chart.type == ChartType::pie || chart.type == ChartType::doughnut;
+    const bool lines = chart.type == ChartType::line || chart.type == ChartType::scatter;
     const auto hasFill = [](const XElement* spPr) {
         for (const QStringView fill : {u"solidFill", u"gradFill", u"pattFill", u"blipFill"})
             if (aChild(spPr, fill))
@@ -207,16 +224,16 @@ std::vector<QString> PptxCharts::undrawnDetails(const XElement& root)
     };
     // A line chart marks its points unless it says otherwise; a scatter chart by its style.
     bool plotMarks = false;
-    if (model->type == ChartType::line)
+    if (chart.type == ChartType::line)
         plotMarks = flag(plot, u"marker");
-    else if (model->type == ChartType::scatter) {
+    else if (chart.type == ChartType::scatter) {
         const auto style = cVal(plot, u"scatterStyle").value_or(QStringLiteral("marker"));
         plotMarks = style != u"line" && style != u"smooth" && style != u"none";
     }
     bool colors = false;
     bool smooth = false;
     bool markers = false;
-    const bool bars = model->type == ChartType::column || model->type == ChartType::bar;
+    const bool bars = chart.type == ChartType::column || chart.type == ChartType::bar;
     for (const XElement* ser : cChildren(plot, u"ser")) {
         // Bars that share one fill gave the series that colour when read.
         if (!round && !(bars && sharedPointColor(*ser, numbers(cChild(ser, u"val")).size())))

@@ -22,6 +22,7 @@
 namespace pellavo::formats {
 
 class Package;
+class PartReadAhead;
 class XElement;
 template <class T>
 class XPtr;
@@ -45,6 +46,13 @@ class XPtr;
 // 26 "Z", 27 "AA", 702 "ZZ", 703 "AAA". "" below 1.
 [[nodiscard]] QString sheetColumn(int column);
 
+// A chart part as the model holds it, and what the model leaves out of it
+// (see PptxCharts::undrawnDetails).
+struct PptxChartPart {
+    model::ChartModel model;
+    std::vector<QString> undrawn;
+};
+
 class PptxCharts {
 public:
     // The most point slots a cache is read into, whatever it declares.
@@ -54,13 +62,18 @@ public:
 
     // Nothing for a missing or non-XML entry and for anything that fails.
     [[nodiscard]] static std::optional<model::ChartModel> readPart(Package& package, const QString& partPath);
+    // The same with the chart's undrawn details, the part parsed and its chart
+    // read once for both; taken from `ahead` when it was queued there.
+    [[nodiscard]] static std::optional<PptxChartPart> readPartWithDetails(Package& package, const QString& partPath,
+                                                                        PartReadAhead* ahead = nullptr);
     [[nodiscard]] static std::optional<model::ChartModel> readChart(const XElement& root);
     // The compatibility features of what a chart shows that its model leaves out
     // ("chartPointColors", "chartSmoothLines", "chartMarkers", "chartShading",
     // "chartAxisOptions", "chartSeriesLabels", "chartLayout"), each once; nothing
     // for a part that is missing or does not read as a chart.
-    [[nodiscard]] static std::vector<QString> undrawnDetails(Package& package, const QString& partPath);
     [[nodiscard]] static std::vector<QString> undrawnDetails(const XElement& root);
+    // The same of a chart already read from root.
+    [[nodiscard]] static std::vector<QString> undrawnDetails(const XElement& root, const model::ChartModel& model);
     // The chart style number (c:style, or the fallback of its compatibility choice).
     [[nodiscard]] static std::optional<int64_t> chartStyle(const XElement& root);
     [[nodiscard]] static model::ChartAxis readAxis(const XElement* axis);

@@ -918,12 +918,27 @@ TEST(Package, PartsReadAheadReadAsInPlace)
         EXPECT_TRUE(hasIssue(inPlace, issue.kind, issue.entry)) << issue.toString().toStdString();
     EXPECT_TRUE(expected.contains(QStringLiteral("rejected %1 %2").arg(int(PackageProblem::xmlMalformed)).arg(slides[4])));
 
+    // Relationships are queued for a helper, or read by the reader before it
+    // queues the rest and handed over with the problems that read found.
+    for (const bool handedOver : {false, true})
     for (const int helpers : {0, 1, 3}) {
         SCOPED_TRACE(helpers);
+        SCOPED_TRACE(handedOver);
         Package package = openBytes(bytes);
         PartReadAhead ahead(package);
         for (const QString& name : slides) {
-            ahead.addRelationships(name);
+            std::optional<OpcRelationships> list;
+            std::vector<PackageIssue> issues;
+            try {
+                if (handedOver)
+                    list = package.opc()->readRelationships(name, issues);
+            } catch (const PackageRejected&) {
+                // As the reader does: relationships that do not read are left to a helper.
+            }
+            if (list)
+                ahead.addReadRelationships(name, std::move(*list), std::move(issues));
+            else
+                ahead.addRelationships(name);
             ahead.addXml(name);
         }
         ahead.start(helpers);
@@ -932,6 +947,7 @@ TEST(Package, PartsReadAheadReadAsInPlace)
             [&](const QString& name) { return ahead.readXml(name); });
         EXPECT_EQ(read, expected);
         EXPECT_EQ(package.issues(), inPlace.issues());
+        EXPECT_TRUE(ahead.unqueuedRelationships().isEmpty());
     }
 }
 

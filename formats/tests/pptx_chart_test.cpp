@@ -505,6 +505,39 @@ TEST(PptxCharts, CorpusChartLossesReachTheConversionReport)
     package.close();
 }
 
+// Reading a chart part once for its model and its undrawn details gives what
+// the two reads of the part give apart, for every chart of the corpus decks.
+TEST(PptxCharts, ChartReadWithDetailsMatchesSeparateReads)
+{
+    int charts = 0;
+    int withDetails = 0;
+    for (const QString& file : testing::pptxCorpusFiles()) {
+        if (!file.contains(QLatin1String("cht-")))
+            continue;
+        Package package = openPackageFile(file);
+        for (const ZipEntry& entry : package.index().entries()) {
+            if (!entry.name.startsWith(QLatin1String("ppt/charts/chart")) || !entry.name.endsWith(QLatin1String(".xml")))
+                continue;
+            const auto read = PptxCharts::readPartWithDetails(package, entry.name);
+            const XmlPart part = package.readXml(entry.name);
+            ASSERT_TRUE(part.root()) << entry.name.toStdString();
+            const auto model = PptxCharts::readChart(*part.root());
+            ASSERT_EQ(read.has_value(), model.has_value()) << file.toStdString() << " " << entry.name.toStdString();
+            if (!read)
+                continue;
+            ++charts;
+            EXPECT_TRUE(read->model == *model) << file.toStdString() << " " << entry.name.toStdString();
+            EXPECT_EQ(read->undrawn, PptxCharts::undrawnDetails(*part.root()))
+                << file.toStdString() << " " << entry.name.toStdString();
+            withDetails += read->undrawn.empty() ? 0 : 1;
+        }
+        package.close();
+    }
+    if (charts == 0)
+        GTEST_SKIP() << "no chart decks in the PPTX corpus";
+    EXPECT_GT(withDetails, 0) << "some corpus chart shows what its model leaves out";
+}
+
 TEST(PptxCharts, ReadPartGivesNothingForMissingOrBrokenParts)
 {
     testing::FileSpecs files = testing::pictureDeck();

@@ -2,6 +2,8 @@
 //
 // The corpus is not part of the project: the test skips when it is absent.
 #include "formats/package/package.h"
+#include "formats/package/part_read_ahead.h"
+#include "formats/zip/package_problem.h"
 #include "formats/pptx/read/pptx_reader.h"
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_xml.h"
@@ -105,6 +107,65 @@ TEST(PptxCorpus, EveryDeckOpensWithTheSlidesItLists)
             expectEveryShapeKept(document, pChild(pChild(root, u"cSld"), u"spTree"), partName);
         }
     }
+}
+
+// A read whose parts helpers parse ahead (masters, layouts, themes, slides
+// and their relationships, then the slides' charts) gives the document, the
+// package issues and the compatibility items a read on one thread gives.
+TEST(PptxCorpus, ReadWithHelpersIsTheReadOnOneThread)
+{
+    const QStringList files = testing::pptxCorpusFiles();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PPTX corpus";
+    if (PartReadAhead::helperCount(3) == 0)
+        GTEST_SKIP() << "on a single core every read is on one thread";
+    int readAhead = 0;
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        Package alonePackage = openPackageFile(file);
+        PptxReader alone(alonePackage);
+        alone.readAlone();
+        std::optional<PptxDocument> aloneDocument;
+        try {
+            aloneDocument = alone.read();
+        } catch (const PackageRejected& rejected) {
+            Package package = openPackageFile(file);
+            EXPECT_THROW((void)PptxReader::read(package), PackageRejected) << rejected.what();
+            package.close();
+            alonePackage.close();
+            continue;
+        }
+        EXPECT_FALSE(alone.readAhead());
+        Package package = openPackageFile(file);
+        PptxReader helped(package);
+        const PptxDocument document = helped.read();
+        readAhead += helped.readAhead() ? 1 : 0;
+
+        const model::Presentation& one = aloneDocument->presentation;
+        const model::Presentation& two = document.presentation;
+        std::vector<QString> oneIds;
+        std::vector<QString> twoIds;
+        for (const auto& entity : one.entities())
+            oneIds.push_back(entity->id());
+        for (const auto& entity : two.entities())
+            twoIds.push_back(entity->id());
+        EXPECT_EQ(oneIds, twoIds);
+        QStringList changed;
+        one.forEachChangedEntity(two, [&](const QString& id, const auto&, const auto&) { changed.append(id); });
+        EXPECT_TRUE(changed.isEmpty()) << changed.join(u' ').toStdString();
+        EXPECT_EQ(alonePackage.issues(), package.issues());
+        EXPECT_EQ(aloneDocument->anchors->inventory.items(), document.anchors->inventory.items());
+        const auto partNames = [](const PptxDocument& read) {
+            QStringList names;
+            for (const auto& [name, part] : read.anchors->parts)
+                names.append(name);
+            return names;
+        };
+        EXPECT_EQ(partNames(*aloneDocument), partNames(document));
+        package.close();
+        alonePackage.close();
+    }
+    EXPECT_GT(readAhead, 0) << "some corpus deck has enough parts to be read ahead";
 }
 
 } // namespace

@@ -362,6 +362,7 @@ PptxDocument PptxReader::read()
         keepLayoutsOfSlidesRead(*presentation, root);
     QStringList masterIds = readMasters(*presentation, root);
     const SlideList slides = listSlides(*presentation, root);
+    readChartsAhead(slides.listed);
     for (const auto& [slideId, slidePart] : slides.listed) {
         if (m_cancelled && m_cancelled())
             break;
@@ -407,6 +408,7 @@ PptxDocument PptxReader::read()
         m_unqueuedRelationships = m_readAhead->unqueuedRelationships();
     }
     m_readAhead.reset();
+    m_chartsAhead.reset();
 
     entities.push_back(model::makeRef<model::DocumentRoot>(slideSize, std::move(metadata), std::move(slideIds),
                                                            std::move(masterIds), std::move(defaults),
@@ -554,7 +556,7 @@ const OpcRelationships& PptxReader::knownRelationships(const std::optional<QStri
 
 void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
 {
-    const int helpers = PartReadAhead::helperCount(kReadAheadHelpers);
+    const int helpers = m_alone ? 0 : PartReadAhead::helperCount(kReadAheadHelpers);
     if (helpers == 0)
         return;
     // The queue in order: (relationships, part name).
@@ -578,19 +580,36 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     // relationships, read only with the slide; the properties last.
     if (const OpcRelationship* rel = presentation.relationshipOfType(PptxRelationshipTypes::notesMaster))
         (void)queue(rel->targetEntry, false);
+    // Relationships read here, handed to the read-ahead with the problems
+    // their read found, which are recorded when the reader comes to them.
+    struct ReadHere {
+        QString part;
+        OpcRelationships list;
+        std::vector<PackageIssue> issues;
+    };
+    std::vector<ReadHere> readHere;
+    const OpcPackageInfo& opc = *m_package.opc();
     for (const XElement* entry : pChildren(pChild(&root, u"sldMasterIdLst"), u"sldMasterId")) {
         const OpcRelationship* rel = presentation.relationship(entry->relationshipAttr(u"id"));
-        if (!rel || !queue(rel->targetEntry, true))
+        if (!rel || !queue(rel->targetEntry, false))
             continue;
         // Its theme and layouts are named by its relationships alone: read
-        // here to queue them, and again by the helper, whose read records the
-        // problems found when the reader comes to them.
-        OpcRelationships read;
+        // here to queue them, once.
+        const QString& master = *rel->targetEntry;
         const OpcRelationships* known = nullptr;
-        try {
-            known = &knownRelationships(*rel->targetEntry, read);
-        } catch (const std::exception&) {
-            continue; // a part that does not read: the reader meets it when it comes to the master
+        if (opc.hasCachedRelationships(master)) {
+            known = &opc.relationships(master);
+        } else {
+            try {
+                ReadHere read{master, {}, {}};
+                read.list = opc.readRelationships(master, read.issues);
+                known = &readHere.emplace_back(std::move(read)).list;
+            } catch (const std::exception&) {
+                // A part that does not read: a helper tries again, and the
+                // reader meets what it throws when it comes to the master.
+                queued.emplace_back(true, master);
+                continue;
+            }
         }
         const OpcRelationships& relationships = *known;
         const auto theme = std::find_if(relationships.begin(), relationships.end(), [](const OpcRelationship& r) {
@@ -630,6 +649,8 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     if (toParse < kReadAheadFrom)
         return;
     auto ahead = std::make_unique<PartReadAhead>(m_package);
+    for (ReadHere& read : readHere)
+        ahead->addReadRelationships(read.part, std::move(read.list), std::move(read.issues));
     for (const auto& [relationships, name] : queued) {
         if (relationships)
             ahead->addRelationships(name);
@@ -638,6 +659,36 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
     }
     ahead->start(helpers);
     m_readAhead = std::move(ahead);
+}
+
+void PptxReader::readChartsAhead(const std::vector<std::pair<QString, PptxPart*>>& slides)
+{
+    if (!m_readAhead)
+        return;
+    const OpcPackageInfo& opc = *m_package.opc();
+    std::unique_ptr<PartReadAhead> ahead;
+    int charts = 0;
+    for (const auto& [slideId, slidePart] : slides) {
+        const QString& name = slidePart->name();
+        const OpcRelationships* relationships =
+            opc.hasCachedRelationships(name) ? &opc.relationships(name) : m_readAhead->relationshipsReadSoFar(name);
+        if (!relationships)
+            continue;
+        for (const OpcRelationship& relationship : *relationships) {
+            if (relationship.type != PptxRelationshipTypes::chart || relationship.isExternal
+                || !relationship.targetEntry || !m_package.contains(*relationship.targetEntry)
+                || !m_package.isXmlEntry(*relationship.targetEntry))
+                continue;
+            if (!ahead)
+                ahead = std::make_unique<PartReadAhead>(m_package);
+            ahead->addXml(*relationship.targetEntry);
+            ++charts;
+        }
+    }
+    if (!ahead)
+        return;
+    ahead->start(PartReadAhead::helperCount(std::min(charts, kReadAheadHelpers)));
+    m_chartsAhead = std::move(ahead);
 }
 
 void PptxReader::notePresentationFeatures(const XElement& root)

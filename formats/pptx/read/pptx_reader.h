@@ -193,6 +193,9 @@ public:
     // out. Their places in the master list come back in mastersLeftOut. Set
     // before read().
     void takeMastersAsRead(QSet<QString> masterParts) { m_mastersAsRead = std::move(masterParts); }
+    // Reads every part on the calling thread, asking no helper for any. Set
+    // before read().
+    void readAlone() { m_alone = true; }
     // After a read with parts read ahead (never on a single core): the parts,
     // and the parts whose relationships, it came to unqueued and read on its
     // own thread, in the order it came to them.
@@ -407,6 +410,9 @@ private:
     // Queues the parts the read will come to, with their relationships, on
     // helper threads.
     void readPartsAhead(PptxPart& presentation, const XElement& root);
+    // Queues on helpers the chart parts the slides to be read name, as far as
+    // their relationships were read ahead by now; the rest are read in place.
+    void readChartsAhead(const std::vector<std::pair<QString, PptxPart*>>& slides);
     // The relationships of a part (none: of the package) from the package's
     // cache, else read anew into `read` without recording their problems: the
     // reader's own read records them when it comes to the part.
@@ -442,9 +448,13 @@ private:
     // The masters, layouts, themes and slides with their relationships, read
     // on helper threads while the parts before them are read.
     std::unique_ptr<PartReadAhead> m_readAhead;
+    // The chart parts of the slides to be read, queued once the slides'
+    // relationships the helpers read are at hand.
+    std::unique_ptr<PartReadAhead> m_chartsAhead;
     QStringList m_unqueuedXml;
     QStringList m_unqueuedRelationships;
     bool m_readAheadUsed = false;
+    bool m_alone = false;
 };
 
 // The longest names (of slides, layouts, masters, themes and objects) and

@@ -421,12 +421,12 @@ Ref<model::SlideObject> PptxReader::chartFrame(const XElement& element, const QS
     const QString& entry = *relationship->targetEntry;
     auto cached = chartsByEntry.find(entry);
     if (cached == chartsByEntry.end()) {
-        auto model = PptxCharts::readPart(m_package, entry);
-        if (model)
-            chartDetailsByEntry.emplace(entry, PptxCharts::undrawnDetails(m_package, entry));
+        auto read = PptxCharts::readPartWithDetails(m_package, entry, m_chartsAhead.get());
+        if (read)
+            chartDetailsByEntry.emplace(entry, std::move(read->undrawn));
         cached = chartsByEntry
-                     .emplace(entry, model ? model::makeRef<model::ChartModel>(std::move(*model))
-                                           : Ref<model::ChartModel>())
+                     .emplace(entry, read ? model::makeRef<model::ChartModel>(std::move(read->model))
+                                          : Ref<model::ChartModel>())
                      .first;
     }
     if (!cached->second)
