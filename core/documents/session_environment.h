@@ -6,7 +6,8 @@
 // Opening is asynchronous: the worker reads the file on its own thread and the
 // session is built on the interface thread when the answer arrives. Nothing
 // here waits on a worker but the destructor, which waits for the jobs that
-// close document workers (closeWorker).
+// close document workers (closeWorker) and delete the recovery folders of
+// closed sessions (closeRecovery).
 #pragma once
 
 #include "core/documents/app_data_dirs.h"
