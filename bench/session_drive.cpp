@@ -501,6 +501,7 @@ int recover(const QString& file, const std::optional<QString>& out)
         candidate->release();
     const std::optional<QString> digest = fileDigest(path);
     say(digest ? QStringLiteral("file ") + *digest : QStringLiteral("file unreadable"));
+    await(env->recoveryClosed());
     say(QStringLiteral("leftovers %1").arg(leftovers(env->dirs, path)));
     return 0;
 }

@@ -1132,7 +1132,12 @@ Future<void> DocumentSession::close()
         m_state->removeListener(m_stateListener);
         m_listeners.clear();
         m_environment->closeWorker(m_f.actor);
-        return m_f.recovery->close();
+        // The record, lock and folder go on the writer's threads while the
+        // window moves on (a deck opened again has a folder of its own); the
+        // environment keeps the writer, and its end waits for them. A close
+        // held behind earlier jobs is waited for here.
+        const Future<void> removed = m_environment->closeRecovery(m_f.recovery);
+        return m_f.recovery->closeUnderWay() ? Future<void>::ready() : removed;
     });
     m_closing = closing;
     return closing;

@@ -53,7 +53,7 @@ struct SessionFields {
     QString id;
     std::shared_ptr<formats::DocumentActor> actor;
     std::optional<formats::CompatInventory> openReport;
-    std::unique_ptr<RecoveryWriter> recovery;
+    std::shared_ptr<RecoveryWriter> recovery;
     QString format;
     std::optional<QString> path;
     std::optional<FileFingerprint> identity;
@@ -215,7 +215,8 @@ public:
     }
 
     // Waits for a running save and recovery write, then stops the timers and
-    // the worker and deletes the recovery folder. Idempotent.
+    // the worker; the recovery folder is deleted after, as the environment's
+    // recoveryClosed tells. Idempotent.
     model::Future<void> close();
 
     // The process-wide number of open sessions.

@@ -1091,13 +1091,21 @@ model::Future<void> RecoveryWriter::close()
     m_closed = true;
     m_hasRecord = false;
     ++m_jobs;
+    const bool idle = m_previous.isDone() && m_discarding.isDone();
     m_previous = settled(); // what clears set aside goes first
-    return afterPrevious<void>([folder = m_folder, lock = m_lock] {
+    auto job = [folder = m_folder, lock = m_lock] {
         formats::deleteQuietly(folder + QStringLiteral("/recovery.json"));
         if (lock)
             lock->release();
         formats::deleteDirectoryQuietly(folder);
-    });
+    };
+    if (!idle)
+        return afterPrevious<void>(std::move(job));
+    // Nothing to wait for: on the threads now, not a turn of the event loop later.
+    model::Future<void> removed = m_workers.run(std::move(job));
+    m_previous = whenSettled(removed, m_context.get(), [](const model::Future<void>&) {});
+    m_closeUnderWay = true;
+    return removed;
 }
 
 } // namespace pellavo::core

@@ -137,6 +137,10 @@ public:
     // Deletes "recovery.json", releases the lock and deletes the folder, after
     // the jobs already issued; the future completes when the folder is gone.
     model::Future<void> close();
+    // Whether close's job is on the writer's threads already (none was issued
+    // before it, or all had ended): the writer's destruction then waits for
+    // it, with no turn of the event loop needed.
+    [[nodiscard]] bool closeUnderWay() const { return m_closeUnderWay; }
     // Whether a copy is in place or on its way (a write issued and not failed,
     // no clear since).
     [[nodiscard]] bool hasRecord() const { return m_hasRecord; }
@@ -191,6 +195,7 @@ private:
     model::Future<void> m_discarding = model::Future<void>::ready();
     bool m_hasRecord = false;
     int64_t m_jobs = 0; // writes, clears and the close issued so far
+    bool m_closeUnderWay = false;
     // The raw copies the last record in place names, and the package they come
     // from: touched only by the disk jobs (one after another), so that a write
     // takes what the jobs before it, a clear among them, left in "base/".

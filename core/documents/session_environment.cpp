@@ -117,6 +117,38 @@ void SessionEnvironment::closeWorker(std::shared_ptr<formats::DocumentActor> act
     });
 }
 
+model::Future<void> SessionEnvironment::closeRecovery(std::shared_ptr<RecoveryWriter> writer)
+{
+    if (!writer)
+        return model::Future<void>::ready();
+    std::erase_if(m_recoveryCloses, [](const RecoveryClose& close) { return close.done.isDone(); });
+    const model::Future<void> done = writer->close();
+    m_recoveryCloses.push_back({std::move(writer), done});
+    // Let go here, in a turn of its own, not inside the writer's last answer.
+    done.whenDone(m_context.get(), [this](const model::Future<void>&) {
+        std::erase_if(m_recoveryCloses, [](const RecoveryClose& close) { return close.done.isDone(); });
+    });
+    return done;
+}
+
+model::Future<void> SessionEnvironment::recoveryClosed() const
+{
+    std::vector<model::Future<void>> left;
+    for (const RecoveryClose& close : m_recoveryCloses)
+        if (!close.done.isDone())
+            left.push_back(close.done);
+    if (left.empty())
+        return model::Future<void>::ready();
+    model::Promise<void> all;
+    auto count = std::make_shared<size_t>(left.size());
+    for (const model::Future<void>& done : left)
+        done.whenDone(m_context.get(), [all, count](const model::Future<void>&) mutable {
+            if (--*count == 0)
+                all.complete();
+        });
+    return all.future();
+}
+
 void SessionEnvironment::prepareFonts(const model::Presentation& presentation) const
 {
     if (!fontPreparation)

@@ -6,7 +6,8 @@
 // Opening is asynchronous: the worker reads the file on its own thread and the
 // session is built on the interface thread when the answer arrives. Nothing
 // here waits on a worker but the destructor, which waits for the jobs that
-// close document workers (closeWorker).
+// close document workers (closeWorker) and delete the recovery folders of
+// closed sessions (closeRecovery).
 #pragma once
 
 #include "core/documents/app_data_dirs.h"
@@ -36,6 +37,7 @@ struct RecoveryCandidate;
 struct SessionFields;
 struct PreparedRecovery;
 struct RecoveryRebuild;
+class RecoveryWriter;
 
 // A one-shot timer; destroying or cancelling it before it fires stops it.
 class SessionTimer {
@@ -125,6 +127,15 @@ public:
     // the environment waits for every such close before it goes.
     void closeWorker(std::shared_ptr<formats::DocumentActor> actor) const;
 
+    // Closes a closed session's recovery writer (its record, lock and folder
+    // go on the writer's threads), holding the writer until they have gone,
+    // or until the environment goes, which waits for them: the session and
+    // the window need not. Answers the writer's close.
+    model::Future<void> closeRecovery(std::shared_ptr<RecoveryWriter> writer);
+    // Done once every recovery writer closed so far has removed its folder
+    // (the program's end waits for it).
+    [[nodiscard]] model::Future<void> recoveryClosed() const;
+
 private:
     // The worker's answer to an open; a failure closes the worker and comes
     // back as the session's open failure.
@@ -161,6 +172,12 @@ private:
         std::shared_ptr<PreparedRecovery> recovery;
     };
     std::vector<Ahead> m_ahead;
+    // The recovery closes not yet done, each with its writer (interface thread only).
+    struct RecoveryClose {
+        std::shared_ptr<RecoveryWriter> writer;
+        model::Future<void> done;
+    };
+    std::vector<RecoveryClose> m_recoveryCloses;
     std::unique_ptr<QObject> m_context;
     // On the process's spare threads: a thread made for each close cost every deck's close its start.
     mutable model::PoolJobs m_workers{model::spareThreads(), QStringLiteral("pellavo.document.close")}; // last: waited for first

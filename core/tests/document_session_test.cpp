@@ -536,6 +536,7 @@ TEST(DocumentSession, ClosingDeletesTheRecoveryFolderAndTwiceIsHarmless)
     await(first);
     await(second);
     EXPECT_TRUE(session->closed());
+    await(f.env->recoveryClosed());
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(DocumentSession::openCount(), open - 1);
     EXPECT_EQ(await(session->save()), SaveAttempt::failed);
@@ -565,6 +566,7 @@ TEST(DocumentSession, ADeckOpenedAfterOthersClosedHasItsCopyWrittenKeptByACrashA
     ASSERT_TRUE(written) << "no copy once its delay passed";
     EXPECT_EQ(written->changes, closed->state().revision());
     await(closed->close());
+    await(f.env->recoveryClosed());
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the copy outlived its session's close";
 
     auto crashed = f.open(deck);
@@ -604,6 +606,7 @@ TEST(DocumentSession, ClosingWaitsForTheSaveAndTheCopyUnderWay)
             ASSERT_TRUE(copying->isDone());
             EXPECT_FALSE(copying->error());
         }
+        await(f.env->recoveryClosed());
         EXPECT_FALSE(QFileInfo::exists(folder));
     }
 }
@@ -701,6 +704,7 @@ TEST(DocumentSession, TheRecoveryFolderIsLockedWhileTheDeckIsReadAndGoesWithAFai
     EXPECT_EQ(f.recoveryFolder(*session), folderOf(id));
     EXPECT_TRUE(QFileInfo(folderOf(id) + QStringLiteral("/session.lock")).isFile());
     await(session->close());
+    await(f.env->recoveryClosed());
     EXPECT_FALSE(QFileInfo::exists(folderOf(id)));
 
     for (const QString& file : {f.path(QStringLiteral("junk.pptx")), f.path(QStringLiteral("missing.pptx"))}) {

@@ -316,6 +316,35 @@ TEST(RecoveryWriter, ClearKeepsTheLockAndCloseRemovesTheFolder)
     EXPECT_THROW((void)await(writer->write(copyOf(staged, std::nullopt, 3))), std::logic_error);
 }
 
+// A close with nothing before it is on the writer's threads at once, so that
+// a writer let go in the same turn (a session closed as the program ends)
+// still takes its folder along; one behind a write waits for it.
+TEST(RecoveryWriter, ACloseWithNothingBeforeItIsUnderWayAtOnce)
+{
+    SessionFixture f;
+    formats::StagedPackage staged;
+    staged.entries.push_back(formats::StagedEntry{QStringLiteral("a.xml"), QByteArray("<a/>"), std::nullopt, 4, false});
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "a write under way" : "idle");
+        auto writer = RecoveryWriter::open(f.env->dirs, writing ? QStringLiteral("swriter21") : QStringLiteral("swriter20"));
+        const QString folder = writer->folder();
+        std::optional<model::Future<RecoveryRecord>> written;
+        if (writing)
+            written = writer->write(copyOf(staged, std::nullopt, 1));
+        const auto removed = writer->close();
+        EXPECT_EQ(writer->closeUnderWay(), !writing);
+        if (!writing) {
+            writer.reset(); // no turn of the event loop in between
+            EXPECT_TRUE(removed.isDone());
+            EXPECT_FALSE(QFileInfo::exists(folder));
+            continue;
+        }
+        await(removed);
+        EXPECT_TRUE(written->isDone());
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
 // After a save in place the raw copies stay: the next copy of the saved file
 // takes those whose entries it kept, makes none again, and drops the copy of
 // the entry the save changed once its record is in place. Until then the folder

@@ -349,6 +349,7 @@ TEST(WorkspaceBloc, ClosingATabActivatesTheOneTakingItsPlace)
                   c.activeAfter ? std::optional(ids[size_t(*c.activeAfter)]) : std::optional<QString>());
         EXPECT_FALSE(f.bloc->sessionFor(ids[size_t(c.closed)]));
         EXPECT_TRUE(session->closed());
+        await(f.env->recoveryClosed());
         EXPECT_FALSE(QFileInfo::exists(folder));
     }
 }

@@ -946,7 +946,8 @@ TEST(DevProgram, ADeckMadeFromAPdfIsUnsavedWorkThatAKillDoesNotLose)
     EXPECT_EQ(recovered["offers"], Json::array());
     d.call("quit");
     spinUntil([&] { return d.call("docs")["waiting"] == "saveChanges"; });
-    (void)d.call("answer", {{"respostas", "dontSave"}});
+    // The program ends on this answer, maybe before it replies.
+    (void)d.send("answer", {{"respostas", "dontSave"}});
     EXPECT_TRUE(run.process.waitForFinished(20000));
 }
 

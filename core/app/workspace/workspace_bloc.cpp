@@ -727,7 +727,7 @@ public:
             sessions.clear();
             for (const auto& offer : now().offers)
                 offer->release();
-            return writes->idle();
+            return whenAll({writes->idle(), environment->recoveryClosed()}, context());
         });
     }
 
