@@ -154,7 +154,8 @@ Band deflateBand(const Rows& rows, int begin, int end, bool last)
     z.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
     z.avail_out = uInt(band.deflated.size());
     const int done = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    if ((last && done != Z_STREAM_END) || (!last && done != Z_OK) || z.avail_in != 0)
+    // A flush that filled the buffer to its end may not be whole.
+    if ((last && done != Z_STREAM_END) || (!last && (done != Z_OK || z.avail_out == 0)) || z.avail_in != 0)
         throw std::runtime_error("compressão deflate falhou");
     band.deflated.truncate(qsizetype(z.total_out));
     return band;
