@@ -459,12 +459,21 @@ void checkRgba(int width, int height, const QByteArray& rgba)
 
 PdfDocument::RgbaStreams PdfDocument::rgbaStreams(int width, int height, const QByteArray& rgba)
 {
-    return RgbaStreams{width, height, rgbStream(width, height, rgba), maskStream(width, height, rgba)};
+    RgbaStreams streams{width, height, {}, maskStream(width, height, rgba)};
+    streams.rgb = rgbStream(width, height, rgba, {}, &streams.rgbPredicted);
+    return streams;
 }
 
-QByteArray PdfDocument::rgbStream(int width, int height, const QByteArray& rgba)
+QByteArray PdfDocument::rgbStream(int width, int height, const QByteArray& rgba, const BandThreads& threads,
+                                  bool* predicted)
 {
     checkRgba(width, height, rgba);
+    const auto* samples = reinterpret_cast<const uint8_t*>(rgba.constData());
+    const bool rows = predictsColour(samples, width, height, qsizetype(width) * 4, 4);
+    if (predicted)
+        *predicted = rows;
+    if (rows)
+        return deflatePredictedRows(samples, width, height, qsizetype(width) * 4, 4, 0, 3, threads);
     const qsizetype pixels = qsizetype(width) * height;
     QByteArray rgb(pixels * 3, Qt::Uninitialized);
     // Through plain pointers: the array's own indexing asks at every byte whether
@@ -510,6 +519,8 @@ QByteArray imageDictionary(int width, int height, const char* colorSpace)
 PdfImage PdfDocument::addRgbaImage(const RgbaStreams& streams)
 {
     QByteArray dictionary = imageDictionary(streams.width, streams.height, "DeviceRGB");
+    if (streams.rgbPredicted)
+        dictionary += ' ' + predictorParameters(streams.width, 3);
     if (streams.mask)
         dictionary += " /SMask " + pdfRef(addDeflatedStream(imageDictionary(streams.width, streams.height, "DeviceGray"),
                                                             *streams.mask));

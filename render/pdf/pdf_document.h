@@ -9,6 +9,8 @@
 // order; the cross-reference table at the end finds them.
 #pragma once
 
+#include "render/pdf/pdf_predicted_rows.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -227,10 +229,14 @@ public:
         int height = 0;
         QByteArray rgb;                 // deflated
         std::optional<QByteArray> mask; // deflated alpha; none when every pixel is opaque
+        bool rgbPredicted = false;      // rgb holds PNG-predicted rows (deflatePredictedRows)
     };
     [[nodiscard]] static RgbaStreams rgbaStreams(int width, int height, const QByteArray& rgba);
     // Its two halves, for two threads: the colour, and the mask (none when opaque).
-    [[nodiscard]] static QByteArray rgbStream(int width, int height, const QByteArray& rgba);
+    // A large photograph's colour is deflated as predicted rows (telling so in
+    // `predicted`) in bands, lent to `threads` when given.
+    [[nodiscard]] static QByteArray rgbStream(int width, int height, const QByteArray& rgba,
+                                              const BandThreads& threads = {}, bool* predicted = nullptr);
     [[nodiscard]] static std::optional<QByteArray> maskStream(int width, int height, const QByteArray& rgba);
     [[nodiscard]] PdfImage addRgbaImage(const RgbaStreams& streams);
     // One RGB pixel (3 bytes) seen through a grey soft mask of 8-bit samples, deflated

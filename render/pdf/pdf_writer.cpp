@@ -245,6 +245,8 @@ struct PendingPicture {
     PdfImagePlan plan;
     std::optional<std::shared_future<QByteArray>> rgb; // or the JPEG
     std::optional<std::shared_future<std::optional<QByteArray>>> mask;
+    // Whether the colour's rows are predicted: set before rgb is ready.
+    std::shared_ptr<bool> rgbPredicted = std::make_shared<bool>(false);
 };
 
 PendingPicture encodeBeside(PdfImagePlan plan, int jpegQuality)
@@ -263,8 +265,13 @@ PendingPicture encodeBeside(PdfImagePlan plan, int jpegQuality)
         return out;
     case PdfImageEncoding::rgba: break;
     }
-    out.rgb = beside(std::function<QByteArray()>(
-        [p] { return PdfDocument::rgbStream(p.pixelWidth, p.pixelHeight, p.bytes); }));
+    out.rgb = beside(std::function<QByteArray()>([p, predicted = out.rgbPredicted] {
+        // A large colour's bands go to the encoders that are free: the rest of
+        // the file may be waiting for this picture alone.
+        return PdfDocument::rgbStream(
+            p.pixelWidth, p.pixelHeight, p.bytes,
+            [](std::function<void()> job) { return encoders().start(std::move(job)); }, predicted.get());
+    }));
     out.mask = beside(std::function<std::optional<QByteArray>()>(
         [p] { return PdfDocument::maskStream(p.pixelWidth, p.pixelHeight, p.bytes); }));
     return out;
@@ -808,8 +815,9 @@ private:
             return m_document.addJpegImage(plan.bytes);
         if (!picture.mask) // encoded as JPEG
             return m_document.addJpegImage(picture.rgb->get());
-        return m_document.addRgbaImage(
-            PdfDocument::RgbaStreams{plan.pixelWidth, plan.pixelHeight, picture.rgb->get(), picture.mask->get()});
+        const QByteArray& rgb = picture.rgb->get(); // after which rgbPredicted is set
+        return m_document.addRgbaImage(PdfDocument::RgbaStreams{plan.pixelWidth, plan.pixelHeight, rgb,
+                                                                picture.mask->get(), *picture.rgbPredicted});
     }
 
     void useImage(DrawCtx& ctx, const PdfImage& image)

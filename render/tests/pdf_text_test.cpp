@@ -13,6 +13,7 @@
 #include "render/text/paragraph_engine.h"
 #include "render/text/slide_text_layouter.h"
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <cstdio>
 
