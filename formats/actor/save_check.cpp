@@ -300,6 +300,11 @@ void SaveCheck::setHonoursProofMarker(bool on)
     g_honoursProofMarker.store(on);
 }
 
+bool SaveCheck::exempts(const Package& package)
+{
+    return honoursProofMarker() && package.contains(u"pellavo-prova.json");
+}
+
 void SaveCheck::run(Package& package, const Presentation& expected, const ReadBack& readBack)
 {
     if (honoursProofMarker() && package.contains(u"pellavo-prova.json"))
