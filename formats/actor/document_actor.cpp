@@ -1,5 +1,6 @@
 #include "formats/actor/document_actor.h"
 
+#include "formats/actor/planned_package.h"
 #include "formats/actor/save_check.h"
 #include "formats/codec/destination_kind.h"
 #include "formats/package/package.h"
@@ -390,11 +391,17 @@ private:
         // Declared after all it reads, so that it ends before they go.
         UnchangedSlides unchanged;
         Meanwhile<QSet<QString>> copiedAhead;
+        // The check of what is written, on the plan's bytes, while they are.
+        Meanwhile<std::shared_ptr<CheckAhead>> ahead;
         if (expected) {
             unchanged = unchangedSlides(package, *expected, edit);
             copiedAhead = copiedNames(planned);
-            write.verify = [this, expected, &unchanged, &copiedAhead, &checked, &edit, &planned, &package](const WrittenFile& temporary) {
-                const std::set<QString> trusted = unchanged.take();
+            ahead = checkAhead(package, *expected, planned, unchanged, copiedAhead);
+            write.verify = [this, expected, &unchanged, &copiedAhead, &ahead, &checked, &edit, &planned, &package](const WrittenFile& temporary) {
+                // What the helper found, once it ends; when it has not begun,
+                // the check is this thread's, on the file, as it comes.
+                const std::shared_ptr<CheckAhead> early = ahead.takeIfBegun().value_or(nullptr);
+                const std::set<QString> trusted = early ? early->trusted : unchanged.take();
                 // The new bytes are in the temporary file and the writer reads
                 // its entries no more: they need not wait through the read-back.
                 // A save that fails from here patches anew when it is retried.
@@ -403,7 +410,7 @@ private:
                     if (const NewEntry* fresh = entry.asNew())
                         newBytes += fresh->bytes.size();
                 }
-                const QSet<QString> copied = copiedAhead.take();
+                const QSet<QString> copied = early ? early->copied : copiedAhead.take();
                 edit = PackageEdit(package);
                 std::vector<PlannedEntry>().swap(planned);
                 returnPagesOfWrittenEntries(newBytes);
@@ -420,15 +427,26 @@ private:
                     // The trees the check reads of what was written carry the
                     // anchors of the next save.
                     std::shared_ptr<const CodecAnchors> read;
-                    const SaveCheck::PartialReadBack readBack = [&](Package& p) {
-                        // The trees of the parts rewritten, as opened, can be
-                        // read again from the open package should this fail.
+                    if (early && early->package && !SaveCheck::exempts(*written)
+                        && early->confirmedBy(*written)) {
+                        // The file holds the very bytes the helper read: its
+                        // verdict is the file's.
                         m_handler->release();
-                        CodecReadBack back = m_handler->readBack(p, ReadBackTrust{trusted, &package, copied, &*expected});
-                        read = std::move(back.anchors);
-                        return back;
-                    };
-                    SaveCheck::run(*written, *expected, readBack);
+                        read = early->back->anchors;
+                        early->passIssuesTo(*written);
+                        if (!early->mismatches.isEmpty())
+                            throw SaveCheckMismatch(early->mismatches);
+                    } else {
+                        const SaveCheck::PartialReadBack readBack = [&](Package& p) {
+                            // The trees of the parts rewritten, as opened, can be
+                            // read again from the open package should this fail.
+                            m_handler->release();
+                            CodecReadBack back = m_handler->readBack(p, ReadBackTrust{trusted, &package, copied, &*expected});
+                            read = std::move(back.anchors);
+                            return back;
+                        };
+                        SaveCheck::run(*written, *expected, readBack);
+                    }
                     written->decodeNarrowFrom(std::nullopt);
                     m_handler->settle(*written, read);
                 } catch (...) {
@@ -445,6 +463,7 @@ private:
         } catch (const SaveFailure& failure) {
             if (checked)
                 checked->close();
+            ahead.wait(); // it reads the handler's document recoverAfter replaces
             unchanged.wait(); // it reads the package recoverAfter may let go
             recoverAfter(failure, destination, inPlace, expected);
             throw;
@@ -505,6 +524,14 @@ private:
             std::optional<T> found = m_helper.get();
             return found ? std::move(*found) : T();
         }
+        // What the helper found once it ends, when it has begun; nothing, and
+        // no search from then on, when it has not.
+        std::optional<T> takeIfBegun()
+        {
+            if (!m_taken->exchange(true))
+                return std::nullopt;
+            return m_helper.get();
+        }
         // Returns once the helper no longer reads what it finds its answer from.
         void wait() noexcept
         {
@@ -530,6 +557,91 @@ private:
                 if (!entry.asNew())
                     copied.insert(entry.name());
             return copied;
+        });
+    }
+
+    // The check read back on the plan's own bytes, made while they are
+    // written; what the file must show for its verdict to stand.
+    struct CheckAhead {
+        std::set<QString> trusted;
+        QSet<QString> copied;
+        // The package as planned and what was read of it; none when it could
+        // not be made or read.
+        std::optional<Package> package;
+        std::optional<CodecReadBack> back;
+        QStringList mismatches;
+        QSet<QString> read; // the entries the read took
+        std::map<QString, QByteArray> fresh; // the new entries' bytes, by stored name
+
+        ~CheckAhead()
+        {
+            if (package)
+                package->close();
+        }
+
+        // Whether every entry the read took, and every new one, reads back
+        // whole from `written` (inflated, size and CRC-32 checked) with the
+        // same method, CRC-32 and size as read here, a new one with the
+        // very bytes planned.
+        bool confirmedBy(const Package& written) const
+        {
+            return readsAsPlanned(written, *package, read, fresh);
+        }
+
+        // The issues the read showed, as the file's read would have recorded them.
+        void passIssuesTo(Package& written) const
+        {
+            for (const PackageIssue& issue : package->issues()) {
+                auto& issues = written.issues();
+                if (std::find(issues.begin(), issues.end(), issue) == issues.end())
+                    issues.push_back(issue);
+            }
+        }
+    };
+
+    // New bytes up to which a save checks ahead: beyond, holding them and a
+    // second read of them through the write costs more than it saves.
+    static constexpr int64_t kCheckAheadBytes = int64_t(8) << 20;
+
+    Meanwhile<std::shared_ptr<CheckAhead>> checkAhead(const Package& package, const model::Presentation& expected,
+                                                      const std::vector<PlannedEntry>& planned,
+                                                      UnchangedSlides& unchanged, Meanwhile<QSet<QString>>& copiedAhead)
+    {
+        return Meanwhile<std::shared_ptr<CheckAhead>>(m_compare, [this, &package, &expected, &planned, &unchanged,
+                                                                  &copiedAhead] {
+            auto out = std::make_shared<CheckAhead>();
+            out->copied = copiedAhead.take();
+            try {
+                int64_t newBytes = 0;
+                for (const PlannedEntry& entry : planned)
+                    if (const NewEntry* fresh = entry.asNew()) {
+                        newBytes += fresh->bytes.size();
+                        out->fresh.emplace(fresh->name, fresh->bytes);
+                    }
+                if (newBytes <= kCheckAheadBytes)
+                    out->package = plannedPackage(planned, package, out->copied, m_limits);
+            } catch (const std::exception&) {
+                out->package.reset(); // the check reads the file
+            }
+            out->trusted = unchanged.take();
+            if (!out->package)
+                return out;
+            try {
+                out->package->decodeNarrowFrom(Package::kKeepDeflatedFrom);
+                auto log = std::make_shared<Package::ReadLog>();
+                out->package->logReads(log);
+                out->back = m_handler->readBack(*out->package,
+                                                ReadBackTrust{out->trusted, &package, out->copied, &expected});
+                out->package->logReads(nullptr);
+                out->read = log->names();
+                out->mismatches = SaveCheck::compare(expected, out->back->presentation, out->back->slidesLeftOut,
+                                                     out->back->mastersLeftOut);
+            } catch (const std::exception&) {
+                out->back.reset();
+                out->package->close();
+                out->package.reset();
+            }
+            return out;
         });
     }
 

@@ -6,6 +6,7 @@
 #include "model/base/text_form.h"
 #include "model/chart/chart_model.h"
 #include "model/diagram/diagram_kinds.h"
+#include "model/document/document_root.h"
 #include "model/document/slide.h"
 #include "model/objects/chart_object.h"
 #include "model/objects/diagram_object.h"
@@ -143,19 +144,22 @@ public:
 
     QStringList run()
     {
-        const auto slidesA = m_a.slides();
+        // Of the expected slides only those read back are looked up: a check
+        // that left most slides unread compares their count alone.
+        const QStringList& idsA = m_a.require<DocumentRoot>(Presentation::rootId())->slideIds();
         const auto slidesB = m_b.slides();
         const auto mastersA = m_a.masters();
         const auto mastersB = m_b.masters();
-        count(QStringLiteral("o número de slides"), slidesA.size(), slidesB.size() + m_leftOut.size());
+        count(QStringLiteral("o número de slides"), size_t(idsA.size()), slidesB.size() + m_leftOut.size());
         count(QStringLiteral("o número de mestres"), mastersA.size(), mastersB.size());
         auto skip = m_leftOut.begin();
-        for (size_t i = 0, j = 0; i < slidesA.size() && j < slidesB.size() && !full(); ++i) {
+        for (size_t i = 0, j = 0; i < size_t(idsA.size()) && j < slidesB.size() && !full(); ++i) {
             if (skip != m_leftOut.end() && *skip == i) {
                 ++skip;
                 continue;
             }
-            const Slide& sa = *slidesA[i];
+            const Ref<Slide> slideA = m_a.slide(idsA[qsizetype(i)]);
+            const Slide& sa = *slideA;
             const Slide& sb = *slidesB[j++];
             const QString scope = QStringLiteral("slide ") + intText(int64_t(i + 1));
             const auto objectsA = objectsIn(m_a, sa);
@@ -294,6 +298,11 @@ bool SaveCheck::honoursProofMarker()
 void SaveCheck::setHonoursProofMarker(bool on)
 {
     g_honoursProofMarker.store(on);
+}
+
+bool SaveCheck::exempts(const Package& package)
+{
+    return honoursProofMarker() && package.contains(u"pellavo-prova.json");
 }
 
 void SaveCheck::run(Package& package, const Presentation& expected, const ReadBack& readBack)

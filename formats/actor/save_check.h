@@ -53,6 +53,9 @@ public:
     [[nodiscard]] static bool honoursProofMarker();
     static void setHonoursProofMarker(bool on);
 
+    // Whether the check passes over the package (a proof run's marked deck).
+    [[nodiscard]] static bool exempts(const Package& package);
+
     // Returns when the package reads back as expected (or is exempt); throws
     // SaveCheckMismatch otherwise. Reader failures pass through. The caller
     // opens and closes the package; the check changes neither it nor expected.

@@ -137,6 +137,8 @@ QByteArray Package::readBytes(QStringView name) const
     const ZipEntry* e = entry(name);
     if (!e)
         throw PackageRejected(PackageProblem::corrupted, name.toString());
+    if (m_readLog)
+        m_readLog->note(e->name);
     return m_index.readEntry(*e, m_limits);
 }
 
@@ -165,6 +167,18 @@ bool Package::isXmlEntry(QStringView name) const
     return endsWithFolded(e->name, u".xml") || endsWithFolded(e->name, u".rdf");
 }
 
+void Package::ReadLog::note(const QString& name)
+{
+    const std::lock_guard lock(m_mutex);
+    m_names.insert(name);
+}
+
+QSet<QString> Package::ReadLog::names() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_names;
+}
+
 XmlPart Package::readXml(QStringView name)
 {
     const ZipEntry* e = entry(name);
@@ -178,6 +192,8 @@ XmlPart Package::readXml(QStringView name)
 XmlPart Package::parseXmlEntry(const ZipEntry& entry) const
 {
     const ZipEntry* const e = &entry;
+    if (m_readLog)
+        m_readLog->note(e->name);
     // The stream a save copies is a fraction of the bytes, which the text
     // holds again: an OPC deck keeps every slide's part while it is open. An
     // ODF content holds every page in one part, whose pages are summed from
@@ -241,6 +257,8 @@ std::shared_ptr<const XmlPart> Package::reuseTree(QStringView name)
         return nullptr;
     // The bytes are read even so: the tree stands for what the file holds
     // only once the file is seen to hold it.
+    if (m_readLog)
+        m_readLog->note(entry(name)->name);
     (void)m_index.readEntry(*entry(name), m_limits, m_limits.maxXmlPartBytes);
     noteIssuesOf(*offered);
     return offered;

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -149,6 +150,20 @@ public:
     // differ. File reads then stop (stopFileReads).
     bool noticeWrittenOver();
 
+    // The names of the entries a package read, noted from whichever thread
+    // reads them: whole bytes, XML parts and the trees offered for them.
+    class ReadLog {
+    public:
+        void note(const QString& name);
+        [[nodiscard]] QSet<QString> names() const;
+
+    private:
+        mutable std::mutex m_mutex;
+        QSet<QString> m_names;
+    };
+    // Notes every entry read from now on in `log` (null: none).
+    void logReads(std::shared_ptr<ReadLog> log) { m_readLog = std::move(log); }
+
     // Closes the byte source; reads fail with "fechado" afterwards.
     void close();
     [[nodiscard]] int64_t sourceLength() const;
@@ -177,6 +192,7 @@ private:
     std::optional<int64_t> m_narrowFrom; // none: the decoder's own
     const Package* m_treesFrom = nullptr;
     TreeLookup m_offeredTrees;
+    std::shared_ptr<ReadLog> m_readLog;
 };
 
 // Opens the file and the package on it; when opening the package fails the

@@ -1,3 +1,4 @@
+#include "formats/actor/planned_package.h"
 #include "formats/actor/pptx_codec.h"
 #include "formats/actor/save_check.h"
 #include "formats/package/package.h"
@@ -13,7 +14,10 @@
 #include "model/objects/preserved_object.h"
 #include "model/objects/shape_object.h"
 #include "model/objects/slide_object.h"
+#include "model/tests/real_deck.h"
 #include "model/text/text_body.h"
+#include "formats/zip/byte_sink.h"
+#include "formats/zip/byte_source.h"
 
 #include <gtest/gtest.h>
 
@@ -652,6 +656,199 @@ TEST(PptxReadBack, ACheckThatParsesAFewPartsReadsThemWithoutHelpers)
     written.withdrawTrees();
     EXPECT_FALSE(checkReader.readAhead()) << "helpers asked for one slide's part";
     EXPECT_TRUE(SaveCheck::compare(read.presentation, back.presentation).isEmpty());
+}
+
+namespace {
+
+// The presentation with the text of slide `index`'s shape replaced.
+model::Presentation withShapeText(const model::Presentation& presentation, size_t index, const QString& text)
+{
+    const auto slide = presentation.slides().at(index);
+    const auto& shape = static_cast<const model::ShapeObject&>(**presentation.objectsUnder(*slide).begin());
+    return edited(presentation, {shape.withText(model::TextBody::plain(text))});
+}
+
+// The presentation with a slide of one shape added in second place.
+model::Presentation withSlideAdded(const model::Presentation& presentation)
+{
+    const QString slideId = QStringLiteral("new-slide");
+    const QString layoutId = presentation.layoutsOf(*presentation.masters().at(0)).at(0)->id();
+    const auto slide = model::makeRef<model::Slide>(slideId, layoutId, QStringLiteral("Nova"), false, nullptr,
+                                                    std::nullopt, true, QStringList{QStringLiteral("new-shape")});
+    const auto shape = model::testing::real::shape(QStringLiteral("new-shape"), slideId,
+                                                   model::TextBody::plain(QStringLiteral("texto novo")));
+    const auto root = presentation.require<model::DocumentRoot>(model::Presentation::rootId());
+    QStringList order = root->slideIds();
+    order.insert(1, slideId);
+    std::vector<model::EntityRef> entities;
+    for (const model::EntityRef& entity : presentation.entities())
+        entities.push_back(entity->id() == root->id() ? model::EntityRef(root->copyWith({.slideIds = order})) : entity);
+    entities.push_back(slide);
+    entities.push_back(shape);
+    return model::Presentation::fromEntities(entities);
+}
+
+// What a save plans for an edit of the deck, and the file the plan writes.
+struct PlannedSave {
+    std::vector<PlannedEntry> planned;
+    QSet<QString> copied;
+    QByteArray file;
+
+    PlannedSave(formats::testing::PptxOpenedDeck& opened, const model::Presentation& expected)
+    {
+        PptxPatcher patcher = opened.patcher(expected);
+        planned = patcher.patch().plan();
+        for (const PlannedEntry& entry : planned)
+            if (entry.asCopied())
+                copied.insert(entry.name());
+        MemoryByteSink sink;
+        (void)ZipWriter::write(planned, sink);
+        file = sink.takeBytes();
+    }
+
+    [[nodiscard]] Package written(const Package& source) const
+    {
+        auto bytes = std::make_shared<MemoryByteSource>(file);
+        return Package::open(bytes, ZipIndex::scan(bytes, source.limits()), source.limits(), source, copied);
+    }
+
+    [[nodiscard]] std::map<QString, QByteArray> fresh() const
+    {
+        std::map<QString, QByteArray> out;
+        for (const PlannedEntry& entry : planned)
+            if (const NewEntry* made = entry.asNew())
+                out.emplace(made->name, made->bytes);
+        return out;
+    }
+};
+
+} // namespace
+
+// Before its file is written, the package a save plans reads as that file:
+// the same entries with the same bytes, and the same presentation read back,
+// with what the save trusts as it trusts it.
+TEST(PlannedPackage, ReadsAsTheFileItsPlanWrites)
+{
+    struct Case {
+        const char* what;
+        std::function<model::Presentation(const model::Presentation&)> edit;
+    };
+    const std::vector<Case> cases{
+        {"a shape moved", [](const model::Presentation& p) { return withShapeMoved(p, 1); }},
+        {"a text edited", [](const model::Presentation& p) { return withShapeText(p, 2, QStringLiteral("outro texto")); }},
+        {"a slide added", [](const model::Presentation& p) { return withSlideAdded(p); }},
+        {"a slide deleted", [](const model::Presentation& p) { return withSlides(p, {0, 2}); }},
+        {"the slides reordered", [](const model::Presentation& p) { return withSlides(p, {2, 0, 1}); }},
+    };
+    const QByteArray bytes = threeSlides();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        formats::testing::PptxOpenedDeck opened(bytes);
+        const model::Presentation& base = opened.presentation();
+        const model::Presentation expected = c.edit(base);
+        const PlannedSave save(opened, expected);
+        std::optional<Package> planned = plannedPackage(save.planned, opened.package, save.copied, opened.package.limits());
+        ASSERT_TRUE(planned);
+        Package written = save.written(opened.package);
+
+        ASSERT_EQ(planned->index().entries().size(), written.index().entries().size());
+        for (size_t i = 0; i < written.index().entries().size(); ++i) {
+            const ZipEntry& now = written.index().entries()[i];
+            const ZipEntry& was = planned->index().entries()[i];
+            SCOPED_TRACE(now.name.toStdString());
+            EXPECT_EQ(was.name, now.name);
+            EXPECT_EQ(was.crc32, now.crc32);
+            EXPECT_EQ(was.method, now.method);
+            EXPECT_EQ(planned->readBytes(was.name), written.readBytes(now.name));
+        }
+        EXPECT_EQ(planned->opc()->mainPart(), written.opc()->mainPart());
+
+        // Read back as the check reads, each with its own trust.
+        const CodecDocument document{base, opened.document.anchors, {}};
+        PptxCodec codec;
+        PackageEdit edit = opened.patcher(expected).patch();
+        const std::set<QString> trusted = codec.unchangedSlides(opened.package, document, base, expected, edit);
+        const ReadBackTrust trust{trusted, &opened.package, save.copied, &expected};
+        const CodecReadBack ahead = codec.readBack(*planned, trust, &document);
+        const CodecReadBack back = codec.readBack(written, trust, &document);
+        EXPECT_EQ(ahead.slidesLeftOut, back.slidesLeftOut);
+        EXPECT_EQ(ahead.mastersLeftOut, back.mastersLeftOut);
+        EXPECT_EQ(ahead.presentation.slides().size(), back.presentation.slides().size());
+        EXPECT_EQ(SaveCheck::compare(expected, ahead.presentation, ahead.slidesLeftOut, ahead.mastersLeftOut),
+                  SaveCheck::compare(expected, back.presentation, back.slidesLeftOut, back.mastersLeftOut));
+        EXPECT_TRUE(SaveCheck::compare(back.presentation, ahead.presentation).isEmpty());
+        EXPECT_TRUE(SaveCheck::compare(expected, ahead.presentation, ahead.slidesLeftOut, ahead.mastersLeftOut).isEmpty());
+        // Whole reads too, nothing trusted.
+        const PptxDocument wholeAhead = PptxReader::read(*planned);
+        const PptxDocument wholeBack = PptxReader::read(written);
+        EXPECT_TRUE(SaveCheck::compare(wholeBack.presentation, wholeAhead.presentation).isEmpty());
+        EXPECT_TRUE(SaveCheck::compare(expected, wholeAhead.presentation).isEmpty());
+        planned->close();
+        EXPECT_NO_THROW((void)opened.package.readBytes(kSlide1)) << "the source's file stays open";
+    }
+}
+
+// The file confirms what was read of the planned package only when every
+// entry read, and every new one, reads back whole as planned: a new entry
+// with other bytes, a copied part damaged on the disk or an entry gone is
+// not confirmed, and the check reads the file itself.
+TEST(PlannedPackage, AFileConfirmsThePlannedReadOnlyWithTheSameBytes)
+{
+    const QByteArray bytes = threeSlides();
+    formats::testing::PptxOpenedDeck opened(bytes);
+    const model::Presentation expected = withShapeText(opened.presentation(), 0, QStringLiteral("texto A"));
+    const PlannedSave save(opened, expected);
+    std::optional<Package> planned = plannedPackage(save.planned, opened.package, save.copied, opened.package.limits());
+    ASSERT_TRUE(planned);
+    // Read as the check reads it: the parts copied are offered as opened.
+    auto log = std::make_shared<Package::ReadLog>();
+    planned->logReads(log);
+    const CodecDocument document{opened.presentation(), opened.document.anchors, {}};
+    PptxCodec codec;
+    const ReadBackTrust trust{{kSlide2, kSlide3}, &opened.package, save.copied, &expected};
+    const CodecReadBack back = codec.readBack(*planned, trust, &document);
+    EXPECT_EQ(back.slidesLeftOut, (std::vector<size_t>{1, 2}));
+    const QSet<QString> read = log->names();
+    ASSERT_TRUE(read.contains(kSlide1) && read.contains(PptxPackageFixture::kLayout)
+                && read.contains(PptxPackageFixture::kPresentation));
+    const std::map<QString, QByteArray> fresh = save.fresh();
+    ASSERT_TRUE(fresh.count(kSlide1));
+
+    const auto confirms = [&](const QByteArray& file) {
+        auto source = std::make_shared<MemoryByteSource>(file);
+        const Package written = Package::open(source, ZipIndex::scan(source, opened.package.limits()),
+                                              opened.package.limits(), opened.package, save.copied);
+        return readsAsPlanned(written, *planned, read, fresh);
+    };
+    EXPECT_TRUE(confirms(save.file));
+
+    // The same plan with the new slide's text changed as it was written.
+    std::vector<PlannedEntry> other;
+    for (const PlannedEntry& entry : save.planned) {
+        const NewEntry* made = entry.asNew();
+        if (made && made->name == kSlide1) {
+            NewEntry changed = *made;
+            ASSERT_TRUE(changed.bytes.contains("texto A"));
+            changed.bytes.replace("texto A", "texto B");
+            other.emplace_back(changed);
+        } else {
+            other.push_back(entry);
+        }
+    }
+    MemoryByteSink sink;
+    (void)ZipWriter::write(other, sink);
+    EXPECT_FALSE(confirms(sink.takeBytes())) << "a new entry written with other bytes";
+    for (const QString& name : {kSlide1, PptxPackageFixture::kLayout, PptxPackageFixture::kPresentation}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(confirms(withStoredByteFlipped(save.file, name))) << "damaged on the disk";
+    }
+    // A new entry the read did not take still has to be the one planned.
+    std::map<QString, QByteArray> wrong = fresh;
+    wrong[kSlide1].replace("texto A", "texto B");
+    auto source = std::make_shared<MemoryByteSource>(save.file);
+    const Package written = Package::open(source, ZipIndex::scan(source, opened.package.limits()),
+                                          opened.package.limits(), opened.package, save.copied);
+    EXPECT_FALSE(readsAsPlanned(written, *planned, {}, wrong));
 }
 
 } // namespace pptx_read_back_test

@@ -906,7 +906,7 @@ bool isPosterPlaceholder(const Package& package, QStringView entryName)
         if (poster->size() != entry->uncompressedSize)
             continue;
         try {
-            if (package.index().readEntry(*entry, package.limits()) == *poster)
+            if (package.readBytes(entry->name) == *poster)
                 return true;
         } catch (const PackageRejected&) {
             return false;
