@@ -19,10 +19,12 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -146,6 +148,27 @@ constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
 
 // How long a save's helpers wait for the next save before they end.
 constexpr int kFlushersIdleMs = 30000;
+
+// How long a save waits awake for what its helpers do on its way (the first
+// record, the temporary's flush and its digest's record) before it sleeps.
+constexpr std::chrono::microseconds kAwakeWait{3000};
+
+// Waits for `task` awake for a while, then returns whether it is done. A
+// thread asleep on a future is woken a quarter of a millisecond or more after
+// the helper ends on a machine of many busy threads: time a save would spend
+// on its path for nothing, as the helpers run in its shadow.
+template <class T>
+bool awaitAwake(const std::future<T>& task, std::chrono::microseconds within = kAwakeWait)
+{
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (task.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+}
 
 uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 {
@@ -593,6 +616,7 @@ private:
             m_journal->begin(m_path, *m_temporary);
         } else {
             std::future<void> record = std::move(head->record);
+            (void)awaitAwake(record);
             record.get();
         }
         head->handedOver = true;
@@ -708,6 +732,7 @@ private:
     // What the helper's task threw, once it ended; null when it threw nothing.
     static std::exception_ptr failureOf(std::future<void>& task)
     {
+        (void)awaitAwake(task);
         try {
             task.get();
             return nullptr;
