@@ -478,6 +478,11 @@ SaveHeadStart::SaveHeadStart(SaveHeadStart&&) noexcept = default;
 SaveHeadStart& SaveHeadStart::operator=(SaveHeadStart&&) noexcept = default;
 SaveHeadStart::~SaveHeadStart() = default;
 
+bool SaveHeadStart::fits(const QString& path, const SafeWriteOptions& options) const
+{
+    return m_state && m_state->destination == path && m_state->journal == options.journal && !options.fault;
+}
+
 SaveHeadStart::SaveHeadStart(const QString& path, const SafeWriteOptions& options)
 {
     if (!options.journal || options.fault)
@@ -844,9 +849,10 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
 SaveOutcome SafePackageWriter::write(const QString& destination, SaveHeadStart start,
                                      const std::vector<PlannedEntry>& entries, const SafeWriteOptions& options)
 {
+    const bool fits = start.fits(destination, options);
     std::unique_ptr<SaveHeadStart::State> head = std::move(start.m_state);
     // Begun for another save than this one: taken back, and this one starts afresh.
-    if (head && (head->destination != destination || head->journal != options.journal || options.fault))
+    if (!fits)
         head.reset();
     return SaveRun(destination, entries, options, std::move(head)).run();
 }

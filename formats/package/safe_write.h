@@ -233,8 +233,8 @@ struct SafeWriteOptions {
 class SaveHeadStart {
 public:
     SaveHeadStart();
-    // Starts the save of `path` with the journal and platform of `options`,
-    // which must outlive this.
+    // Starts the save of `path` with the journal and platform of `options`;
+    // the journal must outlive this.
     SaveHeadStart(const QString& path, const SafeWriteOptions& options);
     SaveHeadStart(SaveHeadStart&&) noexcept;
     SaveHeadStart& operator=(SaveHeadStart&&) noexcept;
@@ -242,6 +242,10 @@ public:
 
     // Whether a record is being written ahead.
     [[nodiscard]] bool started() const { return m_state != nullptr; }
+    // Whether the save of `path` with `options` is the one this began: the
+    // same destination and journal, and no fault hook. SafePackageWriter takes
+    // back one that does not fit and starts that save afresh.
+    [[nodiscard]] bool fits(const QString& path, const SafeWriteOptions& options) const;
 
     struct State;
 
