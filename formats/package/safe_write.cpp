@@ -449,15 +449,38 @@ model::WorkerPool& flushers()
 
 } // namespace
 
+namespace {
+
+// Creates the temporary file, private until the metadata step: a half-written
+// document is nobody's to read. A descriptor, or -1 with errno set.
+int createTemporary(const QString& path)
+{
+    int fd;
+    do
+        fd = ::open(nativeOf(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
 struct SaveHeadStart::State {
+    // The temporary file the helper created once the record was in place:
+    // its descriptor, or the error of its create. Read once `record` ended.
+    struct Created {
+        int fd = -1;
+        int error = 0;
+    };
+
     QString destination; // as the caller named it
     QString path;        // symbolic links resolved
     SaveJournal* journal = nullptr;
     std::optional<QString> temporary;
     bool noTemporary = false;  // no temporary path could be chosen
     bool beginHere = false;    // no helper to be had: the save writes the record itself
-    std::future<void> record;  // the first record, on a helper
-    bool handedOver = false;   // the save took the record over
+    std::future<void> record;  // the first record and the temporary's create, on a helper
+    std::shared_ptr<Created> created = std::make_shared<Created>();
+    bool handedOver = false;   // the save took the record and the file over
 
     ~State()
     {
@@ -466,10 +489,16 @@ struct SaveHeadStart::State {
         try {
             record.get();
         } catch (...) {
-            return; // no record was written: nothing to take back
+            return; // no record was written, and no file made: nothing to take back
         }
-        if (!handedOver)
-            tidyAfterFailure([&] { journal->abandon(); });
+        if (handedOver)
+            return;
+        // As a save that fails before the swap: the file goes, then the record.
+        if (created->fd >= 0) {
+            ::close(created->fd);
+            deleteQuietly(*temporary);
+        }
+        tidyAfterFailure([&] { journal->abandon(); });
     }
 };
 
@@ -499,10 +528,16 @@ SaveHeadStart::SaveHeadStart(const QString& path, const SafeWriteOptions& option
     }
     if (state->temporary) {
         try {
-            state->record = flushers().task(
-                [journal = state->journal, path = state->path, temporary = *state->temporary] {
-                    journal->begin(path, temporary);
-                });
+            // The file only once its record is in place: a kill between the
+            // two leaves a record of a file that is not there, never a file
+            // nothing names.
+            state->record = flushers().task([journal = state->journal, path = state->path,
+                                             temporary = *state->temporary, created = state->created] {
+                journal->begin(path, temporary);
+                created->fd = createTemporary(temporary);
+                if (created->fd < 0)
+                    created->error = errno;
+            });
         } catch (const std::system_error&) {
             state->beginHere = true;
         }
@@ -526,6 +561,12 @@ public:
           m_path(head ? head->path : resolveLinks(destination)),
           m_head(std::move(head))
     {
+    }
+
+    ~SaveRun()
+    {
+        if (m_created && m_created->fd >= 0)
+            ::close(m_created->fd); // a save that failed before it wrote: the tidying removed the file
     }
 
     SaveOutcome run()
@@ -623,6 +664,8 @@ private:
             std::future<void> record = std::move(head->record);
             (void)awaitAwake(record);
             record.get();
+            m_created = *head->created;
+            m_temporaryIsOurs = m_created->fd >= 0;
         }
         head->handedOver = true;
         m_journalBegun = true;
@@ -631,14 +674,13 @@ private:
     void writeTemporary()
     {
         at({SaveStep::writeTemporary, false});
-        // Private until the metadata step: a half-written document is nobody's to read.
-        int fd;
-        do
-            fd = ::open(nativeOf(*m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0)
-            throw SaveFailure(SaveStep::writeTemporary, isNoSpace(errno) ? SaveFailureReason::diskFull
+        // Created by the head start's helper, or here.
+        const int fd = m_created ? std::exchange(m_created->fd, -1) : createTemporary(*m_temporary);
+        if (fd < 0) {
+            const int error = m_created ? m_created->error : errno;
+            throw SaveFailure(SaveStep::writeTemporary, isNoSpace(error) ? SaveFailureReason::diskFull
                                                                          : SaveFailureReason::noTemporaryPlace);
+        }
         m_temporaryIsOurs = true;
         m_sink = std::make_unique<FileByteSink>(fd, &flushers());
         FileByteSink& sink = *m_sink;
@@ -836,6 +878,8 @@ private:
     int64_t m_writtenSize = 0;
     std::optional<QString> m_kept;
     std::unique_ptr<SaveHeadStart::State> m_head; // until the journal step takes it
+    // The temporary file the head start created, until the write takes it.
+    std::optional<SaveHeadStart::State::Created> m_created;
 };
 
 } // namespace
