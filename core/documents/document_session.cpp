@@ -154,12 +154,12 @@ bool DocumentSession::hasUnsavedChanges() const
     return pending() || m_status == SaveStatus::failed;
 }
 
-void DocumentSession::announceSave() const
+void DocumentSession::announceSave(const std::optional<QString>& destination) const
 {
     // Not while something else goes first: the request would come too late.
     if (m_closed || m_closing || m_runningSave || m_runningRecoveryWrite || !m_pendingMedia.empty() || !m_f.actor)
         return;
-    m_f.actor->expect();
+    m_f.actor->expectSave(destination);
 }
 
 bool DocumentSession::changedOnDisk() const
@@ -635,7 +635,7 @@ Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination, bo
         return Future<SaveAttempt>::ready(SaveAttempt::busy);
     if (!destination && (!m_f.path || m_f.recoveredTitle || m_keepMine))
         return Future<SaveAttempt>::ready(SaveAttempt::needsDestination);
-    announceSave();
+    announceSave(destination);
     m_recoveryTimer.reset();
     m_autosaveTimer.reset();
     dropStagedAhead(); // staged against the package the save replaces

@@ -145,9 +145,11 @@ public:
     // Dirty, recovered or unsaved from the start and not yet saved, or the
     // last save failed.
     [[nodiscard]] bool hasUnsavedChanges() const;
-    // A save is about to be asked for: the document's worker gets ready for it
-    // (an idle one wakes now rather than when the request comes). Changes nothing else.
-    void announceSave() const;
+    // A save to `destination` (none: in place) is about to be asked for: the
+    // document's worker gets ready for it (an idle one wakes now rather than
+    // when the request comes, and begins the save's journal record). Changes
+    // nothing else.
+    void announceSave(const std::optional<QString>& destination = std::nullopt) const;
     // Whether the file is gone or no longer has the size and index the
     // session opened or last saved (reads the file's index).
     [[nodiscard]] bool changedOnDisk() const;

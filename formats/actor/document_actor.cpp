@@ -137,6 +137,7 @@ public:
 
     ~Worker()
     {
+        dropAnnouncedSave();
         closePackage();
         if (m_letGo)
             m_letGo->close();
@@ -163,11 +164,31 @@ public:
             retire(std::move(m_letGo));
     }
 
+    // A save was announced: its journal record is begun now, while the
+    // request is still being made, so that the save finds it in place. Only
+    // with a package open (a first save creates the file) and once.
+    void saveAnnounced(const std::optional<QString>& destination) noexcept
+    {
+        if (!m_package || !m_path || m_announced.started())
+            return;
+        try {
+            m_announced = SaveHeadStart(destination.value_or(*m_path), options(m_environment.journal.get()));
+        } catch (...) {
+            m_announced = SaveHeadStart(); // the save begins its record itself
+        }
+    }
+
+    // Takes back the record of a save announced that did not come (nothing
+    // came, or another request did, which may use the journal itself).
+    void dropAnnouncedSave() noexcept { m_announced = SaveHeadStart(); }
+
     // Runs one request; never throws.
     Reply run(const Request& request, const CancelToken& token) noexcept
     {
         Reply reply;
         reply.id = request.id;
+        if (request.kind != Kind::save && request.kind != Kind::rewrite)
+            dropAnnouncedSave();
         try {
             if (m_startFailure)
                 throw *m_startFailure;
@@ -177,6 +198,7 @@ public:
             reply.failure = ActorFailure::from(std::current_exception());
             reply.value.reset();
         }
+        dropAnnouncedSave(); // a save that failed before it took the record, a rewrite that wrote nothing
         return reply;
     }
 
@@ -364,8 +386,9 @@ private:
         const QString destination = payload.destination.value_or(*m_path);
         SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
         // The journal's first record is written while this thread patches and
-        // plans; a save that fails before it writes takes it back.
-        SaveHeadStart head(destination, write);
+        // plans, begun when the save was announced or else now; a save that
+        // fails before it writes takes it back.
+        SaveHeadStart head = announcedOr(destination, write);
         // Someone else's change is not overwritten, and says so before the
         // patch would read parts that are no longer there.
         if (fileChanged(package) && !payload.destination)
@@ -481,6 +504,17 @@ private:
         if (adaptation.has(DestinationChange::macrosRemoved))
             result.losses = adaptation.losses();
         return result;
+    }
+
+    // The record begun for the save announced when this is that save; else
+    // that one taken back and a record begun for this one.
+    SaveHeadStart announcedOr(const QString& destination, const SafeWriteOptions& write)
+    {
+        SaveHeadStart announced = std::exchange(m_announced, SaveHeadStart());
+        if (announced.fits(destination, write))
+            return announced;
+        announced = SaveHeadStart();
+        return SaveHeadStart(destination, write);
     }
 
     // What a save works out on a helper thread while it writes (the slides
@@ -739,7 +773,7 @@ private:
         SafeWriteOptions write = saveOptions(package, payload.destination, payload.expected, payload.fault);
         SaveOutcome outcome;
         try {
-            outcome = SafePackageWriter::write(destination, generated.entries, write);
+            outcome = SafePackageWriter::write(destination, announcedOr(destination, write), generated.entries, write);
         } catch (const SaveFailure& failure) {
             const bool replaced = failure.step() == SaveStep::verifyInPlace || failure.step() == SaveStep::finish;
             const bool changedOnDisk =
@@ -842,6 +876,9 @@ private:
     // Held by pointer: an optional Presentation here trips GCC 12's maybe-uninitialized warning.
     std::unique_ptr<const model::Presentation> m_base;
     std::unique_ptr<Package> m_letGo; // replaced during the request now answered
+    // The journal record of a save announced and not yet come; goes before
+    // the environment whose journal it writes.
+    SaveHeadStart m_announced;
     bool m_holdAfterReply = false; // the package a save adopted holds its entries after the answer
     std::future<void> m_retired; // the release of the last package let go
     // The search for unchanged slides, on the process's spare threads: a save
@@ -872,6 +909,9 @@ struct DocumentActor::Impl {
     // system to wake an idle thread (a tenth of a millisecond here).
     bool expecting = false;
     std::chrono::steady_clock::time_point expectedBy;
+    // The announced request is a save, to this destination (none: in place).
+    bool expectingSave = false;
+    std::optional<QString> expectedSaveTo;
     std::atomic<bool> hasQueued{false}; // the queue is not empty: seen without the lock
     std::atomic<int> awakeWaits{0};
     std::atomic<int> takenAwake{0};
@@ -908,8 +948,12 @@ struct DocumentActor::Impl {
                 if (expecting && queue.empty() && !stopping && !processEnding) {
                     expecting = false;
                     const auto until = expectedBy;
+                    const bool save = std::exchange(expectingSave, false);
+                    const std::optional<QString> saveTo = std::exchange(expectedSaveTo, std::nullopt);
                     lock.unlock();
                     awakeWaits.fetch_add(1, std::memory_order_relaxed);
+                    if (save)
+                        worker.saveAnnounced(saveTo);
                     bool came = false;
                     while (!(came = hasQueued.load(std::memory_order_acquire)) && std::chrono::steady_clock::now() < until)
                         std::this_thread::yield();
@@ -917,10 +961,15 @@ struct DocumentActor::Impl {
                     if (came && !queue.empty()) {
                         takenAwake.fetch_add(1, std::memory_order_relaxed);
                     }
-                    if (queue.empty() && !stopping && !processEnding)
+                    if (queue.empty() && !stopping && !processEnding) {
+                        lock.unlock();
+                        worker.dropAnnouncedSave(); // what was announced did not come
                         continue;
+                    }
                 }
                 expecting = false;
+                expectingSave = false;
+                expectedSaveTo.reset();
                 if (stopping)
                     return;
                 if (queue.empty())
@@ -1105,6 +1154,20 @@ void DocumentActor::expect(std::chrono::microseconds within)
             return;
         m_impl->expecting = true;
         m_impl->expectedBy = std::chrono::steady_clock::now() + within;
+    }
+    m_impl->wake.notify_one();
+}
+
+void DocumentActor::expectSave(std::optional<QString> destination, std::chrono::microseconds within)
+{
+    {
+        const std::lock_guard lock(m_impl->queueMutex);
+        if (m_impl->loopEnded || m_impl->stopping || !m_impl->queue.empty())
+            return;
+        m_impl->expecting = true;
+        m_impl->expectedBy = std::chrono::steady_clock::now() + within;
+        m_impl->expectingSave = true;
+        m_impl->expectedSaveTo = std::move(destination);
     }
     m_impl->wake.notify_one();
 }

@@ -158,6 +158,12 @@ public:
     // is making it): an idle worker wakes now and waits for it awake, for
     // `within` at most, then sleeps again. Nothing else changes.
     void expect(std::chrono::microseconds within = std::chrono::microseconds(2000));
+    // expect() for a save of the open document to `destination` (none: in
+    // place): the worker also begins the save's journal record while it waits,
+    // which the save takes when it comes as announced. Anything else that
+    // comes, or nothing, takes the record back first.
+    void expectSave(std::optional<QString> destination = std::nullopt,
+                    std::chrono::microseconds within = std::chrono::microseconds(2000));
     // Times the worker woke for an announced request, and took one while awake.
     [[nodiscard]] int awakeWaits() const;
     [[nodiscard]] int takenAwake() const;

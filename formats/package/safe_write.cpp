@@ -19,10 +19,12 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -146,6 +148,27 @@ constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
 
 // How long a save's helpers wait for the next save before they end.
 constexpr int kFlushersIdleMs = 30000;
+
+// How long a save waits awake for what its helpers do on its way (the first
+// record, the temporary's flush and its digest's record) before it sleeps.
+constexpr std::chrono::microseconds kAwakeWait{3000};
+
+// Waits for `task` awake for a while, then returns whether it is done. A
+// thread asleep on a future is woken a quarter of a millisecond or more after
+// the helper ends on a machine of many busy threads: time a save would spend
+// on its path for nothing, as the helpers run in its shadow.
+template <class T>
+bool awaitAwake(const std::future<T>& task, std::chrono::microseconds within = kAwakeWait)
+{
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (task.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+}
 
 uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 {
@@ -426,15 +449,38 @@ model::WorkerPool& flushers()
 
 } // namespace
 
+namespace {
+
+// Creates the temporary file, private until the metadata step: a half-written
+// document is nobody's to read. A descriptor, or -1 with errno set.
+int createTemporary(const QString& path)
+{
+    int fd;
+    do
+        fd = ::open(nativeOf(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+} // namespace
+
 struct SaveHeadStart::State {
+    // The temporary file the helper created once the record was in place:
+    // its descriptor, or the error of its create. Read once `record` ended.
+    struct Created {
+        int fd = -1;
+        int error = 0;
+    };
+
     QString destination; // as the caller named it
     QString path;        // symbolic links resolved
     SaveJournal* journal = nullptr;
     std::optional<QString> temporary;
     bool noTemporary = false;  // no temporary path could be chosen
     bool beginHere = false;    // no helper to be had: the save writes the record itself
-    std::future<void> record;  // the first record, on a helper
-    bool handedOver = false;   // the save took the record over
+    std::future<void> record;  // the first record and the temporary's create, on a helper
+    std::shared_ptr<Created> created = std::make_shared<Created>();
+    bool handedOver = false;   // the save took the record and the file over
 
     ~State()
     {
@@ -443,10 +489,16 @@ struct SaveHeadStart::State {
         try {
             record.get();
         } catch (...) {
-            return; // no record was written: nothing to take back
+            return; // no record was written, and no file made: nothing to take back
         }
-        if (!handedOver)
-            tidyAfterFailure([&] { journal->abandon(); });
+        if (handedOver)
+            return;
+        // As a save that fails before the swap: the file goes, then the record.
+        if (created->fd >= 0) {
+            ::close(created->fd);
+            deleteQuietly(*temporary);
+        }
+        tidyAfterFailure([&] { journal->abandon(); });
     }
 };
 
@@ -454,6 +506,11 @@ SaveHeadStart::SaveHeadStart() = default;
 SaveHeadStart::SaveHeadStart(SaveHeadStart&&) noexcept = default;
 SaveHeadStart& SaveHeadStart::operator=(SaveHeadStart&&) noexcept = default;
 SaveHeadStart::~SaveHeadStart() = default;
+
+bool SaveHeadStart::fits(const QString& path, const SafeWriteOptions& options) const
+{
+    return m_state && m_state->destination == path && m_state->journal == options.journal && !options.fault;
+}
 
 SaveHeadStart::SaveHeadStart(const QString& path, const SafeWriteOptions& options)
 {
@@ -471,10 +528,16 @@ SaveHeadStart::SaveHeadStart(const QString& path, const SafeWriteOptions& option
     }
     if (state->temporary) {
         try {
-            state->record = flushers().task(
-                [journal = state->journal, path = state->path, temporary = *state->temporary] {
-                    journal->begin(path, temporary);
-                });
+            // The file only once its record is in place: a kill between the
+            // two leaves a record of a file that is not there, never a file
+            // nothing names.
+            state->record = flushers().task([journal = state->journal, path = state->path,
+                                             temporary = *state->temporary, created = state->created] {
+                journal->begin(path, temporary);
+                created->fd = createTemporary(temporary);
+                if (created->fd < 0)
+                    created->error = errno;
+            });
         } catch (const std::system_error&) {
             state->beginHere = true;
         }
@@ -498,6 +561,12 @@ public:
           m_path(head ? head->path : resolveLinks(destination)),
           m_head(std::move(head))
     {
+    }
+
+    ~SaveRun()
+    {
+        if (m_created && m_created->fd >= 0)
+            ::close(m_created->fd); // a save that failed before it wrote: the tidying removed the file
     }
 
     SaveOutcome run()
@@ -593,7 +662,10 @@ private:
             m_journal->begin(m_path, *m_temporary);
         } else {
             std::future<void> record = std::move(head->record);
+            (void)awaitAwake(record);
             record.get();
+            m_created = *head->created;
+            m_temporaryIsOurs = m_created->fd >= 0;
         }
         head->handedOver = true;
         m_journalBegun = true;
@@ -602,14 +674,13 @@ private:
     void writeTemporary()
     {
         at({SaveStep::writeTemporary, false});
-        // Private until the metadata step: a half-written document is nobody's to read.
-        int fd;
-        do
-            fd = ::open(nativeOf(*m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0)
-            throw SaveFailure(SaveStep::writeTemporary, isNoSpace(errno) ? SaveFailureReason::diskFull
+        // Created by the head start's helper, or here.
+        const int fd = m_created ? std::exchange(m_created->fd, -1) : createTemporary(*m_temporary);
+        if (fd < 0) {
+            const int error = m_created ? m_created->error : errno;
+            throw SaveFailure(SaveStep::writeTemporary, isNoSpace(error) ? SaveFailureReason::diskFull
                                                                          : SaveFailureReason::noTemporaryPlace);
+        }
         m_temporaryIsOurs = true;
         m_sink = std::make_unique<FileByteSink>(fd, &flushers());
         FileByteSink& sink = *m_sink;
@@ -708,6 +779,7 @@ private:
     // What the helper's task threw, once it ended; null when it threw nothing.
     static std::exception_ptr failureOf(std::future<void>& task)
     {
+        (void)awaitAwake(task);
         try {
             task.get();
             return nullptr;
@@ -806,6 +878,8 @@ private:
     int64_t m_writtenSize = 0;
     std::optional<QString> m_kept;
     std::unique_ptr<SaveHeadStart::State> m_head; // until the journal step takes it
+    // The temporary file the head start created, until the write takes it.
+    std::optional<SaveHeadStart::State::Created> m_created;
 };
 
 } // namespace
@@ -819,9 +893,10 @@ SaveOutcome SafePackageWriter::write(const QString& destination, const std::vect
 SaveOutcome SafePackageWriter::write(const QString& destination, SaveHeadStart start,
                                      const std::vector<PlannedEntry>& entries, const SafeWriteOptions& options)
 {
+    const bool fits = start.fits(destination, options);
     std::unique_ptr<SaveHeadStart::State> head = std::move(start.m_state);
     // Begun for another save than this one: taken back, and this one starts afresh.
-    if (head && (head->destination != destination || head->journal != options.journal || options.fault))
+    if (!fits)
         head.reset();
     return SaveRun(destination, entries, options, std::move(head)).run();
 }

@@ -223,18 +223,19 @@ struct SafeWriteOptions {
 };
 
 // The head start of a save whose entries are still being made: the
-// temporary path chosen and the journal's first record written on a helper
-// meanwhile. The save it is handed to waits for the record before it creates
-// the temporary file, and fails at its journal step when the record failed.
-// One not handed to a save (the caller failed first) waits for the record and
-// abandons it as it goes, so nothing of it is left behind. A save with a fault
+// temporary path chosen, the journal's first record written on a helper
+// meanwhile and, once it is in place, the temporary file created there. The
+// save it is handed to waits for both, fails at its journal step when the
+// record failed and at its write step when the file could not be created.
+// One not handed to a save (the caller failed first) waits for them, removes
+// the file and abandons the record as it goes, so nothing of it is left behind. A save with a fault
 // hook, or without a journal, gets no head start: every point of it finds the
 // disk as the steps before it left it.
 class SaveHeadStart {
 public:
     SaveHeadStart();
-    // Starts the save of `path` with the journal and platform of `options`,
-    // which must outlive this.
+    // Starts the save of `path` with the journal and platform of `options`;
+    // the journal must outlive this.
     SaveHeadStart(const QString& path, const SafeWriteOptions& options);
     SaveHeadStart(SaveHeadStart&&) noexcept;
     SaveHeadStart& operator=(SaveHeadStart&&) noexcept;
@@ -242,6 +243,10 @@ public:
 
     // Whether a record is being written ahead.
     [[nodiscard]] bool started() const { return m_state != nullptr; }
+    // Whether the save of `path` with `options` is the one this began: the
+    // same destination and journal, and no fault hook. SafePackageWriter takes
+    // back one that does not fit and starts that save afresh.
+    [[nodiscard]] bool fits(const QString& path, const SafeWriteOptions& options) const;
 
     struct State;
 

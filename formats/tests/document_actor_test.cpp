@@ -1,6 +1,7 @@
 #include "formats/actor/document_actor.h"
 #include "formats/actor/save_check.h"
 #include "formats/actor/codec_handler.h"
+#include "formats/package/save_journal.h"
 #include "formats/tests/fake_codec.h"
 #include "model/base/worker_pool.h"
 
@@ -17,8 +18,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include <sys/syscall.h>
@@ -38,10 +41,10 @@ struct ActorFixture {
     std::shared_ptr<FakeCodec> codec = std::make_shared<FakeCodec>();
     std::unique_ptr<DocumentActor> actor;
 
-    ActorFixture()
+    explicit ActorFixture(DocumentActor::EnvironmentFactory environment = {})
     {
         auto shared = codec;
-        actor = DocumentActor::spawn({}, [shared] {
+        actor = DocumentActor::spawn(std::move(environment), [shared] {
             std::vector<std::unique_ptr<DocumentCodec>> codecs;
             codecs.push_back(std::make_unique<SharedCodec>(shared));
             return std::make_unique<CodecHandler>(std::move(codecs));
@@ -271,6 +274,146 @@ TEST(DocumentActor, AnAnnouncedRequestFindsTheWorkerAwake)
     EXPECT_EQ(closing.wait_for(10s), std::future_status::ready) << "the close waited for the announcement to lapse";
     EXPECT_TRUE(f.actor->isClosed());
     f.actor->expect(); // closed: nothing
+}
+
+// A journal that tells what was asked of it, and what the folder of the
+// document held at its first record (calls come from the worker and its helpers).
+class WatchedJournal final : public SaveJournal {
+public:
+    explicit WatchedJournal(QString file) : m_inner(std::move(file), QStringLiteral("sessao-1")) {}
+
+    void watch(const QString& folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_folder = folder;
+    }
+
+    QStringList calls() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    QStringList folderAtBegin() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_folderAtBegin;
+    }
+    void clear()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls.clear();
+    }
+
+    void begin(const QString& destination, const QString& temporary) override
+    {
+        m_inner.begin(destination, temporary);
+        const std::lock_guard lock(m_mutex);
+        m_calls << QStringLiteral("begin ") + QFileInfo(destination).fileName();
+        m_folderAtBegin = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+        m_folderAtBegin.removeAll(QStringLiteral("sessao-1.json"));
+    }
+    void recordDigest(const QString& digest) override { call(QStringLiteral("recordDigest"), [&] { m_inner.recordDigest(digest); }); }
+    void setCopy(const std::optional<QString>& path) override { m_inner.setCopy(path); }
+    void finish() override { call(QStringLiteral("finish"), [&] { m_inner.finish(); }); }
+    void abandon() override { call(QStringLiteral("abandon"), [&] { m_inner.abandon(); }); }
+
+private:
+    void call(const QString& name, const std::function<void()>& run)
+    {
+        run();
+        const std::lock_guard lock(m_mutex);
+        m_calls << name;
+    }
+
+    FileSaveJournal m_inner;
+    QString m_folder;
+    mutable std::mutex m_mutex;
+    QStringList m_calls;
+    QStringList m_folderAtBegin;
+};
+
+// A save announced has its journal record begun before its request is even
+// sent, and takes that record when it comes; the record is in place before the
+// temporary file is made. What comes instead (nothing, another request, a save
+// elsewhere or with a fault) finds the record taken back first.
+TEST(DocumentActor, AnAnnouncedSaveFindsItsJournalRecordBegun)
+{
+    const auto spinUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i)
+            std::this_thread::sleep_for(1ms);
+        return done();
+    };
+    QTemporaryDir data;
+    const QString journalFile = data.filePath(QStringLiteral("sessao-1.json"));
+    const auto journal = std::make_shared<WatchedJournal>(journalFile);
+    ActorFixture f([journal] {
+        SaveEnvironment environment;
+        environment.journal = journal;
+        return environment;
+    });
+    journal->watch(f.dir.path());
+    const QString path = f.write(QStringLiteral("a.pptx"), pictureDeck());
+    f.actor->open(path).result.get();
+    const QStringList alone{QStringLiteral("a.pptx")};
+    const auto folder = [&] { return QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    const QString begin = QStringLiteral("begin a.pptx");
+
+    // Announced and sent: one record, begun ahead, taken by the save.
+    f.actor->expectSave(std::nullopt, 5s);
+    ASSERT_TRUE(spinUntil([&] { return journal->calls() == QStringList{begin}; })) << "no record begun on the announcement";
+    EXPECT_TRUE(QFile::exists(journalFile));
+    f.codec->patchShapes = QByteArray("1");
+    (void)f.actor->save(CodecSaveRequest{}).result.get();
+    EXPECT_EQ(journal->calls(), (QStringList{begin, QStringLiteral("recordDigest"), QStringLiteral("finish")}));
+    EXPECT_EQ(journal->folderAtBegin(), alone) << "the temporary file came before its record";
+    EXPECT_EQ(f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(), QByteArray("1"));
+    EXPECT_FALSE(QFile::exists(journalFile));
+
+    // What comes after the announcement, and the calls the journal saw once
+    // it is answered (nothing: once the announcement lapsed).
+    struct Case {
+        const char* what;
+        std::function<void()> instead;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, {begin, QStringLiteral("abandon")}},
+        {"a read", [&] { (void)f.actor->readEntry(QStringLiteral("shapes.txt")).result.get(); },
+         {begin, QStringLiteral("abandon")}},
+        {"a copy, with the same journal",
+         [&] {
+             (void)f.actor->convert(f.dir.filePath(QStringLiteral("b.pptx")), CodecConvertRequest{QStringLiteral("pptx"), {}, {}, std::nullopt})
+                 .result.get();
+         },
+         {begin, QStringLiteral("abandon"), QStringLiteral("begin b.pptx"), QStringLiteral("recordDigest"),
+          QStringLiteral("finish")}},
+        {"a save with a fault",
+         [&] {
+             auto failed = f.actor->save(CodecSaveRequest{}, std::nullopt, std::nullopt,
+                                         SaveFault{SavePoint{SaveStep::journal, false}, SaveFaultKind::throwError})
+                               .result;
+             EXPECT_EQ(failureOf(failed).step(), SaveStep::journal);
+         },
+         {begin, QStringLiteral("abandon")}},
+        {"a save elsewhere",
+         [&] { (void)f.actor->save(CodecSaveRequest{}, f.dir.filePath(QStringLiteral("b.pptx"))).result.get(); },
+         {begin, QStringLiteral("abandon"), QStringLiteral("begin b.pptx"), QStringLiteral("recordDigest"),
+          QStringLiteral("finish")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal->clear();
+        const bool lapses = std::string_view(c.what) == "nothing";
+        f.actor->expectSave(std::nullopt, lapses ? 20ms : 5s);
+        ASSERT_TRUE(spinUntil([&] { return !journal->calls().isEmpty(); }));
+        c.instead();
+        if (lapses)
+            ASSERT_TRUE(spinUntil([&] { return journal->calls().size() >= c.calls.size(); }));
+        EXPECT_EQ(journal->calls(), c.calls);
+        EXPECT_FALSE(QFile::exists(journalFile));
+        QFile::remove(f.dir.filePath(QStringLiteral("b.pptx")));
+        EXPECT_EQ(folder(), alone);
+    }
 }
 
 TEST(DocumentActor, RequestsAreAnsweredOneAtATimeInArrivalOrder)

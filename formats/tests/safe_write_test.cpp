@@ -1042,6 +1042,73 @@ TEST_F(SafeWrite, AHeadStartRecordIsInPlaceBeforeTheTemporaryFileIsCreated)
     EXPECT_FALSE(QFile::exists(journalFile));
 }
 
+// A head start also creates the temporary file on its helper, once the record
+// naming it is in place; one dropped removes that file before it takes the
+// record back, and a file that cannot be created fails the save at its write
+// step as a create of its own would, with nothing left behind.
+TEST_F(SafeWrite, AHeadStartCreatesTheTemporaryFileOnlyOnceItsRecordIsInPlace)
+{
+    putOld();
+    FileSaveJournal file(journalFile, QStringLiteral("sessao-1"));
+    QStringList folderAtRecord;
+    SlowJournal journal(file, [&] { folderAtRecord = folderNames(); });
+    SafeWriteOptions options;
+    options.journal = &journal;
+    {
+        SaveHeadStart head(dest, options);
+        ASSERT_TRUE(head.started());
+        QStringList names;
+        for (int i = 0; i < 5000 && (names = folderNames()).size() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(names.size(), 2) << "no temporary file made ahead";
+        const QString part = names.front() == QStringLiteral("deck.pptx") ? names.back() : names.front();
+        EXPECT_TRUE(part.endsWith(QStringLiteral(".pellavo-part")));
+        EXPECT_EQ(folderAtRecord, QStringList{QStringLiteral("deck.pptx")}) << "the file came before its record";
+        const std::optional<JournalRecord> record = FileSaveJournal::readRecord(journalFile);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->temporary, folder + u'/' + part);
+        EXPECT_EQ(QFileInfo(folder + u'/' + part).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    }
+    EXPECT_EQ(journal.calls, (QStringList{QStringLiteral("begin"), QStringLiteral("abandon")}));
+    EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_FALSE(QFile::exists(journalFile));
+
+    // A temporary path in a folder that is not there.
+    class MissingFolderPlatform final : public SafeWritePlatform {
+    public:
+        explicit MissingFolderPlatform(QString gone) : m_gone(std::move(gone)) {}
+        QString partPathFor(const QString&) const override { return m_gone + QStringLiteral("/.~deck.pptx.0badf00d.pellavo-part"); }
+        void flush(const QString& path) const override { PosixSafeWritePlatform::instance.flush(path); }
+        void copyMetadata(const QString& from, const QString& to) const override { PosixSafeWritePlatform::instance.copyMetadata(from, to); }
+        void replace(const QString& temporary, const QString& destination) const override
+        {
+            PosixSafeWritePlatform::instance.replace(temporary, destination);
+        }
+
+    private:
+        QString m_gone;
+    };
+    const MissingFolderPlatform missing(folder + QStringLiteral("/gone"));
+    options.platform = &missing;
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "created ahead" : "created by the save");
+        journal.calls.clear();
+        try {
+            if (ahead)
+                SafePackageWriter::write(dest, SaveHeadStart(dest, options), deck("new"), options);
+            else
+                SafePackageWriter::write(dest, deck("new"), options);
+            ADD_FAILURE() << "saved without a temporary file";
+        } catch (const SaveFailure& f) {
+            EXPECT_EQ(f.toString(), QStringLiteral("SaveFailure(writeTemporary, noTemporaryPlace)"));
+        }
+        EXPECT_EQ(journal.calls, (QStringList{QStringLiteral("begin"), QStringLiteral("abandon")}));
+        EXPECT_EQ(readFile(dest), oldBytes);
+        EXPECT_EQ(folderNames(), QStringList{QStringLiteral("deck.pptx")});
+        EXPECT_FALSE(QFile::exists(journalFile));
+    }
+}
+
 // The helpers that make the temporary durable stay awake between saves: a
 // run of saves has its flushes made on the same few threads, not on new ones.
 TEST_F(SafeWrite, SavesInARowFlushOnTheSameHelpers)
