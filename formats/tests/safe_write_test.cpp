@@ -1125,9 +1125,10 @@ TEST_F(SafeWrite, SavesInARowFlushOnTheSameHelpers)
     for (int i = 0; i < kSaves; ++i)
         (void)SafePackageWriter::write(dest, SaveHeadStart(dest, options), deck("new"), options);
     EXPECT_EQ(readFile(dest), newBytes);
-    // Each save keeps two helpers busy at once (the flush, the digest's
-    // record); one more may be made when a job comes as a helper goes idle.
-    EXPECT_LE(flushedOn.size(), 3u) << "a new thread for every save";
+    // A save has up to four jobs on its helpers at once (the first record,
+    // the digest, the flush, the digest's record), and which of the awake
+    // helpers takes the flush depends on which went idle first.
+    EXPECT_LE(flushedOn.size(), 4u) << "a new thread for every save";
     EXPECT_EQ(flushedOn.count(pid_t(::gettid())), 0u) << "flushed on the saving thread";
 }
 
