@@ -685,15 +685,10 @@ Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination, bo
     m_autosaveTimer.reset();
     dropStagedAhead(); // staged against the package the save replaces
     const Future<void> before = m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
-    // After the copy being written and the pictures still arriving; with no
-    // picture to wait for, the request goes out in the same turn.
-    Future<SaveAttempt> running = whenSettled(before, m_context.get(), [this, destination, acceptLosses](const Future<void>&) {
-        const Future<void> media = awaitPendingMedia();
-        if (media.isDone())
-            return runSave(destination, acceptLosses);
-        return whenSettled(media, m_context.get(), [this, destination, acceptLosses](const Future<void>&) {
-            return runSave(destination, acceptLosses);
-        });
+    const Future<void> ready =
+        whenSettled(before, m_context.get(), [this](const Future<void>&) { return awaitPendingMedia(); });
+    Future<SaveAttempt> running = whenSettled(ready, m_context.get(), [this, destination, acceptLosses](const Future<void>&) {
+        return runSave(destination, acceptLosses);
     });
     m_runningSave = running;
     running.whenDone(m_context.get(), [this](const Future<SaveAttempt>&) { m_runningSave.reset(); });
