@@ -13,7 +13,11 @@
 #include "model/entity/entity.h"
 #include "model/media/media_item.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -162,14 +166,55 @@ void DocumentSession::announceSave(const std::optional<QString>& destination) co
     m_f.actor->expectSave(destination);
 }
 
+namespace {
+
+// Inode times are taken from a coarse clock: a change made within this long of
+// a stamp may leave the stamp as it was. Only a stamp older than that proves
+// nothing was written since.
+constexpr int64_t kStampSettledNs = 100'000'000;
+// A save's own rename is that recent: the file is confirmed a while after it.
+constexpr auto kConfirmAfterSave = std::chrono::milliseconds(250);
+
+} // namespace
+
+std::optional<DocumentSession::DiskStamp> DocumentSession::stampOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return DiskStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                     int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                     int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
 bool DocumentSession::changedOnDisk() const
 {
     if (!m_f.identity || !m_f.path)
         return false;
+    // Nothing can write the file without moving its change time (nor replace
+    // it without another inode): a stamp taken when the index matched still
+    // vouches for it, without reading the index again.
+    const std::optional<DiskStamp> before = stampOf(*m_f.path);
+    if (before && m_matchedStamp && m_matchedStamp->first == *m_f.identity && m_matchedStamp->second == *before)
+        return false;
     const std::optional<FileFingerprint> now = FileFingerprint::of(*m_f.path);
-    if (!now || now->size != m_f.identity->size)
-        return true;
-    return now->index != m_f.identity->index;
+    const bool changed = !now || now->size != m_f.identity->size || now->index != m_f.identity->index;
+    const int64_t wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    if (!changed && before && wallNs - before->changedNs > kStampSettledNs && stampOf(*m_f.path) == before)
+        m_matchedStamp = std::pair(*m_f.identity, *before);
+    return changed;
+}
+
+void DocumentSession::confirmDiskLater()
+{
+    // Read while nothing waits on it, so that the next save's look at the file
+    // is a stat.
+    QTimer::singleShot(kConfirmAfterSave, m_context.get(), [this] {
+        if (!m_closed && !m_closing && !m_runningSave)
+            (void)changedOnDisk();
+    });
 }
 
 std::optional<QString> DocumentSession::fileName() const
@@ -781,6 +826,7 @@ SaveAttempt DocumentSession::saveSucceeded(const QString& path, const FileFinger
     // changed them: the next copy takes those that still match.
     clearRecovery(inPlace);
     m_lastCopiedRevision = -1;
+    confirmDiskLater();
     if (m_state->changedIds().isEmpty()) {
         setStatus(SaveStatus::clean);
     } else {

@@ -151,7 +151,8 @@ public:
     // nothing else.
     void announceSave(const std::optional<QString>& destination = std::nullopt) const;
     // Whether the file is gone or no longer has the size and index the
-    // session opened or last saved (reads the file's index).
+    // session opened or last saved (reads the file's index, unless the file's
+    // inode still shows what it showed when that index last matched).
     [[nodiscard]] bool changedOnDisk() const;
     // The last segment of the path; none without a path.
     [[nodiscard]] std::optional<QString> fileName() const;
@@ -282,6 +283,18 @@ private:
     std::optional<SessionProblem> m_problem;
     std::optional<formats::ConversionReport> m_wholeSaveLosses;
     bool m_keepMine = false;
+    // The file's inode when its index last matched the identity named here.
+    struct DiskStamp {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = 0;
+        int64_t modifiedNs = 0;
+        int64_t changedNs = 0;
+        bool operator==(const DiskStamp&) const = default;
+    };
+    mutable std::optional<std::pair<FileFingerprint, DiskStamp>> m_matchedStamp;
+    [[nodiscard]] static std::optional<DiskStamp> stampOf(const QString& path);
+    void confirmDiskLater();
     bool m_closed = false;
     std::optional<model::Future<SaveAttempt>> m_runningSave;
     std::optional<model::Future<void>> m_runningRecoveryWrite;

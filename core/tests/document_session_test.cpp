@@ -17,6 +17,9 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
+
+#include <cstdio>
 
 namespace document_session_test {
 
@@ -248,6 +251,49 @@ TEST(DocumentSession, AnotherProgramsChangeIsSeenAndRefusedByAPlainSave)
     EXPECT_EQ(session->status(), SaveStatus::failed);
 
     QFile::remove(deck);
+    EXPECT_TRUE(session->changedOnDisk());
+    await(session->close());
+}
+
+// A look at the file that matched leaves its inode's stamp behind, and later looks
+// take the stamp for the index while it holds: a write in place of the same size,
+// one made right after a look, and a file put in its place are all still seen.
+TEST(DocumentSession, AFileCheckedBeforeStillShowsEveryLaterChange)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    auto session = f.open(deck);
+    const QByteArray original = fileBytes(deck);
+    QByteArray other = original;
+    const qsizetype central = other.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    other[central + 12] = char(other[central + 12] ^ 0x01); // same size, another index
+
+    // Just written: the stamp cannot vouch yet, and a change at once is seen.
+    EXPECT_FALSE(session->changedOnDisk());
+    writeFile(deck, other);
+    EXPECT_TRUE(session->changedOnDisk());
+    writeFile(deck, original);
+    EXPECT_FALSE(session->changedOnDisk());
+
+    // Settled: checked twice (the second time by the stamp), then written over in place.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_FALSE(session->changedOnDisk());
+    EXPECT_FALSE(session->changedOnDisk());
+    writeFile(deck, other);
+    EXPECT_TRUE(session->changedOnDisk());
+    EXPECT_TRUE(session->changedOnDisk());
+
+    // The original bytes back: unchanged again, whatever the stamp.
+    writeFile(deck, original);
+    EXPECT_FALSE(session->changedOnDisk());
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_FALSE(session->changedOnDisk());
+
+    // Another file renamed over it, of the same size.
+    const QString beside = deck + QStringLiteral(".new");
+    writeFile(beside, other);
+    ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(deck).constData()), 0);
     EXPECT_TRUE(session->changedOnDisk());
     await(session->close());
 }
