@@ -407,8 +407,9 @@ TEST(DocumentActor, AnAnnouncedSaveFindsItsJournalRecordBegun)
         f.actor->expectSave(std::nullopt, lapses ? 20ms : 5s);
         ASSERT_TRUE(spinUntil([&] { return !journal->calls().isEmpty(); }));
         c.instead();
-        if (lapses)
+        if (lapses) {
             ASSERT_TRUE(spinUntil([&] { return journal->calls().size() >= c.calls.size(); }));
+        }
         EXPECT_EQ(journal->calls(), c.calls);
         EXPECT_FALSE(QFile::exists(journalFile));
         QFile::remove(f.dir.filePath(QStringLiteral("b.pptx")));
