@@ -2,7 +2,6 @@
 
 #include "formats/zip/byte_sink.h"
 #include "formats/zip/byte_source.h"
-#include "formats/zip/zip_format.h"
 #include "formats/zip/zip_index.h"
 
 #include <algorithm>
@@ -69,47 +68,11 @@ private:
     bool m_closed = false;
 };
 
-void put16(QByteArray& out, uint32_t v)
-{
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 constexpr int64_t kPlainLimit = 0xFFFFFFFF;
 
 bool fitsPlain(const ZipEntry& e, int64_t offset)
 {
     return e.compressedSize < kPlainLimit && e.uncompressedSize < kPlainLimit && offset < kPlainLimit;
-}
-
-// The central record of `e` with its local header at `offset`, with no extra
-// field nor comment.
-void putCentral(QByteArray& out, const ZipEntry& e, int64_t offset)
-{
-    put32(out, zipformat::kCentralSignature);
-    put16(out, e.versionMadeBy);
-    put16(out, e.versionNeeded);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put16(out, e.modTime);
-    put16(out, e.modDate);
-    put32(out, e.crc32);
-    put32(out, uint32_t(e.compressedSize));
-    put32(out, uint32_t(e.uncompressedSize));
-    put16(out, uint32_t(e.rawName.size()));
-    put16(out, 0); // extra field
-    put16(out, 0); // comment
-    put16(out, 0); // disk
-    put16(out, e.internalAttributes);
-    put32(out, e.externalAttributes);
-    put32(out, uint32_t(offset));
-    out.append(e.rawName);
 }
 
 } // namespace
@@ -147,25 +110,18 @@ std::optional<Package> plannedPackage(const std::vector<PlannedEntry>& planned, 
         if (const CopiedEntry* from = entry.asCopied()) {
             if (!fitsPlain(from->entry, from->entry.localHeaderOffset))
                 return std::nullopt;
-            putCentral(tail, from->entry, from->entry.localHeaderOffset);
+            ZipWriter::appendCopiedCentralRecord(tail, from->entry, from->entry.localHeaderOffset);
         } else {
             const ZipEntry& e = made.entries().at(next++);
             if (!fitsPlain(e, headLength + e.localHeaderOffset))
                 return std::nullopt;
-            putCentral(tail, e, headLength + e.localHeaderOffset);
+            ZipWriter::appendCopiedCentralRecord(tail, e, headLength + e.localHeaderOffset);
         }
     }
     const int64_t directorySize = headLength + tail.size() - directoryAt;
     if (directoryAt >= kPlainLimit || directorySize >= kPlainLimit)
         return std::nullopt;
-    put32(tail, zipformat::kEndSignature);
-    put16(tail, 0);
-    put16(tail, 0);
-    put16(tail, uint32_t(planned.size()));
-    put16(tail, uint32_t(planned.size()));
-    put32(tail, uint32_t(directorySize));
-    put32(tail, uint32_t(directoryAt));
-    put16(tail, 0);
+    ZipWriter::appendEndRecord(tail, planned.size(), directorySize, directoryAt);
 
     auto spliced = std::make_shared<SplicedByteSource>(file, std::move(tail));
     ZipIndex index = ZipIndex::scan(spliced, limits);

@@ -183,14 +183,11 @@ WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h, QByteArray& 
                         stored ? h.crc32 : crcUpdate(0, data), model::sha256Hex(e.bytes)};
 }
 
-// Writes a copied entry whose stored bytes `stored` hands to the function it
-// is called with: streamed from the source, or already read with the entries
-// beside it.
-template <class StoredBytes>
-WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h, QByteArray& header,
-                         const StoredBytes& stored)
+// The headers a copied entry is given: its source's central record, with
+// only the flags and version this writer's plain archives use.
+Header copiedHeader(const ZipEntry& s)
 {
-    const ZipEntry& s = c.entry;
+    Header h;
     h.name = s.rawName;
     h.versionMadeBy = s.versionMadeBy;
     h.versionNeeded = std::min<uint16_t>(s.versionNeeded, 20);
@@ -203,6 +200,18 @@ WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h, QByteA
     h.uncompressedSize = s.uncompressedSize;
     h.internalAttributes = s.internalAttributes;
     h.externalAttributes = s.externalAttributes;
+    return h;
+}
+
+// Writes a copied entry whose stored bytes `stored` hands to the function it
+// is called with: streamed from the source, or already read with the entries
+// beside it.
+template <class StoredBytes>
+WrittenEntry writeCopied(const CopiedEntry& c, ByteSink& sink, Header& h, QByteArray& header,
+                         const StoredBytes& stored)
+{
+    const ZipEntry& s = c.entry;
+    h = copiedHeader(s);
 
     const int64_t offset = sink.position();
     checkSizes(h, offset, s.name);
@@ -305,18 +314,28 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     if (centralOffset + central.size() + 22 > kMax32)
         throw PackageRejected(PackageProblem::tooLarge);
     QByteArray end;
-    put32(end, kEndSignature);
-    put16(end, 0);
-    put16(end, 0);
-    put16(end, uint16_t(entries.size()));
-    put16(end, uint16_t(entries.size()));
-    put32(end, uint32_t(central.size()));
-    put32(end, uint32_t(centralOffset));
-    put16(end, 0);
+    appendEndRecord(end, entries.size(), central.size(), centralOffset);
     sink.add(central);
     sink.add(end);
     sink.flush();
     return written;
+}
+
+void ZipWriter::appendCopiedCentralRecord(QByteArray& out, const ZipEntry& entry, int64_t localOffset)
+{
+    appendCentralHeader(out, copiedHeader(entry), localOffset);
+}
+
+void ZipWriter::appendEndRecord(QByteArray& out, size_t entries, int64_t directorySize, int64_t directoryAt)
+{
+    put32(out, kEndSignature);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, uint16_t(entries));
+    put16(out, uint16_t(entries));
+    put32(out, uint32_t(directorySize));
+    put32(out, uint32_t(directoryAt));
+    put16(out, 0);
 }
 
 namespace {

@@ -81,6 +81,13 @@ public:
     // copied entry's source or the sink raises.
     static std::vector<WrittenEntry> write(const std::vector<PlannedEntry>& entries, ByteSink& sink,
                                            const std::function<void(int)>& afterEntry = {});
+
+    // Appends to `out` the central record `write` gives an entry copied from
+    // `entry` whose local header lies at `localOffset`.
+    static void appendCopiedCentralRecord(QByteArray& out, const ZipEntry& entry, int64_t localOffset);
+    // Appends to `out` the end record of a central directory of `entries`
+    // records, `directorySize` bytes long from `directoryAt`.
+    static void appendEndRecord(QByteArray& out, size_t entries, int64_t directorySize, int64_t directoryAt);
 };
 
 // What the program remembers of a package file to notice that someone else
