@@ -1,11 +1,9 @@
 #include "desktop/shared/video_player_media.h"
 
-#include <QAudioOutput>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
-#include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 
 #include <algorithm>
 
@@ -25,27 +23,43 @@ engine::StageMediaStatus mediaStatusOf(const MediaPlayerFacts& facts, bool start
     return S::ended;
 }
 
-VideoPlayerMedia::VideoPlayerMedia(const QString& path, bool hasPicture)
-    : m_context(std::make_unique<QObject>()), m_hasPicture(hasPicture)
+MakePlatformMediaPlayer platformMediaPlayers()
 {
-    m_player = new QMediaPlayer(m_context.get());
-    m_audio = new QAudioOutput(m_context.get());
-    m_player->setAudioOutput(m_audio);
-    if (hasPicture) {
-        m_sink = new QVideoSink(m_context.get());
-        m_player->setVideoSink(m_sink);
-        QObject::connect(m_sink, &QVideoSink::videoFrameChanged, m_context.get(), [this](const QVideoFrame& frame) {
-            m_frame = frame.toImage();
+    static const MakePlatformMediaPlayer make = [] {
+        // An installed program's module is in its library folder; a program of the
+        // build (the window, a test, a driver) finds the one built with it.
+        const QString name = QStringLiteral("libpellavo_media_player.so");
+        const QStringList places{
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PELLAVO_MEDIA_MODULE_FROM_BINDIR "/") + name),
+            QStringLiteral(PELLAVO_MEDIA_MODULE_BUILT)};
+        for (const QString& place : places) {
+            if (!QFileInfo::exists(place))
+                continue;
+            QLibrary module(place);
+            // The framework keeps threads and plugins of its own for the process.
+            module.setLoadHints(QLibrary::PreventUnloadHint);
+            if (const auto entry = reinterpret_cast<MakePlatformMediaPlayer>(module.resolve(kMakePlatformMediaPlayer)))
+                return entry;
+            qWarning("pellavo: the media module %s did not load: %s", qPrintable(place), qPrintable(module.errorString()));
+        }
+        return MakePlatformMediaPlayer(nullptr);
+    }();
+    return make;
+}
+
+VideoPlayerMedia::VideoPlayerMedia(const QString& path, bool hasPicture) : m_hasPicture(hasPicture)
+{
+    const MakePlatformMediaPlayer make = platformMediaPlayers();
+    if (!make)
+        return;
+    PlatformMediaCallbacks callbacks;
+    callbacks.changed = [this] { notifyListeners(); };
+    if (hasPicture)
+        callbacks.frame = [this](const QImage& frame) {
+            m_frame = frame;
             notifyListeners();
-        });
-    }
-    const auto changed = [this] { notifyListeners(); };
-    QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_context.get(), changed);
-    QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_context.get(), changed);
-    QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_context.get(), changed);
-    QObject::connect(m_player, &QMediaPlayer::positionChanged, m_context.get(), changed);
-    QObject::connect(m_player, &QMediaPlayer::durationChanged, m_context.get(), changed);
-    m_player->setSource(QUrl::fromLocalFile(path));
+        };
+    m_player.reset(make(path, hasPicture, std::move(callbacks)));
 }
 
 VideoPlayerMedia::~VideoPlayerMedia()
@@ -55,18 +69,12 @@ VideoPlayerMedia::~VideoPlayerMedia()
 
 MediaPlayerFacts VideoPlayerMedia::facts() const
 {
-    MediaPlayerFacts f;
-    if (!m_player)
-        return f;
-    const QMediaPlayer::MediaStatus media = m_player->mediaStatus();
-    f.error = m_player->error() != QMediaPlayer::NoError || media == QMediaPlayer::InvalidMedia;
-    f.initialized = media == QMediaPlayer::LoadedMedia || media == QMediaPlayer::BufferingMedia
-            || media == QMediaPlayer::BufferedMedia || media == QMediaPlayer::EndOfMedia
-            || media == QMediaPlayer::StalledMedia;
-    f.playing = m_player->playbackState() == QMediaPlayer::PlayingState;
-    f.completed = media == QMediaPlayer::EndOfMedia;
-    f.looping = m_player->loops() == QMediaPlayer::Infinite;
-    return f;
+    if (!m_player) {
+        MediaPlayerFacts none;
+        none.error = !m_disposed; // no media module
+        return none;
+    }
+    return m_player->facts();
 }
 
 engine::StageMediaStatus VideoPlayerMedia::status() const
@@ -78,12 +86,12 @@ engine::StageMediaStatus VideoPlayerMedia::status() const
 
 std::chrono::microseconds VideoPlayerMedia::position() const
 {
-    return m_disposed ? std::chrono::microseconds{} : std::chrono::milliseconds(m_player->position());
+    return m_player ? std::chrono::milliseconds(m_player->positionMs()) : std::chrono::microseconds{};
 }
 
 std::chrono::microseconds VideoPlayerMedia::duration() const
 {
-    return m_disposed ? std::chrono::microseconds{} : std::chrono::milliseconds(m_player->duration());
+    return m_player ? std::chrono::milliseconds(m_player->durationMs()) : std::chrono::microseconds{};
 }
 
 engine::StageVideoFrames* VideoPlayerMedia::view()
@@ -93,21 +101,17 @@ engine::StageVideoFrames* VideoPlayerMedia::view()
 
 std::optional<QSize> VideoPlayerMedia::videoSize() const
 {
-    if (!m_hasPicture || m_disposed || !m_sink)
+    if (!m_hasPicture || !m_player)
         return std::nullopt;
-    const QSize size = m_sink->videoSize();
+    const QSize size = m_player->videoSize();
     if (size.width() > 0 && size.height() > 0)
         return size;
-    // Before the first frame the file's own description tells it.
-    const QSize described = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-    if (described.width() > 0 && described.height() > 0)
-        return described;
     return std::nullopt;
 }
 
 void VideoPlayerMedia::play()
 {
-    if (m_disposed)
+    if (!m_player)
         return;
     m_started = true;
     m_player->play();
@@ -115,36 +119,36 @@ void VideoPlayerMedia::play()
 
 void VideoPlayerMedia::pause()
 {
-    if (!m_disposed)
+    if (m_player)
         m_player->pause();
 }
 
 void VideoPlayerMedia::seekTo(std::chrono::microseconds position)
 {
-    if (!m_disposed)
-        m_player->setPosition(std::chrono::duration_cast<std::chrono::milliseconds>(position).count());
+    if (m_player)
+        m_player->seekToMs(std::chrono::duration_cast<std::chrono::milliseconds>(position).count());
 }
 
 void VideoPlayerMedia::setVolume(double volume)
 {
-    if (!m_disposed)
-        m_audio->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+    if (m_player)
+        m_player->setVolume(float(std::clamp(volume, 0.0, 1.0)));
 }
 
 void VideoPlayerMedia::setLooping(bool looping)
 {
-    if (!m_disposed)
-        m_player->setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+    if (m_player)
+        m_player->setLooping(looping);
 }
 
 double VideoPlayerMedia::volume() const
 {
-    return m_disposed ? 0.0 : double(m_audio->volume());
+    return m_player ? double(m_player->volume()) : 0.0;
 }
 
 bool VideoPlayerMedia::looping() const
 {
-    return !m_disposed && m_player->loops() == QMediaPlayer::Infinite;
+    return m_player && m_player->looping();
 }
 
 void VideoPlayerMedia::dispose()
@@ -153,12 +157,7 @@ void VideoPlayerMedia::dispose()
         return;
     m_disposed = true;
     ChangeListeners::dispose(); // no more changes passed on
-    m_context->disconnect();
-    m_player->stop();
-    m_player = nullptr;
-    m_audio = nullptr;
-    m_sink = nullptr;
-    m_context.reset();
+    m_player.reset();
 }
 
 } // namespace pellavo::desktop

@@ -1,31 +1,24 @@
 // The show's media players over the platform's player (QMediaPlayer, GStreamer
-// underneath). A video's pictures come from a video sink as frames the media stage
-// paints itself: never a native child window. FailedMedia stands for a medium that
-// did not open. Interface thread only.
+// underneath, in the media module: see platform_media_player.h). A video's
+// pictures come from a video sink as frames the media stage paints itself: never
+// a native child window. FailedMedia stands for a medium that did not open.
+// Interface thread only.
 #pragma once
 
+#include "desktop/shared/platform_media_player.h"
 #include "engine/stage/stage_media.h"
 
 #include <QImage>
-#include <QObject>
 
 #include <memory>
-#include <vector>
-
-class QAudioOutput;
-class QMediaPlayer;
-class QVideoSink;
+#include <optional>
 
 namespace pellavo::desktop {
 
-// What the status is read from.
-struct MediaPlayerFacts {
-    bool error = false;
-    bool initialized = false;
-    bool playing = false;
-    bool completed = false;
-    bool looping = false;
-};
+// The media module's entry, the module loaded at the first call (null, once and
+// for the process, when it is not where the program looks for it: beside an
+// installed program or in the build it came from).
+[[nodiscard]] MakePlatformMediaPlayer platformMediaPlayers();
 
 // The first that holds: failed, opening, playing, paused or ready (not completed,
 // or looping: paused once started), else ended.
@@ -33,7 +26,7 @@ struct MediaPlayerFacts {
 
 class VideoPlayerMedia final : public engine::StageMediaPlayer, public engine::StageVideoFrames {
 public:
-    // Opens `path`; `hasPicture` for video.
+    // Opens `path`; `hasPicture` for video. Failed at once without the media module.
     VideoPlayerMedia(const QString& path, bool hasPicture);
     ~VideoPlayerMedia() override;
 
@@ -55,10 +48,7 @@ public:
     [[nodiscard]] bool looping() const;
 
 private:
-    std::unique_ptr<QObject> m_context; // the player's signals end with it
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
-    QVideoSink* m_sink = nullptr;
+    std::unique_ptr<PlatformMediaPlayer> m_player; // gone once disposed
     QImage m_frame;
     bool m_hasPicture;
     bool m_started = false;

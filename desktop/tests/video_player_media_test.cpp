@@ -2,6 +2,7 @@
 #include "desktop/tests/desktop_support.h"
 #include "desktop/tests/media_clips.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 namespace video_player_media_test {
 
@@ -127,6 +130,43 @@ TEST(VideoPlayerMedia, AVideoShowsItsFramesThroughItsViewAndTheFailedOneNever)
     failed.play();
     EXPECT_EQ(failed.status(), S::failed);
     EXPECT_EQ(failed.view(), nullptr);
+}
+
+// The media framework's libraries as the dynamic loader has them now.
+bool mediaFrameworkLoaded()
+{
+    void* handle = dlopen("libQt6Multimedia.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+// What the dynamic loader loads to start `program`.
+QString startLibraries(const QString& program)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    if (!ldd.waitForFinished(20000) || ldd.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(ldd.readAllStandardOutput());
+}
+
+TEST(VideoPlayerMedia, TheMediaFrameworkLoadsWithTheFirstPlayerNotAtTheProgramsStart)
+{
+    desktop::apptest::ensureGuiApp();
+    for (const QString& program : {QStringLiteral(PELLAVO_PROGRAM), QCoreApplication::applicationFilePath()}) {
+        const QString libraries = startLibraries(program);
+        ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Gui"))) << program.toStdString() << ": no ldd answer";
+        EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6Multimedia"))) << program.toStdString();
+        EXPECT_FALSE(libraries.contains(QStringLiteral("libpulse"))) << program.toStdString();
+    }
+    ASSERT_NE(desktop::platformMediaPlayers(), nullptr) << "the program found no media module";
+    QTemporaryDir dir;
+    VideoPlayerMedia media(writeTone(dir.filePath(QStringLiteral("tone.wav")), 100), false);
+    EXPECT_TRUE(mediaFrameworkLoaded());
+    spinUntil([&] { return media.status() != S::opening; }, 20000);
+    media.dispose();
+    EXPECT_EQ(media.status(), S::ended);
 }
 
 } // namespace video_player_media_test
