@@ -40,6 +40,7 @@
 #include "model/base/worker_pool.h"
 #include "model/document/presentation.h"
 #include "render/fonts/font_registry.h"
+#include "render/fonts/fontconfig_matches.h"
 #include "render/slide/slide_renderer.h"
 
 #include <QApplication>
@@ -114,6 +115,8 @@ double driverTotalMs(const QString& driver, const QStringList& args)
 // The process's work; main ends it as the program's main does.
 int run(int argc, char** argv)
 {
+    // As the program starts.
+    (void)render::FontconfigMatches::configureAhead();
     QApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     formats::installFormatCodecs();

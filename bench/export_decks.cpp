@@ -57,6 +57,7 @@
 #include "model/document/slide.h"
 #include "model/media/media_item.h"
 #include "render/fonts/font_registry.h"
+#include "render/fonts/fontconfig_matches.h"
 #include "render/pdf/pdf_exporter.h"
 #include "render/pdf/pdf_prepass.h"
 #include "render/pdf/pdf_writer.h"
@@ -461,6 +462,8 @@ int run(int argc, char** argv)
     pellavo::core::NetworkGuard::install();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program starts.
+    (void)render::FontconfigMatches::configureAhead();
     QGuiApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
 

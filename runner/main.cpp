@@ -6,6 +6,7 @@
 #include "desktop/app/dev/perf/startup_clock.h"
 #include "desktop/app/startup.h"
 #include "model/base/worker_pool.h"
+#include "render/fonts/fontconfig_matches.h"
 #include "runner/host/audience_runner.h"
 #include "runner/host/runner_host.h"
 
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
 {
     pellavo::core::NetworkGuard::install();
     pellavo::desktop::StartupClock::markMain();
+    // The font configuration loads meanwhile (the application object, the window's
+    // parts); the built-in faces then find it loaded.
+    (void)pellavo::render::FontconfigMatches::configureAhead();
     // Every object of the run is gone before the process ends: what is left is the system's to take back.
     pellavo::model::endProcess(run(argc, argv));
 }

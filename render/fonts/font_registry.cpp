@@ -330,7 +330,7 @@ std::vector<std::optional<QString>> FontRegistry::addToEngine(const std::vector<
         };
         model::WorkerPool threads(QStringLiteral("pellavo.fontload"));
         // The font configuration, which the engine's first face would otherwise load, meanwhile.
-        threads.start([] { (void)FcInit(); });
+        threads.start([] { FontconfigMatches::loadConfiguration(); });
         for (size_t t = 1; t < std::min<size_t>(4, faces.size()); ++t)
             threads.start(place);
         place();
@@ -421,7 +421,7 @@ const BundledLoad& FontRegistry::loadBundled()
             const bool started = listingThreads().start(
                 [loaded] { FontconfigMatches::listInstalledAhead([&loaded] { loaded->set_value(); }); });
             if (!started) {
-                (void)FcInit();
+                FontconfigMatches::loadConfiguration();
                 loaded->set_value();
             }
         }

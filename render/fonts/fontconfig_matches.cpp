@@ -8,6 +8,8 @@
 #include <libdeflate.h>
 
 #include <dlfcn.h>
+#include <locale.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -851,6 +855,61 @@ std::optional<FontCategory> FontconfigMatches::categoryOf(const QString& family)
     return answer;
 }
 
+namespace {
+
+// The configuration loading ahead (FontconfigMatches::configureAhead).
+struct ConfiguredAhead {
+    std::atomic<bool> started{false};
+    std::promise<void> loaded;
+    std::shared_future<void> done = loaded.get_future().share();
+};
+
+ConfiguredAhead& configuredAhead()
+{
+    static ConfiguredAhead* const ahead = new ConfiguredAhead; // its thread may outlive main
+    return *ahead;
+}
+
+} // namespace
+
+bool FontconfigMatches::configureAhead()
+{
+    ConfiguredAhead& c = configuredAhead();
+    if (c.started.exchange(true))
+        return false;
+    try {
+        // Detached: a process that never asks for fonts (a usage error) ends without it.
+        std::thread([&c] {
+            pthread_setname_np(pthread_self(), "pellavo.fcinit");
+            // Numbers in the configuration's files are read as the C locale reads
+            // them, as fontconfig reads them under any locale; a locale of this
+            // thread's own, since the application object sets the process's
+            // meanwhile.
+            const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+            if (c_locale)
+                uselocale(c_locale);
+            (void)FcInit();
+            if (c_locale) {
+                uselocale(LC_GLOBAL_LOCALE);
+                freelocale(c_locale);
+            }
+            c.loaded.set_value();
+        }).detach();
+    } catch (const std::system_error&) {
+        c.loaded.set_value(); // loaded where it is first needed
+        return false;
+    }
+    return true;
+}
+
+void FontconfigMatches::loadConfiguration()
+{
+    ConfiguredAhead& c = configuredAhead();
+    if (c.started.load())
+        c.done.wait();
+    (void)FcInit();
+}
+
 void FontconfigMatches::listInstalledAhead(const std::function<void()>& configured)
 {
     ListingAhead& a = listingAhead();
@@ -861,7 +920,7 @@ void FontconfigMatches::listInstalledAhead(const std::function<void()>& configur
         a.running = a.running || list;
     }
     // From here on a listing asked waits for this one.
-    (void)FcInit();
+    loadConfiguration();
     if (configured)
         configured();
     if (!list)

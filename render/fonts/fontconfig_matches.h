@@ -97,6 +97,15 @@ public:
     static void listInstalledAhead(const std::function<void()>& configured = {});
     [[nodiscard]] static FontListingCounts listingCounts();
 
+    // Starts loading the font configuration (its files and the installed faces'
+    // caches: FcInit, 4-5 ms) on a thread of its own, which touches nothing of Qt,
+    // so that it may be called first thing in main, before the application object.
+    // Once per process; false when it did not start (a second call, no thread).
+    static bool configureAhead();
+    // The configuration loaded: waits for one loading ahead, else loads it here
+    // (at once when it is loaded). Any thread.
+    static void loadConfiguration();
+
     // Drops the answers no query took.
     static void forgetQueriesAhead();
     // Drops those of one file.

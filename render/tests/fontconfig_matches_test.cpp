@@ -958,8 +958,14 @@ TEST(FontconfigListing, InAProcessOfItsOwn)
     const QByteArray road = qgetenv("PELLAVO_LISTING_ROAD");
     if (road.isEmpty())
         GTEST_SKIP() << "run by FontconfigListing.TheInstalledFacesListedAheadAreTheEnginesListingItself";
-    if (road == "engine") {
-        // The program's own start: the engine's first listing takes the one made ahead.
+    if (road == "engine" || road == "ahead") {
+        // The program's own start: the engine's first listing takes the one made
+        // ahead; the font configuration loaded before the application object, as
+        // the program loads it, or by the built-in faces' load.
+        if (road == "ahead") {
+            EXPECT_TRUE(FontconfigMatches::configureAhead());
+            EXPECT_FALSE(FontconfigMatches::configureAhead()) << "loaded ahead twice";
+        }
         (void)gui_app::loadedRegistry();
         EXPECT_FALSE(QFontDatabase::families().isEmpty());
         const FontListingCounts counts = FontconfigMatches::listingCounts();
@@ -1022,8 +1028,9 @@ TEST(FontconfigListing, InAProcessOfItsOwn)
 TEST(FontconfigListing, TheInstalledFacesListedAheadAreTheEnginesListingItself)
 {
     // Ahead with a face added after it; ahead with the installed faces made
-    // again after it (not taken: fontconfig lists them); the engine's own start.
-    for (const char* road : {"added", "changed", "engine"}) {
+    // again after it (not taken: fontconfig lists them); the engine's own start,
+    // with the configuration loaded ahead or not.
+    for (const char* road : {"added", "changed", "engine", "ahead"}) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PELLAVO_LISTING_ROAD"), QString::fromLatin1(road));
