@@ -34,6 +34,7 @@ struct PartReadAhead::Job {
     const ZipEntry* entry = nullptr;
     std::atomic<int> state{kQueued};
     std::optional<XmlPart> xml;
+    std::unique_ptr<PreparedPart> prepared;
     Relationships read;
     std::exception_ptr error;
 };
@@ -43,6 +44,7 @@ public:
     explicit State(const Package& package) : m_package(package) {}
 
     std::vector<std::unique_ptr<Job>> jobs;
+    PartReadAhead::Preparation preparation; // set before the helpers start
 
     // A helper's loop: the queue in order, each job claimed by whoever comes
     // first. Nothing once the read-ahead is let go, however late it starts.
@@ -70,7 +72,8 @@ public:
         m_done.wait(lock, [this] { return m_helpers == 0; });
     }
 
-    // The reader's side: the job done, by itself when nobody started it yet.
+    // The reader's side: the job done, by itself when nobody started it yet
+    // (then without the preparation, whose work the reader's own walk does).
     Job& finished(size_t at);
 
 private:
@@ -83,11 +86,11 @@ private:
             Job& job = *jobs[at];
             int queued = kQueued;
             if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel))
-                run(job);
+                run(job, true);
         }
     }
 
-    void run(Job& job) noexcept
+    void run(Job& job, bool prepare) noexcept
     {
         try {
             if (job.relationships)
@@ -96,6 +99,14 @@ private:
                 job.xml.emplace(m_package.parseXmlEntry(*job.entry));
         } catch (...) {
             job.error = std::current_exception();
+        }
+        if (prepare && job.xml && preparation) {
+            try {
+                job.prepared = preparation(*job.xml);
+            } catch (...) {
+                // Nothing prepared: the reader works it out itself.
+                job.prepared.reset();
+            }
         }
         {
             const std::lock_guard lock(m_mutex);
@@ -117,7 +128,7 @@ PartReadAhead::Job& PartReadAhead::State::finished(size_t at)
     Job& job = *jobs[at];
     int queued = kQueued;
     if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel)) {
-        run(job);
+        run(job, false);
         return job;
     }
     // A helper has it: read what comes next in the queue meanwhile, as a helper would.
@@ -128,7 +139,7 @@ PartReadAhead::Job& PartReadAhead::State::finished(size_t at)
         Job& other = *jobs[next];
         int waiting = kQueued;
         if (other.state.compare_exchange_strong(waiting, kRunning, std::memory_order_acq_rel))
-            run(other);
+            run(other, true);
     }
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });
@@ -191,6 +202,7 @@ void PartReadAhead::start(int threads)
     threads = std::min<int>(threads, int(m_state->jobs.size()));
     if (threads <= 0)
         return;
+    m_state->preparation = m_preparation;
     // Waking a helper costs the waker a few microseconds: the reader wakes the
     // first, which wakes the others before it reads, so the reader goes on
     // with its own parts sooner. The state is each helper's too: one the pool
@@ -234,7 +246,7 @@ PartReadAhead::Job* PartReadAhead::take(const QHash<QString, size_t>& jobs, cons
     return &job;
 }
 
-XmlPart PartReadAhead::readXml(const QString& entryName)
+XmlPart PartReadAhead::readXml(const QString& entryName, std::unique_ptr<PreparedPart>* prepared)
 {
     if (!m_xmlJobs.contains(entryName))
         m_unqueuedXml.append(entryName);
@@ -243,6 +255,9 @@ XmlPart PartReadAhead::readXml(const QString& entryName)
         return m_package.readXml(entryName);
     XmlPart part = std::move(*job->xml);
     job->xml.reset();
+    if (prepared)
+        *prepared = std::move(job->prepared);
+    job->prepared.reset();
     return m_package.adoptXml(std::move(part));
 }
 

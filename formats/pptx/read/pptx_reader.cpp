@@ -76,9 +76,57 @@ bool anyDescendantNamed(const XElement& root, QStringView localName)
 
 // ---------------------------------------------------------------- PptxPart
 
-PptxPart::PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPart> xml)
+PptxPart::PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPart> xml,
+                   std::unique_ptr<PreparedPart> prepared)
     : m_reader(reader), m_name(std::move(name)), m_xml(std::move(xml))
 {
+    // Only the reader's own preparation hands anything over.
+    if (prepared)
+        m_prepared.reset(static_cast<PptxPreparedShapes*>(prepared.release()));
+}
+
+model::ShapeGeometryRef PptxPart::geometryOf(const XElement* spPr) const
+{
+    if (m_prepared && spPr) {
+        if (const auto found = m_prepared->geometries.find(spPr); found != m_prepared->geometries.end())
+            return found->second;
+    }
+    return shapeGeometryOf(spPr);
+}
+
+std::unique_ptr<PreparedPart> PptxPreparedShapes::of(const XmlPart& xml)
+{
+    // Enough for any ordinary tree; the shapes past it are worked out as the
+    // reader comes to them.
+    constexpr size_t kMostGeometries = 4096;
+    const XElement* root = xml.root();
+    if (!isP(root, u"sld") && !isP(root, u"sldLayout") && !isP(root, u"sldMaster"))
+        return nullptr;
+    const XElement* tree = pChild(pChild(root, u"cSld"), u"spTree");
+    if (!tree)
+        return nullptr;
+    auto prepared = std::make_unique<PptxPreparedShapes>();
+    std::vector<const XElement*> groups{tree};
+    while (!groups.empty() && prepared->geometries.size() < kMostGeometries) {
+        const XElement* group = groups.back();
+        groups.pop_back();
+        for (const XNodePtr& node : group->childNodes()) {
+            const XElement* child = node->tryAs<XElement>();
+            if (!child || child->namespaceUri() != PptxNamespaces::p)
+                continue;
+            const QStringView name = child->localName();
+            if (name == u"grpSp") {
+                groups.push_back(child);
+            } else if (name == u"sp" || name == u"pic") {
+                const XElement* spPr = pChild(child, u"spPr");
+                if (aChild(spPr, u"custGeom"))
+                    prepared->geometries.emplace(spPr, shapeGeometryOf(spPr));
+            }
+        }
+    }
+    if (prepared->geometries.empty())
+        return nullptr;
+    return prepared;
 }
 
 const OpcRelationships& PptxPart::relationshipList() const
@@ -217,11 +265,13 @@ PptxPart* PptxReader::part(const std::optional<QString>& name)
     if (!m_package.contains(*name) || !m_package.isXmlEntry(*name))
         return nullptr;
     std::shared_ptr<const XmlPart> xml = m_package.reuseTree(*name);
+    std::unique_ptr<PreparedPart> prepared;
     if (!xml)
-        xml = std::make_shared<const XmlPart>(m_readAhead ? m_readAhead->readXml(*name) : m_package.readXml(*name));
+        xml = std::make_shared<const XmlPart>(m_readAhead ? m_readAhead->readXml(*name, &prepared)
+                                                          : m_package.readXml(*name));
     const QString entryName = xml->entryName();
     m_anchors->parts.put(entryName, xml);
-    auto made = std::make_unique<PptxPart>(*this, entryName, std::move(xml));
+    auto made = std::make_unique<PptxPart>(*this, entryName, std::move(xml), std::move(prepared));
     PptxPart* result = made.get();
     m_parts.emplace(*name, std::move(made));
     return result;
@@ -657,6 +707,7 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         else
             ahead->addXml(name);
     }
+    ahead->prepareWith(&PptxPreparedShapes::of);
     ahead->start(helpers);
     m_readAhead = std::move(ahead);
 }
