@@ -94,11 +94,51 @@ model::ShapeGeometryRef PptxPart::geometryOf(const XElement* spPr) const
     return shapeGeometryOf(spPr);
 }
 
+const PptxPreparedText* PptxPart::preparedText(const XElement& txBody) const
+{
+    if (!m_prepared)
+        return nullptr;
+    const auto found = m_prepared->texts.find(&txBody);
+    return found == m_prepared->texts.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+// Works out the custom geometries and text bodies of the shapes of one tree
+// level, in document order, and of the groups' members. Only shapes the
+// reader is sure to read are worked out (anything else is left unbuilt): the
+// walk ends at the first element that may stand for more than one object (a
+// frame, which may be a diagram, or alternate content), or once it has met as
+// many elements as the reader reads objects; too deep a group is kept whole.
+bool prepareShapesOf(const XElement& container, int depth, int64_t& budget, PptxPreparedShapes& prepared)
+{
+    for (const XNodePtr& node : container.childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (!child)
+            continue;
+        if (--budget < 0 || child->namespaceUri() != PptxNamespaces::p)
+            return false;
+        const QStringView name = child->localName();
+        if (name == u"grpSp") {
+            if (depth < PptxReader::kMaxGroupDepth && !prepareShapesOf(*child, depth + 1, budget, prepared))
+                return false;
+        } else if (name == u"sp" || name == u"pic") {
+            const XElement* spPr = pChild(child, u"spPr");
+            if (aChild(spPr, u"custGeom"))
+                prepared.geometries.emplace(spPr, shapeGeometryOf(spPr));
+            if (const XElement* txBody = name == u"sp" ? pChild(child, u"txBody") : nullptr)
+                prepared.texts.emplace(txBody, PptxPreparedText::of(*txBody));
+        } else if (name != u"cxnSp" && name != u"nvGrpSpPr" && name != u"grpSpPr" && name != u"extLst") {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<PreparedPart> PptxPreparedShapes::of(const XmlPart& xml)
 {
-    // Enough for any ordinary tree; the shapes past it are worked out as the
-    // reader comes to them.
-    constexpr size_t kMostGeometries = 4096;
     const XElement* root = xml.root();
     if (!isP(root, u"sld") && !isP(root, u"sldLayout") && !isP(root, u"sldMaster"))
         return nullptr;
@@ -106,25 +146,9 @@ std::unique_ptr<PreparedPart> PptxPreparedShapes::of(const XmlPart& xml)
     if (!tree)
         return nullptr;
     auto prepared = std::make_unique<PptxPreparedShapes>();
-    std::vector<const XElement*> groups{tree};
-    while (!groups.empty() && prepared->geometries.size() < kMostGeometries) {
-        const XElement* group = groups.back();
-        groups.pop_back();
-        for (const XNodePtr& node : group->childNodes()) {
-            const XElement* child = node->tryAs<XElement>();
-            if (!child || child->namespaceUri() != PptxNamespaces::p)
-                continue;
-            const QStringView name = child->localName();
-            if (name == u"grpSp") {
-                groups.push_back(child);
-            } else if (name == u"sp" || name == u"pic") {
-                const XElement* spPr = pChild(child, u"spPr");
-                if (aChild(spPr, u"custGeom"))
-                    prepared->geometries.emplace(spPr, shapeGeometryOf(spPr));
-            }
-        }
-    }
-    if (prepared->geometries.empty())
+    int64_t budget = PptxReader::kMaxObjects;
+    (void)prepareShapesOf(*tree, 0, budget, *prepared);
+    if (prepared->geometries.empty() && prepared->texts.empty())
         return nullptr;
     return prepared;
 }
@@ -355,19 +379,20 @@ std::optional<QString> PptxReader::importPicture(const OpcRelationship* relation
     return m_pictures->import(relationship);
 }
 
-PptxTextReader PptxReader::textReader(PptxPart* part)
+PptxTextReader PptxReader::textReader(PptxPart* part, const PptxPreparedText* prepared)
 {
     PptxTextReader::Context context;
     context.notes = &m_compat;
     context.slideId = currentSlideId;
     context.entityId = currentEntityId;
     context.refs.links = part;
+    context.prepared = prepared;
     return PptxTextReader(std::move(context));
 }
 
 Ref<model::TextBody> PptxReader::readTextBody(const XElement& txBody, const QString& ownerKey, PptxPart& part)
 {
-    PptxTextReader::Result result = textReader(&part).readTextBody(txBody);
+    PptxTextReader::Result result = textReader(&part, part.preparedText(txBody)).readTextBody(txBody);
     if (result.anchorable) {
         m_anchors->textBodies.put(ownerKey, &txBody);
         std::vector<std::pair<int, const XElement*>> paragraphs(result.paragraphs.begin(), result.paragraphs.end());
@@ -707,7 +732,10 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         else
             ahead->addXml(name);
     }
-    ahead->prepareWith(&PptxPreparedShapes::of);
+    // A master or layout taken as read has its tree left unread.
+    ahead->prepareWith([asRead = m_mastersAsRead + m_layoutsAsRead](const XmlPart& xml) {
+        return asRead.contains(xml.entryName()) ? nullptr : PptxPreparedShapes::of(xml);
+    });
     ahead->start(helpers);
     m_readAhead = std::move(ahead);
 }

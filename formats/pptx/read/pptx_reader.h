@@ -65,9 +65,11 @@ class XElement;
 
 // What a read-ahead helper works out of a slide, layout or master beside its
 // parse: the geometry of each custom shape's p:spPr in its shape tree (and
-// its groups), by element. Works only on the tree given.
+// its groups) and what the markup alone gives of each shape's text body, by
+// element. Works only on the tree given.
 struct PptxPreparedShapes final : PreparedPart {
     std::unordered_map<const XElement*, model::ShapeGeometryRef> geometries;
+    std::unordered_map<const XElement*, PptxPreparedText> texts;
 
     [[nodiscard]] static std::unique_ptr<PreparedPart> of(const XmlPart& xml);
 };
@@ -102,6 +104,8 @@ public:
 
     // shapeGeometryOf(spPr), as a helper worked it out ahead where it did.
     [[nodiscard]] model::ShapeGeometryRef geometryOf(const XElement* spPr) const;
+    // The text body's markup as a helper worked it out ahead; none if it did not.
+    [[nodiscard]] const PptxPreparedText* preparedText(const XElement& txBody) const;
 
 private:
     PptxReader& m_reader;
@@ -438,7 +442,7 @@ private:
     // The fewest XML parts to parse for which helpers are asked for.
     static constexpr int kReadAheadFrom = 4;
     // The text reader of the current slide and object; part reads hyperlinks.
-    [[nodiscard]] PptxTextReader textReader(PptxPart* part);
+    [[nodiscard]] PptxTextReader textReader(PptxPart* part, const PptxPreparedText* prepared = nullptr);
 
     Package& m_package;
     CancelCheck m_cancelled;
