@@ -33,6 +33,7 @@ struct PartReadAhead::Job {
     QString name;
     const ZipEntry* entry = nullptr;
     std::atomic<int> state{kQueued};
+    std::atomic<bool> wanted{false}; // the reader waits for it
     std::optional<XmlPart> xml;
     std::unique_ptr<PreparedPart> prepared;
     Relationships read;
@@ -73,7 +74,7 @@ public:
     }
 
     // The reader's side: the job done, by itself when nobody started it yet
-    // (then without the preparation, whose work the reader's own walk does).
+    // (unprepared: the reader's own walk does that work right after).
     Job& finished(size_t at);
 
 private:
@@ -86,11 +87,13 @@ private:
             Job& job = *jobs[at];
             int queued = kQueued;
             if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel))
-                run(job, true);
+                run(job, [&job] { return job.wanted.load(std::memory_order_relaxed); });
         }
     }
 
-    void run(Job& job, bool prepare) noexcept
+    // Parses the job's part, then prepares it until `enough` answers true;
+    // without `enough` it is not prepared.
+    void run(Job& job, const std::function<bool()>& enough) noexcept
     {
         try {
             if (job.relationships)
@@ -100,9 +103,9 @@ private:
         } catch (...) {
             job.error = std::current_exception();
         }
-        if (prepare && job.xml && preparation) {
+        if (enough && job.xml && preparation) {
             try {
-                job.prepared = preparation(*job.xml);
+                job.prepared = preparation(*job.xml, enough);
             } catch (...) {
                 // Nothing prepared: the reader works it out itself.
                 job.prepared.reset();
@@ -128,10 +131,13 @@ PartReadAhead::Job& PartReadAhead::State::finished(size_t at)
     Job& job = *jobs[at];
     int queued = kQueued;
     if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel)) {
-        run(job, false);
+        run(job, {});
         return job;
     }
-    // A helper has it: read what comes next in the queue meanwhile, as a helper would.
+    // A helper has it: have it hand the part over as soon as it is parsed, and
+    // read what comes next in the queue meanwhile, as a helper would, preparing
+    // it only until the part waited for is done.
+    job.wanted.store(true, std::memory_order_relaxed);
     while (job.state.load(std::memory_order_acquire) == kRunning) {
         const size_t next = m_next.fetch_add(1, std::memory_order_relaxed);
         if (next >= jobs.size())
@@ -139,7 +145,7 @@ PartReadAhead::Job& PartReadAhead::State::finished(size_t at)
         Job& other = *jobs[next];
         int waiting = kQueued;
         if (other.state.compare_exchange_strong(waiting, kRunning, std::memory_order_acq_rel))
-            run(other, true);
+            run(other, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });
     }
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });

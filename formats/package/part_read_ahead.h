@@ -61,8 +61,11 @@ public:
     // What to work out of each XML part a helper parses, on that helper:
     // it reads the tree only (it may be any tree the queue holds, on any
     // helper), answers none for a part it has nothing for, and must not
-    // throw. Only before start().
-    using Preparation = std::function<std::unique_ptr<PreparedPart>(const XmlPart&)>;
+    // throw. Once `enough` answers true the reader waits for that part, or
+    // for the one it let this preparation wait: the preparation then hands
+    // over what it has at once, so that it never holds the reader up by more
+    // than a step. Only before start().
+    using Preparation = std::function<std::unique_ptr<PreparedPart>(const XmlPart&, const std::function<bool()>& enough)>;
     void prepareWith(Preparation preparation) { m_preparation = std::move(preparation); }
     // Starts up to `threads` helpers on the queue, in the order it was filled.
     void start(int threads);

@@ -61,6 +61,8 @@ const QByteArray kSquarePath = "<a:path w=\"100\" h=\"100\"><a:moveTo><a:pt x=\"
                                "<a:lnTo><a:pt x=\"100\" y=\"0\"/></a:lnTo><a:lnTo><a:pt x=\"100\" y=\"100\"/></a:lnTo>"
                                "<a:close/></a:path>";
 
+const std::function<bool()> kGoOn = [] { return false; };
+
 QByteArray custom(const QByteArray& inside)
 {
     return "<a:custGeom>" + inside + "</a:custGeom>";
@@ -262,7 +264,7 @@ TEST(PptxShapeGeometry, AHelperWorksOutTheCustomShapesAndTextsOfATreeAsTheReader
     for (const QByteArray root : {"sld", "sldLayout", "sldMaster", "notes"}) {
         SCOPED_TRACE(root.toStdString());
         const XmlPart part = parseText(QString::fromUtf8(treePart(root, children)));
-        const std::unique_ptr<PreparedPart> made = PptxPreparedShapes::of(part);
+        const std::unique_ptr<PreparedPart> made = PptxPreparedShapes::of(part, kGoOn);
         if (root == "notes") {
             EXPECT_FALSE(made);
             continue;
@@ -302,11 +304,13 @@ TEST(PptxShapeGeometry, AHelperWorksOutTheCustomShapesAndTextsOfATreeAsTheReader
                              "<p:nvPr/></p:nvGraphicFramePr><p:xfrm/><a:graphic/></p:graphicFrame>";
     const XmlPart part = parseText(QString::fromUtf8(
         treePart("sld", sp(guided, {}) + frame + sp(custom("<a:pathLst>" + kSquarePath + "</a:pathLst>"), text))));
-    const std::unique_ptr<PreparedPart> made = PptxPreparedShapes::of(part);
+    const std::unique_ptr<PreparedPart> made = PptxPreparedShapes::of(part, kGoOn);
     ASSERT_TRUE(made);
     const auto& prepared = static_cast<const PptxPreparedShapes&>(*made);
     EXPECT_EQ(prepared.geometries.size(), 1u);
     EXPECT_TRUE(prepared.texts.empty());
+    // Nor once the reader waits for the part.
+    EXPECT_FALSE(PptxPreparedShapes::of(part, [] { return true; }));
 }
 
 // ---------------------------------------------------------------- shapes

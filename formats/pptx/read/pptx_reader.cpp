@@ -110,17 +110,18 @@ namespace {
 // walk ends at the first element that may stand for more than one object (a
 // frame, which may be a diagram, or alternate content), or once it has met as
 // many elements as the reader reads objects; too deep a group is kept whole.
-bool prepareShapesOf(const XElement& container, int depth, int64_t& budget, PptxPreparedShapes& prepared)
+bool prepareShapesOf(const XElement& container, int depth, int64_t& budget, const std::function<bool()>& enough,
+                     PptxPreparedShapes& prepared)
 {
     for (const XNodePtr& node : container.childNodes()) {
         const XElement* child = node->tryAs<XElement>();
         if (!child)
             continue;
-        if (--budget < 0 || child->namespaceUri() != PptxNamespaces::p)
+        if (--budget < 0 || child->namespaceUri() != PptxNamespaces::p || enough())
             return false;
         const QStringView name = child->localName();
         if (name == u"grpSp") {
-            if (depth < PptxReader::kMaxGroupDepth && !prepareShapesOf(*child, depth + 1, budget, prepared))
+            if (depth < PptxReader::kMaxGroupDepth && !prepareShapesOf(*child, depth + 1, budget, enough, prepared))
                 return false;
         } else if (name == u"sp" || name == u"pic") {
             const XElement* spPr = pChild(child, u"spPr");
@@ -137,7 +138,7 @@ bool prepareShapesOf(const XElement& container, int depth, int64_t& budget, Pptx
 
 } // namespace
 
-std::unique_ptr<PreparedPart> PptxPreparedShapes::of(const XmlPart& xml)
+std::unique_ptr<PreparedPart> PptxPreparedShapes::of(const XmlPart& xml, const std::function<bool()>& enough)
 {
     const XElement* root = xml.root();
     if (!isP(root, u"sld") && !isP(root, u"sldLayout") && !isP(root, u"sldMaster"))
@@ -147,7 +148,7 @@ std::unique_ptr<PreparedPart> PptxPreparedShapes::of(const XmlPart& xml)
         return nullptr;
     auto prepared = std::make_unique<PptxPreparedShapes>();
     int64_t budget = PptxReader::kMaxObjects;
-    (void)prepareShapesOf(*tree, 0, budget, *prepared);
+    (void)prepareShapesOf(*tree, 0, budget, enough, *prepared);
     if (prepared->geometries.empty() && prepared->texts.empty())
         return nullptr;
     return prepared;
@@ -733,8 +734,8 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
             ahead->addXml(name);
     }
     // A master or layout taken as read has its tree left unread.
-    ahead->prepareWith([asRead = m_mastersAsRead + m_layoutsAsRead](const XmlPart& xml) {
-        return asRead.contains(xml.entryName()) ? nullptr : PptxPreparedShapes::of(xml);
+    ahead->prepareWith([asRead = m_mastersAsRead + m_layoutsAsRead](const XmlPart& xml, const std::function<bool()>& enough) {
+        return asRead.contains(xml.entryName()) ? nullptr : PptxPreparedShapes::of(xml, enough);
     });
     ahead->start(helpers);
     m_readAhead = std::move(ahead);

@@ -71,7 +71,8 @@ struct PptxPreparedShapes final : PreparedPart {
     std::unordered_map<const XElement*, model::ShapeGeometryRef> geometries;
     std::unordered_map<const XElement*, PptxPreparedText> texts;
 
-    [[nodiscard]] static std::unique_ptr<PreparedPart> of(const XmlPart& xml);
+    // Ends early, with what it has, once `enough` turns true.
+    [[nodiscard]] static std::unique_ptr<PreparedPart> of(const XmlPart& xml, const std::function<bool()>& enough);
 };
 
 // One XML part being read: its tree and its relationships by id.
