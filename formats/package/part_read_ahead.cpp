@@ -33,7 +33,9 @@ struct PartReadAhead::Job {
     QString name;
     const ZipEntry* entry = nullptr;
     std::atomic<int> state{kQueued};
+    std::atomic<bool> wanted{false}; // the reader waits for it
     std::optional<XmlPart> xml;
+    std::unique_ptr<PreparedPart> prepared;
     Relationships read;
     std::exception_ptr error;
 };
@@ -43,6 +45,7 @@ public:
     explicit State(const Package& package) : m_package(package) {}
 
     std::vector<std::unique_ptr<Job>> jobs;
+    PartReadAhead::Preparation preparation; // set before the helpers start
 
     // A helper's loop: the queue in order, each job claimed by whoever comes
     // first. Nothing once the read-ahead is let go, however late it starts.
@@ -70,7 +73,8 @@ public:
         m_done.wait(lock, [this] { return m_helpers == 0; });
     }
 
-    // The reader's side: the job done, by itself when nobody started it yet.
+    // The reader's side: the job done, by itself when nobody started it yet
+    // (unprepared: the reader's own walk does that work right after).
     Job& finished(size_t at);
 
 private:
@@ -83,11 +87,13 @@ private:
             Job& job = *jobs[at];
             int queued = kQueued;
             if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel))
-                run(job);
+                run(job, [&job] { return job.wanted.load(std::memory_order_relaxed); });
         }
     }
 
-    void run(Job& job) noexcept
+    // Parses the job's part, then prepares it until `enough` answers true;
+    // without `enough` it is not prepared.
+    void run(Job& job, const std::function<bool()>& enough) noexcept
     {
         try {
             if (job.relationships)
@@ -96,6 +102,14 @@ private:
                 job.xml.emplace(m_package.parseXmlEntry(*job.entry));
         } catch (...) {
             job.error = std::current_exception();
+        }
+        if (enough && job.xml && preparation) {
+            try {
+                job.prepared = preparation(*job.xml, enough);
+            } catch (...) {
+                // Nothing prepared: the reader works it out itself.
+                job.prepared.reset();
+            }
         }
         {
             const std::lock_guard lock(m_mutex);
@@ -117,10 +131,13 @@ PartReadAhead::Job& PartReadAhead::State::finished(size_t at)
     Job& job = *jobs[at];
     int queued = kQueued;
     if (job.state.compare_exchange_strong(queued, kRunning, std::memory_order_acq_rel)) {
-        run(job);
+        run(job, {});
         return job;
     }
-    // A helper has it: read what comes next in the queue meanwhile, as a helper would.
+    // A helper has it: have it hand the part over as soon as it is parsed, and
+    // read what comes next in the queue meanwhile, as a helper would, preparing
+    // it only until the part waited for is done.
+    job.wanted.store(true, std::memory_order_relaxed);
     while (job.state.load(std::memory_order_acquire) == kRunning) {
         const size_t next = m_next.fetch_add(1, std::memory_order_relaxed);
         if (next >= jobs.size())
@@ -128,7 +145,7 @@ PartReadAhead::Job& PartReadAhead::State::finished(size_t at)
         Job& other = *jobs[next];
         int waiting = kQueued;
         if (other.state.compare_exchange_strong(waiting, kRunning, std::memory_order_acq_rel))
-            run(other);
+            run(other, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });
     }
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [&job] { return job.state.load(std::memory_order_acquire) != kRunning; });
@@ -191,6 +208,7 @@ void PartReadAhead::start(int threads)
     threads = std::min<int>(threads, int(m_state->jobs.size()));
     if (threads <= 0)
         return;
+    m_state->preparation = m_preparation;
     // Waking a helper costs the waker a few microseconds: the reader wakes the
     // first, which wakes the others before it reads, so the reader goes on
     // with its own parts sooner. The state is each helper's too: one the pool
@@ -234,7 +252,7 @@ PartReadAhead::Job* PartReadAhead::take(const QHash<QString, size_t>& jobs, cons
     return &job;
 }
 
-XmlPart PartReadAhead::readXml(const QString& entryName)
+XmlPart PartReadAhead::readXml(const QString& entryName, std::unique_ptr<PreparedPart>* prepared)
 {
     if (!m_xmlJobs.contains(entryName))
         m_unqueuedXml.append(entryName);
@@ -243,6 +261,9 @@ XmlPart PartReadAhead::readXml(const QString& entryName)
         return m_package.readXml(entryName);
     XmlPart part = std::move(*job->xml);
     job->xml.reset();
+    if (prepared)
+        *prepared = std::move(job->prepared);
+    job->prepared.reset();
     return m_package.adoptXml(std::move(part));
 }
 

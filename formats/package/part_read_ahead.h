@@ -11,6 +11,11 @@
 // reader's own thread. A queued part nobody takes is dropped with the
 // read-ahead, whose destructor waits for the reads under way. The helpers are
 // threads of a pool kept for the process, which every read shares.
+//
+// A reader may also hand a preparation, run on the helper that parsed a part
+// right after the parse: what it works out of the tree alone comes to the
+// reader with the part, so that the reader's own walk over the part only
+// looks it up.
 #pragma once
 
 #include "formats/package/opc_package.h"
@@ -21,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +34,12 @@
 namespace pellavo::formats {
 
 class Package;
+
+// What a preparation made of one part; the reader knows its kind.
+class PreparedPart {
+public:
+    virtual ~PreparedPart() = default;
+};
 
 class PartReadAhead {
 public:
@@ -46,6 +58,15 @@ public:
     // no helper reads them again, and relationships(part) takes them as it
     // takes those a helper read. A part queued before is ignored.
     void addReadRelationships(const QString& part, OpcRelationships list, std::vector<PackageIssue> issues);
+    // What to work out of each XML part a helper parses, on that helper:
+    // it reads the tree only (it may be any tree the queue holds, on any
+    // helper), answers none for a part it has nothing for, and must not
+    // throw. Once `enough` answers true the reader waits for that part, or
+    // for the one it let this preparation wait: the preparation then hands
+    // over what it has at once, so that it never holds the reader up by more
+    // than a step. Only before start().
+    using Preparation = std::function<std::unique_ptr<PreparedPart>(const XmlPart&, const std::function<bool()>& enough)>;
+    void prepareWith(Preparation preparation) { m_preparation = std::move(preparation); }
     // Starts up to `threads` helpers on the queue, in the order it was filled.
     void start(int threads);
 
@@ -53,7 +74,9 @@ public:
     // was queued (waiting for it, or reading it here should no helper have
     // started it), the package's issues recorded as the read in place
     // records them; what the read threw is thrown here.
-    [[nodiscard]] XmlPart readXml(const QString& entryName);
+    // When `prepared` is given it gets what the preparation made of the part,
+    // none when the part was parsed here or the preparation had nothing.
+    [[nodiscard]] XmlPart readXml(const QString& entryName, std::unique_ptr<PreparedPart>* prepared = nullptr);
     // OpcPackageInfo::relationships(part, &issues) in the same way.
     [[nodiscard]] const OpcRelationships& relationships(const QString& part);
 
@@ -89,6 +112,7 @@ private:
     QHash<QString, size_t> m_relationshipJobs;
     QStringList m_unqueuedXml;
     QStringList m_unqueuedRelationships;
+    Preparation m_preparation;
     // Shared with the helpers; the destructor waits for those still reading.
     std::shared_ptr<State> m_state;
 };

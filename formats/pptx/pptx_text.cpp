@@ -407,9 +407,54 @@ std::vector<Ref<TextRun>> joinRuns(const std::vector<PptxInline>& inlines)
     return runs;
 }
 
+namespace {
+
+// The text details of a body (see noteTextDetail), each once, in the order met.
+std::vector<PptxPreparedText::Detail> textDetailsOf(const XElement& body)
+{
+    std::vector<PptxPreparedText::Detail> details;
+    bool tabs = false;
+    bool highlight = false;
+    for (const XElement* element : body.descendants()) {
+        if (!tabs && isA(element, u"tabLst") && element->firstElement()) {
+            details.push_back(PptxPreparedText::Detail::tabs);
+            tabs = true;
+        } else if (!highlight && isA(element, u"highlight")) {
+            details.push_back(PptxPreparedText::Detail::highlight);
+            highlight = true;
+        }
+        if (tabs && highlight)
+            break;
+    }
+    return details;
+}
+
+// The most paragraphs of one body whose properties are worked out ahead.
+constexpr size_t kMostPreparedParagraphs = 1024;
+
+} // namespace
+
+PptxPreparedText PptxPreparedText::of(const XElement& body)
+{
+    PptxPreparedText prepared;
+    prepared.bodyProps = readBodyProps(aChild(&body, u"bodyPr"));
+    prepared.levels = readTextLevels(aChild(&body, u"lstStyle"));
+    for (const XElement* p : aChildren(&body, u"p")) {
+        if (prepared.paragraphProps.size() >= kMostPreparedParagraphs)
+            break;
+        prepared.paragraphProps.push_back(readParagraphProps(aChild(p, u"pPr")));
+    }
+    prepared.details = textDetailsOf(body);
+    return prepared;
+}
+
 PptxTextReader::Result PptxTextReader::readTextBody(const XElement& body) const
 {
-    noteTextDetail(&body);
+    const PptxPreparedText* prepared = m_context.prepared;
+    if (prepared)
+        noteDetails(prepared->details);
+    else
+        noteTextDetail(&body);
 
     const int64_t maxParagraphs = ModelLimits::textParagraphs.max;
     const int64_t maxCharacters = ModelLimits::textCharacters.max;
@@ -447,7 +492,10 @@ PptxTextReader::Result PptxTextReader::readTextBody(const XElement& body) const
         // The end mark only shapes empty lines.
         Ref<RunProps> endProps = runs.empty() ? readRunProps(aChild(p, u"endParaRPr")) : RunProps::empty();
         const int key = static_cast<int>(paragraphs.size()) + 1;
-        auto attrs = makeRef<ParagraphAttrs>(ParagraphAttrs{level, readParagraphProps(pPr), std::move(endProps),
+        Ref<ParagraphProps> props = prepared && paragraphs.size() < prepared->paragraphProps.size()
+            ? prepared->paragraphProps[paragraphs.size()]
+            : readParagraphProps(pPr);
+        auto attrs = makeRef<ParagraphAttrs>(ParagraphAttrs{level, std::move(props), std::move(endProps),
                                                             std::nullopt, key});
         paragraphs.push_back(Paragraph::make(std::move(attrs), std::move(runs)));
         result.paragraphs.emplace_back(key, p);
@@ -458,29 +506,25 @@ PptxTextReader::Result PptxTextReader::readTextBody(const XElement& body) const
         result.paragraphs.clear();
         note(PptxTextFeatures::textLimit, CompatLevel::visible);
     }
-    result.body = makeRef<TextBody>(TextBody{readBodyProps(aChild(&body, u"bodyPr")),
-                                             readTextLevels(aChild(&body, u"lstStyle")),
+    result.body = makeRef<TextBody>(TextBody{prepared ? prepared->bodyProps : readBodyProps(aChild(&body, u"bodyPr")),
+                                             prepared ? prepared->levels : readTextLevels(aChild(&body, u"lstStyle")),
                                              TextContent::make(std::move(paragraphs))});
     return result;
 }
 
 void PptxTextReader::noteTextDetail(const XElement* body) const
 {
-    if (!body)
-        return;
-    bool tabs = false;
-    bool highlight = false;
-    for (const XElement* element : body->descendants()) {
-        if (!tabs && isA(element, u"tabLst") && element->firstElement()) {
+    if (body)
+        noteDetails(textDetailsOf(*body));
+}
+
+void PptxTextReader::noteDetails(const std::vector<PptxPreparedText::Detail>& details) const
+{
+    for (const PptxPreparedText::Detail detail : details) {
+        if (detail == PptxPreparedText::Detail::tabs)
             note(CompatFeatures::textDetail, CompatLevel::preserved);
-            tabs = true;
-        } else if (!highlight && isA(element, u"highlight")) {
-            // Kept in the file, not drawn: a copy in another format loses it.
+        else // kept in the file, not drawn: a copy in another format loses it
             note(CompatFeatures::textHighlight, CompatLevel::preserved);
-            highlight = true;
-        }
-        if (tabs && highlight)
-            return;
     }
 }
 

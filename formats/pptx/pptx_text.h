@@ -95,6 +95,21 @@ struct PptxInline {
 [[nodiscard]] bool hasRunText(const model::Ref<model::TextBody>& body);
 [[nodiscard]] std::vector<model::Ref<model::TextRun>> joinRuns(const std::vector<PptxInline>& inlines);
 
+// What a text body's markup alone gives, worked out before its read (on the
+// read-ahead helper that parsed its part): what readTextBody takes from it
+// instead of reading those elements again.
+struct PptxPreparedText {
+    model::Ref<model::BodyProps> bodyProps;
+    model::Ref<model::TextLevels> levels;
+    // readParagraphProps of each a:p's a:pPr, in order, for the first ones.
+    std::vector<model::Ref<model::ParagraphProps>> paragraphProps;
+    // What noteTextDetail finds, in the order it finds it.
+    enum class Detail : uint8_t { tabs, highlight };
+    std::vector<Detail> details;
+
+    [[nodiscard]] static PptxPreparedText of(const XElement& body);
+};
+
 // The reading of the text bodies of one part, for one slide and object.
 class PptxTextReader {
 public:
@@ -103,6 +118,8 @@ public:
         std::optional<QString> slideId{};       // the slide being read, if any
         std::optional<QString> entityId{};      // the object owning the text, if any
         PptxRunRefs refs{};                     // hyperlinks and other fills of the part
+        // The body's markup as worked out ahead, if it was (readTextBody only).
+        const PptxPreparedText* prepared = nullptr;
     };
 
     // A body as read, with what saving in place needs to anchor it.
@@ -126,6 +143,7 @@ public:
 
 private:
     void note(const QString& feature, CompatLevel level) const;
+    void noteDetails(const std::vector<PptxPreparedText::Detail>& details) const;
 
     Context m_context;
 };

@@ -28,4 +28,16 @@ inline QStringList odpCorpusFiles()
     return files;
 }
 
+// Absolute paths of the template decks saved as PPTX (the native ODP decks
+// with their many masters, layouts and pictures, converted), by name; empty
+// where they were not made. PELLAVO_TEMPLATE_DECKS names another folder.
+inline QStringList pptxTemplateFiles()
+{
+    const QString folder = qEnvironmentVariable("PELLAVO_TEMPLATE_DECKS", QStringLiteral("/tmp/m_exp/templates"));
+    QStringList files;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pptx")}, QDir::Files, QDir::Name))
+        files.append(info.absoluteFilePath());
+    return files;
+}
+
 } // namespace pellavo::formats::testing

@@ -111,10 +111,12 @@ TEST(PptxCorpus, EveryDeckOpensWithTheSlidesItLists)
 
 // A read whose parts helpers parse ahead (masters, layouts, themes, slides
 // and their relationships, then the slides' charts) gives the document, the
-// package issues and the compatibility items a read on one thread gives.
+// package issues and the compatibility items a read on one thread gives; the
+// template decks, where they are at hand, weigh in with their many masters
+// and layouts.
 TEST(PptxCorpus, ReadWithHelpersIsTheReadOnOneThread)
 {
-    const QStringList files = testing::pptxCorpusFiles();
+    const QStringList files = testing::pptxCorpusFiles() + testing::pptxTemplateFiles();
     if (files.isEmpty())
         GTEST_SKIP() << "no PPTX corpus";
     if (PartReadAhead::helperCount(3) == 0)

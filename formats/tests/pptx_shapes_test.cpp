@@ -13,11 +13,13 @@
 #include "model/text/text_body.h"
 
 #include "pptx_tree_fixture.h"
+#include "xml_test_support.h"
 #include "watched_byte_source.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 namespace pptx_shapes_test {
 
@@ -58,6 +60,8 @@ QByteArray presetWith(const QByteArray& guides, const QByteArray& prst = " prst=
 const QByteArray kSquarePath = "<a:path w=\"100\" h=\"100\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>"
                                "<a:lnTo><a:pt x=\"100\" y=\"0\"/></a:lnTo><a:lnTo><a:pt x=\"100\" y=\"100\"/></a:lnTo>"
                                "<a:close/></a:path>";
+
+const std::function<bool()> kGoOn = [] { return false; };
 
 QByteArray custom(const QByteArray& inside)
 {
@@ -235,6 +239,78 @@ TEST(PptxShapeGeometry, APathWhoseCommandsAreStillUnbuiltReadsAsTheTreeReadsIt)
                                       << expected->toString().toStdString();
         EXPECT_EQ(path->childrenBuilt(), !c.fromText);
     }
+}
+
+// A read-ahead helper works out, on the tree alone, the geometry of every
+// custom shape of a slide, layout or master (in groups too, pictures too) and
+// the markup of every shape's text body, as the reader would read them.
+TEST(PptxShapeGeometry, AHelperWorksOutTheCustomShapesAndTextsOfATreeAsTheReaderReadsThem)
+{
+    const auto sp = [](const QByteArray& geometry, const QByteArray& text) {
+        return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>" + geometry
+            + "</p:spPr>" + text + "</p:sp>";
+    };
+    const QByteArray text = "<p:txBody><a:bodyPr anchor=\"b\"/><a:p><a:pPr algn=\"ctr\"/><a:r><a:t>x</a:t></a:r></a:p>"
+                            "</p:txBody>";
+    const QByteArray guided = custom("<a:gdLst><a:gd name=\"g\" fmla=\"*/ w 1 2\"/></a:gdLst><a:pathLst>"
+                                     "<a:path><a:moveTo><a:pt x=\"g\" y=\"0\"/></a:moveTo><a:close/></a:path>"
+                                     "</a:pathLst>");
+    const QByteArray children =
+        sp(custom("<a:pathLst>" + kSquarePath + "</a:pathLst>"), text) + sp(presetWith({}), text)
+        + "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"3\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>"
+        + sp(guided, {}) + "</p:grpSp>"
+        + "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill/><p:spPr>"
+        + custom("<a:pathLst>" + kSquarePath + "</a:pathLst>") + "</p:spPr></p:pic>";
+    for (const QByteArray root : {"sld", "sldLayout", "sldMaster", "notes"}) {
+        SCOPED_TRACE(root.toStdString());
+        const XmlPart part = parseText(QString::fromUtf8(treePart(root, children)));
+        const std::unique_ptr<PreparedPart> made = PptxPreparedShapes::of(part, kGoOn);
+        if (root == "notes") {
+            EXPECT_FALSE(made);
+            continue;
+        }
+        ASSERT_TRUE(made);
+        const auto& prepared = static_cast<const PptxPreparedShapes&>(*made);
+        std::set<const XElement*> customs;
+        std::set<const XElement*> texts;
+        for (const XElement* e : part.root()->descendants()) {
+            if (isP(e, u"spPr") && aChild(e, u"custGeom"))
+                customs.insert(e);
+            if (isP(e, u"txBody"))
+                texts.insert(e);
+        }
+        ASSERT_EQ(customs.size(), 3u);
+        ASSERT_EQ(texts.size(), 2u);
+        std::set<const XElement*> geometryKeys;
+        for (const auto& [spPr, geometry] : prepared.geometries) {
+            geometryKeys.insert(spPr);
+            ASSERT_TRUE(geometry);
+            EXPECT_EQ(*geometry, *shapeGeometryOf(spPr));
+        }
+        EXPECT_EQ(geometryKeys, customs);
+        std::set<const XElement*> textKeys;
+        for (const auto& [txBody, body] : prepared.texts) {
+            textKeys.insert(txBody);
+            EXPECT_EQ(*body.bodyProps, *readBodyProps(aChild(txBody, u"bodyPr")));
+            ASSERT_EQ(body.paragraphProps.size(), 1u);
+            EXPECT_EQ(*body.paragraphProps[0], *readParagraphProps(aChild(aChild(txBody, u"p"), u"pPr")));
+        }
+        EXPECT_EQ(textKeys, texts);
+    }
+
+    // Past a frame (which may be a diagram of many objects) nothing is worked
+    // out: the reader may not come to it, and its shapes stay unbuilt.
+    const QByteArray frame = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"5\" name=\"\"/><p:cNvGraphicFramePr/>"
+                             "<p:nvPr/></p:nvGraphicFramePr><p:xfrm/><a:graphic/></p:graphicFrame>";
+    const XmlPart part = parseText(QString::fromUtf8(
+        treePart("sld", sp(guided, {}) + frame + sp(custom("<a:pathLst>" + kSquarePath + "</a:pathLst>"), text))));
+    const std::unique_ptr<PreparedPart> made = PptxPreparedShapes::of(part, kGoOn);
+    ASSERT_TRUE(made);
+    const auto& prepared = static_cast<const PptxPreparedShapes&>(*made);
+    EXPECT_EQ(prepared.geometries.size(), 1u);
+    EXPECT_TRUE(prepared.texts.empty());
+    // Nor once the reader waits for the part.
+    EXPECT_FALSE(PptxPreparedShapes::of(part, [] { return true; }));
 }
 
 // ---------------------------------------------------------------- shapes

@@ -53,9 +53,12 @@ struct BodyRead {
     Xml xml;
     CompatNotes notes;
     PptxTextReader::Result result;
-    explicit BodyRead(const QString& markup, PptxRunRefs refs = {}) : xml(markup)
+    // prepared: with the body's markup worked out ahead, as a read-ahead helper does.
+    explicit BodyRead(const QString& markup, PptxRunRefs refs = {}, bool prepared = false) : xml(markup)
     {
-        PptxTextReader reader({&notes, QStringLiteral("s1"), QStringLiteral("o7"), refs});
+        const std::optional<PptxPreparedText> ahead =
+            prepared ? std::optional<PptxPreparedText>(PptxPreparedText::of(xml.root())) : std::nullopt;
+        PptxTextReader reader({&notes, QStringLiteral("s1"), QStringLiteral("o7"), refs, ahead ? &*ahead : nullptr});
         result = reader.readTextBody(xml.root());
     }
     const Paragraph& paragraph(size_t i) const { return *result.body->paragraphs().at(i); }
@@ -469,6 +472,50 @@ TEST(PptxTextDetail, TabStopsAreNotedOnceAndEmptyTabListsNotAtAll)
                                         QStringLiteral("o7")},
                                        {CompatLevel::preserved, CompatFeatures::textDetail, QStringLiteral("s1"),
                                         QStringLiteral("o7")}}));
+}
+
+// A body whose markup a read-ahead helper worked out is read as the body read
+// whole in place: the same text, properties and anchors, the same notes in
+// the same order.
+TEST(PptxTextBody, ABodyWorkedOutAheadReadsAsItReadsInPlace)
+{
+    QString manyParagraphs;
+    for (int i = 0; i < 1500; ++i)
+        manyParagraphs += plainParagraph(QString::number(i), QStringLiteral("<a:pPr marL=\"%1\"/>").arg(i));
+    QString pastTheLimit;
+    for (int i = 0; i < 5100; ++i)
+        pastTheLimit += plainParagraph(QStringLiteral("x"), i % 2 ? QStringLiteral("<a:pPr algn=\"r\"/>") : QString());
+    const QStringList bodies{
+        QString(),
+        QStringLiteral("<a:bodyPr anchor=\"ctr\" numCol=\"2\"><a:normAutofit fontScale=\"90000\"/></a:bodyPr>"
+                       "<a:lstStyle><a:lvl1pPr marL=\"10\"><a:defRPr sz=\"1800\"/></a:lvl1pPr></a:lstStyle>"
+                       "<a:p><a:pPr lvl=\"1\" algn=\"ctr\"><a:buChar char=\"-\"/></a:pPr><a:r><a:t>one</a:t></a:r></a:p>"
+                       "<a:p><a:r><a:t>two</a:t></a:r></a:p>"
+                       "<a:p><a:pPr><a:spcBef><a:spcPts val=\"600\"/></a:spcBef></a:pPr><a:endParaRPr sz=\"4400\"/></a:p>"),
+        // The details in the order met: the highlight first, then the tabs.
+        QStringLiteral("<a:p><a:r><a:rPr><a:highlight><a:srgbClr val=\"FFFF00\"/></a:highlight></a:rPr><a:t>a</a:t></a:r></a:p>"
+                       "<a:p><a:pPr><a:tabLst><a:tab pos=\"1\"/></a:tabLst></a:pPr></a:p>"),
+        QStringLiteral("<a:p><a:pPr><a:tabLst><a:tab pos=\"1\"/></a:tabLst></a:pPr></a:p>"
+                       "<a:p><a:r><a:rPr><a:highlight><a:srgbClr val=\"FFFF00\"/></a:highlight></a:rPr><a:t>a</a:t></a:r></a:p>"),
+        manyParagraphs,
+        pastTheLimit,
+    };
+    for (const QString& markup : bodies) {
+        SCOPED_TRACE(markup.left(120).toStdString());
+        const BodyRead inPlace(markup);
+        const BodyRead ahead(markup, {}, true);
+        EXPECT_EQ(*ahead.result.body, *inPlace.result.body);
+        EXPECT_EQ(ahead.result.anchorable, inPlace.result.anchorable);
+        // Each read parsed its own copy: the anchors name the same places in it.
+        const auto places = [](const BodyRead& read) {
+            std::vector<std::pair<int, int64_t>> out;
+            for (const auto& [key, p] : read.result.paragraphs)
+                out.emplace_back(key, p->start());
+            return out;
+        };
+        EXPECT_EQ(places(ahead), places(inPlace));
+        EXPECT_EQ(ahead.notes.items(), inPlace.notes.items());
+    }
 }
 
 } // namespace pptx_text_test

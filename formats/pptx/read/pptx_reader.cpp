@@ -76,9 +76,82 @@ bool anyDescendantNamed(const XElement& root, QStringView localName)
 
 // ---------------------------------------------------------------- PptxPart
 
-PptxPart::PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPart> xml)
+PptxPart::PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPart> xml,
+                   std::unique_ptr<PreparedPart> prepared)
     : m_reader(reader), m_name(std::move(name)), m_xml(std::move(xml))
 {
+    // Only the reader's own preparation hands anything over.
+    if (prepared)
+        m_prepared.reset(static_cast<PptxPreparedShapes*>(prepared.release()));
+}
+
+model::ShapeGeometryRef PptxPart::geometryOf(const XElement* spPr) const
+{
+    if (m_prepared && spPr) {
+        if (const auto found = m_prepared->geometries.find(spPr); found != m_prepared->geometries.end())
+            return found->second;
+    }
+    return shapeGeometryOf(spPr);
+}
+
+const PptxPreparedText* PptxPart::preparedText(const XElement& txBody) const
+{
+    if (!m_prepared)
+        return nullptr;
+    const auto found = m_prepared->texts.find(&txBody);
+    return found == m_prepared->texts.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+// Works out the custom geometries and text bodies of the shapes of one tree
+// level, in document order, and of the groups' members. Only shapes the
+// reader is sure to read are worked out (anything else is left unbuilt): the
+// walk ends at the first element that may stand for more than one object (a
+// frame, which may be a diagram, or alternate content), or once it has met as
+// many elements as the reader reads objects; too deep a group is kept whole.
+bool prepareShapesOf(const XElement& container, int depth, int64_t& budget, const std::function<bool()>& enough,
+                     PptxPreparedShapes& prepared)
+{
+    for (const XNodePtr& node : container.childNodes()) {
+        const XElement* child = node->tryAs<XElement>();
+        if (!child)
+            continue;
+        if (--budget < 0 || child->namespaceUri() != PptxNamespaces::p || enough())
+            return false;
+        const QStringView name = child->localName();
+        if (name == u"grpSp") {
+            if (depth < PptxReader::kMaxGroupDepth && !prepareShapesOf(*child, depth + 1, budget, enough, prepared))
+                return false;
+        } else if (name == u"sp" || name == u"pic") {
+            const XElement* spPr = pChild(child, u"spPr");
+            if (aChild(spPr, u"custGeom"))
+                prepared.geometries.emplace(spPr, shapeGeometryOf(spPr));
+            if (const XElement* txBody = name == u"sp" ? pChild(child, u"txBody") : nullptr)
+                prepared.texts.emplace(txBody, PptxPreparedText::of(*txBody));
+        } else if (name != u"cxnSp" && name != u"nvGrpSpPr" && name != u"grpSpPr" && name != u"extLst") {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<PreparedPart> PptxPreparedShapes::of(const XmlPart& xml, const std::function<bool()>& enough)
+{
+    const XElement* root = xml.root();
+    if (!isP(root, u"sld") && !isP(root, u"sldLayout") && !isP(root, u"sldMaster"))
+        return nullptr;
+    const XElement* tree = pChild(pChild(root, u"cSld"), u"spTree");
+    if (!tree)
+        return nullptr;
+    auto prepared = std::make_unique<PptxPreparedShapes>();
+    int64_t budget = PptxReader::kMaxObjects;
+    (void)prepareShapesOf(*tree, 0, budget, enough, *prepared);
+    if (prepared->geometries.empty() && prepared->texts.empty())
+        return nullptr;
+    return prepared;
 }
 
 const OpcRelationships& PptxPart::relationshipList() const
@@ -217,11 +290,13 @@ PptxPart* PptxReader::part(const std::optional<QString>& name)
     if (!m_package.contains(*name) || !m_package.isXmlEntry(*name))
         return nullptr;
     std::shared_ptr<const XmlPart> xml = m_package.reuseTree(*name);
+    std::unique_ptr<PreparedPart> prepared;
     if (!xml)
-        xml = std::make_shared<const XmlPart>(m_readAhead ? m_readAhead->readXml(*name) : m_package.readXml(*name));
+        xml = std::make_shared<const XmlPart>(m_readAhead ? m_readAhead->readXml(*name, &prepared)
+                                                          : m_package.readXml(*name));
     const QString entryName = xml->entryName();
     m_anchors->parts.put(entryName, xml);
-    auto made = std::make_unique<PptxPart>(*this, entryName, std::move(xml));
+    auto made = std::make_unique<PptxPart>(*this, entryName, std::move(xml), std::move(prepared));
     PptxPart* result = made.get();
     m_parts.emplace(*name, std::move(made));
     return result;
@@ -305,19 +380,20 @@ std::optional<QString> PptxReader::importPicture(const OpcRelationship* relation
     return m_pictures->import(relationship);
 }
 
-PptxTextReader PptxReader::textReader(PptxPart* part)
+PptxTextReader PptxReader::textReader(PptxPart* part, const PptxPreparedText* prepared)
 {
     PptxTextReader::Context context;
     context.notes = &m_compat;
     context.slideId = currentSlideId;
     context.entityId = currentEntityId;
     context.refs.links = part;
+    context.prepared = prepared;
     return PptxTextReader(std::move(context));
 }
 
 Ref<model::TextBody> PptxReader::readTextBody(const XElement& txBody, const QString& ownerKey, PptxPart& part)
 {
-    PptxTextReader::Result result = textReader(&part).readTextBody(txBody);
+    PptxTextReader::Result result = textReader(&part, part.preparedText(txBody)).readTextBody(txBody);
     if (result.anchorable) {
         m_anchors->textBodies.put(ownerKey, &txBody);
         std::vector<std::pair<int, const XElement*>> paragraphs(result.paragraphs.begin(), result.paragraphs.end());
@@ -657,6 +733,10 @@ void PptxReader::readPartsAhead(PptxPart& presentation, const XElement& root)
         else
             ahead->addXml(name);
     }
+    // A master or layout taken as read has its tree left unread.
+    ahead->prepareWith([asRead = m_mastersAsRead + m_layoutsAsRead](const XmlPart& xml, const std::function<bool()>& enough) {
+        return asRead.contains(xml.entryName()) ? nullptr : PptxPreparedShapes::of(xml, enough);
+    });
     ahead->start(helpers);
     m_readAhead = std::move(ahead);
 }

@@ -12,6 +12,7 @@
 #pragma once
 #include "formats/inventory/compat_inventory.h"
 #include "formats/package/opc_package.h"
+#include "formats/package/part_read_ahead.h"
 #include "formats/pptx/pptx_anchors.h"
 #include "formats/pptx/pptx_appearance.h"
 #include "formats/pptx/pptx_legacy_preview.h"
@@ -40,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,10 +63,23 @@ class PptxShapeStyles;
 struct PptxLoadedDrawing;
 class XElement;
 
+// What a read-ahead helper works out of a slide, layout or master beside its
+// parse: the geometry of each custom shape's p:spPr in its shape tree (and
+// its groups) and what the markup alone gives of each shape's text body, by
+// element. Works only on the tree given.
+struct PptxPreparedShapes final : PreparedPart {
+    std::unordered_map<const XElement*, model::ShapeGeometryRef> geometries;
+    std::unordered_map<const XElement*, PptxPreparedText> texts;
+
+    // Ends early, with what it has, once `enough` turns true.
+    [[nodiscard]] static std::unique_ptr<PreparedPart> of(const XmlPart& xml, const std::function<bool()>& enough);
+};
+
 // One XML part being read: its tree and its relationships by id.
 class PptxPart final : public PptxPictureSource, public PptxLinkReader {
 public:
-    PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPart> xml);
+    PptxPart(PptxReader& reader, QString name, std::shared_ptr<const XmlPart> xml,
+             std::unique_ptr<PreparedPart> prepared = nullptr);
 
     [[nodiscard]] const QString& name() const { return m_name; }
     [[nodiscard]] const XmlPart& xml() const { return *m_xml; }
@@ -88,10 +103,16 @@ public:
     [[nodiscard]] bool isExternalTarget(std::optional<QStringView> relationshipId) const override;
     void recordExternalLink() override;
 
+    // shapeGeometryOf(spPr), as a helper worked it out ahead where it did.
+    [[nodiscard]] model::ShapeGeometryRef geometryOf(const XElement* spPr) const;
+    // The text body's markup as a helper worked it out ahead; none if it did not.
+    [[nodiscard]] const PptxPreparedText* preparedText(const XElement& txBody) const;
+
 private:
     PptxReader& m_reader;
     QString m_name;
     std::shared_ptr<const XmlPart> m_xml;
+    std::unique_ptr<PptxPreparedShapes> m_prepared;
     // The part's relationships as the package lists them, and whether that
     // list serves as it is (no id twice); else the map. A short list is looked
     // through, a longer one through the place of each id in it.
@@ -422,7 +443,7 @@ private:
     // The fewest XML parts to parse for which helpers are asked for.
     static constexpr int kReadAheadFrom = 4;
     // The text reader of the current slide and object; part reads hyperlinks.
-    [[nodiscard]] PptxTextReader textReader(PptxPart* part);
+    [[nodiscard]] PptxTextReader textReader(PptxPart* part, const PptxPreparedText* prepared = nullptr);
 
     Package& m_package;
     CancelCheck m_cancelled;

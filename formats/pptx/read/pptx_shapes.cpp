@@ -449,7 +449,7 @@ Ref<model::SlideObject> PptxReader::shape(const XElement& sp, const QString& id,
     std::optional<model::EmuFrame> frame = frameOfXfrm(aChild(spPr, u"xfrm"));
     if (!frame && !link)
         frame = model::EmuFrame::zero;
-    model::ShapeGeometryRef geometry = shapeGeometryOf(spPr);
+    model::ShapeGeometryRef geometry = ctx.part ? ctx.part->geometryOf(spPr) : shapeGeometryOf(spPr);
     QStringList effects = unsupportedEffects(spPr);
     effects.append(bodyFeatures(aChild(txBody, u"bodyPr")));
 
@@ -523,7 +523,7 @@ Ref<model::SlideObject> PptxReader::picture(const XElement& pic, const QString& 
     for (const QString& feature : CompatFeatures::ofEffects(effects))
         noteCompat(CompatLevel::visible, feature, std::nullopt, id);
 
-    model::ShapeGeometryRef geometry = shapeGeometryOf(spPr);
+    model::ShapeGeometryRef geometry = ctx.part ? ctx.part->geometryOf(spPr) : shapeGeometryOf(spPr);
     if (!geometry && link)
         geometry = placeholderGeometry(*link, ctx);
     if (!frame && !link)
