@@ -50,6 +50,17 @@ int syncDescriptor(int fd)
     return ::fsync(fd);
 }
 
+// The same for a file whose size and blocks did not change since its last
+// sync: its data alone.
+int syncDescriptorData(int fd)
+{
+#ifdef F_FULLFSYNC
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return 0;
+#endif
+    return ::fdatasync(fd);
+}
+
 } // namespace
 
 FileSystemError::FileSystemError(const QString& message, const QString& path, int osError)
@@ -111,8 +122,9 @@ void copyPermissions(const QString& from, const QString& to)
 namespace {
 
 // Writes the staging file of an atomic replacement of `path` and answers its
-// path; syncs it when `sync`, else only starts its writeback.
-QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync)
+// path; syncs it when `sync`, else only starts its writeback. With `keep`,
+// the file stays open (read-write) and its descriptor goes there.
+QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync, int* keep = nullptr)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -127,7 +139,7 @@ QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync
     struct stat destination;
     const bool replacing = ::stat(native(path).constData(), &destination) == 0 && S_ISREG(destination.st_mode);
     (void)::unlink(stagingName.constData());
-    const int fd = openRetrying(stagingName, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int fd = openRetrying(stagingName, (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
         throw FileSystemError(QStringLiteral("não abriu para escrever"), staging, errno);
     // Creation applied the process's mask; an existing file keeps its own bits.
@@ -157,6 +169,10 @@ QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync
         error = errno;
     if (error == 0 && !sync)
         startWriteback(fd, 0, bytes.size());
+    if (keep && error == 0) {
+        *keep = fd;
+        return staging;
+    }
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0) {
@@ -189,6 +205,44 @@ void writeFileUnsynced(const QString& path, const QByteArray& bytes)
         deleteQuietly(staging);
         throw FileSystemError(QStringLiteral("não foi renomeado"), path, error);
     }
+}
+
+int writeFileUnsyncedKeepingOpen(const QString& path, const QByteArray& bytes)
+{
+    int fd = -1;
+    const QString staging = stageReplacement(path, bytes, false, &fd);
+    if (::rename(native(staging).constData(), native(path).constData()) != 0) {
+        const int error = errno;
+        ::close(fd);
+        deleteQuietly(staging);
+        throw FileSystemError(QStringLiteral("não foi renomeado"), path, error);
+    }
+    return fd;
+}
+
+void syncOpenFile(int fd, const QString& path)
+{
+    if (syncDescriptor(fd) != 0)
+        throw FileSystemError(QStringLiteral("o descarregar falhou"), path, errno);
+}
+
+void overwriteDurably(int fd, int64_t offset, const QByteArray& bytes, const QString& path)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::pwrite(fd, p, size_t(left), off_t(offset));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileSystemError(QStringLiteral("não foi escrito"), path, errno);
+        }
+        p += done;
+        left -= done;
+        offset += done;
+    }
+    if (syncDescriptorData(fd) != 0)
+        throw FileSystemError(QStringLiteral("não foi escrito"), path, errno);
 }
 
 QString writeStagingFile(const QString& path, const QByteArray& bytes)
