@@ -1,6 +1,7 @@
 #include "formats/package/durable_io.h"
 
 #include "formats/package/save_journal.h"
+#include "model/base/worker_pool.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,6 +257,39 @@ void replaceWithStaging(const QString& staging, const QString& path)
     if (::rename(native(staging).constData(), native(path).constData()) != 0)
         throw FileSystemError(QStringLiteral("não foi renomeado"), path, errno);
     syncDirectory(QFileInfo(path).absolutePath());
+}
+
+// How long a save's helpers wait for the next save before they end.
+constexpr int kHelpersIdleMs = 30000;
+
+model::WorkerPool& saveHelpers()
+{
+    // A forked child (a test's) has none of the threads its parent's pool
+    // counts as idle and would wait on them for ever: it makes a pool of its
+    // own, the parent's left as it is.
+    static std::mutex mutex;
+    static pid_t owner = 0;
+    static model::WorkerPool* pool = nullptr;
+    const std::lock_guard lock(mutex);
+    if (owner != ::getpid()) {
+        pool = new model::WorkerPool(QStringLiteral("pellavo.flush"), model::WorkerPool::kThreadPerJob,
+                                     kHelpersIdleMs);
+        owner = ::getpid();
+    }
+    return *pool;
+}
+
+void closeLater(int fd) noexcept
+{
+    if (fd < 0)
+        return;
+    try {
+        if (saveHelpers().start([fd] { ::close(fd); }))
+            return;
+    } catch (...) {
+        // No helper to be had: closed here.
+    }
+    ::close(fd);
 }
 
 bool pathExists(const QString& path)

@@ -15,6 +15,10 @@
 #include <optional>
 #include <system_error>
 
+namespace pellavo::model {
+class WorkerPool;
+}
+
 namespace pellavo::formats {
 
 class SaveJournal;
@@ -93,6 +97,16 @@ void overwriteDurably(int fd, int64_t offset, const QByteArray& bytes, const QSt
 // file and syncs the folder. Both throw std::system_error.
 [[nodiscard]] QString writeStagingFile(const QString& path, const QByteArray& bytes);
 void replaceWithStaging(const QString& staging, const QString& path);
+
+// The helpers that digest temporary files as they are written, make them
+// and journal records durable, record digests and close files: kept awake a
+// while after a save, so that the next one finds them waiting instead of
+// making threads on its way.
+[[nodiscard]] model::WorkerPool& saveHelpers();
+
+// Closes a descriptor on a save's helper (here when there is none): the last
+// close of a file already unlinked frees it, which nobody waits for.
+void closeLater(int fd) noexcept;
 
 // Deletes a file when it exists; file errors are ignored.
 void deleteQuietly(const QString& path);

@@ -146,9 +146,6 @@ mode_t currentUmask()
 // How much is written before the device is asked to start on it.
 constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
 
-// How long a save's helpers wait for the next save before they end.
-constexpr int kFlushersIdleMs = 30000;
-
 // How long a save waits awake for what its helpers do on its way (the first
 // record, the temporary's flush and its digest's record) before it sleeps.
 constexpr std::chrono::microseconds kAwakeWait{3000};
@@ -426,25 +423,10 @@ SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::except
 
 namespace {
 
-// The helpers that digest temporary files as they are written, make them
-// durable and record their digests:
-// kept awake a while after a save, so that the next one finds them
-// waiting instead of making two threads on its way. A forked child (a
-// test's) has none of the threads its parent's pool counts as idle and
-// would wait on them for ever: it makes a pool of its own, the parent's
-// left as it is.
+// The helpers of a save (see saveHelpers).
 model::WorkerPool& flushers()
 {
-    static std::mutex mutex;
-    static pid_t owner = 0;
-    static model::WorkerPool* pool = nullptr;
-    const std::lock_guard lock(mutex);
-    if (owner != ::getpid()) {
-        pool = new model::WorkerPool(QStringLiteral("pellavo.flush"), model::WorkerPool::kThreadPerJob,
-                                     kFlushersIdleMs);
-        owner = ::getpid();
-    }
-    return *pool;
+    return saveHelpers();
 }
 
 } // namespace

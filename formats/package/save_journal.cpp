@@ -14,7 +14,6 @@
 #include <QJsonValue>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -237,8 +236,7 @@ void FileSaveJournal::write(JournalRecord record, bool synced)
 
 void FileSaveJournal::closeFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    closeLater(m_fd);
     m_fd = -1;
     m_room = 0;
     m_settled = false;
@@ -319,7 +317,10 @@ void FileSaveJournal::recordDigest(const QString& digest)
             // device already, so its data is all there is to wait for.
             overwriteDurably(m_fd, m_room, padded(json, m_room), m_writtenTo);
             m_current = std::move(r);
-            closeFile();
+            // Kept open: the file's end is then only its name going, and
+            // freeing it comes with the close, on a helper.
+            m_room = 0;
+            m_settled = false;
             return;
         }
     }
