@@ -1,6 +1,7 @@
 #include "formats/package/durable_io.h"
 
 #include "formats/package/save_journal.h"
+#include "model/base/worker_pool.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,17 @@ int syncDescriptor(int fd)
         return 0;
 #endif
     return ::fsync(fd);
+}
+
+// The same for a file whose size and blocks did not change since its last
+// sync: its data alone.
+int syncDescriptorData(int fd)
+{
+#ifdef F_FULLFSYNC
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return 0;
+#endif
+    return ::fdatasync(fd);
 }
 
 } // namespace
@@ -111,8 +124,9 @@ void copyPermissions(const QString& from, const QString& to)
 namespace {
 
 // Writes the staging file of an atomic replacement of `path` and answers its
-// path; syncs it when `sync`, else only starts its writeback.
-QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync)
+// path; syncs it when `sync`, else only starts its writeback. With `keep`,
+// the file stays open (read-write) and its descriptor goes there.
+QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync, int* keep = nullptr)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -127,7 +141,7 @@ QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync
     struct stat destination;
     const bool replacing = ::stat(native(path).constData(), &destination) == 0 && S_ISREG(destination.st_mode);
     (void)::unlink(stagingName.constData());
-    const int fd = openRetrying(stagingName, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int fd = openRetrying(stagingName, (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
         throw FileSystemError(QStringLiteral("não abriu para escrever"), staging, errno);
     // Creation applied the process's mask; an existing file keeps its own bits.
@@ -157,6 +171,10 @@ QString stageReplacement(const QString& path, const QByteArray& bytes, bool sync
         error = errno;
     if (error == 0 && !sync)
         startWriteback(fd, 0, bytes.size());
+    if (keep && error == 0) {
+        *keep = fd;
+        return staging;
+    }
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0) {
@@ -191,6 +209,44 @@ void writeFileUnsynced(const QString& path, const QByteArray& bytes)
     }
 }
 
+int writeFileUnsyncedKeepingOpen(const QString& path, const QByteArray& bytes)
+{
+    int fd = -1;
+    const QString staging = stageReplacement(path, bytes, false, &fd);
+    if (::rename(native(staging).constData(), native(path).constData()) != 0) {
+        const int error = errno;
+        ::close(fd);
+        deleteQuietly(staging);
+        throw FileSystemError(QStringLiteral("não foi renomeado"), path, error);
+    }
+    return fd;
+}
+
+void syncOpenFile(int fd, const QString& path)
+{
+    if (syncDescriptor(fd) != 0)
+        throw FileSystemError(QStringLiteral("o descarregar falhou"), path, errno);
+}
+
+void overwriteDurably(int fd, int64_t offset, const QByteArray& bytes, const QString& path)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::pwrite(fd, p, size_t(left), off_t(offset));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileSystemError(QStringLiteral("não foi escrito"), path, errno);
+        }
+        p += done;
+        left -= done;
+        offset += done;
+    }
+    if (syncDescriptorData(fd) != 0)
+        throw FileSystemError(QStringLiteral("não foi escrito"), path, errno);
+}
+
 QString writeStagingFile(const QString& path, const QByteArray& bytes)
 {
     return stageReplacement(path, bytes, false);
@@ -201,6 +257,39 @@ void replaceWithStaging(const QString& staging, const QString& path)
     if (::rename(native(staging).constData(), native(path).constData()) != 0)
         throw FileSystemError(QStringLiteral("não foi renomeado"), path, errno);
     syncDirectory(QFileInfo(path).absolutePath());
+}
+
+// How long a save's helpers wait for the next save before they end.
+constexpr int kHelpersIdleMs = 30000;
+
+model::WorkerPool& saveHelpers()
+{
+    // A forked child (a test's) has none of the threads its parent's pool
+    // counts as idle and would wait on them for ever: it makes a pool of its
+    // own, the parent's left as it is.
+    static std::mutex mutex;
+    static pid_t owner = 0;
+    static model::WorkerPool* pool = nullptr;
+    const std::lock_guard lock(mutex);
+    if (owner != ::getpid()) {
+        pool = new model::WorkerPool(QStringLiteral("pellavo.flush"), model::WorkerPool::kThreadPerJob,
+                                     kHelpersIdleMs);
+        owner = ::getpid();
+    }
+    return *pool;
+}
+
+void closeLater(int fd) noexcept
+{
+    if (fd < 0)
+        return;
+    try {
+        if (saveHelpers().start([fd] { ::close(fd); }))
+            return;
+    } catch (...) {
+        // No helper to be had: closed here.
+    }
+    ::close(fd);
 }
 
 bool pathExists(const QString& path)

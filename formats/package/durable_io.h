@@ -15,6 +15,10 @@
 #include <optional>
 #include <system_error>
 
+namespace pellavo::model {
+class WorkerPool;
+}
+
 namespace pellavo::formats {
 
 class SaveJournal;
@@ -69,6 +73,22 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 // or missing file). For a record that a synced write replaces soon after.
 void writeFileUnsynced(const QString& path, const QByteArray& bytes);
 
+// writeFileUnsynced that keeps the file open: answers a read-write descriptor
+// of the file now at `path` (the caller closes it), for a record that is
+// made durable later (syncOpenFile) and then rewritten in place.
+[[nodiscard]] int writeFileUnsyncedKeepingOpen(const QString& path, const QByteArray& bytes);
+
+// Makes an open file's content and size durable (full sync where there is
+// one). Throws FileSystemError "o descarregar falhou" (path `path`).
+void syncOpenFile(int fd, const QString& path);
+
+// Writes `bytes` over the open file's content at `offset`, within its size,
+// and waits until they are on the device: no metadata changes, so only the
+// data is synced. For a file whose size and name are durable already, the
+// bytes are then durable where they stand. Throws FileSystemError "não foi
+// escrito" (path `path`).
+void overwriteDurably(int fd, int64_t offset, const QByteArray& bytes, const QString& path);
+
 // writeFileAtomically in two halves, for a caller that syncs the staging file
 // together with other files: writeStagingFile writes ".<name>.tmp" as above
 // (removed again when writing it fails) and starts its writeback without
@@ -77,6 +97,16 @@ void writeFileUnsynced(const QString& path, const QByteArray& bytes);
 // file and syncs the folder. Both throw std::system_error.
 [[nodiscard]] QString writeStagingFile(const QString& path, const QByteArray& bytes);
 void replaceWithStaging(const QString& staging, const QString& path);
+
+// The helpers that digest temporary files as they are written, make them
+// and journal records durable, record digests and close files: kept awake a
+// while after a save, so that the next one finds them waiting instead of
+// making threads on its way.
+[[nodiscard]] model::WorkerPool& saveHelpers();
+
+// Closes a descriptor on a save's helper (here when there is none): the last
+// close of a file already unlinked frees it, which nobody waits for.
+void closeLater(int fd) noexcept;
 
 // Deletes a file when it exists; file errors are ignored.
 void deleteQuietly(const QString& path);

@@ -146,9 +146,6 @@ mode_t currentUmask()
 // How much is written before the device is asked to start on it.
 constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
 
-// How long a save's helpers wait for the next save before they end.
-constexpr int kFlushersIdleMs = 30000;
-
 // How long a save waits awake for what its helpers do on its way (the first
 // record, the temporary's flush and its digest's record) before it sleeps.
 constexpr std::chrono::microseconds kAwakeWait{3000};
@@ -426,25 +423,10 @@ SaveFailureReason SafePackageWriter::failureReasonFor(SaveStep step, std::except
 
 namespace {
 
-// The helpers that digest temporary files as they are written, make them
-// durable and record their digests:
-// kept awake a while after a save, so that the next one finds them
-// waiting instead of making two threads on its way. A forked child (a
-// test's) has none of the threads its parent's pool counts as idle and
-// would wait on them for ever: it makes a pool of its own, the parent's
-// left as it is.
+// The helpers of a save (see saveHelpers).
 model::WorkerPool& flushers()
 {
-    static std::mutex mutex;
-    static pid_t owner = 0;
-    static model::WorkerPool* pool = nullptr;
-    const std::lock_guard lock(mutex);
-    if (owner != ::getpid()) {
-        pool = new model::WorkerPool(QStringLiteral("pellavo.flush"), model::WorkerPool::kThreadPerJob,
-                                     kFlushersIdleMs);
-        owner = ::getpid();
-    }
-    return *pool;
+    return saveHelpers();
 }
 
 } // namespace
@@ -478,7 +460,10 @@ struct SaveHeadStart::State {
     std::optional<QString> temporary;
     bool noTemporary = false;  // no temporary path could be chosen
     bool beginHere = false;    // no helper to be had: the save writes the record itself
-    std::future<void> record;  // the first record and the temporary's create, on a helper
+    // The first record and the temporary's create, on a helper, which then
+    // settles the record; `begun` is ready once the file is created.
+    std::future<void> record;
+    std::future<void> begun;
     std::shared_ptr<Created> created = std::make_shared<Created>();
     bool handedOver = false;   // the save took the record and the file over
 
@@ -531,12 +516,22 @@ SaveHeadStart::SaveHeadStart(const QString& path, const SafeWriteOptions& option
             // The file only once its record is in place: a kill between the
             // two leaves a record of a file that is not there, never a file
             // nothing names.
+            auto begun = std::make_shared<std::promise<void>>();
+            state->begun = begun->get_future();
             state->record = flushers().task([journal = state->journal, path = state->path,
-                                             temporary = *state->temporary, created = state->created] {
-                journal->begin(path, temporary);
+                                             temporary = *state->temporary, created = state->created, begun] {
+                try {
+                    journal->begin(path, temporary);
+                } catch (...) {
+                    begun->set_exception(std::current_exception());
+                    throw;
+                }
                 created->fd = createTemporary(temporary);
                 if (created->fd < 0)
                     created->error = errno;
+                begun->set_value();
+                // While the save writes: only the digest's record waits for it.
+                journal->settle();
             });
         } catch (const std::system_error&) {
             state->beginHere = true;
@@ -565,6 +560,7 @@ public:
 
     ~SaveRun()
     {
+        waitSettled();
         if (m_created && m_created->fd >= 0)
             ::close(m_created->fd); // a save that failed before it wrote: the tidying removed the file
     }
@@ -647,6 +643,30 @@ private:
         if (m_journal) {
             m_journal->begin(m_path, *m_temporary);
             m_journalBegun = true;
+            settleBegun();
+        }
+    }
+
+    // The first record is made durable on a helper while the file is written.
+    void settleBegun()
+    {
+        try {
+            m_settle = flushers().task([journal = m_journal] { journal->settle(); });
+        } catch (const std::system_error&) {
+            m_journal->settle(); // no helper to be had
+        }
+    }
+
+    // Until the first record is settled the journal is not rewritten: the
+    // digest's record, a kept copy or the journal's end wait for it.
+    void waitSettled()
+    {
+        if (!m_settle.valid())
+            return;
+        try {
+            m_settle.get();
+        } catch (...) {
+            // Only the create ahead could have failed, and the write reported that.
         }
     }
 
@@ -660,10 +680,11 @@ private:
         m_temporary = head->temporary;
         if (head->beginHere) {
             m_journal->begin(m_path, *m_temporary);
+            settleBegun();
         } else {
-            std::future<void> record = std::move(head->record);
-            (void)awaitAwake(record);
-            record.get();
+            (void)awaitAwake(head->begun);
+            head->begun.get();
+            m_settle = std::move(head->record);
             m_created = *head->created;
             m_temporaryIsOurs = m_created->fd >= 0;
         }
@@ -765,6 +786,7 @@ private:
     {
         m_digest = m_sink->digest();
         m_sink.reset(); // what it shared of the entries written is let go
+        waitSettled();
         if (m_journal)
             m_journal->recordDigest(m_digest);
     }
@@ -820,6 +842,7 @@ private:
     // the journal record is abandoned, unless the replace moved the file in.
     [[noreturn]] void tidyBeforeReplace(std::exception_ptr error)
     {
+        waitSettled();
         if (m_kept)
             tidyAfterFailure([&] { discardTemp(*m_kept, m_journal); });
         // A replace that failed after all but moved the new file in: nothing
@@ -878,6 +901,7 @@ private:
     int64_t m_writtenSize = 0;
     std::optional<QString> m_kept;
     std::unique_ptr<SaveHeadStart::State> m_head; // until the journal step takes it
+    std::future<void> m_settle;                    // the first record made durable, on a helper
     // The temporary file the head start created, until the write takes it.
     std::optional<SaveHeadStart::State::Created> m_created;
 };

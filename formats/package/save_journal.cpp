@@ -100,6 +100,38 @@ bool removeFileIfThere(const QString& path)
     return QFile::remove(path);
 }
 
+// A save's first record takes the first half of its file and leaves the
+// second, blank, for the digest's record; both halves are whole sectors, so
+// the write of the second never touches the first.
+constexpr qsizetype kSector = 512;
+
+// `json` padded with spaces to `size` bytes, ending in a line break.
+QByteArray padded(const QByteArray& json, qsizetype size)
+{
+    QByteArray out = json;
+    out.append(size - json.size() - 1, ' ');
+    out += '\n';
+    return out;
+}
+
+// The share of each record in the file of a save that begins with `first`:
+// room for it with any digest.
+qsizetype shareFor(const JournalRecord& first)
+{
+    JournalRecord widest = first;
+    widest.sha256 = QString(64, u'0');
+    const qsizetype needed = widest.toJson().size() + 1;
+    return (needed + kSector - 1) / kSector * kSector;
+}
+
+// Whether `digest` is `first` with a digest added, nothing else changed.
+bool isDigestOf(const JournalRecord& digest, const JournalRecord& first)
+{
+    JournalRecord without = digest;
+    without.sha256.reset();
+    return digest.sha256 && !first.sha256 && without == first;
+}
+
 } // namespace
 
 QString valueName(JournalOutcome v) { return model::detail::enumName(kOutcomeNames, v); }
@@ -174,6 +206,11 @@ FileSaveJournal::FileSaveJournal(QString file, QString session, bool copy, Clock
 {
 }
 
+FileSaveJournal::~FileSaveJournal()
+{
+    closeFile();
+}
+
 QString FileSaveJournal::besideFile(const QString& destination, const QString& journalFile)
 {
     const auto [folder, name] = splitPath(destination);
@@ -186,13 +223,27 @@ QString FileSaveJournal::besideFile(const QString& destination, const QString& j
 
 void FileSaveJournal::write(JournalRecord record, bool synced)
 {
+    closeFile();
     const QByteArray json = record.toJson();
-    const auto put = [&](const QString& file) {
+    place(record, [&](const QString& file) {
         if (synced)
             writeFileAtomically(file, json);
         else
             writeFileUnsynced(file, json);
-    };
+    });
+    m_current = std::move(record);
+}
+
+void FileSaveJournal::closeFile()
+{
+    closeLater(m_fd);
+    m_fd = -1;
+    m_room = 0;
+    m_settled = false;
+}
+
+void FileSaveJournal::place(const JournalRecord& record, const std::function<void(const QString&)>& put)
+{
     // A record goes where the one before it went. The first of a save goes to
     // the journal file when that can be written, else beside the file saved:
     // a full data folder does not stop a save to a disk with room.
@@ -216,19 +267,40 @@ void FileSaveJournal::write(JournalRecord record, bool synced)
     } else {
         put(m_writtenTo);
     }
-    m_current = std::move(record);
 }
 
 void FileSaveJournal::deleteFile()
 {
     m_current.reset();
     deleteQuietly(m_writtenTo.isEmpty() ? m_file : m_writtenTo);
+    closeFile();
     m_writtenTo.clear();
 }
 
 void FileSaveJournal::begin(const QString& destination, const QString& temporary)
 {
-    write(JournalRecord{m_session, destination, temporary, m_clock(), std::nullopt, m_copyFlag, m_copy}, false);
+    closeFile();
+    JournalRecord record{m_session, destination, temporary, m_clock(), std::nullopt, m_copyFlag, m_copy};
+    const qsizetype share = shareFor(record);
+    const QByteArray bytes = padded(record.toJson(), share) + padded(QByteArray(), share);
+    int fd = -1;
+    place(record, [&](const QString& file) { fd = writeFileUnsyncedKeepingOpen(file, bytes); });
+    m_fd = fd;
+    m_room = share;
+    m_current = std::move(record);
+}
+
+void FileSaveJournal::settle()
+{
+    if (m_fd < 0 || m_settled)
+        return;
+    try {
+        syncOpenFile(m_fd, m_writtenTo);
+        syncDirectory(QFileInfo(m_writtenTo).absolutePath());
+        m_settled = true;
+    } catch (const std::system_error&) {
+        // Not durable: the digest's record replaces the file whole instead.
+    }
 }
 
 void FileSaveJournal::recordDigest(const QString& digest)
@@ -238,6 +310,20 @@ void FileSaveJournal::recordDigest(const QString& digest)
     JournalRecord r = *m_current;
     r.sha256 = digest;
     r.before = m_copy;
+    if (m_settled && isDigestOf(r, *m_current)) {
+        const QByteArray json = r.toJson();
+        if (json.size() < m_room) {
+            // Into the room left for it: the file's name and size are on the
+            // device already, so its data is all there is to wait for.
+            overwriteDurably(m_fd, m_room, padded(json, m_room), m_writtenTo);
+            m_current = std::move(r);
+            // Kept open: the file's end is then only its name going, and
+            // freeing it comes with the close, on a helper.
+            m_room = 0;
+            m_settled = false;
+            return;
+        }
+    }
     write(std::move(r));
 }
 
@@ -295,7 +381,26 @@ std::optional<JournalRecord> FileSaveJournal::readRecord(const QString& file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return JournalRecord::fromJson(f.readAll());
+    return recordIn(f.readAll());
+}
+
+std::optional<JournalRecord> FileSaveJournal::recordIn(const QByteArray& bytes)
+{
+    // A record alone, or a first record whose room is still blank.
+    if (std::optional<JournalRecord> record = JournalRecord::fromJson(bytes))
+        return record;
+    const qsizetype share = bytes.size() / 2;
+    if (share == 0 || bytes.size() % 2 != 0 || share % kSector != 0)
+        return std::nullopt;
+    std::optional<JournalRecord> first = JournalRecord::fromJson(bytes.left(share));
+    if (!first)
+        return std::nullopt;
+    // The digest's record counts only whole: one cut short by a power cut is
+    // unreadable, or differs from the first in more than its digest.
+    const std::optional<JournalRecord> digest = JournalRecord::fromJson(bytes.mid(share));
+    if (digest && isDigestOf(*digest, *first))
+        return digest;
+    return first;
 }
 
 JournalRepair FileSaveJournal::repair(const JournalRecord& record, const QStringList& replacementFolders)

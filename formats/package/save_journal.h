@@ -2,15 +2,18 @@
 // after a crash in the middle of a save, whether the destination holds the old
 // or the new content and which leftovers to remove.
 //
-// The safe save only calls the five operations of SaveJournal; the document
+// The safe save only calls the operations of SaveJournal; the document
 // sessions own the journals and may supply their own implementation.
-// FileSaveJournal is the file-backed one: one JSON record, rewritten whole
-// every time it changes, and the file deleted when no save is in flight and no
-// kept copy remains. A save's first record is not waited for on the device:
-// it only names the temporary file for a kill to leave nothing behind, and the
-// record of the digest, which replaces it before anything is renamed, is
-// synced (a power cut before that leaves at most the temporary file; the
-// document was not touched yet). A save whose journal file
+// FileSaveJournal is the file-backed one: a JSON record, rewritten whole when
+// it changes, and the file deleted when no save is in flight and no kept copy
+// remains. A save's first record is not waited for on the device: it only
+// names the temporary file for a kill to leave nothing behind. It is made
+// durable (file and folder) while the save writes, and leaves room after it:
+// the record of the digest, which must be on the device before anything is
+// renamed, is then written into that room of the same file and only its data
+// synced, with no new name, size or folder entry to wait for. A power cut in
+// that write leaves the first record whole, read as it is: the document was
+// not touched yet. A save whose journal file
 // cannot be written (the data folder's disk full, its folder not writable)
 // keeps its record beside the file it saves instead, in the folder the save
 // writes in anyway, under a hidden name of the journal's own form.
@@ -35,6 +38,11 @@ public:
     // Starts a record of a save of `destination` through `temporary`. Throws
     // what writing the journal throws (the save then fails at its journal step).
     virtual void begin(const QString& destination, const QString& temporary) = 0;
+    // Makes the record begun durable where it is, so that the digest's record
+    // has less to wait for; called once after begin, possibly on another
+    // thread, and ended before the digest is recorded. Never throws: a record
+    // that could not be settled is replaced whole by the digest's.
+    virtual void settle() {}
     // Adds the SHA-256 of the bytes written to the current record, if any.
     virtual void recordDigest(const QString& digest) = 0;
     // Remembers (or with nullopt forgets) a kept copy of the old destination.
@@ -90,8 +98,12 @@ public:
     using Clock = std::function<QDateTime()>;
 
     FileSaveJournal(QString file, QString session, bool copy = false, Clock clock = {});
+    ~FileSaveJournal() override;
+    FileSaveJournal(const FileSaveJournal&) = delete;
+    FileSaveJournal& operator=(const FileSaveJournal&) = delete;
 
     void begin(const QString& destination, const QString& temporary) override;
+    void settle() override;
     void recordDigest(const QString& digest) override;
     void setCopy(const std::optional<QString>& path) override;
     void finish() override;
@@ -108,8 +120,12 @@ public:
     [[nodiscard]] const std::optional<JournalRecord>& current() const { return m_current; }
     [[nodiscard]] const std::optional<QString>& keptCopy() const { return m_copy; }
 
-    // The record in a journal file, or nothing when it is missing or unreadable.
+    // The record in a journal file, or nothing when it is missing or unreadable:
+    // a record alone, or a save's first record with the digest's after it (the
+    // first when the digest's is not whole, as a power cut may leave it).
     [[nodiscard]] static std::optional<JournalRecord> readRecord(const QString& file);
+    // What readRecord reads from a journal file's bytes.
+    [[nodiscard]] static std::optional<JournalRecord> recordIn(const QByteArray& bytes);
 
     // Tells what the record's destination holds and removes the save's
     // leftovers; the destination itself is never touched. A journal is outside
@@ -137,6 +153,9 @@ public:
 
 private:
     void write(JournalRecord record, bool synced = true);
+    // Writes a record's bytes through `put` where the record goes (see write).
+    void place(const JournalRecord& record, const std::function<void(const QString&)>& put);
+    void closeFile();
     void deleteFile();
 
     QString m_file;
@@ -147,6 +166,12 @@ private:
     std::optional<JournalRecord> m_current;
     std::optional<QString> m_copy;
     std::optional<QString> m_copyDestination;
+    // The file of a save's first record, kept open while it has room for the
+    // digest's record: the room's offset (the first record's share), and
+    // whether the file, its size and its name are durable.
+    int m_fd = -1;
+    qsizetype m_room = 0;
+    bool m_settled = false;
 };
 
 } // namespace pellavo::formats

@@ -312,6 +312,7 @@ public:
         m_folderAtBegin = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
         m_folderAtBegin.removeAll(QStringLiteral("sessao-1.json"));
     }
+    void settle() override { m_inner.settle(); }
     void recordDigest(const QString& digest) override { call(QStringLiteral("recordDigest"), [&] { m_inner.recordDigest(digest); }); }
     void setCopy(const std::optional<QString>& path) override { m_inner.setCopy(path); }
     void finish() override { call(QStringLiteral("finish"), [&] { m_inner.finish(); }); }

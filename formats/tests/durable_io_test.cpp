@@ -248,6 +248,52 @@ TEST_F(SaveJournalFile, LifecycleOfOneSave)
     EXPECT_FALSE(j.current().has_value());
 }
 
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A save's first record leaves room after it in its file: once settled, the
+// digest's record goes into that room, the same file at the same size; a
+// record that was not settled is replaced whole instead. Either way the file
+// reads as one record, the newest.
+TEST_F(SaveJournalFile, TheDigestsRecordGoesIntoTheRoomLeftInTheSettledFirstRecord)
+{
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "settled" : "not settled");
+        FileSaveJournal j = journal();
+        j.begin(QStringLiteral("/d/deck.pptx"), QStringLiteral("/d/.~deck.pptx.01234567.pellavo-part"));
+        const QByteArray first = readFile(j.file());
+        ASSERT_EQ(first.size() % 1024, 0) << "two halves of whole sectors";
+        const QByteArray json = FileSaveJournal::readRecord(j.file())->toJson();
+        EXPECT_TRUE(first.startsWith(json));
+        EXPECT_EQ(first.mid(json.size()).trimmed(), QByteArray()) << "the room is blank";
+        EXPECT_TRUE(JournalRecord::fromJson(first).has_value()) << "a first record reads as plain JSON";
+        const ino_t inode = inodeOf(j.file());
+        if (settled)
+            j.settle();
+        const QString digest(64, u'e');
+        j.recordDigest(digest);
+        const QByteArray both = readFile(j.file());
+        const std::optional<JournalRecord> read = FileSaveJournal::readRecord(j.file());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->sha256, digest);
+        EXPECT_EQ(read->temporary, QStringLiteral("/d/.~deck.pptx.01234567.pellavo-part"));
+        EXPECT_EQ(*read, *j.current());
+        if (settled) {
+            EXPECT_EQ(inodeOf(j.file()), inode) << "replaced instead of written in place";
+            EXPECT_EQ(both.size(), first.size());
+            EXPECT_EQ(both.left(first.size() / 2), first.left(first.size() / 2)) << "the first record was touched";
+        } else {
+            EXPECT_NE(inodeOf(j.file()), inode);
+            EXPECT_EQ(both, read->toJson());
+        }
+        j.finish();
+        EXPECT_FALSE(QFile::exists(j.file()));
+    }
+}
+
 TEST_F(SaveJournalFile, AKeptCopyOutlivesTheSaveAsACopyOnlyRecord)
 {
     FileSaveJournal j = journal();

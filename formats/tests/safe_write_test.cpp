@@ -970,6 +970,7 @@ public:
             m_atBegin(); // throws for a record that fails
         m_inner.begin(destination, temporary);
     }
+    void settle() override { m_inner.settle(); }
     void recordDigest(const QString& digest) override
     {
         calls << QStringLiteral("recordDigest");
@@ -1244,8 +1245,9 @@ TEST(SafeWriteTraced, JournalledSave)
 
 // The file-system calls of the traced test `child` run in a process of its own,
 // in order: "sync NAME" for an fsync of the file last opened under its
-// descriptor, "rename FROM TO" for a rename within the run's folder. Nothing when
-// the process cannot be traced here.
+// descriptor, "datasync NAME" for an fdatasync and "overwrite NAME" for a
+// positioned write of it, "rename FROM TO" for a rename within the run's
+// folder. Nothing when the process cannot be traced here.
 std::optional<QStringList> tracedCalls(const char* child, QTemporaryDir& dir)
 {
     const QString strace = QStringLiteral("/usr/bin/strace");
@@ -1258,7 +1260,7 @@ std::optional<QStringList> tracedCalls(const char* child, QTemporaryDir& dir)
     // share on to the child, whose filter would then leave it nothing to run.
     const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX ASAN_OPTIONS=\"${ASAN_OPTIONS:-} detect_leaks=0\" PELLAVO_TRACED_DIR='"
         + dir.path().toStdString() + "' " + strace.toStdString()
-        + " -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close -o '" + log.toStdString()
+        + " -f -qq -e trace=openat,fsync,fdatasync,pwrite64,rename,renameat,renameat2,close -o '" + log.toStdString()
         + "' '" + exe.toStdString() + "' --gtest_filter=SafeWriteTraced." + child + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !QFile::exists(log))
         return std::nullopt;
@@ -1267,12 +1269,18 @@ std::optional<QStringList> tracedCalls(const char* child, QTemporaryDir& dir)
     QMap<QString, QString> open;
     static const QRegularExpression openat(QStringLiteral("^openat\\([^,]+, \"([^\"]+)\",.*\\) = (\\d+)$"));
     static const QRegularExpression fsync(QStringLiteral("^fsync\\((\\d+)\\) = 0$"));
+    static const QRegularExpression fdatasync(QStringLiteral("^fdatasync\\((\\d+)\\) = 0$"));
+    static const QRegularExpression pwrite(QStringLiteral("^pwrite64\\((\\d+), .*\\) = \\d+$"));
     static const QRegularExpression rename(QStringLiteral("^rename(?:at2?)?\\(.*?\"([^\"]+)\", .*?\"([^\"]+)\".*\\) = 0$"));
     for (const pellavo::testing::TracedCall& call : pellavo::testing::tracedCallsOf(readFile(log))) {
         if (auto m = openat.match(call.text); m.hasMatch())
             open[m.captured(2)] = m.captured(1);
         else if (auto m = fsync.match(call.text); m.hasMatch())
             calls << QStringLiteral("sync ") + open.value(m.captured(1));
+        else if (auto m = fdatasync.match(call.text); m.hasMatch())
+            calls << QStringLiteral("datasync ") + open.value(m.captured(1));
+        else if (auto m = pwrite.match(call.text); m.hasMatch())
+            calls << QStringLiteral("overwrite ") + open.value(m.captured(1));
         else if (auto m = rename.match(call.text); m.hasMatch() && m.captured(1).startsWith(dir.path()))
             calls << QStringLiteral("rename ") + m.captured(1) + u' ' + m.captured(2);
     }
@@ -1311,8 +1319,11 @@ TEST(SafeWriteDurability, RenamesFollowAFileSyncAndPrecedeAFolderSync)
 }
 
 // A save waits on the device for one journal record: the one with the digest,
-// in place (file and folder synced) before the document is replaced. The first
-// record, which only names the temporary file, is renamed into place unsynced.
+// in place before the document is replaced. The first record, which only
+// names the temporary file, is renamed into place unsynced; it and its folder
+// are synced afterwards, while the document is written, so that the digest's
+// record can be written over the room left in that very file with only its
+// data to sync: no second rename and no second folder sync.
 TEST(SafeWriteDurability, AJournalledSaveWaitsForOneRecordBeforeTheDocumentIsReplaced)
 {
     QTemporaryDir dir;
@@ -1320,29 +1331,35 @@ TEST(SafeWriteDurability, AJournalledSaveWaitsForOneRecordBeforeTheDocumentIsRep
     if (!calls)
         GTEST_SKIP() << "the process could not be traced here";
     const QString journal = dir.path() + QStringLiteral("/saves/sessao-1.json");
+    // The journal's descriptor is the one its staging file was made under.
     const QString staging = dir.path() + QStringLiteral("/saves/.sessao-1.json.tmp");
     const QString saves = dir.path() + QStringLiteral("/saves");
     const QString deck = dir.path() + QStringLiteral("/deck.pptx");
+    const std::string all = calls->join(u'\n').toStdString();
     const auto at = [&](const QString& call, qsizetype from = 0) { return calls->indexOf(call, from); };
     const QString recordMoved = QStringLiteral("rename ") + staging + u' ' + journal;
-    const qsizetype first = at(recordMoved);
-    const qsizetype second = at(recordMoved, first + 1);
-    ASSERT_GE(first, 0) << calls->join(u'\n').toStdString();
-    ASSERT_GT(second, first) << "the digest's record is a rename of its own";
-    EXPECT_EQ(calls->count(QStringLiteral("sync ") + staging), 1) << calls->join(u'\n').toStdString();
-    EXPECT_EQ(calls->count(QStringLiteral("sync ") + saves), 1) << calls->join(u'\n').toStdString();
-    // The synced one is the second, and its folder is synced before the document moves.
+    const qsizetype moved = at(recordMoved);
+    ASSERT_GE(moved, 0) << all;
+    EXPECT_EQ(calls->count(recordMoved), 1) << "the digest's record is a rename of its own\n" << all;
+    EXPECT_EQ(calls->count(QStringLiteral("sync ") + staging), 1) << all;
+    EXPECT_EQ(calls->count(QStringLiteral("sync ") + saves), 1) << all;
+    // The first record's file, then its folder, synced once it has its name.
     const qsizetype recordSynced = at(QStringLiteral("sync ") + staging);
     const qsizetype folderSynced = at(QStringLiteral("sync ") + saves);
-    EXPECT_GT(recordSynced, first);
-    EXPECT_LT(recordSynced, second);
-    EXPECT_GT(folderSynced, second);
+    EXPECT_GT(recordSynced, moved) << all;
+    EXPECT_GT(folderSynced, recordSynced) << all;
+    // The digest's record written into that durable file, and its data synced.
+    const qsizetype overwritten = at(QStringLiteral("overwrite ") + staging);
+    ASSERT_GE(overwritten, 0) << all;
+    EXPECT_GT(overwritten, folderSynced) << all;
+    const qsizetype dataSynced = at(QStringLiteral("datasync ") + staging, overwritten);
+    ASSERT_GT(dataSynced, overwritten) << all;
     qsizetype replaced = -1;
     for (qsizetype i = 0; i < calls->size(); ++i)
         if (calls->at(i).startsWith(QStringLiteral("rename ")) && calls->at(i).endsWith(u' ' + deck))
             replaced = i;
-    ASSERT_GE(replaced, 0) << calls->join(u'\n').toStdString();
-    EXPECT_LT(folderSynced, replaced);
+    ASSERT_GE(replaced, 0) << all;
+    EXPECT_LT(dataSynced, replaced) << all;
 }
 
 // Run inside a small file system of its own by the test below: saves onto a

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,98 @@ TEST_F(Journals, AKilledSaveIsJudgedByWhatItsDestinationHolds)
         if (c.outcome == JournalOutcome::oldKept) {
             EXPECT_EQ(bytesOf(dest), QByteArray("old bytes"));
         }
+    }
+}
+
+// A power cut while the digest's record is written into the room its first
+// record left can leave any mix of the new bytes and the blank ones there.
+// The document was not replaced yet: every such journal is repaired as the
+// old file kept, the temporary file removed.
+TEST_F(Journals, ADigestRecordCutShortIsRepairedAsTheOldFileKept)
+{
+    put(dest, "old bytes");
+    const QString journalFile = saves + QStringLiteral("/sabcdef1.json");
+    saveKilledAt("4:kill", journalFile); // digest recorded, old file in place
+    const QByteArray whole = bytesOf(journalFile);
+    ASSERT_EQ(whole.size() % 1024, 0) << whole.constData();
+    const qsizetype share = whole.size() / 2;
+    ASSERT_FALSE(whole.mid(share).trimmed().isEmpty()) << "no digest's record in the room";
+    const std::optional<JournalRecord> recorded = FileSaveJournal::readRecord(journalFile);
+    ASSERT_TRUE(recorded && recorded->sha256) << whole.constData();
+    QStringList left = docsFolder();
+    left.removeAll(QStringLiteral("deck.pptx"));
+    ASSERT_EQ(left.size(), 1);
+    const QString temporary = docs + u'/' + left.front();
+    const QByteArray written = bytesOf(temporary);
+
+    const QByteArray digestHalf = whole.mid(share);
+    const QByteArray blankHalf = QByteArray(share - 1, ' ') + '\n';
+    // Every cut: the digest's record written up to it (the rest still blank),
+    // written only from it on, or written but for a hole there (a sector in
+    // the middle of a long record, which may fall inside a path).
+    enum class Tear { head, tail, hole };
+    constexpr qsizetype kHole = 16;
+    for (qsizetype cut = 0; cut <= share; ++cut) {
+        for (const Tear tear : {Tear::head, Tear::tail, Tear::hole}) {
+            QByteArray half = tear == Tear::head ? digestHalf.left(cut) + blankHalf.mid(cut)
+                : tear == Tear::tail             ? blankHalf.left(cut) + digestHalf.mid(cut)
+                                                 : digestHalf;
+            if (tear == Tear::hole)
+                half.replace(cut, std::min(kHole, share - cut), QByteArray(std::min(kHole, share - cut), ' '));
+            put(journalFile, whole.left(share) + half);
+            put(temporary, written);
+            const std::vector<JournalRepair> repairs = FileSaveJournal::repairAll(saves, {});
+            ASSERT_EQ(repairs.size(), 1u) << cut << ' ' << int(tear);
+            EXPECT_EQ(repairs[0].outcome, JournalOutcome::oldKept) << cut << ' ' << int(tear);
+            EXPECT_TRUE(repairs[0].orphanRemoved) << cut << ' ' << int(tear);
+            EXPECT_EQ(repairs[0].record.destination, dest) << cut << ' ' << int(tear);
+            EXPECT_EQ(repairs[0].record.temporary, temporary) << cut << ' ' << int(tear);
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_EQ(docsFolder(), QStringList{QStringLiteral("deck.pptx")});
+    EXPECT_EQ(bytesOf(dest), QByteArray("old bytes"));
+    EXPECT_FALSE(QFileInfo::exists(journalFile));
+}
+
+// A journal written before its first record left room for the digest's (one
+// record, replaced whole) is repaired as it always was.
+TEST_F(Journals, AJournalOfTheEarlierFormIsRepairedAsBefore)
+{
+    const QByteArray newBytes = "new bytes";
+    const QString digest = pellavo::model::sha256Hex(newBytes);
+    const QString part = docs + QStringLiteral("/.~deck.pptx.0123abcd.pellavo-part");
+    const QByteArray stored = "{\n \"sessao\": \"sabcdef1\",\n \"destino\": \"" + dest.toUtf8()
+        + "\",\n \"temporario\": \"" + part.toUtf8()
+        + "\",\n \"inicio\": \"2026-12-18T08:00:00.000Z\",\n \"sha256\": \"" + digest.toLatin1() + "\"\n}";
+    struct Case {
+        const char* what;
+        QByteArray destination; // empty: none
+        bool partLeft;
+        JournalOutcome outcome;
+    };
+    const Case cases[] = {
+        {"killed before the swap", "old bytes", true, JournalOutcome::oldKept},
+        {"killed after the swap", newBytes, false, JournalOutcome::newInPlace},
+        {"a new file killed before the swap", {}, true, JournalOutcome::neverWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : docsFolder())
+            QFile::remove(docs + u'/' + name);
+        if (!c.destination.isEmpty())
+            put(dest, c.destination);
+        if (c.partLeft)
+            put(part, newBytes);
+        put(saves + QStringLiteral("/sabcdef1.json"), stored);
+        const std::vector<JournalRepair> repairs = FileSaveJournal::repairAll(saves, {});
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_EQ(repairs[0].outcome, c.outcome);
+        EXPECT_EQ(repairs[0].orphanRemoved, c.partLeft);
+        EXPECT_EQ(repairs[0].record.sha256, digest);
+        EXPECT_FALSE(QFileInfo::exists(part));
+        EXPECT_EQ(bytesOf(dest), c.destination);
     }
 }
 
