@@ -684,12 +684,20 @@ Future<SaveAttempt> DocumentSession::save(std::optional<QString> destination, bo
     m_recoveryTimer.reset();
     m_autosaveTimer.reset();
     dropStagedAhead(); // staged against the package the save replaces
-    const Future<void> before = m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
-    const Future<void> ready =
-        whenSettled(before, m_context.get(), [this](const Future<void>&) { return awaitPendingMedia(); });
-    Future<SaveAttempt> running = whenSettled(ready, m_context.get(), [this, destination, acceptLosses](const Future<void>&) {
-        return runSave(destination, acceptLosses);
-    });
+    Future<SaveAttempt> running;
+    if (!m_runningRecoveryWrite && m_pendingMedia.empty()) {
+        // Nothing to wait for: the request goes out now, with the revision the
+        // person saved, rather than turns of the event loop later behind
+        // whatever else they hold.
+        running = Future<SaveAttempt>::attempt([&] { return runSave(destination, acceptLosses); });
+    } else {
+        const Future<void> before = m_runningRecoveryWrite ? *m_runningRecoveryWrite : Future<void>::ready();
+        const Future<void> ready =
+            whenSettled(before, m_context.get(), [this](const Future<void>&) { return awaitPendingMedia(); });
+        running = whenSettled(ready, m_context.get(), [this, destination, acceptLosses](const Future<void>&) {
+            return runSave(destination, acceptLosses);
+        });
+    }
     m_runningSave = running;
     running.whenDone(m_context.get(), [this](const Future<SaveAttempt>&) { m_runningSave.reset(); });
     return running;

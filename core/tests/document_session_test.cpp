@@ -173,6 +173,39 @@ TEST(DocumentSession, SavesInPlaceAndTwoSavesAtOnceAnswerBusy)
     await(session->close());
 }
 
+// The text of the deck's first text body.
+QString firstText(const model::Presentation& deck)
+{
+    for (const auto& slide : deck.slides())
+        for (const auto& object : deck.objectsUnder(*slide))
+            if (object->kind() == model::EntityKind::shapeObject && object->text())
+                return static_cast<const model::ShapeObject&>(*object).text()->plainText();
+    return {};
+}
+
+// A save writes the revision it was asked for: an edit that follows at once, in
+// the same turn of the event loop (keys queued behind the shortcut), stays unsaved.
+TEST(DocumentSession, ASaveWritesTheRevisionOfItsRequestNotAnEditThatFollowsIt)
+{
+    SessionFixture f;
+    const QString deck = f.writeDeck(QStringLiteral("deck.pptx"));
+    auto session = f.open(deck);
+    SessionFixture::type(*session, QStringLiteral("Saved"));
+    auto saving = session->save();
+    const model::Presentation asked = session->state().current();
+    SessionFixture::type(*session, QStringLiteral("Later"));
+    ASSERT_EQ(await(saving), SaveAttempt::saved);
+    EXPECT_EQ(session->status(), SaveStatus::unsaved);
+    EXPECT_TRUE(session->state().baseline().sameAs(asked));
+    await(session->close());
+
+    auto reopened = f.open(deck);
+    const QString text = firstText(reopened->state().current());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Saved"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Later"))) << text.toStdString();
+    await(reopened->close());
+}
+
 // A small JPEG of its own for each `n`.
 QByteArray jpegOf(int n)
 {

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QTextBoundaryFinder>
 
+#include <optional>
+
 #include <cmath>
 #include <map>
 
@@ -109,10 +111,14 @@ double TabularFigures::digitCell(const QFont& font)
 double TabularFigures::advance(const QFont& font, QStringView text)
 {
     const QFontMetricsF metrics(font);
-    const double cell = digitCell(font);
+    // The cell is looked up by the font's key, which takes longer to make than
+    // a label without digits takes to measure.
+    std::optional<double> cell;
     double total = 0;
     forEachRun(text, [&](QStringView run, bool digit) {
-        total += digit ? cell : metrics.horizontalAdvance(run.toString());
+        if (digit && !cell)
+            cell = digitCell(font);
+        total += digit ? *cell : metrics.horizontalAdvance(run.toString());
     });
     return total;
 }
@@ -121,17 +127,22 @@ void TabularFigures::draw(QPainter& painter, QPointF origin, const QString& text
 {
     const QFont font = painter.font();
     const QFontMetricsF metrics(font);
-    const double cell = digitCell(font);
+    std::optional<double> cell;
     double x = origin.x();
+    const QChar* end = text.constData() + text.size();
     forEachRun(text, [&](QStringView run, bool digit) {
         const QString part = run.toString();
-        const double advance = metrics.horizontalAdvance(part);
         if (digit) {
-            painter.drawText(QPointF(x + (cell - advance) / 2, origin.y()), part);
-            x += cell;
+            if (!cell)
+                cell = digitCell(font);
+            const double advance = metrics.horizontalAdvance(part);
+            painter.drawText(QPointF(x + (*cell - advance) / 2, origin.y()), part);
+            x += *cell;
         } else {
             painter.drawText(QPointF(x, origin.y()), part);
-            x += advance;
+            // The last run moves nothing after it: a label without digits is shaped once.
+            if (run.constData() + run.size() != end)
+                x += metrics.horizontalAdvance(part);
         }
     });
 }
@@ -162,8 +173,12 @@ void KitText::setProps(Props props)
     }
     const QString spokenBefore = spokenText();
     const bool becameLive = props.liveRegion && !m_props.liveRegion;
+    // Advances depend on the font and the figures alone: a label that comes back
+    // (a save's "Saved") is not measured again.
+    const bool sameMeasure = props.font == m_props.font && props.tabularFigures == m_props.tabularFigures;
     m_props = std::move(props);
-    m_advances.reset();
+    if (!sameMeasure)
+        m_advances.reset();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(m_props.maxLines != 1);
     setSizePolicy(policy);

@@ -116,6 +116,24 @@ protected:
     QFont font;
 };
 
+// A label that comes back measures as it did; in another font it is measured anew.
+TEST_F(KitTextTest, ALabelIsMeasuredInTheFontItIsGiven)
+{
+    const QString saved = QStringLiteral("Saved");
+    KitText text;
+    text.setProps(props(saved));
+    const int first = text.sizeHint().width();
+    EXPECT_EQ(first, static_cast<int>(std::ceil(advance(saved))));
+    text.setProps(props(QStringLiteral("Saving\u2026")));
+    text.setProps(props(saved));
+    EXPECT_EQ(text.sizeHint().width(), first);
+    KitText::Props larger = props(saved);
+    larger.font.setPixelSize(28);
+    text.setProps(larger);
+    EXPECT_EQ(text.sizeHint().width(), static_cast<int>(std::ceil(QFontMetricsF(larger.font).horizontalAdvance(saved))));
+    EXPECT_GT(text.sizeHint().width(), first);
+}
+
 TEST_F(KitTextTest, MarkupShowsAsTypedAndIsSpokenAsTyped)
 {
     KitText text;

@@ -258,13 +258,14 @@ void UxStripTab::paintFace(QPainter& p, const QRect& painted, bool hovered, bool
 {
     const auto palette = OxThemePalette::of(this);
     const QRectF face(kFaceOutside, 0, width() - 2 * kFaceOutside, height());
-    QPainterPath shape;
-    shape.addRoundedRect(face.adjusted(0, 0, 0, kFaceRadius), kFaceRadius, kFaceRadius);
-    shape = shape.intersected([&] {
+    if (!m_faceShape || m_faceShape->first != face) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(face.adjusted(0, 0, 0, kFaceRadius), kFaceRadius, kFaceRadius);
         QPainterPath clip;
         clip.addRect(face);
-        return clip;
-    }());
+        m_faceShape.emplace(face, rounded.intersected(clip));
+    }
+    const QPainterPath shape = m_faceShape->second;
     std::optional<OxColor> fill;
     if (m_active) {
         fill = palette.surface;

@@ -8,7 +8,9 @@
 
 #include "ux_kit/shortcuts/ux_activator.h"
 
+#include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -17,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWheelEvent;
@@ -197,6 +200,9 @@ private:
     double m_reportedDx = 0;
     UxInteractive* m_surface;
     UxIconButton* m_close;
+    // The face's outline for the face it was made for: a path clipped by a path
+    // costs the paint of a dot's slot more than the dot.
+    std::optional<std::pair<QRectF, QPainterPath>> m_faceShape;
 };
 
 } // namespace pellavo::ux

@@ -502,6 +502,33 @@ protected:
 // A save takes a tab's dot away (an edit brings it): the frame paints the dot's
 // slot of that tab and nothing else of the strip, and what the window shows is
 // the tab as a whole paint draws it. A new title paints the whole tab.
+// A tab keeps the outline of its face between paints: narrowed by more tabs, it
+// draws as a tab made at that width does.
+TEST_F(TabStrip, ATabNarrowedByMoreTabsPaintsAsOneMadeAtItsWidth)
+{
+    make(props(5, QStringLiteral("tab-1")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab(1)->width(), 220);
+    (void)tab(1)->grab();
+    strip->setStripProps(props(8, QStringLiteral("tab-1")));
+    KitClock::shared().advance(500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab(1)->width(), 150);
+    const QImage narrowed = tab(1)->grab().toImage();
+
+    QWidget other;
+    setContextValue(&other, OxThemeData{OxBrightness::light, OxThemePalette::standardLight()});
+    other.resize(1236, 80);
+    auto* fresh = new UxTabStrip(props(8, QStringLiteral("tab-1")), &other);
+    fresh->setGeometry(0, 0, 1236, UxTabStrip::kHeight);
+    other.show();
+    KitClock::shared().advance(500);
+    QCoreApplication::processEvents();
+    UxStripTab* made = fresh->tabOf(QStringLiteral("tab-1"));
+    ASSERT_EQ(made->size(), tab(1)->size());
+    EXPECT_EQ(narrowed, made->grab().toImage());
+}
+
 TEST_F(TabStrip, ADotComingOrGoingRepaintsItsSlotAloneAndANewTitleTheTab)
 {
     auto p = props(3, QStringLiteral("tab-1"));
