@@ -179,14 +179,16 @@ uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 // written into it: every entry's records, and the data of the entries this
 // save made. An entry copied byte for byte from a package that was checked
 // when it was read or saved is trusted for its data; its records, CRC and
-// sizes still have to match. Nothing (and the file closed) otherwise.
+// sizes still have to match. `directory` is what was written from the
+// central directory on: found there byte for byte, its records are not
+// decoded again. Nothing (and the file closed) otherwise.
 std::optional<WrittenFile> readBack(const QString& path, const std::vector<WrittenEntry>& written,
-                                    const FormatLimits& limits)
+                                    const WrittenDirectory& directory, const FormatLimits& limits)
 {
     std::shared_ptr<FileByteSource> source;
     try {
         source = FileByteSource::open(path);
-        ZipIndex index = ZipIndex::scan(source, limits);
+        ZipIndex index = ZipIndex::scan(source, limits, directory);
         const std::vector<ZipEntry>& found = index.entries();
         bool same = found.size() == written.size();
         for (size_t i = 0; same && i < written.size(); ++i) {
@@ -698,7 +700,7 @@ private:
                     startWriteback(fd, writebackFrom, sink.position());
                     writebackFrom = sink.position();
                 }
-            });
+            }, &m_directory);
         } catch (...) {
             ::close(fd);
             throw;
@@ -735,7 +737,7 @@ private:
         std::optional<WrittenFile> file;
         std::exception_ptr rejected;
         try {
-            file = readBack(*m_temporary, m_written, m_options.limits);
+            file = readBack(*m_temporary, m_written, m_directory, m_options.limits);
             if (file && m_options.verify)
                 m_options.verify(*file);
             else if (file)
@@ -873,6 +875,7 @@ private:
     bool m_journalBegun = false;
     std::unique_ptr<FileByteSink> m_sink;
     std::vector<WrittenEntry> m_written;
+    WrittenDirectory m_directory; // what the read-back expects to find from the directory on
     QString m_digest;
     struct stat m_writtenFile {};
     int64_t m_writtenSize = 0;

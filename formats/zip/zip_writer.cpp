@@ -203,6 +203,29 @@ Header copiedHeader(const ZipEntry& s)
     return h;
 }
 
+// The central record of an entry written with the headers `h` at `offset`,
+// as the zip index reads it back (its dataLimit aside).
+ZipEntry entryOf(const Header& h, const QString& name, int64_t index, int64_t offset)
+{
+    ZipEntry e;
+    e.index = index;
+    e.name = name;
+    e.rawName = h.name;
+    e.versionMadeBy = h.versionMadeBy;
+    e.versionNeeded = h.versionNeeded;
+    e.flags = h.flags;
+    e.method = h.method;
+    e.modTime = h.time;
+    e.modDate = h.date;
+    e.crc32 = h.crc32;
+    e.compressedSize = h.compressedSize;
+    e.uncompressedSize = h.uncompressedSize;
+    e.localHeaderOffset = offset;
+    e.internalAttributes = h.internalAttributes;
+    e.externalAttributes = h.externalAttributes;
+    return e;
+}
+
 // Writes a copied entry whose stored bytes `stored` hands to the function it
 // is called with: streamed from the source, or already read with the entries
 // beside it.
@@ -264,7 +287,7 @@ const QString& PlannedEntry::name() const
 }
 
 std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entries, ByteSink& sink,
-                                           const std::function<void(int)>& afterEntry)
+                                           const std::function<void(int)>& afterEntry, WrittenDirectory* directory)
 {
     if (int64_t(entries.size()) > kMaxEntries)
         throw PackageRejected(PackageProblem::tooManyEntries);
@@ -276,6 +299,9 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     QByteArray header; // each entry's local header in turn
     std::vector<WrittenEntry> written;
     written.reserve(entries.size());
+    std::vector<ZipEntry> records;
+    if (directory)
+        records.reserve(entries.size());
     const auto writeOne = [&](const PlannedEntry& planned, const auto& stored) {
         if (names.contains(planned.name()))
             throw PackageRejected(PackageProblem::duplicateName, planned.name());
@@ -285,6 +311,8 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
         written.push_back(planned.asNew() ? writeNew(*planned.asNew(), sink, h, header)
                                           : writeCopied(*planned.asCopied(), sink, h, header, stored));
         appendCentralHeader(central, h, offset);
+        if (directory)
+            records.push_back(entryOf(h, planned.name(), int64_t(records.size()), offset));
         if (afterEntry)
             afterEntry(int(written.size()));
     };
@@ -318,6 +346,8 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     sink.add(central);
     sink.add(end);
     sink.flush();
+    if (directory)
+        *directory = WrittenDirectory{centralOffset, central + end, std::move(records)};
     return written;
 }
 

@@ -79,8 +79,11 @@ public:
     // beyond the plain format), sizeMismatch (a copied entry whose source
     // delivered another number of bytes than recorded); and whatever reading a
     // copied entry's source or the sink raises.
+    // With `directory`, what it wrote from the central directory on goes
+    // there too, for a read of the archive to be checked against.
     static std::vector<WrittenEntry> write(const std::vector<PlannedEntry>& entries, ByteSink& sink,
-                                           const std::function<void(int)>& afterEntry = {});
+                                           const std::function<void(int)>& afterEntry = {},
+                                           WrittenDirectory* directory = nullptr);
 
     // Appends to `out` the central record `write` gives an entry copied from
     // `entry` whose local header lies at `localOffset`.
