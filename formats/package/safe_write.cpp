@@ -146,6 +146,9 @@ mode_t currentUmask()
 // How much is written before the device is asked to start on it.
 constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
 
+// The most a save packs of its new entries ahead of its write.
+constexpr int64_t kPackAheadBytes = 16 * 1024 * 1024;
+
 // How long a save's helpers wait for the next save before they end.
 constexpr int kFlushersIdleMs = 30000;
 
@@ -664,6 +667,7 @@ private:
             m_journal->begin(m_path, *m_temporary);
         } else {
             std::future<void> record = std::move(head->record);
+            packWhileWaiting(record);
             (void)awaitAwake(record);
             record.get();
             m_created = *head->created;
@@ -671,6 +675,32 @@ private:
         }
         head->handedOver = true;
         m_journalBegun = true;
+    }
+
+    // New entries packed while the record ahead is still being written, so
+    // that the write does not pack them on its way, at most kPackAheadBytes
+    // of them held. Entries that fail to pack are packed by the write, and
+    // fail it as they would.
+    void packWhileWaiting(const std::future<void>& record)
+    {
+        int64_t held = 0;
+        for (size_t i = 0; i < m_entries.size() && held < kPackAheadBytes; ++i) {
+            const NewEntry* entry = m_entries[i].asNew();
+            if (!entry)
+                continue;
+            if (record.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                return;
+            try {
+                std::optional<PackedEntry> packed = ZipWriter::pack(*entry);
+                if (!packed)
+                    continue;
+                held += packed->data.size();
+                m_packed.resize(m_entries.size());
+                m_packed[i] = std::move(packed);
+            } catch (const std::exception&) {
+                return;
+            }
+        }
     }
 
     void writeTemporary()
@@ -700,11 +730,12 @@ private:
                     startWriteback(fd, writebackFrom, sink.position());
                     writebackFrom = sink.position();
                 }
-            }, &m_directory);
+            }, &m_directory, &m_packed);
         } catch (...) {
             ::close(fd);
             throw;
         }
+        std::vector<std::optional<PackedEntry>>().swap(m_packed);
         if (::close(fd) != 0)
             throw FileSystemError(QStringLiteral("não foi fechado"), *m_temporary, errno);
     }
@@ -876,6 +907,7 @@ private:
     std::unique_ptr<FileByteSink> m_sink;
     std::vector<WrittenEntry> m_written;
     WrittenDirectory m_directory; // what the read-back expects to find from the directory on
+    std::vector<std::optional<PackedEntry>> m_packed; // new entries packed ahead, by position
     QString m_digest;
     struct stat m_writtenFile {};
     int64_t m_writtenSize = 0;

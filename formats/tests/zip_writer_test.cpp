@@ -305,6 +305,45 @@ TEST(ZipWriter, TheDirectoryItWroteIndexesWhatAScanOfTheFileFinds)
     EXPECT_EQ(scanned(trailing, &directory), scanned(trailing, nullptr));
 }
 
+// New entries packed ahead are written as write would have written them,
+// from the bytes they were packed to.
+TEST(ZipWriter, NewEntriesPackedAheadAreWrittenFromTheirPackedBytes)
+{
+    const std::vector<PlannedEntry> planned = {
+        newEntry(QStringLiteral("a.xml"), QByteArray("<a>") + QByteArray(4000, 'a') + "</a>"),
+        newEntry(QStringLiteral("b.bin"), "stored as it is", true),
+        newEntry(QStringLiteral("empty.xml"), QByteArray()),
+        newEntry(QStringLiteral("pics/"), QByteArray()),
+        newEntry(QStringLiteral("c.xml"), "<c/>"),
+    };
+    std::vector<WrittenEntry> unpacked;
+    const QByteArray expected = writeToMemory(planned, &unpacked);
+
+    std::vector<std::optional<PackedEntry>> packed;
+    for (const PlannedEntry& entry : planned)
+        packed.push_back(ZipWriter::pack(*entry.asNew()));
+    packed.back().reset(); // the last one is packed on the way
+    MemoryByteSink sink;
+    EXPECT_EQ(ZipWriter::write(planned, sink, {}, nullptr, &packed), unpacked);
+    EXPECT_EQ(sink.takeBytes(), expected);
+
+    // Another deflate stream of the same bytes is what the archive gets.
+    const QByteArray& content = planned[0].asNew()->bytes;
+    PackedEntry other = *packed[0];
+    other.data = pellavo::formats::testing::deflateRaw(content);
+    ASSERT_NE(other.data, packed[0]->data);
+    other.storedCrc32 = crcOf(other.data);
+    packed[0] = other;
+    MemoryByteSink otherSink;
+    const std::vector<WrittenEntry> written = ZipWriter::write(planned, otherSink, {}, nullptr, &packed);
+    const QByteArray bytes = otherSink.takeBytes();
+    EXPECT_EQ(bytes.mid(30 + 5, other.data.size()), other.data);
+    EXPECT_EQ(written[0].compressedSize, other.data.size());
+    EXPECT_EQ(written[0].storedCrc32, other.storedCrc32);
+    const ZipIndex index = indexOf(bytes);
+    EXPECT_EQ(index.readEntry(index.entries()[0]), content);
+}
+
 TEST(ZipWriter, AFileGetsTheBytesAMemorySinkGets)
 {
     std::vector<PlannedEntry> entries;
