@@ -146,6 +146,9 @@ mode_t currentUmask()
 // How much is written before the device is asked to start on it.
 constexpr int64_t kWritebackStep = 4 * 1024 * 1024;
 
+// The most a save packs of its new entries ahead of its write.
+constexpr int64_t kPackAheadBytes = 16 * 1024 * 1024;
+
 // How long a save waits awake for what its helpers do on its way (the first
 // record, the temporary's flush and its digest's record) before it sleeps.
 constexpr std::chrono::microseconds kAwakeWait{3000};
@@ -176,14 +179,16 @@ uint32_t crcUpdate(uint32_t crc, QByteArrayView bytes)
 // written into it: every entry's records, and the data of the entries this
 // save made. An entry copied byte for byte from a package that was checked
 // when it was read or saved is trusted for its data; its records, CRC and
-// sizes still have to match. Nothing (and the file closed) otherwise.
+// sizes still have to match. `directory` is what was written from the
+// central directory on: found there byte for byte, its records are not
+// decoded again. Nothing (and the file closed) otherwise.
 std::optional<WrittenFile> readBack(const QString& path, const std::vector<WrittenEntry>& written,
-                                    const FormatLimits& limits)
+                                    const WrittenDirectory& directory, const FormatLimits& limits)
 {
     std::shared_ptr<FileByteSource> source;
     try {
         source = FileByteSource::open(path);
-        ZipIndex index = ZipIndex::scan(source, limits);
+        ZipIndex index = ZipIndex::scan(source, limits, directory);
         const std::vector<ZipEntry>& found = index.entries();
         bool same = found.size() == written.size();
         for (size_t i = 0; same && i < written.size(); ++i) {
@@ -682,6 +687,7 @@ private:
             m_journal->begin(m_path, *m_temporary);
             settleBegun();
         } else {
+            packWhileWaiting(head->begun);
             (void)awaitAwake(head->begun);
             head->begun.get();
             m_settle = std::move(head->record);
@@ -690,6 +696,32 @@ private:
         }
         head->handedOver = true;
         m_journalBegun = true;
+    }
+
+    // New entries packed while the record ahead is still being written, so
+    // that the write does not pack them on its way, at most kPackAheadBytes
+    // of them held. Entries that fail to pack are packed by the write, and
+    // fail it as they would.
+    void packWhileWaiting(const std::future<void>& record)
+    {
+        int64_t held = 0;
+        for (size_t i = 0; i < m_entries.size() && held < kPackAheadBytes; ++i) {
+            const NewEntry* entry = m_entries[i].asNew();
+            if (!entry)
+                continue;
+            if (record.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                return;
+            try {
+                std::optional<PackedEntry> packed = ZipWriter::pack(*entry);
+                if (!packed)
+                    continue;
+                held += packed->data.size();
+                m_packed.resize(m_entries.size());
+                m_packed[i] = std::move(packed);
+            } catch (const std::exception&) {
+                return;
+            }
+        }
     }
 
     void writeTemporary()
@@ -719,11 +751,12 @@ private:
                     startWriteback(fd, writebackFrom, sink.position());
                     writebackFrom = sink.position();
                 }
-            });
+            }, &m_directory, &m_packed);
         } catch (...) {
             ::close(fd);
             throw;
         }
+        std::vector<std::optional<PackedEntry>>().swap(m_packed);
         if (::close(fd) != 0)
             throw FileSystemError(QStringLiteral("não foi fechado"), *m_temporary, errno);
     }
@@ -756,7 +789,7 @@ private:
         std::optional<WrittenFile> file;
         std::exception_ptr rejected;
         try {
-            file = readBack(*m_temporary, m_written, m_options.limits);
+            file = readBack(*m_temporary, m_written, m_directory, m_options.limits);
             if (file && m_options.verify)
                 m_options.verify(*file);
             else if (file)
@@ -896,6 +929,8 @@ private:
     bool m_journalBegun = false;
     std::unique_ptr<FileByteSink> m_sink;
     std::vector<WrittenEntry> m_written;
+    WrittenDirectory m_directory; // what the read-back expects to find from the directory on
+    std::vector<std::optional<PackedEntry>> m_packed; // new entries packed ahead, by position
     QString m_digest;
     struct stat m_writtenFile {};
     int64_t m_writtenSize = 0;

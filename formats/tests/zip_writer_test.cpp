@@ -209,6 +209,141 @@ TEST(ZipWriter, CopiedEntriesAreStreamedAsTheyLie)
 
 // The file sink gathers small pieces into larger writes: the file holds, in
 // order, exactly what a memory sink collects, and its digest is of those bytes.
+namespace {
+
+// What a scan of `bytes` gives, or the problem it rejects them with.
+struct Scanned {
+    std::vector<ZipEntry> entries;
+    std::vector<PackageIssue> issues;
+    QString centralDigest;
+    std::optional<PackageProblem> rejected;
+
+    bool operator==(const Scanned&) const = default;
+};
+
+Scanned scanned(const QByteArray& bytes, const WrittenDirectory* written)
+{
+    const auto source = std::make_shared<MemoryByteSource>(bytes);
+    try {
+        const ZipIndex index = written ? ZipIndex::scan(source, FormatLimits::defaults, *written)
+                                       : ZipIndex::scan(source, FormatLimits::defaults);
+        return Scanned{index.entries(), index.issues(), index.centralDigest(), std::nullopt};
+    } catch (const PackageRejected& r) {
+        return Scanned{{}, {}, {}, r.problem()};
+    }
+}
+
+} // namespace
+
+TEST(ZipWriter, TheDirectoryItWroteIndexesWhatAScanOfTheFileFinds)
+{
+    // Copied entries whose headers the writer rebuilds, a name that is not
+    // UTF-8, a folder, and new entries of every kind.
+    FixtureEntry described = FixtureEntry::deflated("described.xml", QByteArray(300, 'd'));
+    described.versionNeeded = 45;
+    described.versionMadeBy = 0x031E;
+    described.flags = 0x0002;
+    described.externalAttributes = 0x81A4u << 16;
+    FixtureEntry wide = FixtureEntry::stored("wide.bin", "zip64 sizes");
+    wide.zip64 = true;
+    FixtureEntry described2 = FixtureEntry::deflated("late.txt", "after its data");
+    described2.dataDescriptor = true;
+    ZipFixture source;
+    source.entries = {described, FixtureEntry::stored("caf\xe9.txt", "latin"), FixtureEntry::stored("pics/", ""),
+                      wide, described2};
+    const ZipIndex sourceIndex = indexOf(source.build());
+    ASSERT_EQ(sourceIndex.issues().size(), 1u); // the Latin-1 name
+
+    std::vector<PlannedEntry> planned;
+    for (const ZipEntry& e : sourceIndex.entries())
+        planned.emplace_back(CopiedEntry{sourceIndex, e});
+    planned.emplace_back(newEntry(QStringLiteral("new.xml"), QByteArray(500, 'n')));
+    planned.emplace_back(newEntry(QStringLiteral("stored.bin"), "as it is", true));
+    planned.emplace_back(newEntry(QStringLiteral("ñ/á.xml"), "<utf8/>"));
+    planned.emplace_back(newEntry(QStringLiteral("empty.xml"), QByteArray()));
+    NewEntry timed = newEntry(QStringLiteral("timed.txt"), "t");
+    timed.time = QDateTime(QDate(2021, 3, 4), QTime(13, 45, 59));
+    planned.emplace_back(timed);
+
+    MemoryByteSink sink;
+    WrittenDirectory directory;
+    (void)ZipWriter::write(planned, sink, {}, &directory);
+    const QByteArray bytes = sink.takeBytes();
+    ASSERT_EQ(directory.entries.size(), planned.size());
+    EXPECT_EQ(directory.offset + directory.bytes.size(), bytes.size());
+
+    const Scanned plain = scanned(bytes, nullptr);
+    ASSERT_FALSE(plain.rejected);
+    EXPECT_EQ(scanned(bytes, &directory), plain);
+
+    // A file that differs from what was written, anywhere from the directory
+    // on, is indexed as it is, not as it was written.
+    const qsizetype dir = qsizetype(directory.offset);
+    const qsizetype endRecord = bytes.size() - 22;
+    const struct {
+        const char* what;
+        qsizetype at;
+        char value;
+    } altered[] = {
+        {"the first record's attributes", dir + 38, '\x01'},
+        {"the first record's CRC", dir + 16, '\x00'},
+        {"the first record's name", dir + 46, 'D'},
+        {"the first record's version", dir + 6, '\x0A'},
+        {"the end record's offset", endRecord + 16, '\x00'},
+    };
+    for (const auto& change : altered) {
+        SCOPED_TRACE(change.what);
+        QByteArray other = bytes;
+        ASSERT_NE(other[change.at], change.value);
+        other[change.at] = change.value;
+        const Scanned found = scanned(other, nullptr);
+        EXPECT_EQ(scanned(other, &directory), found);
+        EXPECT_NE(found, plain);
+    }
+    SCOPED_TRACE("bytes after the end record");
+    const QByteArray trailing = bytes + "tail";
+    EXPECT_EQ(scanned(trailing, &directory), scanned(trailing, nullptr));
+}
+
+// New entries packed ahead are written as write would have written them,
+// from the bytes they were packed to.
+TEST(ZipWriter, NewEntriesPackedAheadAreWrittenFromTheirPackedBytes)
+{
+    const std::vector<PlannedEntry> planned = {
+        newEntry(QStringLiteral("a.xml"), QByteArray("<a>") + QByteArray(4000, 'a') + "</a>"),
+        newEntry(QStringLiteral("b.bin"), "stored as it is", true),
+        newEntry(QStringLiteral("empty.xml"), QByteArray()),
+        newEntry(QStringLiteral("pics/"), QByteArray()),
+        newEntry(QStringLiteral("c.xml"), "<c/>"),
+    };
+    std::vector<WrittenEntry> unpacked;
+    const QByteArray expected = writeToMemory(planned, &unpacked);
+
+    std::vector<std::optional<PackedEntry>> packed;
+    for (const PlannedEntry& entry : planned)
+        packed.push_back(ZipWriter::pack(*entry.asNew()));
+    packed.back().reset(); // the last one is packed on the way
+    MemoryByteSink sink;
+    EXPECT_EQ(ZipWriter::write(planned, sink, {}, nullptr, &packed), unpacked);
+    EXPECT_EQ(sink.takeBytes(), expected);
+
+    // Another deflate stream of the same bytes is what the archive gets.
+    const QByteArray& content = planned[0].asNew()->bytes;
+    PackedEntry other = *packed[0];
+    other.data = pellavo::formats::testing::deflateRaw(content);
+    ASSERT_NE(other.data, packed[0]->data);
+    other.storedCrc32 = crcOf(other.data);
+    packed[0] = other;
+    MemoryByteSink otherSink;
+    const std::vector<WrittenEntry> written = ZipWriter::write(planned, otherSink, {}, nullptr, &packed);
+    const QByteArray bytes = otherSink.takeBytes();
+    EXPECT_EQ(bytes.mid(30 + 5, other.data.size()), other.data);
+    EXPECT_EQ(written[0].compressedSize, other.data.size());
+    EXPECT_EQ(written[0].storedCrc32, other.storedCrc32);
+    const ZipIndex index = indexOf(bytes);
+    EXPECT_EQ(index.readEntry(index.entries()[0]), content);
+}
+
 TEST(ZipWriter, AFileGetsTheBytesAMemorySinkGets)
 {
     std::vector<PlannedEntry> entries;

@@ -714,7 +714,48 @@ QString ZipIndex::centralDigestOf(const ByteSource& source, const FormatLimits& 
     return centralDigestFrom(source, findCentral(source, limits));
 }
 
+namespace {
+
+// The entries of `written`, checked as the scan of their directory checks
+// them, into `data` in directory order, when each one's name is what its
+// stored bytes read as; false, with nothing added, otherwise.
+bool takeWrittenEntries(const WrittenDirectory& written, const FormatLimits& limits, int64_t dirOffset,
+                        ZipIndex::Data& data)
+{
+    std::vector<PackageIssue> issues;
+    for (size_t i = 0; i < written.entries.size(); ++i) {
+        const ZipEntry& e = written.entries[i];
+        const bool named = isAscii(e.rawName) ? e.name == QLatin1StringView(e.rawName)
+                                              : e.name == decodeEntryName(e.rawName, issues);
+        if (!named || e.index != int64_t(i))
+            return false;
+    }
+    int64_t total = 0;
+    for (const ZipEntry& e : written.entries) {
+        CentralHeader header{e, e.rawName.size(), 0};
+        checkCentralEntry(header, data.byName, limits, dirOffset, total);
+        data.byName.insert(e.name, qsizetype(data.entries.size()));
+        data.entries.push_back(std::move(header.entry));
+    }
+    data.issues.insert(data.issues.end(), issues.begin(), issues.end());
+    return true;
+}
+
+} // namespace
+
 ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits)
+{
+    return scanFile(std::move(source), limits, nullptr);
+}
+
+ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits,
+                        const WrittenDirectory& written)
+{
+    return scanFile(std::move(source), limits, &written);
+}
+
+ZipIndex ZipIndex::scanFile(std::shared_ptr<const ByteSource> source, const FormatLimits& limits,
+                            const WrittenDirectory* written)
 {
     auto data = std::make_shared<Data>();
     const ByteSource& src = *source;
@@ -730,17 +771,34 @@ ZipIndex ZipIndex::scan(std::shared_ptr<const ByteSource> source, const FormatLi
     const QByteArrayView dir = inTail ? *inTail : QByteArrayView(dirRead);
     data->entries.reserve(size_t(span.count));
     data->byName.reserve(qsizetype(span.count));
-    int64_t pos = 0;
-    int64_t total = 0;
-    for (int64_t i = 0; i < span.count; ++i) {
-        CentralHeader header = readCentralHeader(dir, pos, span.dirSize, i, data->issues);
-        checkCentralEntry(header, data->byName, limits, span.dirOffset, total);
-        data->byName.insert(header.entry.name, qsizetype(data->entries.size()));
-        data->entries.push_back(std::move(header.entry));
-        pos += header.size;
+    // A file holding, from its directory on, the very bytes written there:
+    // decoding them again would give the entries they were written from.
+    bool asWritten = written && span.dirOffset == written->offset
+        && src.length() - span.dirOffset == written->bytes.size() && int64_t(written->entries.size()) == span.count
+        && dir == QByteArrayView(written->bytes).first(qsizetype(span.dirSize));
+    if (asWritten) {
+        const int64_t restAt = span.dirOffset + span.dirSize;
+        QByteArray restRead;
+        std::optional<QByteArrayView> rest = span.inTail(restAt, src.length() - restAt);
+        if (!rest)
+            restRead = src.read(restAt, src.length() - restAt);
+        const QByteArrayView restWritten = QByteArrayView(written->bytes).sliced(qsizetype(span.dirSize));
+        asWritten = (rest ? *rest : QByteArrayView(restRead)) == restWritten
+            && takeWrittenEntries(*written, limits, span.dirOffset, *data);
     }
-    if (pos != span.dirSize)
-        reject(PackageProblem::corrupted);
+    if (!asWritten) {
+        int64_t pos = 0;
+        int64_t total = 0;
+        for (int64_t i = 0; i < span.count; ++i) {
+            CentralHeader header = readCentralHeader(dir, pos, span.dirSize, i, data->issues);
+            checkCentralEntry(header, data->byName, limits, span.dirOffset, total);
+            data->byName.insert(header.entry.name, qsizetype(data->entries.size()));
+            data->entries.push_back(std::move(header.entry));
+            pos += header.size;
+        }
+        if (pos != span.dirSize)
+            reject(PackageProblem::corrupted);
+    }
 
     const std::vector<ZipEntry*> byOffset = limitEntriesByOffset(data->entries, span.dirOffset);
     data->centralDigest = centralDigestFrom(src, span, dir);

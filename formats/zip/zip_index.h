@@ -60,6 +60,15 @@ struct ZipEntry {
     [[nodiscard]] QString toString() const;
 };
 
+// The central directory of an archive as its writer knows it: the bytes from
+// the start of the directory to the end of the file, and the entries a scan
+// of those bytes gives (their dataLimit aside).
+struct WrittenDirectory {
+    int64_t offset = 0; // where the directory starts
+    QByteArray bytes;   // the directory and the end record
+    std::vector<ZipEntry> entries;
+};
+
 class ZipIndex {
 public:
     // Indexes `source` (not owned for closing: whoever opened it closes it; the
@@ -75,6 +84,13 @@ public:
                                                  const FormatLimits& limits = FormatLimits::defaults);
     [[nodiscard]] static ZipIndex scan(std::shared_ptr<const ByteSource> source,
                                        const FormatLimits& limits = FormatLimits::defaults);
+    // scan, for a file expected to hold the directory `written`: when the
+    // file's bytes from its directory on are exactly those, its entries are
+    // taken from `written` instead of being decoded again, and checked as
+    // scan checks them; the local headers are read and checked as scan does.
+    // Any other file is scanned as scan does. Gives the index scan gives.
+    [[nodiscard]] static ZipIndex scan(std::shared_ptr<const ByteSource> source, const FormatLimits& limits,
+                                       const WrittenDirectory& written);
 
     [[nodiscard]] const std::shared_ptr<const ByteSource>& source() const;
     // Every entry in central-directory order.
@@ -146,6 +162,8 @@ public:
 
 private:
     explicit ZipIndex(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+    [[nodiscard]] static ZipIndex scanFile(std::shared_ptr<const ByteSource> source, const FormatLimits& limits,
+                                           const WrittenDirectory* written);
     // checkLocalHeader with the bytes at (offset, size) given by `read`.
     template <class ReadAt>
     [[nodiscard]] static int64_t checkLocalHeaderAt(const ZipEntry& entry, const ReadAt& read);

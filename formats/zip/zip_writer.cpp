@@ -154,23 +154,40 @@ void checkSizes(const Header& h, int64_t offset, const QString& name)
         throw PackageRejected(PackageProblem::tooLarge, name);
 }
 
-WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h, QByteArray& header)
+bool isStored(const NewEntry& e)
+{
+    return e.store || e.bytes.isEmpty() || isDirectoryName(e.name);
+}
+
+PackedEntry packNew(const NewEntry& e)
+{
+    const bool stored = isStored(e);
+    PackedEntry packed;
+    packed.data = stored ? e.bytes : deflateRaw(e.bytes);
+    packed.crc32 = crcUpdate(0, e.bytes);
+    packed.storedCrc32 = stored ? packed.crc32 : crcUpdate(0, packed.data);
+    packed.sha256 = model::sha256Hex(e.bytes);
+    return packed;
+}
+
+WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h, QByteArray& header, const PackedEntry* ahead)
 {
     h.name = e.name.toUtf8();
     h.flags = std::any_of(h.name.begin(), h.name.end(), [](char c) { return uint8_t(c) >= 0x80; })
         ? kFlagUtf8 : 0;
     const bool folder = isDirectoryName(e.name);
-    const bool stored = e.store || e.bytes.isEmpty() || folder;
+    const bool stored = isStored(e);
     h.uncompressedSize = e.bytes.size();
     if (h.uncompressedSize >= kMax32) // refused before deflating gigabytes for nothing
         throw PackageRejected(PackageProblem::tooLarge, e.name);
-    const QByteArray data = stored ? e.bytes : deflateRaw(e.bytes);
+    const PackedEntry packed = ahead ? *ahead : packNew(e);
+    const QByteArray& data = packed.data;
     h.versionMadeBy = 20;
     h.versionNeeded = stored ? 10 : 20;
     h.method = stored ? kMethodStored : kMethodDeflated;
     h.internalAttributes = 0;
     h.externalAttributes = folder ? 0x10 : 0;
-    h.crc32 = crcUpdate(0, e.bytes);
+    h.crc32 = packed.crc32;
     h.compressedSize = data.size();
     putDosTime(h, e.time);
 
@@ -179,8 +196,8 @@ WrittenEntry writeNew(const NewEntry& e, ByteSink& sink, Header& h, QByteArray& 
     buildLocalHeader(header, h);
     sink.addView(header);
     sink.add(data);
-    return WrittenEntry{e.name, h.method, h.crc32, h.compressedSize, h.uncompressedSize,
-                        stored ? h.crc32 : crcUpdate(0, data), model::sha256Hex(e.bytes)};
+    return WrittenEntry{e.name, h.method, h.crc32, h.compressedSize, h.uncompressedSize, packed.storedCrc32,
+                        packed.sha256};
 }
 
 // The headers a copied entry is given: its source's central record, with
@@ -201,6 +218,29 @@ Header copiedHeader(const ZipEntry& s)
     h.internalAttributes = s.internalAttributes;
     h.externalAttributes = s.externalAttributes;
     return h;
+}
+
+// The central record of an entry written with the headers `h` at `offset`,
+// as the zip index reads it back (its dataLimit aside).
+ZipEntry entryOf(const Header& h, const QString& name, int64_t index, int64_t offset)
+{
+    ZipEntry e;
+    e.index = index;
+    e.name = name;
+    e.rawName = h.name;
+    e.versionMadeBy = h.versionMadeBy;
+    e.versionNeeded = h.versionNeeded;
+    e.flags = h.flags;
+    e.method = h.method;
+    e.modTime = h.time;
+    e.modDate = h.date;
+    e.crc32 = h.crc32;
+    e.compressedSize = h.compressedSize;
+    e.uncompressedSize = h.uncompressedSize;
+    e.localHeaderOffset = offset;
+    e.internalAttributes = h.internalAttributes;
+    e.externalAttributes = h.externalAttributes;
+    return e;
 }
 
 // Writes a copied entry whose stored bytes `stored` hands to the function it
@@ -263,8 +303,16 @@ const QString& PlannedEntry::name() const
     return std::get<CopiedEntry>(m_entry).entry.name;
 }
 
+std::optional<PackedEntry> ZipWriter::pack(const NewEntry& entry)
+{
+    if (entry.bytes.size() >= kMax32)
+        return std::nullopt; // refused by the write, before anything is made of it
+    return packNew(entry);
+}
+
 std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entries, ByteSink& sink,
-                                           const std::function<void(int)>& afterEntry)
+                                           const std::function<void(int)>& afterEntry, WrittenDirectory* directory,
+                                           const std::vector<std::optional<PackedEntry>>* packed)
 {
     if (int64_t(entries.size()) > kMaxEntries)
         throw PackageRejected(PackageProblem::tooManyEntries);
@@ -276,15 +324,22 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     QByteArray header; // each entry's local header in turn
     std::vector<WrittenEntry> written;
     written.reserve(entries.size());
+    std::vector<ZipEntry> records;
+    if (directory)
+        records.reserve(entries.size());
     const auto writeOne = [&](const PlannedEntry& planned, const auto& stored) {
         if (names.contains(planned.name()))
             throw PackageRejected(PackageProblem::duplicateName, planned.name());
         names.insert(planned.name());
         const int64_t offset = sink.position();
         Header h;
-        written.push_back(planned.asNew() ? writeNew(*planned.asNew(), sink, h, header)
+        const size_t at = size_t(&planned - entries.data());
+        const PackedEntry* ahead = packed && at < packed->size() && (*packed)[at] ? &*(*packed)[at] : nullptr;
+        written.push_back(planned.asNew() ? writeNew(*planned.asNew(), sink, h, header, ahead)
                                           : writeCopied(*planned.asCopied(), sink, h, header, stored));
         appendCentralHeader(central, h, offset);
+        if (directory)
+            records.push_back(entryOf(h, planned.name(), int64_t(records.size()), offset));
         if (afterEntry)
             afterEntry(int(written.size()));
     };
@@ -318,6 +373,8 @@ std::vector<WrittenEntry> ZipWriter::write(const std::vector<PlannedEntry>& entr
     sink.add(central);
     sink.add(end);
     sink.flush();
+    if (directory)
+        *directory = WrittenDirectory{centralOffset, central + end, std::move(records)};
     return written;
 }
 

@@ -70,6 +70,17 @@ struct WrittenEntry {
     bool operator==(const WrittenEntry&) const = default;
 };
 
+// A new entry's bytes as an archive holds them, made ahead of the write
+// that takes them (ZipWriter::pack).
+struct PackedEntry {
+    QByteArray data;          // stored or deflated
+    uint32_t crc32 = 0;       // of the uncompressed bytes
+    uint32_t storedCrc32 = 0; // of `data`
+    QString sha256;           // of the uncompressed bytes
+
+    bool operator==(const PackedEntry&) const = default;
+};
+
 class ZipWriter {
 public:
     // Writes `entries` in order into `sink` (at position 0) and returns one
@@ -79,8 +90,18 @@ public:
     // beyond the plain format), sizeMismatch (a copied entry whose source
     // delivered another number of bytes than recorded); and whatever reading a
     // copied entry's source or the sink raises.
+    // With `directory`, what it wrote from the central directory on goes
+    // there too, for a read of the archive to be checked against. `packed`,
+    // by position in `entries`, holds new entries packed ahead; the others
+    // are packed as they are written.
     static std::vector<WrittenEntry> write(const std::vector<PlannedEntry>& entries, ByteSink& sink,
-                                           const std::function<void(int)>& afterEntry = {});
+                                           const std::function<void(int)>& afterEntry = {},
+                                           WrittenDirectory* directory = nullptr,
+                                           const std::vector<std::optional<PackedEntry>>* packed = nullptr);
+    // What write makes of the new entry `entry` on its way (its stored or
+    // deflated bytes, CRCs and digest), to be made ahead; none for one too
+    // large for the archive, which write refuses before packing it.
+    [[nodiscard]] static std::optional<PackedEntry> pack(const NewEntry& entry);
 
     // Appends to `out` the central record `write` gives an entry copied from
     // `entry` whose local header lies at `localOffset`.
