@@ -229,21 +229,41 @@ DrawTextRuns BodyLayout::makeRuns(KeptLineRuns* kept) const
     const auto chunkOf = [](std::vector<DrawTextRun> runs) {
         return std::make_shared<const DrawTextChunk>(std::move(runs));
     };
+    // A group's lines are only counted while they are the lines its piece's last group
+    // held, one after another: a piece the key left alone is compared, not copied.
     KeptLineRuns::Piece* groupPiece = nullptr;
-    std::vector<DrawTextChunkRef> groupLines;
+    size_t groupMatched = 0;
+    bool groupDiffers = false;
+    std::vector<DrawTextChunkRef> groupLines; // once a line differs from the last group's
+    const auto addGroupLine = [&](const DrawTextChunkRef& chunk) {
+        const std::vector<DrawTextChunkRef>& last = groupPiece->groupLines;
+        if (!groupDiffers) {
+            if (groupMatched < last.size() && last[groupMatched] == chunk) {
+                ++groupMatched;
+                return;
+            }
+            groupDiffers = true;
+            groupLines.assign(last.begin(), last.begin() + ptrdiff_t(groupMatched));
+        }
+        groupLines.push_back(chunk);
+    };
     const auto endGroup = [&] {
         if (!groupPiece)
             return;
         KeptLineRuns::Piece& piece = *groupPiece;
-        if (!piece.group || piece.groupLines != groupLines) {
+        if (!piece.group || groupDiffers || groupMatched != piece.groupLines.size()) {
+            if (!groupDiffers)
+                groupLines.assign(piece.groupLines.begin(), piece.groupLines.begin() + ptrdiff_t(groupMatched));
             std::vector<DrawTextRun> runs;
             for (const DrawTextChunkRef& line : groupLines)
                 runs.insert(runs.end(), line->runs.begin(), line->runs.end());
             piece.group = chunkOf(std::move(runs));
-            piece.groupLines = groupLines;
+            piece.groupLines = std::move(groupLines);
         }
         chunks.push_back(piece.group);
         groupPiece = nullptr;
+        groupMatched = 0;
+        groupDiffers = false;
         groupLines.clear();
     };
     for (size_t p = 0; p < m.paragraphs.size(); ++p) {
@@ -291,7 +311,7 @@ DrawTextRuns BodyLayout::makeRuns(KeptLineRuns* kept) const
                     line.x0 = x0;
                     line.baseline = pl.baseline;
                 }
-                groupLines.push_back(line.chunk);
+                addGroupLine(line.chunk);
                 continue;
             }
             ++kept->m_made;
@@ -300,7 +320,7 @@ DrawTextRuns BodyLayout::makeRuns(KeptLineRuns* kept) const
             std::vector<DrawTextRun> runs;
             appendLineRuns(para, pl, byWord, x0, runs, &line.lefts, &line.shifts);
             line.chunk = chunkOf(std::move(runs));
-            groupLines.push_back(line.chunk);
+            addGroupLine(line.chunk);
         }
     }
     endGroup();

@@ -664,6 +664,9 @@ void ParagraphEngine::layoutFrom(const ParagraphEngine& before, double firstX, d
         return;
     }
     reset();
+    // Nearly as many lines as before: placed without growing the tables on the way.
+    m_lines.reserve(before.m_lines.size() + 4);
+    m_pieceOf.reserve(before.m_lines.size() + 4);
     m_pieceWidths = widths;
     m_hang = hangOf(firstX);
     const auto [prefix, suffix] = sharedEnds(before);
