@@ -28,10 +28,15 @@ MakePlatformMediaPlayer platformMediaPlayers()
     static const MakePlatformMediaPlayer make = [] {
         // An installed program's module is in its library folder; a program of the
         // build (the window, a test, a driver) finds the one built with it.
+        // Only a program under the build's folder looks there: an installed one
+        // never loads code from where it was once built.
         const QString name = QStringLiteral("libpellavo_media_player.so");
-        const QStringList places{
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(PELLAVO_MEDIA_MODULE_FROM_BINDIR "/") + name),
-            QStringLiteral(PELLAVO_MEDIA_MODULE_BUILT)};
+        const QString programFolder = QCoreApplication::applicationDirPath();
+        QStringList places{QDir(programFolder).filePath(QStringLiteral(PELLAVO_MEDIA_MODULE_FROM_BINDIR "/") + name)};
+        const QString built = QStringLiteral(PELLAVO_MEDIA_MODULE_BUILT);
+        const QString buildFolder = QFileInfo(built).absolutePath();
+        if (programFolder == buildFolder || programFolder.startsWith(buildFolder + u'/'))
+            places.append(built);
         for (const QString& place : places) {
             if (!QFileInfo::exists(place))
                 continue;
