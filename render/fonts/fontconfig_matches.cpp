@@ -38,6 +38,7 @@ struct FcReal {
     FcPattern* (*fontMatch)(FcConfig*, FcPattern*, FcResult*) = nullptr;
     FcPattern* (*fontSetMatch)(FcConfig*, FcFontSet**, int, FcPattern*, FcResult*) = nullptr;
     FcBool (*fontSetAdd)(FcFontSet*, FcPattern*) = nullptr;
+    void (*fontSetDestroy)(FcFontSet*) = nullptr;
     FcFontSet* (*fontList)(FcConfig*, FcPattern*, FcObjectSet*) = nullptr;
     FcBool (*appFontAddFile)(FcConfig*, const FcChar8*) = nullptr;
     FcBool (*appFontAddDir)(FcConfig*, const FcChar8*) = nullptr;
@@ -72,6 +73,7 @@ const FcReal& fcReal()
         resolveFc(r.fontMatch, "FcFontMatch");
         resolveFc(r.fontSetMatch, "FcFontSetMatch");
         resolveFc(r.fontSetAdd, "FcFontSetAdd");
+        resolveFc(r.fontSetDestroy, "FcFontSetDestroy");
         resolveFc(r.fontList, "FcFontList");
         resolveFc(r.appFontAddFile, "FcConfigAppFontAddFile");
         resolveFc(r.appFontAddDir, "FcConfigAppFontAddDir");
@@ -627,6 +629,19 @@ struct ListingAhead {
     FontListingCounts counts;
 };
 
+// The listing handed to the engine, until the engine lets it go (FcFontSetDestroy).
+std::atomic<FcFontSet*> g_listingHandedOut{nullptr};
+
+// The thread that frees the listing the engine let go of: the engine lets it go
+// under its font lock, and freeing its 2000 faces there (2-3 ms) would hold up
+// every text waiting for that lock. Never destroyed; joined before the font
+// configuration goes (FcFini) and by ProcessThreads.
+model::WorkerPool& listingFreeing()
+{
+    static model::WorkerPool* const pool = new model::WorkerPool(QStringLiteral("pellavo.fcfree"), 1);
+    return *pool;
+}
+
 ListingAhead& listingAhead()
 {
     static ListingAhead* const ahead = new ListingAhead; // read by fontconfig's callers up to the end
@@ -710,6 +725,7 @@ FcFontSet* listWithInstalledAhead(FcConfig* config, FcPattern* pattern, FcObject
         }
         FcFontSetDestroy(own);
     }
+    g_listingHandedOut.store(installed);
     return installed;
 }
 
@@ -1281,7 +1297,25 @@ void FcConfigSetSysRoot(FcConfig* config, const FcChar8* sysroot)
 
 void FcFini()
 {
+    // A listing still being freed holds values of the configuration about to go.
+    pellavo::render::listingFreeing().join();
     pellavo::render::changingInstalledAround([&] { pellavo::render::fcReal().fini(); });
+}
+
+void FcFontSetDestroy(FcFontSet* set)
+{
+    // The engine's listing, let go under its font lock, is freed on a thread of
+    // its own; every other set here.
+    FcFontSet* handedOut = set;
+    if (set && pellavo::render::g_listingHandedOut.compare_exchange_strong(handedOut, nullptr)
+        && pellavo::render::listingFreeing().start([set] {
+               pellavo::render::fcReal().fontSetDestroy(set);
+               pellavo::render::ListingAhead& a = pellavo::render::listingAhead();
+               const std::lock_guard lock(a.mutex);
+               ++a.counts.freedAside;
+           }))
+        return;
+    pellavo::render::fcReal().fontSetDestroy(set);
 }
 
 } // extern "C"

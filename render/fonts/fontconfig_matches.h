@@ -21,7 +21,8 @@
 // copy of the result.
 // FcFontList is defined too: the engine's font database lists every installed
 // face at its first text, and that listing is answered from one made ahead
-// (listInstalledAhead).
+// (listInstalledAhead). FcFontSetDestroy too: the engine lets that listing go
+// under its font lock, and it is freed on a thread of its own.
 // FcFontSetMatch is defined too: Pango matches each family, style and size of an
 // SVG picture's text over the installed faces (2000 here, 1.5-2 ms), and the
 // drawing waits for each in turn; a set that large is scored in parts on several
@@ -64,6 +65,7 @@ struct FontListingCounts {
     int64_t made = 0;    // listings made ahead
     int64_t taken = 0;   // of them, those a listing was answered with
     int64_t refused = 0; // listings asked while one made ahead was held that was not of them
+    int64_t freedAside = 0; // of those taken, those freed on a thread of their own once let go
 };
 
 class FontconfigMatches {

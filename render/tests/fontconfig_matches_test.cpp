@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -951,6 +952,15 @@ std::vector<ListedFace> facesIn(const std::vector<ListedFace>& faces, const std:
     return out;
 }
 
+// The listing handed to the engine is freed, once let go, on a thread of its own:
+// waits for it (up to 10 s) and answers how many listings were freed so.
+int64_t listingsFreedAside(int64_t expected)
+{
+    for (int i = 0; i < 1000 && FontconfigMatches::listingCounts().freedAside < expected; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return FontconfigMatches::listingCounts().freedAside;
+}
+
 // Run in a process of its own (the test below starts it): the listing made
 // ahead is the only one of the process.
 TEST(FontconfigListing, InAProcessOfItsOwn)
@@ -972,6 +982,7 @@ TEST(FontconfigListing, InAProcessOfItsOwn)
         EXPECT_EQ(counts.made, 1);
         EXPECT_EQ(counts.taken, 1) << "the engine listed the installed faces again";
         EXPECT_EQ(counts.refused, 0) << "the engine's listing was not the one made ahead";
+        EXPECT_EQ(listingsFreedAside(1), 1) << "the engine's listing was freed under its font lock";
         return;
     }
     ASSERT_TRUE(FcInit());
@@ -1020,7 +1031,10 @@ TEST(FontconfigListing, InAProcessOfItsOwn)
         }
     }
     FcFontSetDestroy(own);
+    EXPECT_EQ(FontconfigMatches::listingCounts().freedAside, 0) << "a set of fontconfig's own freed aside";
     FcFontSetDestroy(listed);
+    // Freed on a thread of its own when it was the listing made ahead, here otherwise.
+    EXPECT_EQ(listingsFreedAside(road == "changed" ? 0 : 1), road == "changed" ? 0 : 1);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
 }
