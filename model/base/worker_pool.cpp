@@ -421,6 +421,24 @@ ProcessThreads::ProcessThreads()
     (void)QThread::currentThread();
 }
 
+void ProcessThreads::reserveHeap(size_t bytes)
+{
+#ifdef __GLIBC__
+    // The heap of a thread other than the main one is a region it makes
+    // writable as it grows and keeps so when it shrinks. Blocks under the
+    // mapping threshold, made and freed, grow it and give the pages back.
+    constexpr size_t block = size_t(kHeapMapThreshold) / 2;
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / block + 1);
+    for (size_t grown = 0; grown < bytes; grown += block)
+        blocks.push_back(std::malloc(block));
+    for (void* b : blocks)
+        std::free(b);
+#else
+    (void)bytes;
+#endif
+}
+
 ProcessThreads::~ProcessThreads()
 {
     WorkerPool::endAll();

@@ -222,6 +222,13 @@ public:
     ProcessThreads();
     ~ProcessThreads();
     ProcessThreads(const ProcessThreads&) = delete;
+
+    // Readies the calling thread's heap to grow by about `bytes` with no call
+    // to the system per page: a worker's heap grows a page at a time, each
+    // growth a call that waits for every other thread's page faults (a
+    // thousand of them, 2-4 ms, for the installed faces' listing). Keeps no
+    // memory: the pages it grows are handed back at once.
+    static void reserveHeap(size_t bytes);
     ProcessThreads& operator=(const ProcessThreads&) = delete;
 };
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -403,6 +404,77 @@ TEST(ProcessThreads, BlocksOfAFewMebibytesGoBackToTheSystemAfterALargerOneWasFre
     EXPECT_GE(mapped(), before + size) << "made from the arenas";
     std::free(const_cast<char*>(block));
     EXPECT_EQ(mapped(), before) << "kept after it was freed";
+}
+
+// The mapping of /proc/self/smaps that holds `address`: its end, whether it is
+// writable, its resident bytes and its name.
+struct HeapMapping {
+    uintptr_t end = 0;
+    bool writable = false;
+    size_t resident = 0;
+    std::string name;
+};
+
+std::optional<HeapMapping> mappingOf(const void* address)
+{
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return std::nullopt;
+    std::optional<HeapMapping> found;
+    char line[512];
+    bool inside = false;
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long from = 0, to = 0;
+        char perms[8] = {};
+        if (std::sscanf(line, "%lx-%lx %7s", &from, &to, perms) == 3) {
+            if (found)
+                break;
+            inside = at >= from && at < to;
+            if (inside) {
+                found = HeapMapping{to, perms[1] == 'w', 0, {}};
+                if (const char* name = std::strchr(line, '[') ? std::strchr(line, '[') : std::strchr(line, '/'))
+                    found->name = name;
+            }
+            continue;
+        }
+        size_t kib = 0;
+        if (inside && std::sscanf(line, "Rss: %zu kB", &kib) == 1)
+            found->resident = kib << 10;
+    }
+    std::fclose(smaps);
+    return found;
+}
+
+TEST(ProcessThreads, AWorkersHeapReservedAheadIsWritableFarEnoughAndKeepsNoPage)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's allocator takes the place of the C library's";
+#endif
+#endif
+    const ProcessThreads process;
+    // On a thread of its own, whose heap is not the process's first (that one
+    // grows by asking for more at its end, not page by page).
+    std::optional<HeapMapping> before;
+    std::optional<HeapMapping> after;
+    uintptr_t at = 0;
+    constexpr size_t reserve = size_t(8) << 20;
+    std::thread([&] {
+        void* probe = std::malloc(64);
+        at = reinterpret_cast<uintptr_t>(probe);
+        before = mappingOf(probe);
+        ProcessThreads::reserveHeap(reserve);
+        after = mappingOf(probe);
+        std::free(probe);
+    }).join();
+    ASSERT_TRUE(before && after);
+    if (before->name.find("[heap]") != std::string::npos)
+        GTEST_SKIP() << "this thread was given the process's first heap";
+    ASSERT_TRUE(after->writable);
+    EXPECT_GE(after->end, at + reserve) << "the heap still grows a page at a time past " << (before->end - at)
+                                        << " bytes";
+    EXPECT_LT(after->resident, before->resident + (size_t(1) << 20)) << "the pages grown were kept";
 }
 #endif
 

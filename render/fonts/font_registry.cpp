@@ -268,7 +268,11 @@ void listInstalledFaces()
         return;
     // Post routines run as the application object goes, before its font database.
     qAddPostRoutine(joinListing);
-    listingThreads().start([] { (void)QFontDatabase::families(); });
+    listingThreads().start([] {
+        // The engine's own copy of the 2000 faces' names and styles (2 MiB).
+        model::ProcessThreads::reserveHeap(size_t(3) << 20);
+        (void)QFontDatabase::families();
+    });
 }
 
 } // namespace

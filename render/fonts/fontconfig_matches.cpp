@@ -629,6 +629,9 @@ struct ListingAhead {
     FontListingCounts counts;
 };
 
+// What the listing of some 2000 installed faces takes of its thread's heap (3 MiB).
+constexpr size_t kListingHeap = size_t(4) << 20;
+
 // The listing handed to the engine, until the engine lets it go (FcFontSetDestroy).
 std::atomic<FcFontSet*> g_listingHandedOut{nullptr};
 
@@ -936,6 +939,8 @@ void FontconfigMatches::listInstalledAhead(const std::function<void()>& configur
         a.running = a.running || list;
     }
     // From here on a listing asked waits for this one.
+    if (list)
+        model::ProcessThreads::reserveHeap(kListingHeap);
     loadConfiguration();
     if (configured)
         configured();
