@@ -31,6 +31,7 @@
 #include "engine/text_edit/slide_text_edit_area.h"
 #include "desktop/app/startup.h"
 #include "model/base/worker_pool.h"
+#include "render/fonts/fontconfig_matches.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,6 +131,8 @@ int64_t monotonicNs()
 int firstSlideChild(int argc, char** argv, const QString& deck)
 {
     core::NetworkGuard::install();
+    // As the program starts: the font configuration loads meanwhile.
+    (void)render::FontconfigMatches::configureAhead();
     QApplication app(argc, argv);
     const pellavo::model::ProcessThreads processThreads;
     QApplication::setApplicationName(QStringLiteral("pellavo"));

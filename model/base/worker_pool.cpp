@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -205,6 +206,32 @@ void nameCurrentThread(const QString& name)
 {
     pthread_setname_np(pthread_self(), name.toUtf8().left(15).constData());
     QThread::currentThread()->setObjectName(name);
+}
+
+int currentProcessor()
+{
+#ifdef __linux__
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+bool keepOffProcessor(int busy)
+{
+#ifdef __linux__
+    if (busy < 0 || busy >= CPU_SETSIZE)
+        return false;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(busy, &allowed) || CPU_COUNT(&allowed) < 2)
+        return false;
+    CPU_CLR(busy, &allowed);
+    return sched_setaffinity(0, sizeof allowed, &allowed) == 0;
+#else
+    (void)busy;
+    return false;
+#endif
 }
 
 WorkerPool::WorkerPool(QString name, int maxThreads, int idleMs) : m_state(std::make_shared<State>())

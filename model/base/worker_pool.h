@@ -208,6 +208,18 @@ auto PoolJobs::run(F job) -> Future<std::invoke_result_t<F>>
 // Names the calling thread for the system (its first 15 bytes) and for Qt.
 void nameCurrentThread(const QString& name);
 
+// The processor the calling thread runs on now; -1 where the system does not say.
+[[nodiscard]] int currentProcessor();
+
+// For a thread started beside a busy one (the main thread at the program's
+// start) that ran on processor `busy` when it started it: the system puts a
+// new thread on its starter's processor and, when no other one is idle there,
+// lets it run first, so that the starter waits its whole slice (a few ms)
+// while others stay idle. Keeps the calling thread off that processor when it
+// may run on another one; false when it may not (or busy is -1), the thread
+// then left as it was.
+bool keepOffProcessor(int busy);
+
 // Made on the main thread at the start of main, right after the application
 // object: sets up there the libraries workers use, whose one-time set-up would
 // otherwise run on (and belong to) whichever worker came first; on the way out

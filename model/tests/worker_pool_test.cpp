@@ -31,6 +31,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sched.h>
 
 namespace worker_pool_test {
 
@@ -545,6 +546,63 @@ TEST(ProcessEnd, WhatTheRunWroteIsWholeAndTheStaticsAreLeftToTheSystem)
 #endif
     // Under a sanitizer the exit handlers run, its leak check among them.
     EXPECT_EQ(out.contains("[static freed]"), sanitized) << out.toStdString();
+}
+
+// A thread started beside a busy one leaves that one's processor when it may
+// run elsewhere, and is left alone when it may not (or nothing says where the
+// busy one ran). Each case runs on a thread of its own, whose placement goes
+// with it.
+TEST(ThreadPlacement, AThreadKeepsOffItsStartersProcessorOnlyWhenItMayRunElsewhere)
+{
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    if (CPU_COUNT(&mine) < 2)
+        GTEST_SKIP() << "this process may run on one processor only";
+    struct Case {
+        const char* name;
+        bool onlyOne;    // the thread is held to the one it runs on first
+        bool unknown;    // the busy processor is not known (-1)
+        bool kept;       // keepOffProcessor's answer
+    };
+    const Case cases[] = {
+        {"may run elsewhere", false, false, true},
+        {"held to one processor", true, false, false},
+        {"busy one not known", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int busy = -1;
+        int after = -1;
+        bool answer = false;
+        cpu_set_t before;
+        cpu_set_t now;
+        CPU_ZERO(&before);
+        CPU_ZERO(&now);
+        std::thread([&] {
+            busy = currentProcessor();
+            if (c.onlyOne) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(busy, &one);
+                (void)sched_setaffinity(0, sizeof one, &one);
+            }
+            (void)sched_getaffinity(0, sizeof before, &before);
+            answer = keepOffProcessor(c.unknown ? -1 : busy);
+            (void)sched_getaffinity(0, sizeof now, &now);
+            after = currentProcessor();
+        }).join();
+        ASSERT_GE(busy, 0);
+        EXPECT_EQ(answer, c.kept);
+        if (c.kept) {
+            EXPECT_FALSE(CPU_ISSET(busy, &now));
+            EXPECT_NE(after, busy) << "still on the busy processor";
+            CPU_SET(busy, &now);
+            EXPECT_TRUE(CPU_EQUAL(&now, &before)) << "others taken away than the busy one";
+        } else {
+            EXPECT_TRUE(CPU_EQUAL(&now, &before));
+        }
+    }
 }
 
 } // namespace worker_pool_test

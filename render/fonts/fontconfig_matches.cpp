@@ -898,7 +898,11 @@ bool FontconfigMatches::configureAhead()
         return false;
     try {
         // Detached: a process that never asks for fonts (a usage error) ends without it.
-        std::thread([&c] {
+        std::thread([&c, starter = model::currentProcessor()] {
+            // Off the processor of the thread that goes on with the start (the
+            // application object, the window), which would otherwise wait for
+            // this whole load.
+            (void)model::keepOffProcessor(starter);
             pthread_setname_np(pthread_self(), "pellavo.fcinit");
             // Numbers in the configuration's files are read as the C locale reads
             // them, as fontconfig reads them under any locale; a locale of this
